@@ -11,6 +11,13 @@ function(quv_library folder)
   add_library(quv_${name} STATIC ${srcs})
   target_include_directories(quv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(quv_${name} PUBLIC ${Q_DEPS} ${Q_PUBLIC_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QUV_LIBRARIES quv_${name})
+endfunction()
+
+# Benchmarks and fuzz targets link every library of the tree.
+function(quv_all_libraries out)
+  get_property(libs GLOBAL PROPERTY QUV_LIBRARIES)
+  set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
 # quv_test_suite(<folder> [DEPS <targets>...])
