@@ -34,6 +34,12 @@ sanitize: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS) --timeout 900
 
+# The threaded tests (suites named Threads*) built with ThreadSanitizer.
+tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=thread >/dev/null
+	cmake --build build-tsan -j$(JOBS) --target test_foundation
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -R '^Threads' --timeout 600
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUV_TESTS=OFF -DQUV_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j$(JOBS)
