@@ -1,0 +1,326 @@
+#include "quvhost/program.h"
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+
+#include "modules/module_entry.h"
+#include "quvhost/stmt_lexer.h"
+
+namespace quvhost {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (auto &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string &s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+// First word of a statement (letters, digits, '_', a leading '%').
+std::string first_word(const std::string &s) {
+  size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  size_t j = i;
+  if (j < s.size() && s[j] == '%') ++j;
+  while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+  return upper(s.substr(i, j - i));
+}
+
+std::string after_word(const std::string &s, const std::string &word) {
+  size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  return s.substr(std::min(s.size(), i + word.size()));
+}
+
+}  // namespace
+
+bool next_statement(const std::string &text, size_t &pos, int &line, SourceStatement &out) {
+  out = SourceStatement{};
+  std::string buf;
+  bool started = false;
+  bool star_comment = false;
+  size_t n = text.size();
+  while (pos < n) {
+    char c = text[pos];
+    if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
+      // Block comment: skipped, its newlines still count.
+      size_t end = text.find("*/", pos + 2);
+      size_t stop = end == std::string::npos ? n : end + 2;
+      for (size_t k = pos; k < stop; ++k)
+        if (text[k] == '\n') ++line;
+      pos = stop;
+      if (started) buf += ' ';
+      continue;
+    }
+    if (!started) {
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        if (c == '\n') ++line;
+        ++pos;
+        continue;
+      }
+      started = true;
+      out.line = line;
+      star_comment = c == '*' || (c == '%' && pos + 1 < n && text[pos + 1] == '*');
+    }
+    if (c == '\'' || c == '"') {
+      size_t k = pos + 1;
+      while (k < n) {
+        if (text[k] == c) {
+          if (k + 1 < n && text[k + 1] == c) {
+            k += 2;
+            continue;
+          }
+          break;
+        }
+        ++k;
+      }
+      size_t stop = k < n ? k + 1 : n;
+      for (size_t m = pos; m < stop; ++m)
+        if (text[m] == '\n') ++line;
+      buf.append(text, pos, stop - pos);
+      pos = stop;
+      continue;
+    }
+    if (c == ';') {
+      out.end_line = line;
+      ++pos;
+      if (star_comment) {
+        // "* ... ;" is a comment statement: read on.
+        buf.clear();
+        started = star_comment = false;
+        continue;
+      }
+      out.text = buf;
+      return true;
+    }
+    if (c == '\n') ++line;
+    buf += c;
+    ++pos;
+  }
+  if (started && !star_comment && !trim(buf).empty()) {
+    out.text = buf;
+    out.end_line = line;
+    return true;
+  }
+  return false;
+}
+
+std::string resolve_macros(Session &s, const std::string &text, int line) {
+  std::string cur = text;
+  for (int pass = 0; pass < 10; ++pass) {
+    std::string out;
+    bool changed = false;
+    bool in_single = false, in_double = false;
+    for (size_t i = 0; i < cur.size(); ++i) {
+      char c = cur[i];
+      if (c == '\'' && !in_double) in_single = !in_single;
+      if (c == '"' && !in_single) in_double = !in_double;
+      if (c == '&' && !in_single && i + 1 < cur.size() &&
+          (std::isalpha(static_cast<unsigned char>(cur[i + 1])) || cur[i + 1] == '_')) {
+        size_t j = i + 1;
+        while (j < cur.size() && (std::isalnum(static_cast<unsigned char>(cur[j])) || cur[j] == '_'))
+          ++j;
+        std::string name = cur.substr(i + 1, j - i - 1);
+        const std::string *v = s.get_macro(name);
+        if (v) {
+          out += *v;
+          if (j < cur.size() && cur[j] == '.') ++j;  // "&name." ends the name
+          i = j - 1;
+          changed = true;
+          continue;
+        }
+        if (pass == 0) s.log.message(175, 40, line, name.c_str());
+      }
+      out += c;
+    }
+    cur = out;
+    if (!changed) break;
+  }
+  return cur;
+}
+
+bool ProgramRunner::global_statement(const SourceStatement &st, const std::string &kw) {
+  if (kw == "%LET") {
+    std::string rest = after_word(st.text, "%let");
+    auto eq = rest.find('=');
+    std::string name = trim(rest.substr(0, eq == std::string::npos ? rest.size() : eq));
+    std::string value = eq == std::string::npos ? "" : trim(rest.substr(eq + 1));
+    if (eq == std::string::npos || !session_.set_macro(name, value)) {
+      session_.log.message(175, 41, st.line, name.c_str());
+      failed_ = true;
+    }
+    return true;
+  }
+  if (kw == "%PUT") {
+    session_.log.line(trim(after_word(st.text, "%put")));
+    return true;
+  }
+  if (kw == "LIBNAME" || kw == "FILENAME") {
+    std::vector<Token> toks;
+    scan_statement(st.text, st.line, toks);
+    if (toks.size() == 3 && toks[1].cls == TK_NAMEX && toks[2].cls == TK_QS) {
+      std::string ref = upper(toks[1].text);
+      if (ref.size() > 8) {
+        session_.log.message(175, 43, st.line, ref.c_str());
+        failed_ = true;
+      } else {
+        (kw == "LIBNAME" ? session_.librefs : session_.filerefs)[ref] = toks[2].text;
+      }
+    } else {
+      session_.log.message(175, 42, st.line, kw.c_str());
+      failed_ = true;
+    }
+    return true;
+  }
+  if (kw == "OPTIONS" || kw == "OPTION") {
+    std::vector<Token> toks;
+    scan_statement(st.text, st.line, toks);
+    for (size_t i = 1; i < toks.size(); ++i) {
+      std::string name = upper(toks[i].text);
+      if (i + 2 < toks.size() && toks[i + 1].text == "=") {
+        session_.options[name] = toks[i + 2].text;
+        i += 2;
+      } else {
+        session_.options[name] = "YES";
+      }
+    }
+    return true;
+  }
+  if (kw == "RUN" || kw == "QUIT") return true;  // nothing to end
+  return false;
+}
+
+int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceStatement> statements) {
+  StepContext ctx;
+  ctx.proc_name = upper(proc);
+  ctx.statements = std::move(statements);
+  session_.make_current();
+  session_.step = &ctx;
+  int32_t code = 0;
+  auto bi = session_.builtins.find(ctx.proc_name);
+  if (bi != session_.builtins.end()) {
+    try {
+      code = bi->second(ctx);
+    } catch (const StepExit &e) {
+      code = e.code;
+    }
+  } else {
+    std::string module = ModuleLoader::module_for_procedure(ctx.proc_name);
+    const LoadedModule *m = loader_.load(module, QUV_KIND_PROCEDURE);
+    if (!m) {
+      session_.log.message(175, 34, ctx.proc_name.c_str());
+      code = QUV_RC_FAILURE;
+    } else {
+      auto entry = reinterpret_cast<void (*)()>(m->entry);
+      try {
+        entry();
+        session_.log.message(175, 35, ctx.proc_name.c_str());
+        code = QUV_RC_FAILURE;
+      } catch (const StepExit &e) {
+        code = e.code;
+      } catch (const std::exception &e) {
+        session_.log.message(175, 38, ctx.proc_name.c_str(), e.what());
+        code = QUV_RC_FAILURE;
+      }
+    }
+  }
+  // Exit routines of function modules, once per step, in registration order.
+  for (auto routine : ctx.exit_routines) {
+    try {
+      routine();
+    } catch (const StepExit &) {
+    }
+  }
+  session_.step = nullptr;
+  session_.pools.end_step();
+  if (code == 0) {
+    session_.log.message(175, 36, ctx.proc_name.c_str());
+  } else {
+    std::string text = return_code_text(code);
+    char num[32];
+    if (code < 0) std::snprintf(num, sizeof num, "0x%08X", static_cast<unsigned>(code));
+    else std::snprintf(num, sizeof num, "%d", code);
+    session_.log.message(175, 37, ctx.proc_name.c_str(), num, text.c_str());
+    failed_ = true;
+  }
+  results_.push_back({ctx.proc_name, code, ctx.statements.empty() ? 0 : ctx.statements[0].line});
+  return code;
+}
+
+int ProgramRunner::run(const std::string &text) {
+  size_t pos = 0;
+  int line = 1;
+  SourceStatement st;
+  bool have = next_statement(text, pos, line, st);
+  while (have) {
+    st.text = resolve_macros(session_, st.text, st.line);
+    std::string kw = first_word(st.text);
+    if (kw == "PROC" || kw == "PROCEDURE") {
+      std::vector<Token> toks;
+      scan_statement(st.text, st.line, toks);
+      std::string proc = toks.size() >= 2 && toks[1].cls == TK_NAMEX ? upper(toks[1].text) : "";
+      std::vector<SourceStatement> stmts{st};
+      have = false;
+      SourceStatement next;
+      while (next_statement(text, pos, line, next)) {
+        next.text = resolve_macros(session_, next.text, next.line);
+        std::string k = first_word(next.text);
+        if (k == "RUN" || k == "QUIT") break;
+        if (k == "PROC" || k == "PROCEDURE" || k == "DATA") {
+          st = next;
+          have = true;
+          break;
+        }
+        if (k == "%LET" || k == "%PUT" || k == "LIBNAME" || k == "FILENAME" || k == "OPTIONS") {
+          global_statement(next, k);
+          continue;
+        }
+        stmts.push_back(next);
+      }
+      if (proc.empty()) {
+        session_.log.message(175, 44, stmts[0].line);
+        failed_ = true;
+      } else {
+        run_step(proc, std::move(stmts));
+      }
+      if (have) continue;
+      have = next_statement(text, pos, line, st);
+      continue;
+    }
+    if (kw == "DATA") {
+      // The data step comes with the data-set layer; skip through its RUN.
+      session_.log.message(175, 45, st.line);
+      failed_ = true;
+      SourceStatement next;
+      have = false;
+      while (next_statement(text, pos, line, next)) {
+        std::string k = first_word(next.text);
+        if (k == "RUN") break;
+        if (k == "PROC" || k == "PROCEDURE" || k == "DATA") {
+          st = next;
+          st.text = resolve_macros(session_, st.text, st.line);
+          have = true;
+          break;
+        }
+      }
+      if (have) continue;
+      have = next_statement(text, pos, line, st);
+      continue;
+    }
+    if (!global_statement(st, kw)) {
+      session_.log.message(175, 46, st.line, kw.c_str());
+      failed_ = true;
+    }
+    have = next_statement(text, pos, line, st);
+  }
+  return failed_ ? 1 : 0;
+}
+
+}  // namespace quvhost

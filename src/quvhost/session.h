@@ -1,0 +1,105 @@
+// The state of one `quv` session: log, macro variables, options, pools,
+// anchors, registered functions and the step being run. The host routines
+// the modules reach through the routine table act on the current session.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_table.h"
+#include "host/statement.h"
+#include "quvhost/log.h"
+#include "quvhost/pools.h"
+
+namespace quvhost {
+
+// Thrown by the step exit routine; only the host catches it.
+struct StepExit {
+  int32_t code;
+};
+
+// One statement of the program text: its text (without the ';') and the
+// line of its first character.
+struct SourceStatement {
+  std::string text;
+  int line = 0;
+  int end_line = 0;  // line of the ';'
+};
+
+// Everything one step owns; freed when the step ends.
+struct StepContext {
+  std::string proc_name;                      // upper case
+  std::vector<SourceStatement> statements;    // the procedure statement first
+  quv_pool *pool = nullptr;                   // the step's procedure pool
+  std::vector<quv_exit_routine> exit_routines;
+  // Parsed statement records and the memory behind them.
+  quv_stmt *first_stmt = nullptr;
+  std::vector<std::unique_ptr<char[]>> arena;
+  int32_t statement_errors = 0;
+  bool frame_open = false;
+
+  char *keep(const std::string &s);
+  void *keep_zeroed(size_t n);
+};
+
+// A procedure the host runs itself (IMPORT, EXPORT, SORT, PRINT, CONTENTS
+// come with the data-set layer). Returns the step's code.
+using BuiltinProcedure = std::function<int32_t(StepContext &)>;
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+
+  Log log;
+  Pools pools;
+
+  // Macro variables: names are case-blind (stored upper case).
+  std::map<std::string, std::string> macros;
+  bool set_macro(const std::string &name, const std::string &value);
+  const std::string *get_macro(const std::string &name) const;
+  bool delete_macro(const std::string &name);
+
+  // Registries filled by global statements. The data-set layer gives them
+  // their meaning (libraries are SQLite files, file references are paths).
+  std::map<std::string, std::string> librefs;
+  std::map<std::string, std::string> filerefs;
+  std::map<std::string, std::string> options;  // VALIDVARNAME, MISSING, ...
+  std::map<std::string, BuiltinProcedure> builtins;
+  std::string work_dir;
+  std::string last_dataset;  // the data set DATA= defaults to, once one exists
+  std::string encoding = "UTF-8";
+  std::string root;          // QUVROOT
+
+  // Named anchors and the function registry.
+  std::map<std::string, std::unique_ptr<void *>> anchors;
+  std::map<std::string, quv_function_impl> functions;
+
+  // The routine table and the two anchors handed to every module.
+  quv_host_table table{};
+  quv_anchor anchor1{};
+  quv_anchor anchor2{};
+
+  StepContext *step = nullptr;
+
+  uint8_t char_class[256];
+  uint8_t lower[256];
+
+  // Makes this the session the host routines act on.
+  void make_current();
+};
+
+Session &current_session();
+Session *current_session_or_null();
+
+// Fills a routine table with the host's routines.
+void fill_host_table(quv_host_table &table);
+
+}  // namespace quvhost

@@ -1,0 +1,164 @@
+// Steps through the host: the real quvlexor module in-process, and the
+// quv program end to end.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "quvhost/program.h"
+#include "quvhost/session.h"
+
+namespace {
+
+class InProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_.log.set_stderr(false);
+    session_.root = QUV_BUILD_ROOT;
+    session_.make_current();
+  }
+  int run(const std::string &text) {
+    quvhost::ProgramRunner r(session_);
+    int status = r.run(text);
+    results_ = r.results();
+    return status;
+  }
+  quvhost::Session session_;
+  std::vector<quvhost::StepResult> results_;
+};
+
+TEST_F(InProcess, ValidStepEndsWithZeroAndSetsSyslexorine) {
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; var t; run;"), 0);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].code, 0);
+  EXPECT_TRUE(session_.log.saw(842, 300));
+  EXPECT_TRUE(session_.log.saw(842, 301));
+  ASSERT_NE(session_.get_macro("SYSLEXORINE"), nullptr);
+  EXPECT_EQ(*session_.get_macro("SYSLEXORINE"), quvhost::return_code_text(0));
+  EXPECT_EQ(session_.pools.live_blocks(), 0u) << "the step pool is released";
+}
+
+TEST_F(InProcess, MisspeltOptionEndsTheStepWith1012) {
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c\n  steming=yes; run;"), 1);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].code, 1012);
+  EXPECT_TRUE(session_.log.saw(842, 302));
+  EXPECT_TRUE(session_.log.contains("Line 2:"));
+  ASSERT_NE(session_.get_macro("SYSLEXORINE"), nullptr);
+  EXPECT_EQ(*session_.get_macro("SYSLEXORINE"), quvhost::return_code_text(1012));
+}
+
+TEST_F(InProcess, PoolExhaustionEndsTheStepWith1016) {
+  session_.pools.fail_all(true);
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; run;"), 1);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].code, 1016);
+}
+
+// A refused macro variable: the host routine is swapped in the live table.
+int32_t refuse_put(quv_symtab *, const char *, int32_t, const char *, int32_t, int32_t, int32_t) {
+  return 0;
+}
+
+TEST_F(InProcess, RefusedMacroVariableDoesNotStopTheStep) {
+  session_.table.sym_put = refuse_put;
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; run;"), 0);
+  EXPECT_EQ(session_.get_macro("SYSLEXORINE"), nullptr);
+}
+
+TEST_F(InProcess, StepsRunInOrderAndAFailureDoesNotStopTheNext) {
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; run;\n"
+                "proc lexorine data=a out=b key=c bad=1; run;\n"
+                "proc nosuchproc; run;\n"
+                "proc lexorine data=a out=b key=c; run;"),
+            1);
+  ASSERT_EQ(results_.size(), 4u);
+  EXPECT_EQ(results_[0].code, 0);
+  EXPECT_EQ(results_[1].code, 1012);
+  EXPECT_EQ(results_[2].proc, "NOSUCHPROC");
+  EXPECT_NE(results_[2].code, 0);
+  EXPECT_EQ(results_[3].code, 0);
+  EXPECT_EQ(results_[3].line, 4);
+}
+
+TEST_F(InProcess, UnknownProcedureIsAClearError) {
+  EXPECT_EQ(run("proc frobnicate; run;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 30));
+  EXPECT_TRUE(session_.log.contains("quvfrobn.so"));
+  EXPECT_TRUE(session_.log.saw(175, 34));
+}
+
+TEST_F(InProcess, MacroVariablesReachTheStatements) {
+  EXPECT_EQ(run("%let lang = german;\n%put lang is &lang;\n"
+                "proc lexorine data=a out=b key=c language=&lang; run;"),
+            0);
+  EXPECT_TRUE(session_.log.contains("lang is german"));
+}
+
+TEST_F(InProcess, GlobalStatementsFillTheRegistries) {
+  EXPECT_EQ(run("libname mylib '/tmp/my.db'; filename ref '/tmp/f.txt';\n"
+                "options validvarname=v6 missing='?';"),
+            0);
+  EXPECT_EQ(session_.librefs["MYLIB"], "/tmp/my.db");
+  EXPECT_EQ(session_.filerefs["REF"], "/tmp/f.txt");
+  EXPECT_EQ(session_.options["VALIDVARNAME"], "v6");
+  EXPECT_EQ(session_.options["MISSING"], "?");
+  EXPECT_EQ(run("libname toolongname '/x';"), 1);
+}
+
+TEST_F(InProcess, UnknownGlobalStatementFails) {
+  EXPECT_EQ(run("frobnicate now;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 46));
+}
+
+// ---- quv end to end ----------------------------------------------------
+
+struct Outcome {
+  int status;
+  std::string output;
+};
+
+Outcome run_quv(const std::string &args) {
+  std::string cmd = std::string(QUV_BUILD_ROOT) + "/bin/quv " + args + " 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  Outcome o{-1, ""};
+  if (!p) return o;
+  std::array<char, 512> buf;
+  while (fgets(buf.data(), buf.size(), p)) o.output += buf.data();
+  int st = pclose(p);
+  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return o;
+}
+
+TEST(QuvProgram, ExitStatusSaysWhetherAStepFailed) {
+  EXPECT_EQ(run_quv("-e 'proc lexorine data=a out=b key=c; run;'").status, 0);
+  Outcome bad = run_quv("-e 'proc lexorine data=a out=b key=c\nsteming=yes; run;'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("Line 2:"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("1012"), std::string::npos) << bad.output;
+}
+
+TEST(QuvProgram, BadUsageGivesStatus2) {
+  EXPECT_EQ(run_quv("").status, 2);
+  EXPECT_EQ(run_quv("--bogus x.quv").status, 2);
+  EXPECT_EQ(run_quv("/nonexistent/program.quv").status, 2);
+  EXPECT_EQ(run_quv("--set 1bad=x -e 'run;'").status, 2);
+}
+
+TEST(QuvProgram, LogFileReceivesTheLog) {
+  std::string log = ::testing::TempDir() + "quv_log_test.log";
+  std::remove(log.c_str());
+  EXPECT_EQ(run_quv("--log " + log + " --set who=world -e '%put hello &who;'").status, 0);
+  FILE *f = std::fopen(log.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  std::fclose(f);
+  EXPECT_STREQ(line, "hello world\n");
+  std::remove(log.c_str());
+}
+
+}  // namespace
