@@ -6,7 +6,7 @@ PACKAGES=(
   cmake g++ make clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpcre3-dev libxml2-dev zlib1g-dev pkg-config
-  unicode-data
+  unicode-data liblapack-dev libarpack2-dev
 )
 
 missing=()
