@@ -94,7 +94,7 @@ struct quv_host_table {
   int32_t (*list_item)(const quv_stmt *stmt, int32_t slot, int32_t index,
                        const char **text, int32_t *length);
   // Ends the step. Never returns: it unwinds to the host.
-  [[noreturn]] void (*step_exit)(int32_t code, int32_t flags);
+  void (*step_exit)(int32_t code, int32_t flags);
 
   // --- Memory --------------------------------------------------------------
   // The step's procedure pool.
