@@ -97,6 +97,14 @@ float read_float_from_buffer(const unsigned char *buffer) {
   return value;
 }
 
+int64_t kx_stream_bytes_left(FILE *stream) {
+  long here = ftell(stream);
+  if (here < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
+  long end = ftell(stream);
+  if (fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
+  return end - here;
+}
+
 void write_file_type(FILE *stream, int32_t family, int32_t type) {
   kx_write_int32_t(stream, family);
   kx_write_int32_t(stream, type);

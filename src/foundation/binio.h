@@ -42,6 +42,11 @@ int32_t read_int32_t_from_buffer(const unsigned char *buffer);
 void write_float_to_buffer(unsigned char *buffer, float value);
 float read_float_from_buffer(const unsigned char *buffer);
 
+// Bytes between the current position and the end of a seekable stream, or
+// -1 when the stream cannot seek. Readers check stored counts against it
+// before allocating. The position is left where it was.
+int64_t kx_stream_bytes_left(FILE *stream);
+
 void write_file_type(FILE *stream, int32_t family, int32_t type);
 int32_t read_file_type(FILE *stream, int32_t *family);
 int read_and_check(FILE *stream, int32_t family, int32_t type);

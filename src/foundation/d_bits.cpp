@@ -39,14 +39,6 @@ d_bits *make(uint64_t nbytes) {
   return s;
 }
 
-int64_t bytes_left(FILE *stream) {
-  long here = ftell(stream);
-  if (here < 0) return -1;
-  if (fseek(stream, 0, SEEK_END) != 0) return -1;
-  long end = ftell(stream);
-  if (fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-  return end - here;
-}
 
 }  // namespace
 
@@ -152,7 +144,7 @@ int write_d_bits(FILE *stream, const d_bits *s) {
 d_bits *read_d_bits(FILE *stream) {
   if (PUP_FAILED(stream != NULL)) return nullptr;
   int32_t n = kx_read_int32_t(stream);
-  int64_t left = bytes_left(stream);
+  int64_t left = kx_stream_bytes_left(stream);
   // A stored size must not size the allocation beyond what the file holds.
   if (n < 0 || (left >= 0 && n > left)) {
     pup_exeption(KX_LEVEL_ERROR, "Bad d_bits in file.");

@@ -81,13 +81,6 @@ bool write_u32_array(FILE *stream, const uint32_t *cells, uint32_t n) {
   return ferror(stream) == 0;
 }
 
-int64_t bytes_left(FILE *stream) {
-  long here = ftell(stream);
-  if (here < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
-  long end = ftell(stream);
-  if (fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-  return end - here;
-}
 
 void report(const char *format, ...) {
   va_list args;

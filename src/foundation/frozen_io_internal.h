@@ -20,10 +20,6 @@ bool read_bytes(FILE *stream, uint32_t n, char **out);
 // n cells as little-endian int32; false on a write error.
 bool write_u32_array(FILE *stream, const uint32_t *cells, uint32_t n);
 
-// Bytes between the position and the end of a seekable stream; -1 when
-// the stream cannot seek.
-int64_t bytes_left(FILE *stream);
-
 // Reports a formatted level-0 message through the error hook.
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

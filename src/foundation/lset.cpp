@@ -679,6 +679,9 @@ lset *offset_pointers_hash_lset_with_plmr(const lset *image, uint64_t delta, int
   if (!ok || seqs_at == nullptr || probe_at == nullptr ||
       reinterpret_cast<uintptr_t>(seqs_at) % 8 != 0)
     return nullptr;
+  if (reinterpret_cast<uintptr_t>(fields.used_slots_start) % 4 != 0 ||
+      reinterpret_cast<uintptr_t>(fields.filter_words_start) % 4 != 0)
+    return nullptr;
   hash2 probe{};
   if (!relocate_probe(static_cast<const unsigned char *>(probe_at), delta, sign, &probe))
     return nullptr;

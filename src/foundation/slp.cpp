@@ -1,6 +1,7 @@
 #include "foundation/slp.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/binio.h"
 #include "foundation/hooks.h"
@@ -485,6 +486,10 @@ slp *offset_pointers_set_long_pairs_with_plmr(const slp *image, uint64_t delta, 
   if (!ok || !relocate_probe(static_cast<const unsigned char *>(probe_at), delta, sign, &probe))
     return nullptr;
   if (fields.nb_pairs > 0 && (arrays.first == nullptr || arrays.second == nullptr)) return nullptr;
+  for (const void *p : {static_cast<const void *>(arrays.first), static_cast<const void *>(arrays.second),
+                        static_cast<const void *>(fields.used_slots_start),
+                        static_cast<const void *>(fields.filter_words_start)})
+    if (reinterpret_cast<uintptr_t>(p) % 4 != 0) return nullptr;
 
   // Without a region the three records share one heap block.
   auto *block = static_cast<unsigned char *>(

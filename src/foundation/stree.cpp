@@ -53,14 +53,6 @@ int32_t create_node(stree *tree, const char *path, int32_t parent) {
   return number;
 }
 
-int64_t bytes_left(FILE *stream) {
-  long here = ftell(stream);
-  if (here < 0) return -1;
-  if (fseek(stream, 0, SEEK_END) != 0) return -1;
-  long end = ftell(stream);
-  if (fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-  return end - here;
-}
 
 size_t parent_cut(const std::string &path) {
   size_t at = path.rfind('/');
@@ -207,7 +199,7 @@ stree_node *read_stree_node(FILE *stream, plmr *region) {
   if (stream == nullptr) return nullptr;
   int32_t count = kx_read_int32_t(stream);
   if (count < 0 || count > 99999999 || feof(stream)) return nullptr;
-  int64_t left = bytes_left(stream);
+  int64_t left = kx_stream_bytes_left(stream);
   if (left >= 0 && int64_t{count} * 4 > left) return nullptr;
   stree_node *node = static_cast<stree_node *>(plmr_alloc(region, sizeof(stree_node)));
   if (node == nullptr) return nullptr;

@@ -48,14 +48,6 @@ bool reallocate(void **cells, uint32_t old_count, uint64_t new_count, uint64_t w
   return true;
 }
 
-int64_t stream_bytes_left(FILE *stream) {
-  long here = ftell(stream);
-  if (here < 0) return -1;
-  if (fseek(stream, 0, SEEK_END) != 0) return -1;
-  long end = ftell(stream);
-  if (fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-  return end - here;
-}
 
 
 
@@ -217,7 +209,7 @@ uint64_t dl_rule_13(const dl_tab *t, uint64_t needed) {
 // A stored size the rest of the stream cannot hold (a damaged file) must not
 // size a table. Streams that cannot seek are read as they come.
 bool check_readable(FILE *stream, uint64_t bytes) {
-  int64_t left = stream_bytes_left(stream);
+  int64_t left = kx_stream_bytes_left(stream);
   if (left < 0) return true;
   uint64_t bytes_left = static_cast<uint64_t>(left);
   return !PUP_FAILED(bytes <= bytes_left);

@@ -29,7 +29,7 @@ constexpr uint64_t kBlindRows = 1024;
 // Capacity for a row table of rows stored rows of at least `per_row` bytes
 // each; false when the stream cannot hold them.
 bool row_capacity(FILE *stream, uint64_t rows, uint64_t per_row, uint32_t *capacity) {
-  int64_t left = bytes_left(stream);
+  int64_t left = kx_stream_bytes_left(stream);
   if (left >= 0 && rows * per_row > static_cast<uint64_t>(left)) return false;
   uint64_t c = left >= 0 ? rows : (rows < kBlindRows ? rows : kBlindRows);
   *capacity = static_cast<uint32_t>(c > UINT32_MAX ? UINT32_MAX : c);

@@ -270,6 +270,16 @@ TEST_F(PairSetImage, ACountAboveTheCapacityIsRefused) {
             nullptr);
 }
 
+TEST_F(PairSetImage, MisalignedArraysAreRefused) {
+  uint64_t size = mem_set_long_pairs(set);
+  std::vector<uint64_t> image(size / 8 + 1);
+  serialize_set_long_pairs(image.data(), set);
+  image[8] += 2;  // first-components pointer of the pair-arrays record
+  am_relocation_window window(image.data(), size);
+  EXPECT_EQ(offset_pointers_set_long_pairs(reinterpret_cast<const slp *>(image.data()), 0, 1),
+            nullptr);
+}
+
 TEST_F(PairSetImage, ProbeTableAlone) {
   uint64_t size = mem_hash2_l(set->probe);
   std::vector<uint64_t> image(size / 8 + 1);

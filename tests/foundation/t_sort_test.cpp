@@ -42,6 +42,27 @@ std::set<std::string> entries(const std::string &dir) {
   return names;
 }
 
+// True when the file holds at least one line and every line is one of `lines`.
+bool holds_only_lines_of(const std::string &path, const std::vector<std::string> &lines) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::set<std::string> known(lines.begin(), lines.end());
+  std::string line;
+  size_t count = 0;
+  bool all_known = true;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    ++count;
+    all_known = all_known && known.count(line) > 0;
+    line.clear();
+  }
+  fclose(f);
+  return count > 0 && all_known;
+}
+
 class TSort : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,8 +232,14 @@ TEST_F(TSort, SmallBudgetMatchesInMemorySort) {
       }
     }
     // Run files are temporary files, gone afterwards; none in the working directory.
+    // Other tests may create temporary files in the same directory meanwhile,
+    // so a new file counts as left behind only when it holds this sort's lines.
     std::set<std::string> after = entries(dir);
-    for (const auto &name : after) EXPECT_TRUE(before.count(name)) << "left behind: " << name;
+    for (const auto &name : after) {
+      if (!before.count(name)) {
+        EXPECT_FALSE(holds_only_lines_of(dir + name, lines)) << "left behind: " << name;
+      }
+    }
     for (const auto &name : entries("."))
       EXPECT_NE(name.rfind("tmp.tsort", 0), 0u) << name;
   }
