@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/host_table.h"
+#include "host/dataset_routines.h"
 #include "quvhost/log.h"
 
 namespace quvhost {
@@ -76,6 +77,8 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 52, W, "The factorisation broke down repeatedly and was restarted."},
     {710, 54, N, "The number of factors was set to %d."},
     {710, 59, E, "Observation %d of the factor data set has a key that is not a whole number."},
+    {710, 60, E, "The matrix has rank %d, too low for the factorisation to go on; it was stopped."},
+    {710, 61, E, "The dense singular value decomposition did not converge (code %d)."},
     {710, 291, E, "The scoring code file could not be closed."},
     {710, 500, E, "A search needs the DOC= data set of the OUTPUT statement."},
     {710, 502, E, "There is not enough memory for the search snippets."},
@@ -300,6 +303,14 @@ std::string return_code_text(int32_t code) {
     case QUV_RC_FAILURE: return "The step failed.";
     case QUV_RC_POOL_EXHAUSTED: return "The host memory pool is exhausted.";
     case QUV_RC_NOT_SERVED: return "The host does not serve this request.";
+    case QUV_DS_NOT_FOUND: return "The data set does not exist.";
+    case QUV_DS_BAD_NAME: return "The name is not a valid data set or variable name.";
+    case QUV_DS_BAD_LIBRARY: return "The library is unknown or cannot be used.";
+    case QUV_DS_BAD_VARIABLE: return "The variable does not exist or its definition is not valid.";
+    case QUV_DS_BAD_MODE: return "The request does not fit the mode the data set was opened in.";
+    case QUV_DS_STORAGE: return "The data set could not be stored.";
+    case QUV_DS_NO_CURRENT: return "There is no current observation.";
+    case QUV_DS_BAD_INDEX: return "The index does not exist or the key is not valid.";
     default: break;
   }
   char buf[80];

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "modules/module_entry.h"
+#include "quvhost/datasets.h"
 #include "quvhost/stmt_lexer.h"
 
 namespace quvhost {
@@ -238,6 +239,8 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
     } catch (const StepExit &) {
     }
   }
+  // Data sets the step left open: kept on success, discarded on failure.
+  session_.datasets->end_step(code == 0);
   session_.step = nullptr;
   session_.pools.end_step();
   if (code == 0) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "quvhost/datasets.h"
 #include "quvhost/stmt_parser.h"
 
 namespace quvhost {
@@ -421,10 +422,14 @@ Session::Session() {
   }
   options["VALIDVARNAME"] = "V7";
   options["MISSING"] = ".";
+  datasets = std::make_unique<DatasetStore>(*this);
+  table.datasets = DatasetStore::routines();
+  register_host_procedures(*this);
   if (!g_current) g_current = this;
 }
 
 Session::~Session() {
+  datasets.reset();
   if (g_current == this) g_current = nullptr;
 }
 

@@ -18,6 +18,8 @@
 
 namespace quvhost {
 
+class DatasetStore;
+
 // Thrown by the step exit routine; only the host catches it.
 struct StepExit {
   int32_t code;
@@ -94,6 +96,9 @@ class Session {
 
   // Makes this the session the host routines act on.
   void make_current();
+
+  // The data-set layer (libraries in librefs); last, so it closes first.
+  std::unique_ptr<DatasetStore> datasets;
 };
 
 Session &current_session();

@@ -1,0 +1,50 @@
+// Writing observations of three numbers through the host's data-set
+// routines (define, put, add, close), the path every procedure takes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "host/dataset_routines.h"
+#include "quvhost/datasets.h"
+#include "quvhost/session.h"
+
+namespace {
+
+void BM_WriteThreeNumbers(benchmark::State &state) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("quvbench" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  quvhost::Session s;
+  s.log.set_stderr(false);
+  s.make_current();
+  s.librefs["WORK"] = (dir / "work.db").string();
+  const quv_dataset_routines *r = quvhost::DatasetStore::routines();
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    quv_dataset *ds = nullptr;
+    if (r->open("work.bench", -1, QUV_DS_OUTPUT, &ds) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    r->define(ds, "a", -1, QUV_VAR_NUMERIC, 8, -1, "");
+    r->define(ds, "b", -1, QUV_VAR_NUMERIC, 8, -1, "");
+    r->define(ds, "c", -1, QUV_VAR_NUMERIC, 8, -1, "");
+    r->define_end(ds);
+    for (int64_t i = 0; i < n; ++i) {
+      double a = static_cast<double>(i), b = a * 0.5, c = 1.0;
+      r->put(ds, 1, &a, 8);
+      r->put(ds, 2, &b, 8);
+      r->put(ds, 3, &c, 8);
+      r->add(ds);
+    }
+    r->close(ds, QUV_DS_CLOSE_KEEP);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_WriteThreeNumbers)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1066 @@
+#include "quvhost/datasets.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "quvhost/session.h"
+
+namespace quvhost {
+
+namespace {
+
+std::string trim(const std::string &s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool parse_count(const std::string &v, int64_t &out) {
+  if (v.empty() || v.size() > 18) return false;
+  int64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  out = n;
+  return true;
+}
+
+std::vector<std::string> words(const std::string &s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    size_t j = i;
+    while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::string tab_name(int64_t tab) { std::string s = "t";
+  return s.append(std::to_string(tab)); }
+
+}  // namespace
+
+std::string upper_ascii(std::string s) {
+  for (auto &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool valid_name(const std::string &n) {
+  if (n.empty() || n.size() > static_cast<size_t>(QUV_MAX_NAME_LENGTH)) return false;
+  if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+bool parse_dataset_name(const std::string &text, DatasetName &out, std::string *error) {
+  auto err = [&](const std::string &m) {
+    if (error) *error = m;
+    return false;
+  };
+  out = DatasetName{};
+  std::string t = trim(text);
+  std::string opts;
+  size_t paren = t.find('(');
+  if (paren != std::string::npos) {
+    if (t.back() != ')') return err("the data set options of " + t + " lack their \")\"");
+    opts = t.substr(paren + 1, t.size() - paren - 2);
+    t = trim(t.substr(0, paren));
+  }
+  size_t dot = t.find('.');
+  std::string lib = dot == std::string::npos ? "WORK" : t.substr(0, dot);
+  std::string mem = dot == std::string::npos ? t : t.substr(dot + 1);
+  if (!valid_name(lib) || lib.size() > 8) return err("\"" + lib + "\" is not a valid library name");
+  if (!valid_name(mem)) return err("\"" + mem + "\" is not a valid data set name");
+  out.library = upper_ascii(lib);
+  out.member = mem;
+  // Options: NAME=value pairs; keep= and drop= take the names up to the
+  // next NAME= (or the end).
+  std::vector<std::string> w;
+  {
+    std::string spaced;
+    for (char c : opts) {
+      if (c == '=') spaced += " = ";
+      else spaced += c;
+    }
+    w = words(spaced);
+  }
+  for (size_t i = 0; i < w.size();) {
+    if (i + 1 >= w.size() || w[i + 1] != "=")
+      return err("data set option \"" + w[i] + "\" needs \"=\" and a value");
+    std::string key = upper_ascii(w[i]);
+    i += 2;
+    std::vector<std::string> vals;
+    while (i < w.size() && !(i + 1 < w.size() && w[i + 1] == "=")) vals.push_back(w[i++]);
+    if (vals.empty()) return err("data set option " + key + "= needs a value");
+    if (key == "OBS" || key == "FIRSTOBS") {
+      int64_t n;
+      if (vals.size() != 1 || !parse_count(vals[0], n) || (key == "FIRSTOBS" && n < 1))
+        return err(key + "= needs a whole number" + (key == "FIRSTOBS" ? " of at least 1" : ""));
+      (key == "OBS" ? out.options.obs : out.options.firstobs) = n;
+    } else if (key == "KEEP" || key == "DROP") {
+      for (auto &v : vals)
+        if (!valid_name(v)) return err("\"" + v + "\" is not a valid variable name");
+      auto &dst = key == "KEEP" ? out.options.keep : out.options.drop;
+      dst.insert(dst.end(), vals.begin(), vals.end());
+      if (key == "KEEP") out.options.has_keep = true;
+    } else {
+      return err("unknown data set option " + key + "=");
+    }
+  }
+  return true;
+}
+
+// ---- Store ----------------------------------------------------------------
+
+DatasetStore::DatasetStore(Session &s) : session_(s) {}
+
+DatasetStore::~DatasetStore() {
+  end_step(false);
+  for (auto &[name, lib] : libs_) {
+    if (lib->in_txn) exec(lib.get(), "COMMIT");
+    collect_garbage(lib.get());
+    sqlite3_close_v2(lib->db);
+  }
+}
+
+int32_t DatasetStore::fail(int32_t code, const std::string &text) {
+  session_.log.error(text);
+  return code;
+}
+
+int32_t DatasetStore::sql_fail(Library *lib, const std::string &what) {
+  return fail(QUV_DS_STORAGE, what + ": " + (lib && lib->db ? sqlite3_errmsg(lib->db) : "no database"));
+}
+
+bool DatasetStore::exec(Library *lib, const char *sql) {
+  char *msg = nullptr;
+  int rc = sqlite3_exec(lib->db, sql, nullptr, nullptr, &msg);
+  if (msg) sqlite3_free(msg);
+  return rc == SQLITE_OK;
+}
+
+bool DatasetStore::begin(Library *lib) {
+  if (lib->in_txn) return true;
+  if (!exec(lib, "BEGIN")) return false;
+  lib->in_txn = true;
+  lib->batch = 0;
+  return true;
+}
+
+bool DatasetStore::commit(Library *lib) {
+  if (!lib->in_txn) return true;
+  if (!exec(lib, "COMMIT")) return false;
+  lib->in_txn = false;
+  lib->batch = 0;
+  return true;
+}
+
+void DatasetStore::collect_garbage(Library *lib) {
+  if (lib->in_txn) return;
+  std::vector<int64_t> tabs;
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(lib->db, "SELECT tab FROM quv_garbage", -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) tabs.push_back(sqlite3_column_int64(st, 0));
+  sqlite3_finalize(st);
+  // Never wait: a busy database (another writer) keeps its garbage till later.
+  sqlite3_busy_timeout(lib->db, 0);
+  for (int64_t t : tabs) {
+    // A table still read by an open statement cannot go yet; it stays listed.
+    std::string sql = "DROP TABLE IF EXISTS " + tab_name(t);
+    if (!exec(lib, sql.c_str())) continue;
+    sql = "DELETE FROM quv_garbage WHERE tab=" + std::to_string(t) +
+          "; DELETE FROM quv_vars WHERE tab=" + std::to_string(t);
+    exec(lib, sql.c_str());
+  }
+  sqlite3_busy_timeout(lib->db, 5000);
+}
+
+Library *DatasetStore::library(const std::string &name, int32_t *rc) {
+  auto it = libs_.find(name);
+  if (it != libs_.end()) return it->second.get();
+  auto ref = session_.librefs.find(name);
+  if (ref == session_.librefs.end()) {
+    *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " is not assigned.");
+    return nullptr;
+  }
+  auto lib = std::make_unique<Library>();
+  lib->name = name;
+  lib->path = ref->second;
+  if (sqlite3_open_v2(lib->path.c_str(), &lib->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
+    *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
+                                       ") cannot be opened: " + sqlite3_errmsg(lib->db));
+    sqlite3_close_v2(lib->db);
+    return nullptr;
+  }
+  // WAL: readers (in this or another process) never wait for a writer; a
+  // killed process loses only the uncommitted batch of a table that is not
+  // yet visible.
+  bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                            " PRAGMA cache_size=-65536;");
+  bool fresh = true;
+  {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(lib->db,
+                           "SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
+                           "'quv_vars', 'quv_pending', 'quv_garbage')",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      fresh = sqlite3_column_int(st, 0) != 4;
+    sqlite3_finalize(st);
+  }
+  sqlite3_busy_timeout(lib->db, 5000);
+  if (ok && fresh)
+    ok = exec(lib.get(),
+              "CREATE TABLE IF NOT EXISTS quv_members(ukey TEXT PRIMARY KEY, member TEXT NOT "
+              "NULL, tab INTEGER NOT NULL);"
+              "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
+              "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
+              "PRIMARY KEY(tab, varnum));"
+              "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY);"
+              "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
+  if (ok) {
+    // Tables left pending by a process that died are garbage. Only when the
+    // database is free at once: a busy one has a live writer.
+    sqlite3_busy_timeout(lib->db, 0);
+    if (exec(lib.get(), "BEGIN IMMEDIATE")) {
+      exec(lib.get(),
+           "INSERT OR IGNORE INTO quv_garbage SELECT tab FROM quv_pending;"
+           "DELETE FROM quv_pending;");
+      exec(lib.get(), "COMMIT");
+    }
+    sqlite3_busy_timeout(lib->db, 5000);
+  }
+  if (!ok) {
+    *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
+                                       ") is not a usable database: " + sqlite3_errmsg(lib->db));
+    sqlite3_close_v2(lib->db);
+    return nullptr;
+  }
+  collect_garbage(lib.get());
+  Library *p = lib.get();
+  libs_[name] = std::move(lib);
+  return p;
+}
+
+bool DatasetStore::exists(const std::string &library_name, const std::string &member) {
+  int32_t rc = 0;
+  Library *lib = library(upper_ascii(library_name), &rc);
+  if (!lib) return false;
+  sqlite3_stmt *st = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(lib->db, "SELECT 1 FROM quv_members WHERE ukey=?1", -1, &st, nullptr) ==
+      SQLITE_OK) {
+    std::string key = upper_ascii(member);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    found = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
+namespace {
+
+void finalize_all(quv_dataset *ds) {
+  sqlite3_finalize(ds->read_stmt);
+  sqlite3_finalize(ds->insert_stmt);
+  sqlite3_finalize(ds->index_stmt);
+  ds->read_stmt = ds->insert_stmt = ds->index_stmt = nullptr;
+}
+
+// Loads the variables of a table, applying keep= and drop=.
+int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(ds->lib->db,
+                         "SELECT varnum, name, type, length, position, label FROM quv_vars "
+                         "WHERE tab=?1 ORDER BY varnum",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return store.sql_fail(ds->lib, "reading the variables of " + ds->member);
+  sqlite3_bind_int64(st, 1, ds->tab);
+  std::vector<Variable> all;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    Variable v;
+    v.column = sqlite3_column_int(st, 0);
+    v.name = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+    v.type = sqlite3_column_int(st, 2);
+    v.length = sqlite3_column_int(st, 3);
+    v.position = sqlite3_column_int(st, 4);
+    const unsigned char *l = sqlite3_column_text(st, 5);
+    v.label = l ? reinterpret_cast<const char *>(l) : "";
+    all.push_back(std::move(v));
+  }
+  sqlite3_finalize(st);
+  auto find = [&](const std::string &n) {
+    for (size_t i = 0; i < all.size(); ++i)
+      if (upper_ascii(all[i].name) == upper_ascii(n)) return static_cast<int>(i);
+    return -1;
+  };
+  std::vector<bool> take(all.size(), !ds->options.has_keep);
+  for (auto &k : ds->options.keep) {
+    int i = find(k);
+    if (i < 0)
+      return store.fail(QUV_DS_BAD_VARIABLE, "The variable " + k + " in keep= is not on " +
+                                                 ds->libname + "." + ds->member + ".");
+    take[static_cast<size_t>(i)] = true;
+  }
+  for (auto &d : ds->options.drop) {
+    int i = find(d);
+    if (i < 0)
+      return store.fail(QUV_DS_BAD_VARIABLE, "The variable " + d + " in drop= is not on " +
+                                                 ds->libname + "." + ds->member + ".");
+    take[static_cast<size_t>(i)] = false;
+  }
+  // The record keeps the stored positions; dropping a variable leaves its
+  // bytes unused.
+  size_t reclen = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    reclen = std::max(reclen, static_cast<size_t>(all[i].position + all[i].length));
+    if (take[i]) ds->vars.push_back(all[i]);
+  }
+  ds->rec.assign(reclen, ' ');
+  for (auto &v : ds->vars)
+    if (v.type == QUV_VAR_NUMERIC) {
+      double m = quv_missing();
+      std::memcpy(ds->rec.data() + v.position, &m, 8);
+    }
+  ds->binds.assign(ds->vars.size(), nullptr);
+  return 0;
+}
+
+bool lookup_member(Library *lib, const std::string &member, int64_t &tab, std::string &stored) {
+  sqlite3_stmt *st = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(lib->db, "SELECT tab, member FROM quv_members WHERE ukey=?1", -1, &st,
+                         nullptr) == SQLITE_OK) {
+    std::string key = upper_ascii(member);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      tab = sqlite3_column_int64(st, 0);
+      stored = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+      found = true;
+    }
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
+int64_t count_rows(Library *lib, const std::string &table) {
+  sqlite3_stmt *st = nullptr;
+  int64_t n = 0;
+  std::string sql = "SELECT max(rowid) FROM " + table;
+  if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return n;
+}
+
+}  // namespace
+
+int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **out) {
+  if (out) *out = nullptr;
+  if (!out) return QUV_RC_FAILURE;
+  DatasetName dn;
+  std::string err;
+  if (!parse_dataset_name(spec, dn, &err)) return fail(QUV_DS_BAD_NAME, err + ".");
+  if (mode != QUV_DS_INPUT && mode != QUV_DS_OUTPUT && mode != QUV_DS_UPDATE)
+    return fail(QUV_DS_BAD_MODE, "Unknown open mode " + std::to_string(mode) + ".");
+  int32_t rc = 0;
+  Library *lib = library(dn.library, &rc);
+  if (!lib) return rc;
+  auto ds = std::make_unique<quv_dataset>();
+  ds->store = this;
+  ds->lib = lib;
+  ds->libname = dn.library;
+  ds->member = dn.member;
+  ds->mode = mode;
+  ds->options = dn.options;
+  if (mode == QUV_DS_OUTPUT) {
+    if (dn.options.obs >= 0 || dn.options.firstobs != 1 || dn.options.has_keep ||
+        !dn.options.drop.empty())
+      return fail(QUV_DS_BAD_MODE, "Data set options are for reading; " + spec +
+                                       " is opened for writing.");
+    if (!begin(lib)) return sql_fail(lib, "starting a transaction");
+    sqlite3_stmt *st = nullptr;
+    int64_t tab = 1;
+    if (sqlite3_prepare_v2(lib->db,
+                           "SELECT coalesce(max(tab),0)+1 FROM (SELECT tab FROM quv_members "
+                           "UNION ALL SELECT tab FROM quv_pending UNION ALL SELECT tab FROM "
+                           "quv_garbage)",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      tab = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    std::string sql = "INSERT INTO quv_pending(tab) VALUES(" + std::to_string(tab) + ")";
+    if (!exec(lib, sql.c_str())) return sql_fail(lib, "reserving a table for " + spec);
+    ds->tab = tab;
+    ds->table = tab_name(tab);
+    ds->rec.clear();
+  } else {
+    std::string stored;
+    if (!lookup_member(lib, dn.member, ds->tab, stored))
+      return fail(QUV_DS_NOT_FOUND,
+                  "The data set " + dn.library + "." + upper_ascii(dn.member) + " does not exist.");
+    ds->member = stored;
+    ds->table = tab_name(ds->tab);
+    ds->defined = true;
+    if ((rc = load_vars(*this, ds.get())) != 0) return rc;
+    ds->nobs = count_rows(lib, ds->table);
+  }
+  *out = ds.get();
+  open_.push_back(std::move(ds));
+  return 0;
+}
+
+int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
+  auto it = std::find_if(open_.begin(), open_.end(), [&](auto &p) { return p.get() == ds; });
+  if (!ds || it == open_.end()) return QUV_DS_BAD_MODE;
+  Library *lib = ds->lib;
+  finalize_all(ds);
+  int32_t rc = 0;
+  if (ds->mode == QUV_DS_OUTPUT) {
+    std::string t = std::to_string(ds->tab);
+    bool ok = begin(lib);
+    if (mode == QUV_DS_CLOSE_DISCARD || !ds->defined) {
+      ok = ok && exec(lib, ("DELETE FROM quv_pending WHERE tab=" + t +
+                            "; INSERT OR IGNORE INTO quv_garbage(tab) VALUES(" + t + ")")
+                               .c_str());
+    } else {
+      int64_t old = 0;
+      std::string stored;
+      bool had = lookup_member(lib, ds->member, old, stored);
+      sqlite3_stmt *st = nullptr;
+      ok = ok && sqlite3_prepare_v2(lib->db,
+                                    "INSERT OR REPLACE INTO quv_members(ukey, member, tab) "
+                                    "VALUES(?1, ?2, ?3)",
+                                    -1, &st, nullptr) == SQLITE_OK;
+      if (ok) {
+        std::string key = upper_ascii(ds->member);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, ds->member.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 3, ds->tab);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+      }
+      sqlite3_finalize(st);
+      ok = ok && exec(lib, ("DELETE FROM quv_pending WHERE tab=" + t).c_str());
+      if (ok) session_.last_dataset = ds->libname + "." + ds->member;
+      if (ok && had)
+        ok = exec(lib, ("INSERT OR IGNORE INTO quv_garbage(tab) VALUES(" + std::to_string(old) +
+                        ")")
+                           .c_str());
+    }
+    if (!ok) {
+      rc = sql_fail(lib, "closing " + ds->libname + "." + ds->member);
+      exec(lib, "ROLLBACK");
+      lib->in_txn = false;
+    }
+  }
+  open_.erase(it);
+  // Commit when no other writer of this library is still open; a writer
+  // left open keeps its batch going.
+  bool writers = std::any_of(open_.begin(), open_.end(), [&](auto &p) {
+    return p->lib == lib && p->mode == QUV_DS_OUTPUT;
+  });
+  if (!writers && lib->in_txn && !commit(lib) && rc == 0)
+    rc = sql_fail(lib, "committing " + lib->name);
+  if (!writers) collect_garbage(lib);
+  return rc;
+}
+
+void DatasetStore::end_step(bool ok) {
+  // Readers first: their statements would keep replaced tables alive.
+  std::vector<quv_dataset *> left;
+  for (auto &p : open_)
+    if (p->mode != QUV_DS_OUTPUT) left.push_back(p.get());
+  for (auto &p : open_)
+    if (p->mode == QUV_DS_OUTPUT) left.push_back(p.get());
+  for (auto *ds : left) close(ds, ok ? QUV_DS_CLOSE_KEEP : QUV_DS_CLOSE_DISCARD);
+}
+
+// ---- Routines ---------------------------------------------------------------
+
+namespace {
+
+DatasetStore &store_of(quv_dataset *ds) { return *ds->store; }
+
+bool usable(quv_dataset *ds) { return ds && ds->store && ds->open; }
+
+const Variable *var_of(quv_dataset *ds, int32_t varnum) {
+  if (varnum < 1 || static_cast<size_t>(varnum) > ds->vars.size()) return nullptr;
+  return &ds->vars[static_cast<size_t>(varnum - 1)];
+}
+
+int32_t r_open(const char *name, int32_t name_len, int32_t mode, quv_dataset **out) {
+  if (!name) return QUV_DS_BAD_NAME;
+  std::string n(name, name_len < 0 ? std::strlen(name) : static_cast<size_t>(name_len));
+  Session &s = current_session();
+  return s.datasets->open(n, mode, out);
+}
+
+int32_t r_info(quv_dataset *ds, int32_t item, int64_t *value, char *buf, int32_t size) {
+  if (item == QUV_DSI_CHECK) return usable(ds) ? 0 : QUV_DS_BAD_MODE;
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  auto text = [&](const std::string &t) {
+    if (buf && size > 0) {
+      size_t n = std::min(t.size(), static_cast<size_t>(size - 1));
+      std::memcpy(buf, t.data(), n);
+      buf[n] = 0;
+    }
+    return 0;
+  };
+  switch (item) {
+    case QUV_DSI_NOBS:
+      if (value) *value = ds->nobs;
+      return 0;
+    case QUV_DSI_NVARS:
+      if (value) *value = static_cast<int64_t>(ds->vars.size());
+      return 0;
+    case QUV_DSI_RECLEN:
+      if (value) *value = static_cast<int64_t>(ds->rec.size());
+      return 0;
+    case QUV_DSI_MEMBER: return text(upper_ascii(ds->member));
+    case QUV_DSI_LIBRARY: return text(ds->libname);
+  }
+  return QUV_DS_BAD_MODE;
+}
+
+int32_t r_var_find(quv_dataset *ds, const char *name, int32_t len) {
+  if (!usable(ds) || !name) return 0;
+  std::string n(name, len < 0 ? std::strlen(name) : static_cast<size_t>(len));
+  while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+  n = upper_ascii(n);
+  for (size_t i = 0; i < ds->vars.size(); ++i)
+    if (upper_ascii(ds->vars[i].name) == n) return static_cast<int32_t>(i + 1);
+  return 0;
+}
+
+int32_t r_var_info(quv_dataset *ds, int32_t varnum, quv_var_info *out) {
+  if (!usable(ds) || !out) return QUV_DS_BAD_MODE;
+  const Variable *v = var_of(ds, varnum);
+  if (!v) return QUV_DS_BAD_VARIABLE;
+  std::memset(out->name, 0, sizeof out->name);
+  std::memcpy(out->name, v->name.data(), v->name.size());
+  out->type = v->type;
+  out->length = v->length;
+  out->position = v->position;
+  out->label = v->label.c_str();
+  return 0;
+}
+
+int32_t r_message(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  store_of(ds).session().log.note(
+      "The data set " + ds->libname + "." + upper_ascii(ds->member) + " has " +
+      std::to_string(ds->nobs) + " observations and " + std::to_string(ds->vars.size()) +
+      " variables.");
+  return 0;
+}
+
+int32_t r_close(quv_dataset *ds, int32_t mode) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  return store_of(ds).close(ds, mode);
+}
+
+int32_t r_bind(quv_dataset *ds, int32_t varnum, void *addr) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (!var_of(ds, varnum)) return QUV_DS_BAD_VARIABLE;
+  ds->binds[static_cast<size_t>(varnum - 1)] = addr;
+  return 0;
+}
+
+// Unpacks the row a statement stands on (column 0 rowid, then c<col> of
+// every visible variable) into the record and the bound addresses.
+void unpack(quv_dataset *ds, sqlite3_stmt *st) {
+  ds->current = sqlite3_column_int64(st, 0);
+  for (size_t i = 0; i < ds->vars.size(); ++i) {
+    const Variable &v = ds->vars[i];
+    char *at = ds->rec.data() + v.position;
+    int col = static_cast<int>(i + 1);
+    if (v.type == QUV_VAR_NUMERIC) {
+      double d = sqlite3_column_type(st, col) == SQLITE_NULL ? quv_missing()
+                                                              : sqlite3_column_double(st, col);
+      std::memcpy(at, &d, 8);
+    } else {
+      const void *b = sqlite3_column_blob(st, col);
+      size_t n = std::min(static_cast<size_t>(sqlite3_column_bytes(st, col)),
+                          static_cast<size_t>(v.length));
+      if (n) std::memcpy(at, b, n);
+      std::memset(at + n, ' ', static_cast<size_t>(v.length) - n);
+    }
+    if (ds->binds[i]) std::memcpy(ds->binds[i], at, static_cast<size_t>(v.length));
+  }
+}
+
+std::string select_list(quv_dataset *ds) {
+  std::string s = "SELECT rowid";
+  for (auto &v : ds->vars) s += ", c" + std::to_string(v.column);
+  return s + " FROM " + ds->table;
+}
+
+int64_t last_obs(quv_dataset *ds) { return ds->options.obs < 0 ? INT64_MAX : ds->options.obs; }
+
+int32_t r_rewind(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (!ds->defined) return QUV_DS_BAD_MODE;
+  ds->current = 0;
+  ds->read_started = false;
+  if (ds->read_stmt) sqlite3_reset(ds->read_stmt);
+  return 0;
+}
+
+int32_t r_read_next(quv_dataset *ds) {
+  if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  Library *lib = ds->lib;
+  if (!ds->read_stmt) {
+    std::string sql = select_list(ds) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
+    if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->read_stmt, nullptr) != SQLITE_OK)
+      return store_of(ds).sql_fail(lib, "reading " + ds->member);
+  }
+  if (!ds->read_started) {
+    sqlite3_reset(ds->read_stmt);
+    // Continue after the current observation (a read by number moves it).
+    sqlite3_bind_int64(ds->read_stmt, 1, std::max(ds->options.firstobs, ds->current + 1));
+    sqlite3_bind_int64(ds->read_stmt, 2, last_obs(ds));
+    ds->read_started = true;
+  }
+  int rc = sqlite3_step(ds->read_stmt);
+  if (rc == SQLITE_ROW) {
+    unpack(ds, ds->read_stmt);
+    return 0;
+  }
+  if (rc == SQLITE_DONE) {
+    // At the end: a later call reads rows added since (a data set being
+    // written) instead of repeating the finished statement.
+    ds->read_started = false;
+    return QUV_DS_EOF;
+  }
+  ds->read_started = false;
+  return store_of(ds).sql_fail(lib, "reading " + ds->member);
+}
+
+int32_t r_read_obs(quv_dataset *ds, int64_t obs) {
+  if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (obs < ds->options.firstobs || obs > last_obs(ds)) return QUV_DS_EOF;
+  sqlite3_stmt *st = nullptr;
+  std::string sql = select_list(ds) + " WHERE rowid = ?1";
+  if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    return store_of(ds).sql_fail(ds->lib, "reading " + ds->member);
+  sqlite3_bind_int64(st, 1, obs);
+  int rc = sqlite3_step(st);
+  int32_t out = QUV_DS_EOF;
+  if (rc == SQLITE_ROW) {
+    unpack(ds, st);
+    out = 0;
+  } else if (rc != SQLITE_DONE) {
+    out = store_of(ds).sql_fail(ds->lib, "reading " + ds->member);
+  }
+  sqlite3_finalize(st);
+  ds->read_started = false;  // read_next goes on after this observation
+  return out;
+}
+
+int32_t r_get_num(quv_dataset *ds, int32_t varnum, double *value) {
+  if (!usable(ds) || !value) return QUV_DS_BAD_MODE;
+  const Variable *v = var_of(ds, varnum);
+  if (!v || v->type != QUV_VAR_NUMERIC) return QUV_DS_BAD_VARIABLE;
+  std::memcpy(value, ds->rec.data() + v->position, 8);
+  return 0;
+}
+
+int32_t r_get_char(quv_dataset *ds, int32_t varnum, char *buf, int32_t size) {
+  if (!usable(ds) || !buf || size < 0) return QUV_DS_BAD_MODE;
+  const Variable *v = var_of(ds, varnum);
+  if (!v || v->type != QUV_VAR_CHARACTER) return QUV_DS_BAD_VARIABLE;
+  int32_t n = std::min(size, v->length);
+  std::memcpy(buf, ds->rec.data() + v->position, static_cast<size_t>(n));
+  if (size > n) std::memset(buf + n, ' ', static_cast<size_t>(size - n));
+  return 0;
+}
+
+const char *r_record(quv_dataset *ds) { return usable(ds) ? ds->rec.data() : nullptr; }
+
+int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t type,
+                 int32_t length, int32_t position, const char *label) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  DatasetStore &s = store_of(ds);
+  if (ds->mode != QUV_DS_OUTPUT || ds->defined)
+    return s.fail(QUV_DS_BAD_MODE, "Variables of " + ds->member + " can no longer be defined.");
+  std::string n(name ? name : "", name ? (name_len < 0 ? std::strlen(name) : static_cast<size_t>(name_len)) : 0);
+  while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+  if (!valid_name(n))
+    return s.fail(QUV_DS_BAD_NAME, "\"" + n + "\" is not a valid variable name.");
+  if (r_var_find(ds, n.c_str(), static_cast<int32_t>(n.size())))
+    return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " is defined twice on " + ds->member + ".");
+  if (type == QUV_VAR_NUMERIC) {
+    if (length != 8)
+      return s.fail(QUV_DS_BAD_VARIABLE, "The numeric variable " + n + " must have length 8.");
+  } else if (type == QUV_VAR_CHARACTER) {
+    if (length < 1 || length > QUV_MAX_CHAR_LENGTH)
+      return s.fail(QUV_DS_BAD_VARIABLE, "The character variable " + n +
+                                             " needs a length from 1 to 1048576.");
+  } else {
+    return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " has an unknown type.");
+  }
+  size_t end = ds->rec.size();
+  if (position < 0) position = static_cast<int32_t>(end);
+  for (auto &v : ds->vars)
+    if (position < v.position + v.length && v.position < position + length)
+      return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " overlaps " + v.name + ".");
+  Variable v;
+  v.name = n;
+  v.type = type;
+  v.length = length;
+  v.position = position;
+  v.label = label ? label : "";
+  v.column = static_cast<int32_t>(ds->vars.size() + 1);
+  size_t need = static_cast<size_t>(position) + static_cast<size_t>(length);
+  if (need > ds->rec.size()) ds->rec.resize(need, ' ');
+  if (type == QUV_VAR_NUMERIC) {
+    double m = quv_missing();
+    std::memcpy(ds->rec.data() + position, &m, 8);
+  } else {
+    std::memset(ds->rec.data() + position, ' ', static_cast<size_t>(length));
+  }
+  ds->vars.push_back(std::move(v));
+  ds->binds.push_back(nullptr);
+  return 0;
+}
+
+int32_t r_define_end(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  DatasetStore &s = store_of(ds);
+  if (ds->mode != QUV_DS_OUTPUT || ds->defined) return QUV_DS_BAD_MODE;
+  Library *lib = ds->lib;
+  if (!s.begin(lib)) return s.sql_fail(lib, "starting a transaction");
+  std::string cols, params;
+  for (size_t i = 0; i < ds->vars.size(); ++i) {
+    cols += (i ? ", c" : "c") + std::to_string(i + 1);
+    params += i ? ", ?" : "?";
+  }
+  std::string sql = "CREATE TABLE " + ds->table + "(" + (cols.empty() ? "c0" : cols) + ")";
+  if (!s.exec(lib, sql.c_str())) return s.sql_fail(lib, "creating " + ds->member);
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(lib->db,
+                         "INSERT INTO quv_vars(tab, varnum, name, type, length, position, label) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return s.sql_fail(lib, "describing " + ds->member);
+  for (size_t i = 0; i < ds->vars.size(); ++i) {
+    const Variable &v = ds->vars[i];
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, ds->tab);
+    sqlite3_bind_int(st, 2, static_cast<int>(i + 1));
+    sqlite3_bind_text(st, 3, v.name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 4, v.type);
+    sqlite3_bind_int(st, 5, v.length);
+    sqlite3_bind_int(st, 6, v.position);
+    sqlite3_bind_text(st, 7, v.label.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+      sqlite3_finalize(st);
+      return s.sql_fail(lib, "describing " + ds->member);
+    }
+  }
+  sqlite3_finalize(st);
+  sql = "INSERT INTO " + ds->table + (cols.empty() ? "(c0) VALUES(NULL)" : " VALUES(" + params + ")");
+  if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->insert_stmt, nullptr) != SQLITE_OK)
+    return s.sql_fail(lib, "preparing to write " + ds->member);
+  ds->defined = true;
+  return 0;
+}
+
+int32_t r_put(quv_dataset *ds, int32_t varnum, const void *value, int32_t len) {
+  if (!usable(ds) || !value) return QUV_DS_BAD_MODE;
+  const Variable *v = var_of(ds, varnum);
+  if (!v) return QUV_DS_BAD_VARIABLE;
+  char *at = ds->rec.data() + v->position;
+  if (v->type == QUV_VAR_NUMERIC) {
+    std::memcpy(at, value, 8);
+  } else {
+    int32_t n = std::clamp(len, 0, v->length);
+    std::memmove(at, value, static_cast<size_t>(n));
+    std::memset(at + n, ' ', static_cast<size_t>(v->length - n));
+  }
+  return 0;
+}
+
+// Binds the record's values (and those of bound addresses) to a statement,
+// parameters first..first+n-1.
+void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
+  for (size_t i = 0; i < ds->vars.size(); ++i) {
+    const Variable &v = ds->vars[i];
+    char *at = ds->rec.data() + v.position;
+    if (ds->binds[i]) std::memmove(at, ds->binds[i], static_cast<size_t>(v.length));
+    int p = first + static_cast<int>(i);
+    if (v.type == QUV_VAR_NUMERIC) {
+      double d;
+      std::memcpy(&d, at, 8);
+      if (d != d) sqlite3_bind_null(st, p);  // every NaN is the missing value
+      else sqlite3_bind_double(st, p, d);
+    } else {
+      int n = v.length;
+      while (n > 0 && at[n - 1] == ' ') --n;
+      if (n == 0) sqlite3_bind_zeroblob(st, p, 0);
+      else sqlite3_bind_blob(st, p, at, n, SQLITE_STATIC);
+    }
+  }
+}
+
+int32_t r_add(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  DatasetStore &s = store_of(ds);
+  if (ds->mode != QUV_DS_OUTPUT || !ds->defined || !ds->insert_stmt)
+    return s.fail(QUV_DS_BAD_MODE, "Observations cannot be added to " + ds->member + " now.");
+  Library *lib = ds->lib;
+  if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "starting a transaction");
+  if (!ds->vars.empty()) bind_values(ds, ds->insert_stmt, 1);
+  int rc = sqlite3_step(ds->insert_stmt);
+  sqlite3_reset(ds->insert_stmt);
+  if (rc != SQLITE_DONE) return s.sql_fail(lib, "writing " + ds->member);
+  ++ds->nobs;
+  if (++lib->batch >= s.batch_rows) {
+    if (!s.commit(lib)) return s.sql_fail(lib, "committing " + ds->member);
+  }
+  return 0;
+}
+
+int32_t r_update(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  DatasetStore &s = store_of(ds);
+  if (ds->mode != QUV_DS_UPDATE)
+    return s.fail(QUV_DS_BAD_MODE, ds->member + " is not open for update.");
+  if (ds->current <= 0) return QUV_DS_NO_CURRENT;
+  std::string sql = "UPDATE " + ds->table + " SET ";
+  for (size_t i = 0; i < ds->vars.size(); ++i)
+    sql += (i ? ", c" : "c") + std::to_string(ds->vars[i].column) + "=?" + std::to_string(i + 1);
+  sql += " WHERE rowid=?" + std::to_string(ds->vars.size() + 1);
+  if (ds->vars.empty()) return 0;
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    return s.sql_fail(ds->lib, "updating " + ds->member);
+  bind_values(ds, st, 1);
+  sqlite3_bind_int64(st, static_cast<int>(ds->vars.size() + 1), ds->current);
+  int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return s.sql_fail(ds->lib, "updating " + ds->member);
+  return 0;
+}
+
+int32_t r_reopen(quv_dataset *ds) {
+  if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  // The same connection sees its own uncommitted rows; reading starts over.
+  sqlite3_finalize(ds->read_stmt);
+  sqlite3_finalize(ds->index_stmt);
+  ds->read_stmt = ds->index_stmt = nullptr;
+  ds->read_started = false;
+  ds->current = 0;
+  return 0;
+}
+
+int32_t r_index_define(quv_dataset *ds, const char *name, int32_t nvars, const int32_t *varnums,
+                       int32_t *id) {
+  if (!usable(ds) || !ds->defined || nvars < 1 || !varnums) return QUV_DS_BAD_INDEX;
+  DatasetStore &s = store_of(ds);
+  std::string cols;
+  quv_dataset::Index ix;
+  for (int32_t i = 0; i < nvars; ++i) {
+    const Variable *v = var_of(ds, varnums[i]);
+    if (!v) return s.fail(QUV_DS_BAD_INDEX, "An index on " + ds->member + " names an unknown variable.");
+    cols += "c" + std::to_string(v->column) + ", ";
+    ix.varnums.push_back(varnums[i]);
+  }
+  int32_t n = ds->next_index++;
+  ix.sql_name = "x" + std::to_string(ds->tab) + "_" + std::to_string(n);
+  // Index entries carry the rowid: equal keys come back in stored order.
+  std::string sql = "CREATE INDEX IF NOT EXISTS " + ix.sql_name + " ON " + ds->table + "(" +
+                    cols.substr(0, cols.size() - 2) + ")";
+  if (!s.exec(ds->lib, sql.c_str()))
+    return s.sql_fail(ds->lib, "indexing " + ds->member + (name ? std::string(" (") + name + ")" : ""));
+  ds->indexes[n] = std::move(ix);
+  if (id) *id = n;
+  return 0;
+}
+
+const char *op_of(int32_t cmp, bool low) {
+  switch (cmp) {
+    case QUV_IK_EQ: return "=";
+    case QUV_IK_GE: return low ? ">=" : "<=";
+    case QUV_IK_GT: return low ? ">" : "<";
+    case QUV_IK_LE: return low ? "<=" : ">=";
+    case QUV_IK_LT: return low ? "<" : ">";
+  }
+  return nullptr;
+}
+
+double double_from_key(const char *k) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u = (u << 8) | static_cast<unsigned char>(k[i]);
+  u = (u >> 63) ? (u & ~(uint64_t(1) << 63)) : ~u;
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_cmp,
+                      const char *high, int32_t high_cmp) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  DatasetStore &s = store_of(ds);
+  auto it = ds->indexes.find(id);
+  if (it == ds->indexes.end()) return s.fail(QUV_DS_BAD_INDEX, "No such index on " + ds->member + ".");
+  const auto &ix = it->second;
+  // The comparison of a composite key runs over the tuple of its columns.
+  std::string tuple = "(";
+  for (size_t i = 0; i < ix.varnums.size(); ++i)
+    tuple += (i ? ", c" : "c") + std::to_string(var_of(ds, ix.varnums[i])->column);
+  tuple += ")";
+  std::string ph = "(";
+  for (size_t i = 0; i < ix.varnums.size(); ++i) ph += i ? ", ?" : "?";
+  ph += ")";
+  std::string where;
+  struct Bound {
+    const char *key;
+    int32_t cmp;
+    bool low;
+  } bounds[2] = {{low, low_cmp, true}, {high, high_cmp, false}};
+  std::vector<const Bound *> used;
+  for (auto &b : bounds) {
+    if (b.cmp == QUV_IK_NONE || !b.key) continue;
+    const char *op = op_of(b.cmp, b.low);
+    if (!op) return s.fail(QUV_DS_BAD_INDEX, "Unknown index comparison " + std::to_string(b.cmp) + ".");
+    where += (where.empty() ? " WHERE " : " AND ") + tuple + " " + op + " " + ph;
+    used.push_back(&b);
+  }
+  std::string order = " ORDER BY ";
+  for (size_t i = 0; i < ix.varnums.size(); ++i)
+    order += "c" + std::to_string(var_of(ds, ix.varnums[i])->column) + ", ";
+  order += "rowid";
+  sqlite3_finalize(ds->index_stmt);
+  ds->index_stmt = nullptr;
+  std::string sql = select_list(ds) + " INDEXED BY " + ix.sql_name + where + order;
+  if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &ds->index_stmt, nullptr) != SQLITE_OK)
+    return s.sql_fail(ds->lib, "reading " + ds->member + " by index");
+  int p = 1;
+  // Key values are kept alive in the statement (transient copies).
+  for (const Bound *b : used) {
+    const char *k = b->key;
+    for (int32_t vn : ix.varnums) {
+      const Variable *v = var_of(ds, vn);
+      if (v->type == QUV_VAR_NUMERIC) {
+        double d = double_from_key(k);
+        if (d != d) sqlite3_bind_null(ds->index_stmt, p);
+        else sqlite3_bind_double(ds->index_stmt, p, d);
+        k += 8;
+      } else {
+        int n = v->length;
+        while (n > 0 && k[n - 1] == ' ') --n;
+        if (n == 0) sqlite3_bind_zeroblob(ds->index_stmt, p, 0);
+        else sqlite3_bind_blob(ds->index_stmt, p, k, n, SQLITE_TRANSIENT);
+        k += v->length;
+      }
+      ++p;
+    }
+  }
+  return 0;
+}
+
+int32_t r_index_next(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (!ds->index_stmt) return QUV_DS_BAD_INDEX;
+  int rc = sqlite3_step(ds->index_stmt);
+  if (rc == SQLITE_ROW) {
+    unpack(ds, ds->index_stmt);
+    if (ds->current < ds->options.firstobs || ds->current > last_obs(ds))
+      return r_index_next(ds);
+    return 0;
+  }
+  if (rc == SQLITE_DONE) return QUV_DS_EOF;
+  return store_of(ds).sql_fail(ds->lib, "reading " + ds->member + " by index");
+}
+
+int32_t r_index_drop(quv_dataset *ds, int32_t id) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  auto it = ds->indexes.find(id);
+  if (it == ds->indexes.end()) return QUV_DS_BAD_INDEX;
+  sqlite3_finalize(ds->index_stmt);
+  ds->index_stmt = nullptr;
+  DatasetStore &s = store_of(ds);
+  std::string sql = "DROP INDEX IF EXISTS " + it->second.sql_name;
+  if (!s.exec(ds->lib, sql.c_str())) return s.sql_fail(ds->lib, "dropping an index of " + ds->member);
+  ds->indexes.erase(it);
+  return 0;
+}
+
+}  // namespace
+
+quv_dataset_routines *DatasetStore::routines() {
+  static quv_dataset_routines t = [] {
+    quv_dataset_routines r{};
+    r.size = sizeof r;
+    r.open = r_open;
+    r.info = r_info;
+    r.var_find = r_var_find;
+    r.var_info = r_var_info;
+    r.message = r_message;
+    r.close = r_close;
+    r.bind = r_bind;
+    r.read_next = r_read_next;
+    r.read_obs = r_read_obs;
+    r.rewind = r_rewind;
+    r.get_num = r_get_num;
+    r.get_char = r_get_char;
+    r.record = r_record;
+    r.define = r_define;
+    r.define_end = r_define_end;
+    r.put = r_put;
+    r.add = r_add;
+    r.update = r_update;
+    r.reopen = r_reopen;
+    r.index_define = r_index_define;
+    r.index_point = r_index_point;
+    r.index_next = r_index_next;
+    r.index_drop = r_index_drop;
+    return r;
+  }();
+  return &t;
+}
+
+int32_t ds_open(Session &s, const std::string &spec, int32_t mode, quv_dataset **out) {
+  return s.datasets->open(spec, mode, out);
+}
+
+int32_t ds_define(quv_dataset *ds, const std::string &name, int32_t type, int32_t length,
+                  const std::string &label) {
+  return r_define(ds, name.data(), static_cast<int32_t>(name.size()), type, length, -1,
+                  label.c_str());
+}
+
+int32_t ds_put_num(quv_dataset *ds, int32_t varnum, double v) { return r_put(ds, varnum, &v, 8); }
+
+int32_t ds_put_char(quv_dataset *ds, int32_t varnum, const std::string &v) {
+  return r_put(ds, varnum, v.data(), static_cast<int32_t>(v.size()));
+}
+
+std::string ds_get_char(quv_dataset *ds, int32_t varnum) {
+  const Variable *v = usable(ds) ? var_of(ds, varnum) : nullptr;
+  if (!v || v->type != QUV_VAR_CHARACTER) return {};
+  const char *at = ds->rec.data() + v->position;
+  int n = v->length;
+  while (n > 0 && at[n - 1] == ' ') --n;
+  return std::string(at, static_cast<size_t>(n));
+}
+
+double ds_get_num(quv_dataset *ds, int32_t varnum) {
+  double d = quv_missing();
+  r_get_num(ds, varnum, &d);
+  return d;
+}
+
+}  // namespace quvhost

@@ -1,0 +1,168 @@
+// The host's data sets on SQLite.
+//
+// A library is one SQLite database file. A data set is a table named by the
+// host ("t<number>", never by outside text) with one column per variable
+// ("c<varnum>"), plus its rows in the metadata tables:
+//   quv_members(ukey, member, tab)   the visible data sets, name -> table
+//   quv_vars(tab, varnum, ...)       name, type, length, position, label
+//   quv_pending(tab)                 tables being written, not yet visible
+//   quv_garbage(tab)                 replaced tables, dropped when idle
+// Observations are the table's rows in rowid order (rowid = observation
+// number). A numeric missing value is stored as NULL, a character value as
+// a BLOB without its trailing blanks.
+//
+// A data set being created is written into a pending table; closing it
+// switches the name to the new table in one transaction. A discarded or
+// unfinished one never becomes visible, and rows are committed in batches,
+// so a killed process leaves at worst a pending table that the next open
+// of the library drops.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dataset_routines.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quvhost {
+
+class Session;
+class DatasetStore;
+struct Library;
+
+struct Variable {
+  std::string name;
+  int32_t type = QUV_VAR_NUMERIC;
+  int32_t length = 8;
+  int32_t position = 0;
+  std::string label;
+  int32_t column = 0;  // physical column number (c<column>)
+};
+
+// Data set options written after a name: (obs= firstobs= keep= drop=).
+struct DatasetOptions {
+  int64_t obs = -1;  // last observation to read; -1: all
+  int64_t firstobs = 1;
+  bool has_keep = false;
+  std::vector<std::string> keep, drop;
+};
+
+struct DatasetName {
+  std::string library;  // upper case
+  std::string member;   // as written
+  DatasetOptions options;
+};
+
+// A valid variable or member name: a letter or '_', then letters, digits
+// or '_', at most 32 characters.
+bool valid_name(const std::string &name);
+// Parses "member", "lib.member", each optionally followed by options in
+// parentheses. False with a message in *error.
+bool parse_dataset_name(const std::string &text, DatasetName &out, std::string *error);
+
+std::string upper_ascii(std::string s);
+
+}  // namespace quvhost
+
+// The open data set behind the modules' opaque handle.
+struct quv_dataset {
+  quvhost::DatasetStore *store = nullptr;
+  quvhost::Library *lib = nullptr;
+  std::string libname, member;
+  int32_t mode = 0;
+  bool open = true;
+  bool defined = false;   // output: definitions ended
+  int64_t tab = 0;
+  std::string table;      // "t<tab>"
+  std::vector<quvhost::Variable> vars;  // visible variables, in order
+  std::vector<char> rec;
+  std::vector<void *> binds;  // per variable (index varnum-1)
+  quvhost::DatasetOptions options;
+
+  // Reading.
+  sqlite3_stmt *read_stmt = nullptr;
+  int64_t current = 0;  // observation number of the current row, 0: none
+  bool read_started = false;
+  // Writing.
+  sqlite3_stmt *insert_stmt = nullptr;
+  int64_t nobs = 0;
+  // Indexes: id -> physical index name and its columns.
+  struct Index {
+    std::string sql_name;
+    std::vector<int32_t> varnums;
+  };
+  std::map<int32_t, Index> indexes;
+  int32_t next_index = 1;
+  sqlite3_stmt *index_stmt = nullptr;
+};
+
+namespace quvhost {
+
+struct Library {
+  std::string name, path;
+  sqlite3 *db = nullptr;
+  bool in_txn = false;
+  int64_t batch = 0;
+};
+
+class DatasetStore {
+ public:
+  explicit DatasetStore(Session &s);
+  ~DatasetStore();
+  DatasetStore(const DatasetStore &) = delete;
+  DatasetStore &operator=(const DatasetStore &) = delete;
+
+  // Opens "lib.member(options)" in a mode (QUV_DS_*). Errors are logged.
+  int32_t open(const std::string &spec, int32_t mode, quv_dataset **out);
+  int32_t close(quv_dataset *ds, int32_t mode);
+  bool exists(const std::string &library, const std::string &member);
+
+  // Closes what a step left open: kept when the step succeeded, discarded
+  // when it failed.
+  void end_step(bool ok);
+
+  // Rows added per transaction while writing.
+  int64_t batch_rows = 500000;
+
+  // The routine table's family, filled with this layer's routines.
+  static quv_dataset_routines *routines();
+
+  Session &session() { return session_; }
+  int32_t fail(int32_t code, const std::string &text);
+  int32_t sql_fail(Library *lib, const std::string &what);
+
+  // Internals shared with the routines.
+  Library *library(const std::string &name, int32_t *rc);
+  bool exec(Library *lib, const char *sql);
+  bool begin(Library *lib);
+  bool commit(Library *lib);
+  void collect_garbage(Library *lib);
+
+ private:
+  Session &session_;
+  std::map<std::string, std::unique_ptr<Library>> libs_;
+  std::vector<std::unique_ptr<quv_dataset>> open_;
+  friend int32_t ds_close_impl(quv_dataset *, int32_t);
+};
+
+// A small C++ face over the routines, for the host's own procedures and
+// tests. Each throws nothing; failures come back as codes.
+int32_t ds_open(Session &s, const std::string &spec, int32_t mode, quv_dataset **out);
+int32_t ds_define(quv_dataset *ds, const std::string &name, int32_t type, int32_t length,
+                  const std::string &label = "");
+int32_t ds_put_num(quv_dataset *ds, int32_t varnum, double v);
+int32_t ds_put_char(quv_dataset *ds, int32_t varnum, const std::string &v);
+std::string ds_get_char(quv_dataset *ds, int32_t varnum);  // trailing blanks removed
+double ds_get_num(quv_dataset *ds, int32_t varnum);
+
+}  // namespace quvhost
+
+namespace quvhost {
+// Registers IMPORT, EXPORT, SORT, PRINT and CONTENTS in Session::builtins.
+void register_host_procedures(Session &s);
+}  // namespace quvhost

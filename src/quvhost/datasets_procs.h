@@ -1,0 +1,43 @@
+// Shared pieces of the host's own procedures (IMPORT, EXPORT, SORT, PRINT,
+// CONTENTS): option reading from the step's statements and value text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quvhost/datasets.h"
+#include "quvhost/session.h"
+
+namespace quvhost {
+
+struct ProcOption {
+  std::string key;    // upper case
+  std::string value;  // quotes removed; a data set name keeps its "(options)"
+  bool quoted = false;
+};
+
+// Splits "word key=value key='text' key=lib.ds(obs=3) ..." (after the
+// first `skip` words). False with a message on unbalanced quotes or
+// parentheses.
+bool split_options(const std::string &text, size_t skip, std::vector<ProcOption> &out,
+                   std::string *error);
+
+// Logs "ERROR: Line N: text" and answers QUV_RC_FAILURE.
+int32_t proc_error(Session &s, int line, const std::string &text);
+
+// A number as the host shows it: shortest text that reads back the same;
+// the missing value as the MISSING option.
+std::string format_number(Session &s, double v);
+
+// Reads every observation of an open data set (already positioned at its
+// start) as records.
+int32_t read_all(quv_dataset *ds, std::vector<std::vector<char>> &rows);
+
+int32_t proc_import(StepContext &ctx);
+int32_t proc_export(StepContext &ctx);
+int32_t proc_sort(StepContext &ctx);
+int32_t proc_print(StepContext &ctx);
+int32_t proc_contents(StepContext &ctx);
+
+}  // namespace quvhost

@@ -1,0 +1,126 @@
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "quvhost/datasets_procs.h"
+
+namespace quvhost {
+
+bool split_options(const std::string &text, size_t skip, std::vector<ProcOption> &out,
+                   std::string *error) {
+  size_t i = 0, n = text.size();
+  size_t word = 0;
+  auto space = [&] {
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  };
+  while (true) {
+    space();
+    if (i >= n) return true;
+    // A key: letters, digits, '_'.
+    size_t k = i;
+    while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+    if (i == k) {
+      if (error) *error = std::string("unexpected \"") + text[i] + "\"";
+      return false;
+    }
+    ProcOption o;
+    o.key = upper_ascii(text.substr(k, i - k));
+    size_t save = i;
+    space();
+    if (i < n && text[i] == '=') {
+      ++i;
+      space();
+      if (i < n && (text[i] == '\'' || text[i] == '"')) {
+        char q = text[i++];
+        std::string v;
+        while (true) {
+          if (i >= n) {
+            if (error) *error = "a quoted value of " + o.key + "= is not closed";
+            return false;
+          }
+          if (text[i] == q) {
+            if (i + 1 < n && text[i + 1] == q) {
+              v += q;
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          v += text[i++];
+        }
+        o.value = v;
+        o.quoted = true;
+      } else {
+        size_t v = i;
+        int depth = 0;
+        while (i < n) {
+          char c = text[i];
+          if (c == '(') ++depth;
+          else if (c == ')') {
+            if (--depth < 0) break;
+          } else if (depth == 0 && std::isspace(static_cast<unsigned char>(c))) {
+            // "lib.ds (obs=1)": options may follow after blanks.
+            size_t j = i;
+            while (j < n && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+            if (j < n && text[j] == '(') {
+              i = j;
+              continue;
+            }
+            break;
+          }
+          ++i;
+        }
+        if (depth != 0) {
+          if (error) *error = "the parentheses after " + o.key + "= do not balance";
+          return false;
+        }
+        o.value = text.substr(v, i - v);
+        if (o.value.empty()) {
+          if (error) *error = o.key + "= needs a value";
+          return false;
+        }
+      }
+    } else {
+      i = save;
+    }
+    if (word++ >= skip) out.push_back(std::move(o));
+  }
+}
+
+int32_t proc_error(Session &s, int line, const std::string &text) {
+  s.log.error("Line " + std::to_string(line) + ": " + text);
+  return QUV_RC_FAILURE;
+}
+
+std::string format_number(Session &s, double v) {
+  if (v != v) {
+    auto it = s.options.find("MISSING");
+    return it == s.options.end() ? "." : it->second;
+  }
+  if (v == 0) return "0";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+int32_t read_all(quv_dataset *ds, std::vector<std::vector<char>> &rows) {
+  const quv_dataset_routines *r = DatasetStore::routines();
+  while (true) {
+    int32_t rc = r->read_next(ds);
+    if (rc == QUV_DS_EOF) return 0;
+    if (rc != 0) return rc;
+    rows.push_back(ds->rec);
+  }
+}
+
+void register_host_procedures(Session &s) {
+  s.builtins["IMPORT"] = proc_import;
+  s.builtins["EXPORT"] = proc_export;
+  s.builtins["SORT"] = proc_sort;
+  s.builtins["PRINT"] = proc_print;
+  s.builtins["CONTENTS"] = proc_contents;
+}
+
+}  // namespace quvhost

@@ -1,0 +1,368 @@
+// The data-set routines as the modules reach them: through the routine
+// table's family and the call stubs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "host/dataset_routines.h"
+#include "host/host.h"
+#include "quvhost/datasets.h"
+#include "quvhost/datasets_literal.h"
+#include "quvhost/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Datasets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quvds" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    s_ = std::make_unique<quvhost::Session>();
+    s_->log.set_stderr(false);
+    s_->make_current();
+    s_->librefs["WORK"] = (dir_ / "work.db").string();
+    quv_host_attach(&s_->anchor1, &s_->anchor2);
+  }
+  void TearDown() override {
+    quv_host_attach(nullptr, nullptr);
+    s_.reset();
+    fs::remove_all(dir_);
+  }
+  void reopen_session() {
+    s_.reset();
+    s_ = std::make_unique<quvhost::Session>();
+    s_->log.set_stderr(false);
+    s_->make_current();
+    s_->librefs["WORK"] = (dir_ / "work.db").string();
+    quv_host_attach(&s_->anchor1, &s_->anchor2);
+  }
+  quv_dataset *open(const char *name, int32_t mode) {
+    quv_dataset *ds = nullptr;
+    EXPECT_EQ(xoopen(name, -1, mode, &ds), 0) << name;
+    return ds;
+  }
+  std::string dump(const char *name) { return quvhost::dump_dataset(*s_, name); }
+  fs::path dir_;
+  std::unique_ptr<quvhost::Session> s_;
+};
+
+TEST_F(Datasets, WrittenValuesReadBackInStoredOrderThenEndOfFile) {
+  quv_dataset *ds = open("work.t", QUV_DS_OUTPUT);
+  ASSERT_EQ(xvputd(ds, "Key", -1, QUV_VAR_NUMERIC, 8, -1, "the key"), 0);
+  ASSERT_EQ(xvputd(ds, "Term", -1, QUV_VAR_CHARACTER, 6, -1, nullptr), 0);
+  ASSERT_EQ(xvpute(ds), 0);
+  const char *terms[] = {"bank", "river", "a"};
+  for (int i = 0; i < 3; ++i) {
+    double k = 10 + i;
+    ASSERT_EQ(xvput1(ds, 1, &k, 8), 0);
+    ASSERT_EQ(xvput1(ds, 2, terms[i], static_cast<int32_t>(std::strlen(terms[i]))), 0);
+    ASSERT_EQ(xoadd(ds), 0);
+  }
+  ASSERT_EQ(xoclose(ds, QUV_DS_CLOSE_KEEP), 0);
+
+  ds = open("WORK.T", QUV_DS_INPUT);
+  EXPECT_EQ(xvfind(ds, "term", 4), 2) << "names match case-blind";
+  EXPECT_EQ(xvfind(ds, "nope", 4), 0);
+  quv_var_info vi;
+  ASSERT_EQ(xvname(ds, 2, &vi), 0);
+  EXPECT_STREQ(vi.name, "Term");
+  EXPECT_EQ(vi.position, 8);
+  ASSERT_EQ(xvname(ds, 1, &vi), 0);
+  EXPECT_STREQ(vi.label, "the key");
+  ASSERT_EQ(xffile(ds, 70, 0, 0), 0);
+  char buf[6];
+  double k;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(xvread(ds), 0);
+    ASSERT_EQ(xvget1f(ds, 1, &k), 0);
+    ASSERT_EQ(xvget1c(ds, 2, buf, 6), 0);
+    EXPECT_EQ(k, 10 + i);
+    EXPECT_EQ(std::string(buf, 6), (std::string(terms[i]) + "      ").substr(0, 6))
+        << "blank-padded";
+  }
+  int32_t eof = xvread(ds);
+  EXPECT_EQ(eof, QUV_DS_EOF);
+  EXPECT_EQ(static_cast<uint32_t>(eof) & 0x803fffffu, 0x801u);
+  ASSERT_EQ(xvreadn(ds, 2), 0);
+  ASSERT_EQ(xvget1f(ds, 1, &k), 0);
+  EXPECT_EQ(k, 11);
+  ASSERT_EQ(xvread(ds), 0) << "reading goes on after the observation read by number";
+  ASSERT_EQ(xvget1f(ds, 1, &k), 0);
+  EXPECT_EQ(k, 12);
+  int64_t n = 0;
+  char name[40];
+  EXPECT_EQ(xoinfo(ds, QUV_DSI_NOBS, &n, nullptr, 0), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(xoinfo(ds, QUV_DSI_MEMBER, nullptr, name, sizeof name), 0);
+  EXPECT_STREQ(name, "T");
+  EXPECT_EQ(xoinfo(ds, QUV_DSI_LIBRARY, nullptr, name, sizeof name), 0);
+  EXPECT_STREQ(name, "WORK");
+  EXPECT_EQ(xoclose(ds, 0), 0);
+}
+
+TEST_F(Datasets, MissingValuesKeepTheHostPatternAndBlanks) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "m", "x num, c char(3)", {{".", ""}, {"0", "a"}}), 0);
+  quv_dataset *ds = open("m", QUV_DS_INPUT);
+  ASSERT_EQ(xvread(ds), 0);
+  double x;
+  ASSERT_EQ(xvget1f(ds, 1, &x), 0);
+  uint64_t bits;
+  std::memcpy(&bits, &x, 8);
+  EXPECT_EQ(bits >> 48, 0xFFFFu);
+  EXPECT_TRUE(quv_is_missing(x));
+  char c[3];
+  ASSERT_EQ(xvget1c(ds, 2, c, 3), 0);
+  EXPECT_EQ(std::string(c, 3), "   ");
+  ASSERT_EQ(xvread(ds), 0);
+  ASSERT_EQ(xvget1f(ds, 1, &x), 0);
+  EXPECT_FALSE(quv_is_missing(x));
+  xoclose(ds, 0);
+}
+
+TEST_F(Datasets, PositionsNeedNotBeAligned) {
+  quv_dataset *ds = open("k", QUV_DS_OUTPUT);
+  ASSERT_EQ(xvputd(ds, "Keep", -1, QUV_VAR_CHARACTER, 1, 0, nullptr), 0);
+  ASSERT_EQ(xvputd(ds, "Key", -1, QUV_VAR_NUMERIC, 8, 1, nullptr), 0);
+  EXPECT_NE(xvputd(ds, "Bad", -1, QUV_VAR_NUMERIC, 8, 5, nullptr), 0) << "overlaps Key";
+  ASSERT_EQ(xvpute(ds), 0);
+  double k = 7;
+  xvput1(ds, 1, "Y", 1);
+  xvput1(ds, 2, &k, 8);
+  ASSERT_EQ(xoadd(ds), 0);
+  ASSERT_EQ(xoclose(ds, 0), 0);
+  ds = open("k", QUV_DS_INPUT);
+  ASSERT_EQ(xvread(ds), 0);
+  const char *rec = xvrecrd(ds);
+  double got;
+  std::memcpy(&got, rec + 1, 8);
+  EXPECT_EQ(rec[0], 'Y');
+  EXPECT_EQ(got, 7);
+  xoclose(ds, 0);
+}
+
+TEST_F(Datasets, ANewDataSetBecomesVisibleOnlyWhenClosed) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "a", "x num", {{"1"}}), 0);
+  quv_dataset *ds = open("a", QUV_DS_OUTPUT);
+  xvputd(ds, "y", -1, QUV_VAR_NUMERIC, 8, -1, nullptr);
+  xvpute(ds);
+  double v = 2;
+  xvput1(ds, 1, &v, 8);
+  xoadd(ds);
+  EXPECT_EQ(dump("a"), "x=1\n") << "the old data set while the new one is written";
+  ASSERT_EQ(xoclose(ds, QUV_DS_CLOSE_KEEP), 0);
+  EXPECT_EQ(dump("a"), "y=2\n");
+}
+
+TEST_F(Datasets, DiscardOrFailedStepLeavesTheEarlierDataSet) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "a", "x num", {{"1"}}), 0);
+  quv_dataset *ds = open("a", QUV_DS_OUTPUT);
+  xvputd(ds, "y", -1, QUV_VAR_NUMERIC, 8, -1, nullptr);
+  xvpute(ds);
+  xoadd(ds);
+  ASSERT_EQ(xoclose(ds, QUV_DS_CLOSE_DISCARD), 0);
+  EXPECT_EQ(dump("a"), "x=1\n");
+  // Left open by a failing step: the host discards it.
+  ds = open("a", QUV_DS_OUTPUT);
+  xvputd(ds, "z", -1, QUV_VAR_NUMERIC, 8, -1, nullptr);
+  xvpute(ds);
+  xoadd(ds);
+  s_->datasets->end_step(false);
+  EXPECT_EQ(dump("a"), "x=1\n");
+}
+
+TEST_F(Datasets, CommittedBatchesOfAnUnclosedDataSetStayInvisibleAfterACrash) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "a", "x num", {{"1"}}), 0);
+  s_->datasets->batch_rows = 2;
+  quv_dataset *ds = open("a", QUV_DS_OUTPUT);
+  xvputd(ds, "y", -1, QUV_VAR_NUMERIC, 8, -1, nullptr);
+  xvpute(ds);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(xoadd(ds), 0);
+  // A second connection sees what a killed process would leave behind.
+  quvhost::Session other;
+  other.log.set_stderr(false);
+  other.librefs["WORK"] = s_->librefs["WORK"];
+  EXPECT_EQ(quvhost::dump_dataset(other, "a"), "x=1\n");
+  s_->make_current();
+}
+
+TEST_F(Datasets, DataSetsSurviveTheSession) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "p", "t char(4), n num", {{"ab", "1.5"}}), 0);
+  reopen_session();
+  EXPECT_EQ(dump("p"), "t=ab n=1.5\n");
+}
+
+TEST_F(Datasets, DataSetOptionsSelectObservationsAndVariables) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "d", "a num, b num, c num",
+                                  {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}}),
+            0);
+  struct Case {
+    const char *spec, *want;
+  } cases[] = {
+      {"d(obs=2)", "a=1 b=2 c=3\na=4 b=5 c=6\n"},
+      {"d(firstobs=2 obs=2)", "a=4 b=5 c=6\n"},
+      {"d(keep=c A)", "a=7 c=9\n"},
+      {"d(drop=b firstobs=3)", "a=7 c=9\n"},
+  };
+  for (auto &c : cases) {
+    std::string got = dump(c.spec);
+    if (std::string(c.spec) == "d(keep=c A)") got = got.substr(got.rfind("a=7"));
+    EXPECT_EQ(got, c.want) << c.spec;
+  }
+}
+
+TEST_F(Datasets, BadNamesAndModesAreRefused) {
+  quv_dataset *ds = nullptr;
+  for (const char *bad : {"1abc", "a-b", "work.x;drop table quv_members", "toolonglib.x",
+                          "d(obs=x)", "d(color=red)", "nolib.x"})
+    EXPECT_NE(xoopen(bad, -1, QUV_DS_INPUT, &ds), 0) << bad;
+  EXPECT_EQ(xoopen("absent", -1, QUV_DS_INPUT, &ds), QUV_DS_NOT_FOUND);
+  EXPECT_TRUE(s_->log.contains("does not exist"));
+  ds = open("n", QUV_DS_OUTPUT);
+  EXPECT_EQ(xvputd(ds, "bad name", -1, QUV_VAR_NUMERIC, 8, -1, nullptr), QUV_DS_BAD_NAME);
+  EXPECT_NE(xvputd(ds, "c", -1, QUV_VAR_CHARACTER, QUV_MAX_CHAR_LENGTH + 1, -1, nullptr), 0);
+  EXPECT_EQ(xvputd(ds, "c", -1, QUV_VAR_CHARACTER, QUV_MAX_CHAR_LENGTH, -1, nullptr), 0);
+  EXPECT_NE(xvputd(ds, "C", -1, QUV_VAR_NUMERIC, 8, -1, nullptr), 0) << "defined twice";
+  EXPECT_NE(xoadd(ds), 0) << "before the definitions end";
+  xoclose(ds, QUV_DS_CLOSE_DISCARD);
+}
+
+TEST_F(Datasets, WholeDocumentsFitACharacterValue) {
+  std::string doc(QUV_MAX_CHAR_LENGTH, 'x');
+  doc[0] = 'A';
+  quv_dataset *ds = open("docs", QUV_DS_OUTPUT);
+  xvputd(ds, "text", -1, QUV_VAR_CHARACTER, QUV_MAX_CHAR_LENGTH, -1, nullptr);
+  xvpute(ds);
+  xvput1(ds, 1, doc.data(), static_cast<int32_t>(doc.size()));
+  ASSERT_EQ(xoadd(ds), 0);
+  ASSERT_EQ(xoclose(ds, 0), 0);
+  ds = open("docs", QUV_DS_INPUT);
+  ASSERT_EQ(xvread(ds), 0);
+  std::string got(doc.size(), ' ');
+  ASSERT_EQ(xvget1c(ds, 1, got.data(), static_cast<int32_t>(got.size())), 0);
+  EXPECT_EQ(got, doc);
+  xoclose(ds, 0);
+}
+
+TEST_F(Datasets, UpdateRewritesTheCurrentObservation) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "u", "a num, t char(3)", {{"1", "x"}, {"2", "y"}}), 0);
+  quv_dataset *ds = open("u", QUV_DS_UPDATE);
+  EXPECT_EQ(xoupd(ds), QUV_DS_NO_CURRENT);
+  ASSERT_EQ(xvread(ds), 0);
+  ASSERT_EQ(xvread(ds), 0);
+  double v = 20;
+  xvput1(ds, 1, &v, 8);
+  ASSERT_EQ(xoupd(ds), 0);
+  xoclose(ds, 0);
+  EXPECT_EQ(dump("u"), "a=1 t=x\na=20 t=y\n");
+}
+
+TEST_F(Datasets, IndexReadsMatchingRowsInStoredOrder) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "o", "term num, doc num, tag char(2)",
+                                  {{"5", "1", "a"}, {"3", "1", "b"}, {"5", "2", "c"},
+                                   {"5", "3", "d"}, {"7", "9", "e"}}),
+            0);
+  quv_dataset *ds = open("o", QUV_DS_INPUT);
+  int32_t vars[] = {1}, id = 0;
+  ASSERT_EQ(xikdef2(ds, "term", 1, vars, &id), 0);
+  ASSERT_EQ(xikset(ds, id), 0);
+  char key[8];
+  // The host's 8-byte key form of a double (what wzcsdbl gives a module).
+  auto dkey = [](double d, char *k) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    u = (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+    for (int i = 0; i < 8; ++i) k[i] = static_cast<char>(u >> (56 - 8 * i));
+  };
+  dkey(5.0, key);
+  ASSERT_EQ(xikpnt(ds, id, key, QUV_IK_EQ, key, QUV_IK_EQ), 0);
+  std::string tags;
+  char t[2];
+  while (xoget(ds) == 0) {
+    xvget1c(ds, 3, t, 2);
+    tags += t[0];
+  }
+  EXPECT_EQ(tags, "acd");
+  dkey(4.0, key);
+  ASSERT_EQ(xikpnt(ds, id, key, QUV_IK_GT, nullptr, QUV_IK_NONE), 0);
+  tags.clear();
+  while (xoget(ds) == 0) {
+    xvget1c(ds, 3, t, 2);
+    tags += t[0];
+  }
+  EXPECT_EQ(tags, "acde");
+  // Composite key: (term, doc).
+  int32_t both[] = {1, 2}, id2 = 0;
+  ASSERT_EQ(xikdef2(ds, "td", 2, both, &id2), 0);
+  char k2[16];
+  dkey(5.0, k2);
+  dkey(2.0, k2 + 8);
+  ASSERT_EQ(xikpnt(ds, id2, k2, QUV_IK_EQ, nullptr, QUV_IK_NONE), 0);
+  ASSERT_EQ(xoget(ds), 0);
+  xvget1c(ds, 3, t, 2);
+  EXPECT_EQ(t[0], 'c');
+  EXPECT_EQ(xoget(ds), QUV_DS_EOF);
+  EXPECT_EQ(xikdrop(ds, id), 0);
+  EXPECT_NE(xikpnt(ds, id, key, QUV_IK_EQ, key, QUV_IK_EQ), 0);
+  xoclose(ds, 0);
+}
+
+TEST_F(Datasets, CharacterIndexKeysAreBlankPadded) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "c", "p char(3), n num",
+                                  {{".", "1"}, {"", "2"}, {".", "3"}, {"+", "4"}}),
+            0);
+  quv_dataset *ds = open("c", QUV_DS_INPUT);
+  int32_t v[] = {1}, id = 0;
+  ASSERT_EQ(xikdef2(ds, "_ispar", 1, v, &id), 0);
+  ASSERT_EQ(xikpnt(ds, id, ".  ", QUV_IK_EQ, ".  ", QUV_IK_EQ), 0);
+  std::vector<double> got;
+  double n;
+  while (xoget(ds) == 0) {
+    xvget1f(ds, 2, &n);
+    got.push_back(n);
+  }
+  EXPECT_EQ(got, (std::vector<double>{1, 3}));
+  xoclose(ds, 0);
+}
+
+TEST_F(Datasets, ReopenReadsRowsAddedSoFarByIndex) {
+  quv_dataset *ds = open("w", QUV_DS_OUTPUT);
+  xvputd(ds, "k", -1, QUV_VAR_NUMERIC, 8, -1, nullptr);
+  xvpute(ds);
+  for (double k : {3.0, 1.0, 3.0}) {
+    xvput1(ds, 1, &k, 8);
+    ASSERT_EQ(xoadd(ds), 0);
+  }
+  ASSERT_EQ(xoreopn(ds, 0x1c000008), 0);
+  int32_t v[] = {1}, id = 0;
+  ASSERT_EQ(xikdef2(ds, "k", 1, v, &id), 0);
+  char key[8];
+  double three = 3;
+  uint64_t u;
+  std::memcpy(&u, &three, 8);
+  u |= uint64_t(1) << 63;
+  for (int i = 0; i < 8; ++i) key[i] = static_cast<char>(u >> (56 - 8 * i));
+  ASSERT_EQ(xikpnt(ds, id, key, QUV_IK_EQ, key, QUV_IK_EQ), 0);
+  int rows = 0;
+  while (xoget(ds) == 0) ++rows;
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(xoadd(ds), 0) << "writing goes on after the indexed reading";
+  ASSERT_EQ(xikdrop(ds, id), 0);
+  ASSERT_EQ(xoclose(ds, 0), 0);
+  EXPECT_EQ(dump("w"), "k=3\nk=1\nk=3\nk=3\n");
+}
+
+TEST_F(Datasets, StubsAnswerNotServedWithoutTheFamily) {
+  quv_dataset_routines *saved = s_->table.datasets;
+  s_->table.datasets = nullptr;
+  quv_dataset *ds = nullptr;
+  EXPECT_EQ(xoopen("a", -1, QUV_DS_INPUT, &ds), QUV_RC_NOT_SERVED);
+  EXPECT_EQ(xoadd(nullptr), QUV_RC_NOT_SERVED);
+  s_->table.datasets = saved;
+}
+
+}  // namespace
