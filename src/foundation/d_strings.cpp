@@ -208,13 +208,7 @@ struct stream_io {
   FILE *stream;
   bool get(void *buffer, size_t n) { return fread(buffer, 1, n, stream) == n; }
   bool put(const void *bytes, size_t n) { return fwrite(bytes, 1, n, stream) == n; }
-  int64_t left() {
-    long at = ftell(stream);
-    if (at < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
-    long end = ftell(stream);
-    if (fseek(stream, at, SEEK_SET) != 0 || end < at) return -1;
-    return end - at;
-  }
+  int64_t left() { return kx_stream_bytes_left(stream); }
 };
 
 struct vio_io {

@@ -135,13 +135,7 @@ struct stream_source {
          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
     return true;
   }
-  int64_t left() {
-    long at = ftell(stream);
-    if (at < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
-    long end = ftell(stream);
-    if (fseek(stream, at, SEEK_SET) != 0 || end < at) return -1;
-    return end - at;
-  }
+  int64_t left() { return kx_stream_bytes_left(stream); }
 };
 
 struct cursor_source {

@@ -19,16 +19,6 @@ bool not_above(int32_t a, int32_t b) {
   return static_cast<uint32_t>(a) <= static_cast<uint32_t>(b);
 }
 
-// Bytes left between the stream position and its end; -1 when the stream
-// cannot tell (a pipe).
-int64_t bytes_left(FILE *stream) {
-  long at = ftell(stream);
-  if (at < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
-  long end = ftell(stream);
-  if (fseek(stream, at, SEEK_SET) != 0 || end < at) return -1;
-  return end - at;
-}
-
 bool read_exact_int32(FILE *stream, int32_t *value) {
   unsigned char b[4];
   if (fread(b, 1, 4, stream) != 4) return false;
@@ -173,7 +163,7 @@ llist *read_l_list(FILE *stream, plmr *region) {
   int32_t n = 0;
   bool ok = read_exact_int32(stream, &n) && n >= 0;
   if (ok) {
-    int64_t left = bytes_left(stream);
+    int64_t left = kx_stream_bytes_left(stream);
     ok = left < 0 || static_cast<int64_t>(n) * 4 <= left;
   }
   llist *head = nullptr;

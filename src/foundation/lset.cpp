@@ -356,14 +356,6 @@ bool read_word(FILE *stream, uint32_t *v) {
   return true;
 }
 
-int64_t bytes_left(FILE *stream) {
-  long at = ftell(stream);
-  if (at < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
-  long end = ftell(stream);
-  if (fseek(stream, at, SEEK_SET) != 0 || end < at) return -1;
-  return end - at;
-}
-
 lset *bad_body(lset *set, dl_tab *scratch) {
   free_lset(set);
   free_dl_tab(scratch);
@@ -549,7 +541,7 @@ lset *read_hash_lset(FILE *stream) {
   if (!read_word(stream, &capacity) || !read_word(stream, &cells) || !read_word(stream, &n) ||
       capacity == 0 || cells == 0 || n > INT32_MAX)
     return bad_body(nullptr, nullptr);
-  int64_t left = bytes_left(stream);
+  int64_t left = kx_stream_bytes_left(stream);
   if (left >= 0 && 4ull * n > static_cast<uint64_t>(left)) return bad_body(nullptr, nullptr);
   const bool sized = left >= 0;
   // The capacities size the set, not the file: keep them unless they are far
