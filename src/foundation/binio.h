@@ -37,6 +37,24 @@ int32_t kx_mem_read_int32_t(const unsigned char **cursor);
 int64_t kx_mem_read_int64_t(const unsigned char **cursor);
 uint64_t kx_mem_read_size_t(const unsigned char **cursor);
 
+// Little-endian fields of image records and fixed buffers.
+inline void kx_put_le32(unsigned char *at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+inline void kx_put_le64(unsigned char *at, uint64_t v) {
+  for (int k = 0; k < 8; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+inline uint32_t kx_get_le32(const unsigned char *at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = v << 8 | at[k];
+  return v;
+}
+inline uint64_t kx_get_le64(const unsigned char *at) {
+  uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) v = v << 8 | at[k];
+  return v;
+}
+
 void write_int32_t_to_buffer(unsigned char *buffer, int32_t value);
 int32_t read_int32_t_from_buffer(const unsigned char *buffer);
 void write_float_to_buffer(unsigned char *buffer, float value);

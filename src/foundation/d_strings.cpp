@@ -172,33 +172,17 @@ d_strings *assemble(dl_tab *offsets, d_string *buffer, d_string *scratch, d_stri
   return record;
 }
 
-void put32(unsigned char *at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-void put64(unsigned char *at, uint64_t v) {
-  for (int k = 0; k < 8; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-uint32_t get32(const unsigned char *at) {
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = v << 8 | at[k];
-  return v;
-}
-uint64_t get64(const unsigned char *at) {
-  uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) v = v << 8 | at[k];
-  return v;
-}
 uint64_t bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // The fields of the record that are not pointers, as the image holds them.
 void record_fields(unsigned char *out, const d_strings *t) {
   memset(out, 0, kRecord);
-  put32(out, static_cast<uint32_t>(t->ref_count));
-  put32(out + 4, static_cast<uint32_t>(t->owner));
-  put32(out + 8, t->count);
-  put32(out + 12, t->used);
-  put32(out + 16, static_cast<uint32_t>(t->highest));
-  put64(out + 40, bits(t->scratch));
+  kx_put_le32(out, static_cast<uint32_t>(t->ref_count));
+  kx_put_le32(out + 4, static_cast<uint32_t>(t->owner));
+  kx_put_le32(out + 8, t->count);
+  kx_put_le32(out + 12, t->used);
+  kx_put_le32(out + 16, static_cast<uint32_t>(t->highest));
+  kx_put_le64(out + 40, bits(t->scratch));
 }
 
 // ---------------------------------------------------------------------------
@@ -229,7 +213,7 @@ struct vio_io {
 template <class Io>
 bool put_int32(Io &io, int32_t v) {
   unsigned char b[4];
-  put32(b, static_cast<uint32_t>(v));
+  kx_put_le32(b, static_cast<uint32_t>(v));
   return io.put(b, 4);
 }
 
@@ -243,7 +227,7 @@ bool emit(Io &io, const d_strings *t, bool offsets_as_block) {
     unsigned char piece[4096];
     for (uint32_t i = 0; i < t->count;) {
       uint32_t n = std::min<uint32_t>(t->count - i, sizeof piece / 4);
-      for (uint32_t k = 0; k < n; ++k) put32(piece + 4 * k, static_cast<uint32_t>(t->offsets->cells[i + k]));
+      for (uint32_t k = 0; k < n; ++k) kx_put_le32(piece + 4 * k, static_cast<uint32_t>(t->offsets->cells[i + k]));
       if (!io.put(piece, 4ull * n)) return false;
       i += n;
     }
@@ -276,9 +260,9 @@ template <class Io>
 d_strings *parse(d_strings *given, Io &io) {
   unsigned char head[12];
   if (!io.get(head, sizeof head)) return bad_table(given, nullptr);
-  int32_t count = static_cast<int32_t>(get32(head));
-  int32_t highest = static_cast<int32_t>(get32(head + 4));
-  int32_t used = static_cast<int32_t>(get32(head + 8));
+  int32_t count = static_cast<int32_t>(kx_get_le32(head));
+  int32_t highest = static_cast<int32_t>(kx_get_le32(head + 4));
+  int32_t used = static_cast<int32_t>(kx_get_le32(head + 8));
   if (count < 0 || used < 1 || highest < 0 || highest > count) return bad_table(given, nullptr);
   uint64_t nb_offsets = static_cast<uint64_t>(count) + 1;
   int64_t left = io.left();
@@ -307,7 +291,7 @@ d_strings *parse(d_strings *given, Io &io) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(nb_offsets - i, sizeof piece / 4));
     if (!io.get(piece, 4ull * n)) return bad_table(given, made);
     for (uint32_t k = 0; k < n; ++k) {
-      uint32_t off = get32(piece + 4 * k);
+      uint32_t off = kx_get_le32(piece + 4 * k);
       if (off >= static_cast<uint32_t>(used)) return bad_table(given, made);
       values[k] = static_cast<int32_t>(off);
     }
@@ -673,11 +657,11 @@ uint64_t serialize_d_strings(void *destination, const d_strings *t) {
   record_fields(out, t);
   uint64_t pos = amem_size(kRecord);
   if (t->offsets != nullptr) {
-    put64(out + 24, bits(out + pos));
+    kx_put_le64(out + 24, bits(out + pos));
     pos += serialize_dl_tab(out + pos, t->offsets);
   }
   if (t->buffer != nullptr) {
-    put64(out + 32, bits(out + pos));
+    kx_put_le64(out + 32, bits(out + pos));
     pos += serialize_d_string(out + pos, t->buffer);
   }
   return pos;
@@ -716,17 +700,17 @@ d_strings *offset_pointers_d_strings_with_plmr(const d_strings *image, uint64_t 
     return nullptr;
   const auto *in = reinterpret_cast<const unsigned char *>(image);
   d_strings fields;
-  fields.ref_count = static_cast<int32_t>(get32(in));
+  fields.ref_count = static_cast<int32_t>(kx_get_le32(in));
   fields.owner = -1;
-  fields.count = get32(in + 8);
-  fields.used = get32(in + 12);
-  fields.highest = static_cast<int32_t>(get32(in + 16));
+  fields.count = kx_get_le32(in + 8);
+  fields.used = kx_get_le32(in + 12);
+  fields.highest = static_cast<int32_t>(kx_get_le32(in + 16));
   fields.scratch = nullptr;
   int ok = 1;
   auto *offsets_image = static_cast<const dl_tab *>(offset_pointer_checked(
-      reinterpret_cast<const void *>(static_cast<uintptr_t>(get64(in + 24))), delta, sign, 32, &ok));
+      reinterpret_cast<const void *>(static_cast<uintptr_t>(kx_get_le64(in + 24))), delta, sign, 32, &ok));
   auto *buffer_image = static_cast<const d_string *>(offset_pointer_checked(
-      reinterpret_cast<const void *>(static_cast<uintptr_t>(get64(in + 32))), delta, sign, 40, &ok));
+      reinterpret_cast<const void *>(static_cast<uintptr_t>(kx_get_le64(in + 32))), delta, sign, 40, &ok));
   // Both parts are needed to answer a lookup.
   if (!ok || offsets_image == nullptr || buffer_image == nullptr) return nullptr;
   if (fields.used < 1 || fields.highest < 0 || static_cast<uint32_t>(fields.highest) > fields.count)

@@ -221,18 +221,7 @@ hash_string *read_form(source &in, bool accept_version_2) {
 // ---------------------------------------------------------------------------
 // Image helpers
 
-void put64(unsigned char *at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void put32(unsigned char *at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 uint64_t bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-uint64_t get64(const unsigned char *at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | at[i];
-  return v;
-}
 
 uint64_t used_list_bytes(const hash_string *t) {
   return t->used_start != nullptr ? amem_size(static_cast<uint64_t>(t->used_capacity) * 4) : 0;
@@ -246,31 +235,31 @@ void used_list_image(const hash_string *t, unsigned char *out) {
   if (t->used_start == nullptr) return;
   uint64_t entries = static_cast<uint64_t>(t->used_end - t->used_start) + 1;
   if (entries > t->used_capacity) entries = t->used_capacity;
-  for (uint64_t i = 0; i < entries; ++i) put32(out + 4 * i, t->used_start[i]);
+  for (uint64_t i = 0; i < entries; ++i) kx_put_le32(out + 4 * i, t->used_start[i]);
 }
 
 // The 136-byte record with the given piece addresses (or file offsets).
 void record_image(const hash_string *t, unsigned char *out, uint64_t buckets, uint64_t used,
                   uint64_t value_strings, uint64_t id_table, uint64_t id_strings) {
   memset(out, 0, kRecordSize);
-  put32(out + 0, t->ref_count);
-  put32(out + 4, static_cast<uint32_t>(t->owner_tag));
-  put64(out + 8, bits(t->home_region));
-  put32(out + 16, t->nb_keys);
-  put64(out + 24, buckets);
-  put32(out + 32, t->nb_buckets);
-  put64(out + 40, used);
-  put64(out + 48, bits(t->used_end));
-  put32(out + 56, t->used_capacity);
-  put64(out + 64, bits(t->node_region));
-  put64(out + 72, bits(t->key_region));
-  put64(out + 80, bits(t->node_arena));
-  put64(out + 88, bits(t->key_arena));
-  put64(out + 96, value_strings);
-  put32(out + 104, t->value_strings_length);
-  put64(out + 112, id_table);
-  put64(out + 120, id_strings);
-  put32(out + 128, t->id_strings_length);
+  kx_put_le32(out + 0, t->ref_count);
+  kx_put_le32(out + 4, static_cast<uint32_t>(t->owner_tag));
+  kx_put_le64(out + 8, bits(t->home_region));
+  kx_put_le32(out + 16, t->nb_keys);
+  kx_put_le64(out + 24, buckets);
+  kx_put_le32(out + 32, t->nb_buckets);
+  kx_put_le64(out + 40, used);
+  kx_put_le64(out + 48, bits(t->used_end));
+  kx_put_le32(out + 56, t->used_capacity);
+  kx_put_le64(out + 64, bits(t->node_region));
+  kx_put_le64(out + 72, bits(t->key_region));
+  kx_put_le64(out + 80, bits(t->node_arena));
+  kx_put_le64(out + 88, bits(t->key_arena));
+  kx_put_le64(out + 96, value_strings);
+  kx_put_le32(out + 104, t->value_strings_length);
+  kx_put_le64(out + 112, id_table);
+  kx_put_le64(out + 120, id_strings);
+  kx_put_le32(out + 128, t->id_strings_length);
 }
 
 // One node and its key as laid out in an image, at `node_at` (an address or
@@ -278,10 +267,10 @@ void record_image(const hash_string *t, unsigned char *out, uint64_t buckets, ui
 uint64_t node_image(const hs_list *n, unsigned char *out, uint64_t node_at, bool last) {
   uint64_t key_bytes = amem_size(static_cast<uint64_t>(n->key_length) + 1);
   memset(out, 0, kNodeSize + key_bytes);
-  put64(out, node_at + kNodeSize);
-  put32(out + 8, n->key_length);
-  put32(out + 12, n->value);
-  put64(out + 16, last ? 0 : node_at + kNodeSize + key_bytes);
+  kx_put_le64(out, node_at + kNodeSize);
+  kx_put_le32(out + 8, n->key_length);
+  kx_put_le32(out + 12, n->value);
+  kx_put_le64(out + 16, last ? 0 : node_at + kNodeSize + key_bytes);
   // The whole stored key: set numbers and length-given keys may hold zero
   // bytes, so the key is never cut at its first NUL.
   memcpy(out + kNodeSize, n->key, n->key_length);
@@ -465,7 +454,7 @@ uint64_t serialize_hash_string(void *buffer, const hash_string *table) {
   at += bucket_bytes;
   for (uint32_t b = 0; b < table->nb_buckets; ++b) {
     if (table->buckets[b] == nullptr) continue;
-    put64(buckets + 8ull * b, bits(out + at));
+    kx_put_le64(buckets + 8ull * b, bits(out + at));
     at += serialize_hs_list(out + at, table->buckets[b]);
   }
   uint64_t used = 0;
@@ -504,7 +493,7 @@ uint64_t serialize_to_file_hash_string(FILE *stream, const hash_string *table) {
   uint64_t at = amem_size(buckets_at + bucket_bytes);
   for (uint32_t b = 0; b < table->nb_buckets; ++b) {
     if (table->buckets[b] == nullptr) continue;
-    put64(bucket_image.data() + 8ull * b, at);
+    kx_put_le64(bucket_image.data() + 8ull * b, at);
     at += mem_hs_list(table->buckets[b]);
   }
   const uint64_t used_at = table->used_start ? at : 0;
@@ -522,7 +511,7 @@ uint64_t serialize_to_file_hash_string(FILE *stream, const hash_string *table) {
   if (fwrite(bucket_image.data(), 1, bucket_image.size(), stream) != bucket_image.size()) return 0;
   for (uint32_t b = 0; b < table->nb_buckets; ++b) {
     if (table->buckets[b] == nullptr) continue;
-    if (serialize_to_file_hs_list(stream, table->buckets[b]) != get64(bucket_image.data() + 8ull * b))
+    if (serialize_to_file_hs_list(stream, table->buckets[b]) != kx_get_le64(bucket_image.data() + 8ull * b))
       return 0;
   }
   if (table->used_start != nullptr) {
@@ -558,7 +547,7 @@ hash_string *offset_pointers_hash_string_with_plmr(const hash_string *image, uin
   const uint64_t limit = walk_limit(rec.nb_keys);
   uint64_t count = 0;
   for (uint32_t b = 0; b < nb_buckets; ++b) {
-    void *stored = reinterpret_cast<void *>(static_cast<uintptr_t>(get64(bucket_image + 8ull * b)));
+    void *stored = reinterpret_cast<void *>(static_cast<uintptr_t>(kx_get_le64(bucket_image + 8ull * b)));
     const auto *first =
         static_cast<const hs_list *>(offset_pointer_checked(stored, delta, sign, kNodeSize, &ok));
     if (!ok || !walk_chain(first, delta, sign, limit, &count, nullptr, nullptr)) return nullptr;
@@ -622,7 +611,7 @@ hash_string *offset_pointers_hash_string_with_plmr(const hash_string *image, uin
   memset(buckets, 0, bucket_bytes);
   count = 0;
   for (uint32_t b = 0; b < nb_buckets; ++b) {
-    void *stored = reinterpret_cast<void *>(static_cast<uintptr_t>(get64(bucket_image + 8ull * b)));
+    void *stored = reinterpret_cast<void *>(static_cast<uintptr_t>(kx_get_le64(bucket_image + 8ull * b)));
     const auto *first =
         static_cast<const hs_list *>(offset_pointer_checked(stored, delta, sign, kNodeSize, &ok));
     walk_chain(first, delta, sign, limit, &count, nodes, &buckets[b]);

@@ -35,12 +35,6 @@ struct window {
 
 thread_local std::vector<window> t_windows;
 
-void put64(unsigned char *at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void put32(unsigned char *at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 uint64_t ptr_bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -63,7 +57,7 @@ bool store_offset_through_mapping(FILE *stream, uint64_t record_offset, uint64_t
   auto *record = static_cast<unsigned char *>(
       mmap_stream_segment(stream, record_offset, record_size, &mapping, &mapping_length));
   if (record == nullptr) return false;
-  put64(record + slot, value);
+  kx_put_le64(record + slot, value);
   munmap(mapping, mapping_length);
   return true;
 }
@@ -130,7 +124,7 @@ int patch_pointer_in_stream(FILE *stream, uint64_t offset, uint64_t value) {
   if (pos < 0) return 0;
   if (fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) return 0;
   unsigned char bytes[8];
-  put64(bytes, value);
+  kx_put_le64(bytes, value);
   bool ok = fwrite(bytes, 1, 8, stream) == 8;
   if (fseek(stream, pos, SEEK_SET) != 0) return 0;
   return ok ? 1 : 0;
@@ -279,16 +273,16 @@ uint64_t serialize_d_string(void *destination, const d_string *s) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(s != NULL)) return 0;
   auto *out = static_cast<unsigned char *>(destination);
   memset(out, 0, kDStringRecord);
-  put32(out, static_cast<uint32_t>(s->growable));
-  put64(out + 16, s->length);
-  put64(out + 24, s->capacity);
-  put64(out + 32, ptr_bits(s->region));
+  kx_put_le32(out, static_cast<uint32_t>(s->growable));
+  kx_put_le64(out + 16, s->length);
+  kx_put_le64(out + 24, s->capacity);
+  kx_put_le64(out + 32, ptr_bits(s->region));
   uint64_t used = amem_size(kDStringRecord);
   if (s->buffer != nullptr) {
     unsigned char *bytes = out + used;
     memcpy(bytes, s->buffer, s->capacity);
     memset(bytes + s->capacity, 0, amem_size(s->capacity) - s->capacity);
-    put64(out + 8, ptr_bits(bytes));
+    kx_put_le64(out + 8, ptr_bits(bytes));
     used += amem_size(s->capacity);
   }
   return used;
@@ -299,10 +293,10 @@ uint64_t serialize_to_file_d_string(FILE *stream, const d_string *s) {
   long start = ftell(stream);
   if (start < 0) return 0;
   unsigned char record[kDStringRecord] = {};
-  put32(record, static_cast<uint32_t>(s->growable));
-  put64(record + 16, s->length);
-  put64(record + 24, s->capacity);
-  put64(record + 32, ptr_bits(s->region));
+  kx_put_le32(record, static_cast<uint32_t>(s->growable));
+  kx_put_le64(record + 16, s->length);
+  kx_put_le64(record + 24, s->capacity);
+  kx_put_le64(record + 32, ptr_bits(s->region));
   if (fwrite(record, 1, sizeof record, stream) != sizeof record) return 0;
   am_align_filep(stream);
   if (s->buffer != nullptr) {
@@ -359,16 +353,16 @@ uint64_t serialize_dl_tab(void *destination, const dl_tab *t) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(t != NULL)) return 0;
   auto *out = static_cast<unsigned char *>(destination);
   memset(out, 0, kDlTabRecord);
-  put32(out, static_cast<uint32_t>(t->growable));
-  put32(out + 16, t->size);
-  put64(out + 24, ptr_bits(t->region));
+  kx_put_le32(out, static_cast<uint32_t>(t->growable));
+  kx_put_le32(out + 16, t->size);
+  kx_put_le64(out + 24, ptr_bits(t->region));
   uint64_t used = amem_size(kDlTabRecord);
   uint64_t bytes = static_cast<uint64_t>(t->size) * 4;
   if (t->cells != nullptr) {
     unsigned char *cells = out + used;
     memcpy(cells, t->cells, bytes);
     memset(cells + bytes, 0, amem_size(bytes) - bytes);
-    put64(out + 8, ptr_bits(cells));
+    kx_put_le64(out + 8, ptr_bits(cells));
     used += amem_size(bytes);
   }
   return used;
@@ -379,9 +373,9 @@ uint64_t serialize_to_file_dl_tab(FILE *stream, const dl_tab *t) {
   long start = ftell(stream);
   if (start < 0) return 0;
   unsigned char record[kDlTabRecord] = {};
-  put32(record, static_cast<uint32_t>(t->growable));
-  put32(record + 16, t->size);
-  put64(record + 24, ptr_bits(t->region));
+  kx_put_le32(record, static_cast<uint32_t>(t->growable));
+  kx_put_le32(record + 16, t->size);
+  kx_put_le64(record + 24, ptr_bits(t->region));
   if (fwrite(record, 1, sizeof record, stream) != sizeof record) return 0;
   am_align_filep(stream);
   if (t->cells != nullptr) {

@@ -220,22 +220,6 @@ struct image_out {
   }
 };
 
-void put32(unsigned char *at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-void put64(unsigned char *at, uint64_t v) {
-  for (int k = 0; k < 8; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-uint32_t get32(const unsigned char *at) {
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = v << 8 | at[k];
-  return v;
-}
-uint64_t get64(const unsigned char *at) {
-  uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) v = v << 8 | at[k];
-  return v;
-}
 
 uint64_t list_length(const uint32_t *start, const uint32_t *end) {
   return start != nullptr && end != nullptr && end >= start ? static_cast<uint64_t>(end - start) : 0;
@@ -258,9 +242,9 @@ void emit_probe(image_out &out, const hash2 *p) {
   uint64_t slots = p->slots ? image_out::plan(&at, 4ull * p->c) : 0;
   uint64_t filter = p->filter ? image_out::plan(&at, 4 * filter_words(p->c)) : 0;
   unsigned char r[kProbeRecord] = {};
-  put32(r, p->c);
-  if (p->slots) put64(r + 8, out.address(slots));
-  if (p->filter) put64(r + 16, out.address(filter));
+  kx_put_le32(r, p->c);
+  if (p->slots) kx_put_le64(r + 8, out.address(slots));
+  if (p->filter) kx_put_le64(r + 16, out.address(filter));
   out.bytes(r, kProbeRecord);
   if (p->slots) out.words(p->slots, p->c, p->c);
   if (p->filter) out.words(p->filter, filter_words(p->c), filter_words(p->c));
@@ -298,23 +282,23 @@ void emit_set(image_out &out, const lset *set) {
       set->filter_words_start ? image_out::plan(&at, 4 * words_image(set->capacity)) : 0;
 
   unsigned char r[kRecord] = {};
-  put32(r, set->ref_count);
-  put32(r + 4, static_cast<uint32_t>(set->owner));
-  put32(r + 8, set->capacity);
-  put32(r + 12, set->nb_seqs);
-  put32(r + 16, set->cell_capacity);
-  put32(r + 20, set->cells_used);
-  if (set->seqs) put64(r + 24, out.address(seqs));
-  if (set->probe) put64(r + 32, out.address(probe));
+  kx_put_le32(r, set->ref_count);
+  kx_put_le32(r + 4, static_cast<uint32_t>(set->owner));
+  kx_put_le32(r + 8, set->capacity);
+  kx_put_le32(r + 12, set->nb_seqs);
+  kx_put_le32(r + 16, set->cell_capacity);
+  kx_put_le32(r + 20, set->cells_used);
+  if (set->seqs) kx_put_le64(r + 24, out.address(seqs));
+  if (set->probe) kx_put_le64(r + 32, out.address(probe));
   uint64_t nu = list_length(set->used_slots_start, set->used_slots_end);
   uint64_t nw = list_length(set->filter_words_start, set->filter_words_end);
   if (set->used_slots_start) {
-    put64(r + 40, out.address(used));
-    put64(r + 48, out.address(used + 4 * nu));
+    kx_put_le64(r + 40, out.address(used));
+    kx_put_le64(r + 48, out.address(used + 4 * nu));
   }
   if (set->filter_words_start) {
-    put64(r + 56, out.address(words));
-    put64(r + 64, out.address(words + 4 * nw));
+    kx_put_le64(r + 56, out.address(words));
+    kx_put_le64(r + 64, out.address(words + 4 * nw));
   }
   out.bytes(r, kRecord);
   emit_helper(out, set);
@@ -337,11 +321,11 @@ bool relocate_probe(const unsigned char *in, uint64_t delta, int sign, hash2 *in
   if (!am_in_relocation_window(in, kProbeRecord) || reinterpret_cast<uintptr_t>(in) % 8 != 0)
     return false;
   int ok = 1;
-  into->c = get32(in);
+  into->c = kx_get_le32(in);
   into->slots = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(get64(in + 8)), delta, sign, 4ull * into->c, &ok));
+      offset_pointer_checked(as_pointer(kx_get_le64(in + 8)), delta, sign, 4ull * into->c, &ok));
   into->filter = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(get64(in + 16)), delta, sign, 4 * filter_words(into->c), &ok));
+      as_pointer(kx_get_le64(in + 16)), delta, sign, 4 * filter_words(into->c), &ok));
   return ok && into->c > 0 && into->slots != nullptr && into->filter != nullptr &&
          reinterpret_cast<uintptr_t>(into->slots) % 4 == 0 &&
          reinterpret_cast<uintptr_t>(into->filter) % 4 == 0;
@@ -352,7 +336,7 @@ bool relocate_probe(const unsigned char *in, uint64_t delta, int sign, hash2 *in
 bool read_word(FILE *stream, uint32_t *v) {
   unsigned char b[4];
   if (fread(b, 1, 4, stream) != 4) return false;
-  *v = get32(b);
+  *v = kx_get_le32(b);
   return true;
 }
 
@@ -533,7 +517,7 @@ lset *read_hash_lset(FILE *stream) {
   if (PUP_FAILED(stream != NULL)) return nullptr;
   unsigned char header[8];
   if (fread(header, 1, sizeof header, stream) != sizeof header ||
-      get32(header + 4) != static_cast<uint32_t>(KX_LSET_TYPE)) {
+      kx_get_le32(header + 4) != static_cast<uint32_t>(KX_LSET_TYPE)) {
     PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, strdup_d_string(KX_LSET_WRONG_TYPE));
     return nullptr;
   }
@@ -648,24 +632,24 @@ lset *offset_pointers_hash_lset_with_plmr(const lset *image, uint64_t delta, int
     return nullptr;
   const auto *in = reinterpret_cast<const unsigned char *>(image);
   lset fields{};
-  fields.ref_count = get32(in);
+  fields.ref_count = kx_get_le32(in);
   fields.owner = -1;
-  fields.capacity = get32(in + 8);
-  fields.nb_seqs = get32(in + 12);
-  fields.cell_capacity = get32(in + 16);
-  fields.cells_used = get32(in + 20);
+  fields.capacity = kx_get_le32(in + 8);
+  fields.nb_seqs = kx_get_le32(in + 12);
+  fields.cell_capacity = kx_get_le32(in + 16);
+  fields.cells_used = kx_get_le32(in + 20);
   if (fields.capacity == 0 || fields.nb_seqs > fields.capacity ||
       fields.cells_used > fields.cell_capacity || fields.cell_capacity == 0)
     return nullptr;
   int ok = 1;
   auto *seqs_at = static_cast<int32_t *const *>(
-      offset_pointer_checked(as_pointer(get64(in + 24)), delta, sign, 8ull * fields.capacity, &ok));
+      offset_pointer_checked(as_pointer(kx_get_le64(in + 24)), delta, sign, 8ull * fields.capacity, &ok));
   const void *probe_at =
-      offset_pointer_checked(as_pointer(get64(in + 32)), delta, sign, kProbeRecord, &ok);
+      offset_pointer_checked(as_pointer(kx_get_le64(in + 32)), delta, sign, kProbeRecord, &ok);
   fields.used_slots_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(get64(in + 40)), delta, sign, 4 * used_image(fields.capacity), &ok));
+      as_pointer(kx_get_le64(in + 40)), delta, sign, 4 * used_image(fields.capacity), &ok));
   fields.filter_words_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(get64(in + 56)), delta, sign, 4 * words_image(fields.capacity), &ok));
+      as_pointer(kx_get_le64(in + 56)), delta, sign, 4 * words_image(fields.capacity), &ok));
   fields.used_slots_end = fields.used_slots_start;
   fields.filter_words_end = fields.filter_words_start;
   if (!ok || seqs_at == nullptr || probe_at == nullptr ||

@@ -170,22 +170,6 @@ struct image_out {
   }
 };
 
-void put32(unsigned char *at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-void put64(unsigned char *at, uint64_t v) {
-  for (int k = 0; k < 8; ++k) at[k] = static_cast<unsigned char>(v >> (8 * k));
-}
-uint32_t get32(const unsigned char *at) {
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = v << 8 | at[k];
-  return v;
-}
-uint64_t get64(const unsigned char *at) {
-  uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) v = v << 8 | at[k];
-  return v;
-}
 
 uint64_t list_length(const uint32_t *start, const uint32_t *end) {
   return start != nullptr && end != nullptr && end >= start ? static_cast<uint64_t>(end - start) : 0;
@@ -199,9 +183,9 @@ void emit_probe(image_out &out, const hash2_l *p) {
   uint64_t filter = p->filter ? image_out::plan(&at, 4 * filter_words(p->c)) : 0;
   (void)record;
   unsigned char r[kProbeRecord] = {};
-  put32(r, p->c);
-  if (p->slots) put64(r + 8, out.address(slots));
-  if (p->filter) put64(r + 16, out.address(filter));
+  kx_put_le32(r, p->c);
+  if (p->slots) kx_put_le64(r + 8, out.address(slots));
+  if (p->filter) kx_put_le64(r + 16, out.address(filter));
   out.bytes(r, kProbeRecord);
   if (p->slots) out.words(p->slots, p->c, p->c);
   if (p->filter) out.words(p->filter, filter_words(p->c), filter_words(p->c));
@@ -227,27 +211,27 @@ void emit_set(image_out &out, const slp *set) {
       set->filter_words_start ? image_out::plan(&at, 4 * words_room(set->capacity)) : 0;
 
   unsigned char r[kRecord] = {};
-  put32(r, set->ref_count);
-  put32(r + 4, static_cast<uint32_t>(set->owner));
-  put32(r + 8, set->capacity);
-  put32(r + 12, set->nb_pairs);
-  if (set->pairs) put64(r + 16, out.address(pairs));
-  if (set->probe) put64(r + 24, out.address(probe));
+  kx_put_le32(r, set->ref_count);
+  kx_put_le32(r + 4, static_cast<uint32_t>(set->owner));
+  kx_put_le32(r + 8, set->capacity);
+  kx_put_le32(r + 12, set->nb_pairs);
+  if (set->pairs) kx_put_le64(r + 16, out.address(pairs));
+  if (set->probe) kx_put_le64(r + 24, out.address(probe));
   uint64_t nu = list_length(set->used_slots_start, set->used_slots_end);
   uint64_t nw = list_length(set->filter_words_start, set->filter_words_end);
   if (set->used_slots_start) {
-    put64(r + 32, out.address(used));
-    put64(r + 40, out.address(used + 4 * nu));
+    kx_put_le64(r + 32, out.address(used));
+    kx_put_le64(r + 40, out.address(used + 4 * nu));
   }
   if (set->filter_words_start) {
-    put64(r + 48, out.address(words));
-    put64(r + 56, out.address(words + 4 * nw));
+    kx_put_le64(r + 48, out.address(words));
+    kx_put_le64(r + 56, out.address(words + 4 * nw));
   }
   out.bytes(r, kRecord);
   if (set->pairs) {
     unsigned char a[kArraysRecord] = {};
-    if (first) put64(a, out.address(first));
-    if (second) put64(a + 8, out.address(second));
+    if (first) kx_put_le64(a, out.address(first));
+    if (second) kx_put_le64(a + 8, out.address(second));
     out.bytes(a, kArraysRecord);
     if (first) out.words(set->pairs->first, set->capacity, set->capacity);
     if (second) out.words(set->pairs->second, set->capacity, set->capacity);
@@ -268,11 +252,11 @@ bool relocate_probe(const unsigned char *in, uint64_t delta, int sign, hash2_l *
   if (!am_in_relocation_window(in, kProbeRecord) || reinterpret_cast<uintptr_t>(in) % 8 != 0)
     return false;
   int ok = 1;
-  into->c = get32(in);
+  into->c = kx_get_le32(in);
   into->slots = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(get64(in + 8)), delta, sign, 4ull * into->c, &ok));
+      offset_pointer_checked(as_pointer(kx_get_le64(in + 8)), delta, sign, 4ull * into->c, &ok));
   into->filter = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(get64(in + 16)), delta, sign, 4 * filter_words(into->c), &ok));
+      as_pointer(kx_get_le64(in + 16)), delta, sign, 4 * filter_words(into->c), &ok));
   return ok && into->c > 0 && into->slots != nullptr && into->filter != nullptr &&
          reinterpret_cast<uintptr_t>(into->slots) % 4 == 0 &&
          reinterpret_cast<uintptr_t>(into->filter) % 4 == 0;
@@ -456,20 +440,20 @@ slp *offset_pointers_set_long_pairs_with_plmr(const slp *image, uint64_t delta, 
     return nullptr;
   const auto *in = reinterpret_cast<const unsigned char *>(image);
   slp fields{};
-  fields.ref_count = get32(in);
+  fields.ref_count = kx_get_le32(in);
   fields.owner = -1;
-  fields.capacity = get32(in + 8);
-  fields.nb_pairs = get32(in + 12);
+  fields.capacity = kx_get_le32(in + 8);
+  fields.nb_pairs = kx_get_le32(in + 12);
   if (fields.nb_pairs > fields.capacity) return nullptr;
   int ok = 1;
   const void *pairs_at =
-      offset_pointer_checked(as_pointer(get64(in + 16)), delta, sign, kArraysRecord, &ok);
+      offset_pointer_checked(as_pointer(kx_get_le64(in + 16)), delta, sign, kArraysRecord, &ok);
   const void *probe_at =
-      offset_pointer_checked(as_pointer(get64(in + 24)), delta, sign, kProbeRecord, &ok);
+      offset_pointer_checked(as_pointer(kx_get_le64(in + 24)), delta, sign, kProbeRecord, &ok);
   fields.used_slots_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(get64(in + 32)), delta, sign, 4 * used_room(fields.capacity), &ok));
+      as_pointer(kx_get_le64(in + 32)), delta, sign, 4 * used_room(fields.capacity), &ok));
   fields.filter_words_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(get64(in + 48)), delta, sign, 4 * words_room(fields.capacity), &ok));
+      as_pointer(kx_get_le64(in + 48)), delta, sign, 4 * words_room(fields.capacity), &ok));
   fields.used_slots_end = fields.used_slots_start;
   fields.filter_words_end = fields.filter_words_start;
   if (!ok || pairs_at == nullptr || probe_at == nullptr) return nullptr;
@@ -479,9 +463,9 @@ slp *offset_pointers_set_long_pairs_with_plmr(const slp *image, uint64_t delta, 
   if (!am_in_relocation_window(pa, kArraysRecord) || reinterpret_cast<uintptr_t>(pa) % 8 != 0)
     return nullptr;
   arrays.first = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(get64(pa)), delta, sign, 4ull * fields.capacity, &ok));
+      offset_pointer_checked(as_pointer(kx_get_le64(pa)), delta, sign, 4ull * fields.capacity, &ok));
   arrays.second = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(get64(pa + 8)), delta, sign, 4ull * fields.capacity, &ok));
+      offset_pointer_checked(as_pointer(kx_get_le64(pa + 8)), delta, sign, 4ull * fields.capacity, &ok));
   hash2_l probe{};
   if (!ok || !relocate_probe(static_cast<const unsigned char *>(probe_at), delta, sign, &probe))
     return nullptr;

@@ -21,12 +21,6 @@ using namespace fz_internal;
 
 namespace {
 
-void put32(unsigned char *at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void put64(unsigned char *at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // Every offset inside the pool, and the pool ending with a NUL, so that
 // every string ends inside it.
@@ -223,16 +217,16 @@ uint64_t serialize_to_file_static_d_strings(FILE *stream, const static_d_strings
   uint64_t start = static_cast<uint64_t>(at);
   uint64_t pos = (start + sizeof(static_d_strings) + 7) / 8 * 8;
   unsigned char record[sizeof(static_d_strings)] = {};
-  put32(record + 0, t->ref_count);
-  put32(record + 4, static_cast<uint32_t>(t->owner));
-  put32(record + 8, t->nb_strings);
-  put32(record + 24, t->pool_length);
+  kx_put_le32(record + 0, t->ref_count);
+  kx_put_le32(record + 4, static_cast<uint32_t>(t->owner));
+  kx_put_le32(record + 8, t->nb_strings);
+  kx_put_le32(record + 24, t->pool_length);
   if (t->offsets != nullptr) {
-    put64(record + 16, pos);
+    kx_put_le64(record + 16, pos);
     pos = (pos + 4ull * t->nb_strings + 7) / 8 * 8;
   }
   if (t->pool != nullptr) {
-    put64(record + 32, pos);
+    kx_put_le64(record + 32, pos);
     pos = (pos + t->pool_length + 7) / 8 * 8;
   }
   if (write_image_piece(stream, record, sizeof record) == UINT64_MAX) return 0;

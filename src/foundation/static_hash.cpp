@@ -234,9 +234,6 @@ struct segment {
   size_t field;  // offset of the pointer field in the record
 };
 
-void put64(unsigned char *at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 uint64_t image_size(uint64_t record, const std::vector<segment> &segments) {
   uint64_t n = amem_size(record);
@@ -279,7 +276,7 @@ uint64_t serialize_segments_to_file(FILE *stream, unsigned char *record, uint64_
       where = pos;
       pos = (pos + s.length + 7) / 8 * 8;
     }
-    put64(record + s.field, where);
+    kx_put_le64(record + s.field, where);
   }
   if (write_image_piece(stream, record, record_size) == UINT64_MAX) return 0;
   for (const segment &s : segments)
@@ -287,9 +284,6 @@ uint64_t serialize_segments_to_file(FILE *stream, unsigned char *record, uint64_
   return pos - start;
 }
 
-void put32(unsigned char *at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 template <typename T>
 T *moved(T *pointer, uint64_t delta, int sign, uint64_t extent, int *ok) {
@@ -658,13 +652,13 @@ std::vector<segment> string_segments(const static_hash_string *t) {
 
 void string_record_bytes(unsigned char *out, const static_hash_string *t) {
   memset(out, 0, sizeof(static_hash_string));
-  put32(out + 0, t->ref_count);
-  put32(out + 4, static_cast<uint32_t>(t->owner));
-  put32(out + 8, t->nb_keys);
-  put32(out + 24, t->nb_buckets);
-  put32(out + 40, t->chain_length);
-  put32(out + 56, t->key_pool_length);
-  put32(out + 60, t->value_pool_length);
+  kx_put_le32(out + 0, t->ref_count);
+  kx_put_le32(out + 4, static_cast<uint32_t>(t->owner));
+  kx_put_le32(out + 8, t->nb_keys);
+  kx_put_le32(out + 24, t->nb_buckets);
+  kx_put_le32(out + 40, t->chain_length);
+  kx_put_le32(out + 56, t->key_pool_length);
+  kx_put_le32(out + 60, t->value_pool_length);
 }
 }  // namespace
 
@@ -847,11 +841,11 @@ uint64_t serialize_static_hash_long(void *buffer, const static_hash_long *table)
 uint64_t serialize_to_file_static_hash_long(FILE *stream, const static_hash_long *table) {
   if (PUP_FAILED(stream != NULL) || PUP_FAILED(table != NULL)) return 0;
   unsigned char record[sizeof(static_hash_long)] = {};
-  put32(record + 0, table->ref_count);
-  put32(record + 4, static_cast<uint32_t>(table->owner));
-  put32(record + 8, table->nb_keys);
-  put32(record + 12, table->nb_buckets);
-  put32(record + 24, table->chain_length);
+  kx_put_le32(record + 0, table->ref_count);
+  kx_put_le32(record + 4, static_cast<uint32_t>(table->owner));
+  kx_put_le32(record + 8, table->nb_keys);
+  kx_put_le32(record + 12, table->nb_buckets);
+  kx_put_le32(record + 24, table->chain_length);
   return serialize_segments_to_file(stream, record, sizeof record, long_segments(table));
 }
 
