@@ -7,6 +7,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
+#include "foundation/d_string.h"
 #include "foundation/hooks.h"
 
 int32_t kx_do_checksum = 1;
@@ -19,10 +20,7 @@ constexpr uint32_t kStep = 347;
 constexpr uint32_t kModulus = 100000000;
 
 void report_path(const char *format, const char *path) {
-  std::string text(format);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path ? path : "(null)");
-  pup_exeption(KX_LEVEL_ERROR, text.c_str());
+  PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, init_sprintf_d_string(format, path ? path : "(null)"));
 }
 
 }  // namespace

@@ -172,7 +172,6 @@ d_strings *assemble(dl_tab *offsets, d_string *buffer, d_string *scratch, d_stri
   return record;
 }
 
-uint64_t bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // The fields of the record that are not pointers, as the image holds them.
 void record_fields(unsigned char *out, const d_strings *t) {
@@ -182,7 +181,7 @@ void record_fields(unsigned char *out, const d_strings *t) {
   kx_put_le32(out + 8, t->count);
   kx_put_le32(out + 12, t->used);
   kx_put_le32(out + 16, static_cast<uint32_t>(t->highest));
-  kx_put_le64(out + 40, bits(t->scratch));
+  kx_put_le64(out + 40, am_bits(t->scratch));
 }
 
 // ---------------------------------------------------------------------------
@@ -657,11 +656,11 @@ uint64_t serialize_d_strings(void *destination, const d_strings *t) {
   record_fields(out, t);
   uint64_t pos = amem_size(kRecord);
   if (t->offsets != nullptr) {
-    kx_put_le64(out + 24, bits(out + pos));
+    kx_put_le64(out + 24, am_bits(out + pos));
     pos += serialize_dl_tab(out + pos, t->offsets);
   }
   if (t->buffer != nullptr) {
-    kx_put_le64(out + 32, bits(out + pos));
+    kx_put_le64(out + 32, am_bits(out + pos));
     pos += serialize_d_string(out + pos, t->buffer);
   }
   return pos;
@@ -708,9 +707,9 @@ d_strings *offset_pointers_d_strings_with_plmr(const d_strings *image, uint64_t 
   fields.scratch = nullptr;
   int ok = 1;
   auto *offsets_image = static_cast<const dl_tab *>(offset_pointer_checked(
-      reinterpret_cast<const void *>(static_cast<uintptr_t>(kx_get_le64(in + 24))), delta, sign, 32, &ok));
+      am_pointer(kx_get_le64(in + 24)), delta, sign, 32, &ok));
   auto *buffer_image = static_cast<const d_string *>(offset_pointer_checked(
-      reinterpret_cast<const void *>(static_cast<uintptr_t>(kx_get_le64(in + 32))), delta, sign, 40, &ok));
+      am_pointer(kx_get_le64(in + 32)), delta, sign, 40, &ok));
   // Both parts are needed to answer a lookup.
   if (!ok || offsets_image == nullptr || buffer_image == nullptr) return nullptr;
   if (fields.used < 1 || fields.highest < 0 || static_cast<uint32_t>(fields.highest) > fields.count)

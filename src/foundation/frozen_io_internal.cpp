@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/binio.h"
+#include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/images.h"
 
@@ -85,14 +86,9 @@ bool write_u32_array(FILE *stream, const uint32_t *cells, uint32_t n) {
 void report(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) vsnprintf(text.data(), text.size() + 1, format, args);
+  d_string *message = init_vsprintf_d_string(format, args);
   va_end(args);
-  kx_exception(KX_LEVEL_ERROR, text.c_str());
+  PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, message);
 }
 
 uint64_t write_image_piece(FILE *stream, const void *bytes, uint64_t n) {

@@ -7,6 +7,7 @@
 #include "foundation/file_cookies.h"
 #include "foundation/hash_long.h"
 #include "foundation/hash_string.h"
+#include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/images.h"
 #include "foundation/plmr.h"
@@ -19,10 +20,7 @@ constexpr uint32_t kAbsent = 100000000;
 constexpr uint64_t kRecordSize = 24;
 
 void report_path(const char *format, const char *path) {
-  std::string text(format);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path ? path : "");
-  pup_exeption(KX_LEVEL_ERROR, text.c_str());
+  PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, init_sprintf_d_string(format, path ? path : ""));
 }
 
 template <class Record>

@@ -221,7 +221,6 @@ hash_string *read_form(source &in, bool accept_version_2) {
 // ---------------------------------------------------------------------------
 // Image helpers
 
-uint64_t bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
 uint64_t used_list_bytes(const hash_string *t) {
   return t->used_start != nullptr ? amem_size(static_cast<uint64_t>(t->used_capacity) * 4) : 0;
@@ -244,17 +243,17 @@ void record_image(const hash_string *t, unsigned char *out, uint64_t buckets, ui
   memset(out, 0, kRecordSize);
   kx_put_le32(out + 0, t->ref_count);
   kx_put_le32(out + 4, static_cast<uint32_t>(t->owner_tag));
-  kx_put_le64(out + 8, bits(t->home_region));
+  kx_put_le64(out + 8, am_bits(t->home_region));
   kx_put_le32(out + 16, t->nb_keys);
   kx_put_le64(out + 24, buckets);
   kx_put_le32(out + 32, t->nb_buckets);
   kx_put_le64(out + 40, used);
-  kx_put_le64(out + 48, bits(t->used_end));
+  kx_put_le64(out + 48, am_bits(t->used_end));
   kx_put_le32(out + 56, t->used_capacity);
-  kx_put_le64(out + 64, bits(t->node_region));
-  kx_put_le64(out + 72, bits(t->key_region));
-  kx_put_le64(out + 80, bits(t->node_arena));
-  kx_put_le64(out + 88, bits(t->key_arena));
+  kx_put_le64(out + 64, am_bits(t->node_region));
+  kx_put_le64(out + 72, am_bits(t->key_region));
+  kx_put_le64(out + 80, am_bits(t->node_arena));
+  kx_put_le64(out + 88, am_bits(t->key_arena));
   kx_put_le64(out + 96, value_strings);
   kx_put_le32(out + 104, t->value_strings_length);
   kx_put_le64(out + 112, id_table);
@@ -389,7 +388,7 @@ uint64_t serialize_hs_list(void *buffer, const hs_list *node) {
   auto *out = static_cast<unsigned char *>(buffer);
   uint64_t used = 0;
   for (const hs_list *n = node; n != nullptr; n = n->next)
-    used += node_image(n, out + used, bits(out + used), n->next == nullptr);
+    used += node_image(n, out + used, am_bits(out + used), n->next == nullptr);
   return used;
 }
 
@@ -454,29 +453,29 @@ uint64_t serialize_hash_string(void *buffer, const hash_string *table) {
   at += bucket_bytes;
   for (uint32_t b = 0; b < table->nb_buckets; ++b) {
     if (table->buckets[b] == nullptr) continue;
-    kx_put_le64(buckets + 8ull * b, bits(out + at));
+    kx_put_le64(buckets + 8ull * b, am_bits(out + at));
     at += serialize_hs_list(out + at, table->buckets[b]);
   }
   uint64_t used = 0;
   if (table->used_start != nullptr) {
-    used = bits(out + at);
+    used = am_bits(out + at);
     used_list_image(table, out + at);
     at += used_list_bytes(table);
   }
   uint64_t vs = 0, idt = 0, ids = 0;
   if (table->value_strings) {
-    vs = bits(out + at);
+    vs = am_bits(out + at);
     at += serialize_d_string(out + at, table->value_strings);
   }
   if (table->id_table) {
-    idt = bits(out + at);
+    idt = am_bits(out + at);
     at += serialize_dl_tab(out + at, table->id_table);
   }
   if (table->id_strings) {
-    ids = bits(out + at);
+    ids = am_bits(out + at);
     at += serialize_d_string(out + at, table->id_strings);
   }
-  record_image(table, out, bits(buckets), used, vs, idt, ids);
+  record_image(table, out, am_bits(buckets), used, vs, idt, ids);
   return at;
 }
 

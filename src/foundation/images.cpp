@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -417,4 +418,36 @@ dl_tab *offset_pointers_dl_tab_with_plmr(const dl_tab *image, uint64_t delta, in
 
 dl_tab *offset_pointers_dl_tab(const dl_tab *image, uint64_t delta, int sign) {
   return offset_pointers_dl_tab_with_plmr(image, delta, sign, nullptr);
+}
+
+void am_image_writer::raw(const void *data, uint64_t size) {
+  if (size == 0) return;
+  if (mem != nullptr)
+    memcpy(mem + cursor, data, size);
+  else if (ok)
+    ok = fwrite(data, 1, size, stream) == size;
+  cursor += size;
+}
+
+void am_image_writer::words(const void *values, uint64_t count, uint64_t room) {
+  const auto *v32 = static_cast<const uint32_t *>(values);
+  unsigned char piece[4096];
+  for (uint64_t i = 0; i < room;) {
+    uint64_t n = std::min<uint64_t>(room - i, sizeof piece / 4);
+    for (uint64_t k = 0; k < n; ++k) kx_put_le32(piece + 4 * k, i + k < count ? v32[i + k] : 0);
+    raw(piece, 4 * n);
+    i += n;
+  }
+  pad();
+}
+
+void am_image_writer::quads(const uint64_t *values, uint64_t count) {
+  unsigned char piece[4096];
+  for (uint64_t i = 0; i < count;) {
+    uint64_t n = std::min<uint64_t>(count - i, sizeof piece / 8);
+    for (uint64_t k = 0; k < n; ++k) kx_put_le64(piece + 8 * k, values[i + k]);
+    raw(piece, 8 * n);
+    i += n;
+  }
+  pad();
 }

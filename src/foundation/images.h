@@ -155,6 +155,64 @@ dl_tab *offset_pointers_dl_tab_with_plmr(const dl_tab *image, uint64_t delta, in
                                          plmr *region);
 
 // ---------------------------------------------------------------------------
+// Writing an image piece by piece, into a buffer or at a stream position.
+
+inline uint64_t am_bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+inline const void *am_pointer(uint64_t v) { return reinterpret_cast<const void *>(static_cast<uintptr_t>(v)); }
+
+// Pieces go one after another, each at a multiple of 8. For a memory image
+// positions are offsets from the destination and pointer fields hold
+// destination addresses; for a file image positions are file positions and
+// pointer fields hold them as they are.
+struct am_image_writer {
+  unsigned char *mem = nullptr;
+  FILE *stream = nullptr;
+  uint64_t cursor = 0;  // next position
+  bool ok = true;
+
+  uint64_t address(uint64_t position) const { return mem ? am_bits(mem) + position : position; }
+  // Position of the next piece of `size` bytes, advancing the plan.
+  static uint64_t plan(uint64_t *at, uint64_t size) {
+    uint64_t here = *at;
+    *at = amem_size(*at + size);
+    return here;
+  }
+  void raw(const void *data, uint64_t size);
+  void pad() {
+    static const unsigned char zeros[8] = {};
+    raw(zeros, amem_size(cursor) - cursor);
+  }
+  void bytes(const void *data, uint64_t size) {
+    raw(data, size);
+    pad();
+  }
+  // count 32-bit values little-endian, then zeros up to room values.
+  void words(const void *values, uint64_t count, uint64_t room);
+  // count 64-bit values little-endian.
+  void quads(const uint64_t *values, uint64_t count);
+};
+
+// The serialize_<type> and serialize_to_file_<type> forms over a function
+// that lays the object out through a writer: bytes used, 0 on failure.
+template <class Emit>
+uint64_t am_write_image(void *destination, Emit emit) {
+  am_image_writer out;
+  out.mem = static_cast<unsigned char *>(destination);
+  emit(out);
+  return out.ok ? out.cursor : 0;
+}
+template <class Emit>
+uint64_t am_write_image_to_file(FILE *stream, Emit emit) {
+  long start = ftell(stream);
+  if (start < 0) return 0;
+  am_image_writer out;
+  out.stream = stream;
+  out.cursor = static_cast<uint64_t>(start);
+  emit(out);
+  return out.ok && !ferror(stream) ? out.cursor - static_cast<uint64_t>(start) : 0;
+}
+
+// ---------------------------------------------------------------------------
 // The loading, sharing and file-writing forms of a top-level image type,
 // written once over a traits class that names the type's own pieces:
 //

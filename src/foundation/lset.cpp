@@ -8,6 +8,7 @@
 #include "foundation/hooks.h"
 #include "foundation/images.h"
 #include "foundation/plmr.h"
+#include "foundation/probe_image_internal.h"
 #include "foundation/tables.h"
 
 static_assert(sizeof(lset) == 72 && offsetof(lset, seqs) == 24 && offsetof(lset, probe) == 32 &&
@@ -19,16 +20,12 @@ namespace {
 constexpr uint32_t kAbsent = static_cast<uint32_t>(KX_ABSENT);
 constexpr int32_t kEnd = KX_END_OF_LIST;
 constexpr uint64_t kRecord = 72;
-constexpr uint64_t kProbeRecord = 24;
 // Capacities read from a file are kept up to this size whatever the file
 // holds; beyond it they are reduced to what the stored sequences need.
 constexpr uint64_t kReadCapacityKept = 1u << 16;
 
 int g_trace = 0;
 
-uint64_t align8(uint64_t n) { return (n + 7) & ~static_cast<uint64_t>(7); }
-uint64_t bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-const void *as_pointer(uint64_t v) { return reinterpret_cast<const void *>(static_cast<uintptr_t>(v)); }
 
 uint32_t slot_count(uint32_t capacity) {
   double c = static_cast<double>(capacity) * 1.4;
@@ -157,105 +154,27 @@ bool double_capacity(lset *set) {
   return rebuild(set, 2 * set->capacity);
 }
 
-// ---------------------------------------------------------------------------
-// Image layout (as for the pair set): pieces one after another, each at a
-// multiple of 8; memory images hold destination addresses, file images file
-// positions.
-
-struct image_out {
-  unsigned char *mem = nullptr;
-  FILE *stream = nullptr;
-  uint64_t cursor = 0;
-  bool ok = true;
-
-  uint64_t address(uint64_t position) const { return mem ? bits(mem) + position : position; }
-  static uint64_t plan(uint64_t *at, uint64_t size) {
-    uint64_t here = *at;
-    *at = align8(*at + size);
-    return here;
-  }
-  void raw(const void *data, uint64_t size) {
-    if (size == 0) return;
-    if (mem != nullptr)
-      memcpy(mem + cursor, data, size);
-    else if (ok)
-      ok = fwrite(data, 1, size, stream) == size;
-    cursor += size;
-  }
-  void pad() {
-    static const unsigned char zeros[8] = {};
-    raw(zeros, align8(cursor) - cursor);
-  }
-  void bytes(const void *data, uint64_t size) {
-    raw(data, size);
-    pad();
-  }
-  // count 32-bit values, then zeros up to room values.
-  void words(const void *values, uint64_t count, uint64_t room) {
-    const auto *v32 = static_cast<const uint32_t *>(values);
-    unsigned char piece[4096];
-    for (uint64_t i = 0; i < room;) {
-      uint64_t n = std::min<uint64_t>(room - i, sizeof piece / 4);
-      for (uint64_t k = 0; k < n; ++k) {
-        uint32_t v = i + k < count ? v32[i + k] : 0;
-        for (int j = 0; j < 4; ++j) piece[4 * k + j] = static_cast<unsigned char>(v >> (8 * j));
-      }
-      raw(piece, 4 * n);
-      i += n;
-    }
-    pad();
-  }
-  // count 64-bit values.
-  void quads(const uint64_t *values, uint64_t count) {
-    unsigned char piece[4096];
-    for (uint64_t i = 0; i < count;) {
-      uint64_t n = std::min<uint64_t>(count - i, sizeof piece / 8);
-      for (uint64_t k = 0; k < n; ++k)
-        for (int j = 0; j < 8; ++j)
-          piece[8 * k + j] = static_cast<unsigned char>(values[i + k] >> (8 * j));
-      raw(piece, 8 * n);
-      i += n;
-    }
-    pad();
-  }
-};
 
 
 uint64_t list_length(const uint32_t *start, const uint32_t *end) {
   return start != nullptr && end != nullptr && end >= start ? static_cast<uint64_t>(end - start) : 0;
 }
 
-uint64_t probe_size(const hash2 *p) {
-  if (p == nullptr) return 0;
-  return align8(kProbeRecord) + (p->slots ? align8(4ull * p->c) : 0) +
-         (p->filter ? align8(4 * filter_words(p->c)) : 0);
-}
+uint64_t probe_size(const hash2 *p) { return probe_image_size(p, filter_words); }
 
 uint64_t helper_size(const lset *set) {
   if (set->seqs == nullptr) return 0;
-  return align8(8ull * set->capacity) + align8(4ull * set->cell_capacity);
+  return amem_size(8ull * set->capacity) + amem_size(4ull * set->cell_capacity);
 }
 
-void emit_probe(image_out &out, const hash2 *p) {
-  uint64_t at = out.cursor;
-  image_out::plan(&at, kProbeRecord);
-  uint64_t slots = p->slots ? image_out::plan(&at, 4ull * p->c) : 0;
-  uint64_t filter = p->filter ? image_out::plan(&at, 4 * filter_words(p->c)) : 0;
-  unsigned char r[kProbeRecord] = {};
-  kx_put_le32(r, p->c);
-  if (p->slots) kx_put_le64(r + 8, out.address(slots));
-  if (p->filter) kx_put_le64(r + 16, out.address(filter));
-  out.bytes(r, kProbeRecord);
-  if (p->slots) out.words(p->slots, p->c, p->c);
-  if (p->filter) out.words(p->filter, filter_words(p->c), filter_words(p->c));
-}
+void emit_probe(am_image_writer &out, const hash2 *p) { emit_probe_image(out, p, filter_words); }
 
 // The pointer array and the storage at out.cursor.
-void emit_helper(image_out &out, const lset *set) {
+void emit_helper(am_image_writer &out, const lset *set) {
   if (set->seqs == nullptr) return;
   uint64_t at = out.cursor;
-  image_out::plan(&at, 8ull * set->capacity);
-  uint64_t storage = image_out::plan(&at, 4ull * set->cell_capacity);
+  am_image_writer::plan(&at, 8ull * set->capacity);
+  uint64_t storage = am_image_writer::plan(&at, 4ull * set->cell_capacity);
   const int32_t *base = storage_of(set);
   uint64_t *pointers = static_cast<uint64_t *>(kx_alloc0(std::max<uint64_t>(set->capacity, 1) * 8));
   if (pointers == nullptr) {
@@ -270,16 +189,16 @@ void emit_helper(image_out &out, const lset *set) {
   out.words(base, set->cells_used, set->cell_capacity);
 }
 
-void emit_set(image_out &out, const lset *set) {
+void emit_set(am_image_writer &out, const lset *set) {
   uint64_t at = out.cursor;
-  image_out::plan(&at, kRecord);
+  am_image_writer::plan(&at, kRecord);
   uint64_t seqs = set->seqs ? at : 0;
   at += helper_size(set);
   uint64_t probe = set->probe ? at : 0;
   at += probe_size(set->probe);
-  uint64_t used = set->used_slots_start ? image_out::plan(&at, 4 * used_image(set->capacity)) : 0;
+  uint64_t used = set->used_slots_start ? am_image_writer::plan(&at, 4 * used_image(set->capacity)) : 0;
   uint64_t words =
-      set->filter_words_start ? image_out::plan(&at, 4 * words_image(set->capacity)) : 0;
+      set->filter_words_start ? am_image_writer::plan(&at, 4 * words_image(set->capacity)) : 0;
 
   unsigned char r[kRecord] = {};
   kx_put_le32(r, set->ref_count);
@@ -318,17 +237,7 @@ void *take(plmr *region, uint64_t size) {
 }
 
 bool relocate_probe(const unsigned char *in, uint64_t delta, int sign, hash2 *into) {
-  if (!am_in_relocation_window(in, kProbeRecord) || reinterpret_cast<uintptr_t>(in) % 8 != 0)
-    return false;
-  int ok = 1;
-  into->c = kx_get_le32(in);
-  into->slots = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(kx_get_le64(in + 8)), delta, sign, 4ull * into->c, &ok));
-  into->filter = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(kx_get_le64(in + 16)), delta, sign, 4 * filter_words(into->c), &ok));
-  return ok && into->c > 0 && into->slots != nullptr && into->filter != nullptr &&
-         reinterpret_cast<uintptr_t>(into->slots) % 4 == 0 &&
-         reinterpret_cast<uintptr_t>(into->filter) % 4 == 0;
+  return relocate_probe_image(in, delta, sign, into, filter_words);
 }
 
 // Reading ------------------------------------------------------------------
@@ -600,29 +509,20 @@ void rm_lset(lset *set, int32_t tag) {
 
 uint64_t mem_hash_lset(const lset *set) {
   if (set == nullptr) return 0;
-  uint64_t size = align8(kRecord) + helper_size(set) + probe_size(set->probe);
-  if (set->used_slots_start) size += align8(4 * used_image(set->capacity));
-  if (set->filter_words_start) size += align8(4 * words_image(set->capacity));
+  uint64_t size = amem_size(kRecord) + helper_size(set) + probe_size(set->probe);
+  if (set->used_slots_start) size += amem_size(4 * used_image(set->capacity));
+  if (set->filter_words_start) size += amem_size(4 * words_image(set->capacity));
   return size;
 }
 
 uint64_t serialize_hash_lset(void *destination, const lset *set) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(set != NULL)) return 0;
-  image_out out;
-  out.mem = static_cast<unsigned char *>(destination);
-  emit_set(out, set);
-  return out.ok ? out.cursor : 0;
+  return am_write_image(destination, [&](am_image_writer &out) { emit_set(out, set); });
 }
 
 uint64_t serialize_to_file_hash_lset(FILE *stream, const lset *set) {
   if (PUP_FAILED(stream != NULL) || PUP_FAILED(set != NULL)) return 0;
-  long start = ftell(stream);
-  if (start < 0) return 0;
-  image_out out;
-  out.stream = stream;
-  out.cursor = static_cast<uint64_t>(start);
-  emit_set(out, set);
-  return out.ok && !ferror(stream) ? out.cursor - static_cast<uint64_t>(start) : 0;
+  return am_write_image_to_file(stream, [&](am_image_writer &out) { emit_set(out, set); });
 }
 
 lset *offset_pointers_hash_lset_with_plmr(const lset *image, uint64_t delta, int sign,
@@ -643,13 +543,13 @@ lset *offset_pointers_hash_lset_with_plmr(const lset *image, uint64_t delta, int
     return nullptr;
   int ok = 1;
   auto *seqs_at = static_cast<int32_t *const *>(
-      offset_pointer_checked(as_pointer(kx_get_le64(in + 24)), delta, sign, 8ull * fields.capacity, &ok));
+      offset_pointer_checked(am_pointer(kx_get_le64(in + 24)), delta, sign, 8ull * fields.capacity, &ok));
   const void *probe_at =
-      offset_pointer_checked(as_pointer(kx_get_le64(in + 32)), delta, sign, kProbeRecord, &ok);
+      offset_pointer_checked(am_pointer(kx_get_le64(in + 32)), delta, sign, kProbeImageRecord, &ok);
   fields.used_slots_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(kx_get_le64(in + 40)), delta, sign, 4 * used_image(fields.capacity), &ok));
+      am_pointer(kx_get_le64(in + 40)), delta, sign, 4 * used_image(fields.capacity), &ok));
   fields.filter_words_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(kx_get_le64(in + 56)), delta, sign, 4 * words_image(fields.capacity), &ok));
+      am_pointer(kx_get_le64(in + 56)), delta, sign, 4 * words_image(fields.capacity), &ok));
   fields.used_slots_end = fields.used_slots_start;
   fields.filter_words_end = fields.filter_words_start;
   if (!ok || seqs_at == nullptr || probe_at == nullptr ||
@@ -705,21 +605,12 @@ uint64_t mem_hash2(const hash2 *probe) { return probe_size(probe); }
 
 uint64_t serialize_hash2(void *destination, const hash2 *probe) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(probe != NULL)) return 0;
-  image_out out;
-  out.mem = static_cast<unsigned char *>(destination);
-  emit_probe(out, probe);
-  return out.cursor;
+  return am_write_image(destination, [&](am_image_writer &out) { emit_probe(out, probe); });
 }
 
 uint64_t serialize_to_file_hash2(FILE *stream, const hash2 *probe) {
   if (PUP_FAILED(stream != NULL) || PUP_FAILED(probe != NULL)) return 0;
-  long start = ftell(stream);
-  if (start < 0) return 0;
-  image_out out;
-  out.stream = stream;
-  out.cursor = static_cast<uint64_t>(start);
-  emit_probe(out, probe);
-  return out.ok && !ferror(stream) ? out.cursor - static_cast<uint64_t>(start) : 0;
+  return am_write_image_to_file(stream, [&](am_image_writer &out) { emit_probe(out, probe); });
 }
 
 hash2 *offset_pointers_hash2_with_plmr(const hash2 *image, uint64_t delta, int sign,
@@ -741,21 +632,12 @@ uint64_t mem_f_helper_hash_lset(const lset *set) { return set != nullptr ? helpe
 
 uint64_t serialize_f_helper_hash_lset(void *destination, const lset *set) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(set != NULL)) return 0;
-  image_out out;
-  out.mem = static_cast<unsigned char *>(destination);
-  emit_helper(out, set);
-  return out.ok ? out.cursor : 0;
+  return am_write_image(destination, [&](am_image_writer &out) { emit_helper(out, set); });
 }
 
 uint64_t serialize_to_file_f_helper_hash_lset(FILE *stream, const lset *set) {
   if (PUP_FAILED(stream != NULL) || PUP_FAILED(set != NULL)) return 0;
-  long start = ftell(stream);
-  if (start < 0) return 0;
-  image_out out;
-  out.stream = stream;
-  out.cursor = static_cast<uint64_t>(start);
-  emit_helper(out, set);
-  return out.ok && !ferror(stream) ? out.cursor - static_cast<uint64_t>(start) : 0;
+  return am_write_image_to_file(stream, [&](am_image_writer &out) { emit_helper(out, set); });
 }
 
 int32_t **offset_pointers_f_helper_hash_lset(int32_t *const *image, uint32_t capacity,

@@ -7,6 +7,7 @@
 #include "foundation/hooks.h"
 #include "foundation/images.h"
 #include "foundation/plmr.h"
+#include "foundation/probe_image_internal.h"
 
 static_assert(sizeof(slp) == 64 && offsetof(slp, pairs) == 16 && offsetof(slp, probe) == 24 &&
               offsetof(slp, used_slots_start) == 32 && offsetof(slp, filter_words_end) == 56);
@@ -18,13 +19,9 @@ constexpr uint32_t kAbsent = static_cast<uint32_t>(KX_ABSENT);
 constexpr uint32_t kEnd = static_cast<uint32_t>(KX_END_OF_LIST);
 constexpr uint64_t kRecord = 64;
 constexpr uint64_t kArraysRecord = 16;
-constexpr uint64_t kProbeRecord = 24;
 
 int g_trace = 0;
 
-uint64_t align8(uint64_t n) { return (n + 7) & ~static_cast<uint64_t>(7); }
-uint64_t bits(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
-const void *as_pointer(uint64_t v) { return reinterpret_cast<const void *>(static_cast<uintptr_t>(v)); }
 
 uint32_t slot_count(uint32_t capacity) {
   double c = static_cast<double>(capacity) * 1.4;
@@ -119,96 +116,28 @@ bool double_capacity(slp *set) {
   return rebuild(set, 2 * set->capacity);
 }
 
-// ---------------------------------------------------------------------------
-// Image layout: pieces one after another, each at a multiple of 8. For a
-// memory image positions are offsets from the destination and pointers hold
-// destination addresses; for a file image positions are file positions and
-// pointers hold them as they are.
-
-struct image_out {
-  unsigned char *mem = nullptr;
-  FILE *stream = nullptr;
-  uint64_t cursor = 0;  // next position
-  bool ok = true;
-
-  uint64_t address(uint64_t position) const { return mem ? bits(mem) + position : position; }
-  // Position of the next piece of `size` bytes, advancing the plan.
-  static uint64_t plan(uint64_t *at, uint64_t size) {
-    uint64_t here = *at;
-    *at = align8(*at + size);
-    return here;
-  }
-  void raw(const void *data, uint64_t size) {
-    if (size == 0) return;
-    if (mem != nullptr)
-      memcpy(mem + cursor, data, size);
-    else if (ok)
-      ok = fwrite(data, 1, size, stream) == size;
-    cursor += size;
-  }
-  void pad() {
-    static const unsigned char zeros[8] = {};
-    raw(zeros, align8(cursor) - cursor);
-  }
-  void bytes(const void *data, uint64_t size) {
-    raw(data, size);
-    pad();
-  }
-  // count values little-endian, then zeros up to room values.
-  void words(const uint32_t *values, uint64_t count, uint64_t room) {
-    unsigned char piece[4096];
-    for (uint64_t i = 0; i < room;) {
-      uint64_t n = room - i < sizeof piece / 4 ? room - i : sizeof piece / 4;
-      for (uint64_t k = 0; k < n; ++k) {
-        uint32_t v = i + k < count ? values[i + k] : 0;
-        for (int j = 0; j < 4; ++j) piece[4 * k + j] = static_cast<unsigned char>(v >> (8 * j));
-      }
-      raw(piece, 4 * n);
-      i += n;
-    }
-    pad();
-  }
-};
 
 
 uint64_t list_length(const uint32_t *start, const uint32_t *end) {
   return start != nullptr && end != nullptr && end >= start ? static_cast<uint64_t>(end - start) : 0;
 }
 
-// Lays out the probe table at out.cursor.
-void emit_probe(image_out &out, const hash2_l *p) {
-  uint64_t at = out.cursor;
-  uint64_t record = image_out::plan(&at, kProbeRecord);
-  uint64_t slots = p->slots ? image_out::plan(&at, 4ull * p->c) : 0;
-  uint64_t filter = p->filter ? image_out::plan(&at, 4 * filter_words(p->c)) : 0;
-  (void)record;
-  unsigned char r[kProbeRecord] = {};
-  kx_put_le32(r, p->c);
-  if (p->slots) kx_put_le64(r + 8, out.address(slots));
-  if (p->filter) kx_put_le64(r + 16, out.address(filter));
-  out.bytes(r, kProbeRecord);
-  if (p->slots) out.words(p->slots, p->c, p->c);
-  if (p->filter) out.words(p->filter, filter_words(p->c), filter_words(p->c));
-}
+void emit_probe(am_image_writer &out, const hash2_l *p) { emit_probe_image(out, p, filter_words); }
 
-uint64_t probe_size(const hash2_l *p) {
-  if (p == nullptr) return 0;
-  return align8(kProbeRecord) + (p->slots ? align8(4ull * p->c) : 0) +
-         (p->filter ? align8(4 * filter_words(p->c)) : 0);
-}
+uint64_t probe_size(const hash2_l *p) { return probe_image_size(p, filter_words); }
 
-void emit_set(image_out &out, const slp *set) {
+void emit_set(am_image_writer &out, const slp *set) {
   const bool arrays = set->pairs != nullptr && set->capacity != 0;
   uint64_t at = out.cursor;
-  image_out::plan(&at, kRecord);
-  uint64_t pairs = set->pairs ? image_out::plan(&at, kArraysRecord) : 0;
-  uint64_t first = arrays && set->pairs->first ? image_out::plan(&at, 4ull * set->capacity) : 0;
-  uint64_t second = arrays && set->pairs->second ? image_out::plan(&at, 4ull * set->capacity) : 0;
+  am_image_writer::plan(&at, kRecord);
+  uint64_t pairs = set->pairs ? am_image_writer::plan(&at, kArraysRecord) : 0;
+  uint64_t first = arrays && set->pairs->first ? am_image_writer::plan(&at, 4ull * set->capacity) : 0;
+  uint64_t second = arrays && set->pairs->second ? am_image_writer::plan(&at, 4ull * set->capacity) : 0;
   uint64_t probe = set->probe ? at : 0;
   at += probe_size(set->probe);
-  uint64_t used = set->used_slots_start ? image_out::plan(&at, 4 * used_room(set->capacity)) : 0;
+  uint64_t used = set->used_slots_start ? am_image_writer::plan(&at, 4 * used_room(set->capacity)) : 0;
   uint64_t words =
-      set->filter_words_start ? image_out::plan(&at, 4 * words_room(set->capacity)) : 0;
+      set->filter_words_start ? am_image_writer::plan(&at, 4 * words_room(set->capacity)) : 0;
 
   unsigned char r[kRecord] = {};
   kx_put_le32(r, set->ref_count);
@@ -246,20 +175,8 @@ void *take(plmr *region, uint64_t size) {
   return region != nullptr ? plmr_alloc(region, static_cast<uint32_t>(size)) : kx_alloc(size);
 }
 
-// Relocates a probe record into `into`; false when a pointer leaves the
-// relocation window or the record cannot serve lookups.
 bool relocate_probe(const unsigned char *in, uint64_t delta, int sign, hash2_l *into) {
-  if (!am_in_relocation_window(in, kProbeRecord) || reinterpret_cast<uintptr_t>(in) % 8 != 0)
-    return false;
-  int ok = 1;
-  into->c = kx_get_le32(in);
-  into->slots = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(kx_get_le64(in + 8)), delta, sign, 4ull * into->c, &ok));
-  into->filter = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(kx_get_le64(in + 16)), delta, sign, 4 * filter_words(into->c), &ok));
-  return ok && into->c > 0 && into->slots != nullptr && into->filter != nullptr &&
-         reinterpret_cast<uintptr_t>(into->slots) % 4 == 0 &&
-         reinterpret_cast<uintptr_t>(into->filter) % 4 == 0;
+  return relocate_probe_image(in, delta, sign, into, filter_words);
 }
 
 }  // namespace
@@ -400,37 +317,28 @@ int assert_struct_slp(const slp *) { return 1; }
 
 uint64_t mem_set_long_pairs(const slp *set) {
   if (set == nullptr) return 0;
-  uint64_t size = align8(kRecord);
+  uint64_t size = amem_size(kRecord);
   if (set->pairs != nullptr) {
-    size += align8(kArraysRecord);
+    size += amem_size(kArraysRecord);
     if (set->capacity != 0) {
-      if (set->pairs->first) size += align8(4ull * set->capacity);
-      if (set->pairs->second) size += align8(4ull * set->capacity);
+      if (set->pairs->first) size += amem_size(4ull * set->capacity);
+      if (set->pairs->second) size += amem_size(4ull * set->capacity);
     }
   }
   size += probe_size(set->probe);
-  if (set->used_slots_start) size += align8(4 * used_room(set->capacity));
-  if (set->filter_words_start) size += align8(4 * words_room(set->capacity));
+  if (set->used_slots_start) size += amem_size(4 * used_room(set->capacity));
+  if (set->filter_words_start) size += amem_size(4 * words_room(set->capacity));
   return size;
 }
 
 uint64_t serialize_set_long_pairs(void *destination, const slp *set) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(set != NULL)) return 0;
-  image_out out;
-  out.mem = static_cast<unsigned char *>(destination);
-  emit_set(out, set);
-  return out.cursor;
+  return am_write_image(destination, [&](am_image_writer &out) { emit_set(out, set); });
 }
 
 uint64_t serialize_to_file_set_long_pairs(FILE *stream, const slp *set) {
   if (PUP_FAILED(stream != NULL) || PUP_FAILED(set != NULL)) return 0;
-  long start = ftell(stream);
-  if (start < 0) return 0;
-  image_out out;
-  out.stream = stream;
-  out.cursor = static_cast<uint64_t>(start);
-  emit_set(out, set);
-  return out.ok && !ferror(stream) ? out.cursor - static_cast<uint64_t>(start) : 0;
+  return am_write_image_to_file(stream, [&](am_image_writer &out) { emit_set(out, set); });
 }
 
 slp *offset_pointers_set_long_pairs_with_plmr(const slp *image, uint64_t delta, int sign,
@@ -447,13 +355,13 @@ slp *offset_pointers_set_long_pairs_with_plmr(const slp *image, uint64_t delta, 
   if (fields.nb_pairs > fields.capacity) return nullptr;
   int ok = 1;
   const void *pairs_at =
-      offset_pointer_checked(as_pointer(kx_get_le64(in + 16)), delta, sign, kArraysRecord, &ok);
+      offset_pointer_checked(am_pointer(kx_get_le64(in + 16)), delta, sign, kArraysRecord, &ok);
   const void *probe_at =
-      offset_pointer_checked(as_pointer(kx_get_le64(in + 24)), delta, sign, kProbeRecord, &ok);
+      offset_pointer_checked(am_pointer(kx_get_le64(in + 24)), delta, sign, kProbeImageRecord, &ok);
   fields.used_slots_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(kx_get_le64(in + 32)), delta, sign, 4 * used_room(fields.capacity), &ok));
+      am_pointer(kx_get_le64(in + 32)), delta, sign, 4 * used_room(fields.capacity), &ok));
   fields.filter_words_start = static_cast<uint32_t *>(offset_pointer_checked(
-      as_pointer(kx_get_le64(in + 48)), delta, sign, 4 * words_room(fields.capacity), &ok));
+      am_pointer(kx_get_le64(in + 48)), delta, sign, 4 * words_room(fields.capacity), &ok));
   fields.used_slots_end = fields.used_slots_start;
   fields.filter_words_end = fields.filter_words_start;
   if (!ok || pairs_at == nullptr || probe_at == nullptr) return nullptr;
@@ -463,9 +371,9 @@ slp *offset_pointers_set_long_pairs_with_plmr(const slp *image, uint64_t delta, 
   if (!am_in_relocation_window(pa, kArraysRecord) || reinterpret_cast<uintptr_t>(pa) % 8 != 0)
     return nullptr;
   arrays.first = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(kx_get_le64(pa)), delta, sign, 4ull * fields.capacity, &ok));
+      offset_pointer_checked(am_pointer(kx_get_le64(pa)), delta, sign, 4ull * fields.capacity, &ok));
   arrays.second = static_cast<uint32_t *>(
-      offset_pointer_checked(as_pointer(kx_get_le64(pa + 8)), delta, sign, 4ull * fields.capacity, &ok));
+      offset_pointer_checked(am_pointer(kx_get_le64(pa + 8)), delta, sign, 4ull * fields.capacity, &ok));
   hash2_l probe{};
   if (!ok || !relocate_probe(static_cast<const unsigned char *>(probe_at), delta, sign, &probe))
     return nullptr;
@@ -498,21 +406,12 @@ uint64_t mem_hash2_l(const hash2_l *probe) { return probe_size(probe); }
 
 uint64_t serialize_hash2_l(void *destination, const hash2_l *probe) {
   if (PUP_FAILED(destination != NULL) || PUP_FAILED(probe != NULL)) return 0;
-  image_out out;
-  out.mem = static_cast<unsigned char *>(destination);
-  emit_probe(out, probe);
-  return out.cursor;
+  return am_write_image(destination, [&](am_image_writer &out) { emit_probe(out, probe); });
 }
 
 uint64_t serialize_to_file_hash2_l(FILE *stream, const hash2_l *probe) {
   if (PUP_FAILED(stream != NULL) || PUP_FAILED(probe != NULL)) return 0;
-  long start = ftell(stream);
-  if (start < 0) return 0;
-  image_out out;
-  out.stream = stream;
-  out.cursor = static_cast<uint64_t>(start);
-  emit_probe(out, probe);
-  return out.ok && !ferror(stream) ? out.cursor - static_cast<uint64_t>(start) : 0;
+  return am_write_image_to_file(stream, [&](am_image_writer &out) { emit_probe(out, probe); });
 }
 
 hash2_l *offset_pointers_hash2_l_with_plmr(const hash2_l *image, uint64_t delta, int sign,

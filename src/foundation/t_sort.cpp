@@ -66,10 +66,7 @@ comparator line_comparator(int32_t order, int32_t reverse) {
 }
 
 void report_path(const char *format, const char *path) {
-  std::string text(format);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path ? path : "");
-  pup_exeption(KX_LEVEL_ERROR, text.c_str());
+  PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, init_sprintf_d_string(format, path ? path : ""));
 }
 
 // Big-endian first 8 bytes of a line, zero-padded: comparing these keys
