@@ -144,6 +144,12 @@ struct quv_dataset_routines {
   // The next observation in the range: 0 or QUV_DS_EOF.
   int32_t (*index_next)(quv_dataset *ds);
   int32_t (*index_drop)(quv_dataset *ds, int32_t id);
+
+  // --- Labels ------------------------------------------------------------------
+  // Sets a variable's label (label_len < 0: NUL-terminated; trailing blanks
+  // do not count; empty clears it). Any open mode; an output data set keeps
+  // it when closed, an input or update one rewrites its metadata.
+  int32_t (*set_label)(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len);
 };
 
 // The missing numeric value, and its test (top 16 bits all ones).
@@ -191,3 +197,4 @@ int32_t xikpnt(quv_dataset *ds, int32_t id, const char *low, int32_t low_cmp, co
                int32_t high_cmp);
 int32_t xoget(quv_dataset *ds);
 int32_t xikdrop(quv_dataset *ds, int32_t id);
+int32_t xvlabel(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len);

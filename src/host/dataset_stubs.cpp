@@ -108,3 +108,6 @@ int32_t xoget(quv_dataset *ds) { QUV_DS_CALL(index_next, QUV_RC_NOT_SERVED, ds);
 int32_t xikdrop(quv_dataset *ds, int32_t id) {
   QUV_DS_CALL(index_drop, QUV_RC_NOT_SERVED, ds, id);
 }
+int32_t xvlabel(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len) {
+  QUV_DS_CALL(set_label, QUV_RC_NOT_SERVED, ds, varnum, label, label_len);
+}

@@ -998,6 +998,34 @@ int32_t r_index_drop(quv_dataset *ds, int32_t id) {
   return 0;
 }
 
+// Labels are kept to 256 bytes. Once the variables are stored (an output
+// data set after define_end, or any input or update data set) the stored
+// description changes too.
+int32_t r_set_label(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (!var_of(ds, varnum)) return QUV_DS_BAD_VARIABLE;
+  Variable *v = &ds->vars[static_cast<size_t>(varnum - 1)];
+  std::string l;
+  if (label) l.assign(label, label_len < 0 ? std::strlen(label) : strnlen(label, static_cast<size_t>(label_len)));
+  while (!l.empty() && l.back() == ' ') l.pop_back();
+  if (l.size() > 256) l.resize(256);
+  if (ds->mode != QUV_DS_OUTPUT || ds->defined) {
+    DatasetStore &s = store_of(ds);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(ds->lib->db, "UPDATE quv_vars SET label=?1 WHERE tab=?2 AND varnum=?3",
+                           -1, &st, nullptr) != SQLITE_OK)
+      return s.sql_fail(ds->lib, "labelling a variable of " + ds->member);
+    sqlite3_bind_text(st, 1, l.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, ds->tab);
+    sqlite3_bind_int(st, 3, v->column);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return s.sql_fail(ds->lib, "labelling a variable of " + ds->member);
+  }
+  v->label = l;
+  return 0;
+}
+
 }  // namespace
 
 quv_dataset_routines *DatasetStore::routines() {
@@ -1027,6 +1055,7 @@ quv_dataset_routines *DatasetStore::routines() {
     r.index_point = r_index_point;
     r.index_next = r_index_next;
     r.index_drop = r_index_drop;
+    r.set_label = r_set_label;
     return r;
   }();
   return &t;

@@ -6,6 +6,10 @@
 
 #include "host/host_table.h"
 #include "host/dataset_routines.h"
+#include "host/extfile_routines.h"
+#include "host/fileref_routines.h"
+#include "host/national_routines.h"
+#include "host/tkbplus_routines.h"
 #include "quvhost/log.h"
 
 namespace quvhost {
@@ -43,6 +47,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {175, 44, E, "Line %d: PROC needs the name of a procedure."},
     {175, 45, E, "Line %d: The DATA step is not available in this host yet; the step was skipped."},
     {175, 46, E, "Line %d: %s is not a valid statement outside a step."},
+    {175, 47, E, "Line %d: The file reference %s could not be assigned: %s"},
 
     // ---- Set 678: scoring code writer (CODE statement) ----
     {678, 1, E, "The %.*s statement could not be carried out."},
@@ -203,6 +208,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 951, W, "The term %.*s is listed twice; the later entry is used."},
     {710, 952, W, "The synonym %.*s is listed twice; the later entry is used."},
     {710, 953, W, "Some characters of document %d could not be converted."},
+    {710, 954, W, "The multi-word terms of %.*s could not be added to the tagger; parsing goes on without them."},
     {710, 955, N, "PLUGIN= is ignored: the built-in linguistic engine is always used."},
     {710, 956, E, "No terms: the language is not supported."},
     {710, 957, W, "The term %.*s at offset %d of document %d had characters that could not be converted."},
@@ -212,17 +218,19 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 961, N, "Stemming is turned off for Chinese."},
     {710, 962, E, "The input key data set has no usable index."},
     {710, 963, E, "The configuration encoding %.*s differs from the session encoding %.*s."},
-    {710, 964, E, "The list data set must have the variables term, parent and category."},
+    {710, 964, E, "The SYN= data set needs the variables term and parent, and category or both termrole and parentrole; no synonyms are used."},
     {710, 965, E, "The linguistic engine failed: %.*s"},
+    {710, 966, E, "The rule file %.*s could not be loaded."},
     {710, 967, W, "The START= term %.*s is listed twice."},
     {710, 968, W, "The RETAIN= term %.*s is listed twice."},
     {710, 969, W, "The IGNORE= term %.*s is listed twice."},
 
     // ---- Set 842: the text-parsing procedure ----
     {842, 101, E, "The VAR statement must name one or two variables."},
-    {842, 103, E, "MULTITERM= may be given as a file reference or a quoted path, not both."},
+    {842, 103, E, "A file option may be given as a file reference or as a quoted path, not both."},
     {842, 104, E, "The MULTITERM= path could not be assigned."},
-    {842, 105, E, "The MULTITERM= path could not be resolved."},
+    {842, 105, E, "The path behind a file reference could not be found."},
+    {842, 106, E, "The DATA= option is required: no data set was named and none was created earlier."},
     {842, 107, E, "The KEY= option is required."},
     {842, 108, E, "The OUT= option is required."},
     {842, 109, N, "No terms were found in the documents."},
@@ -263,7 +271,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {842, 151, E, "The dictionary parser does not know this language."},
     {842, 152, W, "A term of %d characters is too long and was dropped."},
     {842, 153, E, "NEWKEY= needs INKEY=."},
-    {842, 200, N, "Documents are read from %.*s.%.*s."},
+    {842, 200, N, "Using the data set %.*s of library %.*s."},
     {842, 201, N, "The configuration data set was read."},
     {842, 300, N, "The LEXORINE procedure is starting."},
     {842, 301, N, "The LEXORINE procedure has finished."},
@@ -271,7 +279,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {842, 303, N, "The text variable names the files to read."},
     {842, 304, N, "The text is read from variable number %d."},
     {842, 305, W, "The STOP= term %.*s is listed twice."},
-    {842, 306, N, "The statements were read; parsing documents is not available in this build, so the step ends here."},
+    {842, 306, N, "The options, lists and resource files are set; parsing documents is not available in this build yet, so the step ends here."},
     {842, 307, W, "ADDPARENT needs stemming; it is ignored."},
     {842, 308, W, "ADDTAG needs tagging; it is ignored."},
     {842, 310, W, "The path %.*s could not be assigned."},
@@ -311,6 +319,31 @@ std::string return_code_text(int32_t code) {
     case QUV_DS_STORAGE: return "The data set could not be stored.";
     case QUV_DS_NO_CURRENT: return "There is no current observation.";
     case QUV_DS_BAD_INDEX: return "The index does not exist or the key is not valid.";
+    // File references, external files, ordered trees, national language.
+    case QUV_FR_BAD_NAME: return "The name is not a valid file reference name.";
+    case QUV_FR_NOT_ASSIGNED: return "The file reference is not assigned.";
+    case QUV_FR_BAD_PATH: return "The path is empty or not valid.";
+    case QUV_XF_NOT_FOUND: return "The physical file does not exist.";
+    case QUV_XF_OPEN_FAILED: return "The physical file could not be opened.";
+    case QUV_XF_BAD_MODE: return "The request does not fit the mode the file was opened in.";
+    case QUV_XF_CONTINUED: return "The record continues in the next read.";
+    case QUV_XF_IO_ERROR: return "The file could not be read, written or deleted.";
+    case QUV_XF_BAD_HANDLE: return "The file handle is not valid.";
+    case QUV_XF_BAD_DEVICE: return "The device is not available; only DISK is served.";
+    case QUV_XF_NOT_OPEN: return "The file is not open.";
+    case QUV_TKB_NO_MEMORY: return "The memory pool of the ordered tree is exhausted.";
+    case QUV_TKB_BAD_ARGUMENT: return "The ordered tree request is not valid.";
+    case QUV_TKB_BAD_KEY: return "The key does not fit the ordered tree.";
+    case QUV_TKB_NO_EXTENSION: return "The toolkit has no extension of that name.";
+    case QUV_TKB_KEY_EXISTS: return "The key already exists.";
+    case QUV_TKB_NOT_FOUND: return "The key was not found.";
+    case QUV_NLS_UNKNOWN_ENCODING: return "The encoding is not known.";
+    case QUV_NLS_NO_TRANSCODER: return "The text cannot be converted between these encodings.";
+    case QUV_NLS_NO_EXTENSION: return "The national-language extension is not available.";
+    case QUV_NLS_BAD_ARGUMENT: return "The transcoding request is not valid.";
+    case QUV_NLS_FAILED: return "The text could not be converted.";
+    case QUV_NLS_PARTIAL: return "Some characters could not be converted.";
+    case QUV_NLS_TRUNCATED: return "The converted text did not fit and was cut.";
     default: break;
   }
   char buf[80];

@@ -6,6 +6,7 @@
 
 #include "modules/module_entry.h"
 #include "quvhost/datasets.h"
+#include "quvhost/filerefs.h"
 #include "quvhost/stmt_lexer.h"
 
 namespace quvhost {
@@ -38,6 +39,33 @@ std::string after_word(const std::string &s, const std::string &word) {
   size_t i = 0;
   while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
   return s.substr(std::min(s.size(), i + word.size()));
+}
+
+// `filename NAME 'path';` assigns a file reference; `filename NAME clear;`
+// ends one. False (with a message) when the statement is not valid.
+bool filename_statement(Session &s, const SourceStatement &st) {
+  std::vector<Token> toks;
+  scan_statement(st.text, st.line, toks);
+  if (toks.size() == 3 && toks[1].cls == TK_NAMEX) {
+    std::string ref = upper(toks[1].text);
+    if (ref.size() > 8) {
+      s.log.message(175, 43, st.line, ref.c_str());
+      return false;
+    }
+    if (toks[2].cls == TK_QS) {
+      if (int32_t rc = fileref_assign(s, ref, toks[2].text, nullptr)) {
+        s.log.message(175, 47, st.line, ref.c_str(), return_code_text(rc).c_str());
+        return false;
+      }
+      return true;
+    }
+    if (upper(toks[2].text) == "CLEAR") {
+      fileref_release(s, ref);  // clearing an unassigned name is harmless
+      return true;
+    }
+  }
+  s.log.message(175, 42, st.line, "FILENAME");
+  return false;
 }
 
 }  // namespace
@@ -163,7 +191,11 @@ bool ProgramRunner::global_statement(const SourceStatement &st, const std::strin
     session_.log.line(trim(after_word(st.text, "%put")));
     return true;
   }
-  if (kw == "LIBNAME" || kw == "FILENAME") {
+  if (kw == "FILENAME") {
+    if (!filename_statement(session_, st)) failed_ = true;
+    return true;
+  }
+  if (kw == "LIBNAME") {
     std::vector<Token> toks;
     scan_statement(st.text, st.line, toks);
     if (toks.size() == 3 && toks[1].cls == TK_NAMEX && toks[2].cls == TK_QS) {
@@ -172,7 +204,7 @@ bool ProgramRunner::global_statement(const SourceStatement &st, const std::strin
         session_.log.message(175, 43, st.line, ref.c_str());
         failed_ = true;
       } else {
-        (kw == "LIBNAME" ? session_.librefs : session_.filerefs)[ref] = toks[2].text;
+        session_.librefs[ref] = toks[2].text;
       }
     } else {
       session_.log.message(175, 42, st.line, kw.c_str());
@@ -241,6 +273,7 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
   }
   // Data sets the step left open: kept on success, discarded on failure.
   session_.datasets->end_step(code == 0);
+  end_step_host_services(session_);
   session_.step = nullptr;
   session_.pools.end_step();
   if (code == 0) {

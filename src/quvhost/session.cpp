@@ -7,6 +7,10 @@
 #include <sys/time.h>
 
 #include "quvhost/datasets.h"
+#include "quvhost/extfiles.h"
+#include "quvhost/filerefs.h"
+#include "quvhost/national.h"
+#include "quvhost/tkbplus.h"
 #include "quvhost/stmt_parser.h"
 
 namespace quvhost {
@@ -195,7 +199,7 @@ int32_t h_encoding_name(char *buf, int32_t size) {
 }
 
 int32_t h_locale_code(char *buf, int32_t size) {
-  return copy_out(current_session().encoding.substr(0, 4), buf, size);
+  return copy_out(locale_prefix(current_session().encoding), buf, size);
 }
 
 const uint8_t *h_char_classes() { return current_session().char_class; }
@@ -424,16 +428,31 @@ Session::Session() {
   options["MISSING"] = ".";
   datasets = std::make_unique<DatasetStore>(*this);
   table.datasets = DatasetStore::routines();
+  national = std::make_unique<NationalStore>(*this);
+  tkbplus = std::make_unique<TkbStore>(*this);
+  extfiles = std::make_unique<ExtFileStore>(*this);
+  table.filerefs = fileref_routines();
+  table.extfiles = ExtFileStore::routines();
+  table.tkbplus = TkbStore::routines();
+  table.national = NationalStore::routines();
   register_host_procedures(*this);
   if (!g_current) g_current = this;
 }
 
 Session::~Session() {
   datasets.reset();
+  extfiles.reset();
+  tkbplus.reset();
+  national.reset();
   if (g_current == this) g_current = nullptr;
 }
 
 void Session::make_current() { g_current = this; }
+
+void end_step_host_services(Session &s) {
+  if (s.extfiles) s.extfiles->end_step();
+  if (s.tkbplus) s.tkbplus->end_step();
+}
 
 bool Session::set_macro(const std::string &name, const std::string &value) {
   std::string n = upper(name);

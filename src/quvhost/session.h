@@ -19,6 +19,9 @@
 namespace quvhost {
 
 class DatasetStore;
+class ExtFileStore;
+class TkbStore;
+class NationalStore;
 
 // Thrown by the step exit routine; only the host catches it.
 struct StepExit {
@@ -97,9 +100,19 @@ class Session {
   // Makes this the session the host routines act on.
   void make_current();
 
+  // External files, ordered trees and national-language services (their
+  // handles are checked against these stores).
+  std::unique_ptr<NationalStore> national;
+  std::unique_ptr<TkbStore> tkbplus;
+  std::unique_ptr<ExtFileStore> extfiles;
+
   // The data-set layer (libraries in librefs); last, so it closes first.
   std::unique_ptr<DatasetStore> datasets;
 };
+
+// Releases what a step left of the host's services (external files still
+// assigned, trees in the step's memory); called before the step's pools go.
+void end_step_host_services(Session &s);
 
 Session &current_session();
 Session *current_session_or_null();

@@ -8,18 +8,33 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
 
 namespace {
 
+// A LEXORINE step that passes its start-up needs an existing DATA= data
+// set with the text variable of its VAR statement: work.a with t.
 class InProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     session_.log.set_stderr(false);
     session_.root = QUV_BUILD_ROOT;
     session_.make_current();
+    work_ = std::filesystem::temp_directory_path() /
+            ("steps" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(work_);
+    session_.librefs["WORK"] = (work_ / "work.db").string();
+    ASSERT_EQ(quvhost::make_dataset(session_, "work.a", "t char(20)", {{"some text"}}), 0);
   }
+  void TearDown() override { std::filesystem::remove_all(work_); }
+  std::filesystem::path work_;
   int run(const std::string &text) {
     quvhost::ProgramRunner r(session_);
     int status = r.run(text);
@@ -65,15 +80,15 @@ int32_t refuse_put(quv_symtab *, const char *, int32_t, const char *, int32_t, i
 
 TEST_F(InProcess, RefusedMacroVariableDoesNotStopTheStep) {
   session_.table.sym_put = refuse_put;
-  EXPECT_EQ(run("proc lexorine data=a out=b key=c; run;"), 0);
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; var t; run;"), 0);
   EXPECT_EQ(session_.get_macro("SYSLEXORINE"), nullptr);
 }
 
 TEST_F(InProcess, StepsRunInOrderAndAFailureDoesNotStopTheNext) {
-  EXPECT_EQ(run("proc lexorine data=a out=b key=c; run;\n"
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; var t; run;\n"
                 "proc lexorine data=a out=b key=c bad=1; run;\n"
                 "proc nosuchproc; run;\n"
-                "proc lexorine data=a out=b key=c; run;"),
+                "proc lexorine data=a out=b key=c; var t; run;"),
             1);
   ASSERT_EQ(results_.size(), 4u);
   EXPECT_EQ(results_[0].code, 0);
@@ -93,7 +108,7 @@ TEST_F(InProcess, UnknownProcedureIsAClearError) {
 
 TEST_F(InProcess, MacroVariablesReachTheStatements) {
   EXPECT_EQ(run("%let lang = german;\n%put lang is &lang;\n"
-                "proc lexorine data=a out=b key=c language=&lang; run;"),
+                "proc lexorine data=a out=b key=c language=&lang; var t; run;"),
             0);
   EXPECT_TRUE(session_.log.contains("lang is german"));
 }
@@ -134,7 +149,12 @@ Outcome run_quv(const std::string &args) {
 }
 
 TEST(QuvProgram, ExitStatusSaysWhetherAStepFailed) {
-  EXPECT_EQ(run_quv("-e 'proc lexorine data=a out=b key=c; run;'").status, 0);
+  std::string csv = ::testing::TempDir() + "quv_steps_docs.csv";
+  std::ofstream(csv) << "t\nsome text\n";
+  Outcome good = run_quv("-e 'proc import datafile=\"" + csv +
+                         "\" out=a dbms=csv; run; proc lexorine data=a out=b key=c; var t; run;'");
+  EXPECT_EQ(good.status, 0) << good.output;
+  std::remove(csv.c_str());
   Outcome bad = run_quv("-e 'proc lexorine data=a out=b key=c\nsteming=yes; run;'");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.output.find("Line 2:"), std::string::npos) << bad.output;
@@ -146,6 +166,8 @@ TEST(QuvProgram, BadUsageGivesStatus2) {
   EXPECT_EQ(run_quv("--bogus x.quv").status, 2);
   EXPECT_EQ(run_quv("/nonexistent/program.quv").status, 2);
   EXPECT_EQ(run_quv("--set 1bad=x -e 'run;'").status, 2);
+  EXPECT_EQ(run_quv("--encoding nosuchcode -e 'run;'").status, 2);
+  EXPECT_EQ(run_quv("--encoding cp_1252 -e '%put ok;'").status, 0);
 }
 
 TEST(QuvProgram, LogFileReceivesTheLog) {

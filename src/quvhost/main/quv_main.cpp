@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "quvhost/loader.h"
+#include "quvhost/national.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
 
@@ -77,6 +78,8 @@ int main(int argc, char **argv) {
     } else if (a == "--encoding") {
       const char *v = need("NAME");
       if (!v || !*v) return usage("--encoding needs a name");
+      if (quvhost::encoding_number(v) == 0)
+        return usage((std::string("unknown encoding: ") + v).c_str());
       session.encoding = v;
     } else if (a == "--log") {
       const char *v = need("FILE");

@@ -1,0 +1,56 @@
+// Call stubs of the file-reference family: each jumps through the table's
+// file-reference sub-table; a missing host, family or slot answers
+// QUV_RC_NOT_SERVED.
+#include <cstddef>
+
+#include "host/fileref_routines.h"
+#include "host/host.h"
+
+namespace {
+
+template <typename F>
+F fr_slot(F quv_fileref_routines::*member) {
+  quv_host_table *t = quv_host_routines();
+  if (!t || t->size < offsetof(quv_host_table, filerefs) + sizeof(void *) || !t->filerefs)
+    return nullptr;
+  quv_fileref_routines *d = t->filerefs;
+  static const quv_fileref_routines probe{};
+  size_t end = static_cast<size_t>(reinterpret_cast<const char *>(&(probe.*member)) -
+                                   reinterpret_cast<const char *>(&probe)) +
+               sizeof(F);
+  if (d->size < end) return nullptr;
+  return d->*member;
+}
+
+}  // namespace
+
+int32_t xxrasgn(const char *name, int32_t name_len, const char *path, int32_t path_len,
+                char *name_out) {
+  auto fn = fr_slot(&quv_fileref_routines::assign);
+  if (!fn) return QUV_RC_NOT_SERVED;
+  return fn(name, name_len, path, path_len, name_out);
+}
+
+int32_t xxrinfo(const char *name, int32_t name_len, char *buf, int32_t size, int32_t *length) {
+  auto fn = fr_slot(&quv_fileref_routines::path);
+  if (!fn) {
+    if (buf && size > 0) buf[0] = 0;
+    if (length) *length = 0;
+    return QUV_RC_NOT_SERVED;
+  }
+  return fn(name, name_len, buf, size, length);
+}
+
+int32_t xxrexsp(const char *name, int32_t name_len) {
+  auto fn = fr_slot(&quv_fileref_routines::exists);
+  if (!fn) return QUV_RC_NOT_SERVED;
+  int32_t exists = 0;
+  int32_t rc = fn(name, name_len, &exists);
+  return rc != 0 ? rc : (exists ? 1 : 0);
+}
+
+int32_t xxrdasg(const char *name, int32_t name_len) {
+  auto fn = fr_slot(&quv_fileref_routines::release);
+  if (!fn) return QUV_RC_NOT_SERVED;
+  return fn(name, name_len);
+}
