@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpcre3-dev libxml2-dev zlib1g-dev pkg-config
   unicode-data liblapack-dev libarpack2-dev
-  mecab-ipadic-utf8 python3-jieba libhangul-data opencc
+  mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
 )
 
 missing=()
