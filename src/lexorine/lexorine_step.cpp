@@ -4,32 +4,49 @@
 
 #include "host/host.h"
 #include "lexorine/kxparseg.h"
+#include "lexorine/lexorine_options.h"
 
 namespace {
 
 constexpr const char kSysName[] = "SYSLEXORINE";
-constexpr uint32_t kFailureTextStored = 0x40000;
 
-// Step state the exits need; reset at every entry.
-struct StepFrame {
-  uint32_t flags = 0;
-};
-StepFrame g_frame;
+// The step being run; one step at a time runs in a module.
+lexorineStep g_step;
 
 // The single failure exit of the step.
 [[noreturn]] void failureExit(int32_t code) {
+  // What was set up is given back first; the configuration data set that
+  // was to be created is dropped.
+  lexorineRelease(&g_step, true);
   xpmlog(842, 302);
-  if (!(g_frame.flags & kFailureTextStored)) {
-    if (setSyslexorineRC(code, 0) == 0) g_frame.flags |= kFailureTextStored;
+  if (!(g_step.options.flags & PO_FAILURE_TEXT)) {
+    if (setSyslexorineRC(code, 0) == 0) g_step.options.flags |= PO_FAILURE_TEXT;
   }
   xprrlog(0, code);
   xexit(code, 0);
 }
 
 [[noreturn]] void successExit(int32_t code) {
+  int32_t rc = lexorineRelease(&g_step, false);
+  if (code == 0 && rc != 0) failureExit(rc);
   xpmlog(842, 301);
-  setSyslexorineRC(code, 0);
+  // A failure text stored on the way (a synonym list that could not be
+  // used) stays; otherwise the final code's text.
+  if (!(g_step.options.flags & PO_FAILURE_TEXT)) setSyslexorineRC(code, 0);
   xexit(code, 0);
+}
+
+// Stands in for the observation loop until it is built: the options take
+// the session encoding as the loop would, and the step ends after its
+// start-up with a note that says so.
+int32_t observationLoop(lexorineStep *step) {
+  char name[64] = {};
+  int32_t n = wztxcnm(name, sizeof name);
+  if (n > 0)
+    step->options.encodingLength =
+        setPaddedText(step->options.encoding, 16, name, n < 63 ? n : 63);
+  xpmlog(842, 306);
+  return 0;
 }
 
 }  // namespace
@@ -50,13 +67,15 @@ int32_t setSyslexorineRC(int32_t code, int32_t also_log) {
 }
 
 extern "C" void quvlexor() {
-  g_frame = StepFrame{};
+  initLexorineStep(&g_step);
   xinit();
   xpmlog(842, 300);
   void *grammar = kxparseg();
   if (xsparse(grammar, 0) != 0) failureExit(QUV_RC_STATEMENT_ERRORS);
-  // Statements are parsed into the host's records; the document loop and
-  // the data sets of the step are not built yet.
-  xpmlog(842, 306);
+  int32_t rc = lexorineStartup(&g_step);
+  if (rc != 0) failureExit(rc);
+  rc = observationLoop(&g_step);
+  if (rc != 0) failureExit(rc);
+  if ((rc = writeLexorineConfig(&g_step)) != 0) failureExit(rc);
   successExit(0);
 }

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Text segmentation dictionaries from the word lists of Debian packages.
+
+Writes dict_zh.txt, dict_zt.txt, dict_jp.txt and dict_kr.txt: UTF-16 in
+little-endian order with a byte-order mark, one term per line. The builder
+turns them into the binary dictionaries.
+
+  simplified Chinese  python3-jieba   jieba/dict.txt (word, frequency, tag)
+  traditional Chinese the same words through opencc -c s2t.json
+  Japanese            mecab-ipadic    ipadic/*.csv surface forms (EUC-JP)
+  Korean              libhangul-data  hanja/hanja.txt (reading:hanja:meaning)
+
+Only terms of 2 to MAX_UNITS characters inside the Basic Multilingual Plane
+are kept (a one-character term never changes a segmentation); jieba's words
+need a frequency of at least 10; each list is capped (400,000 by default),
+most frequent first where the source gives frequencies.
+"""
+import argparse
+import glob
+import os
+import subprocess
+import sys
+
+MAX_UNITS = 16
+
+
+def usable(term):
+    return 2 <= len(term) <= MAX_UNITS and all(
+        ord(c) < 0x10000 and c not in ' \t\r\n' for c in term)
+
+
+def jieba_words(path, cap, min_freq):
+    rows = []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            parts = line.split()
+            if not parts or not usable(parts[0]):
+                continue
+            freq = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
+            # The rarest entries are mostly accidental strings ("学学习")
+            # that would swallow the words around them.
+            if freq >= min_freq:
+                rows.append((-freq, parts[0]))
+    rows.sort()
+    return [w for _, w in rows[:cap]]
+
+
+def to_traditional(words, opencc):
+    text = '\n'.join(words) + '\n'
+    out = subprocess.run([opencc, '-c', 's2t.json'], input=text.encode('utf-8'),
+                         stdout=subprocess.PIPE, check=True).stdout.decode('utf-8')
+    seen, result = set(), []
+    for w in out.split('\n'):
+        if usable(w) and w not in seen:
+            seen.add(w)
+            result.append(w)
+    return result
+
+
+def read_text(path):
+    data = open(path, 'rb').read()
+    try:
+        return data.decode('utf-8')
+    except UnicodeDecodeError:
+        return data.decode('euc_jp', errors='replace')
+
+
+def ipadic_words(folder, cap):
+    seen, result = set(), []
+    for path in sorted(glob.glob(os.path.join(folder, '*.csv'))):
+        for line in read_text(path).splitlines():
+            surface = line.split(',', 1)[0]
+            if usable(surface) and '\ufffd' not in surface and surface not in seen:
+                seen.add(surface)
+                result.append(surface)
+    return result[:cap]
+
+
+def hanja_words(path, cap):
+    seen, result = set(), []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            if line.startswith('#'):
+                continue
+            fields = line.rstrip('\n').split(':')
+            for w in fields[:2]:
+                if usable(w) and w not in seen:
+                    seen.add(w)
+                    result.append(w)
+    return result[:cap]
+
+
+def write(path, words):
+    text = '\ufeff' + ''.join(w + '\n' for w in words)
+    tmp = path + '.tmp'
+    with open(tmp, 'wb') as f:
+        f.write(text.encode('utf-16-le'))
+    os.replace(tmp, path)
+    print('%s: %d terms' % (os.path.basename(path), len(words)))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--out-dir', required=True)
+    ap.add_argument('--jieba', default='/usr/lib/python3/dist-packages/jieba/dict.txt')
+    ap.add_argument('--ipadic', default='/usr/share/mecab/dic/ipadic')
+    ap.add_argument('--hanja', default='/usr/share/libhangul/hanja/hanja.txt')
+    ap.add_argument('--opencc', default='opencc')
+    ap.add_argument('--cap', type=int, default=400000)
+    ap.add_argument('--min-freq', type=int, default=10)
+    args = ap.parse_args()
+    os.makedirs(args.out_dir, exist_ok=True)
+    zh = jieba_words(args.jieba, args.cap, args.min_freq)
+    write(os.path.join(args.out_dir, 'dict_zh.txt'), zh)
+    write(os.path.join(args.out_dir, 'dict_zt.txt'), to_traditional(zh, args.opencc))
+    write(os.path.join(args.out_dir, 'dict_jp.txt'), ipadic_words(args.ipadic, args.cap))
+    write(os.path.join(args.out_dir, 'dict_kr.txt'), hanja_words(args.hanja, args.cap))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,36 @@
+// The KEY data set: one row per term that occurred and one summary row per
+// parent term, written from the term table at the end of the step; NEWKEY=
+// receives the term rows of the terms first seen in the step.
+#pragma once
+
+#include <cstdint>
+
+#include "host/dataset_routines.h"
+#include "host/tkbplus_routines.h"
+#include "lexorine/parse_options.h"
+#include "lexorine/step_state.h"
+
+// Width of the fixed part of a KEY observation: Attribute (8), Freq,
+// numdocs (8 each), Keep (1), Key, Parent, Parent_id (8 each), _ispar (1).
+constexpr int32_t KEY_FIXED_WIDTH = 50;
+
+// Defines the ten KEY variables on a data set: Term (L) at 0, Role (R) at
+// L, Attribute at L+R, Freq, numdocs, Keep at L+R+24, Key at L+R+25 (no
+// alignment after Keep), Parent, Parent_id and _ispar at L+R+49. Returns 0
+// or the failing host code; an end-of-definitions answer 0x8001f915 counts
+// as success.
+int32_t defineKeyVariables(quv_dataset *ds, int32_t longestTerm, int32_t longestRole);
+
+// Writes KEY= (and NEWKEY= when given) from the term table; called only
+// when a term was seen (longestTerm > 0; otherwise 0x80000000). The two parent
+// tables come from normalizeParentTree (both may be null); startList and
+// stopList are the START= and STOP= trees (at most one is given). The OUT
+// data set is read back through an index on _TERMNUM_ to count the
+// documents of each parent and its children. KEY= is closed (and its handle
+// in `sets` cleared); OUT=, NEWKEY= and INKEY= stay open. Returns 0, 0x80000000 without KEY= (message
+// 842/107), 0x80000803 when the pool is exhausted, or the failing host code
+// (logged); rows added before a failure stay.
+int32_t makeKey(quv_tkb_ext *ext, stepDataSets *sets, quv_tkb_tree *termTable,
+                quv_tkb_tree *childToParent, quv_tkb_tree *parentToChildren, int32_t longestTerm,
+                int32_t longestRole, quv_tkb_tree *startList, quv_tkb_tree *stopList,
+                parseOptions *options);

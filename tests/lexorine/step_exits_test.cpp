@@ -1,0 +1,168 @@
+// How a LEXORINE step ends: its code, its notes and SYSLEXORINE, through
+// the real module run by the host.
+#include "lexorine_fixture.h"
+
+namespace {
+
+class StepExits : public LexorineHost {
+ protected:
+  void SetUp() override {
+    LexorineHost::SetUp();
+    docs();
+  }
+};
+
+TEST_F(StepExits, AStartUpThatPassesEndsWithZeroAndSaysSo) {
+  EXPECT_EQ(run("proc lexorine data=docs out=o key=k; var text; run;"), 0);
+  EXPECT_TRUE(saw(842, 300));
+  EXPECT_TRUE(saw(842, 200)) << "DATA= names its data set";
+  EXPECT_TRUE(saw(842, 304));
+  EXPECT_TRUE(saw(842, 306)) << "the note that the document loop is not there yet";
+  EXPECT_TRUE(saw(842, 301));
+  EXPECT_FALSE(saw(842, 302));
+  EXPECT_EQ(sys(), quvhost::return_code_text(0));
+  EXPECT_EQ(session_->pools.live_blocks(), 0u);
+}
+
+TEST_F(StepExits, MissingKeyLogs107AndStoresItsText) {
+  EXPECT_EQ(run("proc lexorine data=docs out=o; var text; run;"), kFailure);
+  EXPECT_TRUE(saw(842, 107));
+  EXPECT_TRUE(saw(842, 302));
+  EXPECT_EQ(sys(), messageText(842, 107));
+}
+
+TEST_F(StepExits, MissingOutAndKeyStoreTheLastText) {
+  EXPECT_EQ(run("proc lexorine data=docs; var text; run;"), kFailure);
+  EXPECT_TRUE(saw(842, 108));
+  EXPECT_TRUE(saw(842, 107));
+  EXPECT_EQ(sys(), messageText(842, 107));
+}
+
+struct ExitCase {
+  const char *name;
+  const char *program;
+  int32_t set, number;  // the message that explains the failure
+  bool ownText;         // SYSLEXORINE holds that message's text
+};
+
+class FailingStartUps : public StepExits, public ::testing::WithParamInterface<ExitCase> {};
+
+// Every failure of the start-up ends the step with a failure code (never
+// with whatever the last host call answered), logs 842/302 and leaves a
+// failure text in SYSLEXORINE.
+TEST_P(FailingStartUps, EndWithAFailureCode) {
+  const ExitCase &c = GetParam();
+  table("work.list", "term char(10)", {{"bank"}});
+  EXPECT_EQ(run(c.program), kFailure) << c.name;
+  EXPECT_TRUE(saw(c.set, c.number)) << c.name;
+  EXPECT_TRUE(saw(842, 302)) << c.name;
+  EXPECT_FALSE(saw(842, 301)) << c.name;
+  if (c.ownText) {
+    bool found = false;
+    for (const auto &r : session_->log.records())
+      if (r.set == c.set && r.number == c.number) found = r.text.find(sys()) != std::string::npos;
+    EXPECT_TRUE(found) << c.name << ": " << sys();
+  } else
+    EXPECT_EQ(sys(), quvhost::return_code_text(kFailure)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, FailingStartUps,
+    ::testing::Values(
+        ExitCase{"newkey without inkey", "proc lexorine data=docs out=o key=k newkey=n; var text; run;",
+                 842, 153, false},
+        ExitCase{"ignore and retain",
+                 "proc lexorine data=docs out=o key=k ignore=list retain=list; var text; run;", 842,
+                 318, true},
+        ExitCase{"stop and start",
+                 "proc lexorine data=docs out=o key=k stop=list start=list; var text; run;", 842,
+                 319, true},
+        ExitCase{"no var", "proc lexorine data=docs out=o key=k; run;", 842, 101, false},
+        ExitCase{"three vars", "proc lexorine data=docs out=o key=k; var text id text; run;", 842,
+                 101, false},
+        ExitCase{"unknown variable", "proc lexorine data=docs out=o key=k; var body; run;", 842, 123,
+                 false},
+        ExitCase{"both multiterm forms",
+                 "filename mt '/tmp/mt.txt'; proc lexorine data=docs out=o key=k multiterm=mt "
+                 "compounds='/tmp/c.txt'; var text; run;",
+                 842, 103, false},
+        ExitCase{"unknown language",
+                 "proc lexorine data=docs out=o key=k language='klingon'; var text; run;", 842, 119,
+                 false},
+        ExitCase{"nothing to do",
+                 "proc lexorine data=docs out=o key=k nopos ng=off entities=no; var text; run;", 842,
+                 120, false},
+        ExitCase{"select without values",
+                 "proc lexorine data=docs out=o key=k; var text; select ' ' / keep; run;", 842, 122,
+                 true},
+        ExitCase{"select with a bad group",
+                 "proc lexorine data=docs out=o key=k; var text; select 'x' / group='verbs' keep; run;",
+                 842, 112, true},
+        ExitCase{"multiterm path not assignable",
+                 "proc lexorine data=docs out=o key=k multiterm=''; var text; run;", 842, 104,
+                 false},
+        ExitCase{"select without keep or drop",
+                 "proc lexorine data=docs out=o key=k; var text; select 'x'; run;", 842, 114, true}),
+    [](const ::testing::TestParamInfo<ExitCase> &i) {
+      std::string n = i.param.name;
+      for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+using StepWithoutData = LexorineHost;
+
+TEST_F(StepWithoutData, MissingDataEndsWithAFailureCodeAndSaysWhy) {
+  // No DATA= and no data set created earlier in the session.
+  EXPECT_EQ(run("proc lexorine out=o key=k; var text; run;"), kFailure);
+  EXPECT_TRUE(saw(842, 106));
+  EXPECT_TRUE(saw(842, 302));
+}
+
+TEST_F(StepExits, BothIndexPathFormsEndWithAFailureCode) {
+  EXPECT_EQ(run("filename ip '/tmp'; proc lexorine data=docs out=o key=k indexpath=ip "
+                "indexpath='/tmp'; var text; run;"),
+            kFailure);
+  EXPECT_TRUE(logged("cannot have both line 245 of lexorine"));
+  EXPECT_EQ(sys(), quvhost::return_code_text(kFailure));
+}
+
+TEST_F(StepExits, AnIndexPathThatCannotBeAssignedEndsWithAFailureCode) {
+  EXPECT_EQ(run("proc lexorine data=docs out=o key=k indexname=''; var text; run;"), kFailure);
+  EXPECT_TRUE(logged("bad assign line 301 of lexorine"));
+  EXPECT_TRUE(saw(842, 302));
+}
+
+TEST_F(StepExits, ADataSetThatDoesNotExistEndsWithTheHostsCode) {
+  int32_t code = run("proc lexorine data=nosuch out=o key=k; var text; run;");
+  EXPECT_LT(code, 0);
+  EXPECT_NE(code, kFailure);
+  EXPECT_EQ(sys(), quvhost::return_code_text(code));
+}
+
+TEST_F(StepExits, AFailedStepLeavesNoOutputDataSets) {
+  table("work.k", "x num", {{"1"}});
+  EXPECT_EQ(run("proc lexorine data=docs out=o key=k language='klingon'; var text; run;"), kFailure);
+  EXPECT_EQ(dump("work.k"), "x=1\n") << "the earlier KEY= data set stays";
+}
+
+TEST_F(StepExits, NotesOfTheOptions) {
+  EXPECT_EQ(run("proc lexorine data=docs out=o key=k plugin=other nomulti namedfile addtag "
+                "addparent; var text; run;"),
+            0);
+  EXPECT_TRUE(saw(710, 955)) << "PLUGIN=";
+  EXPECT_TRUE(saw(710, 958)) << "NOMULTI";
+  EXPECT_TRUE(saw(842, 303)) << "NAMEDFILE";
+  EXPECT_FALSE(saw(842, 304));
+  EXPECT_TRUE(saw(842, 308)) << "ADDTAG without tagging";
+  EXPECT_TRUE(saw(842, 307)) << "ADDPARENT without stemming";
+}
+
+TEST_F(StepExits, ChineseTurnsStemmingOffWithANote) {
+  EXPECT_EQ(run("proc lexorine data=docs out=o key=k language='Chinese' stemming=yes; var text; "
+                "run;"),
+            0);
+  EXPECT_TRUE(saw(710, 961));
+}
+
+}  // namespace
