@@ -18,7 +18,6 @@ namespace {
 constexpr MsgClass N = MsgClass::Note;
 constexpr MsgClass W = MsgClass::Warning;
 constexpr MsgClass E = MsgClass::Error;
-constexpr MsgClass P = MsgClass::None;
 
 const std::vector<CatalogueEntry> kCatalogue = {
     // ---- Set 175: the host itself (statements, loading, steps) ----
