@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "host/host.h"
 
@@ -43,11 +44,15 @@ double zsvd1(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, doub
         g = -std::copysign(std::sqrt(s), f);
         double h = f * g - s;
         U(i, i) = f - g;
-        for (int64_t j = l; j < n; ++j) {
-          double t = 0.0;
-          for (int64_t k = i; k < m; ++k) t += U(k, i) * U(k, j);
-          double ff = t / h;
-          for (int64_t k = i; k < m; ++k) U(k, j) += ff * U(k, i);
+        std::vector<double> t(static_cast<size_t>(n), 0.0);
+        for (int64_t k = i; k < m; ++k) {
+          const double uki = U(k, i);
+          for (int64_t j = l; j < n; ++j) t[j] += uki * U(k, j);
+        }
+        for (int64_t j = l; j < n; ++j) t[j] = t[j] / h;
+        for (int64_t k = i; k < m; ++k) {
+          const double uki = U(k, i);
+          for (int64_t j = l; j < n; ++j) U(k, j) += t[j] * uki;
         }
         for (int64_t k = i; k < m; ++k) U(k, i) *= scale;
       } else {
@@ -89,10 +94,17 @@ double zsvd1(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, doub
         if (g != 0.0) {
           // Double division avoids a possible underflow.
           for (int64_t j = l; j < n; ++j) V(j, i) = (U(i, j) / U(i, l)) / g;
-          for (int64_t j = l; j < n; ++j) {
-            double t = 0.0;
-            for (int64_t k = l; k < n; ++k) t += U(i, k) * V(k, j);
-            for (int64_t k = l; k < n; ++k) V(k, j) += t * V(k, i);
+          // Row-wise: every column's sum still runs over k in order.
+          std::vector<double> t(static_cast<size_t>(n), 0.0);
+          for (int64_t k = l; k < n; ++k) {
+            const double uik = U(i, k);
+            const double *vk = &V(k, 0);
+            for (int64_t j = l; j < n; ++j) t[j] += uik * vk[j];
+          }
+          for (int64_t k = l; k < n; ++k) {
+            const double vki = V(k, i);
+            double *vk = &V(k, 0);
+            for (int64_t j = l; j < n; ++j) vk[j] += t[j] * vki;
           }
         }
         for (int64_t j = l; j < n; ++j) {
@@ -113,11 +125,15 @@ double zsvd1(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, doub
       for (int64_t j = l; j < n; ++j) U(i, j) = 0.0;
       if (g != 0.0) {
         if (i != mn - 1) {
-          for (int64_t j = l; j < n; ++j) {
-            double t = 0.0;
-            for (int64_t k = l; k < m; ++k) t += U(k, i) * U(k, j);
-            double f = (t / U(i, i)) / g;
-            for (int64_t k = i; k < m; ++k) U(k, j) += f * U(k, i);
+          std::vector<double> t(static_cast<size_t>(n), 0.0);
+          for (int64_t k = l; k < m; ++k) {
+            const double uki = U(k, i);
+            for (int64_t j = l; j < n; ++j) t[j] += uki * U(k, j);
+          }
+          for (int64_t j = l; j < n; ++j) t[j] = (t[j] / U(i, i)) / g;
+          for (int64_t k = i; k < m; ++k) {
+            const double uki = U(k, i);
+            for (int64_t j = l; j < n; ++j) U(k, j) += t[j] * uki;
           }
         }
         for (int64_t j = i; j < m; ++j) U(j, i) /= g;

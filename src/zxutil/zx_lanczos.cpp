@@ -47,6 +47,32 @@ struct RunPools {
   }
 };
 
+// out_i = sum over l < order of Y[i][l] q_l for `count` consecutive rows of
+// Y (row stride `order`) into consecutive vectors of `length` values: what
+// computeritz does for one vector, done for all of them one block of
+// components at a time, so the block of the basis is read from memory once
+// instead of once per output. Each component gets the same terms in the same
+// order (zero coefficients skipped as zvxay11 skips them), so the values are
+// those of computeritz, bit for bit.
+void ritzVectors(const double *Q, const double *Y, int64_t order, double *out, int64_t length,
+                 int64_t count) {
+  constexpr int64_t kBlock = 256;  // order x kBlock values of the basis stay in L2
+  for (int64_t c0 = 0; c0 < length; c0 += kBlock) {
+    const int64_t len = std::min(kBlock, length - c0);
+    for (int64_t i = 0; i < count; ++i) {
+      double *o = out + i * length + c0;
+      const double *y = Y + i * order;
+      std::memset(o, 0, static_cast<size_t>(len) * sizeof(double));
+      for (int64_t l = 0; l < order; ++l) {
+        const double a = y[l];
+        if (a == 0.0) continue;
+        const double *q = Q + l * length + c0;
+        for (int64_t t = 0; t < len; ++t) o[t] += a * q[t];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 zxLanczosOperator zxSparseOperator(zxSparseMatrix *matrix, int64_t n) {
@@ -98,19 +124,52 @@ void computeritz(const double *Q, const double *y, double *out, int64_t length, 
 }
 
 void houseq(int32_t order, int64_t length, const double *packed, double *Q) {
-  std::vector<double> x(static_cast<size_t>(std::max(order, 0)));
-  for (int64_t c = 0; c < length; ++c) {
-    for (int32_t t = 0; t < order; ++t) x[t] = Q[t * length + c];
+  // Eight components at a time, held as four pairs, so the basis is read and
+  // written in short runs and the reflections run two lanes wide. Every lane
+  // sees exactly the operations of the one-component form.
+  typedef double v2d __attribute__((vector_size(16)));
+  constexpr int64_t kLanes = 8;
+  const int64_t ord = std::max(order, 0);
+  std::vector<v2d> x(static_cast<size_t>(ord * kLanes / 2));
+  double lane[kLanes];
+  for (int64_t c0 = 0; c0 < length; c0 += kLanes) {
+    const int64_t lanes = std::min(kLanes, length - c0);
+    for (int64_t t = 0; t < ord; ++t) {
+      std::memset(lane, 0, sizeof lane);
+      std::memcpy(lane, Q + t * length + c0, static_cast<size_t>(lanes) * sizeof(double));
+      std::memcpy(&x[t * 4], lane, sizeof lane);
+    }
     for (int32_t l = order; l >= 2; --l) {
       const double *row = packed + static_cast<int64_t>(l) * (l - 1) / 2;
       const double h = row[l - 1];
       if (h == 0.0) continue;
-      double s = 0.0;
-      for (int32_t t = 0; t < l - 1; ++t) s += row[t] * x[t];
-      s = (s / h) / h;
-      for (int32_t t = 0; t < l - 1; ++t) x[t] -= s * row[t];
+      v2d s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+      for (int32_t t = 0; t < l - 1; ++t) {
+        const v2d r = {row[t], row[t]};
+        const v2d *xt = &x[t * 4];
+        s0 += r * xt[0];
+        s1 += r * xt[1];
+        s2 += r * xt[2];
+        s3 += r * xt[3];
+      }
+      const v2d hv = {h, h};
+      s0 = (s0 / hv) / hv;
+      s1 = (s1 / hv) / hv;
+      s2 = (s2 / hv) / hv;
+      s3 = (s3 / hv) / hv;
+      for (int32_t t = 0; t < l - 1; ++t) {
+        const v2d r = {row[t], row[t]};
+        v2d *xt = &x[t * 4];
+        xt[0] -= s0 * r;
+        xt[1] -= s1 * r;
+        xt[2] -= s2 * r;
+        xt[3] -= s3 * r;
+      }
     }
-    for (int32_t t = 0; t < order; ++t) Q[t * length + c] = x[t];
+    for (int64_t t = 0; t < ord; ++t) {
+      std::memcpy(lane, &x[t * 4], sizeof lane);
+      std::memcpy(Q + t * length + c0, lane, static_cast<size_t>(lanes) * sizeof(double));
+    }
   }
 }
 
@@ -286,13 +345,13 @@ int32_t zxlsplancOp(const zxLanczosOperator &op, int64_t m, double *V, double to
     zxlzimtq(static_cast<int32_t>(L), d.data(), e.data(), theta, ind, work);
     zxlztinv(static_cast<int32_t>(L), static_cast<int32_t>(L), d.data(), e.data(), theta, ind, Y, work);
     const double betaL = beta[L - 1];
-    for (int64_t i = converged + 1; i <= L && i <= K; ++i) {
+    const int64_t firstNew = converged + 1;
+    for (int64_t i = firstNew; i <= L && i <= K; ++i) {
       const double *y = Y + (i - 1) * L;
       if (!(std::fabs(y[L - 1] * betaL) < tol)) break;
       converged = i;
       if (theta[i - 1] < 0.0) return 53;
       S[i - 1] = std::sqrt(theta[i - 1]);
-      computeritz(Q, y, ritz(i), n, L);
       if (i == K) {
         xpmlog(710, 19);
         xpmlog(710, 5, static_cast<int>(restarts));
@@ -300,14 +359,21 @@ int32_t zxlsplancOp(const zxLanczosOperator &op, int64_t m, double *V, double to
         break;
       }
     }
-    if (!goOn) break;
+    // The Ritz vectors of the pairs accepted here. When the run goes on, the
+    // restart below forms all k of them from this same basis and Y, so they
+    // are only needed now when the run ends.
+    if (!goOn) {
+      const int64_t accepted = K - firstNew + 1;
+      ritzVectors(Q, Y + (firstNew - 1) * L, L, ritz(firstNew), n, accepted);
+      break;
+    }
 
     // Restart with the k leading Ritz vectors and the residual.
     if (restarts > kRestartLimit) {
       xpmlog(710, 6);
       goOn = false;
     }
-    for (int64_t i = 1; i <= K; ++i) computeritz(Q, Y + (i - 1) * L, ritz(i), n, L);
+    ritzVectors(Q, Y, L, ritz(1), n, K);
     double *r = slot(L + 1);
     orthogonalize(r, Q, n, L);
     // Arrowhead matrix of order K + 1, packed by rows, in Y's storage.

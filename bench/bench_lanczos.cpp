@@ -1,0 +1,532 @@
+// The numerical core beside its references: the sparse Lanczos SVD against
+// ARPACK (symmetric mode on the same B = A Aᵀ operator, same basis size,
+// same start vector) and the dense SVD against LAPACK's dgesdd.
+//
+// Counters:
+//   restarts   ours: the restart count the method reports with 710/5;
+//              ARPACK: iparam(3), its implicit-restart iterations
+//   op_applies applications of B (each one is two passes over the cells)
+//   peak_MB    highest heap in use during one solve above what was in use
+//              when it began, from this program's own allocation counter
+//              (operator new and the host pools go through it; ARPACK
+//              allocates nothing itself, its work arrays are made here).
+//              The input matrix and the output arrays are made beforehand
+//              and are not in it.
+//   max_resid  max over the k pairs of ‖B v − θ v‖, recomputed after the run
+//              from the vectors returned (ours accepts a pair when its
+//              estimate |β y_last| is below tol, absolutely)
+//   rel_diff   max over the k values of |s_ours − s_ref| / s_ref
+//
+// ARPACK's test is relative (‖r‖ ≤ tol'·θ), ours absolute (‖r‖ < tol), so
+// ARPACK is given tol' = tol / θ₁: no pair is held to a looser bound than
+// ours is. With a second argument of 1 it gets tol' = tol / θ_k instead: the
+// same bound as ours for the k-th pair and looser ones above it.
+#include <arpack/arpack.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "host/host.h"
+#include "zxutil/zx_dense_svd.h"
+#include "zxutil/zx_lanczos.h"
+
+extern "C" void dgesdd_(const char *jobz, const int *m, const int *n, double *a, const int *lda,
+                        double *s, double *u, const int *ldu, double *vt, const int *ldvt,
+                        double *work, const int *lwork, int *iwork, int *info);
+
+// ---------------------------------------------------------------------------
+// Heap counter: every block carries its size in a 16-byte header.
+namespace {
+
+std::atomic<int64_t> gLive{0}, gPeak{0};
+
+void *countedAlloc(size_t size, bool zero) {
+  void *raw = zero ? std::calloc(1, size + 16) : std::malloc(size + 16);
+  if (!raw) return nullptr;
+  *static_cast<size_t *>(raw) = size;
+  int64_t now = gLive.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+  int64_t peak = gPeak.load();
+  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char *>(raw) + 16;
+}
+
+void countedFree(void *p) {
+  if (!p) return;
+  void *raw = static_cast<char *>(p) - 16;
+  gLive.fetch_sub(static_cast<int64_t>(*static_cast<size_t *>(raw)));
+  std::free(raw);
+}
+
+// Peak heap above the level at construction.
+struct HeapWatch {
+  int64_t base;
+  HeapWatch() : base(gLive.load()) { gPeak.store(base); }
+  double peakMB() const { return static_cast<double>(gPeak.load() - base) / (1024.0 * 1024.0); }
+};
+
+}  // namespace
+
+void *operator new(size_t size) {
+  if (void *p = countedAlloc(size, false)) return p;
+  throw std::bad_alloc();
+}
+void *operator new[](size_t size) {
+  if (void *p = countedAlloc(size, false)) return p;
+  throw std::bad_alloc();
+}
+void *operator new(size_t size, const std::nothrow_t &) noexcept {
+  return countedAlloc(size, false);
+}
+void *operator new[](size_t size, const std::nothrow_t &) noexcept {
+  return countedAlloc(size, false);
+}
+void operator delete(void *p) noexcept { countedFree(p); }
+void operator delete[](void *p) noexcept { countedFree(p); }
+void operator delete(void *p, size_t) noexcept { countedFree(p); }
+void operator delete[](void *p, size_t) noexcept { countedFree(p); }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The host the routines need: pools on the counted heap, and the integer
+// inserts of the method's messages.
+class BenchHost {
+ public:
+  BenchHost() {
+    self() = this;
+    table_.size = sizeof table_;
+    table_.version = QUV_HOST_TABLE_VERSION;
+    table_.vpmlog = [](int32_t set, int32_t number, va_list ap) -> int32_t {
+      if (set == 710 &&
+          (number == 5 || number == 7 || number == 30 || number == 54 || number == 60))
+        self()->inserts[number] = va_arg(ap, int);
+      return 0;
+    };
+    table_.step_exit = [](int32_t code, int32_t) {
+      std::fprintf(stderr, "step ended with %d\n", code);
+      std::abort();
+    };
+    table_.pool_create = [](const char *, size_t, int32_t, int32_t) -> quv_pool * {
+      auto *p = new Pool;
+      self()->pools.push_back(p);
+      return reinterpret_cast<quv_pool *>(p);
+    };
+    table_.pool_alloc = [](quv_pool *pool, size_t size, int32_t flags) -> void * {
+      void *b = countedAlloc(size ? size : 1, flags & QUV_ALLOC_ZERO);
+      if (b) reinterpret_cast<Pool *>(pool)->blocks.push_back(b);
+      return b;
+    };
+    table_.pool_free = [](quv_pool *pool, void *b) {
+      auto &v = reinterpret_cast<Pool *>(pool)->blocks;
+      auto it = std::find(v.begin(), v.end(), b);
+      if (it == v.end()) return;
+      countedFree(b);
+      v.erase(it);
+    };
+    table_.pool_delete = [](quv_pool *pool) {
+      auto *p = reinterpret_cast<Pool *>(pool);
+      for (void *b : p->blocks) countedFree(b);
+      auto &all = self()->pools;
+      all.erase(std::find(all.begin(), all.end(), p));
+      delete p;
+    };
+    anchor_ = {QUV_ANCHOR_MAGIC, 1, &table_, nullptr, nullptr};
+    quv_host_attach(&anchor_, &anchor_);
+  }
+  int insert(int number) const {
+    auto it = inserts.find(number);
+    return it == inserts.end() ? -1 : it->second;
+  }
+  std::map<int, int> inserts;
+
+ private:
+  struct Pool {
+    std::vector<void *> blocks;
+  };
+  static BenchHost *&self() {
+    static BenchHost *h = nullptr;
+    return h;
+  }
+  std::vector<Pool *> pools;
+  quv_host_table table_{};
+  quv_anchor anchor_{};
+};
+
+BenchHost &host() {
+  static BenchHost h;
+  return h;
+}
+
+// ---------------------------------------------------------------------------
+// Test matrices. A deterministic generator so every run and both sides see
+// the same cells.
+struct Rng {
+  uint64_t s;
+  uint64_t next() {
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return s * 0x2545F4914F6CDD1DULL;
+  }
+  double uniform() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1.0p-53; }  // (0, 1)
+};
+
+// m term rows x n document columns in the sparse layout. Row r holds about
+// c (r+1)^-0.6 cells (term frequencies falling off as in text), at random
+// columns, with values (0.5 + u) times a per-column weight in [0.5, 1.5].
+// The row sizes give the top singular values a steady decay, so the leading
+// ones are separated.
+struct SparseCase {
+  int64_t m, n;
+  std::vector<lanczosEntry> entries;
+  std::vector<int64_t> counts;
+};
+
+SparseCase makeSparse(int64_t m, int64_t n, int64_t nnz, uint64_t seed) {
+  SparseCase a{m, n, {}, std::vector<int64_t>(m, 0)};
+  double total = 0;
+  for (int64_t r = 0; r < m; ++r) total += std::pow(r + 1.0, -0.6);
+  const double c = static_cast<double>(nnz) / total;
+  Rng g{seed};
+  std::vector<double> colWeight(n);
+  for (double &w : colWeight) w = 0.5 + g.uniform();
+  a.entries.reserve(static_cast<size_t>(nnz * 1.05));
+  for (int64_t r = 0; r < m; ++r) {
+    // Bernoulli choice of each column, walked by geometric gaps.
+    const double p = std::min(0.5, std::max(3.0, c * std::pow(r + 1.0, -0.6)) / n);
+    const double lq = std::log1p(-p);
+    for (int64_t col = static_cast<int64_t>(std::log(g.uniform()) / lq); col < n;
+         col += 1 + static_cast<int64_t>(std::log(g.uniform()) / lq)) {
+      a.entries.push_back({col, (0.5 + g.uniform()) * colWeight[col]});
+      ++a.counts[r];
+    }
+  }
+  return a;
+}
+
+// A case as the benchmarks share it: made once, with the results of both
+// sides kept for the comparisons.
+struct LanczosCase {
+  SparseCase a;
+  zxSparseMatrix sm;
+  int32_t k, p;              // as the method settles them
+  std::vector<double> ours;  // singular values of our last run
+  std::vector<double> ref;   // of ARPACK's last run (strict tolerance)
+};
+
+struct Counting {
+  zxLanczosOperator inner;
+  int64_t applies = 0;
+  static void apply(void *ctx, const double *x, double *y, double *z) {
+    auto *c = static_cast<Counting *>(ctx);
+    ++c->applies;
+    c->inner.apply(c->inner.context, x, y, z);
+  }
+};
+
+constexpr double kTol = 1e-6;  // the method's default tolerance
+
+LanczosCase &lanczosCase(int which) {
+  static std::unique_ptr<LanczosCase> cases[3];
+  static const struct {
+    int64_t m, n, nnz;
+    int32_t k;
+  } shapes[3] = {
+      {50000, 100000, 5000000, 100}, {10000, 20000, 1000000, 50}, {2000, 4000, 100000, 20}};
+  if (!cases[which]) {
+    host();
+    auto c = std::make_unique<LanczosCase>();
+    c->a = makeSparse(shapes[which].m, shapes[which].n, shapes[which].nnz,
+                      0x9E3779B97F4A7C15ULL + which);
+    c->sm = {c->a.entries.data(), c->a.counts.data(), static_cast<int64_t>(c->a.entries.size()),
+             c->a.m};
+    c->k = shapes[which].k;
+    c->p = 0;
+    setPK(&c->p, &c->k, c->a.m, c->a.n);
+    cases[which] = std::move(c);
+  }
+  return *cases[which];
+}
+
+// max over pairs of ‖B v − θ v‖; V holds n rows of `stride` values, pair j
+// in column j.
+double maxResidual(LanczosCase &c, const double *V, int64_t stride, const double *theta, int k) {
+  const int64_t n = c.a.n;
+  std::vector<double> v(n), bv(n), z(c.a.m);
+  double worst = 0;
+  for (int j = 0; j < k; ++j) {
+    for (int64_t i = 0; i < n; ++i) v[i] = V[i * stride + j];
+    std::fill(bv.begin(), bv.end(), 0.0);
+    spATA(c.sm.entries, c.sm.counts, v.data(), bv.data(), z.data(), c.sm.count, c.sm.m);
+    double r = 0;
+    for (int64_t i = 0; i < n; ++i) r += (bv[i] - theta[j] * v[i]) * (bv[i] - theta[j] * v[i]);
+    worst = std::max(worst, std::sqrt(r));
+  }
+  return worst;
+}
+
+double maxRelDiff(const std::vector<double> &a, const std::vector<double> &b) {
+  double d = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    d = std::max(d, std::fabs(a[i] - b[i]) / b[i]);
+  return d;
+}
+
+void caseCounters(benchmark::State &state, const LanczosCase &c) {
+  state.counters["nnz"] = static_cast<double>(c.sm.count);
+  state.counters["k"] = c.k;
+  state.counters["basis"] = c.k + c.p;
+}
+
+// ---------------------------------------------------------------------------
+void BM_lanczos_ours(benchmark::State &state) {
+  LanczosCase &c = lanczosCase(static_cast<int>(state.range(0)));
+  const int64_t n = c.a.n;
+  std::vector<double> V(n * c.k), S(c.k);
+  int32_t k = 0, p = 0;
+  double peak = 0;
+  int64_t applies = 0;
+  for (auto _ : state) {
+    k = c.k;
+    p = c.p;
+    std::fill(S.begin(), S.end(), 0.0);
+    Counting op{zxSparseOperator(&c.sm, n)};
+    zxLanczosOperator counted{&op, Counting::apply, n, c.a.m};
+    HeapWatch watch;
+    int32_t rc = zxlsplancOp(counted, c.a.m, V.data(), kTol, S.data(), &k, &p);
+    peak = watch.peakMB();
+    applies = op.applies;
+    if (rc != 0 || k != c.k) {
+      state.SkipWithError("the method did not finish");
+      return;
+    }
+    benchmark::DoNotOptimize(V.data());
+  }
+  c.ours = S;
+  std::vector<double> theta(k);
+  for (int j = 0; j < k; ++j) theta[j] = S[j] * S[j];
+  caseCounters(state, c);
+  state.counters["restarts"] = host().insert(5);
+  state.counters["op_applies"] = static_cast<double>(applies);
+  state.counters["peak_MB"] = peak;
+  state.counters["max_resid"] = maxResidual(c, V.data(), k, theta.data(), k);
+  if (!c.ref.empty()) state.counters["rel_diff"] = maxRelDiff(c.ours, c.ref);
+}
+
+// ARPACK on the same operator: nev = k, ncv = k + p (our basis size), the
+// start vector ours uses (all ones), exact shifts, vectors formed.
+void BM_lanczos_arpack(benchmark::State &state) {
+  LanczosCase &c = lanczosCase(static_cast<int>(state.range(0)));
+  const bool kth = state.range(1) != 0;
+  if (c.ours.empty()) {
+    // The tolerance needs θ₁ and θ_k: one run of ours first.
+    std::vector<double> V(c.a.n * c.k), S(c.k);
+    int32_t k = c.k, p = c.p;
+    zxlsplanc(c.sm.entries, c.sm.count, c.sm.counts, c.a.m, c.a.n, V.data(), kTol, S.data(), &k,
+              &p);
+    c.ours = S;
+  }
+  const double theta = kth ? c.ours[c.k - 1] * c.ours[c.k - 1] : c.ours[0] * c.ours[0];
+  const double tol = kTol / theta;
+  const a_int n = c.a.n, nev = c.k, ncv = c.k + c.p;
+  std::vector<double> z(n * nev), d(nev);  // outputs
+  a_int iparam[11] = {0}, ipntr[11] = {0}, info = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    HeapWatch watch;
+    std::vector<double> resid(n, 1.0), v(n * ncv), workd(3 * n), workl(ncv * (ncv + 8)),
+        scratch(c.a.m);
+    std::vector<a_int> select(ncv);
+    Counting op{zxSparseOperator(&c.sm, n)};
+    std::fill(std::begin(iparam), std::end(iparam), 0);
+    iparam[0] = 1;     // exact shifts
+    iparam[2] = 3000;  // restart limit
+    iparam[6] = 1;     // mode: B x = λ x
+    a_int ido = 0;
+    info = 1;  // resid holds the start vector
+    for (;;) {
+      dsaupd_c(&ido, "I", n, "LA", nev, tol, resid.data(), ncv, v.data(), n, iparam, ipntr,
+               workd.data(), workl.data(), static_cast<a_int>(workl.size()), &info);
+      if (ido != 1 && ido != -1) break;
+      double *y = &workd[ipntr[1] - 1];
+      std::fill(y, y + n, 0.0);
+      Counting::apply(&op, &workd[ipntr[0] - 1], y, scratch.data());
+    }
+    if (info != 0) {
+      state.SkipWithError("dsaupd failed");
+      return;
+    }
+    dseupd_c(1, "A", select.data(), d.data(), z.data(), n, 0.0, "I", n, "LA", nev, tol,
+             resid.data(), ncv, v.data(), n, iparam, ipntr, workd.data(), workl.data(),
+             static_cast<a_int>(workl.size()), &info);
+    if (info != 0) {
+      state.SkipWithError("dseupd failed");
+      return;
+    }
+    peak = watch.peakMB();
+    benchmark::DoNotOptimize(z.data());
+  }
+  // ARPACK returns the values ascending: largest first for the comparisons.
+  std::vector<double> values(nev), thetaDesc(nev), Vdesc(static_cast<size_t>(n) * nev);
+  for (a_int j = 0; j < nev; ++j) {
+    thetaDesc[j] = d[nev - 1 - j];
+    values[j] = std::sqrt(std::max(0.0, thetaDesc[j]));
+    for (a_int i = 0; i < n; ++i) Vdesc[i * nev + j] = z[(nev - 1 - j) * n + i];
+  }
+  if (!kth) c.ref = values;
+  caseCounters(state, c);
+  state.counters["tol"] = tol;
+  state.counters["restarts"] = static_cast<double>(iparam[2]);
+  state.counters["op_applies"] = static_cast<double>(iparam[8]);
+  state.counters["peak_MB"] = peak;
+  state.counters["max_resid"] =
+      maxResidual(c, Vdesc.data(), nev, thetaDesc.data(), static_cast<int>(nev));
+  state.counters["rel_diff"] = maxRelDiff(c.ours, values);
+}
+
+// Case 0: 50,000 x 100,000, 5M cells, k = 100 (the goal case; one
+// iteration, each side runs for tens of seconds). Case 1: 10,000 x 20,000,
+// 1M cells, k = 50. Case 2: 2,000 x 4,000, 100k cells, k = 20 (small enough
+// for a profiler).
+BENCHMARK(BM_lanczos_ours)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_lanczos_arpack)
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_lanczos_ours)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_lanczos_arpack)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_lanczos_ours)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_lanczos_arpack)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// Dense SVD: full U (m x n) and V (n x n) from ours; from dgesdd the same
+// sets (thin U and VT when m >= n, all of VT when m < n). peak_MB: ours
+// works in the caller's arrays and allocates nothing; dgesdd's workspace is
+// allocated in the timed call, as a caller would.
+struct DenseCase {
+  int m, n;
+  std::vector<double> rowMajor, colMajor;
+  std::vector<double> ours, ref;
+};
+
+DenseCase &denseCase(int m, int n) {
+  static std::map<std::pair<int, int>, std::unique_ptr<DenseCase>> cases;
+  auto &slot = cases[{m, n}];
+  if (!slot) {
+    host();
+    slot = std::make_unique<DenseCase>();
+    slot->m = m;
+    slot->n = n;
+    // Uniform entries plus a few rank-one parts of falling weight.
+    Rng g{0xD1B54A32D192ED03ULL + static_cast<uint64_t>(m) * 7 + n};
+    slot->rowMajor.resize(static_cast<size_t>(m) * n);
+    for (double &x : slot->rowMajor) x = g.uniform() - 0.5;
+    for (int r = 0; r < 10; ++r) {
+      std::vector<double> a(m), b(n);
+      for (double &t : a) t = g.uniform() - 0.5;
+      for (double &t : b) t = g.uniform() - 0.5;
+      const double w = 8.0 / (r + 1);
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+          slot->rowMajor[static_cast<size_t>(i) * n + j] += w * a[i] * b[j];
+    }
+    slot->colMajor.resize(slot->rowMajor.size());
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < n; ++j)
+        slot->colMajor[static_cast<size_t>(j) * m + i] =
+            slot->rowMajor[static_cast<size_t>(i) * n + j];
+  }
+  return *slot;
+}
+
+void BM_dense_ours(benchmark::State &state) {
+  DenseCase &c = denseCase(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const int m = c.m, n = c.n;
+  std::vector<double> a(c.rowMajor.size()), v(static_cast<size_t>(n) * n), s(n), work(n);
+  double peak = 0;
+  for (auto _ : state) {
+    std::copy(c.rowMajor.begin(), c.rowMajor.end(), a.begin());
+    HeapWatch watch;
+    if (zsvd(m, n, a.data(), v.data(), s.data(), work.data()) != 0) {
+      state.SkipWithError("zsvd failed");
+      return;
+    }
+    peak = watch.peakMB();
+    benchmark::DoNotOptimize(v.data());
+  }
+  c.ours.assign(s.begin(), s.begin() + std::min(m, n));
+  state.counters["peak_MB"] = peak;
+  if (!c.ref.empty()) state.counters["rel_diff"] = maxRelDiff(c.ours, c.ref);
+}
+
+void BM_dense_dgesdd(benchmark::State &state) {
+  DenseCase &c = denseCase(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  // Column-major m x n is what dgesdd reads.
+  const int m = c.m, n = c.n, mn = std::min(m, n);
+  const char *job = m >= n ? "S" : "A";
+  const int ldu = m, ucols = m >= n ? n : m, ldvt = n;
+  std::vector<double> a(c.colMajor.size()), s(mn), u(static_cast<size_t>(ldu) * ucols),
+      vt(static_cast<size_t>(ldvt) * n);
+  double peak = 0;
+  int info = 0;
+  for (auto _ : state) {
+    std::copy(c.colMajor.begin(), c.colMajor.end(), a.begin());
+    HeapWatch watch;
+    std::vector<int> iwork(8 * mn);
+    int lwork = -1;
+    double q = 0;
+    dgesdd_(job, &m, &n, a.data(), &m, s.data(), u.data(), &ldu, vt.data(), &ldvt, &q, &lwork,
+            iwork.data(), &info);
+    lwork = static_cast<int>(q);
+    std::vector<double> work(lwork);
+    dgesdd_(job, &m, &n, a.data(), &m, s.data(), u.data(), &ldu, vt.data(), &ldvt, work.data(),
+            &lwork, iwork.data(), &info);
+    peak = watch.peakMB();
+    if (info != 0) {
+      state.SkipWithError("dgesdd failed");
+      return;
+    }
+    benchmark::DoNotOptimize(vt.data());
+  }
+  c.ref = s;
+  state.counters["peak_MB"] = peak;
+  if (!c.ours.empty()) state.counters["rel_diff"] = maxRelDiff(c.ours, c.ref);
+}
+
+BENCHMARK(BM_dense_ours)
+    ->Args({500, 2000})
+    ->Args({2000, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_dense_dgesdd)
+    ->Args({500, 2000})
+    ->Args({2000, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
