@@ -37,6 +37,8 @@
 #include <new>
 #include <vector>
 
+#include <malloc.h>
+
 #include "host/host.h"
 #include "zxutil/zx_dense_svd.h"
 #include "zxutil/zx_lanczos.h"
@@ -46,27 +48,30 @@ extern "C" void dgesdd_(const char *jobz, const int *m, const int *n, double *a,
                         double *work, const int *lwork, int *iwork, int *info);
 
 // ---------------------------------------------------------------------------
-// Heap counter: every block carries its size in a 16-byte header.
+// Heap counter: sizes come from the allocator itself (malloc_usable_size),
+// so blocks need no header of ours.
 namespace {
 
 std::atomic<int64_t> gLive{0}, gPeak{0};
 
 void *countedAlloc(size_t size, bool zero) {
-  void *raw = zero ? std::calloc(1, size + 16) : std::malloc(size + 16);
-  if (!raw) return nullptr;
-  *static_cast<size_t *>(raw) = size;
-  int64_t now = gLive.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+  void *p = zero ? std::calloc(1, size) : std::malloc(size);
+  if (!p) return nullptr;
+  const auto used = static_cast<int64_t>(malloc_usable_size(p));
+  int64_t now = gLive.fetch_add(used) + used;
   int64_t peak = gPeak.load();
   while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
   }
-  return static_cast<char *>(raw) + 16;
+  return p;
 }
 
+// The replaced global operators below hand malloc'ed blocks back to free,
+// which GCC cannot see through once inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void countedFree(void *p) {
   if (!p) return;
-  void *raw = static_cast<char *>(p) - 16;
-  gLive.fetch_sub(static_cast<int64_t>(*static_cast<size_t *>(raw)));
-  std::free(raw);
+  gLive.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+  std::free(p);
 }
 
 // Peak heap above the level at construction.
