@@ -424,8 +424,8 @@ Session::Session() {
     char_class[c] = k;
     lower[c] = static_cast<uint8_t>((c >= 'A' && c <= 'Z') ? c + 32 : c);
   }
-  options["VALIDVARNAME"] = "V7";
-  options["MISSING"] = ".";
+  options.emplace("VALIDVARNAME", "V7");
+  options.emplace("MISSING", ".");
   datasets = std::make_unique<DatasetStore>(*this);
   table.datasets = DatasetStore::routines();
   national = std::make_unique<NationalStore>(*this);

@@ -92,8 +92,10 @@ std::string GrammarView::symbol_name(int symbol) const {
     if (quv_gt_u16(t[QUV_GT_SYMMAP], i) != symbol) continue;
     int off = quv_gt_u16(t[QUV_GT_SYMNDX], i);
     int len = t[QUV_GT_SYMTBL][off];
-    return "\"" + std::string(reinterpret_cast<const char *>(t[QUV_GT_SYMTBL] + off + 1), len) +
-           "\"";
+    std::string quoted(1, '"');
+    quoted.append(reinterpret_cast<const char *>(t[QUV_GT_SYMTBL] + off + 1), len);
+    quoted.push_back('"');
+    return quoted;
   }
   return "symbol " + std::to_string(symbol);
 }
