@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the demo program on the bundled example with the host `quv` of the ready tree.
+# Runs the demo program with the host `quv` of the ready tree: the fortune
+# collections become a CSV file in the build tree, which the program reads.
 set -euo pipefail
 build=${1:-build}
 quv="$build/root/bin/quv"
@@ -8,4 +9,6 @@ if [ ! -x "$quv" ]; then
   echo "demo: nothing to run until it does."
   exit 0
 fi
-exec "$quv" examples/demo.quv
+csv="$build/demo/fortunes.csv"
+python3 examples/make_fortunes_csv.py "$csv"
+exec "$quv" --set FORTUNES="$csv" examples/demo.quv

@@ -150,6 +150,12 @@ struct quv_dataset_routines {
   // do not count; empty clears it). Any open mode; an output data set keeps
   // it when closed, an input or update one rewrites its metadata.
   int32_t (*set_label)(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len);
+
+  // --- Existence ---------------------------------------------------------------
+  // *exists = 1 when a data set of that name is visible, else 0; nothing is
+  // logged for a data set that is absent. Data set options after the name
+  // are ignored. A bad name or library answers its code (logged).
+  int32_t (*exists)(const char *name, int32_t name_len, int32_t *exists);
 };
 
 // The missing numeric value, and its test (top 16 bits all ones).
@@ -198,3 +204,6 @@ int32_t xikpnt(quv_dataset *ds, int32_t id, const char *low, int32_t low_cmp, co
 int32_t xoget(quv_dataset *ds);
 int32_t xikdrop(quv_dataset *ds, int32_t id);
 int32_t xvlabel(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len);
+// 1 when the data set exists, 0 when it does not (quietly), or a negative
+// host code (bad name, unknown library, family not served).
+int32_t xoexist(const char *name, int32_t name_len);

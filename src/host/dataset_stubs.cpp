@@ -111,3 +111,11 @@ int32_t xikdrop(quv_dataset *ds, int32_t id) {
 int32_t xvlabel(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len) {
   QUV_DS_CALL(set_label, QUV_RC_NOT_SERVED, ds, varnum, label, label_len);
 }
+int32_t xoexist(const char *name, int32_t name_len) {
+  auto fn = ds_slot(&quv_dataset_routines::exists);
+  if (!fn) return QUV_RC_NOT_SERVED;
+  int32_t exists = 0;
+  int32_t rc = fn(name, name_len, &exists);
+  if (rc != 0) return rc < 0 ? rc : QUV_RC_FAILURE;
+  return exists ? 1 : 0;
+}

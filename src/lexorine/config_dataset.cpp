@@ -291,3 +291,17 @@ int32_t updateConfig(configRecord *record) {
   if ((rc = xoupd(ds)) != 0) return fail(rc);
   return 0;
 }
+
+int32_t openConfigDataSet(const char *spec, int32_t length, quv_dataset **out, bool *created) {
+  *out = nullptr;
+  *created = false;
+  int32_t exists = xoexist(spec, length);
+  if (exists < 0) return exists;
+  if (exists == 1) {
+    int32_t rc = xoopen(spec, length, QUV_DS_UPDATE, out);
+    // Gone between the question and the open: created like a new one.
+    if (rc != QUV_DS_NOT_FOUND) return rc;
+  }
+  *created = true;
+  return xoopen(spec, length, QUV_DS_OUTPUT, out);
+}

@@ -40,6 +40,11 @@ constexpr int32_t CONFIG_VARIABLES = 15;
 // Width of an empty list or text, and of the attribute list.
 constexpr int32_t CONFIG_EMPTY_WIDTH = 200;
 
+// Opens the CONFIG= data set: for update when it exists, else for output
+// (*created set). Asking first keeps the log free of a false error about a
+// data set that the step is about to create. 0 or the host's code.
+int32_t openConfigDataSet(const char *spec, int32_t length, quv_dataset **out, bool *created);
+
 // An empty record (blank texts, 'N' flags) for `dataset`.
 void initConfigRecord(configRecord *record, quv_dataset *dataset);
 // Gives every text back to the pool.

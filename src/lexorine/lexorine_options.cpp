@@ -267,10 +267,9 @@ int32_t configuration(lexorineStep *st) {
   if (!ref) return 0;
   std::string spec = dataSetSpec(ref);
   quv_dataset *ds = nullptr;
-  int32_t rc = xoopen(spec.data(), static_cast<int32_t>(spec.size()), QUV_DS_UPDATE, &ds);
-  if (rc == QUV_DS_NOT_FOUND) {
-    rc = xoopen(spec.data(), static_cast<int32_t>(spec.size()), QUV_DS_OUTPUT, &ds);
-    if (rc != 0) return rc;
+  bool created = false;
+  int32_t rc = openConfigDataSet(spec.data(), static_cast<int32_t>(spec.size()), &ds, &created);
+  if (rc == 0 && created) {
     st->data.config = ds;
     initConfigRecord(&st->config, ds);
     st->configState = CONFIG_NEW;

@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "lexorine/kxparseg.h"
 #include "lexorine/lexorine_options.h"
+#include "lexorine/observation_loop.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ lexorineStep g_step;
   xexit(code, 0);
 }
 
-// Stands in for the observation loop until it is built: the options take
-// the session encoding as the loop would, and the step ends after its
-// start-up with a note that says so.
-int32_t observationLoop(lexorineStep *step) {
-  char name[64] = {};
-  int32_t n = wztxcnm(name, sizeof name);
-  if (n > 0)
-    step->options.encodingLength =
-        setPaddedText(step->options.encoding, 16, name, n < 63 ? n : 63);
-  xpmlog(842, 306);
-  return 0;
-}
-
 }  // namespace
 
 int32_t setSyslexorine(const char *text, int32_t width, int32_t also_log) {
@@ -74,7 +62,7 @@ extern "C" void quvlexor() {
   if (xsparse(grammar, 0) != 0) failureExit(QUV_RC_STATEMENT_ERRORS);
   int32_t rc = lexorineStartup(&g_step);
   if (rc != 0) failureExit(rc);
-  rc = observationLoop(&g_step);
+  rc = lexorineLoop(&g_step, engineProviderStart());
   if (rc != 0) failureExit(rc);
   if ((rc = writeLexorineConfig(&g_step)) != 0) failureExit(rc);
   successExit(0);

@@ -506,6 +506,24 @@ int32_t r_open(const char *name, int32_t name_len, int32_t mode, quv_dataset **o
   return s.datasets->open(n, mode, out);
 }
 
+// Whether a data set is visible, without logging an absent one.
+int32_t r_exists(const char *name, int32_t name_len, int32_t *exists) {
+  if (exists) *exists = 0;
+  if (!name || !exists) return QUV_DS_BAD_NAME;
+  std::string n(name, name_len < 0 ? std::strlen(name) : static_cast<size_t>(name_len));
+  Session &s = current_session();
+  DatasetName dn;
+  std::string err;
+  if (!parse_dataset_name(n, dn, &err)) return s.datasets->fail(QUV_DS_BAD_NAME, err + ".");
+  int32_t rc = 0;
+  Library *lib = s.datasets->library(dn.library, &rc);
+  if (!lib) return rc;
+  int64_t tab = 0;
+  std::string stored;
+  *exists = lookup_member(lib, dn.member, tab, stored) ? 1 : 0;
+  return 0;
+}
+
 int32_t r_info(quv_dataset *ds, int32_t item, int64_t *value, char *buf, int32_t size) {
   if (item == QUV_DSI_CHECK) return usable(ds) ? 0 : QUV_DS_BAD_MODE;
   if (!usable(ds)) return QUV_DS_BAD_MODE;
@@ -1056,6 +1074,7 @@ quv_dataset_routines *DatasetStore::routines() {
     r.index_next = r_index_next;
     r.index_drop = r_index_drop;
     r.set_label = r_set_label;
+    r.exists = r_exists;
     return r;
   }();
   return &t;

@@ -76,13 +76,16 @@ class Config : public LexorineHost {
 
 TEST_F(Config, ANewDataSetGetsTheFifteenVariablesInOrder) {
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k config=cfg stemming=yes tagging=yes ng=max "
-                "language=german; var text; select 'Noun' 'Verb' / keep; run;"),
+                "language=german; var text; select 'Noun' 'Verb' / keep; "
+                // Without the engine no term has a role: the attribute list
+                // keeps the words, so that the step has terms and ends well.
+                "select 'Alpha' / group='attributes' keep; run;"),
             0);
   auto vars = variables("work.cfg");
   std::vector<std::pair<std::string, int32_t>> expected = {
       {"namedfile", 1}, {"language", 32}, {"encoding", 16}, {"plugin", 12},     {"stemming", 1},
       {"tagging", 1},   {"NG", 3},        {"entities", 1},  {"entList", 200},   {"attributes", 1},
-      {"attrList", 200}, {"pos", 1},      {"posList", 9},   {"multiterm", 200}, {"oxlelist", 200}};
+      {"attrList", 5},  {"pos", 1},       {"posList", 9},   {"multiterm", 200}, {"oxlelist", 200}};
   EXPECT_EQ(vars, expected);
   EXPECT_EQ(observations("work.cfg"), 1);
   EXPECT_EQ(value("work.cfg", "language"), "german" + std::string(26, ' '));
@@ -96,7 +99,8 @@ TEST_F(Config, ANewDataSetGetsTheFifteenVariablesInOrder) {
   EXPECT_EQ(value("work.cfg", "entList"), std::string(200, ' ')) << "an empty list is 200 blanks";
   EXPECT_EQ(value("work.cfg", "pos"), "K");
   EXPECT_EQ(value("work.cfg", "posList"), "Noun Verb");
-  EXPECT_EQ(value("work.cfg", "attributes"), "Y");
+  EXPECT_EQ(value("work.cfg", "attributes"), "K");
+  EXPECT_EQ(value("work.cfg", "attrList"), "Alpha") << "a list as long as its text";
   EXPECT_EQ(value("work.cfg", "multiterm"), std::string(200, ' '));
   EXPECT_EQ(value("work.cfg", "namedfile"), "N");
 }

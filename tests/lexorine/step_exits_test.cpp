@@ -2,6 +2,8 @@
 // the real module run by the host.
 #include "lexorine_fixture.h"
 
+#include <fstream>
+
 namespace {
 
 class StepExits : public LexorineHost {
@@ -17,7 +19,8 @@ TEST_F(StepExits, AStartUpThatPassesEndsWithZeroAndSaysSo) {
   EXPECT_TRUE(saw(842, 300));
   EXPECT_TRUE(saw(842, 200)) << "DATA= names its data set";
   EXPECT_TRUE(saw(842, 304));
-  EXPECT_TRUE(saw(842, 306)) << "the note that the document loop is not there yet";
+  EXPECT_FALSE(saw(842, 306)) << "the documents are parsed";
+  EXPECT_FALSE(saw(842, 109));
   EXPECT_TRUE(saw(842, 301));
   EXPECT_FALSE(saw(842, 302));
   EXPECT_EQ(sys(), quvhost::return_code_text(0));
@@ -147,7 +150,11 @@ TEST_F(StepExits, AFailedStepLeavesNoOutputDataSets) {
 }
 
 TEST_F(StepExits, NotesOfTheOptions) {
-  EXPECT_EQ(run("proc lexorine data=docs out=o key=k plugin=other nomulti namedfile addtag "
+  // With NAMEDFILE the text variable names a file to read.
+  std::string path = (dir_ / "doc.txt").string();
+  { std::ofstream(path) << "the bank of the river\n"; }
+  table("work.files", "text char(200)", {{path}});
+  EXPECT_EQ(run("proc lexorine data=files out=o key=k plugin=other nomulti namedfile addtag "
                 "addparent; var text; run;"),
             0);
   EXPECT_TRUE(saw(710, 955)) << "PLUGIN=";

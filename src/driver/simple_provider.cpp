@@ -1,0 +1,46 @@
+// The simple parser behind the provider's sentence callbacks.
+#include "driver/simple_provider.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "lexorine/parse_options.h"
+#include "lexorine/simple_parser.h"
+
+termNode *KXsimpleSentence(const char *text, int32_t length, const char *, const char *,
+                           uint32_t) {
+  if (!text || length <= 0) return nullptr;
+  auto *copy = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1, 0));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = 0;
+  int32_t table[SB_TABLE_CELLS];
+  table[0] = -1;
+  termNode *first = zxparssb(copy, length, 1, 0, table);
+  xmfree(copy, static_cast<size_t>(length) + 1);
+  return first;
+}
+
+int32_t KXload(engineProvider *provider) {
+  if (!provider) return QUV_RC_FAILURE;
+  provider->stemTagSentence = KXsimpleSentence;
+  provider->stemSentence = KXsimpleSentence;
+  provider->tagSentence = KXsimpleSentence;
+  provider->plainSentence = KXsimpleSentence;
+  provider->freeList = KXfreeList;
+  provider->release = KXrelease;
+  const parseOptions *o = provider->options;
+  constexpr uint32_t kEngineOnly =
+      PO_TAGGING | PO_STEMMING | PO_NOUN_GROUPS | PO_ENTITIES | PO_BUILD_INDEX;
+  if (o && (o->flags & kEngineOnly))
+    xpslog("NOTE: Tagging, stemming, noun groups, entities and the text index need the "
+           "linguistic engine, which is not available yet; the documents are parsed into "
+           "plain words.");
+  return 0;
+}
+
+int32_t KXloadOXLE(engineProvider *) { return 0; }
+
+int32_t KXrelease(int32_t) { return 0; }
+
+int32_t KXdocInsert(const char *, int32_t, int64_t) { return 0; }

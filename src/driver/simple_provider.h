@@ -1,0 +1,32 @@
+// The engine provider the front ends start until the linguistic engine and
+// its driver exist: every sentence callback runs the simple parser (words at
+// blanks, lowered, one trailing punctuation mark trimmed, byte offsets), so
+// terms carry neither roles nor stems. The engine driver replaces this file
+// with its own loader and callbacks under the same names.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/engine_provider.h"
+
+// Fills the four sentence callbacks, the free-list and the release slots of
+// the record. Tagging, stemming, noun groups, entities and the text index
+// are accepted but need the engine: when the options ask for any of them,
+// one note says so (the loader runs once per step). Returns 0.
+int32_t KXload(engineProvider *provider);
+
+// Noun groups and entities need the engine's rule files: nothing is loaded
+// and no group slot is filled. Returns 0.
+int32_t KXloadOXLE(engineProvider *provider);
+
+// Releases what KXload loaded (nothing to release here). Returns 0.
+int32_t KXrelease(int32_t failure);
+
+// Adds a document to the text index being built; without the engine there
+// is none, and the call does nothing. Returns 0.
+int32_t KXdocInsert(const char *text, int32_t length, int64_t document);
+
+// The sentence callback itself: the simple parser over a pool copy of the
+// text (the parser lowers its input in place). Null for an empty text.
+termNode *KXsimpleSentence(const char *text, int32_t length, const char *language,
+                           const char *encoding, uint32_t flags);

@@ -1,0 +1,226 @@
+#include "lexorine/doc_text.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/extfile_routines.h"
+#include "host/host.h"
+#include "host/national_routines.h"
+
+int32_t transcodeBudget = TRANSCODE_BUDGET;
+int32_t namedFileBudget = NAMED_FILE_BUDGET;
+
+namespace {
+
+constexpr int32_t kReadChunk = QUV_XF_MAX_RECORD;
+constexpr int32_t kDbRecordLength = 1048576;
+
+int32_t unpadded(const char *s, int32_t n) {
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == 0)) --n;
+  return n;
+}
+
+// Grows a pool buffer to at least `need` bytes, keeping `keep` bytes.
+int32_t growBuffer(char **buffer, int32_t *capacity, int32_t need, int32_t keep) {
+  if (*buffer && *capacity >= need) return 0;
+  int64_t size = *capacity > 0 ? *capacity : kReadChunk;
+  while (size < need) size *= 2;
+  if (size > INT32_MAX) return QUV_RC_POOL_EXHAUSTED;
+  auto *fresh = static_cast<char *>(xmalloc(static_cast<size_t>(size), 0));
+  if (!fresh) return QUV_RC_POOL_EXHAUSTED;
+  if (*buffer) {
+    if (keep > 0) std::memcpy(fresh, *buffer, static_cast<size_t>(keep));
+    xmfree(*buffer, static_cast<size_t>(*capacity));
+  }
+  *buffer = fresh;
+  *capacity = static_cast<int32_t>(size);
+  return 0;
+}
+
+void missingFile(const char *path, int32_t n, int64_t document) {
+  if (namedFileBudget > 0)
+    xpmlog(710, 959, static_cast<int>(n), path, static_cast<int>(document));
+  else if (namedFileBudget == 0)
+    xpmlog(710, 960);
+  --namedFileBudget;
+}
+
+bool partial(int32_t rc) { return rc == QUV_NLS_PARTIAL; }
+
+}  // namespace
+
+int32_t getText(const docState *state, const char *path, int32_t pathLength, char **text,
+                int32_t *length, int32_t *capacity) {
+  *length = 0;
+  int32_t n = unpadded(path, pathLength);
+  int32_t rc = growBuffer(text, capacity, kReadChunk, 0);
+  if (rc != 0) return rc;
+  (*text)[0] = 0;
+  int64_t document = (state ? state->documentNumber : 0) + 1;
+  quv_extfile *file = nullptr;
+  rc = n > 0 ? wxasgn(&file, "COMDHIST", "DISK", path, n, 0) : QUV_XF_NOT_FOUND;
+  if (rc == 0) rc = wxopen(file, QUV_XF_INPUT | QUV_XF_BINARY, kReadChunk);
+  if (rc != 0) {
+    if (file) wxclose(file);
+    // A file that is not there is not a failure: the document is empty.
+    if (rc == QUV_XF_NOT_FOUND || !file) {
+      missingFile(path, n, document);
+      return 0;
+    }
+    xprrlog(0, rc);
+    return rc;
+  }
+  // The bytes come as they stand: line ends stay, so the last word of a
+  // line never runs into the first word of the next.
+  int32_t used = 0;
+  for (;;) {
+    if ((rc = growBuffer(text, capacity, used + kReadChunk + 1, used)) != 0) break;
+    int32_t got = 0;
+    rc = wxread(file, *text + used, kReadChunk, &got);
+    if (rc == QUV_XF_EOF) {
+      rc = 0;
+      break;
+    }
+    if (rc != 0 && (rc & 0x803fffff) != QUV_XF_CONTINUED) {
+      xprrlog(0, rc);
+      break;
+    }
+    if (got > 0) used += got;
+    rc = 0;
+  }
+  (*text)[used] = 0;
+  *length = rc == 0 ? used : 0;
+  int32_t closed = wxclose(file);
+  if (closed != 0) xprrlog(0, closed);
+  return rc;
+}
+
+int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *length,
+                  int32_t *capacity) {
+  *length = 0;
+  int32_t n = unpadded(path, pathLength);
+  quv_extfile *file = nullptr;
+  int32_t rc = wxasgn(&file, "", "DISK", path, n, 0);
+  if (rc != 0) {
+    xpmlog(842, 310, static_cast<int>(pathLength), path);
+    return 0;
+  }
+  rc = wxopen(file, QUV_XF_INPUT | QUV_XF_BINARY | QUV_XF_SEQUENTIAL, kDbRecordLength);
+  if (rc == QUV_XF_NOT_FOUND) {
+    wxclose(file);
+    xpmlog(842, 111, static_cast<int>(n), path);
+    return 0;
+  }
+  if (rc != 0) {
+    wxclose(file);
+    return rc;
+  }
+  double size = 0;
+  rc = wxinfo(file, QUV_XFI_SIZE, &size);
+  if (rc != 0 || size <= 0 || size > INT32_MAX - 1) {
+    wxclose(file);
+    return rc != 0 ? rc : 1;
+  }
+  if (*text) xmfree(*text, static_cast<size_t>(*capacity));
+  *text = nullptr;
+  *capacity = 0;
+  auto want = static_cast<int32_t>(size);
+  *text = static_cast<char *>(xmalloc(static_cast<size_t>(want), 0));
+  if (!*text) {
+    wxclose(file);
+    return QUV_RC_POOL_EXHAUSTED;
+  }
+  *capacity = want;
+  int32_t used = 0;
+  while (used < want) {
+    int32_t got = 0;
+    if (wxread(file, *text + used, want - used, &got) != 0 && got <= 0) break;
+    if (got <= 0) break;
+    used += got;
+  }
+  *length = used;
+  wxclose(file);
+  return 0;
+}
+
+int32_t transcodeDocument(parseOptions *options, const char *text, int32_t length, char **out,
+                          int32_t *outLength, int32_t *capacity, int64_t document) {
+  *outLength = 0;
+  auto *t = static_cast<quv_transcoder *>(options->toUtf8);
+  int32_t size = 0;
+  int32_t rc = nls_transcode_size(t, text, length, &size);
+  if (rc != 0 && !partial(rc)) return rc;
+  int64_t need = 2 * static_cast<int64_t>(size) + 1;
+  if (need > INT32_MAX) return QUV_RC_POOL_EXHAUSTED;
+  if (!*out || *capacity < need) {
+    if (*out) xmfree(*out, static_cast<size_t>(*capacity));
+    *out = static_cast<char *>(xmalloc(static_cast<size_t>(need), 0));
+    *capacity = *out ? static_cast<int32_t>(need) : 0;
+    if (!*out) return QUV_RC_POOL_EXHAUSTED;
+  }
+  int32_t written = 0;
+  rc = nls_transcode(t, text, length, *out, *capacity - 1, &written);
+  if (partial(rc)) {
+    if ((options->flags & PO_VERBOSE) || transcodeBudget > 0)
+      xpmlog(710, 953, static_cast<int>(document));
+    --transcodeBudget;
+    rc = 0;
+  }
+  if (rc != 0) return rc;
+  (*out)[written] = 0;
+  *outLength = written;
+  return 0;
+}
+
+int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document) {
+  auto *t = static_cast<quv_transcoder *>(options->fromUtf8);
+  auto *nls = static_cast<quv_nls *>(options->national);
+  int32_t locale = 0;
+  if (nls) nls_session_locale(nls, &locale, nullptr);
+  bool japanese = std::strncmp(options->language, "japanese", 8) == 0;
+  bool multiByteSession = locale != 0 && locale != QUV_LOCALE_WESTERN;
+  std::string scratch;
+  for (termNode *node = first; node; node = node->next) {
+    struct Field {
+      char **text;
+      int32_t *length;
+      char **spare;
+      int32_t *spareLength;
+    } fields[3] = {{&node->tag, &node->tagLength, &node->extra1, &node->extra1Length},
+                   {&node->term, &node->termLength, &node->extra2, &node->extra2Length},
+                   {&node->stem, &node->stemLength, &node->extra3, &node->extra3Length}};
+    for (const Field &f : fields) {
+      if (!*f.text || *f.length < 0) continue;
+      *f.spare = *f.text;
+      *f.spareLength = *f.length;
+      *f.text = nullptr;
+      *f.length = 0;
+      int32_t size = 0;
+      int32_t rc = nls_transcode_size(t, *f.spare, *f.spareLength, &size);
+      if (rc != 0 && !partial(rc)) return rc;
+      scratch.resize(2 * static_cast<size_t>(size) + 1);
+      int32_t written = 0;
+      rc = nls_transcode(t, *f.spare, *f.spareLength, scratch.data(),
+                         static_cast<int32_t>(scratch.size()), &written);
+      if (partial(rc)) {
+        for (int32_t i = 0; i < written; ++i)
+          if (!nls_printable(nls, static_cast<unsigned char>(scratch[static_cast<size_t>(i)])))
+            scratch[static_cast<size_t>(i)] = '?';
+        if ((options->flags & PO_VERBOSE) || transcodeBudget > 0)
+          xpmlog(710, 957, static_cast<int>(written), scratch.data(), static_cast<int>(node->offset),
+                 static_cast<int>(document));
+        --transcodeBudget;
+        rc = 0;
+      }
+      if (rc != 0) return rc;
+      auto *copy = static_cast<char *>(xmalloc(static_cast<size_t>(written) + 1, QUV_ALLOC_ZERO));
+      if (!copy) return QUV_RC_POOL_EXHAUSTED;
+      std::memcpy(copy, scratch.data(), static_cast<size_t>(written));
+      *f.text = copy;
+      *f.length = written;
+    }
+    if (node->attribute != KX_ATTR_ENTITY && !(japanese && multiByteSession) && node->term)
+      node->attribute = static_cast<uint32_t>(assignNumAttr(node->term, node->termLength));
+  }
+  return 0;
+}

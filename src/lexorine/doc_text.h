@@ -1,0 +1,52 @@
+// A document's text: from the text variable or, with NAMEDFILE, from the
+// file it names; transcoded to UTF-8 for the provider, and the provider's
+// terms transcoded back to the session encoding.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/term_node.h"
+#include "lexorine/parse_options.h"
+#include "lexorine/step_state.h"
+
+// Message budgets, module-wide (one step runs at a time): warnings about
+// characters that could not be converted (documents and terms together),
+// and messages about missing named files.
+extern int32_t transcodeBudget;
+extern int32_t namedFileBudget;
+constexpr int32_t TRANSCODE_BUDGET = 3;
+constexpr int32_t NAMED_FILE_BUDGET = 7;
+
+// Reads the file a document names (trailing blanks of the path dropped)
+// into *text, a pool buffer of *capacity bytes that grows by doubling (16384
+// bytes to start). The bytes come as they stand, line ends included, and a
+// NUL follows them; *length is the text's own length, without the NUL. A
+// file that cannot be assigned or does not exist gives an empty text and 0,
+// after message 710/959 (at most NAMED_FILE_BUDGET times a step, then one
+// 710/960). Returns 0, 0x80000803 or the host's read code (logged).
+int32_t getText(const docState *state, const char *path, int32_t pathLength, char **text,
+                int32_t *length, int32_t *capacity);
+
+// The reader for languages the dictionary parser treats as double-byte: the
+// whole file in a pool buffer of exactly its size (*capacity), no NUL.
+// A path that cannot be assigned (842/310) or a missing file (842/111)
+// gives no text and 0; an empty file answers 1, which ends the step.
+int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *length,
+                  int32_t *capacity);
+
+// Converts a document to UTF-8 through the options' session-to-UTF-8
+// transcoder into *out (a pool buffer of *capacity bytes, at least twice the
+// converted size, NUL-terminated). Characters that could not be converted
+// are a warning (710/953 with VERBOSE or while the budget lasts). Returns 0,
+// 0x80000803 or the transcoder's failure code.
+int32_t transcodeDocument(parseOptions *options, const char *text, int32_t length, char **out,
+                          int32_t *outLength, int32_t *capacity, int64_t document);
+
+// Converts the tag, term and stem of every node back to the session
+// encoding. The UTF-8 texts move to the node's spare pairs (so that the
+// free-list operation releases them with the node); unconvertible bytes
+// become '?' (710/957 with VERBOSE or while the budget lasts); the attribute
+// code is recomputed from the converted term except for entities and for
+// Japanese text in a multi-byte session. Returns 0, 0x80000803 or the
+// transcoder's failure code.
+int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document);

@@ -1,0 +1,40 @@
+// The body of a LEXORINE step: the provider is started, every observation of
+// DATA= is parsed into term lists, folded into the term table and written to
+// OUT=, and at the end parents are normalised and KEY= is written.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/engine_provider.h"
+#include "lexorine/parse_options.h"
+#include "lexorine/step_state.h"
+
+struct quv_tkb_ext;
+struct lexorineStep;
+
+// How the loop starts the engine provider: the loader fills the callback,
+// free-list and release slots; the extraction loader (may be null) the
+// group slots, when noun groups or entities are on.
+struct providerStart {
+  kxProviderFn load;
+  kxProviderFn loadExtraction;
+};
+// The engine driver's loaders.
+providerStart engineProviderStart();
+
+// Engine reports end the step: the catcher logs 710/965 with the first 128
+// bytes of the text and unwinds to the loop, which ends with 0x80000000.
+// Installed as error and memory hook for the loop's duration; the hooks in
+// force before are restored when the loop returns.
+void kxCatch(int32_t level, const char *text);
+
+// Runs the loop. Returns 0 or the code the step ends with (its messages
+// logged). Rows appended to OUT= before a failure stay in the open data
+// set; KEY= is written only when reading ended without failure and a term
+// was seen.
+int32_t doctextd(engineProvider *provider, parseOptions *options, docState *state,
+                 stepDataSets *sets, stepLists *lists, int32_t textVar, quv_tkb_ext *ext,
+                 const char *compoundFile, const providerStart &start);
+
+// The loop over a started step's records.
+int32_t lexorineLoop(lexorineStep *step, const providerStart &start);

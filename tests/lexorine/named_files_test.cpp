@@ -1,0 +1,69 @@
+// NAMEDFILE: the text variable names the file each document is read from.
+#include <fstream>
+
+#include "documents_fixture.h"
+
+namespace {
+
+class NamedFiles : public Documents {
+ protected:
+  std::string file(const std::string &name, const std::string &text) {
+    std::filesystem::create_directories(dir_ / "texts");
+    std::string path = (dir_ / "texts" / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+};
+
+TEST_F(NamedFiles, EightMissingFilesGiveSevenMessagesAndThenOne) {
+  std::vector<std::vector<std::string>> paths;
+  for (int i = 0; i < 8; ++i) paths.push_back({(dir_ / ("gone" + std::to_string(i))).string()});
+  paths.push_back({file("here.txt", "present words")});
+  table("work.files", "path char(300)", paths);
+  ASSERT_EQ(run("proc lexorine data=files out=o key=k namedfile; var path; run;"), 0);
+  EXPECT_EQ(count(710, 959), 7);
+  EXPECT_EQ(count(710, 960), 1);
+  EXPECT_TRUE(logged("gone0 of document 1 does not exist"));
+  auto key = keyRows();
+  EXPECT_EQ(key["present"]["numdocs"], "1");
+  std::set<std::string> docs;
+  for (auto &r : rows("work.o")) docs.insert(r["_DOCUMENT_"]);
+  EXPECT_EQ(docs, std::set<std::string>{"9"}) << "missing files still count as documents";
+}
+
+TEST_F(NamedFiles, FilesListedByImportAreReadWhole) {
+  file("a.txt", "first line ends\nsecond line\n");
+  // No line end after the last word, and a text longer than one read.
+  file("b.txt", std::string(20000, ' ') + "tail");
+  ASSERT_EQ(run("proc import datafile='" + (dir_ / "texts").string() +
+                "' out=files dbms=dir; run; "
+                "proc lexorine data=files out=o key=k namedfile; var path; run;"),
+            0);
+  auto key = keyRows();
+  EXPECT_EQ(key.count("ends"), 1u) << "line ends separate words";
+  EXPECT_EQ(key.count("endssecond"), 0u);
+  EXPECT_EQ(key["line"]["Freq"], "2");
+  EXPECT_EQ(key.count("tail"), 1u) << "the last word of a file is a term";
+  EXPECT_EQ(key.size(), 5u);
+}
+
+TEST_F(NamedFiles, InADoubleByteLanguageEveryMissingFileIsReported) {
+  std::vector<std::vector<std::string>> paths;
+  for (int i = 0; i < 9; ++i) paths.push_back({(dir_ / ("gone" + std::to_string(i))).string()});
+  table("work.files", "path char(300)", paths);
+  run("proc lexorine data=files out=o key=k namedfile language='japanese'; var path; run;");
+  EXPECT_EQ(count(842, 111), 9);
+  EXPECT_EQ(count(710, 959), 0);
+  EXPECT_TRUE(saw(842, 109)) << "the documents count but give no terms";
+}
+
+TEST_F(NamedFiles, AnEmptyFileEndsTheStepOnlyInADoubleByteLanguage) {
+  table("work.files", "path char(300)", {{file("empty.txt", "")}, {file("full.txt", "words")}});
+  EXPECT_EQ(run("proc lexorine data=files out=o key=k namedfile; var path; run;"), 0);
+  EXPECT_EQ(run("proc lexorine data=files out=o2 key=k2 namedfile language='korean'; var path; "
+                "run;"),
+            1);
+  EXPECT_FALSE(exists("work.k2"));
+}
+
+}  // namespace
