@@ -410,20 +410,38 @@ void fill_host_table(quv_host_table &t) {
   // services and destinations are filled in by the layers that serve them.
 }
 
-Session::Session() {
-  fill_host_table(table);
-  anchor1 = quv_anchor{QUV_ANCHOR_MAGIC, 1, &table, nullptr, this};
-  anchor2 = quv_anchor{QUV_ANCHOR_MAGIC, 1, &table, nullptr, this};
+void Session::set_encoding(const std::string &name) {
+  encoding = name;
+  const int32_t number = encoding_number(name);
+  // In the Western single-byte code pages the upper half holds accented
+  // letters: capitals at C0-DE and small letters at DF-FF, less the two
+  // arithmetic signs. In UTF-8 and the double-byte encodings every byte of
+  // a multi-byte character counts as a letter, so that words written in
+  // other scripts stay whole; their case is left alone.
+  const bool western = number == QUV_ENC_LATIN1 || number == QUV_ENC_CP1252 ||
+                       number == QUV_ENC_LATIN9;
+  const bool multibyte = !western && number != QUV_ENC_ASCII;
   for (int c = 0; c < 256; ++c) {
     uint8_t k = 0;
-    if (c >= 'A' && c <= 'Z') k = QUV_CC_UPPER;
+    uint8_t low = static_cast<uint8_t>(c);
+    if (c >= 'A' && c <= 'Z') k = QUV_CC_UPPER, low = static_cast<uint8_t>(c + 32);
     else if (c >= 'a' && c <= 'z') k = QUV_CC_LOWER;
     else if (c >= '0' && c <= '9') k = QUV_CC_DIGIT;
     else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') k = QUV_CC_BLANK;
     else if (c > 32 && c < 127) k = QUV_CC_PUNCT;
+    else if (western && c >= 0xC0 && c <= 0xDE && c != 0xD7) k = QUV_CC_UPPER, low = static_cast<uint8_t>(c + 32);
+    else if (western && c >= 0xDF && c != 0xF7) k = QUV_CC_LOWER;
+    else if (multibyte && c >= 0x80) k = QUV_CC_LOWER;
     char_class[c] = k;
-    lower[c] = static_cast<uint8_t>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+    lower[c] = low;
   }
+}
+
+Session::Session() {
+  fill_host_table(table);
+  anchor1 = quv_anchor{QUV_ANCHOR_MAGIC, 1, &table, nullptr, this};
+  anchor2 = quv_anchor{QUV_ANCHOR_MAGIC, 1, &table, nullptr, this};
+  set_encoding(encoding);
   options.emplace("VALIDVARNAME", "V7");
   options.emplace("MISSING", ".");
   datasets = std::make_unique<DatasetStore>(*this);

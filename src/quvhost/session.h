@@ -80,7 +80,7 @@ class Session {
   std::map<std::string, BuiltinProcedure> builtins;
   std::string work_dir;
   std::string last_dataset;  // the data set DATA= defaults to, once one exists
-  std::string encoding = "UTF-8";
+  std::string encoding = "UTF-8";  // set with set_encoding
   std::string root;          // QUVROOT
 
   // Named anchors and the function registry.
@@ -94,8 +94,13 @@ class Session {
 
   StepContext *step = nullptr;
 
+  // The session's character classes and lower-case map, which follow its
+  // encoding: see set_encoding.
   uint8_t char_class[256];
   uint8_t lower[256];
+  // Sets the session encoding (a name the national-language services know)
+  // and rebuilds the character classes for it.
+  void set_encoding(const std::string &name);
 
   // Makes this the session the host routines act on.
   void make_current();

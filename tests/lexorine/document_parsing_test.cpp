@@ -102,6 +102,18 @@ TEST_F(DocumentParsing, ANewConfigurationDataSetIsCreatedWithoutAnError) {
   EXPECT_EQ(xoexist("nolib.cfg", -1) < 0, true) << "an unknown library is an error";
 }
 
+// Words in other scripts stay whole in a UTF-8 session: every byte of a
+// multi-byte character counts as a letter.
+TEST_F(DocumentParsing, WordsWithNonAsciiLettersStayWhole) {
+  table("work.docs", "text char(60), id num",
+        {{"Caf\xC3\xA9 cr\xC3\xA8me", "1"}, {"\xD0\xBC\xD0\xB8\xD1\x80 caf\xC3\xA9", "2"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k; var text; run;"), 0);
+  auto key = keyRows();
+  EXPECT_EQ(key["caf\xC3\xA9"]["Freq"], "2");
+  EXPECT_EQ(key["cr\xC3\xA8me"]["Freq"], "1");
+  EXPECT_EQ(key["\xD0\xBC\xD0\xB8\xD1\x80"]["numdocs"], "1");
+}
+
 struct BudgetCase {
   const char *options;
   int expected;  // 710/953 messages for five unconvertible documents
@@ -112,7 +124,7 @@ class TranscodingBudget : public Documents, public ::testing::WithParamInterface
 // terms come back in the session's encoding; the warnings about characters
 // that could not be converted stop after three, unless VERBOSE.
 TEST_P(TranscodingBudget, UnconvertibleDocumentsAreWarnedAboutThreeTimes) {
-  session_->encoding = "cp_1252";
+  session_->set_encoding("cp_1252");
   std::vector<std::vector<std::string>> docs;
   for (int i = 0; i < 5; ++i) docs.push_back({"alpha \x81 beta", std::to_string(i + 1)});
   table("work.docs", "text char(40), id num", docs);

@@ -108,9 +108,35 @@ TEST_F(Routines, CharacterClassesAndLowerMap) {
   EXPECT_EQ(cc['5'], QUV_CC_DIGIT);
   EXPECT_EQ(cc[' '], QUV_CC_BLANK);
   EXPECT_EQ(cc['.'], QUV_CC_PUNCT);
-  EXPECT_EQ(cc[0xE9], 0);
   EXPECT_EQ(lo['Q'], 'q');
-  EXPECT_EQ(lo[0xC9], 0xC9) << "ASCII-only case mapping";
+}
+
+// The upper half of the table follows the session encoding: accented
+// letters of the Western code pages, every byte of a multi-byte character
+// in UTF-8 and the double-byte encodings, nothing in ASCII.
+TEST_F(Routines, CharacterClassesFollowTheSessionEncoding) {
+  struct Case {
+    const char *encoding;
+    int byte;
+    uint8_t klass;
+    int lower;
+  } cases[] = {
+      {"cp_1252", 0xC9, QUV_CC_UPPER, 0xE9},  // É
+      {"cp_1252", 0xE9, QUV_CC_LOWER, 0xE9},  // é
+      {"cp_1252", 0xD7, 0, 0xD7},             // ×
+      {"cp_1252", 0x81, 0, 0x81},             // unassigned
+      {"latin1", 0xDF, QUV_CC_LOWER, 0xDF},   // ß
+      {"UTF-8", 0xC3, QUV_CC_LOWER, 0xC3},    // lead byte
+      {"UTF-8", 0xA9, QUV_CC_LOWER, 0xA9},    // continuation byte
+      {"shift-jis", 0x82, QUV_CC_LOWER, 0x82},
+      {"ascii", 0xC3, 0, 0xC3},
+  };
+  for (const Case &c : cases) {
+    s_.set_encoding(c.encoding);
+    EXPECT_EQ(t_.char_classes()[c.byte], c.klass) << c.encoding << " " << c.byte;
+    EXPECT_EQ(t_.lower_map()[c.byte], c.lower) << c.encoding << " " << c.byte;
+    EXPECT_EQ(t_.char_classes()['a'], QUV_CC_LOWER) << c.encoding;
+  }
 }
 
 TEST_F(Routines, ClockIsSecondsSince1960) {

@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
       if (!v || !*v) return usage("--encoding needs a name");
       if (quvhost::encoding_number(v) == 0)
         return usage((std::string("unknown encoding: ") + v).c_str());
-      session.encoding = v;
+      session.set_encoding(v);
     } else if (a == "--log") {
       const char *v = need("FILE");
       if (!v) return usage("--log needs a file");
