@@ -5,21 +5,13 @@
 
 #include "host/dataset_routines.h"
 #include "host/host.h"
+#include "host/table_slot.h"
 
 namespace {
 
 template <typename F>
 F ds_slot(F quv_dataset_routines::*member) {
-  quv_host_table *t = quv_host_routines();
-  if (!t || t->size < offsetof(quv_host_table, datasets) + sizeof(void *) || !t->datasets)
-    return nullptr;
-  quv_dataset_routines *d = t->datasets;
-  static const quv_dataset_routines probe{};
-  size_t end = static_cast<size_t>(reinterpret_cast<const char *>(&(probe.*member)) -
-                                   reinterpret_cast<const char *>(&probe)) +
-               sizeof(F);
-  if (d->size < end) return nullptr;
-  return d->*member;
+  return quv_family_slot(&quv_host_table::datasets, member);
 }
 
 }  // namespace

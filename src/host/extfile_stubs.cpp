@@ -6,21 +6,13 @@
 
 #include "host/extfile_routines.h"
 #include "host/host.h"
+#include "host/table_slot.h"
 
 namespace {
 
 template <typename F>
 F xf_slot(F quv_extfile_routines::*member) {
-  quv_host_table *t = quv_host_routines();
-  if (!t || t->size < offsetof(quv_host_table, extfiles) + sizeof(void *) || !t->extfiles)
-    return nullptr;
-  quv_extfile_routines *d = t->extfiles;
-  static const quv_extfile_routines probe{};
-  size_t end = static_cast<size_t>(reinterpret_cast<const char *>(&(probe.*member)) -
-                                   reinterpret_cast<const char *>(&probe)) +
-               sizeof(F);
-  if (d->size < end) return nullptr;
-  return d->*member;
+  return quv_family_slot(&quv_host_table::extfiles, member);
 }
 
 int32_t c_len(const char *s) { return s ? static_cast<int32_t>(std::strlen(s)) : 0; }

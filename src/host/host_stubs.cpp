@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/table_slot.h"
 
 extern "C" {
 void *quv_host_anchor1 = nullptr;
@@ -27,17 +28,9 @@ quv_host_table *quv_host_routines() {
 }
 
 namespace {
-// A slot is usable when the host's table is large enough to hold it and set.
 template <typename F>
 F slot(F quv_host_table::*member) {
-  quv_host_table *t = quv_host_routines();
-  if (!t) return nullptr;
-  static const quv_host_table probe{};
-  size_t end = static_cast<size_t>(reinterpret_cast<const char *>(&(probe.*member)) -
-                                   reinterpret_cast<const char *>(&probe)) +
-               sizeof(F);
-  if (t->size < end) return nullptr;
-  return t->*member;
+  return quv_table_slot(member);
 }
 }  // namespace
 

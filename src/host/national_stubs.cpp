@@ -4,22 +4,14 @@
 #include <cstddef>
 
 #include "host/host.h"
+#include "host/table_slot.h"
 #include "host/national_routines.h"
 
 namespace {
 
 template <typename F>
 F nls_slot(F quv_national_routines::*member) {
-  quv_host_table *t = quv_host_routines();
-  if (!t || t->size < offsetof(quv_host_table, national) + sizeof(void *) || !t->national)
-    return nullptr;
-  quv_national_routines *d = t->national;
-  static const quv_national_routines probe{};
-  size_t end = static_cast<size_t>(reinterpret_cast<const char *>(&(probe.*member)) -
-                                   reinterpret_cast<const char *>(&probe)) +
-               sizeof(F);
-  if (d->size < end) return nullptr;
-  return d->*member;
+  return quv_family_slot(&quv_host_table::national, member);
 }
 
 }  // namespace

@@ -4,22 +4,14 @@
 #include <cstddef>
 
 #include "host/host.h"
+#include "host/table_slot.h"
 #include "host/tkbplus_routines.h"
 
 namespace {
 
 template <typename F>
 F tkb_slot(F quv_tkbplus_routines::*member) {
-  quv_host_table *t = quv_host_routines();
-  if (!t || t->size < offsetof(quv_host_table, tkbplus) + sizeof(void *) || !t->tkbplus)
-    return nullptr;
-  quv_tkbplus_routines *d = t->tkbplus;
-  static const quv_tkbplus_routines probe{};
-  size_t end = static_cast<size_t>(reinterpret_cast<const char *>(&(probe.*member)) -
-                                   reinterpret_cast<const char *>(&probe)) +
-               sizeof(F);
-  if (d->size < end) return nullptr;
-  return d->*member;
+  return quv_family_slot(&quv_host_table::tkbplus, member);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "lexorine/config_dataset.h"
 
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "foundation/system.h"
 #include "host/dataset_routines.h"
 #include "host/host.h"
 
@@ -76,16 +78,6 @@ void values(const configRecord *r, Value out[CONFIG_VARIABLES], const char *blan
 // Builds a selection list from a configuration value.
 int32_t listFrom(selectionList *list, char mode, const char *text, int32_t length) {
   return setSelectionList(list, mode, text, text ? trimmed(text, length) : 0);
-}
-
-bool sameIgnoringCase(const char *a, const char *b, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -180,10 +172,10 @@ int32_t fillFlags(configRecord *record, parseOptions *options) {
   if (n > 0) {
     if (std::memcmp(record->plugin, "Orvanta     ", static_cast<size_t>(n)) == 0)
       options->providerNumber = PROVIDER_PLUGIN;
-    else if (sameIgnoringCase(record->plugin, "QUV         ", n))
+    else if (kx_strncasecmp(record->plugin, "QUV         ", static_cast<uint32_t>(n)) == 0)
       options->providerNumber = PROVIDER_DICTIONARY;
-    else if (sameIgnoringCase(record->plugin, "KX          ", n) ||
-             sameIgnoringCase(record->plugin, "Vantrelo    ", n))
+    else if (kx_strncasecmp(record->plugin, "KX          ", static_cast<uint32_t>(n)) == 0 ||
+             kx_strncasecmp(record->plugin, "Vantrelo    ", static_cast<uint32_t>(n)) == 0)
       options->providerNumber = PROVIDER_ENGINE;
   }
 

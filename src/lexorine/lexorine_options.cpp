@@ -1,8 +1,10 @@
 #include "lexorine/lexorine_options.h"
 
+
 #include <cstring>
 #include <string>
 
+#include "foundation/system.h"
 #include "host/dataset_routines.h"
 #include "host/fileref_routines.h"
 #include "host/host.h"
@@ -109,16 +111,6 @@ PathFailure resolvePath(const char *ref, const char *text, int32_t length, char 
   if (code != 0) return PathFailure::Info;
   path.assign(buf, static_cast<size_t>(n));
   return PathFailure::None;
-}
-
-bool sameIgnoringCase(const char *a, const char *b, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // INDEXPATH= and INDEXNAME=.
@@ -232,7 +224,7 @@ int32_t selectStatements(lexorineStep *st) {
       const char *g = group->text ? group->text : "";
       int32_t n = textLength(group);
       auto is = [&](const char *name) {
-        return n > 0 && n <= static_cast<int32_t>(std::strlen(name)) && sameIgnoringCase(g, name, n);
+        return n > 0 && n <= static_cast<int32_t>(std::strlen(name)) && kx_strncasecmp(g, name, static_cast<uint32_t>(n)) == 0;
       };
       if (is("ENTITIES")) {
         list = &o->entityList;
@@ -444,7 +436,7 @@ int32_t language(lexorineStep *st) {
   wzstrlo(o->language, o->languageLength);
   for (const char *name : lexorineLanguages) {
     int32_t n = static_cast<int32_t>(std::strlen(name));
-    if (!sameIgnoringCase(o->language, name, n)) continue;
+    if (kx_strncasecmp(o->language, name, static_cast<uint32_t>(n)) != 0) continue;
     if (std::strstr(name, "chinese") && (o->flags & PO_STEMMING)) {
       o->flags &= ~PO_STEMMING;
       xpmlog(710, 961);

@@ -1,7 +1,9 @@
 #include "lexorine/roles.h"
 
+
 #include <cstring>
 
+#include "foundation/system.h"
 #include "host/host.h"
 #include "lexorine/term_table.h"
 
@@ -39,16 +41,6 @@ bool isLetter(const uint8_t *cls, unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool sameIgnoringCase(const char *a, const char *b, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void setAttribute(termRecord *record, const char *attr) {
   std::memcpy(record->attribute, attr, ZX_ATTR_WIDTH);
 }
@@ -81,7 +73,7 @@ int32_t fixRoleCase(char *role, int32_t length) {
   while (n > 0 && !isLetter(cls, static_cast<unsigned char>(role[n - 1]))) --n;
   for (const char *pos : zx_pos) {
     int32_t m = static_cast<int32_t>(std::strlen(pos));
-    if (m == n && sameIgnoringCase(role, pos, n)) {
+    if (m == n && kx_strncasecmp(role, pos, static_cast<uint32_t>(n)) == 0) {
       std::memcpy(role, pos, static_cast<size_t>(n));
       break;
     }
