@@ -1,6 +1,7 @@
 // A LEXORINE step over Debian's fortune collections repeated to 100 MB of
-// text, run by the host program quv as a child process, beside a plain
-// word count of the same text (tr | sort | uniq -c) run the same way.
+// text (and to 10 MB, for quicker comparisons), run by the host program quv
+// as a child process, beside a plain word count of the 100 MB text
+// (tr | sort | uniq -c) run the same way.
 //
 // The documents are written to a data set once, before timing; the timed
 // step reads them, parses them and writes OUT= and KEY=. The quv program is
@@ -11,9 +12,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,14 +81,17 @@ std::string quote(const std::string &s) {
 }
 
 // Writes the repeated collection as CSV and as plain text, and imports the
-// CSV into WORK.DOCS of a kept work folder.
-bool g_made = false;
+// CSV into WORK.DOCS of a kept work folder; one folder per size.
+std::map<size_t, Collection> g_made;
 
-Collection &collection() {
-  static Collection c = [] {
-    g_made = true;
+Collection &collection(size_t target = kTargetBytes) {
+  auto found = g_made.find(target);
+  if (found != g_made.end()) return found->second;
+  Collection &made = g_made[target];
+  made = [target] {
     Collection c;
-    c.dir = fs::temp_directory_path() / ("quvlexbench" + std::to_string(::getpid()));
+    c.dir = fs::temp_directory_path() /
+            ("quvlexbench" + std::to_string(::getpid()) + "_" + std::to_string(target >> 20));
     fs::create_directories(c.dir / "work");
     std::vector<std::string> docs = fortunes();
     if (docs.empty()) return c;
@@ -93,7 +99,7 @@ Collection &collection() {
     c.text = c.dir / "docs.txt";
     std::ofstream out(csv, std::ios::binary), txt(c.text, std::ios::binary);
     out << "id,text\n";
-    for (size_t i = 0; c.bytes < kTargetBytes; ++i) {
+    for (size_t i = 0; c.bytes < target; ++i) {
       const std::string &d = docs[i % docs.size()];
       std::string q;
       for (char ch : d) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
@@ -112,7 +118,7 @@ Collection &collection() {
     fs::remove(csv);
     return c;
   }();
-  return c;
+  return made;
 }
 
 void report(benchmark::State &state, const Collection &c) {
@@ -121,8 +127,7 @@ void report(benchmark::State &state, const Collection &c) {
   state.counters["documents"] = static_cast<double>(c.documents);
 }
 
-void BM_LexorineStep(benchmark::State &state) {
-  Collection &c = collection();
+void lexorineStep(benchmark::State &state, Collection &c) {
   if (!c.ok) {
     state.SkipWithError("the collection could not be made (quv or the fortunes missing)");
     return;
@@ -137,7 +142,16 @@ void BM_LexorineStep(benchmark::State &state) {
     }
   report(state, c);
 }
+
+void BM_LexorineStep(benchmark::State &state) { lexorineStep(state, collection()); }
 BENCHMARK(BM_LexorineStep)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same step on a tenth of the text: quick enough to repeat while
+// looking for a change's effect.
+void BM_LexorineStep10MB(benchmark::State &state) {
+  lexorineStep(state, collection(kTargetBytes / 10));
+}
+BENCHMARK(BM_LexorineStep10MB)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 void BM_PlainWordCount(benchmark::State &state) {
   Collection &c = collection();
@@ -163,6 +177,6 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  if (g_made) fs::remove_all(collection().dir, ec);
+  for (auto &[bytes, c] : g_made) fs::remove_all(c.dir, ec);
   return 0;
 }

@@ -128,8 +128,21 @@ struct keyWriter {
     return fallback;
   }
 
+  // The index on OUT's term numbers is built when a parent's summary row
+  // first needs it: building it sorts every OUT row, and most steps write
+  // no summary rows at all.
+  int32_t indexOut() {
+    if (outIndex || !sets->out) return 0;
+    const int32_t var = 1;
+    int32_t rc = xikdef2(sets->out, "_TERMNUM_", 1, &var, &outIndex);
+    if (rc == 0) rc = xoreopn(sets->out, kReopenMode);
+    if (rc == 0) rc = xikset(sets->out, outIndex);
+    return rc;
+  }
+
   // Adds the documents of one term number's OUT rows to the tree.
   int32_t collectDocuments(int32_t termNum, quv_tkb_tree *docs) {
+    if (int32_t rc = indexOut(); rc != 0) return rc;
     if (!outIndex) return 0;
     char k[8];
     int32_t rc = wzcsdbl(static_cast<double>(termNum), k);
@@ -232,13 +245,6 @@ struct keyWriter {
       rc = tkb_cursor_open(parentToChildren, &children);
       if (rc != 0 || !children)
         return rc == 0 || rc == QUV_TKB_NO_MEMORY ? QUV_RC_POOL_EXHAUSTED : rc;
-    }
-    if (sets->out) {
-      const int32_t var = 1;
-      rc = xikdef2(sets->out, "_TERMNUM_", 1, &var, &outIndex);
-      if (rc == 0) rc = xoreopn(sets->out, kReopenMode);
-      if (rc == 0) rc = xikset(sets->out, outIndex);
-      if (rc != 0) return rc;
     }
     if (sets->inkey) {
       const int32_t var = V_KEY;

@@ -960,11 +960,20 @@ int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_
   for (size_t i = 0; i < ix.varnums.size(); ++i)
     order += "c" + std::to_string(var_of(ds, ix.varnums[i])->column) + ", ";
   order += "rowid";
-  sqlite3_finalize(ds->index_stmt);
-  ds->index_stmt = nullptr;
   std::string sql = select_list(ds) + " INDEXED BY " + ix.sql_name + where + order;
-  if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &ds->index_stmt, nullptr) != SQLITE_OK)
-    return s.sql_fail(ds->lib, "reading " + ds->member + " by index");
+  // Look-ups of one shape (a key's rows, key after key) reuse the prepared
+  // statement with new values.
+  if (ds->index_stmt && ds->index_sql == sql) {
+    sqlite3_reset(ds->index_stmt);
+    sqlite3_clear_bindings(ds->index_stmt);
+  } else {
+    sqlite3_finalize(ds->index_stmt);
+    ds->index_stmt = nullptr;
+    ds->index_sql.clear();
+    if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &ds->index_stmt, nullptr) != SQLITE_OK)
+      return s.sql_fail(ds->lib, "reading " + ds->member + " by index");
+    ds->index_sql = sql;
+  }
   int p = 1;
   // Key values are kept alive in the statement (transient copies).
   for (const Bound *b : used) {

@@ -99,6 +99,7 @@ struct quv_dataset {
   std::map<int32_t, Index> indexes;
   int32_t next_index = 1;
   sqlite3_stmt *index_stmt = nullptr;
+  std::string index_sql;  // the text index_stmt was prepared from
 };
 
 namespace quvhost {

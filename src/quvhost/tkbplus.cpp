@@ -1,8 +1,11 @@
 #include "quvhost/tkbplus.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "quvhost/session.h"
 
@@ -21,7 +24,21 @@ namespace {
 struct KeyRef {
   const unsigned char *p = nullptr;
   int32_t len = 0;
+  // The first eight key bytes (zero-padded) as a big-endian number: their
+  // order is the bytes' order, so most comparisons end here without
+  // touching the key's own memory.
+  uint64_t head = 0;
 };
+
+uint64_t head_of(const unsigned char *p, int32_t len) {
+  unsigned char b[8] = {};
+  if (len > 0) std::memcpy(b, p, static_cast<size_t>(len < 8 ? len : 8));
+  uint64_t h = 0;
+  for (unsigned char c : b) h = (h << 8) | c;
+  return h;
+}
+
+KeyRef key_ref(const unsigned char *p, int32_t len) { return KeyRef{p, len, head_of(p, len)}; }
 
 // Doubles compare through a total order of their bits: negative numbers
 // reversed, so that every pattern (missing values too) has its place.
@@ -29,6 +46,29 @@ uint64_t double_order(const unsigned char *p) {
   uint64_t u;
   std::memcpy(&u, p, 8);
   return (u >> 63) ? ~u : (u | 0x8000000000000000ull);
+}
+
+// memcmp's order, eight bytes at a time: term keys are short, and most
+// comparisons in a walk down the tree end within the first word.
+inline int compare_bytes(const unsigned char *a, const unsigned char *b, int32_t n) {
+  while (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  for (; n > 0; --n, ++a, ++b)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
 }
 
 struct KeyLess {
@@ -44,8 +84,10 @@ struct KeyLess {
       case QUV_TKB_KEY_DOUBLE:
         return double_order(a.p) < double_order(b.p);
       default: {
+        if (a.head != b.head) return a.head < b.head;
+        // Equal heads: the first min(len, 8) bytes are equal.
         int32_t n = a.len < b.len ? a.len : b.len;
-        int c = n > 0 ? std::memcmp(a.p, b.p, static_cast<size_t>(n)) : 0;
+        int c = n > 8 ? compare_bytes(a.p + 8, b.p + 8, n - 8) : 0;
         return c < 0 || (c == 0 && a.len < b.len);
       }
     }
@@ -61,6 +103,73 @@ struct Entry {
 
 using Map = std::multimap<KeyRef, Entry, KeyLess>;
 
+// Keys of every kind are equal in the tree's order exactly when their bytes
+// are equal, so a tree without duplicate keys can find an entry by a hash
+// of its key bytes instead of a walk down the tree. Entries only come and
+// go all together (empty, destroy), so the index never deletes one by one.
+class HashIndex {
+ public:
+  static uint64_t hash(const KeyRef &k) {
+    uint64_t h = 0xcbf29ce484222325ull ^ static_cast<uint64_t>(k.len);
+    for (int32_t i = 0; i < k.len; ++i) h = (h ^ k.p[i]) * 0x100000001b3ull;
+    return (h ^ (h >> 29)) | 1;  // never 0: 0 marks an empty slot
+  }
+  Map::iterator *find(const KeyRef &k, uint64_t h) {
+    if (count_ == 0) return nullptr;
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot &s = slots_[i];
+      if (!s.hash) return nullptr;
+      if (s.hash == h && s.it->first.len == k.len &&
+          (k.len == 0 || std::memcmp(s.it->first.p, k.p, static_cast<size_t>(k.len)) == 0))
+        return &s.it;
+    }
+  }
+  // False when the index cannot grow; the tree then stops using it.
+  bool insert(Map::iterator it, uint64_t h) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+      std::vector<Slot> old;
+      try {
+        std::vector<Slot> fresh(slots_.empty() ? 16 : slots_.size() * 2);
+        old.swap(slots_);
+        slots_.swap(fresh);
+      } catch (...) {
+        return false;
+      }
+      mask_ = slots_.size() - 1;
+      for (const Slot &s : old)
+        if (s.hash) place(s);
+    }
+    place(Slot{h, it});
+    ++count_;
+    return true;
+  }
+  // Small tables keep their room: the per-document trees are emptied after
+  // every document.
+  void clear() {
+    if (slots_.size() <= 4096) {
+      if (count_) std::fill(slots_.begin(), slots_.end(), Slot{});
+    } else {
+      std::vector<Slot>().swap(slots_);
+      mask_ = 0;
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    Map::iterator it{};
+  };
+  void place(const Slot &s) {
+    size_t i = s.hash & mask_;
+    while (slots_[i].hash) i = (i + 1) & mask_;
+    slots_[i] = s;
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 struct quv_tkb_tree {
@@ -71,6 +180,9 @@ struct quv_tkb_tree {
   bool step_owned = false;
   quv_pool *pool = nullptr;
   Map map;
+  // Trees without duplicate keys: every entry, by key (see HashIndex).
+  bool hashed = false;
+  HashIndex index;
 };
 
 struct quv_tkb_cursor {
@@ -127,6 +239,7 @@ int32_t normalise_key(const quv_tkb_tree *t, const void *key, int32_t key_len,
         out.p = reinterpret_cast<const unsigned char *>(scratch.data());
       }
       out.len = t->width;
+      out.head = head_of(out.p, out.len);
       return 0;
     }
     default: {
@@ -134,9 +247,19 @@ int32_t normalise_key(const quv_tkb_tree *t, const void *key, int32_t key_len,
                              : strnlen(k, static_cast<size_t>(key_len));
       out.p = reinterpret_cast<const unsigned char *>(k);
       out.len = static_cast<int32_t>(n);
+      out.head = head_of(out.p, out.len);
       return 0;
     }
   }
+}
+
+// The entry of a key (the first of equal keys in a tree with duplicates).
+Map::iterator find_entry(quv_tkb_tree *t, const KeyRef &k) {
+  if (t->hashed) {
+    Map::iterator *at = t->index.find(k, HashIndex::hash(k));
+    return at ? *at : t->map.end();
+  }
+  return t->map.find(k);
 }
 
 size_t round16(size_t n) { return (n + 15) & ~size_t(15); }
@@ -151,6 +274,8 @@ void free_entry(quv_tkb_tree *t, Entry &e) {
 void free_all(quv_tkb_tree *t) {
   for (auto &[k, e] : t->map) free_entry(t, e);
   t->map.clear();
+  t->index.clear();
+  t->hashed = !t->duplicates;
   for (quv_tkb_cursor *c : t->store->cursors_)
     if (c->tree == t) c->state = quv_tkb_cursor::BEFORE_START;
 }
@@ -211,6 +336,7 @@ int32_t t_create(quv_tkb_ext *ext, const quv_tkb_params *p, quv_tkb_tree **out) 
   t->pool = p->pool ? p->pool : default_pool(s);
   t->step_owned = !t->pool->long_lived;
   t->map = Map(KeyLess{t->kind});
+  t->hashed = !t->duplicates;
   st->trees_.insert(t);
   *out = t;
   return 0;
@@ -233,11 +359,23 @@ int32_t t_insert(quv_tkb_tree *t, const void *key, int32_t key_len, const void *
   std::string scratch;
   KeyRef k;
   if (int32_t rc = normalise_key(t, key, key_len, scratch, k)) return rc;
-  if (!t->duplicates || (flags & QUV_TKB_IF_ABSENT)) {
-    auto it = t->map.find(k);
-    if (it != t->map.end()) {
-      if (stored) *stored = it->second.data;
-      if (stored_len) *stored_len = it->second.data_len;
+  // One walk down the tree: the first entry not below the key is both the
+  // answer to "is it there" and the place to insert before.
+  const bool unique = !t->duplicates || (flags & QUV_TKB_IF_ABSENT);
+  Map::iterator hint = t->map.end();
+  const uint64_t h = t->hashed ? HashIndex::hash(k) : 0;
+  if (t->hashed) {
+    if (Map::iterator *at = t->index.find(k, h)) {
+      if (stored) *stored = (*at)->second.data;
+      if (stored_len) *stored_len = (*at)->second.data_len;
+      return QUV_TKB_KEY_EXISTS;
+    }
+  }
+  if (unique) {
+    hint = t->map.lower_bound(k);
+    if (hint != t->map.end() && !t->map.key_comp()(k, hint->first)) {
+      if (stored) *stored = hint->second.data;
+      if (stored_len) *stored_len = hint->second.data_len;
       return QUV_TKB_KEY_EXISTS;
     }
   }
@@ -252,8 +390,13 @@ int32_t t_insert(quv_tkb_tree *t, const void *key, int32_t key_len, const void *
   e.data = data_len > 0 ? block : nullptr;
   e.data_len = data_len;
   e.data_cap = static_cast<int32_t>(cap);
-  KeyRef own{reinterpret_cast<const unsigned char *>(block + cap), k.len};
-  auto it = t->map.emplace(own, e);  // after the entries of an equal key
+  KeyRef own = key_ref(reinterpret_cast<const unsigned char *>(block + cap), k.len);
+  // After the entries of an equal key; with no equal key, at the hint.
+  auto it = unique ? t->map.emplace_hint(hint, own, e) : t->map.emplace(own, e);
+  if (t->hashed && !t->index.insert(it, h)) {
+    t->index.clear();
+    t->hashed = false;
+  }
   if (stored) *stored = it->second.data;
   if (stored_len) *stored_len = data_len;
   return 0;
@@ -265,7 +408,7 @@ int32_t t_replace(quv_tkb_tree *t, const void *key, int32_t key_len, const void 
   std::string scratch;
   KeyRef k;
   if (int32_t rc = normalise_key(t, key, key_len, scratch, k)) return rc;
-  auto it = t->map.find(k);
+  auto it = find_entry(t, k);
   if (it == t->map.end()) return QUV_TKB_NOT_FOUND;
   Entry &e = it->second;
   if (data_len <= e.data_cap) {
@@ -297,7 +440,7 @@ int32_t t_find(quv_tkb_tree *t, const void *key, int32_t key_len, void **data,
   std::string scratch;
   KeyRef k;
   if (int32_t rc = normalise_key(t, key, key_len, scratch, k)) return rc;
-  auto it = t->map.find(k);
+  auto it = find_entry(t, k);
   if (it == t->map.end()) return QUV_TKB_NOT_FOUND;
   hand_back(*it, nullptr, nullptr, data, data_len);
   return 0;
