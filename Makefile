@@ -19,8 +19,11 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
-demo: build
-	@./scripts/demo.sh $(BUILD)
+# The demo builds only the ready tree (no tests or benchmarks); the build's
+# output goes to $(BUILD)/demo/build.log and shows only when it fails.
+demo:
+	@$(MAKE) --no-print-directory -s configure
+	@./scripts/demo.sh $(BUILD) $(JOBS)
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUV_TESTS=OFF -DQUV_BENCH=ON >/dev/null
