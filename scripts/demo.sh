@@ -46,10 +46,10 @@ documents=$(count FORTUNES)
 terms=$(count KEYS)
 stopwords=$(count STOP)
 if [ -n "$documents" ] && [ -n "$terms" ] && [ -n "$stopwords" ]; then
-  echo "LEXORINE read $documents documents and found $terms distinct words; the $stopwords English"
-  echo "function words of $stoplist are marked Keep=N and left out."
+  echo "LEXORINE read $documents documents and found $terms distinct words. The $stopwords English"
+  echo "function words of $stoplist are marked Keep=N in KEY and left out here."
 else
   grep -E 'WORK\.(FORTUNES|STOP|KEYS) ' "$log" || true
 fi
-echo "The twenty most frequent content words: Freq counts every occurrence, numdocs the documents that hold the word."
+echo "The twenty most frequent content words (Freq: occurrences, numdocs: documents that hold the word):"
 cat "$table"
