@@ -33,6 +33,7 @@ function(quv_test_suite folder)
   target_compile_definitions(test_${name} PRIVATE
     QUV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUV_BUILD_ROOT="${QUV_ROOT_DIR}")
   gtest_discover_tests(test_${name}
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${name}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "lexorine/parse_options.h"
 #include "quvhost/session.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -210,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"english", KX_KIND_DICTIONARY, "en.utf8.AnaInfTagFas.mdic"},
         DefaultCase{"klingon", KX_KIND_TAGGER, "en.utf8.std.htagger"},
         DefaultCase{"french", KX_KIND_INDEXCFG, "kix.config"},
-        DefaultCase{"korean", KX_KIND_CASEMAPPING, "case_mapping.bin"}));
+        DefaultCase{"korean", KX_KIND_CASEMAPPING, "case_mapping.bin"}),
+    [](const auto &info) {
+      return quv_test::case_name(std::string(info.param.language) + " " + info.param.name);
+    });
 
 TEST_F(Resources, TheLanguageOfTheOptionsChoosesTheDefault) {
   language("spanish");

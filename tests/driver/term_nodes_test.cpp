@@ -8,6 +8,7 @@
 #include "driver/term_node.h"
 #include "host/host.h"
 #include "quvhost/session.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AttrCase{"4-2", KX_ATTR_MIXED}, AttrCase{"U.S.", KX_ATTR_ABBR},
                       AttrCase{"etc.", KX_ATTR_ABBR},
                       AttrCase{"A.", KX_ATTR_MIXED}, AttrCase{"e.g", KX_ATTR_MIXED},
-                      AttrCase{"R2D2", KX_ATTR_MIXED}, AttrCase{"\x01\x02", KX_ATTR_MIXED}));
+                      AttrCase{"R2D2", KX_ATTR_MIXED}, AttrCase{"\x01\x02", KX_ATTR_MIXED}),
+    quv_test::named_by<&AttrCase::text>);
 
 TEST_F(HostInProcess, AttributeOfANullOrNegativeTextIsAlpha) {
   EXPECT_EQ(assignNumAttr(nullptr, 3), KX_ATTR_ALPHA);

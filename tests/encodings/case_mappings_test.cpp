@@ -30,13 +30,7 @@ std::string punc_mapping_path() {
 
 std::string utf8_of(uint32_t c) {
   char buf[4];
-  if (c < 0x10000) return std::string(buf, static_cast<size_t>(uni2utf8(buf, c)));
-  std::string s;
-  s += static_cast<char>(0xF0 | (c >> 18));
-  s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  s += static_cast<char>(0x80 | (c & 0x3F));
-  return s;
+  return std::string(buf, static_cast<size_t>(uni2utf8(buf, c)));
 }
 
 // A few lines in the layout of UnicodeData.txt.

@@ -117,14 +117,7 @@ TEST_F(Conversions, ValidUtf8SurvivesTheRoundTrip) {
       uint32_t c = any(rng);
       if (c >= 0xD800 && c <= 0xDFFF) continue;
       char buf[4];
-      if (c < 0x10000) {
-        text.append(buf, static_cast<size_t>(uni2utf8(buf, c)));
-      } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      text.append(buf, static_cast<size_t>(uni2utf8(buf, c)));
     }
     ASSERT_EQ(to_utf8(to_ucs2(text)), text) << round;
   }
@@ -188,28 +181,133 @@ TEST_F(Conversions, Latin1StepFunction) {
 TEST_F(Conversions, Ucs2StepFunctions) {
   struct Step {
     const char *text;
-    uint16_t unit;
+    uint32_t value;
     int32_t length;
   };
-  const Step steps[] = {{"A", 0x41, 1},           {"\xC3\xA9", 0xE9, 2},
-                        {"\xE2\x82\xAC", 0x20AC, 3}, {"\xC3\x41", 0xC3, 1},
-                        {"\xE2\x82", 0xE2, 1},    {"\xF0\x9F\x98\x80", 0xF0, 1},
-                        {"\xBF", 0xBF, 1},        {"", 0, 1}};
+  const Step steps[] = {{"A", 0x41, 1},
+                        {"\xC3\xA9", 0xE9, 2},
+                        {"\xE2\x82\xAC", 0x20AC, 3},
+                        {"\xC3\x41", 0xC3, 1},
+                        {"\xE2\x82", 0xE2, 1},
+                        {"\xF0\x9F\x98\x80", 0x1F600, 4},  // one step beyond the BMP
+                        {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+                        {"\xF0\x9F\x98", 0xF0, 1},         // cut: a stray byte
+                        {"\xF0\x80\x80\x80", 0xF0, 1},     // overlong four-byte form
+                        {"\xF4\x90\x80\x80", 0xF4, 1},     // beyond U+10FFFF
+                        {"\xED\xA0\xBD", 0xD83D, 3},       // an encoded surrogate
+                        {"\xBF", 0xBF, 1},
+                        {"", 0, 1}};
   for (const auto &s : steps) {
     int32_t length = -1;
-    EXPECT_EQ(utf8_uni(&length, s.text), s.unit) << s.text;
-    EXPECT_EQ(length, s.length) << s.text;
+    EXPECT_EQ(utf8_uni(&length, s.text), s.value) << testing::PrintToString(s.text);
+    EXPECT_EQ(length, s.length) << testing::PrintToString(s.text);
   }
-  EXPECT_EQ(uni_utf8_len(0x7F), 1);
-  EXPECT_EQ(uni_utf8_len(0x80), 2);
-  EXPECT_EQ(uni_utf8_len(0x7FF), 2);
-  EXPECT_EQ(uni_utf8_len(0x800), 3);
-  EXPECT_EQ(uni_utf8_len(0x10041), 1);  // only the low 16 bits count
-  char buf[3];
-  EXPECT_EQ(uni2utf8(buf, 0x20AC), 3);
-  EXPECT_EQ(std::string(buf, 3), "\xE2\x82\xAC");
+  const std::pair<uint32_t, int32_t> lengths[] = {
+      {0x7F, 1},   {0x80, 2},    {0x7FF, 2},    {0x800, 3},    {0xFFFF, 3},
+      {0xD83D, 4}, {0xDE00, 0},  {0x1F600, 4},  {0x10FFFF, 4}, {0x110041, 1},  // low 16 bits
+  };
+  for (const auto &[value, length] : lengths) EXPECT_EQ(uni_utf8_len(value), length) << value;
+  const std::pair<uint32_t, std::string> encoded[] = {
+      {0x41, "A"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0xD83D, "\xED\xA0\xBD"},  // a unit on its own, as a lone surrogate is written
+      {0x120041, "A"},
+  };
+  for (const auto &[value, bytes] : encoded) {
+    char buf[4];
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(uni2utf8(buf, value))), bytes) << value;
+  }
+  char buf[4];
   EXPECT_EQ(iso88591toutf8(buf, 0xE9), 2);
   EXPECT_EQ(std::string(buf, 2), "\xC3\xA9");
+  uint16_t pair[2] = {0, 0};
+  EXPECT_EQ(uni2ucs2(pair, 0x1F600), 2);
+  EXPECT_EQ(Units(pair, pair + 2), (Units{0xD83D, 0xDE00}));
+  EXPECT_EQ(uni2ucs2(pair, 0xE9), 1);
+  EXPECT_EQ(pair[0], 0xE9);
+}
+
+// Text walked one character at a time gives what the string conversions give:
+// the same units, byte offsets that match their position maps, and lengths
+// that add up to the bytes they write.
+TEST_F(Conversions, StepsAgreeWithTheConversions) {
+  const std::string texts[] = {
+      "a\xF0\x9F\x98\x80" "b",
+      "\xF0\x9F\x98\x80\xF0\x9F\x91\x8D",
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\xA0\x80\x8B\xE6\x97\xA5 \xF4\x8F\xBF\xBFz",
+      "x\xF0\x9F\x98" "y",                       // cut four-byte sequence
+      "\xF0\x80\x80\x80\xF4\x90\x80\x80",         // overlong and out of range
+      "\xC3\x41\xE2\x82 \xBF\xF0\x9F\x98\x80",    // stray bytes before a pair
+  };
+  for (const auto &text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    // Step by step: units, the byte where each unit's character starts, and
+    // the unit each input byte belongs to.
+    Units units;
+    Cells unit_starts, byte_units;
+    std::string reencoded;
+    for (size_t i = 0; i < text.size();) {
+      int32_t length;
+      const uint32_t value = utf8_uni(&length, text.c_str() + i);
+      uint16_t u[2];
+      const int32_t n = uni2ucs2(u, value);
+      for (int32_t j = 0; j < length; ++j) byte_units.push_back(static_cast<int32_t>(units.size()));
+      for (int32_t j = 0; j < n; ++j) {
+        units.push_back(u[j]);
+        unit_starts.push_back(static_cast<int32_t>(i));
+      }
+      char buf[4];
+      reencoded.append(buf, static_cast<size_t>(uni2utf8(buf, value)));
+      i += static_cast<size_t>(length);
+    }
+    unit_starts.push_back(static_cast<int32_t>(text.size()));
+    byte_units.push_back(static_cast<int32_t>(units.size()));
+
+    utf8_to_ucs2_map_d_ustring(units_, map_, text.c_str());
+    EXPECT_EQ(this->units(), units);
+    EXPECT_EQ(cells(units.size() + 1), unit_starts);
+    utf8_to_ucs2_revmap_d_ustring(units_, map_, text.c_str());
+    EXPECT_EQ(cells(text.size() + 1), byte_units);
+
+    // Back to UTF-8: the steps re-encode to the conversion's bytes, and the
+    // lengths summed over the units before each unit give the first output
+    // byte that the conversion's map assigns to it.
+    Units z = units;
+    z.push_back(0);
+    ucs2_to_utf8_map_d_string(map_, bytes_, z.data());
+    const std::string written = bytes();
+    EXPECT_EQ(reencoded, written);
+    int32_t sum = 0;
+    for (size_t k = 0; k < units.size(); ++k) {
+      if (uni_utf8_len(units[k]) > 0) {
+        ASSERT_LT(static_cast<size_t>(sum), written.size()) << k;
+        EXPECT_EQ(map_->cells[sum], static_cast<int32_t>(k)) << k;
+      }
+      sum += uni_utf8_len(units[k]);
+    }
+    EXPECT_EQ(static_cast<size_t>(sum), written.size());
+  }
+}
+
+// On valid UTF-8 the offsets counted from the lengths are offsets into the
+// text itself: at each character's first unit the sum equals the unit-to-byte
+// map, and the whole sum is the text's length.
+TEST_F(Conversions, SummedLengthsAreTheUnitToByteMap) {
+  const std::string text = "a\xF0\x9F\x98\x80" "b\xC3\xA9\xF0\xA0\x80\x8B\xE2\x82\xAC";
+  utf8_to_ucs2_map_d_ustring(units_, map_, text.c_str());
+  const Units u = units();
+  ASSERT_EQ(u, (Units{0x61, 0xD83D, 0xDE00, 0x62, 0xE9, 0xD840, 0xDC0B, 0x20AC}));
+  Cells sums;
+  int32_t sum = 0;
+  for (uint16_t unit : u) {
+    sums.push_back(sum);
+    sum += uni_utf8_len(unit);
+  }
+  EXPECT_EQ(sum, static_cast<int32_t>(text.size()));
+  // Units 2 and 6 are trails: the map gives them their pair's start.
+  EXPECT_EQ(sums, (Cells{0, 1, 5, 5, 6, 8, 12, 12}));
+  EXPECT_EQ(cells(u.size()), (Cells{0, 1, 1, 5, 6, 8, 8, 12}));
 }
 
 TEST_F(Conversions, EmptyInputWritesOnlyTheClosingCell) {

@@ -85,7 +85,8 @@ TEST_P(BothSorts, SortAscendingWhateverTheInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sorts, BothSorts, ::testing::Values(&jeepsort, &heapsort_jeepsort));
+INSTANTIATE_TEST_SUITE_P(Sorts, BothSorts, ::testing::Values(&jeepsort, &heapsort_jeepsort),
+    [](const auto &info) { return std::string(info.param == &jeepsort ? "jeepsort" : "heapsort"); });
 
 TEST(CallbackSort, SortedInputOfManyElementsDoesNotRecurseDeeply) {
   // First-position pivots make sorted input the worst case; the loop on the

@@ -6,6 +6,7 @@
 
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -161,7 +162,8 @@ TEST_P(DStringTrim, RemovesSurroundingWhiteSpace) {
 INSTANTIATE_TEST_SUITE_P(Cases, DStringTrim,
                          ::testing::Values(TrimCase{"  a b  ", "a b"}, TrimCase{" \t\r\n\v\f", ""},
                                            TrimCase{"", ""}, TrimCase{"x", "x"},
-                                           TrimCase{"\tx\n", "x"}));
+                                           TrimCase{"\tx\n", "x"}),
+    quv_test::named_by<&TrimCase::in>);
 
 struct ReplaceCase {
   std::string in, pattern, replacement, out;
@@ -187,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"x.y.z", ".", "::", "x::y::z", 2},
                       ReplaceCase{"abc", "zz", "y", "abc", 0},
                       ReplaceCase{"abc", "", "y", "abc", 0},  // empty pattern: nothing to do
-                      ReplaceCase{"", "a", "b", "", 0}));
+                      ReplaceCase{"", "a", "b", "", 0}),
+    [](const auto &info) {
+      return quv_test::case_name(info.param.pattern) + "_in_" + quv_test::case_name(info.param.in);
+    });
 
 TEST(DStringReplaceGrowth, LongerResultRegrowsTheString) {
   d_string *s = strdup_d_string("abab");

@@ -12,6 +12,7 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "support/recording_hook.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::string(500, 'q')},
                       LastLineCase{std::string(128, 'r') + "\n" + std::string(127, 's'),
                                    std::string(127, 's')},
-                      LastLineCase{std::string(1000, 't'), std::string(1000, 't')}));
+                      LastLineCase{std::string(1000, 't'), std::string(1000, 't')}),
+    quv_test::named_by<&LastLineCase::bytes>);
 
 TEST(DStringLastLine, UnseekableStreamGivesZero) {
   int fds[2];

@@ -71,7 +71,8 @@ TEST_P(SparseStrings, AppendingToAnEmptyTableStartsAtZero) {
   rm_dd_string(source, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeapAndRegion, SparseStrings, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(HeapAndRegion, SparseStrings, ::testing::Values(false, true),
+    [](const auto &info) { return std::string(info.param ? "region" : "heap"); });
 
 TEST(SparseStringsRelease, WrongOwnerFreesNothingAndCountsDrop) {
   dd_string *t = init_dd_string(4);

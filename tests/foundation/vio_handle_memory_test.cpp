@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GrowthCase{{1024, 1}, 2048}, GrowthCase{{65536}, 65536},
                       GrowthCase{{65536, 1}, 131072}, GrowthCase{{131072}, 131072},
                       GrowthCase{{131073}, 196608}, GrowthCase{{100, 131073 - 100}, 196608},
-                      GrowthCase{{300000}, 327680}));
+                      GrowthCase{{300000}, 327680}),
+    [](const auto &info) {
+      std::string name = "writes";
+      for (size_t w : info.param.writes) name += "_" + std::to_string(w);
+      return name;
+    });
 
 // A handle holding "0123456789" with the position at 5.
 class VioMemory : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Documents through a whole LEXORINE step run by quv: terms folded into
 // KEY= and OUT=, their layouts, and the collections that give nothing.
 #include "documents_fixture.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -138,6 +139,10 @@ TEST_P(TranscodingBudget, UnconvertibleDocumentsAreWarnedAboutThreeTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lexorine, TranscodingBudget,
-                         ::testing::Values(BudgetCase{"", 3}, BudgetCase{"verbose", 5}));
+                         ::testing::Values(BudgetCase{"", 3}, BudgetCase{"verbose", 5}),
+                         [](const auto &info) {
+                           return *info.param.options ? quv_test::case_name(info.param.options)
+                                                      : "default";
+                         });
 
 }  // namespace

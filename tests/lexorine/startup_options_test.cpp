@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lexorine_fixture.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"buildindex=yes forceindex", PO_BUILD_INDEX | PO_FORCE_INDEX, 0},
         FlagCase{"buildindex=no", 0, PO_BUILD_INDEX},
         FlagCase{"entities=yes nopos", PO_ENTITIES, PO_ROLES},
-        FlagCase{"tagging=yes stemming=yes", PO_TAGGING | PO_STEMMING, 0}));
+        FlagCase{"tagging=yes stemming=yes", PO_TAGGING | PO_STEMMING, 0}),
+    quv_test::named_by<&FlagCase::options>);
 
 TEST_F(StartUp, EntitiesAndNoposSetTheirListModes) {
   ASSERT_EQ(with("entities=yes nopos"), 0);

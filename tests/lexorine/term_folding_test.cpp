@@ -196,7 +196,7 @@ namespace {
 
 class PoolExhaustion : public lxtest::TermData {};
 
-TEST_F(PoolExhaustion, FoldingWithoutMemoryForTheKeyAnswers0x80000803) {
+TEST_F(PoolExhaustion, FoldingWithoutMemoryForTheKeyAnswersPoolExhausted) {
   begin();
   termNode *l = lxtest::makeList({{"bank", "Noun", 0}});
   s_->pools.fail_all(true);
@@ -206,7 +206,7 @@ TEST_F(PoolExhaustion, FoldingWithoutMemoryForTheKeyAnswers0x80000803) {
   KXfreeList(l);
 }
 
-TEST_F(PoolExhaustion, KeyWriterWithoutMemoryAnswers0x80000803AndClosesKey) {
+TEST_F(PoolExhaustion, KeyWriterWithoutMemoryAnswersPoolExhaustedAndClosesKey) {
   begin();
   document({{"bank", "Noun", 0}});
   sets_.key = open("work.key", QUV_DS_OUTPUT);

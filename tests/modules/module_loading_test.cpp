@@ -10,6 +10,7 @@
 #include "quvhost/loader.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"badmagic", 33, "magic is wrong"},
                       BadCase{"wrongkind", 33, "kind is 1, not 3"},
                       BadCase{"noexit", 35, "returned without ending its step"},
-                      BadCase{"absentmod", 30, "was not found"}));
+                      BadCase{"absentmod", 30, "was not found"}),
+    quv_test::named_by<&BadCase::proc>);
 
 void some_entry() {}
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quvhost/program.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MacroCase{"x=&lang.y", "x=frenchy"}, MacroCase{"x=&LANG..z", "x=french.z"},
                       MacroCase{"'&lang'", "'&lang'"}, MacroCase{"\"&lang\"", "\"french\""},
                       MacroCase{"&both", "french-french"}, MacroCase{"&unknown x", "&unknown x"},
-                      MacroCase{"a && b", "a && b"}));
+                      MacroCase{"a && b", "a && b"}),
+    quv_test::named_by<&MacroCase::text>);
 
 TEST(Macros, UnknownReferenceWarns) {
   quvhost::Session s;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "parse_fixture.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"proc lexorine data=a out=b key=c language=;", 1},
                       ErrorCase{"proc lexorine data=a out=b key=c oxlelist=('a.ox';", 1},
                       ErrorCase{"proc lexorine data=a(obs=1 out=b;", 1},
-                      ErrorCase{"proc lexorine data=a out=b key=c doc_id='x';", 1}));
+                      ErrorCase{"proc lexorine data=a out=b key=c doc_id='x';", 1}),
+    [](const auto &info) {
+      return quv_test::case_name_without(info.param.program,
+                                         {"proc", "lexorine", "data=a", "out=b", "key=c", "key=c;"});
+    });
 
 TEST_F(ParseFixture, RepairKeepsTheGoodOptionsAroundAnError) {
   EXPECT_GT(parse("proc lexorine data=a bogus out=b key=c stemming=yes;"), 0);

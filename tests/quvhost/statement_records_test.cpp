@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "parse_fixture.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"addtag", 12}, FlagCase{"addparent", 13}, FlagCase{"nomulti", 14},
                       FlagCase{"addsentence", 15}, FlagCase{"addparagraph", 16},
                       FlagCase{"verbose", 17}, FlagCase{"buildindex=yes", 18},
-                      FlagCase{"buildindex=no", 19}, FlagCase{"forceindex", 20}));
+                      FlagCase{"buildindex=no", 19}, FlagCase{"forceindex", 20}),
+    quv_test::named_by<&FlagCase::option>);
 
 struct SlotCase {
   const char *option;
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"indexcfg=cf", 48, QUV_SLOT_FILEREF, "CF", 0},
         SlotCase{"indexcfg='i.cfg'", 49, QUV_SLOT_STRING, "i.cfg", 0},
         SlotCase{"tokenizer=tk", 50, QUV_SLOT_FILEREF, "TK", 0},
-        SlotCase{"tokenizer='t.tk'", 51, QUV_SLOT_STRING, "t.tk", 0}));
+        SlotCase{"tokenizer='t.tk'", 51, QUV_SLOT_STRING, "t.tk", 0}),
+    quv_test::named_by<&SlotCase::option>);
 
 struct DataSetCase {
   const char *option;
@@ -139,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DataSetCase{"inkey", 15, 1}, DataSetCase{"newkey", 16, 2},
                       DataSetCase{"ignore", 17, 1}, DataSetCase{"syn", 18, 1},
                       DataSetCase{"stop", 19, 1}, DataSetCase{"config", 20, 5},
-                      DataSetCase{"start", 21, 1}, DataSetCase{"retain", 27, 1}));
+                      DataSetCase{"start", 21, 1}, DataSetCase{"retain", 27, 1}),
+    quv_test::named_by<&DataSetCase::option>);
 
 TEST_F(ParseFixture, OneLevelDataSetNamesGoToWork) {
   ASSERT_EQ(parse("proc lexorine data=docs out='/tmp/o.db';"), 0);

@@ -48,7 +48,13 @@ TEST_P(UnitStride, AgreesWithTheNaiveLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Alignments, UnitStride,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3, 5, 8, 17, 100),
-                                            ::testing::Values(0, 1), ::testing::Values(0, 1)));
+                                            ::testing::Values(0, 1), ::testing::Values(0, 1)),
+                         [](const auto &info) {
+                           const auto &p = info.param;
+                           return "n" + std::to_string(std::get<0>(p)) + "_x" +
+                                  std::to_string(std::get<1>(p)) + "_y" +
+                                  std::to_string(std::get<2>(p));
+                         });
 
 TEST(Kernels, StridedFormsMatchTheirDefinitions) {
   std::vector<double> x = {1, -2, 3, -4, 5, -6, 7}, y = {2, 1, 0.5, -1, 3, 2, 1};

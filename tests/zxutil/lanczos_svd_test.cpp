@@ -301,7 +301,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Parameters,
                                            PK{5, 8, 300, 100, 0, 5, 8, -1, -1},
                                            PK{5, 0, 2000, 1500, 0, 5, 75, -1, 75},
                                            PK{5, 0, 7, 100, 53, 0, 0, 0, 0},
-                                           PK{5, 0, 100, 7, 53, 0, 0, 0, 0}));
+                                           PK{5, 0, 100, 7, 53, 0, 0, 0, 0}),
+                         [](const auto &info) {
+                           const PK &c = info.param;
+                           return "k" + std::to_string(c.k) + "_p" + std::to_string(c.p) + "_m" +
+                                  std::to_string(c.m) + "_n" + std::to_string(c.n);
+                         });
 
 TEST_F(Lanczos, BadParametersFailTheRun) {
   Matrix a = randomSparse(7, 30, 0.5, 1);

@@ -70,22 +70,11 @@ int convert_case(d_string *out, const char *text, const dl_tab *table) {
   auto *dst = reinterpret_cast<unsigned char *>(out->buffer);
   size_t i = 0, o = 0;
   while (i < n) {
-    const unsigned char b = p[i];
-    // Characters beyond the Basic Multilingual Plane have no slot: copy the
-    // whole sequence rather than reading its bytes as Latin-1 letters.
-    if (b >= 0xF0 && b <= 0xF4 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 &&
-        (p[i + 3] & 0xC0) == 0x80) {
-      uint32_t c = ((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12);
-      if (c >= 0x10000 && c <= 0x10FFFF) {
-        memcpy(dst + o, p + i, 4);
-        o += 4;
-        i += 4;
-        continue;
-      }
-    }
     int32_t length;
-    const uint16_t code = utf8_uni(&length, text + i);
-    const uint32_t mapped = slot(table, code);
+    const uint32_t code = utf8_uni(&length, text + i);
+    // Characters beyond the Basic Multilingual Plane keep their case: the
+    // mappings are of single units.
+    const uint32_t mapped = code > 0xFFFF ? 0 : slot(table, code);
     if (mapped != 0) {
       o += static_cast<size_t>(uni2utf8(reinterpret_cast<char *>(dst + o), mapped));
     } else {

@@ -14,64 +14,60 @@ constexpr uint64_t kUnbounded = UINT64_MAX;
 
 inline bool is_cont(uchar b) { return (b & 0xC0) == 0x80; }
 
-// One step of UTF-8 decoding towards UCS-2 over at most `avail` bytes (a
-// terminating 0 fails every continuation test, so NUL-terminated text is
-// walked with an unbounded count). Writes one or two units and returns the
-// bytes consumed.
-inline int decode_step(const uchar *p, uint64_t avail, uint16_t *u0, uint16_t *u1) {
+// One character of UTF-8 over at most `avail` bytes: its value and byte
+// length. A valid sequence of two or three bytes gives a unit of the Basic
+// Multilingual Plane (overlong forms and encoded surrogates included), a valid
+// four-byte sequence a code point from U+10000 to U+10FFFF; any other byte is
+// the character of its own value, length 1. A continuation byte is looked at
+// only when those before it passed, so a terminating 0 stops the step (which
+// lets NUL-terminated text be walked with an unbounded count).
+inline uint32_t decode_char(const uchar *p, uint64_t avail, int *length) {
   const uchar b0 = p[0];
-  if (b0 < 0x80) {
-    *u0 = b0;
-    return 1;
-  }
   if (b0 >= 0xC0 && b0 <= 0xDF) {
     if (avail >= 2 && is_cont(p[1])) {
-      *u0 = static_cast<uint16_t>(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
-      return 2;
+      *length = 2;
+      return ((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu);
     }
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     if (avail >= 3 && is_cont(p[1]) && is_cont(p[2])) {
-      *u0 = static_cast<uint16_t>(((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-      return 3;
+      *length = 3;
+      return ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
     }
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     if (avail >= 4 && is_cont(p[1]) && is_cont(p[2]) && is_cont(p[3])) {
-      uint32_t c = (static_cast<uint32_t>(b0 & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
-                   ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+      const uint32_t c = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
+                         (p[3] & 0x3Fu);
       if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        *u0 = static_cast<uint16_t>(0xD800 | (c >> 10));
-        *u1 = static_cast<uint16_t>(0xDC00 | (c & 0x3FF));
-        return 4;
+        *length = 4;
+        return c;
       }
     }
   }
-  *u0 = b0;
-  return 1;
+  *length = 1;
+  return b0;
+}
+
+// Values above U+10FFFF are no character: only their low 16 bits count.
+inline uint32_t as_character(uint32_t value) { return value > 0x10FFFF ? value & 0xFFFF : value; }
+
+// The UCS-2 form of a character: one unit, or a surrogate pair beyond U+FFFF.
+inline int to_units(uint16_t *out, uint32_t c) {
+  if (c <= 0xFFFF) {
+    out[0] = static_cast<uint16_t>(c);
+    return 1;
+  }
+  c -= 0x10000;
+  out[0] = static_cast<uint16_t>(0xD800 | (c >> 10));
+  out[1] = static_cast<uint16_t>(0xDC00 | (c & 0x3FF));
+  return 2;
 }
 
 // Length of a valid UTF-8 sequence at p (2 to 4 bytes, value beyond ASCII),
-// or 0 when none starts there; reads only while continuation bytes pass.
-inline int valid_sequence(const uchar *p, uint64_t avail, uint32_t *value) {
-  const uchar b0 = p[0];
-  if (b0 >= 0xC0 && b0 <= 0xDF) {
-    if (avail >= 2 && is_cont(p[1])) {
-      *value = ((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      return 2;
-    }
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (avail >= 3 && is_cont(p[1]) && is_cont(p[2])) {
-      *value = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      return 3;
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (avail >= 4 && is_cont(p[1]) && is_cont(p[2]) && is_cont(p[3])) {
-      *value = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
-               (p[3] & 0x3Fu);
-      if (*value >= 0x10000 && *value <= 0x10FFFF) return 4;
-    }
-  }
-  return 0;
+// or 0 when none starts there.
+inline int valid_sequence(const uchar *p, uint64_t avail) {
+  int n;
+  decode_char(p, avail, &n);
+  return n > 1 ? n : 0;
 }
 
 // Bytes of the malformed sequence at p: the lead and the continuation bytes
@@ -89,21 +85,9 @@ inline int malformed_span(const uchar *p, uint64_t avail) {
 // One Latin-1 step over at most `avail` bytes: the byte and its input length,
 // or length 0 when no Latin-1 character starts here.
 inline uchar latin1_step(const uchar *p, uint64_t avail, int *length) {
-  const uchar b0 = p[0];
-  if (b0 < 0x80) {
-    *length = 1;
-    return b0;
-  }
-  uint32_t value = 0;
-  int n = 0;
-  if (b0 >= 0xC0 && b0 <= 0xDF && avail >= 2 && is_cont(p[1])) {
-    value = ((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF && avail >= 3 && is_cont(p[1]) && is_cont(p[2])) {
-    value = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-    n = 3;
-  }
-  if (n == 0 || value > 0xFF) {
+  int n;
+  const uint32_t value = decode_char(p, avail, &n);
+  if ((n == 1 && value >= 0x80) || value > 0xFF) {
     *length = 0;
     return 0x20;
   }
@@ -115,27 +99,37 @@ inline uchar latin1_step(const uchar *p, uint64_t avail, int *length) {
 // Latin-1 gives one blank per byte (its continuation bytes come back as
 // bytes that lead nothing), a malformed sequence one blank in all.
 inline int latin1_skip(const uchar *p, uint64_t avail) {
-  uint32_t value;
-  if (valid_sequence(p, avail, &value) != 0) return 1;
+  if (valid_sequence(p, avail) != 0) return 1;
   return malformed_span(p, avail);
 }
 
-inline int encode_unit(uchar *out, uint32_t u) {
-  u &= 0xFFFF;
-  if (u < 0x80) {
-    out[0] = static_cast<uchar>(u);
+// The UTF-8 form of a character (a unit of the Basic Multilingual Plane, a
+// lone surrogate included, or a code point beyond it): 1 to 4 bytes.
+inline int encode_char(uchar *out, uint32_t c) {
+  if (c < 0x80) {
+    out[0] = static_cast<uchar>(c);
     return 1;
   }
-  if (u < 0x800) {
-    out[0] = static_cast<uchar>(0xC0 | (u >> 6));
-    out[1] = static_cast<uchar>(0x80 | (u & 0x3F));
+  if (c < 0x800) {
+    out[0] = static_cast<uchar>(0xC0 | (c >> 6));
+    out[1] = static_cast<uchar>(0x80 | (c & 0x3F));
     return 2;
   }
-  out[0] = static_cast<uchar>(0xE0 | (u >> 12));
-  out[1] = static_cast<uchar>(0x80 | ((u >> 6) & 0x3F));
-  out[2] = static_cast<uchar>(0x80 | (u & 0x3F));
-  return 3;
+  if (c <= 0xFFFF) {
+    out[0] = static_cast<uchar>(0xE0 | (c >> 12));
+    out[1] = static_cast<uchar>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<uchar>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<uchar>(0xF0 | (c >> 18));
+  out[1] = static_cast<uchar>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<uchar>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<uchar>(0x80 | (c & 0x3F));
+  return 4;
 }
+
+inline bool is_lead(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool is_trail(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Cells of a map with room for at least n cells, or null (the map is then
 // left as it was and the conversion goes on without it).
@@ -199,16 +193,13 @@ uint64_t utf8_to_ucs2_core(uint16_t *dst, const uchar *src, uint64_t count, int3
       ++i;
       continue;
     }
-    uint16_t u0, u1 = 0;
-    int n = decode_step(src + i, count - i, &u0, &u1);
-    if (unit_map != nullptr) {
-      unit_map[k] = static_cast<int32_t>(i);
-      if (n == 4) unit_map[k + 1] = static_cast<int32_t>(i);
-    }
+    int n;
+    const int units = to_units(dst + k, decode_char(src + i, count - i, &n));
+    if (unit_map != nullptr)
+      for (int j = 0; j < units; ++j) unit_map[k + j] = static_cast<int32_t>(i);
     if (byte_map != nullptr)
       for (int j = 0; j < n; ++j) byte_map[i + j] = static_cast<int32_t>(k);
-    dst[k++] = u0;
-    if (n == 4) dst[k++] = u1;
+    k += units;
     i += n;
   }
   if (unit_map != nullptr) unit_map[k] = static_cast<int32_t>(i);
@@ -242,29 +233,14 @@ uint64_t ucs2_to_utf8_core(uchar *dst, const uint16_t *src, uint64_t count, int3
         continue;
       }
     }
-    const uint32_t u = src[k];
-    if (u < 0x80) {
-      if (map) map[o] = static_cast<int32_t>(k);
-      dst[o++] = static_cast<uchar>(u);
-      continue;
-    }
-    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count && src[k + 1] >= 0xDC00 &&
-        src[k + 1] <= 0xDFFF) {
-      const uint32_t c = 0x10000 + (((u & 0x3FF) << 10) | (src[k + 1] & 0x3FFu));
-      dst[o] = static_cast<uchar>(0xF0 | (c >> 18));
-      dst[o + 1] = static_cast<uchar>(0x80 | ((c >> 12) & 0x3F));
-      dst[o + 2] = static_cast<uchar>(0x80 | ((c >> 6) & 0x3F));
-      dst[o + 3] = static_cast<uchar>(0x80 | (c & 0x3F));
-      if (map)
-        for (int j = 0; j < 4; ++j) map[o + j] = static_cast<int32_t>(k);
-      o += 4;
-      ++k;
-      continue;
-    }
-    int n = encode_unit(dst + o, u);
+    uint32_t c = src[k];
+    const bool pair = is_lead(c) && k + 1 < count && is_trail(src[k + 1]);
+    if (pair) c = 0x10000 + (((c & 0x3FF) << 10) | (src[k + 1] & 0x3FFu));
+    const int n = encode_char(dst + o, c);
     if (map)
       for (int j = 0; j < n; ++j) map[o + j] = static_cast<int32_t>(k);
     o += n;
+    if (pair) ++k;
   }
   dst[o] = 0;
   return o;
@@ -328,31 +304,31 @@ void latin1_to_utf8_any(d_string *out, dl_tab *map, const char *text, uint64_t c
 
 }  // namespace
 
-uint16_t utf8_uni(int32_t *length, const char *text) {
-  const auto *p = reinterpret_cast<const uchar *>(text);
-  const uchar b0 = p[0];
-  if (b0 >= 0xC0 && b0 <= 0xDF && is_cont(p[1])) {
-    *length = 2;
-    return static_cast<uint16_t>(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && is_cont(p[1]) && is_cont(p[2])) {
-    *length = 3;
-    return static_cast<uint16_t>(((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-  }
-  *length = 1;
-  return b0;
+uint32_t utf8_uni(int32_t *length, const char *text) {
+  int n;
+  const uint32_t c = decode_char(reinterpret_cast<const uchar *>(text), kUnbounded, &n);
+  *length = n;
+  return c;
 }
 
 int32_t uni_utf8_len(uint32_t value) {
-  value &= 0xFFFF;
-  return value < 0x80 ? 1 : value < 0x800 ? 2 : 3;
+  const uint32_t c = as_character(value);
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  // A pair's four bytes are counted at its lead, as the position maps give
+  // them to the lead.
+  if (is_lead(c) || c > 0xFFFF) return 4;
+  if (is_trail(c)) return 0;
+  return 3;
 }
 
 int32_t uni2utf8(char *buffer, uint32_t value) {
-  return encode_unit(reinterpret_cast<uchar *>(buffer), value);
+  return encode_char(reinterpret_cast<uchar *>(buffer), as_character(value));
 }
 
 int32_t iso88591toutf8(char *buffer, uint32_t value) { return uni2utf8(buffer, value); }
+
+int32_t uni2ucs2(uint16_t *units, uint32_t value) { return to_units(units, as_character(value)); }
 
 unsigned char utf8_iso_8859_1(int32_t *length, const char *text) {
   int n;

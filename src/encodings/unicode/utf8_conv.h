@@ -37,19 +37,36 @@ struct d_string;
 struct dl_tab;
 
 // --- Single-character steps ---------------------------------------------
+//
+// They agree with the string conversions: a character beyond U+FFFF is one
+// step of four bytes whose UCS-2 form is a surrogate pair (F0 9F 98 80 <->
+// D83D DE00), so text walked step by step gives the units, byte offsets and
+// lengths the conversions give. A value handed to them is a 16-bit unit or a
+// code point up to U+10FFFF; of a larger value only the low 16 bits count.
 
-// Decodes one character of the Basic Multilingual Plane: 1 to 3 bytes, with
-// the continuation bytes checked (a lead whose continuation fails, a stray
-// byte and every byte of a four-byte sequence give the byte's own value,
-// length 1). Overlong forms and encoded surrogates are decoded. Never reads
-// past a terminating 0.
-uint16_t utf8_uni(int32_t *length, const char *text);
-// UTF-8 length (1 to 3) of the low 16 bits of the value.
+// Decodes one character, with the continuation bytes checked: 1 to 3 bytes
+// give a unit of the Basic Multilingual Plane (overlong forms and encoded
+// surrogates are decoded), a valid four-byte sequence gives its code point
+// (U+10000 to U+10FFFF), length 4; a lead whose continuation fails, a stray
+// byte and an overlong or out-of-range four-byte form give the byte's own
+// value, length 1. Never reads past a terminating 0.
+uint32_t utf8_uni(int32_t *length, const char *text);
+// UTF-8 bytes a value stands for in UCS-2 text: 1 to 3 for a unit, 4 for a
+// code point beyond U+FFFF. A surrogate pair's four bytes are counted at its
+// lead (4) and none at its trail (0), as the position maps give all four
+// bytes to the lead; so summed over the units before any character, the
+// lengths give its byte offset in the converted text. (A lone surrogate,
+// which the conversions write in three bytes, is the one unit whose length
+// this cannot tell: size buffers by the conversions' bounds, not by sums.)
 int32_t uni_utf8_len(uint32_t value);
-// Writes the UTF-8 form (1 to 3 bytes) of the low 16 bits of the value into
-// a buffer of at least 3 bytes; no terminator. Returns the byte count.
+// Writes the UTF-8 form of a value, 1 to 4 bytes, into a buffer of at least
+// 4 bytes; no terminator. Returns the byte count. A surrogate unit on its own
+// is written in three bytes, as the conversions write a lone one.
 int32_t uni2utf8(char *buffer, uint32_t value);
 int32_t iso88591toutf8(char *buffer, uint32_t value);
+// Writes the UCS-2 form of a value: one unit, or the surrogate pair of a code
+// point beyond U+FFFF. Returns 1 or 2.
+int32_t uni2ucs2(uint16_t *units, uint32_t value);
 // One Latin-1 character from UTF-8: its byte, and the length consumed (1 to
 // 3) through the first argument; length 0 when no Latin-1 character starts
 // here (a character beyond U+00FF, a stray or malformed byte, the end).

@@ -1,0 +1,386 @@
+// Writes the seed corpus of the fuzz targets: for each target a few small
+// inputs built the way the tests build their fixtures, with the library's own
+// writers, so that fuzzing starts from files the readers accept and mutates
+// them from there.
+//
+//   make_seeds DIRECTORY     (writes DIRECTORY/<target>/<seed>)
+//
+// fuzz/corpus/make_seeds.sh builds and runs it; its output is committed.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "encodings/byte_map.h"
+#include "encodings/character_normalizer.h"
+#include "foundation/d_bits.h"
+#include "foundation/d_string.h"
+#include "foundation/d_strings.h"
+#include "foundation/float_matrix.h"
+#include "foundation/hash_long.h"
+#include "foundation/hash_string.h"
+#include "foundation/list_set.h"
+#include "foundation/llist.h"
+#include "foundation/lset.h"
+#include "foundation/slp.h"
+#include "foundation/static_d_strings.h"
+#include "foundation/static_hash.h"
+#include "foundation/stree.h"
+#include "foundation/tables.h"
+#include "foundation/two_dim_tables.h"
+#include "host/host.h"
+#include "lexorine/dict_parser.h"
+#include "lexorine/seg_dictionary.h"
+
+namespace {
+
+std::string g_root;
+
+void fail(const std::string &what) {
+  std::fprintf(stderr, "make_seeds: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void put(const std::string &target, const std::string &name, const std::string &bytes) {
+  const std::string dir = g_root + "/" + target;
+  mkdir(dir.c_str(), 0755);
+  FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+      std::fclose(f) != 0)
+    fail("cannot write " + dir + "/" + name);
+}
+
+// The bytes a writer puts on a stream.
+std::string written(const std::function<void(FILE *)> &write) {
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *f = open_memstream(&buf, &len);
+  write(f);
+  std::fclose(f);
+  std::string out(buf, len);
+  std::free(buf);
+  return out;
+}
+
+std::string le32(uint32_t v) {
+  const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
+                     char((v >> 24) & 0xFF)};
+  return std::string(b, 4);
+}
+
+// Targets whose first byte picks the reader: that byte, then the file.
+std::string picked(int pick, const std::string &file) { return std::string(1, char(pick)) + file; }
+
+// --- fuzz_d_strings ----------------------------------------------------------
+
+void d_strings_seeds() {
+  const char *target = "fuzz_d_strings";
+  d_strings *small = init_d_strings(4);
+  for (const char *s : {"ab", "", "c"}) d_strings_add_str(small, s);
+  put(target, "stream_ab_empty_c", written([&](FILE *f) { write_d_strings(f, small); }));
+  d_strings *greek = init_d_strings(3);
+  for (const char *s : {"alpha", "", "gamma", "delta"}) d_strings_add_str(greek, s);
+  put(target, "stream_greek", written([&](FILE *f) { write_d_strings(f, greek); }));
+  put(target, "image_greek", written([&](FILE *f) { serialize_to_file_d_strings(f, greek); }));
+  d_strings *none = init_d_strings(1);
+  put(target, "stream_empty", written([&](FILE *f) { write_d_strings(f, none); }));
+  put(target, "text_split", ",a,b\\,c,,d\\");
+  put(target, "text_fields", ";one;two;;three");
+  rm_d_strings(small, 0);
+  rm_d_strings(greek, 0);
+  rm_d_strings(none, 0);
+}
+
+// --- fuzz_encodings_conversions -----------------------------------------------
+
+void conversion_seeds() {
+  const char *target = "fuzz_encodings_conversions";
+  put(target, "latin1_in_utf8", "caf\xE9 na\xEFve");
+  put(target, "utf8_accents", "caf\xC3\xA9 na\xC3\xAFve \xC3\xA9t\xC3\xA9 \xC3\xBC" "ber Stra\xC3\x9F" "e");
+  put(target, "utf8_beyond_bmp", "a\xF0\x9F\x98\x80" "b \xF0\xA0\x80\x8B\xF4\x8F\xBF\xBF");
+  put(target, "utf8_cjk", "\xE6\x97\xA5\xE6\x9C\xAC \xE4\xBD\xA0\xE5\xA5\xBD \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
+  put(target, "utf8_malformed", "\xC3\x41\xE2\x82 \xBF\xF0\x9F\x98 \xC0\x80\xED\xA0\xBD\xED\xB8\x80\xF8\x88");
+  put(target, "html", "<html><head><script>var x = '<p>';</script></head>"
+                      "<body><p>caf&eacute; &amp; cr&egrave;me&nbsp;br&ucirc;l&eacute;e</p>"
+                      "<!-- a comment --><br/>&#233;&#x20AC;&lt;tag&gt;</body></html>");
+  // UCS-2 units, low byte first: "Ab€" and a surrogate pair.
+  put(target, "ucs2_units", std::string("A\0b\0\xAC\x20\x3D\xD8\x00\xDE", 10));
+  put(target, "escaped", "plain \\u00e9 \\x41 \\\\ text");
+}
+
+// --- fuzz_encodings_readers ---------------------------------------------------
+
+void reader_seeds() {
+  const char *target = "fuzz_encodings_readers";
+  // 0: a stored byte map.
+  {
+    const std::string text_path = g_root + "/.bytemap.txt";
+    FILE *f = std::fopen(text_path.c_str(), "w");
+    std::fputs("0x41\t0x0041\n0x42\t0x0043\n0xE9\t0x00E9\n0x80\t0x20AC\n", f);
+    std::fclose(f);
+    byte_map *map = load_txt_byte_map(text_path.c_str());
+    std::remove(text_path.c_str());
+    if (map == nullptr) fail("byte map");
+    put(target, "0_byte_map", picked(0, written([&](FILE *fp) { write_byte_map(fp, map); })));
+    rm_byte_map(map, 0);
+  }
+  // 1, 2: case and punctuation mappings with short tables (the readers pad them).
+  put(target, "1_case_mapping",
+      picked(1, le32(442112) + le32(2) + le32(0x62) + le32(0) + le32(2) + le32(0x41) + le32(0x42)));
+  put(target, "2_punc_mapping",
+      picked(2, le32(5136678) + le32(2) + le32(3) + le32(0x27) + le32(0) + le32(0x22)));
+  // 3: a character normaliser.
+  {
+    character_normalizer *n = init_character_normalizer();
+    for (int b = 'a'; b <= 'z'; ++b) add_mapping_character_normalizer(n, b, std::string(1, char(b)).c_str());
+    add_mapping_character_normalizer(n, 0xE9, "e");
+    add_mapping_character_normalizer(n, 0xDF, "ss");
+    add_mapping_character_normalizer(n, '-', "");
+    put(target, "3_normalizer", picked(3, written([&](FILE *fp) { write_character_normalizer(n, fp); })));
+    free_character_normalizer(n);
+  }
+  // 4: entity numbers of a code page.
+  put(target, "4_entities", picked(4, "233 eacute\n195 Atilde\n226 acirc\n252 uuml\n"));
+  // 5: UCS-2 streams, with and without a byte-order mark; without one, a
+  // pick of 5 + 9 reads the low byte first and a pick of 5 the high byte.
+  put(target, "5_ucs2_bom_low_first", picked(5, std::string("\xFF\xFE" "A\0\xE9\0\xAC\x20", 8)));
+  put(target, "5_ucs2_low_first", picked(5 + 9, std::string("A\0\xE9\0\xAC\x20", 6)));
+  put(target, "5_ucs2_high_first", picked(5, std::string("\0A\0\xE9\x20\xAC", 6)));
+  // 6, 7, 8: the text forms.
+  put(target, "6_byte_map_text", picked(6, "# a code page\n0x41\t0x0041\n0x80\t0x20AC\n0xE9\t0x00E9\n"));
+  put(target, "7_unicode_data",
+      picked(7, "0041;LATIN CAPITAL LETTER A;Lu;0;L;;;;;N;;;;0061;\n"
+                "0061;LATIN SMALL LETTER A;Ll;0;L;;;;;N;;;0041;;0041\n"
+                "00C9;LATIN CAPITAL LETTER E WITH ACUTE;Lu;0;L;0045 0301;;;;N;;;;00E9;\n"));
+  put(target, "8_punc_text", picked(8, "2019=>0027\n\n201c=>0022\nZZ=>0027\n"));
+}
+
+// --- fuzz_frozen_tables -------------------------------------------------------
+
+hash_string *key_table(uint32_t n) {
+  hash_string *t = init_hash_string(7, 0);
+  for (uint32_t i = 0; i < n; ++i)
+    add_elt_hash_string(t, ("key" + std::to_string(i * 7919 % 1000)).c_str(), i * 3);
+  return t;
+}
+
+hash_long *number_table(uint32_t n) {
+  hash_long *t = init_hash_long(7);
+  for (uint32_t i = 0; i < n; ++i) add_elt_hash_long(t, i * 7919 % 1000, i * 3);
+  return t;
+}
+
+void frozen_seeds() {
+  const char *target = "fuzz_frozen_tables";
+  hash_string *strings = key_table(12);
+  static_hash_string *frozen_strings = hash_string_to_static_hash_string(strings);
+  put(target, "static_hash_string",
+      written([&](FILE *f) { write_static_hash_string(f, frozen_strings); }));
+  hash_long *numbers = number_table(12);
+  static_hash_long *frozen_numbers = hash_long_to_static_hash_long(numbers);
+  put(target, "static_hash_long",
+      written([&](FILE *f) { write_static_hash_long(f, frozen_numbers); }));
+  static_dl2_tab *grid = init_semi_static_dl2_tab(1);
+  const int32_t a[] = {1, 2, 3}, b[] = {9};
+  add_row_static_dl2_tab(grid, a, 3);
+  add_row_static_dl2_tab(grid, b, 0);
+  add_row_static_dl2_tab(grid, b, 1);
+  freeze_static_dl2_tab(grid);
+  put(target, "static_dl2_tab", written([&](FILE *f) { write_static_dl2_tab(f, grid); }));
+  d_strings *source = init_d_strings(4);
+  set_at_d_strings(source, 0, "alpha");
+  set_at_d_strings(source, 1, "");
+  set_at_d_strings(source, 2, "gamma");
+  static_d_strings *frozen_texts = d_strings_to_static_d_strings(4, source);
+  put(target, "static_d_strings",
+      written([&](FILE *f) { write_static_d_strings(f, frozen_texts); }));
+  rm_static_hash_string(frozen_strings, 0);
+  rm_static_hash_long(frozen_numbers, 0);
+  rm_static_dl2_tab(grid, 0);
+  rm_static_d_strings(frozen_texts, 0);
+  rm_d_strings(source, 0);
+  free_hash_string(strings);
+  free_hash_long(numbers);
+}
+
+// --- fuzz_hash_long -----------------------------------------------------------
+
+void hash_long_seeds() {
+  const char *target = "fuzz_hash_long";
+  hash_long *numbers = number_table(20);
+  put(target, "hash_long", written([&](FILE *f) { write_hash_long(f, numbers); }));
+  hash_long *empty = init_hash_long(3);
+  put(target, "hash_long_empty", written([&](FILE *f) { write_hash_long(f, empty); }));
+  constexpr int32_t kEnd = 100000001;
+  lset *set = init_lset(100, 100);
+  for (std::vector<int32_t> s : {std::vector<int32_t>{1, 2, kEnd}, std::vector<int32_t>{1, 2, 3, kEnd},
+                                 std::vector<int32_t>{kEnd}})
+    in_add_lset(set, s.data());
+  put(target, "lset", written([&](FILE *f) { write_hash_lset(f, set); }));
+  put(target, "lset_image", written([&](FILE *f) { serialize_to_file_hash_lset(f, set); }));
+  llist *list = nullptr;
+  for (int32_t v : {5, -1, 7, 100000}) add_elt_l_list(&list, v, nullptr);
+  put(target, "l_list", written([&](FILE *f) { write_l_list(f, list); }));
+  slp *pairs = init_slp(16);
+  for (uint32_t i = 0; i < 6; ++i) in_add_slp(pairs, i, i * i + 1);
+  put(target, "pairs_image", written([&](FILE *f) { serialize_to_file_set_long_pairs(f, pairs); }));
+  free_hash_long(numbers);
+  free_hash_long(empty);
+  free_lset(set);
+  det_llist(&list);
+  free_slp(pairs);
+}
+
+// --- fuzz_hash_string ---------------------------------------------------------
+
+void hash_string_seeds() {
+  const char *target = "fuzz_hash_string";
+  hash_string *keys = key_table(16);
+  put(target, "stream", written([&](FILE *f) { write_hash_string(f, keys); }));
+  put(target, "image", written([&](FILE *f) { serialize_to_file_hash_string(f, keys); }));
+  hash_string *valued = init_hash_string(5, 1);
+  add_string_elt_hash_string(valued, "bank", "noun");
+  add_string_elt_hash_string(valued, "run", "verb");
+  add_string_elt_hash_string(valued, "", "empty");
+  put(target, "stream_value_strings", written([&](FILE *f) { write_hash_string(f, valued); }));
+  put(target, "image_value_strings",
+      written([&](FILE *f) { serialize_to_file_hash_string(f, valued); }));
+  free_hash_string(keys);
+  free_hash_string(valued);
+}
+
+// --- fuzz_seg_dictionary ------------------------------------------------------
+
+int32_t log_message(int32_t, int32_t, va_list) { return 0; }
+int32_t log_line(const char *, va_list) { return 0; }
+void log_code(int32_t) {}
+void *host_alloc(size_t size, int32_t flags) {
+  return (flags & QUV_ALLOC_ZERO) ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
+}
+void host_free(void *p, size_t) { std::free(p); }
+
+std::string text_dictionary(const std::vector<std::u16string> &terms) {
+  std::u16string all = u"\xFEFF";
+  for (const std::u16string &t : terms) all += t + u"\n";
+  return std::string(reinterpret_cast<const char *>(all.data()), all.size() * 2);
+}
+
+void seg_dictionary_seeds() {
+  static quv_host_table table{};
+  table.size = sizeof table;
+  table.version = QUV_HOST_TABLE_VERSION;
+  table.vpmlog = log_message;
+  table.vpslog = log_line;
+  table.rclog = log_code;
+  table.step_alloc = host_alloc;
+  table.step_free = host_free;
+  static quv_anchor anchor{QUV_ANCHOR_MAGIC, 1, &table, nullptr, nullptr};
+  quv_host_attach(&anchor, &anchor);
+  struct Dict {
+    const char *name;
+    int32_t language;
+    std::vector<std::u16string> terms;
+  };
+  const Dict dicts[] = {
+      {"zh", DBT_LANG_SIMPLIFIED_CHINESE, {u"中国", u"中国人", u"大学", u"学生", u"北京"}},
+      {"zt", DBT_LANG_TRADITIONAL_CHINESE, {u"中國", u"大學"}},
+      {"jp", DBT_LANG_JAPANESE, {u"日本", u"中国", u"国人", u"あい"}},
+      {"kr", DBT_LANG_KOREAN, {u"가", u"나"}},
+  };
+  for (const Dict &d : dicts) {
+    auto *ctx = new DBTParseContext{};
+    SetLanguage(ctx, d.language);
+    const std::string text = text_dictionary(d.terms);
+    unsigned char *out = nullptr;
+    int32_t size = 0;
+    if (fBuildBinDictBytes(ctx, reinterpret_cast<const unsigned char *>(text.data()),
+                           static_cast<int32_t>(text.size()), nullptr, 0, 1, &out, &size) != 0)
+      fail(std::string("dictionary ") + d.name);
+    // A whole image is at least its 256 KB class table, too large to keep
+    // here: scripts/run-fuzz.sh adds one made by the build's own tool. These
+    // keep the header and the start of the body, which the loader refuses.
+    put("fuzz_seg_dictionary", std::string("dict_") + d.name + "_cut",
+        std::string(reinterpret_cast<const char *>(out), std::min<size_t>(size, 64)));
+    xmfree(out, static_cast<size_t>(size));
+    delete ctx;
+  }
+  quv_host_attach(nullptr, nullptr);
+}
+
+// --- fuzz_small_readers -------------------------------------------------------
+
+void small_reader_seeds() {
+  const char *target = "fuzz_small_readers";
+  d_string *s = init_d_string(8);
+  strcpy_d_string(s, "a string\nwith a line");
+  put(target, "0_d_string", picked(0, written([&](FILE *f) { write_d_string(f, s); })));
+  dl_tab *ints = init_dl_tab(3);
+  set_at_dl_tab(ints, 0, 1);
+  set_at_dl_tab(ints, 1, -2);
+  set_at_dl_tab(ints, 2, 0x01020304);
+  put(target, "1_dl_tab", picked(1, written([&](FILE *f) { write_dl_tab(f, ints); })));
+  // A stored pointer means nothing once read back: a fixed one keeps the
+  // seed the same from run to run.
+  dp_tab *pointers = init_dp_tab(2);
+  set_at_dp_tab(pointers, 1, reinterpret_cast<void *>(uintptr_t{0x1000}));
+  put(target, "2_dp_tab", picked(2, written([&](FILE *f) { write_dp_tab(f, pointers); })));
+  df_tab *floats = init_df_tab(2);
+  set_at_df_tab(floats, 0, 1.0f);
+  set_at_df_tab(floats, 1, -0.5f);
+  put(target, "3_df_tab", picked(3, written([&](FILE *f) { write_df_tab(f, floats); })));
+  d_tab *records = init_d_tab(3, 2);
+  set_at_d_tab(records, 0, "abc");
+  set_at_d_tab(records, 1, "xyz");
+  put(target, "4_d_tab", picked(4, written([&](FILE *f) { write_d_tab(f, records); })));
+  d_bits *bits = init_d_bits(40);
+  for (uint32_t b : {0u, 3u, 17u, 39u}) set_at_d_bits(bits, b, 1);
+  put(target, "5_d_bits", picked(5, written([&](FILE *f) { write_d_bits(f, bits); })));
+  stree *tree = init_stree();
+  for (const char *p : {"/a/b/c", "/a/d", "/e"}) add_path_stree(tree, p);
+  put(target, "6_stree", picked(6, written([&](FILE *f) { write_stree(f, tree); })));
+  long_list_set *lists = init_long_list_set(4, 1);
+  for (int32_t v : {10, 20, 30}) push_cell_long_list_set(lists, 3, v);
+  push_cell_long_list_set(lists, 1, 99);
+  put(target, "7_long_list_set", picked(7, written([&](FILE *f) { write_long_list_set(f, lists); })));
+  df2_tab *matrix = init_df2_tab(2);
+  set_at_df2_tab(matrix, 0, 0, 1.5f);
+  set_at_df2_tab(matrix, 2, 3, -2.0f);
+  put(target, "8_df2_tab", picked(8, written([&](FILE *f) { write_df2_tab(f, matrix); })));
+  free_d_string(s);
+  free_dl_tab(ints);
+  free_dp_tab(pointers);
+  free_df_tab(floats);
+  free_d_tab(records);
+  free_d_bits(bits);
+  rm_stree(tree, 0);
+  rm_long_list_set(lists, 0);
+  free_df2_tab(matrix);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  g_root = argv[1];
+  mkdir(g_root.c_str(), 0755);
+  d_strings_seeds();
+  conversion_seeds();
+  reader_seeds();
+  frozen_seeds();
+  hash_long_seeds();
+  hash_string_seeds();
+  seg_dictionary_seeds();
+  small_reader_seeds();
+  return 0;
+}
