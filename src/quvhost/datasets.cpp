@@ -181,6 +181,7 @@ bool DatasetStore::begin(Library *lib) {
   if (lib->reclaim) reclaim_own(lib);
   // IMMEDIATE: the write lock is taken (or waited for) here, never on a
   // later statement, where waiting would not help.
+  sqlite3_busy_timeout(lib->db, busy_ms);
   if (!exec(lib, "BEGIN IMMEDIATE")) return false;
   lib->in_txn = true;
   lib->batch = 0;
