@@ -178,6 +178,13 @@ TEST_F(Procs, ExportWritesCsvThatImportsBack) {
   EXPECT_EQ(read("e.csv"), "n,t\n1.5,\"a,b\"\n,\"say \"\"hi\"\"\"\n-3,\n");
   ASSERT_EQ(run("proc import datafile='" + path("e.csv") + "' out=back; run;"), 0);
   EXPECT_EQ(dump("back"), dump("e"));
+  // One variable: an empty value must not become a blank line, which
+  // reading skips.
+  ASSERT_EQ(quvhost::make_dataset(s_, "one", "n num", {{"1"}, {"."}, {"3"}}), 0);
+  ASSERT_EQ(run("proc export data=one outfile='" + path("one.csv") + "'; run;"), 0);
+  EXPECT_EQ(read("one.csv"), "n\n1\n\"\"\n3\n");
+  ASSERT_EQ(run("proc import datafile='" + path("one.csv") + "' out=back; run;"), 0);
+  EXPECT_EQ(dump("back"), "n=1\nn=.\nn=3\n");
 }
 
 TEST_F(Procs, SortIsStableWithDescendingKeysAndMissingLowest) {
