@@ -126,9 +126,13 @@ DatasetStore::DatasetStore(Session &s) : session_(s) {}
 DatasetStore::~DatasetStore() {
   end_step(false);
   for (auto &[name, lib] : libs_) {
-    if (lib->in_txn) exec(lib.get(), "COMMIT");
+    if (lib->in_txn && !commit(lib.get())) abandon(lib.get());
+    if (lib->reclaim) reclaim_own(lib.get());
     collect_garbage(lib.get());
     sqlite3_close_v2(lib->db);
+    lib->db = nullptr;
+    // The writer's lock goes with the Library, after the connection: from
+    // then on its leftovers are anybody's to collect.
   }
 }
 
@@ -137,8 +141,32 @@ int32_t DatasetStore::fail(int32_t code, const std::string &text) {
   return code;
 }
 
+namespace {
+
+std::string seconds_text(int ms) {
+  std::string s = std::to_string(ms / 1000);
+  if (ms % 1000) {
+    std::string frac = std::to_string(1000 + ms % 1000).substr(1);
+    while (frac.back() == '0') frac.pop_back();
+    s += "." + frac;
+  }
+  return s + (ms == 1000 ? " second" : " seconds");
+}
+
+}  // namespace
+
 int32_t DatasetStore::sql_fail(Library *lib, const std::string &what) {
+  if (lib && lib->db && (sqlite3_errcode(lib->db) & 0xff) == SQLITE_BUSY)
+    return fail(QUV_DS_STORAGE, what + ": another process is writing the library " + lib->name +
+                                    " (" + lib->path + "); gave up waiting after " +
+                                    seconds_text(busy_ms) + ".");
   return fail(QUV_DS_STORAGE, what + ": " + (lib && lib->db ? sqlite3_errmsg(lib->db) : "no database"));
+}
+
+int32_t DatasetStore::write_fail(Library *lib, const std::string &what) {
+  int32_t rc = sql_fail(lib, what);
+  abandon(lib);
+  return rc;
 }
 
 bool DatasetStore::exec(Library *lib, const char *sql) {
@@ -150,7 +178,11 @@ bool DatasetStore::exec(Library *lib, const char *sql) {
 
 bool DatasetStore::begin(Library *lib) {
   if (lib->in_txn) return true;
-  if (!exec(lib, "BEGIN")) return false;
+  if (lib->reclaim) reclaim_own(lib);
+  // IMMEDIATE: the write lock is taken (or waited for) here, never on a
+  // later statement, where waiting would not help.
+  sqlite3_busy_timeout(lib->db, busy_ms);
+  if (!exec(lib, "BEGIN IMMEDIATE")) return false;
   lib->in_txn = true;
   lib->batch = 0;
   return true;
@@ -161,7 +193,26 @@ bool DatasetStore::commit(Library *lib) {
   if (!exec(lib, "COMMIT")) return false;
   lib->in_txn = false;
   lib->batch = 0;
+  // What the notes tell is saved now.
+  for (auto &n : lib->notes) session_.log.note(n);
+  lib->notes.clear();
   return true;
+}
+
+void DatasetStore::abandon(Library *lib) {
+  bool had = lib->in_txn || !sqlite3_get_autocommit(lib->db);
+  if (!sqlite3_get_autocommit(lib->db)) exec(lib, "ROLLBACK");
+  lib->in_txn = false;
+  lib->batch = 0;
+  if (!had) return;
+  lib->notes.clear();
+  for (auto &p : open_)
+    if (p->lib == lib && p->mode == QUV_DS_OUTPUT) {
+      p->broken = true;
+      if (p->insert_stmt) sqlite3_reset(p->insert_stmt);
+    }
+  // Batches committed before the failure stay in pending tables of ours.
+  lib->reclaim = true;
 }
 
 void DatasetStore::collect_garbage(Library *lib) {
@@ -181,7 +232,74 @@ void DatasetStore::collect_garbage(Library *lib) {
           "; DELETE FROM quv_vars WHERE tab=" + std::to_string(t);
     exec(lib, sql.c_str());
   }
-  sqlite3_busy_timeout(lib->db, 5000);
+  sqlite3_busy_timeout(lib->db, busy_ms);
+}
+
+// Pending tables whose writer is gone become garbage. Only when the
+// database is free at once: this is housekeeping, never a reason to wait.
+void DatasetStore::collect_abandoned(Library *lib) {
+  sqlite3_busy_timeout(lib->db, 0);
+  if (exec(lib, "BEGIN IMMEDIATE")) {
+    std::vector<int64_t> gone;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(lib->db, "SELECT tab, owner FROM quv_pending", -1, &st, nullptr) ==
+        SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        // No owner: written before owners were recorded.
+        bool dead = sqlite3_column_type(st, 1) == SQLITE_NULL ||
+                    !lib->writers->held(sqlite3_column_int64(st, 1));
+        if (dead) gone.push_back(sqlite3_column_int64(st, 0));
+      }
+    sqlite3_finalize(st);
+    for (int64_t t : gone) {
+      std::string sql = "INSERT OR IGNORE INTO quv_garbage(tab) VALUES(" + std::to_string(t) +
+                        "); DELETE FROM quv_pending WHERE tab=" + std::to_string(t);
+      exec(lib, sql.c_str());
+    }
+    if (!exec(lib, "COMMIT")) exec(lib, "ROLLBACK");
+  }
+  sqlite3_busy_timeout(lib->db, busy_ms);
+}
+
+// Takes this connection's writer slot inside the first write transaction
+// and sweeps the pending tables recorded under it: their writers held the
+// slot before and are gone, or it could not have been taken.
+bool DatasetStore::claim_slot(Library *lib) {
+  if (lib->claimed) return true;
+  int64_t slot = lib->writers->claim();
+  if (slot >= 0) {
+    std::string s = std::to_string(slot);
+    if (!exec(lib, ("INSERT OR IGNORE INTO quv_garbage(tab) SELECT tab FROM quv_pending WHERE "
+                    "owner=" + s + "; DELETE FROM quv_pending WHERE owner=" + s)
+                       .c_str()))
+      return false;
+  }
+  lib->claimed = true;
+  return true;
+}
+
+// After a rollback: pending tables of this connection that no open data set
+// writes any more become garbage, in a transaction of their own, quietly
+// (a full disk may refuse this too; the tables then wait for a collector).
+void DatasetStore::reclaim_own(Library *lib) {
+  int64_t slot = lib->writers->own();
+  if (slot < 0 || lib->in_txn) {
+    lib->reclaim = false;
+    return;
+  }
+  sqlite3_busy_timeout(lib->db, 0);
+  if (exec(lib, "BEGIN IMMEDIATE")) {
+    std::string sql = "DELETE FROM quv_pending WHERE owner=" + std::to_string(slot);
+    for (auto &p : open_)
+      if (p->lib == lib && p->mode == QUV_DS_OUTPUT) sql += " AND tab<>" + std::to_string(p->tab);
+    std::string keep = sql;
+    keep.replace(0, std::string("DELETE").size(),
+                 "INSERT OR IGNORE INTO quv_garbage(tab) SELECT tab");
+    bool ok = exec(lib, (keep + "; " + sql).c_str()) && exec(lib, "COMMIT");
+    if (!ok && !sqlite3_get_autocommit(lib->db)) exec(lib, "ROLLBACK");
+    if (ok) lib->reclaim = false;
+  }
+  sqlite3_busy_timeout(lib->db, busy_ms);
 }
 
 Library *DatasetStore::library(const std::string &name, int32_t *rc) {
@@ -195,6 +313,7 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   auto lib = std::make_unique<Library>();
   lib->name = name;
   lib->path = ref->second;
+  lib->writers = std::make_unique<WriterSlots>(lib->path);
   if (sqlite3_open_v2(lib->path.c_str(), &lib->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                       nullptr) != SQLITE_OK) {
     *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
@@ -202,23 +321,23 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
     sqlite3_close_v2(lib->db);
     return nullptr;
   }
+  sqlite3_busy_timeout(lib->db, busy_ms);
   // WAL: readers (in this or another process) never wait for a writer; a
   // killed process loses only the uncommitted batch of a table that is not
   // yet visible.
   bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                             " PRAGMA cache_size=-65536;");
-  bool fresh = true;
-  {
+  auto count = [&](const char *sql) {
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(lib->db,
-                           "SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
-                           "'quv_vars', 'quv_pending', 'quv_garbage')",
-                           -1, &st, nullptr) == SQLITE_OK &&
+    int n = -1;
+    if (sqlite3_prepare_v2(lib->db, sql, -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
-      fresh = sqlite3_column_int(st, 0) != 4;
+      n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-  }
-  sqlite3_busy_timeout(lib->db, 5000);
+    return n;
+  };
+  bool fresh = count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
+                     "'quv_vars', 'quv_pending', 'quv_garbage')") != 4;
   if (ok && fresh)
     ok = exec(lib.get(),
               "CREATE TABLE IF NOT EXISTS quv_members(ukey TEXT PRIMARY KEY, member TEXT NOT "
@@ -226,26 +345,18 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
               "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
               "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
               "PRIMARY KEY(tab, varnum));"
-              "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY);"
+              "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY, owner INTEGER);"
               "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
-  if (ok) {
-    // Tables left pending by a process that died are garbage. Only when the
-    // database is free at once: a busy one has a live writer.
-    sqlite3_busy_timeout(lib->db, 0);
-    if (exec(lib.get(), "BEGIN IMMEDIATE")) {
-      exec(lib.get(),
-           "INSERT OR IGNORE INTO quv_garbage SELECT tab FROM quv_pending;"
-           "DELETE FROM quv_pending;");
-      exec(lib.get(), "COMMIT");
-    }
-    sqlite3_busy_timeout(lib->db, 5000);
-  }
+  // A library written before writers recorded their slot.
+  if (ok && count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 0)
+    ok = exec(lib.get(), "ALTER TABLE quv_pending ADD COLUMN owner INTEGER");
   if (!ok) {
     *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
                                        ") is not a usable database: " + sqlite3_errmsg(lib->db));
     sqlite3_close_v2(lib->db);
     return nullptr;
   }
+  collect_abandoned(lib.get());
   collect_garbage(lib.get());
   Library *p = lib.get();
   libs_[name] = std::move(lib);
@@ -336,6 +447,12 @@ int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
   return 0;
 }
 
+std::string note_text(quv_dataset *ds) {
+  return "The data set " + ds->libname + "." + upper_ascii(ds->member) + " has " +
+         std::to_string(ds->nobs) + " observations and " + std::to_string(ds->vars.size()) +
+         " variables.";
+}
+
 bool lookup_member(Library *lib, const std::string &member, int64_t &tab, std::string &stored) {
   sqlite3_stmt *st = nullptr;
   bool found = false;
@@ -389,7 +506,9 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
         !dn.options.drop.empty())
       return fail(QUV_DS_BAD_MODE, "Data set options are for reading; " + spec +
                                        " is opened for writing.");
-    if (!begin(lib)) return sql_fail(lib, "starting a transaction");
+    std::string full = dn.library + "." + upper_ascii(dn.member);
+    if (!begin(lib)) return sql_fail(lib, "writing " + full);
+    if (!claim_slot(lib)) return write_fail(lib, "writing " + full);
     sqlite3_stmt *st = nullptr;
     int64_t tab = 1;
     if (sqlite3_prepare_v2(lib->db,
@@ -400,8 +519,9 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
         sqlite3_step(st) == SQLITE_ROW)
       tab = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    std::string sql = "INSERT INTO quv_pending(tab) VALUES(" + std::to_string(tab) + ")";
-    if (!exec(lib, sql.c_str())) return sql_fail(lib, "reserving a table for " + spec);
+    std::string sql = "INSERT INTO quv_pending(tab, owner) VALUES(" + std::to_string(tab) + ", " +
+                      std::to_string(lib->writers->own()) + ")";
+    if (!exec(lib, sql.c_str())) return write_fail(lib, "writing " + full);
     ds->tab = tab;
     ds->table = tab_name(tab);
     ds->rec.clear();
@@ -427,22 +547,31 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
   Library *lib = ds->lib;
   finalize_all(ds);
   int32_t rc = 0;
-  if (ds->mode == QUV_DS_OUTPUT) {
+  std::string full = ds->libname + "." + upper_ascii(ds->member);
+  if (ds->mode == QUV_DS_OUTPUT && ds->broken) {
+    // Its rows went with a rolled-back transaction, already reported; the
+    // earlier data set of the name stays. What is left of the table is
+    // reclaimed with the next transaction.
+    if (mode != QUV_DS_CLOSE_DISCARD) rc = QUV_DS_STORAGE;
+  } else if (ds->mode == QUV_DS_OUTPUT) {
     std::string t = std::to_string(ds->tab);
     bool ok = begin(lib);
-    if (mode == QUV_DS_CLOSE_DISCARD || !ds->defined) {
-      ok = ok && exec(lib, ("DELETE FROM quv_pending WHERE tab=" + t +
-                            "; INSERT OR IGNORE INTO quv_garbage(tab) VALUES(" + t + ")")
-                               .c_str());
+    if (!ok) {
+      rc = sql_fail(lib, "closing " + full);
+      lib->reclaim = true;
+    } else if (mode == QUV_DS_CLOSE_DISCARD || !ds->defined) {
+      ok = exec(lib, ("DELETE FROM quv_pending WHERE tab=" + t +
+                      "; INSERT OR IGNORE INTO quv_garbage(tab) VALUES(" + t + ")")
+                         .c_str());
     } else {
       int64_t old = 0;
       std::string stored;
       bool had = lookup_member(lib, ds->member, old, stored);
       sqlite3_stmt *st = nullptr;
-      ok = ok && sqlite3_prepare_v2(lib->db,
-                                    "INSERT OR REPLACE INTO quv_members(ukey, member, tab) "
-                                    "VALUES(?1, ?2, ?3)",
-                                    -1, &st, nullptr) == SQLITE_OK;
+      ok = sqlite3_prepare_v2(lib->db,
+                              "INSERT OR REPLACE INTO quv_members(ukey, member, tab) "
+                              "VALUES(?1, ?2, ?3)",
+                              -1, &st, nullptr) == SQLITE_OK;
       if (ok) {
         std::string key = upper_ascii(ds->member);
         sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -452,17 +581,16 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
       }
       sqlite3_finalize(st);
       ok = ok && exec(lib, ("DELETE FROM quv_pending WHERE tab=" + t).c_str());
-      if (ok) session_.last_dataset = ds->libname + "." + ds->member;
       if (ok && had)
         ok = exec(lib, ("INSERT OR IGNORE INTO quv_garbage(tab) VALUES(" + std::to_string(old) +
                         ")")
                            .c_str());
+      if (ok) {
+        session_.last_dataset = ds->libname + "." + ds->member;
+        if (ds->note_on_close) lib->notes.push_back(note_text(ds));
+      }
     }
-    if (!ok) {
-      rc = sql_fail(lib, "closing " + ds->libname + "." + ds->member);
-      exec(lib, "ROLLBACK");
-      lib->in_txn = false;
-    }
+    if (rc == 0 && !ok) rc = write_fail(lib, "closing " + full);
   }
   open_.erase(it);
   // Commit when no other writer of this library is still open; a writer
@@ -470,8 +598,10 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
   bool writers = std::any_of(open_.begin(), open_.end(), [&](auto &p) {
     return p->lib == lib && p->mode == QUV_DS_OUTPUT;
   });
-  if (!writers && lib->in_txn && !commit(lib) && rc == 0)
-    rc = sql_fail(lib, "committing " + lib->name);
+  if (!writers && lib->in_txn && !commit(lib)) {
+    int32_t c = write_fail(lib, "saving " + full);
+    if (rc == 0) rc = c;
+  }
   if (!writers) collect_garbage(lib);
   return rc;
 }
@@ -574,12 +704,12 @@ int32_t r_var_info(quv_dataset *ds, int32_t varnum, quv_var_info *out) {
   return 0;
 }
 
+// A data set being written is told about once it is saved: the note never
+// claims observations that a failed commit then loses.
 int32_t r_message(quv_dataset *ds) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
-  store_of(ds).session().log.note(
-      "The data set " + ds->libname + "." + upper_ascii(ds->member) + " has " +
-      std::to_string(ds->nobs) + " observations and " + std::to_string(ds->vars.size()) +
-      " variables.");
+  if (ds->mode == QUV_DS_OUTPUT) ds->note_on_close = true;
+  else store_of(ds).session().log.note(note_text(ds));
   return 0;
 }
 
@@ -716,6 +846,10 @@ int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t ty
   while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
   if (!valid_name(n))
     return s.fail(QUV_DS_BAD_NAME, "\"" + n + "\" is not a valid variable name.");
+  if (ds->vars.size() >= static_cast<size_t>(kMaxVariables))
+    return s.fail(QUV_DS_BAD_VARIABLE, "The data set " + ds->libname + "." + upper_ascii(ds->member) +
+                                           " cannot hold more than " + std::to_string(kMaxVariables) +
+                                           " variables.");
   if (r_var_find(ds, n.c_str(), static_cast<int32_t>(n.size())))
     return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " is defined twice on " + ds->member + ".");
   if (type == QUV_VAR_NUMERIC) {
@@ -757,21 +891,23 @@ int32_t r_define_end(quv_dataset *ds) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
   DatasetStore &s = store_of(ds);
   if (ds->mode != QUV_DS_OUTPUT || ds->defined) return QUV_DS_BAD_MODE;
+  if (ds->broken) return QUV_DS_STORAGE;
   Library *lib = ds->lib;
-  if (!s.begin(lib)) return s.sql_fail(lib, "starting a transaction");
+  std::string full = ds->libname + "." + upper_ascii(ds->member);
+  if (!s.begin(lib)) return s.sql_fail(lib, "writing " + full);
   std::string cols, params;
   for (size_t i = 0; i < ds->vars.size(); ++i) {
     cols += (i ? ", c" : "c") + std::to_string(i + 1);
     params += i ? ", ?" : "?";
   }
   std::string sql = "CREATE TABLE " + ds->table + "(" + (cols.empty() ? "c0" : cols) + ")";
-  if (!s.exec(lib, sql.c_str())) return s.sql_fail(lib, "creating " + ds->member);
+  if (!s.exec(lib, sql.c_str())) return s.write_fail(lib, "creating " + full);
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(lib->db,
                          "INSERT INTO quv_vars(tab, varnum, name, type, length, position, label) "
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                          -1, &st, nullptr) != SQLITE_OK)
-    return s.sql_fail(lib, "describing " + ds->member);
+    return s.write_fail(lib, "describing " + full);
   for (size_t i = 0; i < ds->vars.size(); ++i) {
     const Variable &v = ds->vars[i];
     sqlite3_reset(st);
@@ -784,13 +920,13 @@ int32_t r_define_end(quv_dataset *ds) {
     sqlite3_bind_text(st, 7, v.label.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) {
       sqlite3_finalize(st);
-      return s.sql_fail(lib, "describing " + ds->member);
+      return s.write_fail(lib, "describing " + full);
     }
   }
   sqlite3_finalize(st);
   sql = "INSERT INTO " + ds->table + (cols.empty() ? "(c0) VALUES(NULL)" : " VALUES(" + params + ")");
   if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->insert_stmt, nullptr) != SQLITE_OK)
-    return s.sql_fail(lib, "preparing to write " + ds->member);
+    return s.write_fail(lib, "preparing to write " + full);
   ds->defined = true;
   return 0;
 }
@@ -837,15 +973,17 @@ int32_t r_add(quv_dataset *ds) {
   DatasetStore &s = store_of(ds);
   if (ds->mode != QUV_DS_OUTPUT || !ds->defined || !ds->insert_stmt)
     return s.fail(QUV_DS_BAD_MODE, "Observations cannot be added to " + ds->member + " now.");
+  if (ds->broken) return QUV_DS_STORAGE;
   Library *lib = ds->lib;
-  if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "starting a transaction");
+  auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
+  if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
   if (!ds->vars.empty()) bind_values(ds, ds->insert_stmt, 1);
   int rc = sqlite3_step(ds->insert_stmt);
+  if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
   sqlite3_reset(ds->insert_stmt);
-  if (rc != SQLITE_DONE) return s.sql_fail(lib, "writing " + ds->member);
   ++ds->nobs;
   if (++lib->batch >= s.batch_rows) {
-    if (!s.commit(lib)) return s.sql_fail(lib, "committing " + ds->member);
+    if (!s.commit(lib)) return s.write_fail(lib, "writing " + full());
   }
   return 0;
 }
@@ -868,7 +1006,7 @@ int32_t r_update(quv_dataset *ds) {
   sqlite3_bind_int64(st, static_cast<int>(ds->vars.size() + 1), ds->current);
   int rc = sqlite3_step(st);
   sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) return s.sql_fail(ds->lib, "updating " + ds->member);
+  if (rc != SQLITE_DONE) return s.write_fail(ds->lib, "updating " + ds->member);
   return 0;
 }
 
@@ -901,7 +1039,7 @@ int32_t r_index_define(quv_dataset *ds, const char *name, int32_t nvars, const i
   std::string sql = "CREATE INDEX IF NOT EXISTS " + ix.sql_name + " ON " + ds->table + "(" +
                     cols.substr(0, cols.size() - 2) + ")";
   if (!s.exec(ds->lib, sql.c_str()))
-    return s.sql_fail(ds->lib, "indexing " + ds->member + (name ? std::string(" (") + name + ")" : ""));
+    return s.write_fail(ds->lib, "indexing " + ds->member + (name ? std::string(" (") + name + ")" : ""));
   ds->indexes[n] = std::move(ix);
   if (id) *id = n;
   return 0;
@@ -1020,7 +1158,7 @@ int32_t r_index_drop(quv_dataset *ds, int32_t id) {
   ds->index_stmt = nullptr;
   DatasetStore &s = store_of(ds);
   std::string sql = "DROP INDEX IF EXISTS " + it->second.sql_name;
-  if (!s.exec(ds->lib, sql.c_str())) return s.sql_fail(ds->lib, "dropping an index of " + ds->member);
+  if (!s.exec(ds->lib, sql.c_str())) return s.write_fail(ds->lib, "dropping an index of " + ds->member);
   ds->indexes.erase(it);
   return 0;
 }
@@ -1047,7 +1185,7 @@ int32_t r_set_label(quv_dataset *ds, int32_t varnum, const char *label, int32_t 
     sqlite3_bind_int(st, 3, v->column);
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return s.sql_fail(ds->lib, "labelling a variable of " + ds->member);
+    if (rc != SQLITE_DONE) return s.write_fail(ds->lib, "labelling a variable of " + ds->member);
   }
   v->label = l;
   return 0;

@@ -5,7 +5,8 @@
 // ("c<varnum>"), plus its rows in the metadata tables:
 //   quv_members(ukey, member, tab)   the visible data sets, name -> table
 //   quv_vars(tab, varnum, ...)       name, type, length, position, label
-//   quv_pending(tab)                 tables being written, not yet visible
+//   quv_pending(tab, owner)          tables being written, not yet visible,
+//                                    with their writer's slot
 //   quv_garbage(tab)                 replaced tables, dropped when idle
 // Observations are the table's rows in rowid order (rowid = observation
 // number). A numeric missing value is stored as NULL, a character value as
@@ -14,8 +15,13 @@
 // A data set being created is written into a pending table; closing it
 // switches the name to the new table in one transaction. A discarded or
 // unfinished one never becomes visible, and rows are committed in batches,
-// so a killed process leaves at worst a pending table that the next open
-// of the library drops.
+// so a killed process leaves at worst a pending table. An open of the
+// library collects the pending tables whose writer is gone (see
+// datasets_writers.h), never those of a writer that still runs.
+//
+// A write that fails rolls back the library's transaction: every data set
+// still being written there is then lost (its calls fail quietly after the
+// first error) and the notes of those closed in it are never written.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "host/dataset_routines.h"
+#include "quvhost/datasets_writers.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,6 +74,9 @@ bool parse_dataset_name(const std::string &text, DatasetName &out, std::string *
 
 std::string upper_ascii(std::string s);
 
+// Variables of one data set: the columns of one SQLite table.
+constexpr int32_t kMaxVariables = 2000;
+
 }  // namespace quvhost
 
 // The open data set behind the modules' opaque handle.
@@ -91,6 +101,8 @@ struct quv_dataset {
   // Writing.
   sqlite3_stmt *insert_stmt = nullptr;
   int64_t nobs = 0;
+  bool broken = false;        // a write failed: the rows are lost
+  bool note_on_close = false; // the note is written once the data set is saved
   // Indexes: id -> physical index name and its columns.
   struct Index {
     std::string sql_name;
@@ -109,6 +121,10 @@ struct Library {
   sqlite3 *db = nullptr;
   bool in_txn = false;
   int64_t batch = 0;
+  std::unique_ptr<WriterSlots> writers;
+  bool claimed = false;          // slot taken and its stale tables swept
+  bool reclaim = false;          // own pending tables may have lost their writer
+  std::vector<std::string> notes;  // written when the transaction commits
 };
 
 class DatasetStore {
@@ -129,6 +145,8 @@ class DatasetStore {
 
   // Rows added per transaction while writing.
   int64_t batch_rows = 500000;
+  // How long a writer waits for another process writing the same library.
+  int busy_ms = 5000;
 
   // The routine table's family, filled with this layer's routines.
   static quv_dataset_routines *routines();
@@ -136,18 +154,27 @@ class DatasetStore {
   Session &session() { return session_; }
   int32_t fail(int32_t code, const std::string &text);
   int32_t sql_fail(Library *lib, const std::string &what);
+  // A write that failed: logs like sql_fail, then rolls the library's
+  // transaction back (see abandon).
+  int32_t write_fail(Library *lib, const std::string &what);
 
   // Internals shared with the routines.
   Library *library(const std::string &name, int32_t *rc);
   bool exec(Library *lib, const char *sql);
   bool begin(Library *lib);
   bool commit(Library *lib);
+  // Rolls back what the library's transaction holds: the data sets being
+  // written there are lost, the notes of those closed in it dropped.
+  void abandon(Library *lib);
   void collect_garbage(Library *lib);
 
  private:
   Session &session_;
   std::map<std::string, std::unique_ptr<Library>> libs_;
   std::vector<std::unique_ptr<quv_dataset>> open_;
+  void collect_abandoned(Library *lib);
+  bool claim_slot(Library *lib);
+  void reclaim_own(Library *lib);
   friend int32_t ds_close_impl(quv_dataset *, int32_t);
 };
 

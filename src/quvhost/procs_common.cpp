@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "quvhost/datasets_procs.h"
 
@@ -115,12 +116,29 @@ int32_t read_all(quv_dataset *ds, std::vector<std::vector<char>> &rows) {
   }
 }
 
+namespace {
+
+// A procedure that runs out of memory ends its step with an error; what it
+// was writing is discarded with the step, and the session goes on.
+BuiltinProcedure guarded(const char *name, int32_t (*proc)(StepContext &)) {
+  return [name, proc](StepContext &ctx) -> int32_t {
+    try {
+      return proc(ctx);
+    } catch (const std::bad_alloc &) {
+      int line = ctx.statements.empty() ? 0 : ctx.statements[0].line;
+      return proc_error(current_session(), line, std::string(name) + " ran out of memory.");
+    }
+  };
+}
+
+}  // namespace
+
 void register_host_procedures(Session &s) {
-  s.builtins["IMPORT"] = proc_import;
-  s.builtins["EXPORT"] = proc_export;
-  s.builtins["SORT"] = proc_sort;
-  s.builtins["PRINT"] = proc_print;
-  s.builtins["CONTENTS"] = proc_contents;
+  s.builtins["IMPORT"] = guarded("IMPORT", proc_import);
+  s.builtins["EXPORT"] = guarded("EXPORT", proc_export);
+  s.builtins["SORT"] = guarded("SORT", proc_sort);
+  s.builtins["PRINT"] = guarded("PRINT", proc_print);
+  s.builtins["CONTENTS"] = guarded("CONTENTS", proc_contents);
 }
 
 }  // namespace quvhost

@@ -67,6 +67,8 @@ int32_t proc_export(StepContext &ctx) {
         line += csv_field(ds_get_char(ds, vn));
       }
     }
+    // A lone empty value is quoted: a blank line would be read as no record.
+    if (line.empty() && ds->vars.size() == 1) line = "\"\"";
     line += "\n";
     ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     ++rows;

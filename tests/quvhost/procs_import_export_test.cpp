@@ -2,9 +2,12 @@
 // PRINT and CONTENTS, with their errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "quvhost/datasets.h"
@@ -71,6 +74,8 @@ TEST_F(Procs, BadInputFailsWithTheLineAndLeavesTheEarlierDataSet) {
       {"a,b c\n1,2\n", "\"b c\" is not a valid variable name"},
       {"a,A\n1,2\n", "named twice"},
       {"a\n\"open\n", "Line 2: a quoted field is not closed"},
+      {"a,b\n1,2,3,4,5\n", "line 2 has more than 2 fields; the header has 2"},
+      {"a,b\n1,\"x\"y\n", "Line 2: text follows a closing quote"},
   };
   for (auto &c : cases) {
     s_.log.clear();
@@ -82,6 +87,79 @@ TEST_F(Procs, BadInputFailsWithTheLineAndLeavesTheEarlierDataSet) {
   s_.log.clear();
   EXPECT_EQ(run("proc import datafile='" + path("none.csv") + "' out=docs; run;"), 1);
   EXPECT_TRUE(s_.log.contains("cannot be read"));
+}
+
+// Values up to the limit are whole; one byte more is refused, naming the
+// line where the value starts and its variable.
+TEST_F(Procs, ImportRefusesAValuePastTheLimitWithItsLine) {
+  ASSERT_EQ(quvhost::make_dataset(s_, "docs", "keep num", {{"1"}}), 0);
+  const std::string limit(1048576, 'x');
+  write("ok.csv", "a,b\n1,\"" + limit + "\"\n");
+  ASSERT_EQ(run("proc import datafile='" + path("ok.csv") + "' out=full; run;"), 0);
+  quv_dataset *ds = nullptr;
+  ASSERT_EQ(quvhost::ds_open(s_, "full", QUV_DS_INPUT, &ds), 0);
+  EXPECT_EQ(ds->vars[1].length, 1048576);
+  quvhost::DatasetStore::routines()->close(ds, 0);
+  struct Case {
+    std::string csv;
+    const char *message;
+  } cases[] = {
+      {"a,b\n1,x\n2," + limit + "y\n", "line 3: a value of b is longer than 1048576 bytes."},
+      {"a,b\n1,\"two\nlines\"\n2,\"x\n" + limit + "\"\n",
+       "line 4: a value of b is longer than 1048576 bytes."},
+      {limit + "z\n1\n", "line 1: a value is longer than 1048576 bytes."},
+  };
+  for (auto &c : cases) {
+    s_.log.clear();
+    write("long.csv", c.csv);
+    EXPECT_EQ(run("proc import datafile='" + path("long.csv") + "' out=docs; run;"), 1) << c.message;
+    EXPECT_TRUE(s_.log.contains("long.csv, " + std::string(c.message))) << c.message;
+    EXPECT_EQ(dump("docs"), "keep=1\n") << c.message;
+  }
+}
+
+// Input that is not a CSV file: each gets its own clear error, and the
+// earlier data set stays.
+TEST_F(Procs, ImportOfEndlessMissingOrFolderInputIsAClearError) {
+  ASSERT_EQ(quvhost::make_dataset(s_, "docs", "keep num", {{"1"}}), 0);
+  fs::create_directories(dir_ / "folder");
+  std::string wide = "v0";
+  for (int i = 1; i <= 2000; ++i) wide += ",v" + std::to_string(i);
+  write("wide.csv", wide + "\n");
+  struct Case {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero, line 1: a value is longer than 1048576 bytes."},
+      {path("folder"), "The file " + path("folder") +
+                           " is a directory; DBMS=DIR imports a folder of text files."},
+      {path("none.csv"), "The file " + path("none.csv") +
+                             " cannot be read: No such file or directory."},
+      {path("wide.csv"), "wide.csv, line 1: the header names more than 2000 variables."},
+  };
+  for (auto &c : cases) {
+    s_.log.clear();
+    EXPECT_EQ(run("proc import datafile='" + c.file + "' out=docs dbms=csv; run;"), 1) << c.file;
+    EXPECT_TRUE(s_.log.contains(c.message)) << c.file;
+    EXPECT_EQ(dump("docs"), "keep=1\n") << c.file;
+  }
+}
+
+// A pipe is read once: its bytes are kept aside for the second pass.
+TEST_F(Procs, ImportReadsAPipe) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(path("pipe"), std::ios::binary);
+    out << "\xEF\xBB\xBFn,t\r\n";
+    for (int i = 1; i <= 3000; ++i) out << i << ",\"line " << i << "\"\r\n";
+  });
+  int rc = run("proc import datafile='" + path("pipe") + "' out=piped; run;");
+  writer.join();
+  ASSERT_EQ(rc, 0);
+  std::string all = dump("piped");
+  EXPECT_EQ(all.substr(0, 28), "n=1 t=line 1\nn=2 t=line 2\nn=");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3000);
+  EXPECT_TRUE(s_.log.contains("The data set WORK.PIPED has 3000 observations and 2 variables."));
 }
 
 TEST_F(Procs, ImportDirMakesOneObservationPerFile) {
@@ -100,6 +178,13 @@ TEST_F(Procs, ExportWritesCsvThatImportsBack) {
   EXPECT_EQ(read("e.csv"), "n,t\n1.5,\"a,b\"\n,\"say \"\"hi\"\"\"\n-3,\n");
   ASSERT_EQ(run("proc import datafile='" + path("e.csv") + "' out=back; run;"), 0);
   EXPECT_EQ(dump("back"), dump("e"));
+  // One variable: an empty value must not become a blank line, which
+  // reading skips.
+  ASSERT_EQ(quvhost::make_dataset(s_, "one", "n num", {{"1"}, {"."}, {"3"}}), 0);
+  ASSERT_EQ(run("proc export data=one outfile='" + path("one.csv") + "'; run;"), 0);
+  EXPECT_EQ(read("one.csv"), "n\n1\n\"\"\n3\n");
+  ASSERT_EQ(run("proc import datafile='" + path("one.csv") + "' out=back; run;"), 0);
+  EXPECT_EQ(dump("back"), "n=1\nn=.\nn=3\n");
 }
 
 TEST_F(Procs, SortIsStableWithDescendingKeysAndMissingLowest) {
