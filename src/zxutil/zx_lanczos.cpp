@@ -239,29 +239,33 @@ RunResult lanczosRun(const zxLanczosOperator &op, double tol, int32_t *kp, int32
   for (int64_t i = 0; i < N; ++i) slot(1)[i] = 1.0;
   normalize(slot(1), N);
 
+  // The check block: a third of the free slots, at least 10. A value the
+  // accepted pairs missed stands out above the k-th in a few steps; values
+  // just above it are the ones a single start vector reaches anyway.
+  const int64_t checkEnd = K + std::min<int64_t>(L - K, std::max<int64_t>(10, (L - K) / 3));
   int64_t restarts = 0, j = 1;
   bool checking = false;  // this pass checks the locked pairs against a fresh block
-  double lockedLast = 0.0;
   for (;;) {
-    for (; j <= L; ++j) step(j);
-    blockValues(1, L, theta);
-    zxlztinv(static_cast<int32_t>(L), static_cast<int32_t>(K), d.data(), e.data(), theta, ind, Y, work);
-    const double betaL = beta[L - 1];
-    const double theta1 = theta[0];
-    const double floor = 100.0 * kEps * std::fabs(theta1);
-
+    const int64_t end = checking ? checkEnd : L;
+    for (; j <= end; ++j) step(j);
     if (checking) {
       checking = false;
-      blockValues(K + 1, L, mu.data());
-      if (mu[0] <= lockedLast + kNullRel * std::fabs(theta1)) {
+      blockValues(K + 1, end, mu.data());
+      if (mu[0] <= locked[K - 1] + kNullRel * std::fabs(locked[0])) {
         // Nothing the accepted pairs missed: they stand as they were locked.
         out.accepted = K;
         out.theta.assign(locked.begin(), locked.end());
         break;
       }
-      // The fresh block reached a value among the k largest: carry on with
-      // the whole basis.
+      // The fresh block reached a value among the k largest: fill the basis
+      // and carry on with all of it.
+      continue;
     }
+    blockValues(1, L, theta);
+    zxlztinv(static_cast<int32_t>(L), static_cast<int32_t>(K), d.data(), e.data(), theta, ind, Y, work);
+    const double betaL = beta[L - 1];
+    const double theta1 = theta[0];
+    const double floor = 100.0 * kEps * std::fabs(theta1);
 
     int64_t accepted = 0;
     for (int64_t i = 1; i <= K; ++i) {
@@ -281,7 +285,6 @@ RunResult lanczosRun(const zxLanczosOperator &op, double tol, int32_t *kp, int32
       // them starts the block that checks them.
       ritzVectors(Q, Y, L, W, N, K);
       std::copy(theta, theta + K, locked.begin());
-      lockedLast = theta[K - 1];
       std::memcpy(Q, W, static_cast<size_t>(K) * nb);
       for (int64_t s = 1; s <= K; ++s) {
         orthogonalize(slot(s), Q, N, s - 1);
@@ -377,7 +380,9 @@ void termSide(const RunResult &run, const zxSparseMatrix &a, int64_t n, double *
   const int64_t K = run.K, m = a.m;
   std::memset(V, 0, static_cast<size_t>(n * K) * sizeof(double));
   std::vector<double> u(K), inv(K);
-  for (int64_t c = 0; c < K; ++c) inv[c] = 1.0 / std::sqrt(std::max(run.theta[c], 0.0));
+  // A pair left unaccepted at the restart limit may have no positive value:
+  // its column stays zero.
+  for (int64_t c = 0; c < K; ++c) inv[c] = run.theta[c] > 0.0 ? 1.0 / std::sqrt(run.theta[c]) : 0.0;
   int64_t at = 0;
   for (int64_t r = 0; r < m; ++r) {
     const int64_t end = std::min(a.count, at + a.counts[r]);
