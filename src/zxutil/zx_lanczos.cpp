@@ -133,7 +133,7 @@ struct RunResult {
 //
 // Every test is relative to the size of the operator, so the same matrix
 // times any constant takes the same path: a pair is accepted when its
-// residual estimate |beta y_last| is below max(tol min(1, theta_i),
+// residual estimate |beta y_last| is at most max(tol min(1, theta_i),
 // 100 eps theta_1); a step whose new direction is below kNullRel times the
 // largest alpha so far is a breakdown. A breakdown keeps the basis: the
 // coupling is set to 0 and the process goes on from a random vector
@@ -239,9 +239,10 @@ RunResult lanczosRun(const zxLanczosOperator &op, double tol, int32_t *kp, int32
   for (int64_t i = 0; i < N; ++i) slot(1)[i] = 1.0;
   normalize(slot(1), N);
 
-  // The check block: a third of the free slots, at least 10. A value the
-  // accepted pairs missed stands out above the k-th in a few steps; values
-  // just above it are the ones a single start vector reaches anyway.
+  // The check block: a third of the free slots, at least 10. A missed value
+  // well above the k-th stands out in a few steps; one barely above it may
+  // not, as in any Krylov method, and then changes the k-th value only by
+  // that little.
   const int64_t checkEnd = K + std::min<int64_t>(L - K, std::max<int64_t>(10, (L - K) / 3));
   int64_t restarts = 0, j = 1;
   bool checking = false;  // this pass checks the locked pairs against a fresh block
