@@ -12,33 +12,45 @@
 //              allocates nothing itself, its work arrays are made here).
 //              The input matrix and the output arrays are made beforehand
 //              and are not in it.
-//   max_resid  max over the k pairs of ‖B v − θ v‖, recomputed after the run
-//              from the vectors returned (ours accepts a pair when its
-//              estimate |β y_last| is below tol, absolutely)
+//   rel_resid  max over the k pairs of ‖B v − θ v‖ / θ, recomputed after the
+//              run from the vectors returned: with u = Aᵀv / s this is
+//              ‖A u − s v‖ / s. Ours has V's entries below 1e-8 set to 0
+//              (the layout asks for it), which sets a floor of about 1e-8.
 //   rel_diff   max over the k values of |s_ours − s_ref| / s_ref
 //
-// ARPACK's test is relative (‖r‖ ≤ tol'·θ), ours absolute (‖r‖ < tol), so
-// ARPACK is given tol' = tol / θ₁: no pair is held to a looser bound than
-// ours is. With a second argument of 1 it gets tol' = tol / θ_k instead: the
-// same bound as ours for the k-th pair and looser ones above it.
+// ARPACK's test is relative (‖r‖ ≤ tol'·θ); ours is ‖r‖ ≤ max(tol·min(1, θ),
+// 100 ε θ₁), absolute for the values above 1 as here, so ARPACK is given
+// tol' = tol / θ₁: no pair is held to a looser bound than ours is. With a
+// second argument of 1 it gets tol' = tol / θ_k instead: the same bound as
+// ours for the k-th pair and looser ones above it.
+//
+// Ours here runs through the operator form, on the document side as ARPACK
+// does; zxlsplanc itself would take the term side of these matrices.
 #include <arpack/arpack.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include <malloc.h>
 
+#include "foundation/d_string.h"
+#include "foundation/system.h"
 #include "host/host.h"
 #include "zxutil/zx_dense_svd.h"
 #include "zxutil/zx_lanczos.h"
@@ -265,8 +277,8 @@ LanczosCase &lanczosCase(int which) {
   return *cases[which];
 }
 
-// max over pairs of ‖B v − θ v‖; V holds n rows of `stride` values, pair j
-// in column j.
+// max over pairs of ‖B v − θ v‖ / θ; V holds n rows of `stride` values,
+// pair j in column j.
 double maxResidual(LanczosCase &c, const double *V, int64_t stride, const double *theta, int k) {
   const int64_t n = c.a.n;
   std::vector<double> v(n), bv(n), z(c.a.m);
@@ -277,7 +289,7 @@ double maxResidual(LanczosCase &c, const double *V, int64_t stride, const double
     spATA(c.sm.entries, c.sm.counts, v.data(), bv.data(), z.data(), c.sm.count, c.sm.m);
     double r = 0;
     for (int64_t i = 0; i < n; ++i) r += (bv[i] - theta[j] * v[i]) * (bv[i] - theta[j] * v[i]);
-    worst = std::max(worst, std::sqrt(r));
+    worst = std::max(worst, std::sqrt(r) / theta[j]);
   }
   return worst;
 }
@@ -326,7 +338,7 @@ void BM_lanczos_ours(benchmark::State &state) {
   state.counters["restarts"] = host().insert(5);
   state.counters["op_applies"] = static_cast<double>(applies);
   state.counters["peak_MB"] = peak;
-  state.counters["max_resid"] = maxResidual(c, V.data(), k, theta.data(), k);
+  state.counters["rel_resid"] = maxResidual(c, V.data(), k, theta.data(), k);
   if (!c.ref.empty()) state.counters["rel_diff"] = maxRelDiff(c.ours, c.ref);
 }
 
@@ -396,7 +408,7 @@ void BM_lanczos_arpack(benchmark::State &state) {
   state.counters["restarts"] = static_cast<double>(iparam[2]);
   state.counters["op_applies"] = static_cast<double>(iparam[8]);
   state.counters["peak_MB"] = peak;
-  state.counters["max_resid"] =
+  state.counters["rel_resid"] =
       maxResidual(c, Vdesc.data(), nev, thetaDesc.data(), static_cast<int>(nev));
   state.counters["rel_diff"] = maxRelDiff(c.ours, values);
 }
@@ -425,6 +437,374 @@ BENCHMARK(BM_lanczos_arpack)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// Real term-document matrices: the fortunes collection (Debian's fortunes
+// package), tokenised into lower-case ASCII words of two letters or more, in
+// two shapes:
+//   terms  : 954 documents of 16 consecutive fortunes each, every word found
+//            in two of them or more (about 15,000 terms): terms >> documents
+//   lines  : every line with a kept word is a document (about 52,000), the
+//            words found in 20 lines or more (about 2,200): documents >> terms
+// and two weightings:
+//   logent : log(1 + tf) x (1 + sum_j p_j log p_j / log N), p_j = tf_j / gf
+//   tfidf  : tf x log(N / df), each document scaled to unit length
+// Ours (zxlsplanc, which runs on the smaller of the two operators) beside
+// scipy's svds (ARPACK) run by /usr/bin/python3 on the same matrix, one
+// thread each. svds gets the tolerance that holds every pair to a bound no
+// looser than ours: ours accepts a pair when ‖B v − θ v‖ ≤ max(tol min(1, θ),
+// 100 ε θ₁); ARPACK when ‖r‖ ≤ tol_e θ, and svds squares its tol, so
+// tol_svds = sqrt(min over pairs of our bound / θ). Counters:
+//   rel_resid  max over pairs of ‖Mᵀu − s v‖ / s with u = M v / s, i.e.
+//              ‖MᵀM v − s² v‖ / s² (ours after the zeroing of V's entries
+//              below 1e-8, which the layout asks for)
+//   rel_diff   max over pairs of |s_ours − s_svds| / s_svds
+//   ratio      our time over svds's (in the svds rows)
+namespace fortunes_bench {
+
+namespace fs = std::filesystem;
+
+std::vector<std::vector<std::string>> readCollection() {
+  const char *env = std::getenv("FORTUNES_DIR");
+  const fs::path dir = env ? env : "/usr/share/games/fortunes";
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(dir, ec))
+    if (!e.is_symlink() && e.is_regular_file() && e.path().extension() != ".dat" &&
+        e.path().extension() != ".u8")
+      files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::vector<std::string>> out;
+  for (const fs::path &f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.pop_back();
+      if (line == "%") {
+        if (!lines.empty()) out.push_back(std::move(lines));
+        lines.clear();
+      } else {
+        lines.push_back(line);
+      }
+    }
+    if (!lines.empty()) out.push_back(std::move(lines));
+  }
+  return out;
+}
+
+std::vector<std::string> words(const std::string &text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char ch : text + " ") {
+    const char c = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    if (c >= 'a' && c <= 'z') {
+      w += c;
+      continue;
+    }
+    if (w.size() >= 2) out.push_back(w);
+    w.clear();
+  }
+  return out;
+}
+
+struct TextMatrix {
+  std::string name;
+  int64_t m = 0, n = 0;
+  std::vector<lanczosEntry> entries;  // by term row
+  std::vector<int64_t> counts;
+  zxSparseMatrix sm{};
+  int32_t k = 100;
+  std::vector<double> ours;  // singular values of our run
+  double oursSeconds = 0;
+  double tightSeconds = 0;  // with SVDTOL=1e-10
+  double svdsTol = 0;
+};
+
+// Documents as word lists -> weighted matrix in the sparse layout.
+void build(TextMatrix &t, const std::vector<std::vector<std::string>> &docsIn, int minDf, bool tfidf) {
+  std::map<std::string, int64_t> df;
+  for (const auto &d : docsIn) {
+    std::vector<std::string> u = d;
+    std::sort(u.begin(), u.end());
+    u.erase(std::unique(u.begin(), u.end()), u.end());
+    for (const auto &w : u) ++df[w];
+  }
+  std::map<std::string, int64_t> termId;
+  for (const auto &[w, f] : df)
+    if (f >= minDf) termId.emplace(w, static_cast<int64_t>(termId.size()));
+  // tf per (term, document), documents without a kept word left out.
+  std::vector<std::vector<std::pair<int64_t, double>>> rows(termId.size());
+  int64_t n = 0;
+  for (const auto &d : docsIn) {
+    std::map<int64_t, double> tf;
+    for (const auto &w : d) {
+      auto it = termId.find(w);
+      if (it != termId.end()) tf[it->second] += 1.0;
+    }
+    if (tf.empty()) continue;
+    for (const auto &[term, f] : tf) rows[term].push_back({n, f});
+    ++n;
+  }
+  const double N = static_cast<double>(n);
+  std::vector<double> colNorm(n, 0.0);
+  for (auto &row : rows) {
+    if (tfidf) {
+      const double idf = std::log(N / static_cast<double>(row.size()));
+      for (auto &[doc, v] : row) v *= idf;
+    } else {
+      double gf = 0, ent = 0;
+      for (const auto &[doc, v] : row) gf += v;
+      for (const auto &[doc, v] : row) ent += (v / gf) * std::log(v / gf);
+      const double g = 1.0 + ent / std::log(N);
+      for (auto &[doc, v] : row) v = std::log1p(v) * g;
+    }
+    for (const auto &[doc, v] : row) colNorm[doc] += v * v;
+  }
+  t.m = static_cast<int64_t>(rows.size());
+  t.n = n;
+  for (const auto &row : rows) {
+    int64_t c = 0;
+    for (const auto &[doc, v0] : row) {
+      const double v = tfidf && colNorm[doc] > 0 ? v0 / std::sqrt(colNorm[doc]) : v0;
+      if (v == 0.0) continue;
+      t.entries.push_back({doc, v});
+      ++c;
+    }
+    t.counts.push_back(c);
+  }
+  t.sm = {t.entries.data(), t.counts.data(), static_cast<int64_t>(t.entries.size()), t.m};
+}
+
+constexpr const char *kNames[4] = {"terms_logent", "terms_tfidf", "lines_logent", "lines_tfidf"};
+
+TextMatrix &textMatrix(int which) {
+  static std::unique_ptr<TextMatrix> made[4];
+  if (made[which]) return *made[which];
+  host();
+  static const std::vector<std::vector<std::string>> collection = readCollection();
+  auto t = std::make_unique<TextMatrix>();
+  t->name = kNames[which];
+  std::vector<std::vector<std::string>> docs;
+  const bool lines = which >= 2;
+  if (lines) {
+    for (const auto &f : collection)
+      for (const auto &l : f) docs.push_back(words(l));
+  } else {
+    for (size_t i = 0; i < collection.size(); i += 16) {
+      std::vector<std::string> d;
+      for (size_t j = i; j < std::min(collection.size(), i + 16); ++j)
+        for (const auto &l : collection[j])
+          for (auto &w : words(l)) d.push_back(std::move(w));
+      docs.push_back(std::move(d));
+    }
+  }
+  build(*t, docs, lines ? 20 : 2, which % 2 == 1);
+  made[which] = std::move(t);
+  return *made[which];
+}
+
+// max over the k columns of V (n rows of k) of ‖MᵀM v − s² v‖ / s².
+double maxRelResidual(const TextMatrix &t, const std::vector<double> &V, const std::vector<double> &S, int k) {
+  std::vector<double> v(t.n), bv(t.n), z(t.m);
+  double worst = 0;
+  for (int j = 0; j < k; ++j) {
+    for (int64_t i = 0; i < t.n; ++i) v[i] = V[i * k + j];
+    std::fill(bv.begin(), bv.end(), 0.0);
+    spATA(t.sm.entries, t.sm.counts, v.data(), bv.data(), z.data(), t.sm.count, t.sm.m);
+    const double th = S[j] * S[j];
+    double r = 0;
+    for (int64_t i = 0; i < t.n; ++i) r += (bv[i] - th * v[i]) * (bv[i] - th * v[i]);
+    worst = std::max(worst, std::sqrt(r) / th);
+  }
+  return worst;
+}
+
+void textCounters(benchmark::State &state, const TextMatrix &t) {
+  state.counters["m_terms"] = static_cast<double>(t.m);
+  state.counters["n_docs"] = static_cast<double>(t.n);
+  state.counters["nnz"] = static_cast<double>(t.sm.count);
+  state.counters["k"] = t.k;
+}
+
+// range(0): the matrix; range(1): 0 for zxlsplanc with the default
+// tolerance, 1 to force the document side (the operator form), 2 for
+// zxlsplanc with SVDTOL=1e-10 (residuals as small as svds's).
+constexpr double kTightTol = 1e-10;
+
+void BM_text_ours(benchmark::State &state) {
+  TextMatrix &t = textMatrix(static_cast<int>(state.range(0)));
+  const bool docSide = state.range(1) == 1, tight = state.range(1) == 2;
+  const double tol = tight ? kTightTol : kTol;
+  std::vector<double> V(t.n * t.k), S(t.k);
+  int32_t k = 0, p = 0;
+  int64_t applies = 0;
+  double peak = 0;
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    k = t.k;
+    p = 0;
+    std::fill(S.begin(), S.end(), 0.0);
+    HeapWatch watch;
+    const auto start = std::chrono::steady_clock::now();
+    int32_t rc;
+    if (docSide) {
+      Counting op{zxSparseOperator(&t.sm, t.n)};
+      rc = zxlsplancOp(zxLanczosOperator{&op, Counting::apply, t.n, t.m}, t.m, V.data(), tol,
+                       S.data(), &k, &p);
+      applies = op.applies;
+    } else {
+      rc = zxlsplanc(t.sm.entries, t.sm.count, t.sm.counts, t.m, t.n, V.data(), tol, S.data(), &k, &p);
+    }
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    peak = watch.peakMB();
+    if (rc != 0 || k != t.k) {
+      state.SkipWithError("the method did not finish");
+      return;
+    }
+    benchmark::DoNotOptimize(V.data());
+  }
+  textCounters(state, t);
+  std::sort(seconds.begin(), seconds.end());
+  if (tight) {
+    state.counters["rel_diff"] = maxRelDiff(S, t.ours);
+    state.counters["tol"] = tol;
+    t.tightSeconds = seconds[seconds.size() / 2];
+  } else if (!docSide) {
+    t.ours = S;
+    t.oursSeconds = seconds[seconds.size() / 2];
+    double bound = 1.0;
+    for (int j = 0; j < k; ++j) {
+      const double th = S[j] * S[j];
+      bound = std::min(bound, std::max(kTol * std::min(1.0, th), 100 * 1.110223024625157e-16 * S[0] * S[0]) / th);
+    }
+    t.svdsTol = std::sqrt(bound);
+  } else {
+    state.counters["op_applies"] = static_cast<double>(applies);
+    state.counters["rel_diff"] = maxRelDiff(S, t.ours);
+  }
+  state.counters["restarts"] = host().insert(5);
+  state.counters["peak_MB"] = peak;
+  state.counters["rel_resid"] = maxRelResidual(t, V, S, k);
+}
+
+// scipy's svds on the same matrix, timed inside the child process (the
+// matrix load is not counted), three runs whose times feed the iterations.
+const char *kSvdsScript = R"PY(
+import sys, time
+import numpy as np, scipy.sparse as sp
+from scipy.sparse.linalg import svds
+d, m, n, k, tol, reps = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
+indptr = np.fromfile(d + "/indptr", dtype=np.int64)
+indices = np.fromfile(d + "/indices", dtype=np.int64)
+data = np.fromfile(d + "/data", dtype=np.float64)
+A = sp.csr_matrix((data, indices, indptr), shape=(m, n))
+times = []
+for r in range(reps):
+    t0 = time.perf_counter()
+    u, s, vt = svds(A, k=k, tol=tol, random_state=0)
+    times.append(time.perf_counter() - t0)
+order = np.argsort(-s)
+s, V = s[order], vt[order].T
+R = A.T @ (A @ V) - V * s**2
+rel = np.linalg.norm(R, axis=0) / s**2
+print("times", *times)
+print("values", *["%.17g" % x for x in s])
+print("resid", *["%.17g" % x for x in rel])
+)PY";
+
+void BM_text_svds(benchmark::State &state) {
+  TextMatrix &t = textMatrix(static_cast<int>(state.range(0)));
+  if (t.ours.empty()) {
+    state.SkipWithError("run BM_text_ours first (its values set the tolerance)");
+    return;
+  }
+  d_string *dirPath = init_d_string(256);
+  const std::string dir = kx_tempdir(dirPath);
+  free_d_string(dirPath);
+  if (dir.empty()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  {
+    std::vector<int64_t> indptr(t.m + 1, 0), indices;
+    std::vector<double> data;
+    for (int64_t r = 0; r < t.m; ++r) indptr[r + 1] = indptr[r] + t.counts[r];
+    for (const lanczosEntry &e : t.entries) {
+      indices.push_back(e.column);
+      data.push_back(e.value);
+    }
+    auto put = [&](const char *name, const void *p, size_t bytes) {
+      std::ofstream out(dir + "/" + name, std::ios::binary);
+      out.write(static_cast<const char *>(p), static_cast<std::streamsize>(bytes));
+    };
+    put("indptr", indptr.data(), indptr.size() * sizeof(int64_t));
+    put("indices", indices.data(), indices.size() * sizeof(int64_t));
+    put("data", data.data(), data.size() * sizeof(double));
+    std::ofstream(dir + "/svds.py") << kSvdsScript;
+  }
+  char tol[64];
+  std::snprintf(tol, sizeof tol, "%.17g", t.svdsTol);
+  const int reps = static_cast<int>(state.max_iterations);
+  const std::string cmd = "OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 /usr/bin/python3 " + dir +
+                          "/svds.py " + dir + " " + std::to_string(t.m) + " " +
+                          std::to_string(t.n) + " " + std::to_string(t.k) + " " + tol + " " +
+                          std::to_string(reps);
+  std::map<std::string, std::vector<double>> got;
+  if (FILE *pipe = popen(cmd.c_str(), "r")) {
+    char line[1 << 16];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::istringstream in(line);
+      std::string key;
+      in >> key;
+      for (double x; in >> x;) got[key].push_back(x);
+    }
+    pclose(pipe);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  const std::vector<double> &times = got["times"];
+  if (static_cast<int>(times.size()) != reps || got["values"].size() != static_cast<size_t>(t.k)) {
+    state.SkipWithError("svds did not run (python3-scipy missing?)");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(times[i++]);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  textCounters(state, t);
+  state.counters["tol"] = t.svdsTol;
+  state.counters["rel_resid"] = *std::max_element(got["resid"].begin(), got["resid"].end());
+  state.counters["rel_diff"] = maxRelDiff(t.ours, got["values"]);
+  state.counters["ratio"] = t.oursSeconds / sorted[sorted.size() / 2];
+  if (t.tightSeconds > 0) state.counters["ratio_tight"] = t.tightSeconds / sorted[sorted.size() / 2];
+}
+
+}  // namespace fortunes_bench
+
+// Ours (own side choice), ours with SVDTOL=1e-10, ours forced onto the
+// document side, then svds:
+// in that order, as the svds rows need our values and times.
+BENCHMARK(fortunes_bench::BM_text_ours)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(fortunes_bench::BM_text_ours)
+    ->ArgsProduct({{0, 1, 2, 3}, {2}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(fortunes_bench::BM_text_ours)
+    ->ArgsProduct({{2, 3}, {1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(fortunes_bench::BM_text_svds)
+    ->DenseRange(0, 3)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // ---------------------------------------------------------------------------
 // Dense SVD: full U (m x n) and V (n x n) from ours; from dgesdd the same

@@ -12,16 +12,56 @@
 
 namespace {
 
-// One threshold both zeroes a vector and declares a breakdown, so the basis
-// never takes in a zero vector.
+// normalize's floor for vectors of unit scale (start and re-orthonormalised
+// slots); never used on vectors whose norm follows the matrix's scale.
 constexpr double kZeroNorm = 1e-8;
-constexpr int kBreakdownLimit = 100;
+constexpr double kEps = 1.110223024625157e-16;
+// Beside the largest value seen, a residual or an eigenvalue this small is
+// zero: well above the rounding of one operator application, well below any
+// factor worth keeping (a singular value 1e-6 of the largest).
+constexpr double kNullRel = 1e-12;
+// A second orthogonalisation pass when the first took away more than this
+// share of the norm ("twice is enough").
+constexpr double kReorth = 0.7071067811865476;
 constexpr int kRestartLimit = 250;
 constexpr char kTempPool[] = "Temporary Pool";
 
 void sparseApply(void *context, const double *x, double *y, double *z) {
   auto *a = static_cast<zxSparseMatrix *>(context);
   spATA(a->entries, a->counts, x, y, z, a->count, a->m);
+}
+
+// The term-side operator C = M M^T (M the m x n term-by-document matrix):
+// the same non-zero values as B = M^T M on the documents, on vectors of m.
+struct TermSide {
+  const zxSparseMatrix *a;
+  int64_t n;
+};
+
+// t = M^T x (t cleared first, n values), then y += M t.
+void spAAT(const zxSparseMatrix &a, int64_t n, const double *x, double *y, double *t) {
+  std::memset(t, 0, static_cast<size_t>(n) * sizeof(double));
+  int64_t at = 0;
+  for (int64_t r = 0; r < a.m; ++r) {
+    const int64_t end = std::min(a.count, at + a.counts[r]);
+    const double xr = x[r];
+    if (xr != 0.0)
+      for (int64_t e = at; e < end; ++e) t[a.entries[e].column] += a.entries[e].value * xr;
+    at = end;
+  }
+  at = 0;
+  for (int64_t r = 0; r < a.m; ++r) {
+    const int64_t end = std::min(a.count, at + a.counts[r]);
+    double sum = 0.0;
+    for (int64_t e = at; e < end; ++e) sum += a.entries[e].value * t[a.entries[e].column];
+    y[r] += sum;
+    at = end;
+  }
+}
+
+void termApply(void *context, const double *x, double *y, double *z) {
+  auto *s = static_cast<TermSide *>(context);
+  spAAT(*s->a, s->n, x, y, z);
 }
 
 // The pools of one run; whatever was made is released on every way out.
@@ -70,6 +110,314 @@ void ritzVectors(const double *Q, const double *Y, int64_t order, double *out, i
         for (int64_t t = 0; t < len; ++t) o[t] += a * q[t];
       }
     }
+  }
+}
+
+void scale(double *x, int64_t length, double f) {
+  for (int64_t i = 0; i < length; ++i) x[i] *= f;
+}
+
+// What one run leaves: the Ritz vectors (K of op.n values, one after the
+// other, in the "Temporary Pool" block), the eigenvalues of the last pass,
+// and how many leading pairs passed the test on it.
+struct RunResult {
+  int32_t rc = 0;
+  int64_t K = 0;
+  int64_t accepted = 0;
+  double *W = nullptr;
+  std::vector<double> theta;
+};
+
+// The restarted process with full reorthogonalisation on `op`, k and p as
+// setPK settled them.
+//
+// Every test is relative to the size of the operator, so the same matrix
+// times any constant takes the same path: a pair is accepted when its
+// residual estimate |beta y_last| is at most max(tol min(1, theta_i),
+// 100 eps theta_1); a step whose new direction is below kNullRel times the
+// largest alpha so far is a breakdown. A breakdown keeps the basis: the
+// coupling is set to 0 and the process goes on from a random vector
+// orthogonal to it, so invariant subspaces (a low rank, values that the
+// start vector cannot reach) are left and explored. Pairs are tested afresh
+// on every pass, so S and V come from the last one. Once all k pass, they
+// are locked and checked once more against a block grown from a new random
+// vector orthogonal to them: a single start vector sees one direction of
+// each repeated value, the check finds the others.
+RunResult lanczosRun(const zxLanczosOperator &op, double tol, int32_t *kp, int32_t *pp,
+                     RunPools &pools) {
+  RunResult out;
+  const int64_t N = op.n;
+  const int64_t K0 = *kp, L0 = *kp + *pp;
+  pools.temp = xmpoolfd(kTempPool);
+  if (!pools.temp) {
+    pools.temp = xmpoolcr(kTempPool, 0, 1024, 0);
+    pools.tempOwned = pools.temp != nullptr;
+  }
+  const size_t nb = static_cast<size_t>(N) * sizeof(double);
+  double *W = pools.temp ? static_cast<double *>(xmpalloc(pools.temp, K0 * nb, QUV_ALLOC_ZERO)) : nullptr;
+  pools.ritz = W;
+  auto *Q = W ? static_cast<double *>(pools.take(0, (L0 + 1) * nb)) : nullptr;
+  auto *z = Q ? static_cast<double *>(pools.take(1, std::max<int64_t>(op.inner, 1) * sizeof(double))) : nullptr;
+  // T arrays: alpha, beta (2L + 1), theta (L), work (5L), submatrix numbers (L).
+  const size_t tBytes = (2 * L0 + 1 + L0 + 5 * L0) * sizeof(double) + L0 * sizeof(int16_t);
+  auto *tArrays = z ? static_cast<double *>(pools.take(2, tBytes)) : nullptr;
+  auto *Y = tArrays ? static_cast<double *>(pools.take(3, L0 * L0 * sizeof(double))) : nullptr;
+  if (!Y) {
+    xpmlog(710, 800);
+    out.rc = 800;
+    return out;
+  }
+  double *alpha = tArrays, *beta = tArrays + L0;
+  double *theta = tArrays + 2 * L0 + 1, *work = theta + L0;
+  auto *ind = reinterpret_cast<int16_t *>(work + 5 * L0);
+  std::vector<double> d(L0 + 1), e(L0 + 1), mu(L0 + 1), coupling(K0), locked(K0);
+
+  const int64_t K = K0, L = L0;
+  auto slot = [&](int64_t s) { return Q + (s - 1) * N; };  // basis slots from 1
+  auto applyB = [&](const double *x, double *y) {
+    std::memset(y, 0, nb);
+    op.apply(op.context, x, y, z);
+  };
+  double alphaMax = 0.0;
+  int64_t randState = 100;
+
+  // x becomes a random unit vector orthogonal to slots 1..count (twice, so
+  // that rounding leaves nothing of them); zero when they span everything.
+  auto freshDirection = [&](double *x, int64_t count) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      for (int64_t i = 0; i < N; ++i) x[i] = zranuni(&randState) - 0.5;
+      const double before = norm(x, N);
+      orthogonalize(x, Q, N, count);
+      orthogonalize(x, Q, N, count);
+      const double after = norm(x, N);
+      if (after > 1e-6 * before) {
+        scale(x, N, 1.0 / after);
+        return;
+      }
+    }
+    std::memset(x, 0, nb);
+  };
+  // Scales the new direction x (norm b, after slots 1..count) to unit
+  // length and returns its coupling, or declares a breakdown: coupling 0 and
+  // a fresh direction.
+  auto nextDirection = [&](double *x, double b, int64_t count) {
+    if (b > kNullRel * alphaMax) {
+      scale(x, N, 1.0 / b);
+      return b;
+    }
+    freshDirection(x, count);
+    return 0.0;
+  };
+  // Lanczos step j: alpha_j, beta_j and slot j + 1 from slots j and j - 1.
+  auto step = [&](int64_t j) {
+    double *w = slot(j + 1);
+    applyB(slot(j), w);
+    const double a = zinner(slot(j), w, N);
+    alpha[j - 1] = a;
+    alphaMax = std::max(alphaMax, std::fabs(a));
+    zvxay11(w, slot(j), N, -a);
+    if (j > 1) zvxay11(w, slot(j - 1), N, -beta[j - 2]);
+    const double before = norm(w, N);
+    orthogonalize(w, Q, N, j);
+    double b = norm(w, N);
+    if (b < kReorth * before) {
+      orthogonalize(w, Q, N, j);
+      b = norm(w, N);
+    }
+    beta[j - 1] = nextDirection(w, b, j);
+  };
+  // Eigenvalues (largest first) of the tridiagonal block over slots from..to.
+  auto blockValues = [&](int64_t from, int64_t to, double *values) {
+    const int64_t order = to - from + 1;
+    std::copy(alpha + from - 1, alpha + to, d.begin());
+    e[0] = 0.0;
+    for (int64_t i = 1; i < order; ++i) e[i] = beta[from + i - 2];
+    zxlzimtq(static_cast<int32_t>(order), d.data(), e.data(), values, ind, work);
+  };
+
+  // Start vector: all ones.
+  for (int64_t i = 0; i < N; ++i) slot(1)[i] = 1.0;
+  normalize(slot(1), N);
+
+  // The check block: a third of the free slots, at least 10. A missed value
+  // well above the k-th stands out in a few steps; one barely above it may
+  // not, as in any Krylov method, and then changes the k-th value only by
+  // that little.
+  const int64_t checkEnd = K + std::min<int64_t>(L - K, std::max<int64_t>(10, (L - K) / 3));
+  int64_t restarts = 0, j = 1;
+  bool checking = false;  // this pass checks the locked pairs against a fresh block
+  for (;;) {
+    const int64_t end = checking ? checkEnd : L;
+    for (; j <= end; ++j) step(j);
+    if (checking) {
+      checking = false;
+      blockValues(K + 1, end, mu.data());
+      if (mu[0] <= locked[K - 1] + kNullRel * std::fabs(locked[0])) {
+        // Nothing the accepted pairs missed: they stand as they were locked.
+        out.accepted = K;
+        out.theta.assign(locked.begin(), locked.end());
+        break;
+      }
+      // The fresh block reached a value among the k largest: fill the basis
+      // and carry on with all of it.
+      continue;
+    }
+    blockValues(1, L, theta);
+    zxlztinv(static_cast<int32_t>(L), static_cast<int32_t>(K), d.data(), e.data(), theta, ind, Y, work);
+    const double betaL = beta[L - 1];
+    const double theta1 = theta[0];
+    const double floor = 100.0 * kEps * std::fabs(theta1);
+
+    int64_t accepted = 0;
+    for (int64_t i = 1; i <= K; ++i) {
+      const double th = theta[i - 1];
+      const double bound = std::max(tol * std::min(1.0, std::max(th, 0.0)), floor);
+      if (!(std::fabs(Y[(i - 1) * L + (L - 1)] * betaL) <= bound)) break;
+      if (th < -kNullRel * std::fabs(theta1)) {
+        out.rc = 53;
+        return out;
+      }
+      accepted = i;
+    }
+    const bool limit = restarts > kRestartLimit;
+    if (accepted == K && !limit) {
+      // Lock the k pairs: the Ritz vectors become slots 1..k with their
+      // values on the diagonal and no coupling; a random vector orthogonal to
+      // them starts the block that checks them.
+      ritzVectors(Q, Y, L, W, N, K);
+      std::copy(theta, theta + K, locked.begin());
+      std::memcpy(Q, W, static_cast<size_t>(K) * nb);
+      for (int64_t s = 1; s <= K; ++s) {
+        orthogonalize(slot(s), Q, N, s - 1);
+        normalize(slot(s), N);
+      }
+      for (int64_t i = 0; i < K; ++i) {
+        alpha[i] = theta[i];
+        beta[i] = 0.0;
+      }
+      freshDirection(slot(K + 1), K);
+      checking = true;
+      ++restarts;  // a new start vector: a restart as far as the limit goes
+      j = K + 1;
+      continue;
+    }
+
+    // Restart with the k leading Ritz vectors and the residual.
+    if (limit && accepted < K) xpmlog(710, 6);
+    ritzVectors(Q, Y, L, W, N, K);
+    double *r = slot(L + 1);
+    orthogonalize(r, Q, N, L);
+    // Arrowhead matrix of order K + 1, packed by rows, in Y's storage.
+    const int64_t order = K + 1;
+    // The coupling values come from Y's eigenvectors, which the packed rows overwrite.
+    for (int64_t i = 1; i <= K; ++i) coupling[i - 1] = betaL * Y[(i - 1) * L + (L - 1)];
+    std::memset(Y, 0, static_cast<size_t>(order * (order + 1) / 2) * sizeof(double));
+    for (int64_t i = 1; i <= K; ++i) Y[i * (i - 1) / 2 + (i - 1)] = theta[i - 1];
+    double *last = Y + order * (order - 1) / 2;
+    for (int64_t i = 1; i <= K; ++i) last[i - 1] = coupling[i - 1];
+    double *rk = slot(K + 1);
+    std::memmove(rk, r, nb);
+    std::memcpy(Q, W, static_cast<size_t>(K) * nb);
+    for (int64_t s = K + 3; s <= L0 + 1; ++s) std::memset(slot(s), 0, nb);
+    double *v = slot(K + 2);
+    applyB(rk, v);
+    const double a = zinner(rk, v, N);
+    alphaMax = std::max(alphaMax, std::fabs(a));
+    last[K] = a;
+    zvxay11(v, rk, N, -a);
+    for (int64_t i = 1; i <= K; ++i) zvxay11(v, W + (i - 1) * N, N, -last[i - 1]);
+    const double bK1 = nextDirection(v, norm(v, N), K + 1);
+    zxlztred(static_cast<int32_t>(order), Y, d.data(), e.data());
+    for (int64_t i = 0; i < order; ++i) alpha[i] = d[i];
+    for (int64_t i = 1; i < order; ++i) beta[i - 1] = e[i];
+    beta[K] = bK1;
+    houseq(static_cast<int32_t>(order), N, Y, Q);
+    for (int64_t s = 1; s <= K + 2; ++s) {
+      orthogonalize(slot(s), Q, N, s - 1);
+      normalize(slot(s), N);
+    }
+    ++restarts;
+    if (limit) {
+      out.accepted = accepted;
+      out.theta.assign(theta, theta + K);
+      break;
+    }
+    xpmlog(710, 7, static_cast<int>(restarts), static_cast<int>(accepted));
+    j = K + 2;
+  }
+
+  out.K = K;
+  out.W = W;
+  if (out.accepted < K) return out;
+  xpmlog(710, 19);
+  xpmlog(710, 5, static_cast<int>(restarts));
+  // The numerical rank: values at the rounding level of the largest are
+  // zero, and their vectors are no factors.
+  int64_t rank = 0;
+  while (rank < K && out.theta[rank] > kNullRel * std::fabs(out.theta[0])) ++rank;
+  if (rank == 0) {
+    xpmlog(710, ZXL_RANK_TOO_LOW, 0);
+    out.rc = ZXL_RANK_TOO_LOW;
+    return out;
+  }
+  if (rank < K) {
+    out.K = out.accepted = rank;
+    *kp = static_cast<int32_t>(rank);
+    xpmlog(710, 54, static_cast<int>(rank));
+  }
+  return out;
+}
+
+// V (n rows of K, row by row) from the Ritz vectors of B = M^T M.
+void documentSide(const RunResult &run, int64_t n, double *V) {
+  const int64_t K = run.K;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t c = 0; c < K; ++c) V[i * K + c] = run.W[c * n + i];
+}
+
+// V from the Ritz vectors u of C = M M^T: v = M^T u / s, scaled to unit
+// length. One pass over the cells serves all K columns.
+void termSide(const RunResult &run, const zxSparseMatrix &a, int64_t n, double *V) {
+  const int64_t K = run.K, m = a.m;
+  std::memset(V, 0, static_cast<size_t>(n * K) * sizeof(double));
+  std::vector<double> u(K), inv(K);
+  // A pair left unaccepted at the restart limit may have no positive value:
+  // its column stays zero.
+  for (int64_t c = 0; c < K; ++c) inv[c] = run.theta[c] > 0.0 ? 1.0 / std::sqrt(run.theta[c]) : 0.0;
+  int64_t at = 0;
+  for (int64_t r = 0; r < m; ++r) {
+    const int64_t end = std::min(a.count, at + a.counts[r]);
+    for (int64_t c = 0; c < K; ++c) u[c] = run.W[c * m + r] * inv[c];
+    for (int64_t e = at; e < end; ++e) {
+      double *row = V + a.entries[e].column * K;
+      const double x = a.entries[e].value;
+      for (int64_t c = 0; c < K; ++c) row[c] += x * u[c];
+    }
+    at = end;
+  }
+  std::vector<double> sq(K, 0.0);
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t c = 0; c < K; ++c) sq[c] += V[i * K + c] * V[i * K + c];
+  for (int64_t c = 0; c < K; ++c) inv[c] = sq[c] > 0.0 ? 1.0 / std::sqrt(sq[c]) : 0.0;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t c = 0; c < K; ++c) V[i * K + c] *= inv[c];
+}
+
+// S for the accepted pairs; V's tiny values cleared and its signs fixed.
+void finish(const RunResult &run, double *V, int64_t n, double *S) {
+  const int64_t K = run.K;
+  for (int64_t c = 0; c < run.accepted; ++c) S[c] = std::sqrt(std::max(run.theta[c], 0.0));
+  for (int64_t i = 0; i < n * K; ++i)
+    if (std::fabs(V[i]) < kZeroNorm) V[i] = 0.0;
+  for (int64_t c = 0; c < K; ++c) {
+    // A column keeps its direction; only its sign is chosen: the first
+    // non-zero entry is positive for even columns, negative for odd ones.
+    int64_t first = 0;
+    while (first < n && V[first * K + c] == 0.0) ++first;
+    if (first == n) continue;
+    const double x = V[first * K + c];
+    if ((c % 2 == 0 && x < 0.0) || (c % 2 == 1 && x > 0.0))
+      for (int64_t i = 0; i < n; ++i) V[i * K + c] = -V[i * K + c];
   }
 }
 
@@ -219,9 +567,11 @@ int32_t setPK(int32_t *pp, int32_t *kp, int64_t m, int64_t n) {
     p = c / 4;
     pChanged = true;
   }
+  // A refusal leaves the caller's k and p as they were. Step 5 can take k
+  // to c - p, below 1 when p is large: no factor to compute, refused too.
+  if (p < 6 || k < 1) return 53;
   *pp = static_cast<int32_t>(p);
   *kp = static_cast<int32_t>(k);
-  if (p < 6) return 53;
   if (kChanged) xpmlog(710, 54, static_cast<int>(k));
   if (pChanged) xpmlog(710, 30, static_cast<int>(p));
   return 0;
@@ -230,201 +580,34 @@ int32_t setPK(int32_t *pp, int32_t *kp, int64_t m, int64_t n) {
 int32_t zxlsplanc(const lanczosEntry *entries, int64_t count, const int64_t *counts, int64_t m,
                   int64_t n, double *V, double tol, double *S, int32_t *k, int32_t *p) {
   zxSparseMatrix a{entries, counts, count, m};
-  zxLanczosOperator op = zxSparseOperator(&a, n);
-  return zxlsplancOp(op, m, V, tol, S, k, p);
+  if (m >= n) return zxlsplancOp(zxSparseOperator(&a, n), m, V, tol, S, k, p);
+  // More documents than terms: the process runs on the smaller operator
+  // M M^T, whose vectors are shorter, and V follows from U.
+  if (setPK(p, k, m, n) != 0) {
+    xpmlog(710, 869);
+    return 869;
+  }
+  TermSide side{&a, n};
+  const zxLanczosOperator op{&side, termApply, m, n};
+  RunPools pools;
+  RunResult run = lanczosRun(op, tol, k, p, pools);
+  if (run.rc != 0) return run.rc;
+  termSide(run, a, n, V);
+  finish(run, V, n, S);
+  return 0;
 }
 
 int32_t zxlsplancOp(const zxLanczosOperator &op, int64_t m, double *V, double tol, double *S,
                     int32_t *kp, int32_t *pp) {
-  const int64_t n = op.n;
   // The pool sizes follow k and p, so the parameters are settled first.
-  if (setPK(pp, kp, m, n) != 0) {
+  if (setPK(pp, kp, m, op.n) != 0) {
     xpmlog(710, 869);
     return 869;
   }
-  const int64_t K0 = *kp, L0 = *kp + *pp;
   RunPools pools;
-  pools.temp = xmpoolfd(kTempPool);
-  if (!pools.temp) {
-    pools.temp = xmpoolcr(kTempPool, 0, 1024, 0);
-    pools.tempOwned = pools.temp != nullptr;
-  }
-  const size_t nb = static_cast<size_t>(n) * sizeof(double);
-  double *W = pools.temp ? static_cast<double *>(xmpalloc(pools.temp, K0 * nb, QUV_ALLOC_ZERO)) : nullptr;
-  pools.ritz = W;
-  auto *Q = W ? static_cast<double *>(pools.take(0, (L0 + 1) * nb)) : nullptr;
-  auto *z = Q ? static_cast<double *>(pools.take(1, std::max<int64_t>(op.inner, 1) * sizeof(double))) : nullptr;
-  // T arrays: alpha, beta (2L + 1), theta (L), work (5L), submatrix numbers (L).
-  const size_t tBytes = (2 * L0 + 1 + L0 + 5 * L0) * sizeof(double) + L0 * sizeof(int16_t);
-  auto *tArrays = z ? static_cast<double *>(pools.take(2, tBytes)) : nullptr;
-  auto *Y = tArrays ? static_cast<double *>(pools.take(3, L0 * L0 * sizeof(double))) : nullptr;
-  if (!Y) {
-    xpmlog(710, 800);
-    return 800;
-  }
-  double *alpha = tArrays, *beta = tArrays + L0;
-  double *theta = tArrays + 2 * L0 + 1, *work = theta + L0;
-  auto *ind = reinterpret_cast<int16_t *>(work + 5 * L0);
-  std::vector<double> d(L0 + 1), e(L0 + 1);
-
-  int64_t K = K0, L = L0;
-  auto slot = [&](int64_t s) { return Q + (s - 1) * n; };  // basis slots from 1
-  auto ritz = [&](int64_t i) { return W + (i - 1) * n; };
-  auto applyB = [&](const double *x, double *y) {
-    std::memset(y, 0, nb);
-    op.apply(op.context, x, y, z);
-  };
-
-  int64_t converged = 0, restarts = 0, breakdowns = 0, lastBreakdownStep = 0;
-  bool goOn = true, wrote52 = false;
-  int64_t randState = 100;
-
-  // Start vector: all ones; after a breakdown, uniforms from the restart generator.
-  for (int64_t i = 0; i < n; ++i) slot(1)[i] = 1.0;
-  normalize(slot(1), n);
-
-  bool fresh = true;  // run steps 3 on
-  int64_t j = 2;
-  while (goOn) {
-    bool brokeDown = false;
-    if (fresh) {
-      double *w = slot(2);
-      applyB(slot(1), w);
-      alpha[0] = zinner(slot(1), w, n);
-      zvxay11(w, slot(1), n, -alpha[0]);
-      beta[0] = normalize(w, n);
-      if (beta[0] <= kZeroNorm) {
-        brokeDown = true;
-        lastBreakdownStep = 1;
-      }
-      j = 2;
-      fresh = false;
-    }
-    for (; !brokeDown && j <= L; ++j) {
-      double *w = slot(j + 1);
-      applyB(slot(j), w);
-      alpha[j - 1] = zinner(slot(j), w, n);
-      zvxay11(w, slot(j), n, -alpha[j - 1]);
-      zvxay11(w, slot(j - 1), n, -beta[j - 2]);
-      orthogonalize(w, Q, n, j);
-      beta[j - 1] = normalize(w, n);
-      if (beta[j - 1] <= kZeroNorm) {
-        brokeDown = true;
-        lastBreakdownStep = j;
-      }
-    }
-    if (brokeDown) {
-      if (++breakdowns >= kBreakdownLimit) {
-        if (K < 3 && *pp < 5) {
-          // Lowering k and p can go no further: the operator's rank is below
-          // what the basis needs, and starting again would never end.
-          xpmlog(710, ZXL_RANK_TOO_LOW, static_cast<int>(lastBreakdownStep));
-          return ZXL_RANK_TOO_LOW;
-        }
-        if (!wrote52) {
-          xpmlog(710, 52);
-          wrote52 = true;
-        }
-        if (K > 2) K = (3 * K) / 4;
-        if (*pp > 4) *pp = (3 * *pp) / 4;
-        *kp = static_cast<int32_t>(K);
-        L = K + *pp;
-        converged = std::min(converged, K);
-        breakdowns = 0;
-      }
-      std::memset(Q, 0, static_cast<size_t>(L0 + 1) * nb);
-      for (int64_t i = 0; i < n; ++i) slot(1)[i] = zranuni(&randState);
-      normalize(slot(1), n);
-      fresh = true;
-      continue;
-    }
-    // The basis is full (j = L + 1 here): convergence test.
-    std::copy(alpha, alpha + L, d.begin());
-    e[0] = 0.0;
-    for (int64_t i = 1; i < L; ++i) e[i] = beta[i - 1];
-    zxlzimtq(static_cast<int32_t>(L), d.data(), e.data(), theta, ind, work);
-    zxlztinv(static_cast<int32_t>(L), static_cast<int32_t>(L), d.data(), e.data(), theta, ind, Y, work);
-    const double betaL = beta[L - 1];
-    const int64_t firstNew = converged + 1;
-    for (int64_t i = firstNew; i <= L && i <= K; ++i) {
-      const double *y = Y + (i - 1) * L;
-      if (!(std::fabs(y[L - 1] * betaL) < tol)) break;
-      converged = i;
-      if (theta[i - 1] < 0.0) return 53;
-      S[i - 1] = std::sqrt(theta[i - 1]);
-      if (i == K) {
-        xpmlog(710, 19);
-        xpmlog(710, 5, static_cast<int>(restarts));
-        goOn = false;
-        break;
-      }
-    }
-    // The Ritz vectors of the pairs accepted here. When the run goes on, the
-    // restart below forms all k of them from this same basis and Y, so they
-    // are only needed now when the run ends.
-    if (!goOn) {
-      const int64_t accepted = K - firstNew + 1;
-      ritzVectors(Q, Y + (firstNew - 1) * L, L, ritz(firstNew), n, accepted);
-      break;
-    }
-
-    // Restart with the k leading Ritz vectors and the residual.
-    if (restarts > kRestartLimit) {
-      xpmlog(710, 6);
-      goOn = false;
-    }
-    ritzVectors(Q, Y, L, ritz(1), n, K);
-    double *r = slot(L + 1);
-    orthogonalize(r, Q, n, L);
-    // Arrowhead matrix of order K + 1, packed by rows, in Y's storage.
-    const int64_t order = K + 1;
-    // The coupling values come from Y's eigenvectors, which the packed rows overwrite.
-    std::vector<double> coupling(K);
-    for (int64_t i = 1; i <= K; ++i) coupling[i - 1] = betaL * Y[(i - 1) * L + (L - 1)];
-    std::memset(Y, 0, static_cast<size_t>(order * (order + 1) / 2) * sizeof(double));
-    for (int64_t i = 1; i <= K; ++i) Y[i * (i - 1) / 2 + (i - 1)] = theta[i - 1];
-    double *last = Y + order * (order - 1) / 2;
-    for (int64_t i = 1; i <= K; ++i) last[i - 1] = coupling[i - 1];
-    double *rk = slot(K + 1);
-    std::memmove(rk, r, nb);
-    double *v = slot(K + 2);
-    applyB(rk, v);
-    const double a = zinner(rk, v, n);
-    last[K] = a;
-    zvxay11(v, rk, n, -a);
-    for (int64_t i = 1; i <= K; ++i) zvxay11(v, ritz(i), n, -last[i - 1]);
-    const double bK1 = normalize(v, n);
-    for (int64_t s = K + 3; s <= L0 + 1; ++s) std::memset(slot(s), 0, nb);
-    std::memcpy(Q, W, static_cast<size_t>(K) * nb);
-    zxlztred(static_cast<int32_t>(order), Y, d.data(), e.data());
-    for (int64_t i = 0; i < order; ++i) alpha[i] = d[i];
-    for (int64_t i = 1; i < order; ++i) beta[i - 1] = e[i];
-    beta[K] = bK1;
-    houseq(static_cast<int32_t>(order), n, Y, Q);
-    for (int64_t s = 1; s <= K + 2; ++s) {
-      orthogonalize(slot(s), Q, n, s - 1);
-      normalize(slot(s), n);
-    }
-    ++restarts;
-    if (goOn) xpmlog(710, 7, static_cast<int>(restarts), static_cast<int>(converged));
-    j = K + 2;
-  }
-
-  // Finish: V from the Ritz vectors, tiny values cleared, signs fixed.
-  for (int64_t i = 0; i < n; ++i)
-    for (int64_t c = 0; c < K; ++c) {
-      double x = ritz(c + 1)[i];
-      V[i * K + c] = std::fabs(x) < kZeroNorm ? 0.0 : x;
-    }
-  for (int64_t c = 0; c < K; ++c) {
-    // A column keeps its direction; only its sign is chosen: the first
-    // non-zero entry is positive for even columns, negative for odd ones.
-    int64_t first = 0;
-    while (first < n && V[first * K + c] == 0.0) ++first;
-    if (first == n) continue;
-    const double x = V[first * K + c];
-    if ((c % 2 == 0 && x < 0.0) || (c % 2 == 1 && x > 0.0))
-      for (int64_t i = 0; i < n; ++i) V[i * K + c] = -V[i * K + c];
-  }
+  RunResult run = lanczosRun(op, tol, kp, pp, pools);
+  if (run.rc != 0) return run.rc;
+  documentSide(run, op.n, V);
+  finish(run, V, op.n, S);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The k largest singular values and document factors of the weighted
 // term-by-document matrix by a restarted Lanczos process with full
 // reorthogonalisation on the document-by-document operator B = A A^T,
-// A being n x m (rows: document columns, columns: term rows).
+// A being n x m (rows: document columns, columns: term rows), or on the
+// term-by-term operator A^T A when that is the smaller.
 #pragma once
 
 #include <cstdint>
@@ -35,17 +36,21 @@ struct zxSparseMatrix {
 // The operator over a sparse layout: B x = A (A^T x) through spATA.
 zxLanczosOperator zxSparseOperator(zxSparseMatrix *matrix, int64_t n);
 
-// Message numbers and codes of the method beyond the host-wide ones.
-constexpr int32_t ZXL_RANK_TOO_LOW = 60;  // 710/60: breakdowns that lowering k and p cannot cure
+// Message number and code of a matrix with nothing to factor.
+constexpr int32_t ZXL_RANK_TOO_LOW = 60;  // 710/60: numerical rank 0
 
 // Runs the method on the sparse layout. V gets n rows x k columns (row by
-// row), S the first k singular values. k and p may be lowered in place.
+// row), S the first k singular values. k and p may be lowered in place: by
+// setPK, and k to the numerical rank when that is below k (710/54).
+// When terms are fewer than documents the process runs on the term side,
+// M M^T, and V follows from its vectors; values and vectors are the same.
 // Returns 0, 53 (negative accepted eigenvalue or bad parameters), 60 (rank
-// too low, 710/60 written), 800 (no memory, 710/800) or 869 (710/869).
+// 0, 710/60 written), 800 (no memory, 710/800) or 869 (710/869).
 int32_t zxlsplanc(const lanczosEntry *entries, int64_t count, const int64_t *counts, int64_t m,
                   int64_t n, double *V, double tol, double *S, int32_t *k, int32_t *p);
-// The same on any operator; m and op.n set the parameters as the sparse
-// layout's term rows and document columns do.
+// The same on any symmetric positive semi-definite operator of order op.n
+// (the document side); m and op.n set the parameters as the sparse layout's
+// term rows and document columns do.
 int32_t zxlsplancOp(const zxLanczosOperator &op, int64_t m, double *V, double tol, double *S,
                     int32_t *k, int32_t *p);
 
@@ -64,6 +69,7 @@ void computeritz(const double *Q, const double *y, double *out, int64_t length, 
 // `order` basis vectors, last row first.
 void houseq(int32_t order, int64_t length, const double *packed, double *Q);
 // Checks and adjusts the extra vectors p and the factors k for c = min(m, n);
-// returns 0 or 53; may end the step (710/21, code 3000).
+// returns 0 or 53; may end the step (710/21, code 3000). On 53 (and on the
+// step's end) k and p are left as the caller had them.
 int32_t setPK(int32_t *p, int32_t *k, int64_t m, int64_t n);
 void cleanUp(quv_pool *pool);

@@ -6,86 +6,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+#include <string>
 #include <vector>
 
 #include "fake_host.h"
+#include "lanczos_matrices.h"
 #include "zxutil/zx_dense_svd.h"
 #include "zxutil/zx_lanczos.h"
 
 namespace {
 
-// A term-by-document matrix held both densely (m x n, row by row) and in
-// the sparse layout (cells grouped by term row).
-struct Matrix {
-  int64_t m, n;
-  std::vector<double> dense;
-  std::vector<lanczosEntry> entries;
-  std::vector<int64_t> counts;
-  void layout() {
-    entries.clear();
-    counts.assign(m, 0);
-    for (int64_t r = 0; r < m; ++r)
-      for (int64_t c = 0; c < n; ++c)
-        if (dense[r * n + c] != 0.0) {
-          entries.push_back({c, dense[r * n + c]});
-          ++counts[r];
-        }
-  }
-};
-
-Matrix randomSparse(int64_t m, int64_t n, double density, unsigned seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  Matrix a{m, n, std::vector<double>(m * n, 0.0), {}, {}};
-  for (double &x : a.dense)
-    if (u(g) < density) x = 0.5 + u(g);
-  a.layout();
-  return a;
-}
-
-// Sum of low-rank parts with well separated weights.
-Matrix lowRank(int64_t m, int64_t n, const std::vector<double> &weights, unsigned seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-1, 1);
-  Matrix a{m, n, std::vector<double>(m * n, 0.0), {}, {}};
-  for (double w : weights) {
-    std::vector<double> x(m), y(n);
-    for (double &t : x) t = u(g);
-    for (double &t : y) t = u(g);
-    for (int64_t i = 0; i < m; ++i)
-      for (int64_t j = 0; j < n; ++j) a.dense[i * n + j] += w * x[i] * y[j];
-  }
-  a.layout();
-  return a;
-}
-
-struct Result {
-  int32_t rc, k, p;
-  std::vector<double> V, S;
-};
-
-Result run(Matrix &a, int32_t k, int32_t p, double tol = 1e-6) {
-  Result r{0, k, p, std::vector<double>(a.n * std::max(k, 2), 0.0), std::vector<double>(std::max(k, 2), 0.0)};
-  r.rc = zxlsplanc(a.entries.data(), static_cast<int64_t>(a.entries.size()), a.counts.data(), a.m,
-                   a.n, r.V.data(), tol, r.S.data(), &r.k, &r.p);
-  return r;
-}
-
-// ‖MᵀM v − s² v‖ relative to s₀².
-double eigenResidual(const Matrix &a, const Result &r, int j) {
-  std::vector<double> mv(a.m, 0.0), b(a.n, 0.0);
-  for (int64_t i = 0; i < a.m; ++i)
-    for (int64_t c = 0; c < a.n; ++c) mv[i] += a.dense[i * a.n + c] * r.V[c * r.k + j];
-  for (int64_t i = 0; i < a.m; ++i)
-    for (int64_t c = 0; c < a.n; ++c) b[c] += a.dense[i * a.n + c] * mv[i];
-  double res = 0;
-  for (int64_t c = 0; c < a.n; ++c) {
-    double d = b[c] - r.S[j] * r.S[j] * r.V[c * r.k + j];
-    res += d * d;
-  }
-  return std::sqrt(res) / (r.S[0] * r.S[0]);
-}
+using zxtest::eigenResidual;
+using zxtest::lowRank;
+using zxtest::Matrix;
+using zxtest::randomSparse;
+using zxtest::Result;
+using zxtest::run;
 
 class Lanczos : public ::testing::Test {
  protected:
@@ -201,40 +137,6 @@ TEST_F(Lanczos, AnEmptyDocumentColumnGivesAZeroRow) {
   for (int j = 0; j < r.k; ++j) EXPECT_EQ(r.V[4 * r.k + j], 0.0);
 }
 
-// A diagonal operator with few distinct values: every Krylov space it
-// spans is that small, whatever the start vector.
-struct FewValues {
-  int64_t n;
-  int distinct;
-  double scale;
-  static void apply(void *ctx, const double *x, double *y, double *) {
-    auto *f = static_cast<FewValues *>(ctx);
-    for (int64_t i = 0; i < f->n; ++i) y[i] += f->scale * (1 + i % f->distinct) * x[i];
-  }
-};
-
-TEST_F(Lanczos, ARankTooLowForTheBasisEndsWithAMessage) {
-  // The breakdown is declared where the vector is zeroed: with this scale
-  // the residual norm lies between the two thresholds once the space is spent.
-  FewValues f{60, 3, 1e6};
-  zxLanczosOperator op{&f, FewValues::apply, f.n, 1};
-  std::vector<double> V(60 * 10), S(10);
-  int32_t k = 5, p = 0;
-  int32_t rc = zxlsplancOp(op, 60, V.data(), 1e-6, S.data(), &k, &p);
-  EXPECT_EQ(rc, ZXL_RANK_TOO_LOW);
-  EXPECT_TRUE(host.logged(52)) << "k and p were lowered first";
-  EXPECT_TRUE(host.logged(ZXL_RANK_TOO_LOW));
-  EXPECT_EQ(host.insertOf(ZXL_RANK_TOO_LOW), 3) << "the breakdown step names the rank";
-  EXPECT_LT(k, 3);
-  EXPECT_EQ(host.livePools(), 0u);
-
-  Matrix a = lowRank(30, 30, {3, 2, 1}, 4);
-  host.messages.clear();
-  Result r = run(a, 2, 0);
-  EXPECT_EQ(r.rc, ZXL_RANK_TOO_LOW);
-  EXPECT_TRUE(host.logged(ZXL_RANK_TOO_LOW));
-}
-
 TEST_F(Lanczos, NoPoolNoRun) {
   Matrix a = randomSparse(40, 30, 0.3, 7);
   host.failAllocAfter = 2;
@@ -288,9 +190,10 @@ TEST_P(Parameters, SetPK) {
   PK c = GetParam();
   int32_t k = c.k, p = c.p;
   EXPECT_EQ(setPK(&p, &k, c.m, c.n), c.rc);
+  // A refusal leaves the caller's values as they were.
+  EXPECT_EQ(k, c.rc == 0 ? c.k2 : c.k);
+  EXPECT_EQ(p, c.rc == 0 ? c.p2 : c.p);
   if (c.rc != 0) return;
-  EXPECT_EQ(k, c.k2);
-  EXPECT_EQ(p, c.p2);
   EXPECT_EQ(host.insertOf(54), c.msg54);
   EXPECT_EQ(host.insertOf(30), c.msg30);
 }
@@ -301,9 +204,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Parameters,
                                            PK{5, 8, 300, 100, 0, 5, 8, -1, -1},
                                            PK{5, 0, 2000, 1500, 0, 5, 75, -1, 75},
                                            PK{5, 0, 7, 100, 53, 0, 0, 0, 0},
-                                           PK{5, 0, 100, 7, 53, 0, 0, 0, 0}),
-                         [](const auto &info) {
-                           const PK &c = info.param;
+                                           PK{5, 0, 100, 7, 53, 0, 0, 0, 0},
+                                           // k becomes c - p = -17, then p < 6.
+                                           PK{4, 0, 8, 100, 53, 0, 0, 0, 0},
+                                           // k becomes c - p = -50 with p then 25.
+                                           PK{98, 150, 100, 100, 53, 0, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<PK> &i) {
+                           const PK &c = i.param;
                            return "k" + std::to_string(c.k) + "_p" + std::to_string(c.p) + "_m" +
                                   std::to_string(c.m) + "_n" + std::to_string(c.n);
                          });
