@@ -1,5 +1,7 @@
 #include "quvhost/progress.h"
 
+#include <system_error>
+
 #include "host/dataset_routines.h"
 #include "quvhost/log.h"
 #include "quvhost/session.h"
@@ -29,7 +31,13 @@ void StepProgress::begin(const std::string &proc) {
     start_ = Clock::now();
     running_ = true;
     ++generation_;
-    if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
+    if (!watcher_.joinable()) {
+      try {
+        watcher_ = std::thread([this] { watch(); });
+      } catch (const std::system_error &) {
+        // No thread to be had: the step runs all the same, without notes.
+      }
+    }
   }
   cv_.notify_all();
 }

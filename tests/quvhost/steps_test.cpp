@@ -142,8 +142,9 @@ struct Outcome {
   std::string output;
 };
 
-Outcome run_quv(const std::string &args) {
-  std::string cmd = std::string(QUV_BUILD_ROOT) + "/bin/quv " + args + " 2>&1";
+// Runs a shell command line, its standard error with its output.
+Outcome run_shell(const std::string &command) {
+  std::string cmd = "(" + command + ") 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
   Outcome o{-1, ""};
   if (!p) return o;
@@ -153,6 +154,10 @@ Outcome run_quv(const std::string &args) {
   o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return o;
 }
+
+const std::string kQuv = std::string(QUV_BUILD_ROOT) + "/bin/quv";
+
+Outcome run_quv(const std::string &args) { return run_shell(kQuv + " " + args); }
 
 TEST(QuvProgram, ExitStatusSaysWhetherAStepFailed) {
   std::string csv = ::testing::TempDir() + "quv_steps_docs.csv";
@@ -235,6 +240,30 @@ TEST(QuvProgram, AZeroByteInAQuotedPathIsRefused) {
   EXPECT_EQ(o.output,
             "ERROR: Line 2: The program text contains a zero byte, which no statement accepts; the "
             "program was not run.\n");
+}
+
+// A program that keeps a thousand macro variables of 1 MiB each runs out
+// of the 150 MB it is given: an error and status 1, not an abort. (Address
+// and thread sanitizers reserve more address space than any such limit.)
+TEST(QuvProgram, RunningOutOfMemoryIsAnErrorWithStatus1) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a limit on address space cannot be set under this sanitizer";
+#endif
+  std::string program = ::testing::TempDir() + "quv_out_of_memory.quv";
+  {
+    std::ofstream out(program);
+    out << "%let a=0123456789abcdef;\n";
+    for (int i = 0; i < 16; ++i) out << "%let a=&a&a;\n";
+    for (int i = 0; i < 1000; ++i) out << "%let b" << i << "=&a;\n";
+    out << "%put not reached;\n";
+  }
+  Outcome o = run_shell("ulimit -v 150000; exec " + kQuv + " " + program);
+  std::remove(program.c_str());
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_NE(o.output.find("ERROR: The program stopped: there was not enough memory."),
+            std::string::npos)
+      << o.output;
+  EXPECT_EQ(o.output.find("not reached"), std::string::npos);
 }
 
 TEST(QuvProgram, NullStatementsAreFine) {
