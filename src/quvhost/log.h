@@ -1,10 +1,14 @@
 // The session log: numbered messages from the host's catalogue, formatted
-// lines and return-code texts, written to standard error and to --log.
+// lines and return-code texts, written to standard error and to --log as
+// they come. Only the latest records are kept in memory (for in-process
+// readers such as tests), and a program's errors and warnings are capped.
 #pragma once
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,12 +38,23 @@ struct LogRecord {
   std::string text;    // the line as written, prefix included
 };
 
+// Lines may be written from more than one thread (the progress watcher
+// writes while a step runs); each line is written whole.
 class Log {
  public:
+  // Records kept by default: enough for any test, bounded for a long run.
+  static constexpr size_t kDefaultKeptRecords = 10000;
+  // Errors (and, apart, warnings) one program writes before the rest of
+  // them are counted but not written.
+  static constexpr int64_t kMessageCap = 300;
+
   ~Log();
   // Also write to this file (appending). False when it cannot be opened.
   bool open_file(const std::string &path);
   void set_stderr(bool on) { to_stderr_ = on; }
+  // Keeps at most the latest n records in memory; 0 keeps none (the
+  // command line, where nothing reads them back).
+  void keep_records(size_t n);
 
   void line(const std::string &text, MsgClass cls = MsgClass::None, int32_t set = 0,
             int32_t number = 0);
@@ -52,15 +67,30 @@ class Log {
   void message(int32_t set, int32_t number, va_list args);
   void message(int32_t set, int32_t number, ...);
 
-  const std::vector<LogRecord> &records() const { return records_; }
+  // A program starts: its error and warning counts start from zero.
+  void begin_program();
+  // A program ends: says how many errors and warnings were not written.
+  void end_program();
+  int64_t errors() const { return errors_; }
+  int64_t warnings() const { return warnings_; }
+
+  // Read records only while no step runs (a running step's watcher may
+  // add one); saw and contains may be called at any time.
+  const std::deque<LogRecord> &records() const { return records_; }
   bool saw(int32_t set, int32_t number) const;
   bool contains(const std::string &fragment) const;
-  void clear() { records_.clear(); }
+  void clear();
 
  private:
+  void emit(const std::string &full, MsgClass cls, int32_t set, int32_t number);
+  void emit_message(int32_t set, int32_t number, long long value);
+
+  mutable std::mutex mu_;
   FILE *file_ = nullptr;
   bool to_stderr_ = true;
-  std::vector<LogRecord> records_;
+  size_t keep_ = kDefaultKeptRecords;
+  std::deque<LogRecord> records_;
+  int64_t errors_ = 0, warnings_ = 0;
 };
 
 }  // namespace quvhost

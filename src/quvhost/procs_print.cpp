@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/national_routines.h"
 #include "quvhost/datasets_procs.h"
+#include "quvhost/national.h"
 
 namespace quvhost {
 
@@ -14,9 +16,61 @@ void out(const std::string &s) {
   std::fflush(stdout);
 }
 
-std::string pad(const std::string &s, size_t w, bool right) {
-  if (s.size() >= w) return s;
-  return right ? std::string(w - s.size(), ' ') + s : s + std::string(w - s.size(), ' ');
+// Columns a code point takes on a terminal: two for the wide East Asian
+// scripts and emoji, none for combining marks and zero-width marks.
+int columns(uint32_t cp) {
+  struct Range {
+    uint32_t first, last;
+  };
+  static const Range kNone[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD},
+                                {0x0610, 0x061A}, {0x064B, 0x065F}, {0x1AB0, 0x1AFF},
+                                {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x20D0, 0x20FF},
+                                {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
+  static const Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
+                                {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
+                                {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
+                                {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+                                {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+  for (const Range &r : kNone)
+    if (cp >= r.first && cp <= r.last) return 0;
+  for (const Range &r : kWide)
+    if (cp >= r.first && cp <= r.last) return 2;
+  return 1;
+}
+
+// Columns a value takes. In a UTF-8 session characters are counted (a
+// malformed byte as one column); in the single- and double-byte encodings
+// a byte is a column (a double-byte character shows two columns wide).
+size_t width(const std::string &s, bool utf8) {
+  if (!utf8) return s.size();
+  size_t cols = 0;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char c = i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+      if ((c & 0xC0) != 0x80) {
+        len = 0;
+        break;
+      }
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (len == 0) {
+      ++cols;
+      ++i;
+      continue;
+    }
+    cols += static_cast<size_t>(columns(cp));
+    i += len;
+  }
+  return cols;
+}
+
+std::string pad(const std::string &s, size_t w, bool right, bool utf8 = false) {
+  const size_t have = width(s, utf8);
+  if (have >= w) return s;
+  return right ? std::string(w - have, ' ') + s : s + std::string(w - have, ' ');
 }
 
 // Reads DATA= (default: the last data set made) from the PROC statement.
@@ -48,9 +102,10 @@ int32_t proc_print(StepContext &ctx) {
   int32_t rc = open_data(ctx, "PRINT", &ds, data);
   if (rc) return rc;
   const quv_dataset_routines *r = DatasetStore::routines();
+  const bool utf8 = encoding_number(s.encoding) == QUV_ENC_UTF8;
   std::vector<std::vector<std::string>> cells;
-  std::vector<size_t> width{3};
-  for (auto &v : ds->vars) width.push_back(v.name.size());
+  std::vector<size_t> cols{3};
+  for (auto &v : ds->vars) cols.push_back(width(v.name, utf8));
   while ((rc = r->read_next(ds)) == 0) {
     std::vector<std::string> row{std::to_string(ds->current)};
     for (size_t j = 0; j < ds->vars.size(); ++j) {
@@ -58,18 +113,18 @@ int32_t proc_print(StepContext &ctx) {
       row.push_back(ds->vars[j].type == QUV_VAR_NUMERIC ? format_number(s, ds_get_num(ds, vn))
                                                         : ds_get_char(ds, vn));
     }
-    for (size_t j = 0; j < row.size(); ++j) width[j] = std::max(width[j], row[j].size());
+    for (size_t j = 0; j < row.size(); ++j) cols[j] = std::max(cols[j], width(row[j], utf8));
     cells.push_back(std::move(row));
   }
   std::string text = "\n";
-  text += pad("Obs", width[0], true);
+  text += pad("Obs", cols[0], true);
   for (size_t j = 0; j < ds->vars.size(); ++j)
-    text += "  " + pad(ds->vars[j].name, width[j + 1], ds->vars[j].type == QUV_VAR_NUMERIC);
+    text += "  " + pad(ds->vars[j].name, cols[j + 1], ds->vars[j].type == QUV_VAR_NUMERIC, utf8);
   text += "\n";
   for (auto &row : cells) {
-    text += pad(row[0], width[0], true);
+    text += pad(row[0], cols[0], true);
     for (size_t j = 1; j < row.size(); ++j)
-      text += "  " + pad(row[j], width[j], ds->vars[j - 1].type == QUV_VAR_NUMERIC);
+      text += "  " + pad(row[j], cols[j], ds->vars[j - 1].type == QUV_VAR_NUMERIC, utf8);
     text += "\n";
   }
   out(text);

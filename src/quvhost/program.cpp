@@ -1,8 +1,10 @@
 #include "quvhost/program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "modules/module_entry.h"
 #include "quvhost/datasets.h"
@@ -70,7 +72,8 @@ bool filename_statement(Session &s, const SourceStatement &st) {
 
 }  // namespace
 
-bool next_statement(const std::string &text, size_t &pos, int &line, SourceStatement &out) {
+bool next_statement(const std::string &text, size_t &pos, int &line, SourceStatement &out,
+                    TextProblem *problem) {
   out = SourceStatement{};
   std::string buf;
   bool started = false;
@@ -81,6 +84,7 @@ bool next_statement(const std::string &text, size_t &pos, int &line, SourceState
     if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
       // Block comment: skipped, its newlines still count.
       size_t end = text.find("*/", pos + 2);
+      if (end == std::string::npos && problem) *problem = {TextProblem::kUnclosedComment, line};
       size_t stop = end == std::string::npos ? n : end + 2;
       for (size_t k = pos; k < stop; ++k)
         if (text[k] == '\n') ++line;
@@ -110,6 +114,7 @@ bool next_statement(const std::string &text, size_t &pos, int &line, SourceState
         }
         ++k;
       }
+      if (k >= n && problem) *problem = {TextProblem::kUnclosedQuote, line};
       size_t stop = k < n ? k + 1 : n;
       for (size_t m = pos; m < stop; ++m)
         if (text[m] == '\n') ++line;
@@ -120,8 +125,9 @@ bool next_statement(const std::string &text, size_t &pos, int &line, SourceState
     if (c == ';') {
       out.end_line = line;
       ++pos;
-      if (star_comment) {
-        // "* ... ;" is a comment statement: read on.
+      if (star_comment || trim(buf).empty()) {
+        // "* ... ;" is a comment statement and ";" alone a null statement:
+        // read on.
         buf.clear();
         started = star_comment = false;
         continue;
@@ -141,7 +147,25 @@ bool next_statement(const std::string &text, size_t &pos, int &line, SourceState
   return false;
 }
 
-std::string resolve_macros(Session &s, const std::string &text, int line) {
+TextProblem check_program_text(const std::string &text) {
+  TextProblem problem;
+  size_t pos = 0;
+  int line = 1;
+  SourceStatement st;
+  while (next_statement(text, pos, line, st, &problem)) {
+  }
+  // A zero byte anywhere (a quoted path would be cut at it) comes first
+  // when it comes before the other problem.
+  size_t zero = text.find('\0');
+  if (zero != std::string::npos) {
+    int zero_line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(zero), '\n'));
+    if (problem.kind == TextProblem::kNone || zero_line <= problem.line)
+      problem = {TextProblem::kZeroByte, zero_line};
+  }
+  return problem;
+}
+
+bool resolve_macros(Session &s, const std::string &text, int line, std::string &result) {
   std::string cur = text;
   for (int pass = 0; pass < 10; ++pass) {
     std::string out;
@@ -159,6 +183,11 @@ std::string resolve_macros(Session &s, const std::string &text, int line) {
         std::string name = cur.substr(i + 1, j - i - 1);
         const std::string *v = s.get_macro(name);
         if (v) {
+          if (out.size() + v->size() > kMaxResolvedLength) {
+            s.log.message(175, 51, line, static_cast<int>(kMaxResolvedLength));
+            result.clear();
+            return false;
+          }
           out += *v;
           if (j < cur.size() && cur[j] == '.') ++j;  // "&name." ends the name
           i = j - 1;
@@ -169,10 +198,11 @@ std::string resolve_macros(Session &s, const std::string &text, int line) {
       }
       out += c;
     }
-    cur = out;
+    cur = std::move(out);
     if (!changed) break;
   }
-  return cur;
+  result = std::move(cur);
+  return true;
 }
 
 bool ProgramRunner::global_statement(const SourceStatement &st, const std::string &kw) {
@@ -230,50 +260,77 @@ bool ProgramRunner::global_statement(const SourceStatement &st, const std::strin
   return false;
 }
 
+namespace {
+
+// Runs `f`, turning a standard exception into a logged error. False when
+// one was caught.
+template <typename F>
+bool guarded(Session &s, const std::string &proc, F f) {
+  try {
+    f();
+    return true;
+  } catch (const std::bad_alloc &) {
+    s.log.message(175, 39, proc.c_str());
+  } catch (const std::exception &e) {
+    s.log.message(175, 38, proc.c_str(), e.what());
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t ProgramRunner::call_procedure(StepContext &ctx) {
+  auto bi = session_.builtins.find(ctx.proc_name);
+  if (bi != session_.builtins.end()) return bi->second(ctx);
+  std::string module = ModuleLoader::module_for_procedure(ctx.proc_name);
+  const LoadedModule *m = loader_.load(module, QUV_KIND_PROCEDURE);
+  if (!m) {
+    session_.log.message(175, 34, ctx.proc_name.c_str());
+    return QUV_RC_FAILURE;
+  }
+  auto entry = reinterpret_cast<void (*)()>(m->entry);
+  entry();
+  session_.log.message(175, 35, ctx.proc_name.c_str());
+  return QUV_RC_FAILURE;
+}
+
 int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceStatement> statements) {
   StepContext ctx;
   ctx.proc_name = upper(proc);
   ctx.statements = std::move(statements);
   session_.make_current();
   session_.step = &ctx;
-  int32_t code = 0;
-  auto bi = session_.builtins.find(ctx.proc_name);
-  if (bi != session_.builtins.end()) {
+  session_.progress->begin(ctx.proc_name);
+  int32_t code = QUV_RC_FAILURE;
+  // Whatever the procedure throws (running out of memory included) ends
+  // the step, not quv: the clean-up below still runs.
+  guarded(session_, ctx.proc_name, [&] {
     try {
-      code = bi->second(ctx);
+      code = call_procedure(ctx);
     } catch (const StepExit &e) {
       code = e.code;
-    }
-  } else {
-    std::string module = ModuleLoader::module_for_procedure(ctx.proc_name);
-    const LoadedModule *m = loader_.load(module, QUV_KIND_PROCEDURE);
-    if (!m) {
-      session_.log.message(175, 34, ctx.proc_name.c_str());
+    } catch (const std::exception &) {
       code = QUV_RC_FAILURE;
-    } else {
-      auto entry = reinterpret_cast<void (*)()>(m->entry);
-      try {
-        entry();
-        session_.log.message(175, 35, ctx.proc_name.c_str());
-        code = QUV_RC_FAILURE;
-      } catch (const StepExit &e) {
-        code = e.code;
-      } catch (const std::exception &e) {
-        session_.log.message(175, 38, ctx.proc_name.c_str(), e.what());
-        code = QUV_RC_FAILURE;
-      }
+      throw;
+    } catch (...) {
+      code = QUV_RC_FAILURE;
+      session_.log.message(175, 38, ctx.proc_name.c_str(), "an exception of an unknown kind");
     }
-  }
+  });
+  session_.progress->end();
   // Exit routines of function modules, once per step, in registration order.
   for (auto routine : ctx.exit_routines) {
-    try {
-      routine();
-    } catch (const StepExit &) {
-    }
+    guarded(session_, ctx.proc_name, [&] {
+      try {
+        routine();
+      } catch (const StepExit &) {
+      }
+    });
   }
   // Data sets the step left open: kept on success, discarded on failure.
-  session_.datasets->end_step(code == 0);
-  end_step_host_services(session_);
+  if (!guarded(session_, ctx.proc_name, [&] { session_.datasets->end_step(code == 0); }))
+    code = QUV_RC_FAILURE;
+  guarded(session_, ctx.proc_name, [&] { end_step_host_services(session_); });
   session_.step = nullptr;
   session_.pools.end_step();
   if (code == 0) {
@@ -290,23 +347,66 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
   return code;
 }
 
+bool ProgramRunner::next_resolved(const std::string &text, size_t &pos, int &line,
+                                  SourceStatement &st, bool &resolved) {
+  if (!next_statement(text, pos, line, st)) return false;
+  std::string out;
+  resolved = resolve_macros(session_, st.text, st.line, out);
+  st.text = std::move(out);
+  return true;
+}
+
 int ProgramRunner::run(const std::string &text) {
+  session_.log.begin_program();
+  TextProblem problem = check_program_text(text);
+  if (problem.kind != TextProblem::kNone) {
+    int number = problem.kind == TextProblem::kUnclosedComment ? 48
+                 : problem.kind == TextProblem::kUnclosedQuote ? 49
+                                                               : 50;
+    session_.log.message(175, number, problem.line);
+    failed_ = true;
+  } else {
+    try {
+      run_statements(text);
+    } catch (const std::bad_alloc &) {
+      session_.log.message(175, 57);
+      failed_ = true;
+    } catch (const std::exception &e) {
+      session_.log.message(175, 58, e.what());
+      failed_ = true;
+    }
+  }
+  session_.log.end_program();
+  return failed_ ? 1 : 0;
+}
+
+void ProgramRunner::run_statements(const std::string &text) {
   size_t pos = 0;
   int line = 1;
   SourceStatement st;
-  bool have = next_statement(text, pos, line, st);
+  bool resolved = true;
+  bool have = next_resolved(text, pos, line, st, resolved);
   while (have) {
-    st.text = resolve_macros(session_, st.text, st.line);
+    if (!resolved) {
+      failed_ = true;
+      have = next_resolved(text, pos, line, st, resolved);
+      continue;
+    }
     std::string kw = first_word(st.text);
     if (kw == "PROC" || kw == "PROCEDURE") {
       std::vector<Token> toks;
       scan_statement(st.text, st.line, toks);
       std::string proc = toks.size() >= 2 && toks[1].cls == TK_NAMEX ? upper(toks[1].text) : "";
       std::vector<SourceStatement> stmts{st};
+      bool all_resolved = true;
       have = false;
       SourceStatement next;
-      while (next_statement(text, pos, line, next)) {
-        next.text = resolve_macros(session_, next.text, next.line);
+      bool ok = true;
+      while (next_resolved(text, pos, line, next, ok)) {
+        if (!ok) {
+          all_resolved = false;
+          continue;
+        }
         std::string k = first_word(next.text);
         if (k == "RUN" || k == "QUIT") break;
         if (k == "PROC" || k == "PROCEDURE" || k == "DATA") {
@@ -323,11 +423,17 @@ int ProgramRunner::run(const std::string &text) {
       if (proc.empty()) {
         session_.log.message(175, 44, stmts[0].line);
         failed_ = true;
+      } else if (!all_resolved) {
+        session_.log.message(175, 52, proc.c_str());
+        failed_ = true;
       } else {
         run_step(proc, std::move(stmts));
       }
-      if (have) continue;
-      have = next_statement(text, pos, line, st);
+      if (have) {
+        resolved = true;
+        continue;
+      }
+      have = next_resolved(text, pos, line, st, resolved);
       continue;
     }
     if (kw == "DATA") {
@@ -341,22 +447,23 @@ int ProgramRunner::run(const std::string &text) {
         if (k == "RUN") break;
         if (k == "PROC" || k == "PROCEDURE" || k == "DATA") {
           st = next;
-          st.text = resolve_macros(session_, st.text, st.line);
+          std::string out;
+          resolved = resolve_macros(session_, st.text, st.line, out);
+          st.text = std::move(out);
           have = true;
           break;
         }
       }
       if (have) continue;
-      have = next_statement(text, pos, line, st);
+      have = next_resolved(text, pos, line, st, resolved);
       continue;
     }
     if (!global_statement(st, kw)) {
       session_.log.message(175, 46, st.line, kw.c_str());
       failed_ = true;
     }
-    have = next_statement(text, pos, line, st);
+    have = next_resolved(text, pos, line, st, resolved);
   }
-  return failed_ ? 1 : 0;
 }
 
 }  // namespace quvhost

@@ -444,7 +444,9 @@ Session::Session() {
   set_encoding(encoding);
   options.emplace("VALIDVARNAME", "V7");
   options.emplace("MISSING", ".");
+  progress = std::make_unique<StepProgress>(log);
   datasets = std::make_unique<DatasetStore>(*this);
+  count_dataset_routines(*DatasetStore::routines());
   table.datasets = DatasetStore::routines();
   national = std::make_unique<NationalStore>(*this);
   tkbplus = std::make_unique<TkbStore>(*this);
@@ -458,6 +460,7 @@ Session::Session() {
 }
 
 Session::~Session() {
+  progress.reset();
   datasets.reset();
   extfiles.reset();
   tkbplus.reset();

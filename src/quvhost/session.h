@@ -15,6 +15,7 @@
 #include "host/statement.h"
 #include "quvhost/log.h"
 #include "quvhost/pools.h"
+#include "quvhost/progress.h"
 
 namespace quvhost {
 
@@ -65,6 +66,8 @@ class Session {
 
   Log log;
   Pools pools;
+  // Counts and notes of the running step (see progress.h).
+  std::unique_ptr<StepProgress> progress;
 
   // Macro variables: names are case-blind (stored upper case).
   std::map<std::string, std::string> macros;

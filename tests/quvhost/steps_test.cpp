@@ -56,6 +56,12 @@ TEST_F(InProcess, ValidStepEndsWithZeroAndSetsSyslexorine) {
   EXPECT_EQ(session_.pools.live_blocks(), 0u) << "the step pool is released";
 }
 
+TEST_F(InProcess, TheModulesReadsAndWritesAreCounted) {
+  EXPECT_EQ(run("proc lexorine data=a out=b key=c; var t; run;"), 0);
+  EXPECT_GE(session_.progress->reads(), 1u) << "the one document";
+  EXPECT_GE(session_.progress->writes(), 2u) << "at least a term and its row of OUT";
+}
+
 TEST_F(InProcess, MisspeltOptionEndsTheStepWith1012) {
   EXPECT_EQ(run("proc lexorine data=a out=b key=c\n  steming=yes; run;"), 1);
   ASSERT_EQ(results_.size(), 1u);
@@ -136,8 +142,9 @@ struct Outcome {
   std::string output;
 };
 
-Outcome run_quv(const std::string &args) {
-  std::string cmd = std::string(QUV_BUILD_ROOT) + "/bin/quv " + args + " 2>&1";
+// Runs a shell command line, its standard error with its output.
+Outcome run_shell(const std::string &command) {
+  std::string cmd = "(" + command + ") 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
   Outcome o{-1, ""};
   if (!p) return o;
@@ -147,6 +154,10 @@ Outcome run_quv(const std::string &args) {
   o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return o;
 }
+
+const std::string kQuv = std::string(QUV_BUILD_ROOT) + "/bin/quv";
+
+Outcome run_quv(const std::string &args) { return run_shell(kQuv + " " + args); }
 
 TEST(QuvProgram, ExitStatusSaysWhetherAStepFailed) {
   std::string csv = ::testing::TempDir() + "quv_steps_docs.csv";
@@ -168,6 +179,97 @@ TEST(QuvProgram, BadUsageGivesStatus2) {
   EXPECT_EQ(run_quv("--set 1bad=x -e 'run;'").status, 2);
   EXPECT_EQ(run_quv("--encoding nosuchcode -e 'run;'").status, 2);
   EXPECT_EQ(run_quv("--encoding cp_1252 -e '%put ok;'").status, 0);
+}
+
+TEST(QuvProgram, HelpPrintsTheCommandLine) {
+  Outcome o = run_quv("--help");
+  EXPECT_EQ(o.status, 0);
+  for (const char *part :
+       {"usage: quv [--work DIR] [--lib NAME=FILE]... [--set NAME=VALUE]...\n"
+        "           [--encoding NAME] [--log FILE] PROGRAM.quv\n"
+        "       quv ... -e 'PROGRAM TEXT'\n",
+        "  --work DIR ", "temporary folder removed when quv ends", "  --lib NAME=FILE ",
+        "  --set NAME=VALUE ", "  --encoding NAME ", "  --log FILE ", "  -e TEXT ", "  --help ",
+        "  --version ", "Exit status: 0 when", "1 when a step or", "2 for bad usage"})
+    EXPECT_NE(o.output.find(part), std::string::npos) << part << "\n" << o.output;
+}
+
+TEST(QuvProgram, VersionIsTheProjectVersion) {
+  Outcome o = run_quv("--version");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.output, std::string("quv ") + QUV_VERSION + "\n");
+}
+
+// Programs quv refuses, and how: 2 when the command line names no
+// program, 1 when the program text is at fault (nothing of it runs).
+struct RefusedCase {
+  const char *name;
+  std::string args;
+  int status;
+  const char *says;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+
+class QuvRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(QuvRefuses, WithAClearMessage) {
+  Outcome o = run_quv(GetParam().args);
+  EXPECT_EQ(o.status, GetParam().status) << o.output;
+  EXPECT_NE(o.output.find(GetParam().says), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("ran"), std::string::npos) << "nothing ran: " << o.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, QuvRefuses,
+    ::testing::Values(
+        RefusedCase{"ADirectory", "/tmp", 2, "quv: /tmp is a directory, not a program file"},
+        RefusedCase{"AnEndlessFile", "/dev/zero", 2, "is larger than 64 MiB; it is not a program"},
+        RefusedCase{"AnOpenComment", "-e '%put ran;\n/* never closed\n%put ran;'", 1,
+                    "ERROR: Line 2: The comment that opens here with /* is not closed; the program was not run."},
+        RefusedCase{"AnOpenQuote", "-e \"%put ran;\n%put 'open;\"", 1,
+                    "ERROR: Line 2: The quoted string that opens here is not closed; the program was not run."}),
+    [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+
+TEST(QuvProgram, AZeroByteInAQuotedPathIsRefused) {
+  std::string program = ::testing::TempDir() + "quv_zero_byte.quv";
+  std::ofstream(program, std::ios::binary) << std::string("%put ran;\nlibname x '/tmp/a\0b';\n", 32);
+  Outcome o = run_quv(program);
+  std::remove(program.c_str());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.output,
+            "ERROR: Line 2: The program text contains a zero byte, which no statement accepts; the "
+            "program was not run.\n");
+}
+
+// A program that keeps a thousand macro variables of 1 MiB each runs out
+// of the 150 MB it is given: an error and status 1, not an abort. (Address
+// and thread sanitizers reserve more address space than any such limit.)
+TEST(QuvProgram, RunningOutOfMemoryIsAnErrorWithStatus1) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a limit on address space cannot be set under this sanitizer";
+#endif
+  std::string program = ::testing::TempDir() + "quv_out_of_memory.quv";
+  {
+    std::ofstream out(program);
+    out << "%let a=0123456789abcdef;\n";
+    for (int i = 0; i < 16; ++i) out << "%let a=&a&a;\n";
+    for (int i = 0; i < 1000; ++i) out << "%let b" << i << "=&a;\n";
+    out << "%put not reached;\n";
+  }
+  Outcome o = run_shell("ulimit -v 150000; exec " + kQuv + " " + program);
+  std::remove(program.c_str());
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_NE(o.output.find("ERROR: The program stopped: there was not enough memory."),
+            std::string::npos)
+      << o.output;
+  EXPECT_EQ(o.output.find("not reached"), std::string::npos);
+}
+
+TEST(QuvProgram, NullStatementsAreFine) {
+  Outcome o = run_quv("-e ';;\n%put ok;;\nrun;;'");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(o.output, "ok\n");
 }
 
 TEST(QuvProgram, LogFileReceivesTheLog) {
