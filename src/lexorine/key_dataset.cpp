@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_table.h"
 
 namespace {
@@ -123,7 +124,7 @@ struct keyWriter {
     if (length <= 0 || length > listWidth) return fallback;
     std::memset(listKey.data, ' ', static_cast<size_t>(listWidth));
     std::memcpy(listKey.data, text, static_cast<size_t>(length));
-    wzstrlo(listKey.data, listWidth);
+    lowerTermText(options->sessionEncoding, listKey.data, listWidth);
     if (tkb_find(list, listKey.data, listWidth, nullptr, nullptr) == 0) return isStart ? 'Y' : 'N';
     return fallback;
   }

@@ -12,6 +12,7 @@
 #include "host/tkbplus_routines.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/synonyms.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_lists.h"
 
 const char *const lexorineLanguages[15] = {
@@ -505,6 +506,8 @@ int32_t lexorineStartup(lexorineStep *st) {
   parseOptions *o = &st->options;
   const quv_stmt *s = st->statement = xsfirst();
   if (!s) return QUV_RC_FAILURE;
+  // Term keys of the lists read below are folded in the session's encoding.
+  o->sessionEncoding = sessionEncodingNumber();
   int32_t rc = configuration(st);
   if (rc != 0) return rc;
 
