@@ -266,9 +266,6 @@ int32_t createConfig(configRecord *record) {
     if ((rc = xvput1(ds, i + 1, v[i].text, v[i].length)) != 0) return fail(rc);
   rc = xoadd(ds);
   if (rc != 0 && rc != kDefinitionsDone) return fail(rc);
-  rc = xoclose(ds, 0);
-  record->dataset = nullptr;
-  if (rc != 0) return fail(rc);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/statement.h"
 #include "host/tkbplus_routines.h"
+#include "lexorine/key_dataset.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/synonyms.h"
 #include "lexorine/term_case.h"
@@ -594,7 +595,7 @@ int32_t writeLexorineConfig(lexorineStep *st) {
   if (rc != 0) return rc;
   if (st->configState == CONFIG_NEW) {
     rc = createConfig(&st->config);
-    st->data.config = st->config.dataset;  // closed on success
+    st->data.config = st->config.dataset;  // kept by lexorineRelease after a success
     return rc;
   }
   rc = updateConfig(&st->config);
@@ -610,7 +611,8 @@ int32_t writeLexorineConfig(lexorineStep *st) {
 int32_t lexorineRelease(lexorineStep *st, bool failed) {
   parseOptions *o = &st->options;
   engineProvider *p = &st->provider;
-  int32_t first = 0;
+  int32_t first = closeStepOutputs(&st->data, !failed);
+  if (first != 0) failed = true;
   releaseConfigRecord(&st->config);
   if (st->data.config) {
     int32_t mode = (failed && st->configState == CONFIG_NEW) ? QUV_DS_CLOSE_DISCARD : QUV_DS_CLOSE_KEEP;
@@ -632,8 +634,7 @@ int32_t lexorineRelease(lexorineStep *st, bool failed) {
   }
   if (st->trees) tkb_unload(st->trees);
   st->trees = nullptr;
-  // Input data sets are closed; output ones are left to the host, which
-  // keeps them after a successful step and drops them after a failure.
+  // Input data sets are closed.
   for (quv_dataset **d : {&st->data.retain, &st->data.ignore, &st->data.start, &st->data.stop,
                           &st->data.syn, &st->data.inkey, &st->data.data}) {
     if (*d) xoclose(*d, 0);

@@ -347,7 +347,9 @@ int32_t finishKey(loopState &l) {
 }
 
 // Gives back what the loop took; the first failing release's code.
-int32_t releaseLoop(loopState &l, bool clean) {
+// OUT= and KEY= stay open for the step's end, which keeps them only when
+// the whole step succeeds.
+int32_t releaseLoop(loopState &l) {
   parseOptions *o = l.options;
   docState *s = l.state;
   int32_t first = 0;
@@ -369,14 +371,6 @@ int32_t releaseLoop(loopState &l, bool clean) {
   o->toUtf8 = o->fromUtf8 = nullptr;
   if (o->national) note(nls_unload(static_cast<quv_nls *>(o->national)));
   o->national = nullptr;
-  // After a failure OUT= is left to the step's end, which drops it.
-  if (clean && l.sets->out) {
-    xomsg(l.sets->out);
-    int32_t rc = xoclose(l.sets->out, QUV_DS_CLOSE_KEEP);
-    if (rc != 0) xprrlog(0, rc);
-    note(rc);
-    l.sets->out = nullptr;
-  }
   if ((o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) && l.provider->freeOxle)
     note(l.provider->freeOxle(l.provider));
   for (quv_tkb_tree **t : {&l.dupTree, &l.terms, &l.rows, &l.childToParent, &l.parentToChildren}) {
@@ -439,7 +433,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
   }
   int32_t rc = 0;
   try {
-    rc = releaseLoop(l, clean);
+    rc = releaseLoop(l);
   } catch (const kxCaught &) {
     rc = QUV_RC_FAILURE;
   }

@@ -6,6 +6,7 @@
 
 #include "documents_fixture.h"
 #include "foundation/hooks.h"
+#include "lexorine/key_dataset.h"
 #include "lexorine/observation_loop.h"
 
 namespace {
@@ -81,6 +82,11 @@ class ProviderTerms : public Documents {
     lastReleaseFlag = -1;
     if (startup(program) != 0) return -1;
     rc_ = lexorineLoop(&st_, start);
+    // What the step does after a loop that ended well, so that the outputs
+    // can be read.
+    if (rc_ == 0) {
+      EXPECT_EQ(closeStepOutputs(&st_.data, true), 0);
+    }
     return rc_;
   }
 };

@@ -149,6 +149,78 @@ TEST_F(StepExits, AFailedStepLeavesNoOutputDataSets) {
   EXPECT_EQ(dump("work.k"), "x=1\n") << "the earlier KEY= data set stays";
 }
 
+// Runs a step whose every output data set exists from an earlier step and
+// checks that a failing second step leaves them all as they were.
+class FailedStepOutputs : public StepExits {
+ protected:
+  static constexpr const char *kNames[] = {"work.k", "work.nk", "work.o", "work.off", "work.cfg"};
+  void earlierOutputs(const std::string &program) {
+    table("work.docs2", "text char(40), id num", {{"a bank by the sea", "1"}});
+    ASSERT_EQ(run("proc lexorine data=docs out=ino key=ink; var text; run;"), 0);
+    ASSERT_EQ(run(program + " inkey=ink newkey=nk; var text; run;"), 0);
+    for (const char *n : kNames) before_.push_back(dump(n));
+    keyNotes_ = keyNotes();
+  }
+  int keyNotes() const {
+    int n = 0;
+    for (const auto &r : session_->log.records()) n += r.text.find("WORK.K has") != std::string::npos;
+    return n;
+  }
+  void expectUnchanged() {
+    for (size_t i = 0; i < before_.size(); ++i)
+      EXPECT_EQ(dump(kNames[i]), before_[i]) << kNames[i] << " was replaced";
+    EXPECT_EQ(keyNotes(), keyNotes_) << "no note about a data set that is not kept";
+  }
+  const std::string program_ = "proc lexorine data=docs out=o key=k config=cfg outoffset=off";
+  // The same outputs from other documents.
+  const std::string other_ = "proc lexorine data=docs2 out=o key=k config=cfg outoffset=off";
+  std::vector<std::string> before_;
+  int keyNotes_ = 0;
+};
+
+struct SelectionCase {
+  const char *name;
+  const char *options;     // on the procedure statement
+  const char *statements;  // after VAR
+};
+void PrintTo(const SelectionCase &c, std::ostream *os) { *os << c.name; }
+
+class SelectionsThatKeepNothing : public FailedStepOutputs,
+                                  public ::testing::WithParamInterface<SelectionCase> {};
+
+// A step that finds no term to keep fails with 842/109 after parsing every
+// document, when KEY= has been written: it becomes visible no more than the
+// rest.
+TEST_P(SelectionsThatKeepNothing, FailWithoutReplacingAnyDataSet) {
+  const SelectionCase &c = GetParam();
+  table("work.list", "term char(10)", {{"absent"}});
+  earlierOutputs(program_);
+  EXPECT_EQ(run(program_ + " " + c.options + "; var text; " + c.statements + " run;"), kFailure);
+  EXPECT_TRUE(saw(842, 109));
+  expectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, SelectionsThatKeepNothing,
+    ::testing::Values(SelectionCase{"role_keep_list", "", "select 'Noun' / keep;"},
+                      SelectionCase{"retain_list", "retain=list", ""},
+                      SelectionCase{"attribute_keep_list", "",
+                                    "select 'Num' / group='attributes' keep;"}),
+    [](const ::testing::TestParamInfo<SelectionCase> &i) { return std::string(i.param.name); });
+
+// The configuration is written last: when that fails, KEY=, NEWKEY=, OUT=
+// and OUTOFFSET= are all complete, and are still dropped.
+TEST_F(FailedStepOutputs, AFailingConfigurationUpdateKeepsNoOutput) {
+  earlierOutputs(program_);
+  quv_dataset_routines failing = *session_->table.datasets;
+  failing.update = [](quv_dataset *) -> int32_t { return QUV_DS_BAD_MODE; };
+  quv_dataset_routines *saved = session_->table.datasets;
+  session_->table.datasets = &failing;
+  EXPECT_EQ(run(other_ + " inkey=ink newkey=nk; var text; run;"), QUV_DS_BAD_MODE);
+  session_->table.datasets = saved;
+  expectUnchanged();
+}
+
 TEST_F(StepExits, NotesOfTheOptions) {
   // With NAMEDFILE the text variable names a file to read.
   std::string path = (dir_ / "doc.txt").string();
