@@ -215,7 +215,8 @@ int32_t oneDocument(loopState &l) {
     } else {
       rc = getText(s, l.path, n, &l.text, &length, &l.textCapacity);
     }
-    if (rc != 0) return rc;
+    if (rc == QUV_RC_POOL_EXHAUSTED) return rc;
+    if (rc != 0) return unreadableFile(o, l.path, n, l.documents + 1, rc);
   } else {
     rc = xvget1c(d->data, d->textVar, l.text, l.textCapacity - 1);
     if (rc == kVariableEnd) return QUV_DS_EOF;
