@@ -8,6 +8,7 @@
 #include "host/dataset_routines.h"
 #include "host/host.h"
 #include "lexorine/parents.h"
+#include "lexorine/lexorine_step.h"
 #include "lexorine/roles.h"
 #include "lexorine/term_case.h"
 
@@ -119,6 +120,23 @@ void copyOutText(const char *text, int32_t length, int32_t *outLength, char *out
 }
 
 bool usableNode(const termNode *node) { return node->term && node->termLength > 0; }
+
+// KEY='s Term and Role are as wide as the longest term, stem and role seen:
+// one the host cannot hold ends the step at the document that has it, not
+// after every document when KEY= is written.
+int32_t fitsKey(const termNode *node, const docState *state, parseOptions *options) {
+  int32_t longest = std::max(node->termLength, node->stem ? node->stemLength : 0);
+  const char *what = "term";
+  if (node->tag && node->tagLength > longest) {
+    longest = node->tagLength;
+    what = "role";
+  }
+  if (longest <= QUV_MAX_CHAR_LENGTH) return 0;
+  stepFailure(options, "Document %lld has a %s of %d bytes; a KEY %s holds at most %d bytes.",
+              static_cast<long long>(state->documentNumber), what, longest, what,
+              QUV_MAX_CHAR_LENGTH);
+  return QUV_RC_FAILURE;
+}
 
 int32_t foldNode(termNode *node, docState *state, parseOptions *options,
                  quv_tkb_tree *termTable, quv_tkb_tree *rowTable, const stepDataSets *sets,
@@ -328,6 +346,7 @@ int32_t processList(termNode *first, docState *state, const stepLists *lists,
   const uint32_t flags = options->flags;
   for (termNode *node = first; node; node = node->next) {
     if (!usableNode(node)) continue;
+    if (int32_t rc = fitsKey(node, state, options); rc != 0) return rc;
     if (node->tag && node->tagLength > state->longestRole) state->longestRole = node->tagLength;
     if (node->termLength > state->longestTerm) state->longestTerm = node->termLength;
     if (node->stem && node->stemLength > state->longestTerm) state->longestTerm = node->stemLength;

@@ -67,6 +67,24 @@ TEST_F(NamedFiles, AnEmptyFileEndsTheStepOnlyInADoubleByteLanguage) {
   EXPECT_FALSE(exists("work.k2"));
 }
 
+// A word longer than a KEY term can hold ends the step when its document
+// is parsed, naming the document, not after every document when KEY= is
+// written.
+TEST_F(NamedFiles, ATermTooLongForKeyEndsTheStepAtItsDocument) {
+  table("work.files", "path char(300), id num",
+        {{file("a.txt", "short words"), "7"},
+         {file("long.txt", "x " + std::string(QUV_MAX_CHAR_LENGTH + 1, 'w') + " y"), "40"},
+         {(dir_ / "gone").string(), "41"}});
+  table("work.k", "x num", {{"1"}});
+  EXPECT_EQ(run("proc lexorine data=files out=o key=k namedfile; var path id; run;"), kFailure);
+  const std::string text = "Document 40 has a term of 1048577 bytes; a KEY term holds at most "
+                           "1048576 bytes.";
+  EXPECT_TRUE(logged("ERROR: " + text));
+  EXPECT_EQ(sys(), text);
+  EXPECT_EQ(count(710, 959), 0) << "the documents after it are not read";
+  EXPECT_EQ(dump("work.k"), "x=1\n");
+}
+
 struct UnreadableCase {
   const char *name;
   bool folder;         // the observation names a folder
