@@ -366,7 +366,8 @@ int32_t readLists(lexorineStep *st) {
   return 0;
 }
 
-// VAR: the text variable and, when given, the numeric document number.
+// VAR: the text variable, which must be character, and, when given, the
+// document-number variable, which must be numeric.
 int32_t variables(lexorineStep *st) {
   const quv_stmt *var = nullptr;
   for (const quv_stmt *s = st->statement ? st->statement->next : nullptr; s; s = s->next)
@@ -377,14 +378,25 @@ int32_t variables(lexorineStep *st) {
     return QUV_RC_FAILURE;
   }
   int32_t *targets[2] = {&st->data.textVar, &st->data.docIdVar};
-  char member[64] = {};
+  char member[64] = {}, library[16] = {};
   xoinfo(st->data.data, QUV_DSI_MEMBER, nullptr, member, sizeof member);
+  xoinfo(st->data.data, QUV_DSI_LIBRARY, nullptr, library, sizeof library);
   for (int32_t i = 0; i < n; ++i) {
     int32_t len = 0;
     const char *name = zparm(var, 1, i, &len);
     int32_t v = name ? xvfind(st->data.data, name, len) : 0;
     if (v <= 0) {
       xpmlog(842, 123, len, name ? name : "", static_cast<int>(std::strlen(member)), member);
+      return QUV_RC_FAILURE;
+    }
+    quv_var_info info{};
+    if (int32_t rc = xvname(st->data.data, v, &info); rc != 0) return rc;
+    const int32_t wanted = i == 0 ? QUV_VAR_CHARACTER : QUV_VAR_NUMERIC;
+    if (info.type != wanted) {
+      const bool text = i == 0;
+      stepFailure(&st->options, "The %s variable %.*s of %s.%s is %s; it must be %s.",
+                  text ? "text" : "document-number", static_cast<int>(len), name, library, member,
+                  text ? "numeric" : "character", text ? "character" : "numeric");
       return QUV_RC_FAILURE;
     }
     *targets[i] = v;

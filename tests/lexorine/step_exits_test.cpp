@@ -113,6 +113,39 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+struct VarTypeCase {
+  const char *name;
+  const char *var;
+  const char *text;  // the step's message and SYSLEXORINE
+};
+void PrintTo(const VarTypeCase &c, std::ostream *os) { *os << c.name; }
+
+class VarTypes : public StepExits, public ::testing::WithParamInterface<VarTypeCase> {};
+
+// The text variable must be character, the document-number variable
+// numeric: the step says which is wrong and replaces nothing.
+TEST_P(VarTypes, AVariableOfTheWrongTypeEndsTheStepWithAClearMessage) {
+  const VarTypeCase &c = GetParam();
+  table("work.docs2", "text char(40), id num, title char(10)", {{"the bank", "1", "t"}});
+  table("work.k", "x num", {{"1"}});
+  EXPECT_EQ(run(std::string("proc lexorine data=docs2 out=o key=k; var ") + c.var + "; run;"),
+            kFailure);
+  EXPECT_TRUE(logged(std::string("ERROR: ") + c.text));
+  EXPECT_EQ(sys(), c.text);
+  EXPECT_EQ(dump("work.k"), "x=1\n");
+  EXPECT_EQ(xoexist("work.o", -1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, VarTypes,
+    ::testing::Values(
+        VarTypeCase{"numeric_text", "id",
+                    "The text variable id of WORK.DOCS2 is numeric; it must be character."},
+        VarTypeCase{"character_document_number", "text title",
+                    "The document-number variable title of WORK.DOCS2 is character; it must be "
+                    "numeric."}),
+    [](const ::testing::TestParamInfo<VarTypeCase> &i) { return std::string(i.param.name); });
+
 using StepWithoutData = LexorineHost;
 
 TEST_F(StepWithoutData, MissingDataEndsWithAFailureCodeAndSaysWhy) {
