@@ -2,7 +2,11 @@
 // session in a code page or a double-byte encoding finds the words of a
 // UTF-8 session, written in its own encoding, and KEY and OUT agree on them.
 #include <iconv.h>
+#include <sys/wait.h>
 
+#include <array>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -107,6 +111,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A list is folded like the documents: in Big5, IGNORE= with 乙 (A4 41)
 // drops 乙 and leaves 兀 (A4 61).
+// The same through the quv program: --encoding, a CSV file in the
+// session's encoding read by IMPORT, and the KEY terms printed.
+TEST_P(SessionEncodings, FindTheirWordsThroughQuv) {
+  const EncodingCase &c = GetParam();
+  const std::string csv = (dir_ / "docs.csv").string();
+  std::ofstream(csv, std::ios::binary) << "id,text\n1,\"" << convert(c.text, "UTF-8", c.iconv)
+                                       << "\"\n";
+  const std::string program = (dir_ / "p.quv").string();
+  std::ofstream(program) << "proc import datafile='" << csv << "' out=d dbms=csv; run;\n"
+                         << "proc lexorine data=d out=o key=k; var text id; run;\n"
+                         << "proc print data=k(keep=Term Freq); run;\n";
+  const std::string command = std::string(QUV_BUILD_ROOT) + "/bin/quv --work " + dir_.string() +
+                              " --encoding " + c.session + " " + program + " 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), p)) output.append(buffer.data(), n);
+  int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+
+  table("work.du", "text char(200), id num", {{c.text, "1"}});
+  ASSERT_EQ(run("proc lexorine data=du out=ou key=ku addterm; var text; run;"), 0);
+  for (const auto &[term, counts] : terms("work.ku", "work.ou", nullptr)) {
+    const std::string local = convert(term, "UTF-8", c.iconv);
+    EXPECT_NE(output.find(" " + local + " "), std::string::npos)
+        << term << " is not printed:\n" << output;
+  }
+}
+
 using SessionLists = Documents;
 
 TEST_F(SessionLists, InADoubleByteSessionMatchCharactersWhole) {
