@@ -227,6 +227,11 @@ int32_t oneDocument(loopState &l) {
   ++l.documents;
   text = l.text ? l.text : "";
 
+  // The dictionary parser decodes the text by the name of the session's
+  // encoding (the options' encoding text), so it gets the text as the
+  // session holds it; the engine gets UTF-8.
+  const char *sessionText = text;
+  const int32_t sessionLength = length;
   const bool sessionUtf8 = o->sessionEncoding == o->utf8Encoding;
   if (!sessionUtf8 && length > 0) {
     int32_t utf8Length = 0;
@@ -261,10 +266,10 @@ int32_t oneDocument(loopState &l) {
 
   if (o->flags & PO_ROLES) {
     if (o->providerNumber == PROVIDER_DICTIONARY) {
-      std::string copy(text, static_cast<size_t>(length));
+      std::string copy(sessionText, static_cast<size_t>(sessionLength));
       int32_t table[SB_TABLE_CELLS];
       table[0] = -1;
-      l.mainList = zxobspar(copy.data(), length, language, encoding, 0, table);
+      l.mainList = zxobspar(copy.data(), sessionLength, language, encoding, 0, table);
     } else {
       const bool stem = o->flags & PO_STEMMING;
       const bool tag = o->flags & (PO_TAGGING | PO_ROLE_FILTER);
