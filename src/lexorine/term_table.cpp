@@ -121,9 +121,9 @@ void copyOutText(const char *text, int32_t length, int32_t *outLength, char *out
 
 bool usableNode(const termNode *node) { return node->term && node->termLength > 0; }
 
-// KEY='s Term and Role are as wide as the longest term, stem and role seen:
-// one the host cannot hold ends the step at the document that has it, not
-// after every document when KEY= is written.
+// The Term and Role variables of KEY= are as wide as the longest term, stem
+// and role seen: one wider than the host can hold ends the step at the
+// document that has it, not after every document when KEY= is written.
 int32_t fitsKey(const termNode *node, const docState *state, parseOptions *options) {
   int32_t longest = std::max(node->termLength, node->stem ? node->stemLength : 0);
   const char *what = "term";
