@@ -14,9 +14,13 @@ termNode *KXsimpleSentence(const char *text, int32_t length, const char *, const
   if (!copy) return nullptr;
   std::memcpy(copy, text, static_cast<size_t>(length));
   copy[length] = 0;
+  // The loop hands every provider UTF-8, whatever the session's encoding:
+  // the words are found by UTF-8's classes, not by the session's.
+  sbUtf8Tables utf8;
+  fillUtf8Tables(&utf8);
   int32_t table[SB_TABLE_CELLS];
   table[0] = -1;
-  termNode *first = zxparssb(copy, length, 1, 0, table);
+  termNode *first = zxparssbIn(utf8.charset(), copy, length, 1, 0, table);
   xmfree(copy, static_cast<size_t>(length) + 1);
   return first;
 }

@@ -27,6 +27,7 @@ int32_t KXrelease(int32_t failure);
 int32_t KXdocInsert(const char *text, int32_t length, int64_t document);
 
 // The sentence callback itself: the simple parser over a pool copy of the
-// text (the parser lowers its input in place). Null for an empty text.
+// text (the parser lowers its input in place), which is UTF-8 in every
+// session, classed as UTF-8. Null for an empty text.
 termNode *KXsimpleSentence(const char *text, int32_t length, const char *language,
                            const char *encoding, uint32_t flags);

@@ -35,8 +35,11 @@ int32_t KXfreeList(termNode *first) {
 }
 
 int32_t assignNumAttr(const char *text, int32_t length) {
+  return assignNumAttrIn(wzccls(), text, length);
+}
+
+int32_t assignNumAttrIn(const uint8_t *classes, const char *text, int32_t length) {
   if (!text || length <= 0) return KX_ATTR_ALPHA;
-  const uint8_t *classes = wzccls();
   int32_t letters = 0, punct = 0, digits = 0, blanks = 0, dots = 0, commas = 0;
   for (int32_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);

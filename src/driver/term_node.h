@@ -49,3 +49,7 @@ int32_t KXfreeList(termNode *first);
 // letter and a final ".", else 32. An empty text gives 1; without a host
 // table every byte counts in no class.
 int32_t assignNumAttr(const char *text, int32_t length);
+// The same by a class table of the caller's (256 entries, the host's class
+// bits; null: every byte in no class), for text that is not in the
+// session's encoding.
+int32_t assignNumAttrIn(const uint8_t *classes, const char *text, int32_t length);

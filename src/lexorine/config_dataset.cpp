@@ -51,7 +51,15 @@ struct Value {
   int32_t length;
 };
 
-void values(const configRecord *r, Value out[CONFIG_VARIABLES], const char *blanks) {
+// The texts the values point to: 200 blanks for an absent text, and the
+// attribute list blank-padded to its fixed width.
+struct ValueTexts {
+  std::string blanks = std::string(CONFIG_EMPTY_WIDTH, ' ');
+  std::string attrList = std::string(CONFIG_EMPTY_WIDTH, ' ');
+};
+
+void values(const configRecord *r, Value out[CONFIG_VARIABLES], ValueTexts *texts) {
+  const char *blanks = texts->blanks.data();
   auto text = [&](const char *t, int32_t n) {
     return (t && n > 0) ? Value{t, n} : Value{blanks, CONFIG_EMPTY_WIDTH};
   };
@@ -65,10 +73,12 @@ void values(const configRecord *r, Value out[CONFIG_VARIABLES], const char *blan
   out[7] = {&r->entities, 1};
   out[8] = text(r->entList, r->entListLength);
   out[9] = {&r->attributes, 1};
-  // The attribute list always has the fixed width.
-  out[10] = r->attrList && r->attrListLength > 0
-                ? Value{r->attrList, std::min(r->attrListLength, CONFIG_EMPTY_WIDTH)}
-                : Value{blanks, CONFIG_EMPTY_WIDTH};
+  // The attribute list always has the fixed width, so that a longer list
+  // written over it later is not cut to the first one's length.
+  if (r->attrList && r->attrListLength > 0)
+    std::memcpy(texts->attrList.data(), r->attrList,
+                static_cast<size_t>(std::min(r->attrListLength, CONFIG_EMPTY_WIDTH)));
+  out[10] = {texts->attrList.data(), CONFIG_EMPTY_WIDTH};
   out[11] = {&r->pos, 1};
   out[12] = text(r->posList, r->posListLength);
   out[13] = text(r->multiterm, r->multitermLength);
@@ -250,9 +260,9 @@ int32_t fillConfig(configRecord *record, parseOptions *options) {
 
 int32_t createConfig(configRecord *record) {
   quv_dataset *ds = record->dataset;
-  std::string blanks(CONFIG_EMPTY_WIDTH, ' ');
+  ValueTexts texts;
   Value v[CONFIG_VARIABLES];
-  values(record, v, blanks.data());
+  values(record, v, &texts);
   int32_t rc = xvputi(ds, 9, 16);
   if (rc != 0) return fail(rc);
   for (int32_t i = 0; i < CONFIG_VARIABLES; ++i) {
@@ -266,17 +276,14 @@ int32_t createConfig(configRecord *record) {
     if ((rc = xvput1(ds, i + 1, v[i].text, v[i].length)) != 0) return fail(rc);
   rc = xoadd(ds);
   if (rc != 0 && rc != kDefinitionsDone) return fail(rc);
-  rc = xoclose(ds, 0);
-  record->dataset = nullptr;
-  if (rc != 0) return fail(rc);
   return 0;
 }
 
 int32_t updateConfig(configRecord *record) {
   quv_dataset *ds = record->dataset;
-  std::string blanks(CONFIG_EMPTY_WIDTH, ' ');
+  ValueTexts texts;
   Value v[CONFIG_VARIABLES];
-  values(record, v, blanks.data());
+  values(record, v, &texts);
   int32_t rc = 0;
   for (int32_t i = 0; i < CONFIG_VARIABLES; ++i)
     if ((rc = xvput1(ds, i + 1, v[i].text, v[i].length)) != 0) return fail(rc);

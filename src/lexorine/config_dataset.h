@@ -58,8 +58,9 @@ int32_t readConfig(configRecord *record);
 int32_t fillFlags(configRecord *record, parseOptions *options);
 // The reverse: the options into the record. 0 or 0x80000803.
 int32_t fillConfig(configRecord *record, parseOptions *options);
-// Defines the 15 variables on a data set opened for output, writes the
-// observation and closes it. 0 or the logged host code.
+// Defines the 15 variables on a data set opened for output and writes the
+// observation; the caller closes it, keeping it only when its step ends
+// well. 0 or the logged host code.
 int32_t createConfig(configRecord *record);
 // Rewrites the current observation of a data set opened for update,
 // variables 1 to 15 by position. 0 or the logged host code.

@@ -1,11 +1,13 @@
 #include "lexorine/doc_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "host/extfile_routines.h"
 #include "host/host.h"
 #include "host/national_routines.h"
+#include "lexorine/lexorine_step.h"
 
 int32_t transcodeBudget = TRANSCODE_BUDGET;
 int32_t namedFileBudget = NAMED_FILE_BUDGET;
@@ -67,7 +69,6 @@ int32_t getText(const docState *state, const char *path, int32_t pathLength, cha
       missingFile(path, n, document);
       return 0;
     }
-    xprrlog(0, rc);
     return rc;
   }
   // The bytes come as they stand: line ends stay, so the last word of a
@@ -81,10 +82,7 @@ int32_t getText(const docState *state, const char *path, int32_t pathLength, cha
       rc = 0;
       break;
     }
-    if (rc != 0 && (rc & 0x803fffff) != QUV_XF_CONTINUED) {
-      xprrlog(0, rc);
-      break;
-    }
+    if (rc != 0 && (rc & 0x803fffff) != QUV_XF_CONTINUED) break;
     if (got > 0) used += got;
     rc = 0;
   }
@@ -132,15 +130,27 @@ int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *le
   }
   *capacity = want;
   int32_t used = 0;
+  rc = 0;
   while (used < want) {
     int32_t got = 0;
-    if (wxread(file, *text + used, want - used, &got) != 0 && got <= 0) break;
-    if (got <= 0) break;
+    rc = wxread(file, *text + used, want - used, &got);
+    if (rc == QUV_XF_EOF) rc = 0;
+    if (rc != 0 || got <= 0) break;
     used += got;
   }
-  *length = used;
+  *length = rc == 0 ? used : 0;
   wxclose(file);
-  return 0;
+  return rc;
+}
+
+int32_t unreadableFile(parseOptions *options, const char *path, int32_t pathLength,
+                       int64_t observation, int32_t code) {
+  char reason[1024];
+  int32_t n = std::max(xprlstr(reason, code), 0);
+  stepFailure(options, "The file %.*s named by observation %lld could not be read: %.*s",
+              static_cast<int>(unpadded(path, pathLength)), path,
+              static_cast<long long>(observation), static_cast<int>(n), reason);
+  return code;
 }
 
 int32_t transcodeDocument(parseOptions *options, const char *text, int32_t length, char **out,

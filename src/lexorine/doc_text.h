@@ -23,16 +23,26 @@ constexpr int32_t NAMED_FILE_BUDGET = 7;
 // NUL follows them; *length is the text's own length, without the NUL. A
 // file that cannot be assigned or does not exist gives an empty text and 0,
 // after message 710/959 (at most NAMED_FILE_BUDGET times a step, then one
-// 710/960). Returns 0, 0x80000803 or the host's read code (logged).
+// 710/960). Returns 0, 0x80000803, or the host's code when the file is
+// there but cannot be opened or read, which the caller reports (see
+// unreadableFile).
 int32_t getText(const docState *state, const char *path, int32_t pathLength, char **text,
                 int32_t *length, int32_t *capacity);
 
 // The reader for languages the dictionary parser treats as double-byte: the
 // whole file in a pool buffer of exactly its size (*capacity), no NUL.
 // A path that cannot be assigned (842/310) or a missing file (842/111)
-// gives no text and 0; an empty file answers 1, which ends the step.
+// gives no text and 0; an empty file answers 1, which ends the step; a file
+// that cannot be opened or read gives the host's code, which the caller
+// reports.
 int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *length,
                   int32_t *capacity);
+
+// Reports a named file that is there but cannot be read: the file, the
+// observation of DATA= that named it and the host's reason, as the step's
+// failure (stepFailure). Returns `code`.
+int32_t unreadableFile(parseOptions *options, const char *path, int32_t pathLength,
+                       int64_t observation, int32_t code);
 
 // Converts a document to UTF-8 through the options' session-to-UTF-8
 // transcoder into *out (a pool buffer of *capacity bytes, at least twice the

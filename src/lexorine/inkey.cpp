@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_table.h"
 
 namespace {
@@ -43,6 +44,7 @@ struct inkeyReader {
   poolBuffer text[V_COUNT + 1]{};  // character variables' values
   poolBuffer record{};
   int32_t index = 0;
+  int32_t encoding = 0;  // the session's, for the term keys
 
   ~inkeyReader() {
     if (index) xikdrop(ds, index);
@@ -122,7 +124,7 @@ int32_t loadTerms(inkeyReader &r, quv_tkb_tree *termTable, docState *state) {
     if (rc != 0) return rc;
     char *k = state->keyBuffer;
     std::memcpy(k, r.value(V_TERM), static_cast<size_t>(rec.termLength));
-    wzstrlo(k, rec.termLength);
+    lowerTermText(r.encoding, k, rec.termLength);
     if (rec.roleLength > 0) {
       k[rec.termLength] = ' ';
       std::memcpy(k + rec.termLength + 1, r.value(V_ROLE), static_cast<size_t>(rec.roleLength));
@@ -216,7 +218,7 @@ int32_t restoreStems(inkeyReader &r, quv_tkb_tree *parentTable, docState *state,
     if (rc != 0) return rc;
     char *k = state->keyBuffer;
     std::memcpy(k, r.value(V_TERM), static_cast<size_t>(childLength));
-    wzstrlo(k, childLength);
+    lowerTermText(r.encoding, k, childLength);
     if (roleLength > 0) {
       k[childLength] = ' ';
       std::memcpy(k + childLength + 1, r.value(V_ROLE), static_cast<size_t>(roleLength));
@@ -229,7 +231,7 @@ int32_t restoreStems(inkeyReader &r, quv_tkb_tree *parentTable, docState *state,
     if (rc == 0) rc = r.readText(V_TERM);
     if (rc != 0) return rc;
     int32_t parentLength = r.stripped(V_TERM);
-    wzstrlo(r.text[V_TERM].data, parentLength);
+    lowerTermText(r.encoding, r.text[V_TERM].data, parentLength);
     int32_t recordLength =
         buildParentRecord(r.record.data, r.record.capacity, 0, r.value(V_TERM), parentLength,
                           k + childLength + 1, roleLength);
@@ -249,6 +251,7 @@ int32_t popKeyIndex(quv_tkb_tree *parentTable, quv_tkb_tree *termTable, stepData
   {
     inkeyReader r;
     r.ds = sets->inkey;
+    r.encoding = options->sessionEncoding;
     rc = loadTerms(r, termTable, state);
     if (rc == 0 && (options->flags & PO_STEMMING) && parentTable)
       rc = restoreStems(r, parentTable, state, options);

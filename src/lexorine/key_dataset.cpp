@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_table.h"
 
 namespace {
@@ -123,7 +124,7 @@ struct keyWriter {
     if (length <= 0 || length > listWidth) return fallback;
     std::memset(listKey.data, ' ', static_cast<size_t>(listWidth));
     std::memcpy(listKey.data, text, static_cast<size_t>(length));
-    wzstrlo(listKey.data, listWidth);
+    lowerTermText(options->sessionEncoding, listKey.data, listWidth);
     if (tkb_find(list, listKey.data, listWidth, nullptr, nullptr) == 0) return isStart ? 'Y' : 'N';
     return fallback;
   }
@@ -409,12 +410,23 @@ int32_t makeKey(quv_tkb_ext *ext, stepDataSets *sets, quv_tkb_tree *termTable,
   }
 
   w.release();
-  if (sets->key) {
-    xomsg(sets->key);
-    int32_t closed = xoclose(sets->key, QUV_DS_CLOSE_KEEP);
-    sets->key = nullptr;
-    if (rc == 0) rc = closed;
-  }
   if (rc != 0) xprrlog(0, rc);
   return rc;
+}
+
+int32_t closeStepOutputs(stepDataSets *sets, bool keep) {
+  if (!sets) return 0;
+  int32_t first = 0;
+  for (quv_dataset **ds : {&sets->key, &sets->newkey, &sets->out, &sets->outoffset}) {
+    if (!*ds) continue;
+    const bool keepThis = keep && first == 0;
+    if (keepThis) xomsg(*ds);
+    int32_t rc = xoclose(*ds, keepThis ? QUV_DS_CLOSE_KEEP : QUV_DS_CLOSE_DISCARD);
+    *ds = nullptr;
+    if (rc != 0 && keepThis) {
+      xprrlog(0, rc);
+      first = rc;
+    }
+  }
+  return first;
 }

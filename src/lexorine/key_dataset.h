@@ -26,11 +26,20 @@ int32_t defineKeyVariables(quv_dataset *ds, int32_t longestTerm, int32_t longest
 // tables come from normalizeParentTree (both may be null); startList and
 // stopList are the START= and STOP= trees (at most one is given). The OUT
 // data set is read back through an index on _TERMNUM_ to count the
-// documents of each parent and its children. KEY= is closed (and its handle
-// in `sets` cleared); OUT=, NEWKEY= and INKEY= stay open. Returns 0, 0x80000000 without KEY= (message
-// 842/107), 0x80000803 when the pool is exhausted, or the failing host code
-// (logged); rows added before a failure stay.
+// documents of each parent and its children. KEY=, OUT=, NEWKEY= and INKEY=
+// stay open: the step closes its outputs when it has done all its work
+// (closeStepOutputs). Returns 0, 0x80000000 without KEY= (message 842/107),
+// 0x80000803 when the pool is exhausted, or the failing host code (logged);
+// rows added before a failure stay.
 int32_t makeKey(quv_tkb_ext *ext, stepDataSets *sets, quv_tkb_tree *termTable,
                 quv_tkb_tree *childToParent, quv_tkb_tree *parentToChildren, int32_t longestTerm,
                 int32_t longestRole, quv_tkb_tree *startList, quv_tkb_tree *stopList,
                 parseOptions *options);
+
+// Closes the step's outputs KEY=, NEWKEY=, OUT= and OUTOFFSET=, in that
+// order, and clears their handles: kept, each with its note, when `keep`,
+// else discarded. They stay open until the step has done all its work, so
+// that a step that fails shows none of them and the earlier data sets of
+// those names stay. After a close that fails the rest are discarded.
+// Returns 0 or the first failing close's code (logged).
+int32_t closeStepOutputs(stepDataSets *sets, bool keep);

@@ -10,8 +10,10 @@
 #include "host/host.h"
 #include "host/statement.h"
 #include "host/tkbplus_routines.h"
+#include "lexorine/key_dataset.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/synonyms.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_lists.h"
 
 const char *const lexorineLanguages[15] = {
@@ -364,7 +366,8 @@ int32_t readLists(lexorineStep *st) {
   return 0;
 }
 
-// VAR: the text variable and, when given, the numeric document number.
+// VAR: the text variable, which must be character, and, when given, the
+// document-number variable, which must be numeric.
 int32_t variables(lexorineStep *st) {
   const quv_stmt *var = nullptr;
   for (const quv_stmt *s = st->statement ? st->statement->next : nullptr; s; s = s->next)
@@ -375,14 +378,25 @@ int32_t variables(lexorineStep *st) {
     return QUV_RC_FAILURE;
   }
   int32_t *targets[2] = {&st->data.textVar, &st->data.docIdVar};
-  char member[64] = {};
+  char member[64] = {}, library[16] = {};
   xoinfo(st->data.data, QUV_DSI_MEMBER, nullptr, member, sizeof member);
+  xoinfo(st->data.data, QUV_DSI_LIBRARY, nullptr, library, sizeof library);
   for (int32_t i = 0; i < n; ++i) {
     int32_t len = 0;
     const char *name = zparm(var, 1, i, &len);
     int32_t v = name ? xvfind(st->data.data, name, len) : 0;
     if (v <= 0) {
       xpmlog(842, 123, len, name ? name : "", static_cast<int>(std::strlen(member)), member);
+      return QUV_RC_FAILURE;
+    }
+    quv_var_info info{};
+    if (int32_t rc = xvname(st->data.data, v, &info); rc != 0) return rc;
+    const int32_t wanted = i == 0 ? QUV_VAR_CHARACTER : QUV_VAR_NUMERIC;
+    if (info.type != wanted) {
+      const bool text = i == 0;
+      stepFailure(&st->options, "The %s variable %.*s of %s.%s is %s; it must be %s.",
+                  text ? "text" : "document-number", static_cast<int>(len), name, library, member,
+                  text ? "numeric" : "character", text ? "character" : "numeric");
       return QUV_RC_FAILURE;
     }
     *targets[i] = v;
@@ -505,6 +519,8 @@ int32_t lexorineStartup(lexorineStep *st) {
   parseOptions *o = &st->options;
   const quv_stmt *s = st->statement = xsfirst();
   if (!s) return QUV_RC_FAILURE;
+  // Term keys of the lists read below are folded in the session's encoding.
+  o->sessionEncoding = sessionEncodingNumber();
   int32_t rc = configuration(st);
   if (rc != 0) return rc;
 
@@ -591,7 +607,7 @@ int32_t writeLexorineConfig(lexorineStep *st) {
   if (rc != 0) return rc;
   if (st->configState == CONFIG_NEW) {
     rc = createConfig(&st->config);
-    st->data.config = st->config.dataset;  // closed on success
+    st->data.config = st->config.dataset;  // kept by lexorineRelease after a success
     return rc;
   }
   rc = updateConfig(&st->config);
@@ -607,7 +623,8 @@ int32_t writeLexorineConfig(lexorineStep *st) {
 int32_t lexorineRelease(lexorineStep *st, bool failed) {
   parseOptions *o = &st->options;
   engineProvider *p = &st->provider;
-  int32_t first = 0;
+  int32_t first = closeStepOutputs(&st->data, !failed);
+  if (first != 0) failed = true;
   releaseConfigRecord(&st->config);
   if (st->data.config) {
     int32_t mode = (failed && st->configState == CONFIG_NEW) ? QUV_DS_CLOSE_DISCARD : QUV_DS_CLOSE_KEEP;
@@ -629,8 +646,7 @@ int32_t lexorineRelease(lexorineStep *st, bool failed) {
   }
   if (st->trees) tkb_unload(st->trees);
   st->trees = nullptr;
-  // Input data sets are closed; output ones are left to the host, which
-  // keeps them after a successful step and drops them after a failure.
+  // Input data sets are closed.
   for (quv_dataset **d : {&st->data.retain, &st->data.ignore, &st->data.start, &st->data.stop,
                           &st->data.syn, &st->data.inkey, &st->data.data}) {
     if (*d) xoclose(*d, 0);

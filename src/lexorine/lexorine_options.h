@@ -49,11 +49,14 @@ void initLexorineStep(lexorineStep *step);
 int32_t lexorineStartup(lexorineStep *step);
 
 // After a successful loop: folds the options into the configuration record
-// and creates or rewrites the CONFIG= data set. 0 or the logged host code.
+// and creates or rewrites the CONFIG= data set; a new one is kept open for
+// lexorineRelease. 0 or the logged host code.
 int32_t writeLexorineConfig(lexorineStep *step);
 
 // Gives back what the start-up took: pool texts, the configuration record,
 // trees, the temporary file reference, the Oxle list, and closes the
-// step's data sets (a configuration that was to be created is discarded
-// after a failure). Returns the first failing close's code, else 0.
+// step's data sets: the outputs (closeStepOutputs) and then a configuration
+// that was created are kept only when the step has not failed (nor has
+// keeping an output); input data sets are closed. Returns the first failing
+// close's code, else 0.
 int32_t lexorineRelease(lexorineStep *step, bool failed);

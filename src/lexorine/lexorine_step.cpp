@@ -1,5 +1,8 @@
 #include "lexorine/lexorine_step.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "host/host.h"
@@ -52,6 +55,18 @@ int32_t setSyslexorineRC(int32_t code, int32_t also_log) {
   int32_t n = xprlstr(buf, code);
   if (n <= 0) return QUV_RC_FAILURE;
   return setSyslexorine(buf, n, also_log);
+}
+
+void stepFailure(parseOptions *options, const char *format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  n = std::min(n, static_cast<int>(sizeof text) - 1);
+  xpslog("ERROR: %.*s", n, text);
+  if (setSyslexorine(text, n, 0) == 0 && options) options->flags |= PO_FAILURE_TEXT;
 }
 
 extern "C" void quvlexor() {

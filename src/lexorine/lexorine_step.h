@@ -5,6 +5,8 @@
 
 #include "host/statement.h"
 
+struct parseOptions;
+
 // Entry function of the procedure; the host calls it once per step and it
 // always leaves through the host exit.
 extern "C" void quvlexor();
@@ -15,6 +17,11 @@ int32_t setSyslexorine(const char *text, int32_t width, int32_t also_log);
 // Stores the text of a return code the same way; an empty text stores
 // nothing and answers 0x80000000.
 int32_t setSyslexorineRC(int32_t code, int32_t also_log);
+// A failure the step words itself (printf-style, at most 1023 bytes): logged
+// as an error line and stored in SYSLEXORINE, which then keeps it (options
+// flag PO_FAILURE_TEXT).
+void stepFailure(parseOptions *options, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Flags of the LEXORINE procedure statement record.
 enum : int32_t {

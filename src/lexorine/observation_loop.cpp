@@ -215,7 +215,8 @@ int32_t oneDocument(loopState &l) {
     } else {
       rc = getText(s, l.path, n, &l.text, &length, &l.textCapacity);
     }
-    if (rc != 0) return rc;
+    if (rc == QUV_RC_POOL_EXHAUSTED) return rc;
+    if (rc != 0) return unreadableFile(o, l.path, n, l.documents + 1, rc);
   } else {
     rc = xvget1c(d->data, d->textVar, l.text, l.textCapacity - 1);
     if (rc == kVariableEnd) return QUV_DS_EOF;
@@ -226,6 +227,11 @@ int32_t oneDocument(loopState &l) {
   ++l.documents;
   text = l.text ? l.text : "";
 
+  // The dictionary parser decodes the text by the name of the session's
+  // encoding (the options' encoding text), so it gets the text as the
+  // session holds it; the engine gets UTF-8.
+  const char *sessionText = text;
+  const int32_t sessionLength = length;
   const bool sessionUtf8 = o->sessionEncoding == o->utf8Encoding;
   if (!sessionUtf8 && length > 0) {
     int32_t utf8Length = 0;
@@ -260,10 +266,10 @@ int32_t oneDocument(loopState &l) {
 
   if (o->flags & PO_ROLES) {
     if (o->providerNumber == PROVIDER_DICTIONARY) {
-      std::string copy(text, static_cast<size_t>(length));
+      std::string copy(sessionText, static_cast<size_t>(sessionLength));
       int32_t table[SB_TABLE_CELLS];
       table[0] = -1;
-      l.mainList = zxobspar(copy.data(), length, language, encoding, 0, table);
+      l.mainList = zxobspar(copy.data(), sessionLength, language, encoding, 0, table);
     } else {
       const bool stem = o->flags & PO_STEMMING;
       const bool tag = o->flags & (PO_TAGGING | PO_ROLE_FILTER);
@@ -347,7 +353,9 @@ int32_t finishKey(loopState &l) {
 }
 
 // Gives back what the loop took; the first failing release's code.
-int32_t releaseLoop(loopState &l, bool clean) {
+// OUT= and KEY= stay open for the step's end, which keeps them only when
+// the whole step succeeds.
+int32_t releaseLoop(loopState &l) {
   parseOptions *o = l.options;
   docState *s = l.state;
   int32_t first = 0;
@@ -369,14 +377,6 @@ int32_t releaseLoop(loopState &l, bool clean) {
   o->toUtf8 = o->fromUtf8 = nullptr;
   if (o->national) note(nls_unload(static_cast<quv_nls *>(o->national)));
   o->national = nullptr;
-  // After a failure OUT= is left to the step's end, which drops it.
-  if (clean && l.sets->out) {
-    xomsg(l.sets->out);
-    int32_t rc = xoclose(l.sets->out, QUV_DS_CLOSE_KEEP);
-    if (rc != 0) xprrlog(0, rc);
-    note(rc);
-    l.sets->out = nullptr;
-  }
   if ((o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) && l.provider->freeOxle)
     note(l.provider->freeOxle(l.provider));
   for (quv_tkb_tree **t : {&l.dupTree, &l.terms, &l.rows, &l.childToParent, &l.parentToChildren}) {
@@ -439,7 +439,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
   }
   int32_t rc = 0;
   try {
-    rc = releaseLoop(l, clean);
+    rc = releaseLoop(l);
   } catch (const kxCaught &) {
     rc = QUV_RC_FAILURE;
   }

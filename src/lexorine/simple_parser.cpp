@@ -21,10 +21,8 @@ bool trimmable(unsigned char c) {
   return c == '!' || c == '"' || c == '\'' || c == ')' || c == ',' || c == '.' || c == '?';
 }
 
-}  // namespace
-
-int32_t getType(unsigned char byte) {
-  const uint8_t *classes = wzccls();
+// The type of a byte by a class table (none: every byte is "other").
+int32_t typeIn(const uint8_t *classes, unsigned char byte) {
   if (!classes) return SB_OTHER;
   uint8_t c = classes[byte];
   if (c & (QUV_CC_UPPER | QUV_CC_LOWER)) return SB_LETTER;
@@ -34,8 +32,8 @@ int32_t getType(unsigned char byte) {
   return SB_OTHER;
 }
 
-termNode *processEnglish(const char *word, int32_t length, int32_t option,
-                         const sbWordCounts *counts) {
+termNode *makeTerm(const uint8_t *classes, const char *word, int32_t length, int32_t option,
+                   const sbWordCounts *counts) {
   if (!word || length <= 0) return nullptr;
   int32_t termLength = length;
   if (option == 2 && counts && counts->punctuation == 1 &&
@@ -54,11 +52,42 @@ termNode *processEnglish(const char *word, int32_t length, int32_t option,
   text[termLength] = 0;
   node->term = text;
   node->termLength = termLength;
-  node->attribute = static_cast<uint32_t>(assignNumAttr(text, termLength));
+  node->attribute = static_cast<uint32_t>(assignNumAttrIn(classes, text, termLength));
   return node;
 }
 
+}  // namespace
+
+sbCharset sessionCharset() { return {wzccls(), wzlower()}; }
+
+void fillUtf8Tables(sbUtf8Tables *tables) {
+  const uint8_t *classes = wzccls();
+  const uint8_t *lower = wzlower();
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<uint8_t>(c);
+    if (c < 0x80) {
+      tables->classes[c] = classes ? classes[c] : 0;
+      tables->lower[c] = lower ? lower[c] : b;
+    } else {
+      tables->classes[c] = QUV_CC_LOWER;
+      tables->lower[c] = b;
+    }
+  }
+}
+
+int32_t getType(unsigned char byte) { return typeIn(wzccls(), byte); }
+
+termNode *processEnglish(const char *word, int32_t length, int32_t option,
+                         const sbWordCounts *counts) {
+  return makeTerm(wzccls(), word, length, option, counts);
+}
+
 termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int32_t *table) {
+  return zxparssbIn(sessionCharset(), text, length, mode, option, table);
+}
+
+termNode *zxparssbIn(const sbCharset &charset, char *text, int32_t length, int32_t mode,
+                     int32_t option, int32_t *table) {
   int32_t local[SB_TABLE_CELLS];
   if (!table) {
     table = local;
@@ -69,10 +98,11 @@ termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int
   if (mode == 1) option = 2;
   if (!text || length <= 0) return nullptr;
 
-  const uint8_t *lower = wzlower();
+  const uint8_t *classes = charset.classes;
+  const uint8_t *lower = charset.lower;
   termNode *first = nullptr, *last = nullptr;
   auto emit = [&](int32_t start, int32_t end, const sbWordCounts &counts) {
-    termNode *node = processEnglish(text + start, end - start, option, &counts);
+    termNode *node = makeTerm(classes, text + start, end - start, option, &counts);
     if (!node) return;
     node->offset = start;
     if (last) last->next = node; else first = node;
@@ -81,7 +111,7 @@ termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int
 
   int32_t i = 0;
   while (i < length) {
-    int32_t type = getType(static_cast<unsigned char>(text[i]));
+    int32_t type = typeIn(classes, static_cast<unsigned char>(text[i]));
     if (table[5 + type] != 0) {  // between words: skip
       ++i;
       continue;
@@ -91,7 +121,7 @@ termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int
     bool dropped = false;
     while (i < length) {
       auto byte = static_cast<unsigned char>(text[i]);
-      type = getType(byte);
+      type = typeIn(classes, byte);
       int32_t cell = table[type];
       if (cell == 1) break;  // blank: the word ends
       if (cell != 0) {       // other: the word is dropped

@@ -28,9 +28,32 @@ struct sbWordCounts {
   int32_t punctuation;
 };
 
-// Splits and lowers the text in place; the table (15 cells) is filled when
-// its first cell is -1. Returns the first node or null.
+// The tables a parse reads its bytes by: character classes (the host's
+// class bits) and lower-case map, 256 entries each.
+struct sbCharset {
+  const uint8_t *classes;
+  const uint8_t *lower;
+};
+// The session's tables.
+sbCharset sessionCharset();
+
+// Tables for UTF-8 text in a session of any encoding: ASCII classed and
+// lowered as the session does it, every byte of a multi-byte character a
+// letter left as it stands; in a UTF-8 session they equal the session's.
+struct sbUtf8Tables {
+  uint8_t classes[256];
+  uint8_t lower[256];
+  sbCharset charset() const { return {classes, lower}; }
+};
+void fillUtf8Tables(sbUtf8Tables *tables);
+
+// Splits and lowers the text in place, by the session's tables; the table
+// (15 cells) is filled when its first cell is -1. Returns the first node or
+// null.
 termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int32_t *table);
+// The same for text in another encoding than the session's, by its tables.
+termNode *zxparssbIn(const sbCharset &charset, char *text, int32_t length, int32_t mode,
+                     int32_t option, int32_t *table);
 int32_t getType(unsigned char byte);
 termNode *processEnglish(const char *word, int32_t length, int32_t option,
                          const sbWordCounts *counts);

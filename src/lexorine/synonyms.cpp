@@ -7,6 +7,7 @@
 #include "host/tkbplus_routines.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/roles.h"
+#include "lexorine/term_case.h"
 
 int32_t warnFlag = 0;
 
@@ -213,7 +214,7 @@ int32_t makeSynList(quv_dataset *syn, quv_tkb_tree **table, quv_tkb_ext *ext, qu
         (rc = xvget1c(syn, vParent, parentBuf.p, wParent)) != 0)
       break;
     int32_t tl = trimmed(termBuf.p, wTerm);
-    wzstrlo(termBuf.p, tl);
+    lowerTermText(options->sessionEncoding, termBuf.p, tl);
     int32_t pl = trimmed(parentBuf.p, wParent);
     const char *tr = nullptr, *pr = nullptr;
     int32_t trl = 0, prl = 0;

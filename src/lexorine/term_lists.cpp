@@ -5,6 +5,7 @@
 #include "host/dataset_routines.h"
 #include "host/tkbplus_routines.h"
 #include "lexorine/roles.h"
+#include "lexorine/term_case.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int32_t makeStopList(quv_dataset *list, quv_tkb_tree **tree, quv_tkb_ext *ext, q
   }
 
   auto insert = [&](int32_t reportLength) -> int32_t {
-    wzstrlo(key.p, width);
+    lowerTermText(options->sessionEncoding, key.p, width);
     int32_t code = tkb_insert(*tree, key.p, width, nullptr, 0, 0, nullptr, nullptr);
     if (code == QUV_TKB_KEY_EXISTS) {
       reportDuplicate(list, data, key.p, reportLength);

@@ -8,7 +8,9 @@
 #include "host/dataset_routines.h"
 #include "host/host.h"
 #include "lexorine/parents.h"
+#include "lexorine/lexorine_step.h"
 #include "lexorine/roles.h"
+#include "lexorine/term_case.h"
 
 namespace {
 
@@ -66,7 +68,8 @@ int32_t keyRoleLength(const termNode *node, uint32_t flags, bool entityException
 
 // Looks a lower-cased copy of text up in a fixed-key list tree; texts longer
 // than the key width are never found.
-bool foundInList(quv_tkb_tree *tree, docState *state, const char *text, int32_t length) {
+bool foundInList(quv_tkb_tree *tree, docState *state, const char *text, int32_t length,
+                 int32_t encoding) {
   int32_t width = tkb_key_width(tree);
   if (width <= 0 || length <= 0 || length > width) return false;
   // The step's list key buffer has the list's key width; without one the
@@ -79,21 +82,21 @@ bool foundInList(quv_tkb_tree *tree, docState *state, const char *text, int32_t 
   }
   std::memset(key, ' ', static_cast<size_t>(width));
   std::memcpy(key, text, static_cast<size_t>(length));
-  wzstrlo(key, width);
+  lowerTermText(encoding, key, width);
   return tkb_find(tree, key, width, nullptr, nullptr) == 0;
 }
 
 // Builds the node's term key into docState's key buffer: the lower-cased
 // term, then a blank and the role, then a NUL. Returns the key length
 // (without the NUL), or -1 when the buffer cannot grow.
-int32_t buildKey(const termNode *node, docState *state, int32_t roleLength) {
+int32_t buildKey(const termNode *node, docState *state, int32_t roleLength, int32_t encoding) {
   int32_t termLength = node->termLength;
   int32_t need = termLength + std::max(roleLength, 0) + 2;
   if (growKeyBuffer(state, need) != 0) return -1;
   char *key = state->keyBuffer;
   std::memset(key, ' ', static_cast<size_t>(need));
   std::memcpy(key, node->term, static_cast<size_t>(termLength));
-  wzstrlo(key, termLength);
+  lowerTermText(encoding, key, termLength);
   state->termLength = termLength;
   if (roleLength > 0) {
     std::memcpy(key + termLength + 1, node->tag, static_cast<size_t>(roleLength));
@@ -117,6 +120,23 @@ void copyOutText(const char *text, int32_t length, int32_t *outLength, char *out
 }
 
 bool usableNode(const termNode *node) { return node->term && node->termLength > 0; }
+
+// The Term and Role variables of KEY= are as wide as the longest term, stem
+// and role seen: one wider than the host can hold ends the step at the
+// document that has it, not after every document when KEY= is written.
+int32_t fitsKey(const termNode *node, const docState *state, parseOptions *options) {
+  int32_t longest = std::max(node->termLength, node->stem ? node->stemLength : 0);
+  const char *what = "term";
+  if (node->tag && node->tagLength > longest) {
+    longest = node->tagLength;
+    what = "role";
+  }
+  if (longest <= QUV_MAX_CHAR_LENGTH) return 0;
+  stepFailure(options, "Document %lld has a %s of %d bytes; a KEY %s holds at most %d bytes.",
+              static_cast<long long>(state->documentNumber), what, longest, what,
+              QUV_MAX_CHAR_LENGTH);
+  return QUV_RC_FAILURE;
+}
 
 int32_t foldNode(termNode *node, docState *state, parseOptions *options,
                  quv_tkb_tree *termTable, quv_tkb_tree *rowTable, const stepDataSets *sets,
@@ -256,19 +276,20 @@ bool termSelected(const termNode *node, docState *state, const stepLists *lists,
   if (!node || !state || !options || !usableNode(node)) return false;
   const uint32_t flags = options->flags;
   const int32_t termLength = node->termLength;
-  int32_t keyLength = buildKey(node, state, keyRoleLength(node, flags, true));
+  const int32_t encoding = options->sessionEncoding;
+  int32_t keyLength = buildKey(node, state, keyRoleLength(node, flags, true), encoding);
   if (keyLength < 0) return false;
   const char *lowered = state->keyBuffer;  // the key starts with the lower-cased term
 
-  if (lists && lists->ignore && foundInList(lists->ignore, state, lowered, termLength))
+  if (lists && lists->ignore && foundInList(lists->ignore, state, lowered, termLength, encoding))
     return false;
   if (lists && lists->retain) {
     int32_t width = tkb_key_width(lists->retain);
     if (termLength > width) {
       if (!forStem) return false;
-    } else if (!foundInList(lists->retain, state, lowered, termLength)) {
+    } else if (!foundInList(lists->retain, state, lowered, termLength, encoding)) {
       if (!node->stem || node->stemLength <= 0 || node->stemLength > width) return false;
-      if (!foundInList(lists->retain, state, node->stem, node->stemLength)) return false;
+      if (!foundInList(lists->retain, state, node->stem, node->stemLength, encoding)) return false;
     }
   }
 
@@ -325,6 +346,7 @@ int32_t processList(termNode *first, docState *state, const stepLists *lists,
   const uint32_t flags = options->flags;
   for (termNode *node = first; node; node = node->next) {
     if (!usableNode(node)) continue;
+    if (int32_t rc = fitsKey(node, state, options); rc != 0) return rc;
     if (node->tag && node->tagLength > state->longestRole) state->longestRole = node->tagLength;
     if (node->termLength > state->longestTerm) state->longestTerm = node->termLength;
     if (node->stem && node->stemLength > state->longestTerm) state->longestTerm = node->stemLength;
@@ -332,7 +354,7 @@ int32_t processList(termNode *first, docState *state, const stepLists *lists,
     if (growKeyBuffer(state, node->termLength + std::max(roleLength, 0) + 2) != 0)
       return QUV_RC_POOL_EXHAUSTED;
     if (!termSelected(node, state, lists, options, false)) continue;
-    int32_t keyLength = buildKey(node, state, roleLength);
+    int32_t keyLength = buildKey(node, state, roleLength, options->sessionEncoding);
     if (keyLength < 0) return QUV_RC_POOL_EXHAUSTED;
     int32_t rc = foldNode(node, state, options, termTable, rowTable, sets, keyLength);
     if (rc != 0) return rc;
@@ -358,10 +380,10 @@ int32_t InsertChild(termNode *node, docState *state, char **recordBuffer,
     *recordBuffer = fresh;
     state->recordCapacity = capacity;
   }
-  int32_t keyLength = buildKey(node, state, roleLength);
+  int32_t keyLength = buildKey(node, state, roleLength, options->sessionEncoding);
   if (keyLength < 0) return QUV_RC_POOL_EXHAUSTED;
 
-  wzstrlo(node->stem, node->stemLength);
+  lowerTermText(options->sessionEncoding, node->stem, node->stemLength);
   if (node->stemLength == node->termLength &&
       std::memcmp(state->keyBuffer, node->stem, static_cast<size_t>(node->stemLength)) == 0)
     return 0;

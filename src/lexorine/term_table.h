@@ -90,9 +90,11 @@ int32_t growKeyBuffer(docState *state, int32_t need);
 // every node that passes the selection gets its term record (new, or
 // frequency and document count raised) and its OUT row (new, or its count
 // raised, with an occurrence entry in detail form; the row table must then
-// keep duplicate keys). Returns 0 or the first
-// failing tree code (0x80000803 when the key buffer cannot grow); terms
-// folded before a failure stay.
+// keep duplicate keys). A term, stem or role longer than a KEY variable can
+// hold (QUV_MAX_CHAR_LENGTH) ends the fold with 0x80000000 and a message
+// naming the document. Returns 0 or the first failing tree code
+// (0x80000803 when the key buffer cannot grow); terms folded before a
+// failure stay.
 int32_t processList(termNode *first, docState *state, const stepLists *lists,
                     parseOptions *options, quv_tkb_tree *termTable, quv_tkb_tree *rowTable,
                     const stepDataSets *sets);

@@ -85,7 +85,7 @@ TEST_F(Config, ANewDataSetGetsTheFifteenVariablesInOrder) {
   std::vector<std::pair<std::string, int32_t>> expected = {
       {"namedfile", 1}, {"language", 32}, {"encoding", 16}, {"plugin", 12},     {"stemming", 1},
       {"tagging", 1},   {"NG", 3},        {"entities", 1},  {"entList", 200},   {"attributes", 1},
-      {"attrList", 5},  {"pos", 1},       {"posList", 9},   {"multiterm", 200}, {"oxlelist", 200}};
+      {"attrList", 200}, {"pos", 1},      {"posList", 9},   {"multiterm", 200}, {"oxlelist", 200}};
   EXPECT_EQ(vars, expected);
   EXPECT_EQ(observations("work.cfg"), 1);
   EXPECT_EQ(value("work.cfg", "language"), "german" + std::string(26, ' '));
@@ -100,9 +100,22 @@ TEST_F(Config, ANewDataSetGetsTheFifteenVariablesInOrder) {
   EXPECT_EQ(value("work.cfg", "pos"), "K");
   EXPECT_EQ(value("work.cfg", "posList"), "Noun Verb");
   EXPECT_EQ(value("work.cfg", "attributes"), "K");
-  EXPECT_EQ(value("work.cfg", "attrList"), "Alpha") << "a list as long as its text";
+  EXPECT_EQ(value("work.cfg", "attrList"), "Alpha" + std::string(195, ' '))
+      << "the attribute list always has 200 bytes";
   EXPECT_EQ(value("work.cfg", "multiterm"), std::string(200, ' '));
   EXPECT_EQ(value("work.cfg", "namedfile"), "N");
+}
+
+// A longer attribute list written over a shorter one is kept whole.
+TEST_F(Config, ALaterAttributeListIsNotCut) {
+  table("work.docs2", "text char(40), id num", {{"1999 2000 -- ,,", "1"}});
+  ASSERT_EQ(run("proc lexorine data=docs2 out=o key=k config=cfg; var text; "
+                "select 'Num' / group='attributes' keep; run;"),
+            0);
+  ASSERT_EQ(run("proc lexorine data=docs2 out=o key=k config=cfg; var text; "
+                "select 'Num' 'Punct' / group='attributes' keep; run;"),
+            0);
+  EXPECT_EQ(value("work.cfg", "attrList"), "Num Punct" + std::string(191, ' '));
 }
 
 TEST_F(Config, TheStatementOverridesTheConfiguration) {

@@ -116,14 +116,19 @@ TEST_F(DocumentParsing, WordsWithNonAsciiLettersStayWhole) {
 }
 
 struct BudgetCase {
+  const char *name;
   const char *options;
-  int expected;  // 710/953 messages for five unconvertible documents
+  int documents;  // 710/953 messages for five unconvertible documents
+  int terms;      // 710/957 messages for the terms made of such characters
 };
+void PrintTo(const BudgetCase &c, std::ostream *os) { *os << c.name; }
 class TranscodingBudget : public Documents, public ::testing::WithParamInterface<BudgetCase> {};
 
 // A session in a code page: documents go to the provider in UTF-8 and the
 // terms come back in the session's encoding; the warnings about characters
-// that could not be converted stop after three, unless VERBOSE.
+// that could not be converted, in documents and in terms together, stop
+// after three, unless VERBOSE. The unconvertible character is a word of its
+// own, as the byte is in a UTF-8 session, and comes back as "?".
 TEST_P(TranscodingBudget, UnconvertibleDocumentsAreWarnedAboutThreeTimes) {
   session_->set_encoding("cp_1252");
   std::vector<std::vector<std::string>> docs;
@@ -132,17 +137,20 @@ TEST_P(TranscodingBudget, UnconvertibleDocumentsAreWarnedAboutThreeTimes) {
   ASSERT_EQ(run(std::string("proc lexorine data=docs out=o key=k ") + GetParam().options +
                 "; var text; run;"),
             0);
-  EXPECT_EQ(count(710, 953), GetParam().expected);
+  EXPECT_EQ(count(710, 953), GetParam().documents);
+  EXPECT_EQ(count(710, 957), GetParam().terms);
   auto key = keyRows();
   EXPECT_EQ(key["alpha"]["Freq"], "5");
   EXPECT_EQ(key["beta"]["numdocs"], "5");
+  EXPECT_EQ(key["?"]["numdocs"], "5");
 }
 
+// Without VERBOSE: document 1, its term, document 2, then silence.
 INSTANTIATE_TEST_SUITE_P(Lexorine, TranscodingBudget,
-                         ::testing::Values(BudgetCase{"", 3}, BudgetCase{"verbose", 5}),
-                         [](const auto &info) {
-                           return *info.param.options ? quv_test::case_name(info.param.options)
-                                                      : "default";
+                         ::testing::Values(BudgetCase{"budget", "", 2, 1},
+                                           BudgetCase{"verbose", "verbose", 5, 5}),
+                         [](const ::testing::TestParamInfo<BudgetCase> &i) {
+                           return std::string(i.param.name);
                          });
 
 }  // namespace

@@ -253,7 +253,8 @@ TEST_F(KeyLayout, ChildOfAParentInADropListIsLeftOut) {
   EXPECT_EQ(rows(), "river/Noun 1 1 Y 2 . 2 _\n");
 }
 
-TEST_F(KeyLayout, FailingKeyRowsEndWithTheHostCodeAndKeyIsClosed) {
+// KEY= stays open for the step's end, which drops it after the failure.
+TEST_F(KeyLayout, FailingKeyRowsEndWithTheHostCodeAndKeyIsLeftToTheStep) {
   begin();
   document({{"bank", "Noun", 0}});
   static int32_t (*realAdd)(quv_dataset *) = nullptr;
@@ -261,7 +262,10 @@ TEST_F(KeyLayout, FailingKeyRowsEndWithTheHostCodeAndKeyIsClosed) {
   s_->table.datasets->add = [](quv_dataset *) -> int32_t { return QUV_DS_STORAGE; };
   EXPECT_EQ(finish(), QUV_DS_STORAGE);
   s_->table.datasets->add = realAdd;
+  ASSERT_NE(sets_.key, nullptr);
+  EXPECT_EQ(closeStepOutputs(&sets_, false), 0);
   EXPECT_EQ(sets_.key, nullptr);
+  EXPECT_EQ(xoexist("work.key", -1), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "documents_fixture.h"
+#include "host/extfile_routines.h"
 
 namespace {
 
@@ -65,5 +66,75 @@ TEST_F(NamedFiles, AnEmptyFileEndsTheStepOnlyInADoubleByteLanguage) {
             1);
   EXPECT_FALSE(exists("work.k2"));
 }
+
+// A word longer than a KEY term can hold ends the step when its document
+// is parsed, naming the document, not after every document when KEY= is
+// written.
+TEST_F(NamedFiles, ATermTooLongForKeyEndsTheStepAtItsDocument) {
+  table("work.files", "path char(300), id num",
+        {{file("a.txt", "short words"), "7"},
+         {file("long.txt", "x " + std::string(QUV_MAX_CHAR_LENGTH + 1, 'w') + " y"), "40"},
+         {(dir_ / "gone").string(), "41"}});
+  table("work.k", "x num", {{"1"}});
+  EXPECT_EQ(run("proc lexorine data=files out=o key=k namedfile; var path id; run;"), kFailure);
+  const std::string text = "Document 40 has a term of 1048577 bytes; a KEY term holds at most "
+                           "1048576 bytes.";
+  EXPECT_TRUE(logged("ERROR: " + text));
+  EXPECT_EQ(sys(), text);
+  EXPECT_EQ(count(710, 959), 0) << "the documents after it are not read";
+  EXPECT_EQ(dump("work.k"), "x=1\n");
+}
+
+struct UnreadableCase {
+  const char *name;
+  bool folder;         // the observation names a folder
+  bool failingReads;   // the host's reads fail
+  const char *reason;  // the host's word for it
+  const char *options; // the double-byte languages have a reader of their own
+};
+void PrintTo(const UnreadableCase &c, std::ostream *os) { *os << c.name; }
+
+class UnreadableFiles : public NamedFiles, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A file that is there but cannot be read ends the step with a message
+// that names it and the observation that named it; the earlier KEY= stays.
+TEST_P(UnreadableFiles, NameTheFileAndTheObservation) {
+  const UnreadableCase &c = GetParam();
+  std::string bad = c.folder ? (dir_ / "texts").string() : file("bad.txt", "some words");
+  table("work.files", "path char(300)", {{file("good.txt", "fine words")}, {bad}});
+  table("work.k", "x num", {{"1"}});
+  quv_extfile_routines failing = *session_->table.extfiles;
+  quv_extfile_routines *saved = session_->table.extfiles;
+  if (c.failingReads) {
+    failing.read = [](quv_extfile *, void *, int32_t, int32_t *length) -> int32_t {
+      *length = 0;
+      return QUV_XF_IO_ERROR;
+    };
+    session_->table.extfiles = &failing;
+  }
+  int32_t rc = run(std::string("proc lexorine data=files out=o key=k namedfile ") + c.options +
+                   "; var path; run;");
+  session_->table.extfiles = saved;
+  EXPECT_LT(rc, 0);
+  const int observation = c.failingReads ? 1 : 2;
+  const std::string path = c.failingReads ? (dir_ / "texts" / "good.txt").string() : bad;
+  const std::string text = "The file " + path + " named by observation " +
+                           std::to_string(observation) + " could not be read: " + c.reason;
+  EXPECT_TRUE(logged("ERROR: " + text));
+  EXPECT_EQ(sys(), text);
+  EXPECT_EQ(dump("work.k"), "x=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, UnreadableFiles,
+    ::testing::Values(
+        UnreadableCase{"folder", true, false, "The physical file could not be opened.", ""},
+        UnreadableCase{"failing_reads", false, true,
+                       "The file could not be read, written or deleted.", ""},
+        UnreadableCase{"folder_japanese", true, false, "The physical file could not be opened.",
+                       "language='japanese'"},
+        UnreadableCase{"failing_reads_japanese", false, true,
+                       "The file could not be read, written or deleted.", "language='japanese'"}),
+    [](const ::testing::TestParamInfo<UnreadableCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

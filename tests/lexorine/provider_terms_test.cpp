@@ -6,6 +6,7 @@
 
 #include "documents_fixture.h"
 #include "foundation/hooks.h"
+#include "lexorine/key_dataset.h"
 #include "lexorine/observation_loop.h"
 
 namespace {
@@ -81,6 +82,11 @@ class ProviderTerms : public Documents {
     lastReleaseFlag = -1;
     if (startup(program) != 0) return -1;
     rc_ = lexorineLoop(&st_, start);
+    // What the step does after a loop that ended well, so that the outputs
+    // can be read.
+    if (rc_ == 0) {
+      EXPECT_EQ(closeStepOutputs(&st_.data, true), 0);
+    }
     return rc_;
   }
 };
@@ -127,6 +133,23 @@ TEST_F(ProviderTerms, AProviderThatCannotStartEndsTheStepAndDiscardsItsWork) {
   EXPECT_EQ(loop("proc lexorine data=docs out=o key=k; var text;", {failing, nullptr}), kFailure);
   EXPECT_EQ(releases, 1);
   EXPECT_EQ(lastReleaseFlag, 1);
+}
+
+// The dictionary parser decodes the document by the name of the session's
+// encoding, so it gets the document as the session holds it, not its UTF-8
+// form: in a Latin-1 session the accented words stay whole.
+TEST_F(ProviderTerms, TheDictionaryParserGetsTheDocumentInTheSessionsEncoding) {
+  session_->set_encoding("latin1");
+  table("work.docs", "text char(60), id num", {{"Caf\xE9 na\xEFve \xFC" "ber caf\xE9", "1"}});
+  ASSERT_EQ(startup("proc lexorine data=docs out=o key=k; var text;"), 0);
+  st_.options.providerNumber = PROVIDER_DICTIONARY;  // the step itself always runs the engine
+  rc_ = lexorineLoop(&st_, engineProviderStart());
+  ASSERT_EQ(rc_, 0);
+  ASSERT_EQ(closeStepOutputs(&st_.data, true), 0);
+  std::map<std::string, std::string> freq;
+  for (auto &[term, row] : keyRows()) freq[term] = row["Freq"];
+  EXPECT_EQ(freq, (std::map<std::string, std::string>{
+                      {"caf\xE9", "2"}, {"na\xEFve", "1"}, {"\xFC" "ber", "1"}}));
 }
 
 }  // namespace

@@ -113,6 +113,39 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+struct VarTypeCase {
+  const char *name;
+  const char *var;
+  const char *text;  // the step's message and SYSLEXORINE
+};
+void PrintTo(const VarTypeCase &c, std::ostream *os) { *os << c.name; }
+
+class VarTypes : public StepExits, public ::testing::WithParamInterface<VarTypeCase> {};
+
+// The text variable must be character, the document-number variable
+// numeric: the step says which is wrong and replaces nothing.
+TEST_P(VarTypes, AVariableOfTheWrongTypeEndsTheStepWithAClearMessage) {
+  const VarTypeCase &c = GetParam();
+  table("work.docs2", "text char(40), id num, title char(10)", {{"the bank", "1", "t"}});
+  table("work.k", "x num", {{"1"}});
+  EXPECT_EQ(run(std::string("proc lexorine data=docs2 out=o key=k; var ") + c.var + "; run;"),
+            kFailure);
+  EXPECT_TRUE(logged(std::string("ERROR: ") + c.text));
+  EXPECT_EQ(sys(), c.text);
+  EXPECT_EQ(dump("work.k"), "x=1\n");
+  EXPECT_EQ(xoexist("work.o", -1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, VarTypes,
+    ::testing::Values(
+        VarTypeCase{"numeric_text", "id",
+                    "The text variable id of WORK.DOCS2 is numeric; it must be character."},
+        VarTypeCase{"character_document_number", "text title",
+                    "The document-number variable title of WORK.DOCS2 is character; it must be "
+                    "numeric."}),
+    [](const ::testing::TestParamInfo<VarTypeCase> &i) { return std::string(i.param.name); });
+
 using StepWithoutData = LexorineHost;
 
 TEST_F(StepWithoutData, MissingDataEndsWithAFailureCodeAndSaysWhy) {
@@ -147,6 +180,78 @@ TEST_F(StepExits, AFailedStepLeavesNoOutputDataSets) {
   table("work.k", "x num", {{"1"}});
   EXPECT_EQ(run("proc lexorine data=docs out=o key=k language='klingon'; var text; run;"), kFailure);
   EXPECT_EQ(dump("work.k"), "x=1\n") << "the earlier KEY= data set stays";
+}
+
+// Runs a step whose every output data set exists from an earlier step and
+// checks that a failing second step leaves them all as they were.
+class FailedStepOutputs : public StepExits {
+ protected:
+  static constexpr const char *kNames[] = {"work.k", "work.nk", "work.o", "work.off", "work.cfg"};
+  void earlierOutputs(const std::string &program) {
+    table("work.docs2", "text char(40), id num", {{"a bank by the sea", "1"}});
+    ASSERT_EQ(run("proc lexorine data=docs out=ino key=ink; var text; run;"), 0);
+    ASSERT_EQ(run(program + " inkey=ink newkey=nk; var text; run;"), 0);
+    for (const char *n : kNames) before_.push_back(dump(n));
+    keyNotes_ = keyNotes();
+  }
+  int keyNotes() const {
+    int n = 0;
+    for (const auto &r : session_->log.records()) n += r.text.find("WORK.K has") != std::string::npos;
+    return n;
+  }
+  void expectUnchanged() {
+    for (size_t i = 0; i < before_.size(); ++i)
+      EXPECT_EQ(dump(kNames[i]), before_[i]) << kNames[i] << " was replaced";
+    EXPECT_EQ(keyNotes(), keyNotes_) << "no note about a data set that is not kept";
+  }
+  const std::string program_ = "proc lexorine data=docs out=o key=k config=cfg outoffset=off";
+  // The same outputs from other documents.
+  const std::string other_ = "proc lexorine data=docs2 out=o key=k config=cfg outoffset=off";
+  std::vector<std::string> before_;
+  int keyNotes_ = 0;
+};
+
+struct SelectionCase {
+  const char *name;
+  const char *options;     // on the procedure statement
+  const char *statements;  // after VAR
+};
+void PrintTo(const SelectionCase &c, std::ostream *os) { *os << c.name; }
+
+class SelectionsThatKeepNothing : public FailedStepOutputs,
+                                  public ::testing::WithParamInterface<SelectionCase> {};
+
+// A step that finds no term to keep fails with 842/109 after parsing every
+// document, when KEY= has been written: it becomes visible no more than the
+// rest.
+TEST_P(SelectionsThatKeepNothing, FailWithoutReplacingAnyDataSet) {
+  const SelectionCase &c = GetParam();
+  table("work.list", "term char(10)", {{"absent"}});
+  earlierOutputs(program_);
+  EXPECT_EQ(run(program_ + " " + c.options + "; var text; " + c.statements + " run;"), kFailure);
+  EXPECT_TRUE(saw(842, 109));
+  expectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, SelectionsThatKeepNothing,
+    ::testing::Values(SelectionCase{"role_keep_list", "", "select 'Noun' / keep;"},
+                      SelectionCase{"retain_list", "retain=list", ""},
+                      SelectionCase{"attribute_keep_list", "",
+                                    "select 'Num' / group='attributes' keep;"}),
+    [](const ::testing::TestParamInfo<SelectionCase> &i) { return std::string(i.param.name); });
+
+// The configuration is written last: when that fails, KEY=, NEWKEY=, OUT=
+// and OUTOFFSET= are all complete, and are still dropped.
+TEST_F(FailedStepOutputs, AFailingConfigurationUpdateKeepsNoOutput) {
+  earlierOutputs(program_);
+  quv_dataset_routines failing = *session_->table.datasets;
+  failing.update = [](quv_dataset *) -> int32_t { return QUV_DS_BAD_MODE; };
+  quv_dataset_routines *saved = session_->table.datasets;
+  session_->table.datasets = &failing;
+  EXPECT_EQ(run(other_ + " inkey=ink newkey=nk; var text; run;"), QUV_DS_BAD_MODE);
+  session_->table.datasets = saved;
+  expectUnchanged();
 }
 
 TEST_F(StepExits, NotesOfTheOptions) {

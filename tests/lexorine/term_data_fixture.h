@@ -181,8 +181,14 @@ class TermData : public ::testing::Test {
       if (rc != 0) return rc;
     }
     if (!sets_.key) sets_.key = open("work.key", QUV_DS_OUTPUT);
-    return makeKey(ext_, &sets_, terms_, c2p, p2c, state_.longestTerm, state_.longestRole, start,
-                   stop, &options_);
+    int32_t rc = makeKey(ext_, &sets_, terms_, c2p, p2c, state_.longestTerm, state_.longestRole,
+                         start, stop, &options_);
+    // The step keeps KEY= at its very end; here at once, to be read back.
+    if (rc == 0 && sets_.key) {
+      rc = xoclose(sets_.key, QUV_DS_CLOSE_KEEP);
+      sets_.key = nullptr;
+    }
+    return rc;
   }
 
   // Closes OUT= (and OUTOFFSET=) so that they can be dumped.

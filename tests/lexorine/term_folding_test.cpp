@@ -206,14 +206,16 @@ TEST_F(PoolExhaustion, FoldingWithoutMemoryForTheKeyAnswersPoolExhausted) {
   KXfreeList(l);
 }
 
-TEST_F(PoolExhaustion, KeyWriterWithoutMemoryAnswersPoolExhaustedAndClosesKey) {
+TEST_F(PoolExhaustion, KeyWriterWithoutMemoryAnswersPoolExhaustedAndLeavesKeyToTheStep) {
   begin();
   document({{"bank", "Noun", 0}});
   sets_.key = open("work.key", QUV_DS_OUTPUT);
   s_->pools.fail_all(true);
   EXPECT_EQ(finish(), QUV_RC_POOL_EXHAUSTED);
   s_->pools.fail_all(false);
-  EXPECT_EQ(sets_.key, nullptr);
+  ASSERT_NE(sets_.key, nullptr);
+  EXPECT_EQ(closeStepOutputs(&sets_, false), 0);
+  EXPECT_EQ(xoexist("work.key", -1), 0);
 }
 
 }  // namespace
