@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fst/labels.h"
+
 struct ALPH_O;    // fst/alph_o.h
 struct props;     // fst/props.h
 struct d_string;  // foundation/d_string.h
