@@ -32,18 +32,11 @@ struct WriteDate {
 };
 
 std::vector<unsigned char> written(const props *p) {
-  FILE *f = tmpfile();
-  write_props(f, p);
-  std::vector<unsigned char> bytes = stream_bytes(f);
-  fclose(f);
-  return bytes;
+  return fst_test::bytes_of([p](FILE *f) { write_props(f, p); });
 }
 
 props *read_back(const std::vector<unsigned char> &bytes) {
-  FILE *f = fst_test::stream_of(bytes);
-  props *p = read_props(f);
-  fclose(f);
-  return p;
+  return fst_test::read_from(bytes, read_props);
 }
 
 props *sample(uint32_t bands) {

@@ -63,3 +63,26 @@ std::string text_of(Write write) {
 }
 
 }  // namespace fst_test
+
+namespace fst_test {
+
+// The bytes a writer puts on a fresh stream.
+template <class Write>
+std::vector<unsigned char> bytes_of(Write write) {
+  FILE *f = tmpfile();
+  write(f);
+  std::vector<unsigned char> bytes = stream_bytes(f);
+  fclose(f);
+  return bytes;
+}
+
+// What a reader makes of the bytes.
+template <class Read>
+auto read_from(const std::vector<unsigned char> &bytes, Read read) {
+  FILE *f = stream_of(bytes);
+  auto object = read(f);
+  fclose(f);
+  return object;
+}
+
+}  // namespace fst_test
