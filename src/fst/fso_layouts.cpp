@@ -10,10 +10,10 @@ const fso_layout_row *find_fso_layout(uint32_t type) {
   return rows::find(fso_layout_table, fso_layout_table_size, type);
 }
 
-const fso_layout_row *find_fso_layout_for_shape(int32_t shape) {
+const fso_layout_row *find_fso_layout_for_shape(uint32_t shape) {
   if (shape == FSO_SHAPE_NONE) return nullptr;
   return rows::find_if(fso_layout_table, fso_layout_table_size, [shape](const fso_layout_row &row) {
-    return row.shape == shape && row.init_shape != nullptr;
+    return (row.shapes & shape) != 0 && row.init_shape != nullptr;
   });
 }
 

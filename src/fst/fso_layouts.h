@@ -16,14 +16,15 @@ struct FSOBJECT;  // fst/fsobject.h
 struct ALPH_O;    // fst/alph_o.h
 struct plmr;      // foundation/plmr.h
 
-// Shapes of init_fso_from_model, by band count and band alphabet kinds.
-enum fso_shape : int32_t {
-  FSO_SHAPE_NONE = 0,       // a layout that serves no shape
-  FSO_SHAPE_ONE_CHAR = 1,   // one CHAR band
-  FSO_SHAPE_ONE_STRING = 2, // one STRING band
-  FSO_SHAPE_ONE_INT = 3,    // one INT band
-  FSO_SHAPE_CHAR_PAIR = 4,  // a CHAR band, then a CHAR or INT band
-  FSO_SHAPE_BANDS = 5,      // any other band count or kinds
+// Shapes of init_fso_from_model, by band count and band alphabet kinds; a
+// row names the shapes it serves as a set of these bits.
+enum fso_shape : uint32_t {
+  FSO_SHAPE_NONE = 0,
+  FSO_SHAPE_ONE_CHAR = 1,    // one CHAR band
+  FSO_SHAPE_ONE_STRING = 2,  // one STRING band
+  FSO_SHAPE_ONE_INT = 4,     // one INT band
+  FSO_SHAPE_CHAR_PAIR = 8,   // a CHAR band, then a CHAR or INT band
+  FSO_SHAPE_BANDS = 16,      // any other band count or kinds
 };
 
 struct fso_layout_row {
@@ -36,10 +37,10 @@ struct fso_layout_row {
   // read from just after that header (load_fsobject); null when the layout
   // has no such file form.
   FSOBJECT *(*load_bare)(FILE *stream);
-  // The shape this layout serves in init_fso_from_model, and a new empty
-  // editable object of it with room for `room` states (alphabets are set by
-  // the caller); FSO_SHAPE_NONE and null when it serves none.
-  int32_t shape;
+  // The shapes this layout serves in init_fso_from_model, and a new empty
+  // editable object with room for `room` states (alphabets are set by the
+  // caller); FSO_SHAPE_NONE and null when it serves none.
+  uint32_t shapes;
   FSOBJECT *(*init_shape)(uint32_t room, uint32_t bands, ALPH_O *const *alphs);
   // init_fso_from_fso_model for a model of this layout; null for the rule
   // shared by every layout (init_fso_from_model over the model's alphabets,
@@ -60,7 +61,7 @@ extern const size_t fso_layout_table_size;
 // The row of a type code (rows added at run time first), or null.
 const fso_layout_row *find_fso_layout(uint32_t type);
 // The row serving a shape (rows added at run time first), or null.
-const fso_layout_row *find_fso_layout_for_shape(int32_t shape);
+const fso_layout_row *find_fso_layout_for_shape(uint32_t shape);
 // Adds a row at run time, replacing an added row of the same type code. The
 // row must outlive its use. 1, or 0 for a null row.
 int add_fso_layout(const fso_layout_row *row);
