@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,32 @@ TEST_F(FsoFiles, FixedSaveNameIsInTheCurrentDirectory) {
   remove("save_fso");
   EXPECT_EQ(chdir(cwd), 0);
   rmdir(dir);
+}
+
+TEST_F(FsoFiles, WamericanTreeResavesByteForByte) {
+  const char *list = "/usr/share/dict/american-english";
+  FILE *in = fopen(list, "rb");
+  if (in == nullptr) GTEST_SKIP() << "Debian's wamerican word list is not installed";
+  AT_L13 *aut = init_at_l13(1000);
+  add_state_atl13(aut);
+  char line[512];
+  size_t words = 0;
+  while (fgets(line, sizeof line, in) != nullptr) {
+    line[strcspn(line, "\r\n")] = 0;
+    if (line[0] != 0 && add_path_tree_atl13(aut, 0, line, 5)) ++words;
+  }
+  fclose(in);
+  EXPECT_GT(words, 100000u);
+  FSOBJECT *tree = at_l13_to_fsobject(aut);
+  ASSERT_EQ(save_fso(path.c_str(), tree), 1);
+  FSOBJECT *back = load_fsobject(path.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->nb_states, tree->nb_states);
+  EXPECT_EQ(back->nb_transitions, tree->nb_states - 1);  // a tree
+  std::string again = temp_path();
+  ASSERT_EQ(save_fso(again.c_str(), back), 1);
+  EXPECT_EQ(file_bytes(path), file_bytes(again));
+  remove(again.c_str());
+  rm_fsobject(back);
+  rm_fsobject(tree);
 }

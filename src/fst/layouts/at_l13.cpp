@@ -231,10 +231,10 @@ int32_t add_path_tree_len_atl13(AT_L13 *aut, uint32_t state, const char *string,
       t = type;
     } else if (t != type) {
       PUP_THROW_EXCEPTION(KX_LEVEL_ERROR,
-                          init_sprintf_d_string("The automaton contains a path labeled \"%s\", "
+                          init_sprintf_d_string("The automaton contains a path labeled \"%.*s\", "
                                                 "associated with a terminal state of type %d, "
                                                 "which is incompatible with the new one (%d).\n",
-                                                string, t, type));
+                                                static_cast<int>(length), string, t, type));
       return 0;
     }
     return 1;
