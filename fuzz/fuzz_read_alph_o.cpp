@@ -7,20 +7,11 @@
 
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
-#include "foundation/hooks.h"
 #include "fst/alph_o.h"
 #include "fst/alph_o_io.h"
+#include "fst_fuzz_support.h"
 
 namespace {
-
-void ignore_report(int32_t, const char *) {}
-
-struct Setup {
-  Setup() {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-  }
-};
 
 void exercise(ALPH_O *alph) {
   d_string *text = init_d_string(16);
@@ -40,17 +31,12 @@ void exercise(ALPH_O *alph) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Setup setup;
+  fst_fuzz::quiet_hooks();
   ALPH_O *(*readers[])(FILE *) = {read_alph_o, fsz_read_alph_o, dt_read_alph_o};
   // The first byte picks the reader; the rest is the block.
   size_t which = size > 0 ? data[0] % 3 : 0;
-  FILE *stream = tmpfile();
+  FILE *stream = fst_fuzz::stream_of(data + (size > 0), size - (size > 0));
   if (stream == nullptr) return 0;
-  if (size > 1 && fwrite(data + 1, 1, size - 1, stream) != size - 1) {
-    fclose(stream);
-    return 0;
-  }
-  rewind(stream);
   if (ALPH_O *alph = readers[which](stream)) {
     exercise(alph);
     rm_alph_o(alph, alph->owner_tag);

@@ -7,24 +7,15 @@
 #include <cstdio>
 
 #include "foundation/file_cookies.h"
-#include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/fso_checks.h"
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/prune.h"
+#include "fst_fuzz_support.h"
 
 namespace {
-
-void ignore_report(int32_t, const char *) {}
-
-struct Setup {
-  Setup() {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-  }
-};
 
 void exercise(FSOBJECT *fso) {
   uint32_t state = 0, arrival = 0;
@@ -47,14 +38,9 @@ void exercise(FSOBJECT *fso) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Setup setup;
-  FILE *stream = tmpfile();
+  fst_fuzz::quiet_hooks();
+  FILE *stream = fst_fuzz::stream_of(data, size);
   if (stream == nullptr) return 0;
-  if (size > 0 && fwrite(data, 1, size, stream) != size) {
-    fclose(stream);
-    return 0;
-  }
-  rewind(stream);
   if (FSOBJECT *fso = read_fsobject(stream)) {
     exercise(fso);
     rm_fsobject(fso);

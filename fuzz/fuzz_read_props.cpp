@@ -6,31 +6,13 @@
 #include <vector>
 
 #include "foundation/d_string.h"
-#include "foundation/hooks.h"
 #include "fst/props.h"
-
-namespace {
-
-void ignore_report(int32_t, const char *) {}
-
-struct Setup {
-  Setup() {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-  }
-};
-
-}  // namespace
+#include "fst_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Setup setup;
-  FILE *stream = tmpfile();
+  fst_fuzz::quiet_hooks();
+  FILE *stream = fst_fuzz::stream_of(data, size);
   if (stream == nullptr) return 0;
-  if (size > 0 && fwrite(data, 1, size, stream) != size) {
-    fclose(stream);
-    return 0;
-  }
-  rewind(stream);
   if (props *p = read_props(stream)) {
     FILE *sink = fopen("/dev/null", "wb");
     if (sink != nullptr) {
