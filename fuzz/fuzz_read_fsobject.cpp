@@ -12,7 +12,7 @@
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
-#include "fst/prune.h"
+#include "fst/prune_fso.h"
 #include "fst_fuzz_support.h"
 
 namespace {

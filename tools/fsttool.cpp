@@ -25,7 +25,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
-#include "fst/prune.h"
+#include "fst/prune_fso.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // place), the state map and the answer, the co-accessible reduction, the
 // cheap checks, the trace, and 200 random automata against OpenFst's
 // fstconnect (a reference only, run as an outside program).
-#include "fst/prune.h"
+#include "fst/prune_fso.h"
 
 #include <unistd.h>
 

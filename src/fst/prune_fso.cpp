@@ -1,4 +1,4 @@
-#include "fst/prune.h"
+#include "fst/prune_fso.h"
 
 #include <cstring>
 #include <vector>
