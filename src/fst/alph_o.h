@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fst/labels.h"
+
 struct d_string;   // foundation/d_string.h
 struct dt_engine;  // scratch-object bundle
 
@@ -83,3 +85,29 @@ struct ALPH_O {
 // A new record with every field zero: kind 0, no inner object, every slot
 // empty. Null when the allocation fails (reported through the memory hook).
 ALPH_O *init_alph_o();
+
+// ---------------------------------------------------------------------------
+// Generic calls. Each forwards to its slot unless said otherwise.
+
+// Adds one to the reference count.
+void add_count_alph_o(ALPH_O *alph);
+// The kind code.
+int32_t get_object_type_alph_o(const ALPH_O *alph);
+uint32_t inAddString_alph_o(ALPH_O *alph, const char *text);
+uint32_t inString_alph_o(ALPH_O *alph, const char *text, dt_engine *engine);
+uint32_t getDString_alph_o(ALPH_O *alph, d_string *out, uint32_t number);
+// The rmO slot with the tag; nothing for a null alphabet.
+void rm_alph_o(ALPH_O *alph, int32_t tag);
+// clearO when the kind fills it, else nothing.
+void clear_alph_o(ALPH_O *alph);
+// assertO when the kind fills it; 1 in every case.
+int32_t assert_struct_alph_o(ALPH_O *alph);
+// The next number a STRING dictionary would give; 100000000 for the others.
+uint32_t nb_elt_alph_o(ALPH_O *alph);
+// STRING: takes the dictionary's restore point; nothing for the others.
+void set_point_alph_o(ALPH_O *alph);
+// STRING: goes back to the restore point; 0 for the others.
+int32_t reset_alph_o(ALPH_O *alph);
+// STRING: a new alphabet over the compressed dictionary, or null when there
+// is nothing to compress; null for every other kind.
+ALPH_O *compress_alph_o(ALPH_O *alph);

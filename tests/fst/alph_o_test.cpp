@@ -16,15 +16,11 @@
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "fst/hash_string_alph_o.h"
+#include "fst/support/test_util.h"
 
 namespace {
 
-bool all_zero(const void *p, size_t n) {
-  const auto *b = static_cast<const unsigned char *>(p);
-  for (size_t i = 0; i < n; ++i)
-    if (b[i] != 0) return false;
-  return true;
-}
+using fst_test::all_zero;
 
 hash_string *numbered_table() {
   hash_string *t = init_hash_string(100, 0);

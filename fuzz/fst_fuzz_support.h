@@ -1,0 +1,36 @@
+// Shared by the finite-state fuzz targets: hooks that return (so every
+// rejection path runs to its end) and the input as a seekable stream (so
+// readers can check counts against what the file holds).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/hooks.h"
+
+namespace fst_fuzz {
+
+inline void ignore_report(int32_t, const char *) {}
+
+inline void quiet_hooks() {
+  static const bool done = [] {
+    set_pcatch(ignore_report);
+    set_pmemcatch(ignore_report);
+    return true;
+  }();
+  (void)done;
+}
+
+// The bytes in a temporary stream at its start; null when it cannot be made.
+inline FILE *stream_of(const uint8_t *data, size_t size) {
+  FILE *stream = tmpfile();
+  if (stream == nullptr) return nullptr;
+  if (size > 0 && fwrite(data, 1, size, stream) != size) {
+    fclose(stream);
+    return nullptr;
+  }
+  rewind(stream);
+  return stream;
+}
+
+}  // namespace fst_fuzz

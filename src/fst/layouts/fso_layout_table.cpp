@@ -1,0 +1,11 @@
+// The compiled-in rows of the table of layouts, one per layout that exists.
+#include "fst/fso_layouts.h"
+
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l13_fso.h"
+
+const fso_layout_row fso_layout_table[] = {
+    {FSO_TYPE_AT_L13, "AT_L13", init_fso_at_l13, load_bare_at_l13, FSO_SHAPE_ONE_CHAR,
+     init_shape_at_l13, from_fso_model_at_l13, nullptr, 0},
+};
+const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

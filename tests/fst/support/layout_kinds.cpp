@@ -1,0 +1,45 @@
+#include "fst/support/layout_kinds.h"
+
+#include "fst/alp_ascii.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/support/ref_layout.h"
+
+namespace fst_test {
+namespace {
+
+FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
+FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
+
+}  // namespace
+
+std::vector<layout_kind> layout_kinds() {
+  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}};
+}
+
+FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
+                   std::initializer_list<uint32_t> finals) {
+  FSOBJECT *fso = kind.make();
+  if (fso->nb_states == 0) fso->addState(fso);
+  add_char_transitions(fso, triples);
+  for (uint32_t s : finals) {
+    while (fso->nb_states <= s) fso->addState(fso);
+    fso->setStateType(fso, s, 5);
+  }
+  return fso;
+}
+
+std::string triples_of(FSOBJECT *fso) {
+  std::string out;
+  void *c = fso->getTransX(fso);
+  for (uint32_t s = 0; s < fso->nb_states; ++s)
+    for (void *p = fso->firstTransX(fso, c, s); p; p = fso->nextTransX(fso, p)) {
+      if (!out.empty()) out += ' ';
+      out += std::to_string(s) + static_cast<char>(fso->labelX(fso, p, 0)) +
+             std::to_string(fso->arrStateX(fso, p));
+    }
+  fso->freeTransX(fso, c);
+  return out;
+}
+
+}  // namespace fst_test

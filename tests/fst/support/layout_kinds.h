@@ -1,0 +1,36 @@
+// The layout kinds that the generic behaviour suites run against: each
+// makes an empty one-band CHAR object. Parameterised suites take
+// layout_kinds() and name their cases with layout_kind_name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct FSOBJECT;
+
+namespace fst_test {
+
+struct layout_kind {
+  const char *name;
+  FSOBJECT *(*make)();  // a new empty one-band CHAR object
+  friend std::ostream &operator<<(std::ostream &out, const layout_kind &k) { return out << k.name; }
+};
+
+std::vector<layout_kind> layout_kinds();
+
+inline std::string layout_kind_name(const ::testing::TestParamInfo<layout_kind> &info) {
+  return info.param.name;
+}
+
+// An object of the kind holding the triples ("0a1 1b2": from, letter, to)
+// with the listed states final (type 5).
+FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
+                   std::initializer_list<uint32_t> finals = {});
+
+// The transitions in cursor order as "from letter to" triples, states in
+// number order.
+std::string triples_of(FSOBJECT *fso);
+
+}  // namespace fst_test
