@@ -933,14 +933,31 @@ void Parser::join_dollar_keywords() {
   toks_.swap(out);
 }
 
-// The value after READ= or PROTECT= is a password.
+// Passwords: the value after READ= or PROTECT=, and every value inside
+// parentheses that hold READ or PROTECT (a password typed in the wrong
+// place is still a password).
 void Parser::mark_secrets() {
   secret_.assign(toks_.size(), false);
-  for (size_t i = 2; i < toks_.size(); ++i) {
-    if (toks_[i - 1].cls != TK_NONE || toks_[i - 1].text != "=" || toks_[i - 2].cls != TK_NAMEX)
-      continue;
-    std::string w = upper(toks_[i - 2].text);
-    if (w == "READ" || w == "PROTECT") secret_[i] = true;
+  auto is = [&](size_t i, const char *text) {
+    return toks_[i].cls == TK_NONE && toks_[i].text == text;
+  };
+  auto password_word = [&](size_t i) {
+    if (toks_[i].cls != TK_NAMEX) return false;
+    std::string w = upper(toks_[i].text);
+    return w == "READ" || w == "PROTECT";
+  };
+  for (size_t i = 2; i < toks_.size(); ++i)
+    if (is(i - 1, "=") && password_word(i - 2)) secret_[i] = true;
+  for (size_t i = 0; i < toks_.size(); ++i) {
+    if (!is(i, "(")) continue;
+    size_t end = i + 1;
+    bool passwords = false;
+    while (end < toks_.size() && !is(end, ")") && toks_[end].cls != TK_ENDJB &&
+           toks_[end].cls != TK_END_MARK)
+      passwords |= password_word(end++);
+    if (!passwords) continue;
+    for (size_t k = i + 1; k < end; ++k)
+      if (!password_word(k) && !is(k, "=")) secret_[k] = true;
   }
 }
 
