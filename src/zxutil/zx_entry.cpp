@@ -75,6 +75,7 @@ extern "C" void quvzxuti() {
     s->name = s->proc.sessionName;
   }
 
+  zxuBeginStep(s);
   everyTimeInit(s);
 
   // Procedure options.
@@ -101,6 +102,7 @@ extern "C" void quvzxuti() {
 
   copyStatements(s, proc);
   errorCheck(s, name.data(), nameLength);
+  zxuAcceptStep(s);
 
   bool failed = false;
   int32_t rc = zxuGo(s);

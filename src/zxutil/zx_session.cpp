@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/format_routines.h"
 #include "host/host.h"
@@ -43,14 +44,44 @@ void freePool(quv_pool *&pool) {
   pool = nullptr;
 }
 
+// The options of a step are copied into the session before they are
+// checked. Until the check has passed, the session's earlier state is
+// kept aside, with the copies it replaced, so that a refused step leaves
+// the session as it was.
+struct StepUndo {
+  zxuSession *session = nullptr;
+  zxuSession saved;
+  std::vector<void *> replaced;  // given back once the step is accepted
+  std::vector<void *> added;     // given back when the step is refused
+};
+StepUndo g_undo;
+
+bool undoing(const zxuSession *s) { return g_undo.session && g_undo.session == s; }
+
+void *poolTake(zxuSession *s, size_t bytes, int32_t flags) {
+  void *p = xmpalloc(s->proc.optionPool, bytes, flags);
+  if (p && undoing(s)) g_undo.added.push_back(p);
+  return p;
+}
+
 char *poolCopy(zxuSession *s, const char *text, size_t length) {
-  auto *p = static_cast<char *>(xmpalloc(s->proc.optionPool, length + 1, QUV_ALLOC_ZERO));
+  auto *p = static_cast<char *>(poolTake(s, length + 1, QUV_ALLOC_ZERO));
   if (p && length) std::memcpy(p, text, length);
   return p;
 }
 
 void poolFree(zxuSession *s, void *p) {
-  if (p && s->proc.optionPool) xmpfree(s->proc.optionPool, p);
+  if (!p || !s->proc.optionPool) return;
+  if (undoing(s))
+    g_undo.replaced.push_back(p);
+  else
+    xmpfree(s->proc.optionPool, p);
+}
+
+void forgetUndo() {
+  g_undo.session = nullptr;
+  g_undo.replaced.clear();
+  g_undo.added.clear();
 }
 
 // A copy that cannot be made ends the step: a half-copied option would
@@ -300,6 +331,7 @@ void releaseResources(zxuSession *s) {
   freePool(s->factors.lanczosCountPool);
   freePool(s->search.searchPool);
   freePool(s->topics.topicPool);
+  if (undoing(s)) forgetUndo();
   freePool(s->proc.optionPool);
   auto it = g_handles.find(s);
   if (it != g_handles.end()) {
@@ -307,6 +339,25 @@ void releaseResources(zxuSession *s) {
     g_handles.erase(it);
   }
   xmpfree(xmglobal(), s);
+}
+
+void zxuBeginStep(zxuSession *s) {
+  forgetUndo();
+  g_undo.session = s;
+  std::memcpy(&g_undo.saved, s, sizeof *s);
+}
+
+void zxuAcceptStep(zxuSession *s) {
+  if (!undoing(s)) return;
+  for (void *p : g_undo.replaced) xmpfree(s->proc.optionPool, p);
+  forgetUndo();
+}
+
+void zxuRefuseStep(zxuSession *s) {
+  if (!undoing(s)) return;
+  std::memcpy(s, &g_undo.saved, sizeof *s);
+  for (void *p : g_undo.added) xmpfree(s->proc.optionPool, p);
+  forgetUndo();
 }
 
 void possibleRelease(zxuSession *s, const char *name, int32_t nameLength, int32_t number) {
@@ -321,8 +372,12 @@ void possibleRelease(zxuSession *s, const char *name, int32_t nameLength, int32_
   setSysZxutilMessage(number);
 }
 
-void zxuRefuse(zxuSession *s, int32_t number) {
+void zxuRefuse(zxuSession *s, int32_t number, bool resetWeighting) {
   xpmlog(710, number);
+  if (s && !s->proc.created) {
+    zxuRefuseStep(s);
+    if (resetWeighting) s->weighting.termWeighting = ZXU_TW_NONE;
+  }
   if (s) possibleRelease(s, s->proc.sessionName, s->proc.sessionNameLength, number);
   zxuFailureExit(number);
 }
@@ -381,7 +436,7 @@ void zxuKeepNumbers(zxuSession *s, double **list, int64_t *count, const quv_stmt
   const quv_stmt_slot *p = quv_stmt_get_slot(stmt, slot);
   if (!p || !p->given || p->kind != QUV_SLOT_NUMLIST || !p->numbers || p->value.count <= 0) return;
   size_t bytes = sizeof(double) * static_cast<size_t>(p->value.count);
-  *list = static_cast<double *>(xmpalloc(s->proc.optionPool, bytes, 0));
+  *list = static_cast<double *>(poolTake(s, bytes, 0));
   if (!*list) copyFailed(s);
   std::memcpy(*list, p->numbers, bytes);
   *count = p->value.count;

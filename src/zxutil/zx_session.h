@@ -90,9 +90,19 @@ void exitGracefully(zxuSession *session);
 // The step's failure exit: the text of 710/number into SYSZXUTIL, and the
 // step ends with 1012. Never returns.
 [[noreturn]] void zxuFailureExit(int32_t number);
-// A refusal: message 710/number, then the failure exit; a session created
-// in this step is released first (possibleRelease).
-[[noreturn]] void zxuRefuse(zxuSession *session, int32_t number);
+// A refusal: message 710/number, then the failure exit. A session created
+// in this step is released (possibleRelease); an existing one gets back
+// the state it had before the step (zxuBeginStep), then, with
+// resetWeighting, the term weighting NONE.
+[[noreturn]] void zxuRefuse(zxuSession *session, int32_t number, bool resetWeighting = false);
+
+// A step's options are copied into the session between these calls:
+// zxuBeginStep keeps the session's state aside, zxuAcceptStep lets the
+// replaced copies go once the options are accepted, zxuRefuseStep puts
+// the earlier state back.
+void zxuBeginStep(zxuSession *session);
+void zxuAcceptStep(zxuSession *session);
+void zxuRefuseStep(zxuSession *session);
 
 // ---- Copies into the session --------------------------------------------------
 
@@ -110,4 +120,4 @@ void zxuClearNumbers(zxuSession *session, double **list, int64_t *count);
 // ---- Registry (for the tests of the module) -----------------------------------
 
 // The number of live sessions of this module.
-int64_t zxuLiveSessions();
+extern "C" int64_t zxuLiveSessions();

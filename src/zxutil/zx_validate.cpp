@@ -7,10 +7,9 @@
 namespace {
 
 // A refusal. With resetWeighting the session's term weighting becomes
-// NONE first, and stays so in a session that survives the refusal.
+// NONE, and stays so in a session that survives the refusal.
 [[noreturn]] void refuse(zxuSession *s, int32_t number, bool resetWeighting) {
-  if (resetWeighting) s->weighting.termWeighting = ZXU_TW_NONE;
-  zxuRefuse(s, number);
+  zxuRefuse(s, number, resetWeighting);
 }
 
 bool needsTarget(int32_t termWeighting) {

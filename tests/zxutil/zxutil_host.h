@@ -21,6 +21,8 @@
 #include "quvhost/program.h"
 #include "quvhost/session.h"
 #include "quvhost/stmt_parser.h"
+#include "zxutil/zx_entry.h"
+#include "zxutil/zx_session.h"
 #include "zxutil/zx_statements.h"
 
 class ZxutilHost : public ::testing::Test {
@@ -72,6 +74,22 @@ class ZxutilHost : public ::testing::Test {
     for (size_t i = r.size() >= last ? r.size() - last : 0; i < r.size(); ++i)
       out.push_back(r[i].code);
     return out;
+  }
+
+  // PROC ZXUTIL runs the entry linked into the test instead of the
+  // module, so that the sessions it keeps can be looked at.
+  void inProcess() {
+    session_->builtins["ZXUTIL"] = [](quvhost::StepContext &) -> int32_t {
+      quvzxuti();
+      return 0;
+    };
+  }
+  // The live session the macro variable names (in-process only), or null.
+  zxuSession *zxu(const std::string &name = "ZS") {
+    quv_host_attach(&session_->anchor1, &session_->anchor2);
+    zxuSession *s = nullptr;
+    retrievePointer(&s, name.data(), static_cast<int32_t>(name.size()));
+    return s;
   }
 
   const std::string *macro(const std::string &name) const { return session_->get_macro(name); }
