@@ -1030,6 +1030,10 @@ int32_t parse_statements(Session &session, StepContext &step, const void *gramma
     session.log.message(175, 26, g.error.c_str());
     return 1;
   }
+  return parse_statements(session, step, g);
+}
+
+int32_t parse_statements(Session &session, StepContext &step, const GrammarView &g) {
   step.first_stmt = nullptr;
   Parser p(session, step, g);
   int32_t errors = p.run();
