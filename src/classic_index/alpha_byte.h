@@ -129,7 +129,28 @@ inline int decompress_one_long_alpha_byte(uint64_t *out, const unsigned char *in
 // ---- One value, 32-bit code ----------------------------------------------------------
 
 inline int compress_one_long_alpha_byte_32(unsigned char *out, uint32_t v) {
-  if (v < (1u << 28)) return compress_one_long_alpha_byte_64(out, v);
+  if (v < (1u << 7)) {
+    out[0] = static_cast<unsigned char>(v);
+    return 1;
+  }
+  if (v < (1u << 14)) {
+    out[0] = static_cast<unsigned char>(0x80 | (v >> 8));
+    out[1] = static_cast<unsigned char>(v);
+    return 2;
+  }
+  if (v < (1u << 21)) {
+    out[0] = static_cast<unsigned char>(0xC0 | (v >> 16));
+    out[1] = static_cast<unsigned char>(v >> 8);
+    out[2] = static_cast<unsigned char>(v);
+    return 3;
+  }
+  if (v < (1u << 28)) {
+    out[0] = static_cast<unsigned char>(0xE0 | (v >> 24));
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
+    return 4;
+  }
   out[0] = 0xF0;
   out[1] = static_cast<unsigned char>(v >> 24);
   out[2] = static_cast<unsigned char>(v >> 16);
