@@ -6,15 +6,19 @@
 
 namespace {
 
-enum class Kind { Refusal, RefusalResettingWeighting, Note };
+// A refusal in an existing session, one that also turns the term
+// weighting to NONE, a refusal in the step that creates the session (which
+// goes with it), or a note.
+enum class Kind { Refusal, RefusalResettingWeighting, RefusalOfANewSession, Note };
 
 struct ValidationCase {
   const char *name;
-  const char *statements;  // after "proc zxutil; control memloc='zs' "
+  const char *statements;  // after "proc zxutil <procOptions>; control memloc='zs' "
   int message;
   Kind kind;
   const char *before = "";  // statements of a step run first
   const char *procOptions = "";
+  bool pathsReady = false;  // the session's index paths are set
 };
 
 class Validation : public ZxutilHost, public ::testing::WithParamInterface<ValidationCase> {
@@ -23,31 +27,45 @@ class Validation : public ZxutilHost, public ::testing::WithParamInterface<Valid
     ZxutilHost::SetUp();
     inProcess();
     collection();
-    ASSERT_EQ(run("proc zxutil key=work.key data=work.out; control init memloc='zs'; run;"), 0);
   }
 };
 
 TEST_P(Validation, RefusesOrNotes) {
   const ValidationCase &c = GetParam();
+  if (c.kind == Kind::RefusalOfANewSession) {
+    EXPECT_EQ(run(std::string("proc zxutil ") + c.procOptions + "; control init memloc='zs' " +
+                  c.statements + " run;"),
+              kRefused);
+    EXPECT_TRUE(saw(710, c.message)) << c.statements;
+    EXPECT_TRUE(saw(710, 855)) << "the new session is released";
+    EXPECT_EQ(sys(), messageText(c.message));
+    EXPECT_EQ(macro("ZS"), nullptr) << "and its macro variable deleted";
+    EXPECT_EQ(zxu(), nullptr);
+    return;
+  }
+  ASSERT_EQ(run("proc zxutil key=work.key data=work.out doc=work.docs; control init memloc='zs';"
+                "run;"),
+            0);
   if (*c.before) {
     ASSERT_EQ(run(std::string("proc zxutil; control memloc='zs'; ") + c.before + " run;"), 0);
   }
   zxuSession *before = zxu();
   ASSERT_NE(before, nullptr);
   before->weighting.termWeighting = ZXU_TW_IDF;  // a weighting kept from an earlier step
+  before->search.paths.pathsReady = c.pathsReady;
   int32_t filterLevel = before->filter.filterLevel;
   clearLog();
   int32_t code = run(std::string("proc zxutil ") + c.procOptions + "; control memloc='zs' " +
                      c.statements + " run;");
   EXPECT_TRUE(saw(710, c.message)) << c.statements;
   zxuSession *after = zxu();
+  ASSERT_EQ(after, before) << "the session survives";
   if (c.kind == Kind::Note) {
     EXPECT_EQ(code, 0) << c.statements;
     return;
   }
   EXPECT_EQ(code, kRefused) << c.statements;
   EXPECT_EQ(sys(), messageText(c.message));
-  ASSERT_EQ(after, before) << "the session survives a refusal";
   EXPECT_EQ(after->weighting.termWeighting,
             c.kind == Kind::RefusalResettingWeighting ? ZXU_TW_NONE : ZXU_TW_IDF)
       << c.statements;
@@ -94,7 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                        Kind::Refusal},
         ValidationCase{"SearchAndFilter", "; search load; filter undo;", 513, Kind::Refusal},
         ValidationCase{"QueryWithoutAnIndex", "; search bsearch='rain';", 515, Kind::Refusal},
-        ValidationCase{"BuildWithoutText", "; search build$;", 523, Kind::Refusal}),
+        ValidationCase{"BuildWithoutText", "; search build$;", 523, Kind::Refusal},
+        ValidationCase{"LanguageWhenThePathsAreSet", "; search language='english' nosnippet$;", 514,
+                       Kind::Note, "", "", true},
+        ValidationCase{"BuildWhenThePathsAreSet", "; search build$;", 516, Kind::Note, "",
+                       "doc=work.docs text=text", true},
+        ValidationCase{"CreatingWithoutData", "; factor k=2;", 837, Kind::RefusalOfANewSession, "",
+                       "key=work.key"},
+        ValidationCase{"CreatingWithSearchButNoMatrix", "; search nosnippet$; select keep=1;", 543,
+                       Kind::RefusalOfANewSession},
+        ValidationCase{"CreatingWithMiAndNoTarget", "; weight termwgt=ig;", 836,
+                       Kind::RefusalOfANewSession, "", "data=work.out"}),
     [](const ::testing::TestParamInfo<ValidationCase> &info) { return info.param.name; });
 
 class ValidationSteps : public ZxutilHost {
@@ -105,24 +133,6 @@ class ValidationSteps : public ZxutilHost {
     collection();
   }
 };
-
-TEST_F(ValidationSteps, ACreatingStepWithoutDataIsRefusedAndReleased) {
-  EXPECT_EQ(run("proc zxutil key=work.key; control init memloc='zs'; factor k=2; run;"), kRefused);
-  EXPECT_TRUE(saw(710, 837));
-  EXPECT_TRUE(saw(710, 855));
-  EXPECT_EQ(sys(), messageText(837));
-  EXPECT_EQ(macro("ZS"), nullptr) << "the macro variable is deleted";
-  EXPECT_EQ(zxu(), nullptr);
-}
-
-TEST_F(ValidationSteps, WorkWithoutAMatrixIsRefused) {
-  // A creating step with SEARCH needs no DATA=, but work on a matrix does.
-  EXPECT_EQ(run("proc zxutil; control init memloc='zs'; search nosnippet$; select keep=1; run;"),
-            kRefused);
-  EXPECT_TRUE(saw(710, 543));
-  EXPECT_TRUE(saw(710, 855));
-  EXPECT_EQ(zxu(), nullptr);
-}
 
 // The options of a refused step do not stay in the session: a later step
 // runs on what the session held before it.
@@ -180,21 +190,6 @@ TEST_F(ValidationSteps, SeedBecomes100WithoutTermFactors) {
   EXPECT_EQ(zxu()->factors.seed, -1);
   ASSERT_EQ(run("proc zxutil; control memloc='zs'; factor k=2 seed=9; run;"), 0);
   EXPECT_EQ(zxu()->factors.seed, 9);
-}
-
-TEST_F(ValidationSteps, NotesWhenTheIndexPathsAreSet) {
-  ASSERT_EQ(run("proc zxutil key=work.key data=work.out; control init memloc='zs'; run;"), 0);
-  zxu()->search.paths.pathsReady = 1;
-  EXPECT_EQ(run("proc zxutil; control memloc='zs'; search language='english' nosnippet$; run;"), 0);
-  EXPECT_TRUE(saw(710, 514));
-  EXPECT_FALSE(saw(710, 516));
-  // LOAD is noted, then the step tries to open the index, which the
-  // stand-in bridge refuses: the session stays.
-  EXPECT_EQ(run("proc zxutil; control memloc='zs'; search load; run;"), kRefused);
-  EXPECT_TRUE(saw(710, 516));
-  EXPECT_TRUE(saw(710, 599));
-  EXPECT_EQ(sys(), messageText(599));
-  EXPECT_NE(zxu(), nullptr);
 }
 
 }  // namespace
