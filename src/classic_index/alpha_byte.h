@@ -31,6 +31,10 @@ struct d_string;
 struct dl_tab;
 
 // ---- One value, 64-bit code --------------------------------------------------------
+//
+// The 32-bit forms below repeat the first four forms of these rather than
+// call a shared piece: every encoder and decoder is one chain of tests on
+// the value or the first byte, which measured about a tenth faster.
 
 inline int compress_one_long_alpha_byte_64(unsigned char *out, uint64_t v) {
   if (v < (uint64_t{1} << 7)) {
