@@ -67,15 +67,6 @@ class ZxutilHost : public ::testing::Test {
     const auto &r = runner_->results();
     return r.size() > before ? r.back().code : -1;
   }
-  // The codes of the steps of the last run.
-  std::vector<int32_t> codes(size_t last) const {
-    std::vector<int32_t> out;
-    const auto &r = runner_->results();
-    for (size_t i = r.size() >= last ? r.size() - last : 0; i < r.size(); ++i)
-      out.push_back(r[i].code);
-    return out;
-  }
-
   // PROC ZXUTIL runs the entry linked into the test instead of the
   // module, so that the sessions it keeps can be looked at.
   void inProcess() {
@@ -103,11 +94,6 @@ class ZxutilHost : public ::testing::Test {
     return e ? std::string(e->text) : std::string();
   }
   bool saw(int32_t set, int32_t number) const { return session_->log.saw(set, number); }
-  int count(int32_t set, int32_t number) const {
-    int n = 0;
-    for (const auto &r : session_->log.records()) n += r.set == set && r.number == number;
-    return n;
-  }
   void clearLog() { session_->log.clear(); }
 
   // Parses one step in-process; the parser's error count.
