@@ -10,6 +10,7 @@ PACKAGES=(
   mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
   python3-numpy python3-scipy
   libfst-dev libfst-tools wamerican
+  libprotobuf-dev
 )
 
 missing=()

@@ -457,6 +457,8 @@ int main(int argc, char **argv) {
     instbl.insert(instbl.end(), str.begin(), str.end());
   }
   pad_to(instbl, g, "instbl");
+  // Without a third repair value the header carries the instbl count.
+  if (g.header_extra.size() == 2) g.header_extra.push_back(static_cast<int>(instbl.size()));
 
   // Actions, with identical argument lists shared.
   int nact = g.sizes.count("actions") ? g.sizes["actions"] : g.actions.rbegin()->first;

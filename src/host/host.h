@@ -26,6 +26,8 @@ int32_t xpmlog(int32_t set, int32_t number, ...);
 int32_t xpslog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int32_t xpmstr(char *buf, int32_t set, int32_t number, ...);
 int32_t xprlstr(char *buf, int32_t code);
+// A message's text with its inserts left out (buf holds 1024 bytes).
+int32_t xpmtext(char *buf, int32_t set, int32_t number);
 void xprrlog(int32_t zero, int32_t code);
 
 // Frame and statements.
@@ -36,6 +38,8 @@ int32_t zparmn(const quv_stmt *stmt, int32_t slot);
 // The index-th string (from 0) of a list slot: pointer and length.
 const char *zparm(const quv_stmt *stmt, int32_t slot, int32_t index, int32_t *length);
 [[noreturn]] void xexit(int32_t code, int32_t flags);
+// Installs the name-screening hook for the step's parse (null removes it).
+int32_t xsscreen(quv_screen_hook hook);
 
 // Memory.
 void *xmalloc(size_t size, int32_t flags);

@@ -89,6 +89,15 @@ int32_t xprlstr(char *buf, int32_t code) {
   return fn(buf, code);
 }
 
+int32_t xpmtext(char *buf, int32_t set, int32_t number) {
+  auto fn = slot(&quv_host_table::msgtext);
+  if (!fn) {
+    if (buf) buf[0] = 0;
+    return 0;
+  }
+  return fn(buf, set, number);
+}
+
 void xprrlog(int32_t /*zero*/, int32_t code) { QUV_CALL_VOID(rclog, code); }
 
 int32_t xinit() { QUV_CALL(frame_open, QUV_RC_NOT_SERVED); }
@@ -114,6 +123,8 @@ void xexit(int32_t code, int32_t flags) {
   // Only reached without a host: there is nowhere to return to.
   std::abort();
 }
+
+int32_t xsscreen(quv_screen_hook hook) { QUV_CALL(stmt_screen, QUV_RC_NOT_SERVED, hook); }
 
 void *xmalloc(size_t size, int32_t flags) { QUV_CALL(step_alloc, nullptr, size, flags); }
 void xmfree(void *p, size_t size) { QUV_CALL_VOID(step_free, p, size); }

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 struct quv_stmt;      // host/statement.h
+struct quv_stmt_slot; // host/statement.h
 struct quv_pool;      // a host memory pool (opaque to modules)
 struct quv_symtab;    // the macro symbol table (opaque to modules)
 
@@ -35,6 +36,7 @@ struct quv_extfile_routines;     // external (non-data-set) files
 struct quv_tkbplus_routines;     // ordered trees of fixed-size keys
 struct quv_national_routines;    // encodings by name, transcoders
 struct quv_destination_routines; // print and catalogue destinations
+struct quv_format_routines;      // formats and informats by name (host/format_routines.h)
 
 // Common host codes.
 enum : int32_t {
@@ -66,6 +68,13 @@ enum : uint8_t {
 using quv_function_impl = int32_t (*)(void *call_record, double *result);
 using quv_exit_routine = int32_t (*)();
 
+// The name-screening hook a procedure may install before the parse: the
+// parser calls it with the option's slot, the name token and a kind the
+// grammar gives (the procedure's own numbering). Nonzero marks the
+// statement in error.
+using quv_screen_hook = int32_t (*)(quv_stmt_slot *slot, const char *token, int32_t length,
+                                    int32_t kind);
+
 constexpr uint32_t QUV_HOST_TABLE_VERSION = 1;
 
 struct quv_host_table {
@@ -83,6 +92,10 @@ struct quv_host_table {
   int32_t (*rcstr)(char *buf, int32_t code);
   // Logs a return code's text (nothing for 0).
   void (*rclog)(int32_t code);
+  // A numbered message's text without its inserts (each shown as "*")
+  // into buf (1024 bytes); returns the length. For callers that store a
+  // message's text without having its inserts.
+  int32_t (*msgtext)(char *buf, int32_t set, int32_t number);
 
   // --- Procedure frame and statements ------------------------------------
   int32_t (*frame_open)();
@@ -95,6 +108,9 @@ struct quv_host_table {
                        const char **text, int32_t *length);
   // Ends the step. Never returns: it unwinds to the host.
   void (*step_exit)(int32_t code, int32_t flags);
+  // Installs the name-screening hook of the step's parser context (null
+  // removes it); 0, or a failure when no step is running.
+  int32_t (*stmt_screen)(quv_screen_hook hook);
 
   // --- Memory --------------------------------------------------------------
   // The step's procedure pool.
@@ -163,6 +179,7 @@ struct quv_host_table {
   quv_tkbplus_routines *tkbplus;
   quv_national_routines *national;
   quv_destination_routines *destinations;
+  quv_format_routines *formats;
 };
 
 enum : int32_t {

@@ -14,8 +14,23 @@ enum : uint8_t {
   QUV_SLOT_FILEREF = 2,
   QUV_SLOT_VARLIST = 3,
   QUV_SLOT_STRING = 5,
+  QUV_SLOT_NUMLIST = 6,    // integer list: value.count numbers at `numbers`
+  QUV_SLOT_VARNUM = 7,     // variable of a data set: value.number, name in `text`
+  QUV_SLOT_NAMES = 8,      // screened name record at `names`
   QUV_SLOT_DATASET = 17,
   QUV_SLOT_CHOICE = 33,
+};
+
+// A name screened by a procedure's hook (catalogue entries and their
+// passwords): six fields, each a 16-bit length and 32 blank-padded
+// characters. The hook fills it; the parser only hands it over.
+constexpr int32_t QUV_NAME_PART_LENGTH = 32;
+struct quv_name_part {
+  uint16_t length;
+  char text[QUV_NAME_PART_LENGTH];
+};
+struct quv_name_record {
+  quv_name_part part[6];
 };
 
 // A data set named in a statement. `mode` 1 input, 2 output, 5 update or
@@ -49,7 +64,10 @@ struct quv_stmt_slot {
   quv_stmt_item *items;    // list slots
   int32_t line;            // line of the option
   int32_t reserved;
+  const double *numbers;   // integer lists (QUV_SLOT_NUMLIST)
+  quv_name_record *names;  // screened names (QUV_SLOT_NAMES)
 };
+
 
 constexpr int32_t QUV_STMT_FLAG_BYTES = 32;  // flags 0 .. 255
 

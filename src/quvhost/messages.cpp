@@ -8,6 +8,7 @@
 #include "host/dataset_routines.h"
 #include "host/extfile_routines.h"
 #include "host/fileref_routines.h"
+#include "host/format_routines.h"
 #include "host/national_routines.h"
 #include "host/tkbplus_routines.h"
 #include "quvhost/log.h"
@@ -30,6 +31,9 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {175, 24, E, "Line %d: In the data set name %s a library name is longer than 8 characters or a member name longer than 32."},
     {175, 25, E, "The statements of the step could not be parsed: the parser stopped after too many steps."},
     {175, 26, E, "The procedure handed over grammar tables the host cannot use: %s."},
+    {175, 27, E, "Line %d: The value %s is below the smallest allowed value %d."},
+    {175, 28, E, "Line %d: The value %s is outside the allowed range %g to %g."},
+    {175, 29, E, "Line %d: The variable %s of the data set %s is not a character variable."},
     {175, 30, E, "The module %s was not found (looked for %s)."},
     {175, 31, E, "The module %s could not be loaded: %s"},
     {175, 32, E, "The module %s (%s) has no entry function mcn_main; it is not a procedure module."},
@@ -138,6 +142,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 552, N, "A complement search lists no documents."},
     {710, 553, W, "IN_WEIGHT= cannot be combined with a term weighting."},
     {710, 554, W, "IN_WEIGHT= needs RELEASE."},
+    {710, 599, E, "The text index is not built yet: SEARCH statements are read and checked, but no index can be built, loaded or queried."},
     {710, 800, E, "There is not enough memory."},
     {710, 802, E, "There is not enough memory for the term table."},
     {710, 804, E, "No session is stored under the MEMLOC= name."},
@@ -356,6 +361,9 @@ std::string return_code_text(int32_t code) {
     case QUV_NLS_FAILED: return "The text could not be converted.";
     case QUV_NLS_PARTIAL: return "Some characters could not be converted.";
     case QUV_NLS_TRUNCATED: return "The converted text did not fit and was cut.";
+    case QUV_FMT_BAD_WIDTH: return "The width is outside the range the format allows.";
+    case QUV_FMT_BAD_VALUE: return "The text cannot be read with the informat.";
+    case QUV_FMT_NO_ROOM: return "The formatted value does not fit its buffer.";
     default: break;
   }
   char buf[80];

@@ -9,6 +9,7 @@
 #include "quvhost/datasets.h"
 #include "quvhost/extfiles.h"
 #include "quvhost/filerefs.h"
+#include "quvhost/formats.h"
 #include "quvhost/national.h"
 #include "quvhost/tkbplus.h"
 #include "quvhost/stmt_parser.h"
@@ -73,6 +74,33 @@ int32_t h_vpmstr(char *buf, int32_t set, int32_t number, va_list args) {
   return static_cast<int32_t>(std::min<size_t>(s.size(), 1023));
 }
 
+// The catalogue text with each printf conversion shown as "*".
+int32_t h_msgtext(char *buf, int32_t set, int32_t number) {
+  const CatalogueEntry *e = find_message(set, number);
+  std::string out;
+  if (!e) {
+    out = "Message " + std::to_string(number) + " of set " + std::to_string(set) +
+          " has no text in this host.";
+  } else {
+    for (const char *p = e->text; *p; ++p) {
+      if (*p != '%') {
+        out += *p;
+        continue;
+      }
+      if (p[1] == '%') {
+        out += '%';
+        ++p;
+        continue;
+      }
+      while (p[1] && !std::strchr("diouxXeEfFgGaAcsp", p[1])) ++p;
+      if (p[1]) ++p;
+      out += '*';
+    }
+  }
+  copy_out(out, buf, 1024);
+  return static_cast<int32_t>(std::min<size_t>(out.size(), 1023));
+}
+
 int32_t h_rcstr(char *buf, int32_t code) {
   std::string s = return_code_text(code);
   copy_out(s, buf, 1024);
@@ -118,6 +146,13 @@ int32_t h_list_item(const quv_stmt *stmt, int32_t slot, int32_t index, const cha
 }
 
 [[noreturn]] void h_step_exit(int32_t code, int32_t /*flags*/) { throw StepExit{code}; }
+
+int32_t h_stmt_screen(quv_screen_hook hook) {
+  Session &s = current_session();
+  if (!s.step) return QUV_RC_FAILURE;
+  s.step->screen = hook;
+  return 0;
+}
 
 quv_pool *step_pool(Session &s) {
   if (s.step) {
@@ -362,12 +397,14 @@ void fill_host_table(quv_host_table &t) {
   t.vpmstr = h_vpmstr;
   t.rcstr = h_rcstr;
   t.rclog = h_rclog;
+  t.msgtext = h_msgtext;
   t.frame_open = h_frame_open;
   t.stmt_parse = h_stmt_parse;
   t.stmt_first = h_stmt_first;
   t.list_count = h_list_count;
   t.list_item = h_list_item;
   t.step_exit = h_step_exit;
+  t.stmt_screen = h_stmt_screen;
   t.step_alloc = h_step_alloc;
   t.step_free = h_step_free;
   t.pool_create = h_pool_create;
@@ -455,6 +492,7 @@ Session::Session() {
   table.extfiles = ExtFileStore::routines();
   table.tkbplus = TkbStore::routines();
   table.national = NationalStore::routines();
+  table.formats = format_routines();
   register_host_procedures(*this);
   if (!g_current) g_current = this;
 }

@@ -48,6 +48,7 @@ struct StepContext {
   std::vector<std::unique_ptr<char[]>> arena;
   int32_t statement_errors = 0;
   bool frame_open = false;
+  quv_screen_hook screen = nullptr;  // the procedure's name-screening hook
 
   char *keep(const std::string &s);
   void *keep_zeroed(size_t n);

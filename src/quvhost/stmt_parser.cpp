@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 
+#include "host/dataset_routines.h"
 #include "host/grammar_tables.h"
+#include "quvhost/datasets.h"
 
 namespace quvhost {
 
@@ -307,7 +309,10 @@ namespace {
 class Parser {
  public:
   Parser(Session &s, StepContext &step, const GrammarView &g)
-      : ss_(s), step_(step), g_(g), toks_(scan_step(step.statements)) {}
+      : ss_(s), step_(step), g_(g), toks_(scan_step(step.statements)) {
+    join_dollar_keywords();
+    mark_secrets();
+  }
 
   int32_t run();
 
@@ -341,8 +346,25 @@ class Parser {
   std::string ds_options_;
   bool ds_has_options_ = false;
   bool range_ = false;
-  int range_lo_ = 0, range_hi_ = 0;
   std::map<std::pair<quv_stmt *, int>, std::vector<quv_stmt_item>> lists_;
+  // Ranges: 20 integer bounds, 21 a lower bound only, 22 real bounds.
+  int range_kind_ = 0;
+  double range_lo_ = 0, range_hi_ = 0;
+  // Integer lists: the slot being filled and the numbers of every list.
+  int number_slot_ = 0;
+  bool append_number_ = false;
+  std::map<std::pair<quv_stmt *, int>, std::vector<double>> numbers_;
+  // Variables looked up in a data set of the procedure statement once the
+  // whole step is read (the data set may be named after the variable).
+  struct VariableRef {
+    quv_stmt *record;
+    int slot, dataset_slot, type;
+  };
+  int var_dataset_slot_ = 0, var_type_ = 0;
+  std::vector<VariableRef> variables_;
+  int screen_kind_ = 0;
+  // Tokens that are passwords: never written to the log.
+  std::vector<bool> secret_;
 
   int end_symbol() const { return g_.nterm; }
   int base_symbol(const Token &t) const {
@@ -367,6 +389,10 @@ class Parser {
   quv_stmt_slot *slot(int n);
   void open_record(int nslots);
   void finish();
+  void resolve_variable(const VariableRef &v);
+  bool in_range(double v, const Token &t);
+  void join_dollar_keywords();
+  void mark_secrets();
   void statement_error() { ++errors_; }
 };
 
@@ -490,8 +516,12 @@ bool Parser::dry_parse(Stack st, size_t from, int count) const {
 
 void Parser::report(int number, const Token &at, const std::string &a, const std::string &b) {
   statement_error();
+  bool secret = false;
+  if (!toks_.empty() && &at >= &toks_.front() && &at <= &toks_.back())
+    secret = secret_[static_cast<size_t>(&at - &toks_.front())];
   std::string where = at.cls == TK_END_MARK ? "the end of the step"
                       : at.cls == TK_ENDJB  ? "\";\""
+                      : secret              ? "a password"
                                             : "\"" + at.text + "\"";
   switch (number) {
     case 20: ss_.log.message(175, 20, at.line, where.c_str()); break;
@@ -589,7 +619,8 @@ void Parser::action(int number) {
     case 2: open_record(4); break;
     case 3: open_record(arg(0)); break;
     case 4:
-      store_slot_ = append_slot_ = 0;
+      store_slot_ = append_slot_ = number_slot_ = 0;
+      append_number_ = false;
       fileref_next_ = fileref_ready_ = var_next_ = dsname_next_ = ds_capture_ = range_ = false;
       break;
     case 5:
@@ -677,10 +708,49 @@ void Parser::action(int number) {
       s->line = line;
       break;
     }
+    case 11:
+      // The next number joins the integer list being read.
+      append_number_ = number_slot_ > 0;
+      break;
+    case 12:
+      // An integer list starts: a list given again replaces the earlier one.
+      number_slot_ = arg(0);
+      if (auto *s = slot(number_slot_)) {
+        s->given = 1;
+        s->kind = QUV_SLOT_NUMLIST;
+        s->line = pos_ < toks_.size() ? toks_[pos_].line : 0;
+        numbers_[{record_, number_slot_}].clear();
+      }
+      break;
+    case 13:
+      // A statement that adds to the procedure statement's record.
+      record_ = step_.first_stmt;
+      name_next_ = false;
+      varlist_slot_ = 0;
+      break;
+    case 14:
+      store_slot_ = arg(0);
+      store_kind_ = QUV_SLOT_VARNUM;
+      var_dataset_slot_ = arg(1);
+      var_type_ = arg(2);
+      break;
+    case 19:
+      store_slot_ = arg(0);
+      store_kind_ = QUV_SLOT_NAMES;
+      screen_kind_ = arg(1);
+      break;
     case 20:
+    case 21:
       range_ = true;
+      range_kind_ = kind;
       range_lo_ = arg(0);
       range_hi_ = arg(1);
+      break;
+    case 22:
+      range_ = true;
+      range_kind_ = kind;
+      range_lo_ = arg(1) ? static_cast<double>(arg(0)) / arg(1) : 0.0;
+      range_hi_ = arg(3) ? static_cast<double>(arg(2)) / arg(3) : 0.0;
       break;
     case 30:
       if (arg(0) == 208) {
@@ -746,13 +816,28 @@ void Parser::consume(const Token &t, int symbol) {
       s->line = t.line;
       if (kind == QUV_SLOT_INTEGER) {
         double v = std::strtod(t.text.c_str(), nullptr);
-        if (ranged && (v < range_lo_ || v > range_hi_)) {
-          ss_.log.message(175, 23, t.line, t.text.c_str(), range_lo_, range_hi_);
-          statement_error();
-        } else {
+        if (!ranged || in_range(v, t)) {
           s->given = 1;
           s->kind = QUV_SLOT_INTEGER;
           s->value.number = v;
+        }
+      } else if (kind == QUV_SLOT_VARNUM) {
+        s->given = 1;
+        s->kind = QUV_SLOT_VARNUM;
+        s->text = step_.keep(t.text);
+        s->value.number = 0;
+        variables_.push_back({record_, n, var_dataset_slot_, var_type_});
+      } else if (kind == QUV_SLOT_NAMES) {
+        s->given = 1;
+        if (step_.screen) {
+          s->kind = QUV_SLOT_NAMES;
+          if (step_.screen(s, t.text.data(), static_cast<int32_t>(t.text.size()), screen_kind_) != 0)
+            statement_error();
+        } else {
+          // Without a hook the name is kept as written.
+          s->kind = QUV_SLOT_STRING;
+          s->text = step_.keep(t.text);
+          s->value.count = static_cast<int64_t>(t.text.size());
         }
       } else {
         std::string v = kind == QUV_SLOT_FILEREF ? upper(t.text) : t.text;
@@ -762,6 +847,11 @@ void Parser::consume(const Token &t, int symbol) {
         s->value.count = static_cast<int64_t>(v.size());
       }
     }
+  }
+  if (append_number_) {
+    append_number_ = false;
+    if (slot(number_slot_) && !t.inserted)
+      numbers_[{record_, number_slot_}].push_back(std::strtod(t.text.c_str(), nullptr));
   }
   if (append_slot_) {
     int n = append_slot_;
@@ -776,13 +866,111 @@ void Parser::consume(const Token &t, int symbol) {
     }
   }
   if (symbol == TK_ENDJB) {
-    store_slot_ = append_slot_ = 0;
+    store_slot_ = append_slot_ = number_slot_ = 0;
+    append_number_ = false;
     fileref_next_ = fileref_ready_ = var_next_ = dsname_next_ = ds_capture_ = range_ = false;
     name_next_ = false;
   }
 }
 
+bool Parser::in_range(double v, const Token &t) {
+  bool ok = v >= range_lo_ && (range_kind_ == 21 || v <= range_hi_);
+  if (ok) return true;
+  if (range_kind_ == 21)
+    ss_.log.message(175, 27, t.line, t.text.c_str(), static_cast<int>(range_lo_));
+  else if (range_kind_ == 22)
+    ss_.log.message(175, 28, t.line, t.text.c_str(), range_lo_, range_hi_);
+  else
+    ss_.log.message(175, 23, t.line, t.text.c_str(), static_cast<int>(range_lo_),
+                    static_cast<int>(range_hi_));
+  statement_error();
+  return false;
+}
+
+// The number of a variable in a data set of the procedure statement; 0
+// when the data set is not named or does not exist, or has no such
+// variable. A variable that must be character and is not is an error.
+void Parser::resolve_variable(const VariableRef &v) {
+  quv_stmt_slot &s = v.record->slots[v.slot];
+  quv_stmt *proc = step_.first_stmt;
+  const quv_stmt_slot *d = quv_stmt_get_slot(proc, v.dataset_slot);
+  if (!d || !d->given || d->kind != QUV_SLOT_DATASET || !d->value.dataset || !s.text) return;
+  const quv_dsref *ref = d->value.dataset;
+  if (!ref->member[0] || !ss_.datasets->exists(ref->libref, ref->member)) return;
+  std::string spec = std::string(ref->libref) + "." + ref->member;
+  if (ref->options && *ref->options) spec += std::string("(") + ref->options + ")";
+  quv_dataset *ds = nullptr;
+  if (ss_.datasets->open(spec, QUV_DS_INPUT, &ds) != 0 || !ds) return;
+  quv_dataset_routines *r = DatasetStore::routines();
+  int32_t n = r->var_find(ds, s.text, static_cast<int32_t>(std::strlen(s.text)));
+  quv_var_info info{};
+  if (n > 0 && v.type == QUV_VAR_CHARACTER && r->var_info(ds, n, &info) == 0 &&
+      info.type != QUV_VAR_CHARACTER) {
+    ss_.log.message(175, 29, s.line, s.text, (std::string(ref->libref) + "." + ref->member).c_str());
+    statement_error();
+    n = 0;
+  }
+  r->close(ds, QUV_DS_CLOSE_KEEP);
+  s.value.number = n;
+}
+
+// Keywords that end in "$" are scanned as a name and a "$": they are
+// joined again wherever the pair spells a keyword of the grammar.
+void Parser::join_dollar_keywords() {
+  std::vector<Token> out;
+  out.reserve(toks_.size());
+  for (size_t i = 0; i < toks_.size(); ++i) {
+    if (toks_[i].cls == TK_NAMEX && i + 1 < toks_.size() && toks_[i + 1].cls == TK_NONE &&
+        toks_[i + 1].text == "$" && g_.keyword(upper(toks_[i].text + "$"))) {
+      Token t = toks_[i];
+      t.text += "$";
+      out.push_back(t);
+      ++i;
+      continue;
+    }
+    out.push_back(toks_[i]);
+  }
+  toks_.swap(out);
+}
+
+// Passwords: the value after READ= or PROTECT=, and every value inside
+// parentheses that hold READ or PROTECT (a password typed in the wrong
+// place is still a password).
+void Parser::mark_secrets() {
+  secret_.assign(toks_.size(), false);
+  auto is = [&](size_t i, const char *text) {
+    return toks_[i].cls == TK_NONE && toks_[i].text == text;
+  };
+  auto password_word = [&](size_t i) {
+    if (toks_[i].cls != TK_NAMEX) return false;
+    std::string w = upper(toks_[i].text);
+    return w == "READ" || w == "PROTECT";
+  };
+  for (size_t i = 2; i < toks_.size(); ++i)
+    if (is(i - 1, "=") && password_word(i - 2)) secret_[i] = true;
+  for (size_t i = 0; i < toks_.size(); ++i) {
+    if (!is(i, "(")) continue;
+    size_t end = i + 1;
+    bool passwords = false;
+    while (end < toks_.size() && !is(end, ")") && toks_[end].cls != TK_ENDJB &&
+           toks_[end].cls != TK_END_MARK)
+      passwords |= password_word(end++);
+    if (!passwords) continue;
+    for (size_t k = i + 1; k < end; ++k)
+      if (!password_word(k) && !is(k, "=")) secret_[k] = true;
+  }
+}
+
 void Parser::finish() {
+  for (auto &[key, values] : numbers_) {
+    quv_stmt_slot &s = key.first->slots[key.second];
+    s.value.count = static_cast<int64_t>(values.size());
+    if (values.empty()) continue;
+    auto *arr = static_cast<double *>(step_.keep_zeroed(sizeof(double) * values.size()));
+    std::copy(values.begin(), values.end(), arr);
+    s.numbers = arr;
+  }
+  for (const auto &v : variables_) resolve_variable(v);
   for (auto &[key, items] : lists_) {
     quv_stmt_slot &s = key.first->slots[key.second];
     s.value.count = static_cast<int64_t>(items.size());
@@ -842,6 +1030,10 @@ int32_t parse_statements(Session &session, StepContext &step, const void *gramma
     session.log.message(175, 26, g.error.c_str());
     return 1;
   }
+  return parse_statements(session, step, g);
+}
+
+int32_t parse_statements(Session &session, StepContext &step, const GrammarView &g) {
   step.first_stmt = nullptr;
   Parser p(session, step, g);
   int32_t errors = p.run();

@@ -53,5 +53,7 @@ GrammarView decode_grammar(const void *header);
 // Parses the step's statements against the grammar. Records go into
 // `step`; every repair is logged. Returns the number of statement errors.
 int32_t parse_statements(Session &session, StepContext &step, const void *grammar);
+// The same with a table set decoded beforehand (view.ok must be true).
+int32_t parse_statements(Session &session, StepContext &step, const GrammarView &view);
 
 }  // namespace quvhost

@@ -54,6 +54,20 @@ TEST_F(Loading, QuvlexorPassesTheChecks) {
   EXPECT_EQ(m->entry, dlsym(m->handle, "quvlexor"));
 }
 
+TEST_F(Loading, QuvzxutiPassesTheChecks) {
+  quvhost::ModuleLoader loader(session_);
+  session_.root = QUV_BUILD_ROOT;
+  const quvhost::LoadedModule *m = loader.load("quvzxuti", QUV_KIND_PROCEDURE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->vi[45], 0) << "the utility module has no edition letter";
+  EXPECT_STREQ(reinterpret_cast<const char *>(m->entry_record + 24), "quvzxuti");
+  for (const char *sym : {"mcn_main", "vi_mcn", "mcn_pcns", "pcn_QUVZXUTI", "quvzxuti", "zxutilg"})
+    EXPECT_NE(dlsym(m->handle, sym), nullptr) << sym;
+  EXPECT_EQ(m->entry, dlsym(m->handle, "quvzxuti"));
+  // PROC ZXUTIL finds it by its name.
+  EXPECT_EQ(quvhost::ModuleLoader::module_for_procedure("ZXUTIL"), "quvzxuti");
+}
+
 TEST_F(Loading, TheAnchorsReachTheModule) {
   quvhost::ModuleLoader loader(session_);
   session_.root = QUV_BUILD_ROOT;

@@ -1,0 +1,46 @@
+// The CODE statement: its options and the scoring code writer.
+#pragma once
+
+#include <cstdint>
+
+#include "host/statement.h"
+#include "zxutil/zx_options.h"
+
+struct zxuSession;
+
+// The settings of a CODE statement and its open destination.
+struct codeOptions {
+  quv_name_part defaultEntryName;
+  quv_name_part defaultEntryType;
+  quv_name_part defaultExtension;
+  char residuals, errors, dummies;
+  const quv_stmt *statement;
+  char fileKind;               // 0 none, 1 print file, 2 file reference, 3 quoted path
+  uint16_t fileNameLength, fileNameRoom;
+  const char *fileName;
+  char catalogFlag;
+  quv_name_part catalogEntry[4];  // library, catalogue, entry, type
+  uint16_t formatLength, formatRoom;
+  const char *format;
+  int32_t lineSize;
+  char groupName[16];
+  int32_t lookupMethod;
+  void *outputHandle;
+  int32_t numericFormat[2];
+  char tempFileref[8];
+  int16_t tempFilerefAssigned;
+  char previousDestination[8];
+  int32_t previousDestinationKind;
+  void *destinationControl;
+  unsigned char savedControl[288];
+  int32_t status;
+  char savedMissing;
+  int32_t xml;
+  const char *commentBegin;
+  const char *commentEnd;
+};
+
+// Fills the options from a parsed CODE statement: 0 or 2000.
+int32_t zcodpar(codeOptions *code, const quv_stmt *statement);
+// Writes the scoring code at the end of the step.
+int32_t zxucode(int32_t k, const zxuDataSet *termData, procedureBlock *proc, zxuSession *session);
