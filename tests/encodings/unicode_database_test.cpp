@@ -425,8 +425,7 @@ TEST_F(InstalledDatabase, DecompositionsAgreeWithPython) {
     // A decomposition into characters beyond the plane (U+FA6C into
     // U+242EE, ...) cannot be held in UCS-2: the character stays whole.
     const std::string &d = reference_[c][3];
-    bool beyond = false;
-    for (size_t at = 0; at < d.size() && d != "-"; at += 5) beyond = beyond || (at + 4 < d.size() && d[at + 4] != '.');
+    const bool beyond = !in_plane(d);
     const std::vector<uint16_t> expected =
         d == "-" || beyond ? std::vector<uint16_t>{static_cast<uint16_t>(c)} : units_of(d);
     ASSERT_EQ(hex_units(units_in(out)), hex_units(expected)) << std::hex << c;

@@ -67,6 +67,15 @@ inline std::vector<uint16_t> units_of(const std::string &text) {
   return u;
 }
 
+// True when every unit of a "0041.0300" text has four digits (python writes
+// code points beyond the plane with five).
+inline bool in_plane(const std::string &text) {
+  if (text == "-") return true;
+  for (size_t at = 0; at < text.size(); at += 5)
+    if (at + 4 < text.size() && text[at + 4] != '.') return false;
+  return true;
+}
+
 inline std::vector<uint16_t> zero_ended(std::vector<uint16_t> u) {
   u.push_back(0);
   return u;
