@@ -397,7 +397,9 @@ TEST_F(CaseImages, DamagedDirectionsAndLabels) {
   const std::string intact = b.bytes();
   auto refused = [&] {
     am_relocation_window window(b.data(), b.size);
-    return offset_pointers_case_semantic(b.data(), 0, 1) == nullptr;
+    case_semantic *copy = offset_pointers_case_semantic(b.data(), 0, 1);
+    rm_case_semantic(copy, 0);
+    return copy == nullptr;
   };
   auto restore = [&] { memcpy(b.data(), intact.data(), intact.size()); };
   kx_put_le32(slot(24) + 4, 1000);  // an offset beyond the codes
@@ -415,10 +417,6 @@ TEST_F(CaseImages, DamagedDirectionsAndLabels) {
   EXPECT_TRUE(refused());
   restore();
   EXPECT_FALSE(refused());
-  am_relocation_window window(b.data(), b.size);
-  case_semantic *copy = offset_pointers_case_semantic(b.data(), 0, 1);
-  ASSERT_NE(copy, nullptr);
-  rm_case_semantic(copy, 0);
 }
 
 TEST_F(CaseImages, HeaderOutsideTheWindow) {

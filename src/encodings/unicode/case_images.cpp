@@ -333,6 +333,8 @@ case_semantic *offset_pointers_case_semantic_with_plmr(const void *image, uint64
   if (accents_at != nullptr) {
     copy->accents = offset_pointers_accentuated_char_with_plmr(accents_at, delta, sign, region);
     good = copy->accents != nullptr;
+    // The fresh header is held by this record alone, whatever the image says.
+    if (good) copy->accents->ref_count = 1;
   }
   if (good && label_slots != nullptr) {
     copy->labels = static_cast<char **>(take(region, kLabelArray));
@@ -345,10 +347,7 @@ case_semantic *offset_pointers_case_semantic_with_plmr(const void *image, uint64
     }
   }
   if (!good) {
-    if (copy->accents != nullptr) {
-      copy->accents->ref_count = 0;
-      rm_accentuated_char(copy->accents, 0);
-    }
+    rm_accentuated_char(copy->accents, 0);
     give_back(region, copy->labels);
     give_back(region, copy);
     return nullptr;
