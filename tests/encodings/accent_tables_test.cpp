@@ -14,24 +14,14 @@
 #include "foundation/d_string.h"
 #include "support/recording_hook.h"
 #include "support/test_names.h"
+#include "case_fixtures.h"
 #include "test_files.h"
 #include "unicode_reference.h"
 
 namespace {
 
-// Aaàâ ÀàÂâ / Eeéè ÉéÈè / Tt, in Latin-1 bytes, ended by an empty line.
-const char kBlock[] =
-    "Aa\xE0\xE2 \xC0\xE0\xC2\xE2\n"
-    "Ee\xE9\xE8 \xC9\xE9\xC8\xE8\n"
-    "Tt\n"
-    "\n";
-
-accentuated_char *from_block(const std::string &block) {
-  FILE *fp = stream_of(block);
-  accentuated_char *t = read_from_alphabet_file(fp);
-  fclose(fp);
-  return t;
-}
+using case_fixtures::from_block;
+using case_fixtures::kBlock;
 
 class AccentTable : public ::testing::Test {
  protected:

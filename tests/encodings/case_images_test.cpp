@@ -26,27 +26,15 @@
 #include "foundation/tables.h"
 #include "support/recording_hook.h"
 #include "support/test_names.h"
+#include "case_fixtures.h"
 #include "test_files.h"
 
 namespace {
 
-const char kBlock[] =
-    "Aa\xE0\xE2 \xC0\xE0\xC2\xE2\n"
-    "Ee\xE9\xE8 \xC9\xE9\xC8\xE8\n"
-    "Tt\n"
-    "\n";
-
-const char kRules[] =
-    "FIRST_WORD START_UPPER [LOWER,START_UPPER][PN]\n"
-    "ANY_WORD UPPER [UPPER][START_UPPER,LOWER] ; PN\n"
-    "LOWER [LOWER];inc\n";
-
-case_semantic *semantic(const std::string &text) {
-  FILE *fp = stream_of(text);
-  case_semantic *cs = read_from_txt_file_case_semantic(fp);
-  fclose(fp);
-  return cs;
-}
+using case_fixtures::kBlock;
+using case_fixtures::kRules;
+using case_fixtures::from_block;
+using case_fixtures::from_text;
 
 // An 8-aligned block of bytes.
 struct Block {
@@ -98,10 +86,8 @@ T *relocate_moved(Block &image, const void *built_at, Relocate relocate, plmr *r
 class CaseImages : public ::testing::Test {
  protected:
   void SetUp() override {
-    FILE *fp = stream_of(kBlock);
-    accents_ = read_from_alphabet_file(fp);
-    fclose(fp);
-    cs_ = semantic(std::string("CASE_STANDARD\n") + kBlock + kRules);
+    accents_ = from_block(kBlock);
+    cs_ = from_text(std::string("CASE_STANDARD\n") + kBlock + kRules);
     ASSERT_NE(accents_, nullptr);
     ASSERT_NE(cs_, nullptr);
   }

@@ -14,6 +14,7 @@
 #include "foundation/tables.h"
 #include "support/recording_hook.h"
 #include "support/test_names.h"
+#include "case_fixtures.h"
 #include "test_files.h"
 
 namespace {
@@ -32,12 +33,7 @@ std::string alphabet() {
   return block + "\n";
 }
 
-case_semantic *from_text(const std::string &text) {
-  FILE *fp = stream_of(text);
-  case_semantic *cs = read_from_txt_file_case_semantic(fp);
-  fclose(fp);
-  return cs;
-}
+using case_fixtures::from_text;
 
 codes list_of(const case_semantic *cs, int32_t form, int32_t selector) {
   codes out;

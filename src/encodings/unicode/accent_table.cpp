@@ -4,6 +4,7 @@
 #include <string>
 
 #include "encodings/checked_read.h"
+#include "encodings/unicode/typed_file.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -257,15 +258,9 @@ void write_accentuated_char(FILE *stream, const accentuated_char *table) {
 }
 
 accentuated_char *read_accentuated_char(FILE *stream) {
-  int32_t type = 0, version = 0;
-  if (!enc_io::read_i32(stream, &type) || type != ACCENT_TABLE_TYPE) {
-    report("read_accentuated_char", "Incorrect file type");
+  if (read_type_and_version(stream, ACCENT_TABLE_TYPE, {1}, "read_accentuated_char",
+                            "Unknown version.") == 0)
     return nullptr;
-  }
-  if (!enc_io::read_i32(stream, &version) || version != 1) {
-    report("read_accentuated_char", "Unknown version.");
-    return nullptr;
-  }
   accentuated_char *t = init_accentuated_char();
   if (t == nullptr) return nullptr;
   bool good = enc_io::read_i32(stream, &t->keep_accents);

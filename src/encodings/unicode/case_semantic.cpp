@@ -7,6 +7,7 @@
 
 #include "encodings/checked_read.h"
 #include "encodings/unicode/accent_table.h"
+#include "encodings/unicode/typed_file.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
@@ -297,15 +298,9 @@ void write_to_txt_file_case_semantic(FILE *stream, const case_semantic *cs) {
 }
 
 case_semantic *read_case_semantic(FILE *stream) {
-  int32_t type = 0, version = 0;
-  if (!enc_io::read_i32(stream, &type) || type != CASE_SEMANTIC_TYPE) {
-    report("read_case_semantic", init_sprintf_d_string("Incorrect file type"));
-    return nullptr;
-  }
-  if (!enc_io::read_i32(stream, &version) || (version != kVersion2 && version != kVersion3)) {
-    report("read_case_semantic", init_sprintf_d_string("Unknown version."));
-    return nullptr;
-  }
+  const int32_t version = read_type_and_version(stream, CASE_SEMANTIC_TYPE, {kVersion2, kVersion3},
+                                                "read_case_semantic", "Unknown version.");
+  if (version == 0) return nullptr;
   case_semantic *cs = init_case_semantic();
   if (cs == nullptr) return nullptr;
   if (!read_body(stream, version, cs)) {
@@ -317,20 +312,8 @@ case_semantic *read_case_semantic(FILE *stream) {
 }
 
 case_semantic *load_case_semantic(const char *path) {
-  FILE *fp = fopen(path, "rb");
-  if (fp == nullptr) {
-    report("load_case_semantic", init_sprintf_d_string("Unable to open %s.", path));
-    return nullptr;
-  }
-  int32_t family;
-  if (read_file_type(fp, &family) != CASE_SEMANTIC_TYPE) {
-    p_fclose(fp);
-    report("load_case_semantic", init_sprintf_d_string("Incorrect file type in %s.", path));
-    return nullptr;
-  }
-  case_semantic *cs = read_case_semantic(fp);
-  p_fclose(fp);
-  return cs;
+  return load_typed_file(path, CASE_SEMANTIC_TYPE, "load_case_semantic", "Unable to open %s.",
+                         "Incorrect file type in %s.", read_case_semantic);
 }
 
 void write_case_semantic(FILE *stream, const case_semantic *cs) {

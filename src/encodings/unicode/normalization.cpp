@@ -89,6 +89,14 @@ void composed(const uint16_t *text, units *result, const unicode_db *db) {
   compose(second, result, db);
 }
 
+// The composed form ended by a 0 unit, for the comparisons.
+units composed_ended(const uint16_t *text, const unicode_db *db) {
+  units result;
+  composed(text, &result, db);
+  result.push_back(0);
+  return result;
+}
+
 inline bool ends(uint16_t u) { return u == 0 || u == 10; }
 
 // Both arrays end with a 0 unit.
@@ -145,12 +153,7 @@ int normalize_KC_unicode(d_ustring *out, const uint16_t *text, const unicode_db 
 }
 
 int uni_strcmp(const uint16_t *a, const uint16_t *b, const unicode_db *db) {
-  units ca, cb;
-  composed(a, &ca, db);
-  composed(b, &cb, db);
-  ca.push_back(0);
-  cb.push_back(0);
-  return compare_composed(ca.data(), cb.data());
+  return compare_composed(composed_ended(a, db).data(), composed_ended(b, db).data());
 }
 
 int uni_stricmp(const uint16_t *a, const uint16_t *b, const unicode_db *db) {
@@ -183,11 +186,7 @@ int32_t uni_strrchr(const uint16_t *text, uint32_t unit, const unicode_db *db) {
 }
 
 int32_t uni_strstr(const uint16_t *haystack, const uint16_t *needle, const unicode_db *db) {
-  units h, n;
-  composed(haystack, &h, db);
-  composed(needle, &n, db);
-  h.push_back(0);
-  n.push_back(0);
+  const units h = composed_ended(haystack, db), n = composed_ended(needle, db);
   // The needle, up to its end, must be a prefix of the haystack from p; its
   // end may meet any unit of the haystack, the haystack's own end included.
   auto found_at = [&](size_t p) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "encodings/checked_read.h"
+#include "encodings/unicode/typed_file.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
@@ -88,20 +89,6 @@ bool cells_point_inside(const dl_tab *level, uint32_t count, uint32_t below) {
   return true;
 }
 
-bool read_header(FILE *stream, int32_t type, const char *function) {
-  int32_t code = 0, version = 0;
-  if (!enc_io::read_i32(stream, &code) || code != type) {
-    pup_throw_exception(0, __FILE__, __LINE__, function,
-                        init_sprintf_d_string("Incorrect file type"));
-    return false;
-  }
-  if (!enc_io::read_i32(stream, &version) || version != 1) {
-    pup_throw_exception(0, __FILE__, __LINE__, function, init_sprintf_d_string("Unknown version"));
-    return false;
-  }
-  return true;
-}
-
 bool read_count(FILE *stream, uint32_t *count) {
   int32_t n;
   if (!enc_io::read_i32(stream, &n) || n < 0) return false;
@@ -179,7 +166,8 @@ void write_lltab(FILE *stream, const lltab *table) {
 }
 
 lltab *read_lltab(FILE *stream) {
-  if (!read_header(stream, LLTAB_TYPE, "read_lltab")) return nullptr;
+  if (read_type_and_version(stream, LLTAB_TYPE, {1}, "read_lltab", "Unknown version") == 0)
+    return nullptr;
   auto *t = static_cast<lltab *>(kx_alloc0(sizeof(lltab)));
   if (t == nullptr) return nullptr;
   bool good = enc_io::read_i32(stream, &t->reserved1) &&
@@ -282,7 +270,8 @@ void write_ddim_lltab(FILE *stream, const ddim_lltab *table) {
 }
 
 ddim_lltab *read_ddim_lltab(FILE *stream) {
-  if (!read_header(stream, DDIM_LLTAB_TYPE, "read_ddim_lltab")) return nullptr;
+  if (read_type_and_version(stream, DDIM_LLTAB_TYPE, {1}, "read_ddim_lltab", "Unknown version") == 0)
+    return nullptr;
   auto *t = static_cast<ddim_lltab *>(kx_alloc0(sizeof(ddim_lltab)));
   if (t == nullptr) return nullptr;
   bool good = read_count(stream, &t->count1) && t->count1 == kBlock;

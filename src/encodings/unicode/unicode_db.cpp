@@ -6,6 +6,7 @@
 
 #include "encodings/checked_read.h"
 #include "encodings/unicode/sparse_tables.h"
+#include "encodings/unicode/typed_file.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
@@ -307,15 +308,8 @@ unicode_db *load_from_txt_unicode_db(const char *path) {
 }
 
 unicode_db *read_unicode_db(FILE *stream) {
-  int32_t type = 0, version = 0;
-  if (!enc_io::read_i32(stream, &type) || type != UNICODE_DB_TYPE) {
-    report("read_unicode_db", init_sprintf_d_string("Incorrect file type"));
+  if (read_type_and_version(stream, UNICODE_DB_TYPE, {1}, "read_unicode_db", "Unknown version") == 0)
     return nullptr;
-  }
-  if (!enc_io::read_i32(stream, &version) || version != 1) {
-    report("read_unicode_db", init_sprintf_d_string("Unknown version"));
-    return nullptr;
-  }
   unicode_db *db = new_db_arrays();
   if (db == nullptr) return nullptr;
   db->categories = plmr_init_dd_string(kCodes, nullptr);
@@ -328,20 +322,8 @@ unicode_db *read_unicode_db(FILE *stream) {
 }
 
 unicode_db *load_unicode_db(const char *path) {
-  FILE *fp = fopen(path, "rb");
-  if (fp == nullptr) {
-    report("load_unicode_db", init_sprintf_d_string("Unable to open %s.\n", path));
-    return nullptr;
-  }
-  int32_t family;
-  if (read_file_type(fp, &family) != UNICODE_DB_TYPE) {
-    p_fclose(fp);
-    report("load_unicode_db", init_sprintf_d_string("Incorrect file type in %s.\n", path));
-    return nullptr;
-  }
-  unicode_db *db = read_unicode_db(fp);
-  p_fclose(fp);
-  return db;
+  return load_typed_file(path, UNICODE_DB_TYPE, "load_unicode_db", "Unable to open %s.\n",
+                         "Incorrect file type in %s.\n", read_unicode_db);
 }
 
 void write_unicode_db(FILE *stream, const unicode_db *db) {
