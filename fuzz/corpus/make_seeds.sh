@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Rebuilds the seed corpus under fuzz/corpus/ from make_seeds.cpp and the
-# other make_*seeds.cpp generators, linked
+# Rebuilds the seed corpus under fuzz/corpus/ from make_seeds.cpp, linked
 # against the libraries of an ordinary build (default: build/, made by
 # `make build`). Run it again when a file format changes, and commit the result.
 # The memory-image seeds hold the heap addresses that the image writers copy
@@ -13,13 +12,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 libs=$(find "$build/src" -name 'libquv_*.a' | sort)
 [ -n "$libs" ] || { echo "no libraries under $build/src: build first" >&2; exit 1; }
-for generator in "$here"/make_*seeds.cpp; do
-  name=$(basename "$generator" .cpp)
-  "${CXX:-c++}" -std=c++20 -O1 -I"$root/src" "$generator" \
-    -Wl,--start-group $libs -Wl,--end-group $(pkg-config --libs sqlite3) -ldl -lrt -pthread \
-    -o "$scratch/$name"
-  "$scratch/$name" "$scratch/out"
-done
+"${CXX:-c++}" -std=c++20 -O1 -I"$root/src" "$here/make_seeds.cpp" \
+  -Wl,--start-group $libs -Wl,--end-group $(pkg-config --libs sqlite3) -ldl -lrt -pthread \
+  -o "$scratch/make_seeds"
+"$scratch/make_seeds" "$scratch/out"
 for dir in "$scratch"/out/*/; do
   name=$(basename "$dir")
   rm -rf "${here:?}/$name"
