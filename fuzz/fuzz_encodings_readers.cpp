@@ -2,12 +2,9 @@
 // maps (stored and text), case and punctuation mappings (binary and text),
 // the normaliser file, entity tables and UCS-2 streams. The first byte
 // chooses the reader; a damaged file must be refused, never crash.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "encodings/byte_map.h"
 #include "encodings/character_normalizer.h"
@@ -16,33 +13,11 @@
 #include "encodings/unicode/ucs2_stream.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
-#include "foundation/system.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 void recording_hook(int32_t, const char *) {}
-
-// The text readers take a path: one scratch name per process, the file
-// written before each text reader and removed after it.
-const std::string &scratch_path() {
-  static const std::string path = [] {
-    d_string *name = init_d_string(64);
-    std::string made = kx_tempfile(name, nullptr, nullptr) == 0 ? name->buffer : "";
-    free_d_string(name);
-    if (!made.empty()) unlink(made.c_str());  // only the unique name is kept
-    return made;
-  }();
-  return path;
-}
-
-bool write_scratch(const uint8_t *data, size_t size) {
-  if (scratch_path().empty()) return false;
-  FILE *fp = fopen(scratch_path().c_str(), "wb");
-  if (fp == nullptr) return false;
-  fwrite(data, 1, size, fp);
-  fclose(fp);
-  return true;
-}
 
 }  // namespace
 
@@ -117,18 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     case 6:
-      if (write_scratch(data, size)) rm_byte_map(load_txt_byte_map(scratch_path().c_str()), 0);
+      if (fuzz_scratch::write(data, size))
+        rm_byte_map(load_txt_byte_map(fuzz_scratch::path().c_str()), 0);
       break;
     case 7:
-      if (write_scratch(data, size)) rm_case_mapping(build_case_mapping(scratch_path().c_str()), 0);
+      if (fuzz_scratch::write(data, size))
+        rm_case_mapping(build_case_mapping(fuzz_scratch::path().c_str()), 0);
       break;
     case 8:
-      if (write_scratch(data, size))
-        rm_uni_punc_mapping(build_uni_punc_mapping(scratch_path().c_str()), 0);
+      if (fuzz_scratch::write(data, size))
+        rm_uni_punc_mapping(build_uni_punc_mapping(fuzz_scratch::path().c_str()), 0);
       break;
   }
   fclose(fp);
   // The scratch file exists only while a text reader runs.
-  if (kind >= 6 && !scratch_path().empty()) unlink(scratch_path().c_str());
+  if (kind >= 6) fuzz_scratch::remove();
   return 0;
 }

@@ -21,6 +21,12 @@
 
 #include "encodings/byte_map.h"
 #include "encodings/character_normalizer.h"
+#include "encodings/unicode/accent_table.h"
+#include "encodings/unicode/case_images.h"
+#include "encodings/unicode/case_semantic.h"
+#include "encodings/unicode/sparse_tables.h"
+#include "encodings/unicode/unicode_db.h"
+#include "foundation/binio.h"
 #include "foundation/d_bits.h"
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
@@ -365,6 +371,85 @@ void small_reader_seeds() {
   free_df2_tab(matrix);
 }
 
+
+// --- fuzz_unicode_readers, fuzz_case_images -----------------------------------
+
+// The tests' accent block (Aaàâ ÀàÂâ / Eeéè ÉéÈè / Tt) and rules.
+const char kAccentBlock[] =
+    "Aa\xE0\xE2 \xC0\xE0\xC2\xE2\n"
+    "Ee\xE9\xE8 \xC9\xE9\xC8\xE8\n"
+    "Tt\n"
+    "\n";
+const char kCaseRules[] =
+    "FIRST_WORD START_UPPER [LOWER,START_UPPER][PN]\n"
+    "ANY_WORD UPPER [UPPER][START_UPPER,LOWER] ; PN\n"
+    "LOWER [LOWER];inc\n";
+const char kUnicodeLines[] =
+    "0041;LATIN CAPITAL LETTER A;Lu;0;L;;;;;N;;;;0061;\n"
+    "0061;LATIN SMALL LETTER A;Ll;0;L;;;;;N;;;0041;;0041\n"
+    "00C0;LATIN CAPITAL LETTER A WITH GRAVE;Lu;0;L;0041 0300;;;;N;;;;00E0;\n"
+    "00A8;DIAERESIS;Sk;0;ON;<compat> 0020 0308;;;;N;SPACING DIAERESIS;;;;\n"
+    "0300;COMBINING GRAVE ACCENT;Mn;230;NSM;;;;;N;NON-SPACING GRAVE;;;;\n"
+    "1E08;LATIN CAPITAL LETTER C WITH CEDILLA AND ACUTE;Lu;0;L;00C7 0301;;;;N;;;;1E09;\n"
+    "4E00;<CJK Ideograph, First>;Lo;0;L;;;;;N;;;;;\n"
+    "9FFF;<CJK Ideograph, Last>;Lo;0;L;;;;;N;;;;;\n";
+
+void unicode_seeds() {
+  FILE *f = fmemopen(const_cast<char *>(kAccentBlock), sizeof kAccentBlock - 1, "r");
+  accentuated_char *accents = read_from_alphabet_file(f);
+  std::fclose(f);
+  const std::string semantic_text = std::string("CASE_STANDARD\n") + kAccentBlock + kCaseRules;
+  f = fmemopen(const_cast<char *>(semantic_text.data()), semantic_text.size(), "r");
+  case_semantic *cs = read_from_txt_file_case_semantic(f);
+  std::fclose(f);
+  if (accents == nullptr || cs == nullptr) fail("accent table or case semantic");
+
+  // The first byte picks the reader (fuzz_unicode_readers.cpp).
+  const char *target = "fuzz_unicode_readers";
+  lltab *l = init_lltab();
+  set_at_lltab(l, 0xC0, 1);
+  set_at_lltab(l, 0x1E08, 4);
+  put(target, "0_lltab", picked(0, written([&](FILE *fp) { write_lltab(fp, l); })));
+  rm_lltab(l, 0);
+  ddim_lltab *d = init_ddim_lltab();
+  set_at_ddim_lltab(d, 0x41, 0x300, 0xC0);
+  put(target, "1_ddim_lltab", picked(1, written([&](FILE *fp) { write_ddim_lltab(fp, d); })));
+  rm_ddim_lltab(d, 0);
+  {
+    // A whole database is 720 KB of fixed arrays: its start reaches the
+    // sparse tables and the pool.
+    const std::string text_path = g_root + "/.unicode_data.txt";
+    FILE *t = std::fopen(text_path.c_str(), "w");
+    std::fputs(kUnicodeLines, t);
+    std::fclose(t);
+    unicode_db *db = load_from_txt_unicode_db(text_path.c_str());
+    std::remove(text_path.c_str());
+    if (db == nullptr) fail("unicode database");
+    put(target, "2_unicode_db_start",
+        picked(2, written([&](FILE *fp) { write_unicode_db(fp, db); }).substr(0, 4096)));
+    rm_unicode_db(db, 0);
+  }
+  put(target, "3_accent_table",
+      picked(3, written([&](FILE *fp) { write_accentuated_char(fp, accents); })));
+  put(target, "4_case_semantic_v3", picked(4, written([&](FILE *fp) { write_case_semantic(fp, cs); })));
+  set_kx_write_time_stamp(20000101);
+  put(target, "4_case_semantic_v2", picked(4, written([&](FILE *fp) { write_case_semantic(fp, cs); })));
+  set_kx_write_time_stamp(0);
+  put(target, "5_unicode_data", picked(5, kUnicodeLines));
+  put(target, "6_alphabet", picked(6, kAccentBlock));
+  put(target, "7_case_semantic_text",
+      picked(7, std::string("CASE_LOWER_AMBIGUOUS\n") + kAccentBlock + kCaseRules));
+
+  // File-form images, whose pointers are offsets from their start.
+  target = "fuzz_case_images";
+  put(target, "accent_table",
+      picked(0, written([&](FILE *fp) { serialize_to_file_accentuated_char(fp, accents); })));
+  put(target, "case_semantic",
+      picked(1, written([&](FILE *fp) { serialize_to_file_case_semantic(fp, cs); })));
+  rm_accentuated_char(accents, 0);
+  rm_case_semantic(cs, 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -382,5 +467,6 @@ int main(int argc, char **argv) {
   hash_string_seeds();
   seg_dictionary_seeds();
   small_reader_seeds();
+  unicode_seeds();
   return 0;
 }

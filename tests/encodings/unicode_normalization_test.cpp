@@ -1,0 +1,273 @@
+// Composed and decomposed forms through the installed Unicode database, and
+// comparison and search in the composed form: the forms' own cases, every
+// decomposable character against python3's NFC, and real translations made
+// decomposed by uconv.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encodings/unicode/normalization.h"
+#include "encodings/unicode/sparse_tables.h"
+#include "encodings/unicode/unicode_db.h"
+#include "foundation/d_ustring.h"
+#include "support/test_names.h"
+#include "unicode_reference.h"
+
+namespace {
+
+using namespace unicode_test;
+using units = std::vector<uint16_t>;
+
+class Normalization : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = installed_db();
+    ASSERT_NE(db_, nullptr) << installed_db_path();
+    out_ = init_d_ustring(4);
+  }
+  void TearDown() override { free_d_ustring(out_); }
+  using Form = int (*)(d_ustring *, const uint16_t *, const unicode_db *);
+  units apply(Form form, const units &text) {
+    EXPECT_EQ(form(out_, zero_ended(text).data(), db_), 0);
+    EXPECT_EQ(out_->units[out_->length], 0);
+    return units_in(out_);
+  }
+  units nfc(const units &text) { return apply(normalize_C_unicode, text); }
+  int cmp(const std::string &a, const std::string &b) {
+    return uni_strcmp(zero_ended(ucs2_of(a)).data(), zero_ended(ucs2_of(b)).data(), db_);
+  }
+  const unicode_db *db_ = nullptr;
+  d_ustring *out_ = nullptr;
+};
+
+TEST_F(Normalization, DecompositionGoesOneLevelPerPass) {
+  EXPECT_EQ(apply(decompose_unicode, {0xC0}), (units{0x41, 0x300}));
+  EXPECT_EQ(apply(decompose_C_unicode, {0x1E08}), (units{0xC7, 0x301}));
+  EXPECT_EQ(apply(decompose_KC_unicode, apply(decompose_unicode, {0x1E08})),
+            (units{0x43, 0x327, 0x301}));
+  EXPECT_EQ(apply(normalize_KC_unicode, {0xC0}), (units{0x41, 0x300}));
+  EXPECT_EQ(apply(decompose_unicode, {}), units{});
+}
+
+TEST_F(Normalization, ComposedForm) {
+  EXPECT_EQ(nfc({0x41, 0x300}), (units{0xC0}));
+  EXPECT_EQ(nfc({0xC0}), (units{0xC0}));
+  EXPECT_EQ(nfc({0x1E08}), (units{0x1E08}));
+  // A composite composes again: A, ring above, acute.
+  EXPECT_EQ(nfc({0x41, 0x30A, 0x301}), (units{0x1FA}));
+  // Marks out of order are ordered first: dot below (220) before circumflex.
+  EXPECT_EQ(nfc({0x61, 0x302, 0x323}), (units{0x1EAD}));
+  // A mark composes only with what stands right before it.
+  EXPECT_EQ(nfc({0x61, 0x301, 0x301}), (units{0xE1, 0x301}));
+  // A mark at the start has nothing to compose with.
+  EXPECT_EQ(nfc({0x301, 0x61}), (units{0x301, 0x61}));
+  // Excluded from composition by the standard, composed here.
+  EXPECT_EQ(nfc({0x915, 0x93C}), (units{0x958}));
+  EXPECT_EQ(nfc({0x958}), (units{0x958}));
+  EXPECT_EQ(apply(compose_C_unicode, {0x41, 0x300, 0x42}), (units{0xC0, 0x42}));
+  EXPECT_EQ(apply(compose_KC_unicode, {0x41, 0x300}), (units{0x41, 0x300}));
+}
+
+TEST_F(Normalization, CanonicalOrderIsAStableSortWithinRuns) {
+  // Base, then classes 230 (grave), 220 (dot below), 202 (cedilla).
+  EXPECT_EQ(apply(canonical_reorder, {0x61, 0x300, 0x323, 0x327}),
+            (units{0x61, 0x327, 0x323, 0x300}));
+  // Equal classes keep their order; a class-0 unit bounds the runs.
+  EXPECT_EQ(apply(canonical_reorder, {0x61, 0x301, 0x300, 0x323, 0x62, 0x300, 0x327}),
+            (units{0x61, 0x323, 0x301, 0x300, 0x62, 0x327, 0x300}));
+  EXPECT_EQ(apply(canonical_reorder, {}), units{});
+}
+
+TEST_F(Normalization, ExcludedUnitsStayWhole) {
+  unicode_db *db = load_unicode_db(installed_db_path().c_str());
+  ASSERT_NE(db, nullptr);
+  set_at_lltab(db->exclusion, 0xC0, 1);
+  const units text = {0xC0, 0xC1, 0};
+  decompose_unicode(out_, text.data(), db);
+  EXPECT_EQ(units_in(out_), (units{0xC0, 0x41, 0x301}));
+  rm_unicode_db(db, 0);
+}
+
+TEST_F(Normalization, OutputGrowsAndAnyOutputIsOverwritten) {
+  d_ustring *small = init_d_ustring(1);
+  strcpy_ascii_d_ustring(small, "left over text");
+  const units text = {0x1E08, 0x1E08, 0x1E08, 0};
+  normalize_KC_unicode(small, text.data(), db_);
+  EXPECT_EQ(units_in(small), (units{0xC7, 0x301, 0xC7, 0x301, 0xC7, 0x301}));
+  free_d_ustring(small);
+}
+
+struct CompareCase {
+  const char *name;
+  std::string a, b;
+  int expected;
+};
+
+class Comparison : public Normalization, public ::testing::WithParamInterface<CompareCase> {};
+
+TEST_P(Comparison, InComposedForm) {
+  const CompareCase &c = GetParam();
+  EXPECT_EQ(cmp(c.a, c.b), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, Comparison,
+    ::testing::Values(
+        CompareCase{"equal", "abc", "abc", 0},
+        // The string that ends first is the smaller.
+        CompareCase{"prefix first", "abc", "abcd", -1},
+        CompareCase{"prefix second", "abcd", "abc", 1},
+        CompareCase{"empty first", "", "a", -1},
+        CompareCase{"greater unit", "abd", "abc", 1},
+        CompareCase{"smaller unit", "abc", "abd", -1},
+        // A line feed ends a string.
+        CompareCase{"line feed ends", "ab\n", "ab", 0},
+        CompareCase{"line feed before more", "ab\nzz", "ab\nyy", 0},
+        CompareCase{"line feed against a unit", "ab\n", "abc", -1},
+        CompareCase{"unit against a line feed", "abc", "ab\n", 1},
+        CompareCase{"decomposed equals composed", "e\xCC\x81t\xC3\xA9", "\xC3\xA9te\xCC\x81", 0},
+        // Units compare unsigned.
+        CompareCase{"above 0x7FFF", "\xEF\xBC\xA1", "a", 1}),
+    quv_test::named_by<&CompareCase::name>);
+
+TEST_F(Normalization, CaseInsensitiveComparison) {
+  auto icmp = [&](const std::string &a, const std::string &b) {
+    return uni_stricmp(zero_ended(ucs2_of(a)).data(), zero_ended(ucs2_of(b)).data(), db_);
+  };
+  EXPECT_EQ(icmp("abc", "ABC"), 0);
+  EXPECT_EQ(icmp("\xC3\xA9t\xC3\xA9", "E\xCC\x81T\xC3\x89"), 0);
+  EXPECT_EQ(icmp("abc", "ABCD"), -1);
+}
+
+TEST_F(Normalization, Search) {
+  auto u = [](const std::string &s) { return zero_ended(ucs2_of(s)); };
+  EXPECT_EQ(uni_strstr(u("xabcx").data(), u("abc").data(), db_), 1);
+  EXPECT_EQ(uni_strstr(u("ab").data(), u("abc").data(), db_), -1);
+  EXPECT_EQ(uni_strstr(u("abc").data(), u("").data(), db_), 0);
+  EXPECT_EQ(uni_strstr(u("").data(), u("").data(), db_), 0);
+  EXPECT_EQ(uni_strstr(u("xab").data(), u("ab").data(), db_), 1);
+  EXPECT_EQ(uni_strstr(u("abab").data(), u("bab").data(), db_), 1);
+  EXPECT_EQ(uni_strstr(u("abc").data(), u("abcd").data(), db_), -1);
+  // Found in the composed forms, needle ending at a line feed.
+  EXPECT_EQ(uni_strstr(u("x\xC3\xA9t\xC3\xA9").data(), u("e\xCC\x81t\n?").data(), db_), 1);
+  EXPECT_EQ(uni_strchr(u("abc").data(), 0, db_), 3);
+  EXPECT_EQ(uni_strchr(u("abca").data(), 'a', db_), 0);
+  EXPECT_EQ(uni_strchr(u("abc").data(), 'z', db_), -1);
+  EXPECT_EQ(uni_strchr(u("A\xCC\x80").data(), 0xC0, db_), 0);
+  EXPECT_EQ(uni_strrchr(u("abca").data(), 'a', db_), 3);
+  EXPECT_EQ(uni_strrchr(u("abc").data(), 0, db_), 3);
+  EXPECT_EQ(uni_strrchr(u("").data(), 0, db_), 0);
+  EXPECT_EQ(uni_strrchr(u("").data(), 'a', db_), -1);
+}
+
+// --- Every decomposable character against python3 ---------------------------
+
+// Code points marked Full_Composition_Exclusion in Debian's Unicode data.
+std::set<uint32_t> full_composition_exclusions() {
+  std::set<uint32_t> codes;
+  std::ifstream in("/usr/share/unicode/DerivedNormalizationProps.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("; Full_Composition_Exclusion") == std::string::npos) continue;
+    const uint32_t first = static_cast<uint32_t>(std::stoul(line, nullptr, 16));
+    uint32_t last = first;
+    const size_t dots = line.find("..");
+    if (dots != std::string::npos && dots < line.find(';'))
+      last = static_cast<uint32_t>(std::stoul(line.substr(dots + 2), nullptr, 16));
+    for (uint32_t c = first; c <= last; ++c) codes.insert(c);
+  }
+  return codes;
+}
+
+TEST_F(Normalization, DecomposableCharactersAgainstPythonNFC) {
+  const auto reference = python_reference("forms");
+  ASSERT_GT(reference.size(), 1000u);
+  const std::set<uint32_t> excluded = full_composition_exclusions();
+  ASSERT_FALSE(excluded.empty());
+  std::set<uint32_t> differ, expected_differ;
+  for (const auto &r : reference) {
+    const uint32_t c = static_cast<uint32_t>(std::stoul(r[0], nullptr, 16));
+    const units nfd = units_of(r[1]), python_nfc = units_of(r[2]);
+    // Decompositions beyond the plane are not held (the character stays).
+    if (!in_plane(r[1])) continue;
+    d_ustring *one = init_d_ustring(2);
+    const units ours = nfc({static_cast<uint16_t>(c)}), ours_from_nfd = nfc(nfd);
+    if (ours != python_nfc || ours_from_nfd != python_nfc) {
+      differ.insert(c);
+      // What differs is composed again into the character itself.
+      EXPECT_EQ(ours, (units{static_cast<uint16_t>(c)})) << std::hex << c;
+      EXPECT_EQ(ours_from_nfd, (units{static_cast<uint16_t>(c)})) << std::hex << c;
+    }
+    // The character and its decomposed form compare equal.
+    EXPECT_EQ(uni_strcmp(zero_ended({static_cast<uint16_t>(c)}).data(), zero_ended(nfd).data(), db_), 0)
+        << std::hex << c;
+    decompose_unicode(one, zero_ended({static_cast<uint16_t>(c)}).data(), db_);
+    if (one->length == 2 && excluded.count(c)) expected_differ.insert(c);
+    free_d_ustring(one);
+  }
+  EXPECT_EQ(differ, expected_differ);
+  EXPECT_EQ(expected_differ.size(), 72u);
+  EXPECT_TRUE(differ.count(0x958));
+}
+
+// --- Translations made decomposed -------------------------------------------
+
+struct Translation {
+  const char *language;
+  friend std::ostream &operator<<(std::ostream &os, const Translation &t) { return os << t.language; }
+};
+
+class Translations : public Normalization, public ::testing::WithParamInterface<Translation> {};
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Hangul syllables and conjoining jamo: the database holds no decomposition
+// for them (their decomposition is arithmetic, not listed in the data).
+bool has_hangul(const units &u) {
+  for (uint16_t c : u)
+    if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF)) return true;
+  return false;
+}
+
+TEST_P(Translations, ComposedFormOfCoreutilsMessages) {
+  const std::string mo =
+      std::string("/usr/share/locale/") + GetParam().language + "/LC_MESSAGES/coreutils.mo";
+  int status = 0;
+  const std::string nfc_text =
+      run("msgunfmt " + mo + " | uconv -f utf-8 -t utf-8 -x any-nfc", &status);
+  ASSERT_EQ(status, 0) << mo;
+  const std::string nfd_text = run("msgunfmt " + mo + " | uconv -f utf-8 -t utf-8 -x any-nfd", &status);
+  ASSERT_EQ(status, 0) << mo;
+  const auto composed = lines_of(nfc_text), decomposed = lines_of(nfd_text);
+  ASSERT_EQ(composed.size(), decomposed.size());
+  ASSERT_GT(composed.size(), 500u);
+  int changed = 0, compared = 0;
+  for (size_t i = 0; i < composed.size(); ++i) {
+    const units c = ucs2_of(composed[i]), d = ucs2_of(decomposed[i]);
+    if (has_hangul(c)) continue;
+    ++compared;
+    changed += c != d;
+    ASSERT_EQ(nfc(c), c) << "line " << i << ": " << composed[i];
+    ASSERT_EQ(nfc(d), c) << "line " << i << ": " << composed[i];
+    ASSERT_EQ(uni_strcmp(zero_ended(c).data(), zero_ended(d).data(), db_), 0) << "line " << i;
+  }
+  EXPECT_GT(compared, 500);
+  EXPECT_GT(changed, 50);  // the decomposed text really differs
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Translations,
+                         ::testing::Values(Translation{"vi"}, Translation{"el"}, Translation{"ja"}),
+                         quv_test::named_by<&Translation::language>);
+
+}  // namespace
