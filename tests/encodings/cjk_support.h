@@ -30,15 +30,15 @@ inline const chmap *built_chmap() {
   return map;
 }
 
-// iconv from one encoding to another; `ok` false when iconv refused a
-// byte (with -c semantics when `skip_invalid`).
+// iconv from one encoding to another; `ok` false when iconv refused the
+// input. With `skip_invalid`, as iconv -c: a character that cannot be
+// converted is left out (a UTF-8 sequence whole, else one byte).
 inline std::string iconv_bytes(const std::string &bytes, const char *from, const char *to,
                                bool *ok = nullptr, bool skip_invalid = false) {
-  std::string target = to;
-  if (skip_invalid) target += "//IGNORE";
-  iconv_t cd = iconv_open(target.c_str(), from);
+  iconv_t cd = iconv_open(to, from);
   if (ok) *ok = cd != reinterpret_cast<iconv_t>(-1);
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  const bool utf8 = std::string(from) == "UTF-8";
   std::string out(bytes.size() * 4 + 16, '\0');
   char *in = const_cast<char *>(bytes.data());
   size_t in_left = bytes.size();
@@ -46,18 +46,15 @@ inline std::string iconv_bytes(const std::string &bytes, const char *from, const
   size_t out_left = out.size();
   bool good = true;
   while (in_left > 0) {
-    size_t r = iconv(cd, &in, &in_left, &op, &out_left);
-    if (r == static_cast<size_t>(-1)) {
+    if (iconv(cd, &in, &in_left, &op, &out_left) != static_cast<size_t>(-1)) continue;
+    if (!skip_invalid || (errno != EILSEQ && errno != EINVAL)) {
       good = false;
-      if (!skip_invalid) break;
-      if (errno == EILSEQ || errno == EINVAL) {
-        ++in, --in_left;  // skip the byte iconv refused
-        continue;
-      }
       break;
     }
+    ++in, --in_left;
+    while (utf8 && in_left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) ++in, --in_left;
   }
-  if (good || skip_invalid) iconv(cd, nullptr, nullptr, &op, &out_left);
+  if (good) iconv(cd, nullptr, nullptr, &op, &out_left);
   iconv_close(cd);
   if (ok) *ok = good;
   out.resize(out.size() - out_left);

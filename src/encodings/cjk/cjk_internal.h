@@ -163,30 +163,21 @@ inline int32_t four_hex_digits(const char *text, size_t at) {
   return v;
 }
 
-// Japanese byte output: the escape sequences that switch JIS between its
-// one-byte and two-byte modes (the output starts in one-byte mode), and the
-// replacement character of each target (the geta mark).
+// Japanese byte output: the escape sequences that switch JIS among ASCII
+// (ESC ( B, the start), JIS X 0201 Roman (ESC ( J) and the two-byte mode
+// (ESC $ B), and the replacement character of each target (the geta mark).
 enum class JpTarget { kSjis, kEuc, kJis };
 template <JpTarget T>
 class JpWriter {
  public:
   explicit JpWriter(ByteSink &sink) : sink_(sink) {}
-  void one_byte_mode() {
-    if (T == JpTarget::kJis && two_) {
-      sink_.put(0x1B), sink_.put('('), sink_.put('B');
-      two_ = false;
-    }
-  }
-  void two_byte_mode() {
-    if (T == JpTarget::kJis && !two_) {
-      sink_.put(0x1B), sink_.put('$'), sink_.put('B');
-      two_ = true;
-    }
-  }
+  void one_byte_mode() { switch_to(kAscii, '(', 'B'); }
+  void roman_mode() { switch_to(kRoman, '(', 'J'); }
+  void two_byte_mode() { switch_to(kTwo, '$', 'B'); }
   // A mapped value: its high byte when not 0, then its low byte when not 0,
   // in the JIS mode its width asks for.
   void value(uint16_t v) {
-    if (T == JpTarget::kJis) v >= 256 ? two_byte_mode() : one_byte_mode();
+    v >= 256 ? two_byte_mode() : one_byte_mode();
     if (v >> 8) sink_.put(v >> 8);
     if (v & 0xFF) sink_.put(v & 0xFF);
   }
@@ -202,8 +193,14 @@ class JpWriter {
   }
 
  private:
+  enum Mode { kAscii, kRoman, kTwo };
+  void switch_to(Mode mode, char first, char second) {
+    if (T != JpTarget::kJis || mode_ == mode) return;
+    sink_.put(0x1B), sink_.put(first), sink_.put(second);
+    mode_ = mode;
+  }
   ByteSink &sink_;
-  bool two_ = false;
+  Mode mode_ = kAscii;
 };
 
 inline bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }

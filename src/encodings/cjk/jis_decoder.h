@@ -1,9 +1,13 @@
 // The JIS (7-bit, escape-sequence) decoder shared by JIS to UCS-2, JIS to
 // EUC-JP or Shift-JIS and the JIS score of the encoding guess. It walks one
 // run of bytes without 0 bytes and hands what it decodes to an emitter:
-//   single(b)  a byte in one-byte mode (line feeds included)
-//   pair(l, t) two bytes in two-byte mode
-//   cut()      a first byte of a pair with nothing after it (the run ends)
+//   single(b, set)  a byte in one-byte mode (line feeds included), with the
+//                   one-byte set in force: ASCII (ESC ( B, ESC ( H, and at
+//                   the start), JIS X 0201 Roman (ESC ( J: 0x5C is the yen
+//                   sign, 0x7E the overline) or JIS X 0201 katakana (ESC ( I)
+//   pair(l, t)      two bytes in two-byte mode
+//   cut()           a first byte of a pair with nothing after it (the run
+//                   ends)
 //
 // Two-byte designations: ESC $ B, ESC $ @, ESC & @ ESC $ B (JIS X 0208) and
 // ESC $ ( D (JIS X 0212); one-byte designations: ESC ( B, ESC ( J, ESC ( H,
@@ -26,16 +30,19 @@ namespace cjk {
 
 constexpr unsigned char kEsc = 0x1B;
 
+enum class JisSet { kAscii, kRoman, kKatakana };
+
 template <class Emitter>
 void decode_jis_run(const unsigned char *s, size_t n, Emitter &emit) {
   auto at = [s, n](size_t i) -> unsigned { return i < n ? s[i] : 0u; };
   bool two = false;
+  JisSet set = JisSet::kAscii;
   size_t i = 0;
   while (i < n) {
     const unsigned b = s[i];
     if (b != kEsc) {
       if (!two) {
-        emit.single(b);
+        emit.single(b, set);
         ++i;
       } else if (i + 1 >= n) {
         emit.cut();
@@ -81,6 +88,7 @@ void decode_jis_run(const unsigned char *s, size_t n, Emitter &emit) {
       const unsigned c2 = at(i + 2);
       if (c2 == 'B' || c2 == 'J' || c2 == 'H' || c2 == 'I') {
         designation = 1, length = 3;
+        set = c2 == 'J' ? JisSet::kRoman : c2 == 'I' ? JisSet::kKatakana : JisSet::kAscii;
       } else {
         i += 2;  // ESC ( dropped; the next byte is read as it stands
         continue;
@@ -98,9 +106,10 @@ void decode_jis_run(const unsigned char *s, size_t n, Emitter &emit) {
     const unsigned next = s[i];
     if (designation == 2) {
       if (next == '\n') {
-        emit.single('\n');
+        emit.single('\n', JisSet::kAscii);
         ++i;
         two = false;
+        set = JisSet::kAscii;
         continue;
       }
       const bool was_one = !two;
@@ -116,7 +125,7 @@ void decode_jis_run(const unsigned char *s, size_t n, Emitter &emit) {
     } else if (two) {
       two = false;
       if (next != kEsc) {
-        emit.single(next);
+        emit.single(next, set);
         ++i;
       }
     }

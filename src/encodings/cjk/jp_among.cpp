@@ -35,7 +35,12 @@ int convert(d_string *out, const char *text, int64_t length, const jp_maptb *tb)
     if (!sink.reserve(8)) break;
     const unsigned b = s[i];
     if (b < 0x80) {
-      writer.one_byte_mode();
+      // Shift-JIS 0x5C and 0x7E are the yen sign and the overline, which
+      // JIS writes in JIS X 0201 Roman.
+      if (S == Source::kSjis && (b == 0x5C || b == 0x7E))
+        writer.roman_mode();
+      else
+        writer.one_byte_mode();
       const uint16_t m = rows[0][b];
       const unsigned char c = static_cast<unsigned char>(m != 0 ? m : b);
       if (c != 0) sink.put(c);
@@ -85,9 +90,17 @@ struct JisToBytes {
   ByteSink &sink;
   uint16_t *const *rows;
   uint16_t replacement;
-  void single(unsigned b) {
+  bool euc;  // the target is EUC-JP (else Shift-JIS)
+  void single(unsigned b, cjk::JisSet set) {
+    if (!sink.reserve(2)) return;
+    if (set == cjk::JisSet::kKatakana && b >= 0x21 && b <= 0x5F) {
+      // Half-width katakana: EUC-JP 8E xx, Shift-JIS xx.
+      if (euc) sink.put(0x8E);
+      sink.put(b + 0x80);
+      return;
+    }
     const uint16_t m = rows[0][b];
-    if (sink.reserve(1)) sink.put(static_cast<unsigned char>(m != 0 ? m : b));
+    sink.put(static_cast<unsigned char>(m != 0 ? m : b));
   }
   void pair(unsigned l, unsigned t) {
     const uint16_t m = rows[l][t];
@@ -133,7 +146,9 @@ int jp_jis_to_euc_or_sjs_with_len(d_string *out, const char *text, int64_t lengt
   // The geta mark as the target writes it: the table's own mapping of its
   // JIS code.
   const uint16_t geta = jp_map_cell(tb->table, 0x222E);
-  JisToBytes emit{sink, tb->table, geta != 0 ? geta : static_cast<uint16_t>('?')};
+  // EUC-JP codes have both bytes from 0xA1; Shift-JIS trail bytes do not.
+  const bool euc = (geta >> 8) >= 0xA1 && (geta & 0xFF) >= 0xA1;
+  JisToBytes emit{sink, tb->table, geta != 0 ? geta : static_cast<uint16_t>('?'), euc};
   if (n > 0) cjk::decode_jis_runs(reinterpret_cast<const unsigned char *>(text), n, emit);
   sink.finish();
   return 1;

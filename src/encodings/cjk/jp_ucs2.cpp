@@ -114,6 +114,10 @@ int uni_to_jp(d_string *out, const uint16_t *units, int64_t count, const jp_mapt
     const uint16_t v = jp_map_cell(table, u);
     if (v != 0) {
       writer.value(v);
+    } else if (T == Target::kJis && (u == 0xA5 || u == 0x203E)) {
+      // The yen sign and the overline of JIS X 0201 Roman.
+      writer.roman_mode();
+      sink.put(u == 0xA5 ? 0x5C : 0x7E);
     } else if (raw_byte(T, u)) {
       writer.one_byte_mode();
       sink.put(u);
@@ -164,7 +168,7 @@ bool euc_counts(unsigned l, unsigned t) {
 
 struct JisPairCounter {
   int32_t score = 0;
-  void single(unsigned) {}
+  void single(unsigned, cjk::JisSet) {}
   void cut() {}
   void pair(unsigned l, unsigned t) {
     if ((l == 0x24 && t >= 0x21 && t <= 0x73) || (l == 0x25 && t >= 0x21 && t <= 0x76) ||
@@ -243,8 +247,12 @@ namespace {
 struct JisToUnits {
   UnitSink &sink;
   uint16_t *const *rows;
-  void single(unsigned b) {
-    const uint16_t m = rows[0][b];
+  void single(unsigned b, cjk::JisSet set) {
+    uint16_t m = rows[0][b];
+    if (set == cjk::JisSet::kRoman && (b == 0x5C || b == 0x7E))
+      m = b == 0x5C ? 0x00A5 : 0x203E;
+    else if (set == cjk::JisSet::kKatakana && b >= 0x21 && b <= 0x5F)
+      m = static_cast<uint16_t>(0xFF61 + b - 0x21);
     sink.put_checked(m != 0 ? m : static_cast<uint16_t>(b));
   }
   void pair(unsigned l, unsigned t) {
