@@ -408,13 +408,15 @@ gb_big5_tab *build_gb_big5_tab(const big5_tab *big5, const gb_tab *gb) {
     rm_gb_big5_tab(cross);
     return nullptr;
   }
-  // The same character on both sides, each code converting back to it.
+  // The same character on both sides, each code converting back to it (a
+  // two-byte code equal to its unit is one the text did not name).
   auto link = [](const cjk_code_tab *from, const cjk_code_tab *to, int32_t *cells) {
     for (uint32_t c = 0x100; c < CJK_CODE_TAB_COUNT; ++c) {
       const uint32_t u = from->code_to_uni[c];
-      if (static_cast<uint32_t>(from->uni_to_code[u]) != c) continue;
+      if (u == c || static_cast<uint32_t>(from->uni_to_code[u]) != c) continue;
       const uint32_t other = static_cast<uint32_t>(to->uni_to_code[u]) & 0xFFFF;
-      if (other >= 0x100 && to->code_to_uni[other] == u) cells[c] = static_cast<int32_t>(other);
+      if (other >= 0x100 && other != u && to->code_to_uni[other] == u)
+        cells[c] = static_cast<int32_t>(other);
     }
   };
   link(big5, gb, cross->big5_to_gb);

@@ -9,7 +9,8 @@
 // A table built from text maps every code its text does not name to
 // itself, in both directions. Towards bytes, a unit is written only when
 // its code is well formed (a single byte below the lead range, or a lead
-// and a non-zero trail) and converts back to the same unit; any other unit
+// and a non-zero trail), is not a two-byte code equal to the unit (one the
+// text never named) and converts back to the same unit; any other unit
 // (and a whole surrogate pair) gives "?".
 #pragma once
 
