@@ -32,7 +32,7 @@ class CjkCodeTables : public ::testing::Test {
     fclose(fp);
     return t;
   }
-  // 中 is Big5 A4 A4, GB D6 D0 (7-bit 5650), KSC F1 DF; U+4E2D.
+  // 中 is Big5 A4 A4, GB D6 D0 (7-bit 5650), U+4E2D; the KSC table maps F1 DF.
   cjk_code_tab *big5() { return build(build_big5_tab, "0xA4A4 0x4E2D\n0xA440\t0x4E00\n"); }
   cjk_code_tab *gb() { return build(build_gb_tab, "0x5650 0x4E2D\n0x2121 0x3000\n"); }
   cjk_code_tab *ksc() { return build(build_ksc_tab, "0xF1DF 0x4E2D\n0xB0A1 0xAC00\n"); }
