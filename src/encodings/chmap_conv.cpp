@@ -415,7 +415,7 @@ int fromutf_file_chmap(FILE *out, FILE *in, kx_encoding id, const chmap *map) {
 int map_file_chmap(FILE *out, FILE *in, kx_encoding target, kx_encoding source,
                    const chmap *map) {
   std::string text;
-  if (!cjk::read_stream_text(in, &text)) return 0;
+  if (!cjk::read_stream_text(in, &text, SIZE_MAX)) return 0;
   d_string *bytes = init_d_string(text.size() + 16);
   if (bytes == nullptr) return 0;
   int result = map_map_chmap_with_len(bytes, nullptr, nullptr, text.c_str(), text.size(), target,

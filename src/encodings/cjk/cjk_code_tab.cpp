@@ -5,7 +5,6 @@
 
 #include "encodings/checked_read.h"
 #include "encodings/cjk/cjk_internal.h"
-#include "encodings/unicode/ucs2_stream.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -57,25 +56,23 @@ cjk_code_tab *build_tab(FILE *text, const Family &family) {
     tab->code_to_uni[i] = static_cast<uint16_t>(i);
     tab->uni_to_code[i] = static_cast<int32_t>(i);
   }
-  char line[200];
-  while (fgets(line, sizeof(line), text) != nullptr) {
-    const size_t length = strlen(line);
-    // A line longer than the buffer: its rest is not a line of its own.
-    const bool whole = length > 0 && (line[length - 1] == '\n' || feof(text));
-    if (length >= 13) {
-      const int32_t code = cjk::four_hex_digits(line, 2), unit = cjk::four_hex_digits(line, 9);
-      if (code >= 0 && unit >= 0) {
-        const uint32_t c = (static_cast<uint32_t>(code) + family.text_offset) & 0xFFFF;
-        tab->code_to_uni[c] = static_cast<uint16_t>(unit);
-        tab->uni_to_code[unit] = static_cast<int32_t>(c);
-      }
-    }
-    if (!whole) {
-      int ch;
-      while ((ch = fgetc(text)) != EOF && ch != '\n') {
-      }
-    }
+  std::string body;
+  if (!cjk::read_stream_text(text, &body)) {
+    rm_tab(tab);
+    return nullptr;
   }
+  // Lines of at most 199 characters: "0x", four digits, one character, "0x",
+  // four digits.
+  cjk::for_each_line(body, 199, [&](const char *line, size_t length) {
+    if (length < 13) return true;
+    const int32_t code = cjk::four_hex_digits(line, 2), unit = cjk::four_hex_digits(line, 9);
+    if (code >= 0 && unit >= 0) {
+      const uint32_t c = (static_cast<uint32_t>(code) + family.text_offset) & 0xFFFF;
+      tab->code_to_uni[c] = static_cast<uint16_t>(unit);
+      tab->uni_to_code[unit] = static_cast<int32_t>(c);
+    }
+    return true;
+  });
   return tab;
 }
 

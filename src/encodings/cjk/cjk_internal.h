@@ -13,13 +13,32 @@
 
 namespace cjk {
 
-// The rest of the stream from its position; false on a read error.
-inline bool read_stream_text(FILE *stream, std::string *text) {
+// The rest of the stream from its position; false on a read error or when
+// it goes on beyond `limit` bytes (a device or a pipe that never ends; the
+// mapping texts are well under a megabyte).
+inline bool read_stream_text(FILE *stream, std::string *text, size_t limit = size_t{64} << 20) {
   text->clear();
   char chunk[65536];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), stream)) > 0) text->append(chunk, n);
+  while ((n = fread(chunk, 1, sizeof(chunk), stream)) > 0) {
+    if (text->size() + n > limit) return false;
+    text->append(chunk, n);
+  }
   return ferror(stream) == 0;
+}
+
+// Calls line(begin, length) for each line of the text, the line feed left
+// out; a line longer than `longest` is cut to it.
+template <class Line>
+void for_each_line(const std::string &text, size_t longest, Line line) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const size_t length = end - pos < longest ? end - pos : longest;
+    if (!line(text.data() + pos, length)) return;
+    pos = end + 1;
+  }
 }
 
 inline void write_u16_cells(FILE *stream, const uint16_t *cells, size_t count) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "encodings/checked_read.h"
@@ -65,26 +66,27 @@ euc_table *build_euc_table(FILE *text) {
   if (text == nullptr) return nullptr;
   euc_table *table = new_table();
   if (table == nullptr) return nullptr;
-  char line[200];
+  std::string body;
+  if (!cjk::read_stream_text(text, &body)) {
+    rm_euc_table(table);
+    return nullptr;
+  }
+  // Lines of at most 199 characters, the JIS digits at characters 10-13 and
+  // the UCS-2 digits at 17-20; a line "EOF" ends the text.
   uint32_t row = 0;
-  while (row < EUC_TABLE_ROWS && fgets(line, sizeof(line), text) != nullptr) {
-    const size_t length = strlen(line);
-    if (strcmp(line, "EOF") == 0 || strcmp(line, "EOF\n") == 0) break;
-    if (length > 0 && line[length - 1] != '\n' && !feof(text)) {
-      int ch;  // the rest of an overlong line
-      while ((ch = fgetc(text)) != EOF && ch != '\n') {
-      }
-    }
-    if (length < 20) continue;
+  cjk::for_each_line(body, 199, [&](const char *line, size_t length) {
+    if (row >= EUC_TABLE_ROWS || (length == 3 && memcmp(line, "EOF", 3) == 0)) return false;
+    if (length < 20) return true;
     const int32_t jis = cjk::four_hex_digits(line, 9), unit = cjk::four_hex_digits(line, 16);
-    if (jis < 0 || unit < 0) continue;
+    if (jis < 0 || unit < 0) return true;
     const uint16_t euc = static_cast<uint16_t>(jis + 0x8080);
     table->euc_to_uni->keys[row] = euc;
     table->euc_to_uni->values[row] = static_cast<uint16_t>(unit);
     table->uni_to_euc->keys[row] = static_cast<uint16_t>(unit);
     table->uni_to_euc->values[row] = euc;
     ++row;
-  }
+    return true;
+  });
   sort_pairs(table->euc_to_uni);
   sort_pairs(table->uni_to_euc);
   return table;
