@@ -147,21 +147,25 @@ int from_uni(d_string *out, const uint16_t *units, uint64_t count, const cjk_cod
   cjk::ByteSink sink(out, 2 * n);
   const int32_t *u2c = tab->uni_to_code;
   const uint16_t *c2u = tab->code_to_uni;
+  // At most two bytes a unit.
+  if (!sink.reserve(2 * n)) n = 0;
+  unsigned char *w = reinterpret_cast<unsigned char *>(sink.end());
+  const unsigned char *const start = w;
   for (uint64_t i = 0; i < n; ++i) {
-    if (!sink.reserve(2)) break;
     const uint32_t u = units[i];
     const uint32_t v = static_cast<uint32_t>(u2c[u]);
     const bool single = v < family.lead_min;
     // A two-byte code equal to its unit is one the text did not name.
     const bool pair = v <= 0xFFFF && v != u && (v >> 8) >= family.lead_min && (v & 0xFF) != 0;
     if ((single || pair) && c2u[v] == u) {
-      if (pair) sink.put(static_cast<unsigned char>(v >> 8));
-      sink.put(static_cast<unsigned char>(v));
+      if (pair) *w++ = static_cast<unsigned char>(v >> 8);
+      *w++ = static_cast<unsigned char>(v);
       continue;
     }
     if (cjk::is_high_surrogate(u) && i + 1 < n && cjk::is_low_surrogate(units[i + 1])) ++i;
-    sink.put('?');
+    *w++ = '?';
   }
+  sink.commit(static_cast<uint64_t>(w - start));
   sink.finish();
   return 0;
 }

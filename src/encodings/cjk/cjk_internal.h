@@ -135,6 +135,11 @@ class Sink {
   }
   uint64_t size() const { return n_; }
   bool ok() const { return ok_; }
+  // Direct writes for hot loops (byte stores may alias the sink's own
+  // fields, which keeps the compiler from holding them in registers):
+  // reserve first, write from end(), then commit the count written.
+  Cell *end() { return p_ + n_; }
+  void commit(uint64_t count) { n_ += count; }
   void finish() {
     if (cap_ > 0) p_[n_] = 0;
     Traits::set_length(out_, n_);

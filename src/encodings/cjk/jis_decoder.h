@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace cjk {
 
@@ -138,11 +139,13 @@ void decode_jis_run(const unsigned char *s, size_t n, Emitter &emit) {
 template <class Emitter>
 void decode_jis_runs(const unsigned char *text, size_t n, Emitter &emit) {
   size_t start = 0;
-  for (size_t i = 0; i <= n; ++i) {
-    if (i < n && text[i] != 0) continue;
-    if (i > start) decode_jis_run(text + start, i - start, emit);
-    if (i < n) emit.zero();
-    start = i + 1;
+  while (start <= n) {
+    const void *zero = start < n ? memchr(text + start, 0, n - start) : nullptr;
+    const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const unsigned char *>(zero) - text) : n;
+    if (end > start) decode_jis_run(text + start, end - start, emit);
+    if (end == n) return;
+    emit.zero();
+    start = end + 1;
   }
 }
 

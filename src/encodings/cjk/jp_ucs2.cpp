@@ -101,20 +101,51 @@ bool raw_byte(Target target, uint32_t u) {
   return false;
 }
 
+// Shift-JIS and EUC-JP: at most two bytes a unit, written straight into
+// the output.
+template <Target T>
+void uni_to_two_byte_code(ByteSink &sink, const uint16_t *units, size_t n, const jp_map_table table) {
+  if (!sink.reserve(2 * n)) return;
+  unsigned char *w = reinterpret_cast<unsigned char *>(sink.end());
+  const unsigned char *const start = w;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t u = units[i];
+    if (u == 0xFEFF || u == 0xFFFE) continue;
+    const uint16_t v = jp_map_cell(table, u);
+    if (v != 0) {
+      if (v >> 8) *w++ = static_cast<unsigned char>(v >> 8);
+      if (v & 0xFF) *w++ = static_cast<unsigned char>(v);
+    } else if (raw_byte(T, u)) {
+      *w++ = static_cast<unsigned char>(u);
+    } else {
+      // One replacement for a whole surrogate pair.
+      if (cjk::is_high_surrogate(u) && i + 1 < n && cjk::is_low_surrogate(units[i + 1])) ++i;
+      *w++ = T == Target::kSjis ? 0x81 : 0xA2;
+      *w++ = T == Target::kSjis ? 0xAC : 0xAE;
+    }
+  }
+  sink.commit(static_cast<uint64_t>(w - start));
+}
+
 template <Target T>
 int uni_to_jp(d_string *out, const uint16_t *units, int64_t count, const jp_maptb *tb) {
   const size_t n = unit_count(units, count);
-  ByteSink sink(out, T == Target::kJis ? n * 2 + 8 : n * 2);
-  cjk::JpWriter<T> writer(sink);
+  ByteSink sink(out, n * 2 + (T == Target::kJis ? 8 : 0));
   const jp_map_table table = tb->table;
-  for (size_t i = 0; i < n; ++i) {
-    if (!sink.reserve(5)) break;
+  if (T != Target::kJis) {
+    uni_to_two_byte_code<T>(sink, units, n, table);
+    sink.finish();
+    return 1;
+  }
+  cjk::JpWriter<T> writer(sink);
+  // At most two bytes a unit, and three more for an escape sequence.
+  for (size_t i = 0; i < n && sink.reserve(5); ++i) {
     const uint32_t u = units[i];
     if (u == 0xFEFF || u == 0xFFFE) continue;
     const uint16_t v = jp_map_cell(table, u);
     if (v != 0) {
       writer.value(v);
-    } else if (T == Target::kJis && (u == 0xA5 || u == 0x203E)) {
+    } else if (u == 0xA5 || u == 0x203E) {
       // The yen sign and the overline of JIS X 0201 Roman.
       writer.roman_mode();
       sink.put(u == 0xA5 ? 0x5C : 0x7E);
@@ -244,23 +275,27 @@ int jp_euc_to_uni(d_ustring *out, const char *text, const jp_maptb *tb) {
 
 namespace {
 
+// Units into a sink sized for one unit per input byte, which JIS never
+// exceeds.
 struct JisToUnits {
   UnitSink &sink;
   uint16_t *const *rows;
   void single(unsigned b, cjk::JisSet set) {
     uint16_t m = rows[0][b];
-    if (set == cjk::JisSet::kRoman && (b == 0x5C || b == 0x7E))
-      m = b == 0x5C ? 0x00A5 : 0x203E;
-    else if (set == cjk::JisSet::kKatakana && b >= 0x21 && b <= 0x5F)
-      m = static_cast<uint16_t>(0xFF61 + b - 0x21);
-    sink.put_checked(m != 0 ? m : static_cast<uint16_t>(b));
+    if (set != cjk::JisSet::kAscii) {
+      if (set == cjk::JisSet::kRoman && (b == 0x5C || b == 0x7E))
+        m = b == 0x5C ? 0x00A5 : 0x203E;
+      else if (set == cjk::JisSet::kKatakana && b >= 0x21 && b <= 0x5F)
+        m = static_cast<uint16_t>(0xFF61 + b - 0x21);
+    }
+    sink.put(m != 0 ? m : static_cast<uint16_t>(b));
   }
   void pair(unsigned l, unsigned t) {
     const uint16_t m = rows[l][t];
-    sink.put_checked(m != 0 ? m : JP_GETA_MARK);
+    sink.put(m != 0 ? m : JP_GETA_MARK);
   }
-  void cut() { sink.put_checked(JP_GETA_MARK); }
-  void zero() { sink.put_checked(0); }
+  void cut() { sink.put(JP_GETA_MARK); }
+  void zero() { sink.put(0); }
 };
 
 }  // namespace
@@ -269,7 +304,7 @@ int jp_jis_to_uni_with_len(d_ustring *out, const char *text, int64_t length, con
   const size_t n = text_length(text, length);
   UnitSink sink(out, n);
   JisToUnits emit{sink, tb->table};
-  if (n > 0) cjk::decode_jis_runs(reinterpret_cast<const unsigned char *>(text), n, emit);
+  if (n > 0 && sink.ok()) cjk::decode_jis_runs(reinterpret_cast<const unsigned char *>(text), n, emit);
   sink.finish();
   return 1;
 }
