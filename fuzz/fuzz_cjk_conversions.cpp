@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cjk_fuzz_support.h"
 #include "encodings/chmap_conv.h"
 #include "encodings/cjk/cjk_langmap.h"
 #include "encodings/cjk/jp_among.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-void quiet_hook(int32_t, const char *) {}
-
 struct State {
   chmap *map = nullptr;
   cjk_langmaptab *guess = nullptr;
@@ -36,8 +35,7 @@ struct State {
   d_string *bytes2 = init_d_string(16);
   dl_tab *maps[4] = {init_dl_tab(16), init_dl_tab(16), init_dl_tab(16), init_dl_tab(16)};
   State() {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
+    cjk_fuzz::quiet_hooks();
     const std::string root = QUV_BUILD_ROOT "/misc/zxine/";
     map = load_chmap((root + "chmap.bin").c_str());
     FILE *fp = fopen((root + "cjk/cjk_langmap.bin").c_str(), "rb");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cjk_fuzz_support.h"
 #include "encodings/chmap.h"
 #include "encodings/cjk/cjk_code_tab.h"
 #include "encodings/cjk/cjk_langmap.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-void quiet_hook(int32_t, const char *) {}
-
 const std::string &scratch_path() {
   static const std::string path = [] {
     d_string *name = init_d_string(64);
@@ -36,38 +35,24 @@ const std::string &scratch_path() {
   return path;
 }
 
-// A stream over the bytes; null for no bytes (fmemopen refuses size 0).
-FILE *stream_over(const uint8_t *data, size_t size) {
-  if (size == 0) return fopen("/dev/null", "rb");
-  return fmemopen(const_cast<uint8_t *>(data), size, "rb");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool ready = [] {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
-    return true;
-  }();
-  (void)ready;
+  cjk_fuzz::quiet_hooks();
   if (size == 0) return 0;
   const uint8_t kind = data[0] % 11;
   ++data, --size;
   if (kind == 10) {
     // load_chmap from a path, with the checksum switch on or off.
     if (scratch_path().empty()) return 0;
-    FILE *fp = fopen(scratch_path().c_str(), "wb");
-    if (fp == nullptr) return 0;
-    fwrite(data, 1, size, fp);
-    fclose(fp);
+    cjk_fuzz::write_file(scratch_path(), data, size);
     set_checksum(size % 2);
     rm_chmap(load_chmap(scratch_path().c_str()), 0);
     set_checksum(1);
     unlink(scratch_path().c_str());
     return 0;
   }
-  FILE *fp = stream_over(data, size);
+  FILE *fp = cjk_fuzz::stream_over(data, size);
   if (fp == nullptr) return 0;
   switch (kind) {
     case 0: rm_jp_maptb(read_bin_jp_maptb(fp)); break;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "cjk_fuzz_support.h"
 #include "encodings/chmap.h"
 #include "encodings/cjk/cjk_code_tab.h"
 #include "encodings/cjk/cjk_langmap.h"
@@ -25,14 +26,8 @@
 
 namespace {
 
-void quiet_hook(int32_t, const char *) {}
-
-void write_file(const std::string &path, const void *bytes, size_t size) {
-  FILE *fp = fopen(path.c_str(), "wb");
-  if (fp == nullptr) return;
-  fwrite(bytes, 1, size, fp);
-  fclose(fp);
-}
+using cjk_fuzz::stream_over;
+using cjk_fuzz::write_file;
 
 // A scratch folder holding one small table of each kind, as the
 // configurations name them.
@@ -60,6 +55,13 @@ const std::string &scratch_dir() {
       rm_big5_tab(tab);
       fclose(fp);
     }
+    // Removed when the fuzzer ends.
+    static std::string to_remove;
+    to_remove = made;
+    atexit([] {
+      for (const char *name : {"j", "s", "c", "m", "p"}) unlink((to_remove + name).c_str());
+      rmdir(to_remove.c_str());
+    });
     return made;
   }();
   return dir;
@@ -80,20 +82,10 @@ class Quiet {
   FILE *saved_;
 };
 
-FILE *stream_over(const uint8_t *data, size_t size) {
-  if (size == 0) return fopen("/dev/null", "rb");
-  return fmemopen(const_cast<uint8_t *>(data), size, "rb");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool ready = [] {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
-    return true;
-  }();
-  (void)ready;
+  cjk_fuzz::quiet_hooks();
   if (size == 0 || scratch_dir().empty()) return 0;
   const uint8_t kind = data[0] % 10;
   const uint8_t detail = data[0] / 10;
