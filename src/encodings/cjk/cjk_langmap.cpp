@@ -322,7 +322,7 @@ void read_hash_escstr(hash_string *escapes, const char *directory) {
 }
 
 int32_t find_escape_sequence(const d_ustring *text, const static_hash_string *escapes) {
-  if (text == nullptr || escapes == nullptr) return CJK_ENC_NOTHING_FOUND;
+  if (text == nullptr || text->units == nullptr || escapes == nullptr) return CJK_ENC_NOTHING_FOUND;
   const uint16_t *u = text->units;
   for (size_t i = 0; u[i] != 0;) {
     if (u[i] != 0x1B) {
@@ -407,6 +407,7 @@ int32_t find_lang_with_charmap(int32_t *encoding, const d_ustring *text,
   int32_t member[7] = {0, 0, 0, 0, 0, 0, 0};  // c j k cj ck jk cjk
   int32_t fc = 0, fj = 0, fk = 0, cgb = 0, cbig = 0, jeuc = 0, jsjs = 0, kksc = 0, kksx = 0;
   int32_t total = 0, pair_spaces = 0, singles = 0, single_spaces = 0;
+  if (tables == nullptr || text == nullptr || text->units == nullptr) return CJK_LANG_UNDECIDED;
   const uint16_t *u = text->units;
   for (size_t i = 0; u[i] != 0;) {
     const uint32_t lead = u[i];
