@@ -11,7 +11,7 @@ PACKAGES=(
   python3-numpy python3-scipy
   libfst-dev libfst-tools wamerican
   libprotobuf-dev
-  python3 icu-devtools gettext
+  python3 icu-devtools gettext locales
 )
 
 missing=()

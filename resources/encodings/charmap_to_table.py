@@ -25,7 +25,8 @@ def read_charmap(path):
                 in_map = True
             elif line.startswith("END CHARMAP"):
                 break
-            elif in_map and not line.startswith(comment):
+            elif not line.startswith(comment):
+                # A few charmaps (MAC-CENTRALEUROPE) have no CHARMAP line.
                 m = ENTRY.match(line)
                 if not m:
                     continue

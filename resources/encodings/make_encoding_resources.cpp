@@ -9,28 +9,13 @@
 #include "encodings/unicode/case_mapping.h"
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
+#include "resource_output.h"
 
 namespace {
 
 int usage() {
   fprintf(stderr, "usage: make_encoding_resources case|punc|bytemap SOURCE TARGET\n");
   return 2;
-}
-
-FILE *open_target(const char *path) {
-  FILE *fp = fopen(path, "wb");
-  if (fp == nullptr) fprintf(stderr, "%s: cannot open for writing\n", path);
-  return fp;
-}
-
-int finish(FILE *fp, const char *path) {
-  bool failed = ferror(fp) != 0;
-  if (p_fclose(fp) != 0 || failed) {
-    fprintf(stderr, "%s: write failed\n", path);
-    remove(path);
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace
