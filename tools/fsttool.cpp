@@ -9,6 +9,7 @@
 //     stats IN          type, states, transitions, deterministic, tree
 //     det IN OUT        a deterministic copy (epsilon transitions removed first)
 //     rmeps IN OUT      the automaton without its epsilon transitions
+//     min IN OUT        pruned in place, then the standard minimisation
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -23,6 +24,7 @@
 #include "foundation/hooks.h"
 #include "fst/det_fsobject.h"
 #include "fst/fso_checks.h"
+#include "fst/gmnm_fso.h"
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -35,7 +37,7 @@ namespace {
 int usage() {
   fputs(
       "usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n"
-      "       | det IN OUT | rmeps IN OUT\n",
+      "       | det IN OUT | rmeps IN OUT | min IN OUT\n",
       stderr);
   return 1;
 }
@@ -117,6 +119,12 @@ FSOBJECT *rmeps_op(FSOBJECT *fso) {
   return fso;
 }
 
+// States that reach no final state would keep their predecessors apart.
+FSOBJECT *min_op(FSOBJECT *fso) {
+  prune_fso(fso, 1);
+  return gmnm_standard_fsobject(fso);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -150,5 +158,6 @@ int main(int argc, char **argv) {
   if (op == "stats" && argc == 3) return stats(argv[2]);
   if (op == "det" && argc == 4) return transform(argv[2], argv[3], det_op);
   if (op == "rmeps" && argc == 4) return transform(argv[2], argv[3], rmeps_op);
+  if (op == "min" && argc == 4) return transform(argv[2], argv[3], min_op);
   return usage();
 }
