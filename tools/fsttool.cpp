@@ -10,6 +10,7 @@
 //     det IN OUT        a deterministic copy (epsilon transitions removed first)
 //     rmeps IN OUT      the automaton without its epsilon transitions
 //     min IN OUT        pruned in place, then the standard minimisation
+//     paths IN          every path from state 0, one line each
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -25,6 +26,7 @@
 #include "fst/det_fsobject.h"
 #include "fst/fso_checks.h"
 #include "fst/gmnm_fso.h"
+#include "fst/npath_fso.h"
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -37,7 +39,7 @@ namespace {
 int usage() {
   fputs(
       "usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n"
-      "       | det IN OUT | rmeps IN OUT | min IN OUT\n",
+      "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN\n",
       stderr);
   return 1;
 }
@@ -158,6 +160,12 @@ int main(int argc, char **argv) {
   if (op == "stats" && argc == 3) return stats(argv[2]);
   if (op == "det" && argc == 4) return transform(argv[2], argv[3], det_op);
   if (op == "rmeps" && argc == 4) return transform(argv[2], argv[3], rmeps_op);
+  if (op == "paths" && argc == 3) {
+    FSOBJECT *fso = load(argv[2]);
+    lst_paths_fso(stdout, fso);
+    rm_fsobject(fso);
+    return 0;
+  }
   if (op == "min" && argc == 4) return transform(argv[2], argv[3], min_op);
   return usage();
 }
