@@ -36,6 +36,9 @@ namespace fst_det {
 // each once, in order of discovery by a depth-first walk in cursor order.
 std::vector<uint32_t> epsilon_closure(FSOBJECT *fso, fso_cursor &cursor, uint32_t n,
                                       const std::vector<uint32_t> &eps);
+// Deletes, state by state, every transition the predicate (given the
+// cursor) picks.
+void delete_transitions_if(FSOBJECT *fso, const std::function<bool(void *)> &doomed);
 // Deletes every transition whose label vector is the epsilon vector.
 void delete_epsilons(FSOBJECT *fso, const std::vector<uint32_t> &eps);
 // The epsilon vector of the object: each band's epsilon label; empty when

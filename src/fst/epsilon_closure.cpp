@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "fst/det_internal.h"
@@ -51,23 +52,17 @@ std::vector<uint32_t> epsilon_closure(FSOBJECT *fso, fso_cursor &cursor, uint32_
   return found;
 }
 
-void delete_epsilons(FSOBJECT *fso, const std::vector<uint32_t> &eps) {
-  std::vector<uint32_t> labels(eps.size());
+void delete_transitions_if(FSOBJECT *fso, const std::function<bool(void *)> &doomed) {
   void *current = fso->getTransX(fso);
   void *previous = fso->getTransX(fso);
   const uint32_t size = fso->sizeTransX(fso);
   for (uint32_t j = 0; j < fso->nb_states; ++j) {
-    for (void *c; (c = fso->firstTransX(fso, current, j)) != nullptr;) {
-      fso->labelsX(fso, labels.data(), c);
-      if (labels != eps) break;
+    for (void *c; (c = fso->firstTransX(fso, current, j)) != nullptr && doomed(c);)
       fso->deleteFirstTransX(fso, j);
-    }
     if (fso->firstTransX(fso, current, j) == nullptr) continue;
     memcpy(previous, current, size);
-    void *c = fso->nextTransX(fso, current);
-    while (c != nullptr) {
-      fso->labelsX(fso, labels.data(), c);
-      if (labels == eps) {
+    for (void *c = fso->nextTransX(fso, current); c != nullptr;) {
+      if (doomed(c)) {
         c = fso->deleteTransX(fso, j, previous, current);
       } else {
         memcpy(previous, current, size);
@@ -77,6 +72,14 @@ void delete_epsilons(FSOBJECT *fso, const std::vector<uint32_t> &eps) {
   }
   fso->freeTransX(fso, previous);
   fso->freeTransX(fso, current);
+}
+
+void delete_epsilons(FSOBJECT *fso, const std::vector<uint32_t> &eps) {
+  std::vector<uint32_t> labels(eps.size());
+  delete_transitions_if(fso, [&](void *c) {
+    fso->labelsX(fso, labels.data(), c);
+    return labels == eps;
+  });
 }
 
 }  // namespace fst_det
