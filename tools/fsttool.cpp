@@ -7,6 +7,10 @@
 //     display IN MODE   the display of an automaton in a mode (0 to 4, 10 to 14)
 //     prune IN OUT      a pruned copy of an automaton, saved to OUT
 //     stats IN          type, states, transitions, deterministic, tree
+//     det IN OUT        a deterministic copy (epsilon transitions removed first)
+//     rmeps IN OUT      the automaton without its epsilon transitions
+//     min IN OUT        pruned in place, then the standard minimisation
+//     paths IN          every path from state 0, one line each
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -19,7 +23,10 @@
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
 #include "foundation/hooks.h"
+#include "fst/det_fsobject.h"
 #include "fst/fso_checks.h"
+#include "fst/gmnm_fso.h"
+#include "fst/npath_fso.h"
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -30,8 +37,10 @@
 namespace {
 
 int usage() {
-  fputs("usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n",
-        stderr);
+  fputs(
+      "usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n"
+      "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN\n",
+      stderr);
   return 1;
 }
 
@@ -95,6 +104,29 @@ int stats(const char *path) {
   return 0;
 }
 
+// Loads IN, makes the new object, saves it to OUT.
+int transform(const char *in, const char *out, FSOBJECT *(*make)(FSOBJECT *)) {
+  FSOBJECT *fso = load(in);
+  FSOBJECT *made = make(fso);
+  if (made == nullptr) return 1;
+  save(out, made);
+  if (made != fso) rm_fsobject(made);
+  rm_fsobject(fso);
+  return 0;
+}
+
+FSOBJECT *det_op(FSOBJECT *fso) { return det_fsobject(nullptr, fso, 1); }
+FSOBJECT *rmeps_op(FSOBJECT *fso) {
+  supp_epsi_fsobject(fso, nullptr);
+  return fso;
+}
+
+// States that reach no final state would keep their predecessors apart.
+FSOBJECT *min_op(FSOBJECT *fso) {
+  prune_fso(fso, 1);
+  return gmnm_standard_fsobject(fso);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -126,5 +158,14 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (op == "stats" && argc == 3) return stats(argv[2]);
+  if (op == "det" && argc == 4) return transform(argv[2], argv[3], det_op);
+  if (op == "rmeps" && argc == 4) return transform(argv[2], argv[3], rmeps_op);
+  if (op == "paths" && argc == 3) {
+    FSOBJECT *fso = load(argv[2]);
+    lst_paths_fso(stdout, fso);
+    rm_fsobject(fso);
+    return 0;
+  }
+  if (op == "min" && argc == 4) return transform(argv[2], argv[3], min_op);
   return usage();
 }

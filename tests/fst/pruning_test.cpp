@@ -23,6 +23,7 @@
 #include "fst/labels.h"
 #include "fst/props.h"
 #include "fst/support/layout_kinds.h"
+#include "fst/support/openfst.h"
 #include "fst/support/ref_layout.h"
 #include "support/recording_hook.h"
 
@@ -320,28 +321,8 @@ TEST(PruneOldInterface, WarnsOnceAndUsesTheOldDeletions) {
   rm_fsobject(fso);
 }
 
-namespace {
-
-bool have_openfst() {
-  return access("/usr/bin/fstcompile", X_OK) == 0 && access("/usr/bin/fstconnect", X_OK) == 0 &&
-         access("/usr/bin/fstequivalent", X_OK) == 0 && access("/usr/bin/fstinfo", X_OK) == 0;
-}
-
-// OpenFst's text form of a one-band acceptor: the start state's lines
-// first, labels as byte values.
-std::string openfst_text(FSOBJECT *fso) {
-  std::ostringstream arcs, finals;
-  void *c = fso->getTransX(fso);
-  for (uint32_t s = 0; s < fso->nb_states; ++s) {
-    for (void *p = fso->firstTransX(fso, c, s); p; p = fso->nextTransX(fso, p))
-      arcs << s << ' ' << fso->arrStateX(fso, p) << ' ' << fso->labelX(fso, p, 0) << '\n';
-    if (fso->stateType(fso, s) != 0) finals << s << '\n';
-  }
-  fso->freeTransX(fso, c);
-  return arcs.str() + finals.str();
-}
-
-}  // namespace
+using fst_test::have_openfst;
+using fst_test::openfst_text;
 
 TEST(PruneAgainstOpenFst, KeepsTheStatesFstconnectKeeps) {
   if (!have_openfst()) GTEST_SKIP() << "OpenFst's tools (libfst-tools) are not installed";

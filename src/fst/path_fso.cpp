@@ -1,0 +1,95 @@
+#include <cstring>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/npath_fso.h"
+
+namespace fst_paths {
+void path_text(d_string *out, d_string *work, FSOBJECT *fso, uint32_t length,
+               const std::vector<std::vector<uint32_t>> &labels, const char *band_separator,
+               const char *end_separator, bool bare_band_is_char);
+}
+
+namespace {
+
+// Paths longer than the maximum once ran past both arrays: they grow.
+void grow(path_fso *p, uint32_t maximum) {
+  auto *states = static_cast<uint32_t *>(kx_alloc0((maximum + 1) * 4ull));
+  auto *trans = static_cast<uint32_t *>(kx_alloc0((maximum + 1) * 4ull));
+  if (p->states != nullptr) {
+    memcpy(states, p->states, (p->maximum + 1) * 4ull);
+    memcpy(trans, p->transitions, (p->maximum + 1) * 4ull);
+    kx_free(p->states);
+    kx_free(p->transitions);
+  }
+  p->states = states;
+  p->transitions = trans;
+  p->maximum = maximum;
+}
+
+uint32_t descend(path_fso *p, FSOBJECT *fso) {
+  for (;;) {
+    if (p->maximum < p->length + 2) grow(p, p->length + 32);
+    uint32_t h = FSO_firstTrans(fso, p->states[p->length]);
+    if (h == 0) return FSO_ABSENT;
+    p->transitions[p->length] = h;
+    uint32_t to = fso->arrState(fso, h);
+    p->states[++p->length] = to;
+    if (int32_t type = fso->stateType(fso, to); type != 0) return static_cast<uint32_t>(type);
+  }
+}
+
+}  // namespace
+
+path_fso *init_path_fso(uint32_t maximum) {
+  auto *p = static_cast<path_fso *>(kx_alloc0(sizeof(path_fso)));
+  grow(p, maximum);
+  return p;
+}
+
+void free_path_fso(path_fso **p) {
+  if (p == nullptr || *p == nullptr) return;
+  kx_free((*p)->states);
+  kx_free((*p)->transitions);
+  kx_free(*p);
+  *p = nullptr;
+}
+
+uint32_t first_path_fso(path_fso *p, FSOBJECT *fso, uint32_t start) {
+  p->length = 0;
+  p->states[0] = start;
+  return descend(p, fso);
+}
+
+uint32_t next_path_fso(path_fso *p, FSOBJECT *fso) {
+  if (FSO_firstTrans(fso, p->states[p->length]) != 0) return descend(p, fso);
+  for (uint32_t k = p->length; k-- > 0;) {
+    uint32_t h = FSO_nextTrans(fso, p->transitions[k]);
+    if (h == 0) continue;
+    p->transitions[k] = h;
+    uint32_t to = fso->arrState(fso, h);
+    p->length = k + 1;
+    p->states[p->length] = to;
+    if (int32_t type = fso->stateType(fso, to); type != 0) return static_cast<uint32_t>(type);
+    return descend(p, fso);
+  }
+  p->length = 0;
+  return FSO_ABSENT;
+}
+
+void dsprint_path_fso(d_string *out, d_string *work, path_fso *p, FSOBJECT *fso,
+                      const char *band_separator, const char *end_separator) {
+  const uint32_t dim = fso->spaceDim(fso);
+  std::vector<std::vector<uint32_t>> labels(p->length, std::vector<uint32_t>(dim));
+  for (uint32_t i = 0; i < p->length; ++i) fso->labels(fso, labels[i].data(), p->transitions[i]);
+  fst_paths::path_text(out, work, fso, p->length, labels, band_separator, end_separator, false);
+}
+
+void fprint_path_fso(FILE *stream, d_string *out, d_string *work, path_fso *p, FSOBJECT *fso,
+                     const char *band_separator, const char *end_separator) {
+  dsprint_path_fso(out, work, p, fso, band_separator, end_separator);
+  fprintf(stream, "%s\n", out->buffer != nullptr ? out->buffer : "");
+}

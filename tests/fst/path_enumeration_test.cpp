@@ -1,0 +1,139 @@
+// Path enumerators on every layout kind (the extended walker) and on the
+// reference layout through the old interface: order of paths, the end,
+// growth past the size given at creation, and the texts of a path.
+#include "fst/npath_fso.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/d_string.h"
+#include "fst/alp_ascii.h"
+#include "fst/alp_int.h"
+#include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/support/layout_kinds.h"
+#include "fst/support/ref_layout.h"
+#include "fst/support/test_util.h"
+#include "support/recording_hook.h"
+
+using fst_test::char_fso;
+using fst_test::layout_kind;
+
+namespace {
+
+class PathEnumeration : public ::testing::TestWithParam<layout_kind> {
+ protected:
+  void SetUp() override { fst_test::install_ref_layouts(); }
+  void TearDown() override { fst_test::uninstall_ref_layouts(); }
+};
+
+std::vector<std::string> npaths(FSOBJECT *fso, uint32_t capacity) {
+  std::vector<std::string> out;
+  npath_fso *p = init_npath_fso(capacity, fso);
+  d_string *text = init_d_string(16), *work = init_d_string(16);
+  for (uint32_t r = first_npath_fso(p, fso, 0); r != FSO_ABSENT; r = next_npath_fso(p, fso)) {
+    dsprint_npath_fso(text, work, p, fso, ":", "/");
+    out.push_back(text->buffer);
+  }
+  free_d_string(work);
+  free_d_string(text);
+  rm_npath_fso(p, 0);
+  return out;
+}
+
+std::vector<std::string> old_paths(FSOBJECT *fso, uint32_t maximum) {
+  std::vector<std::string> out;
+  path_fso *p = init_path_fso(maximum);
+  d_string *text = init_d_string(16), *work = init_d_string(16);
+  for (uint32_t r = first_path_fso(p, fso, 0); r != FSO_ABSENT; r = next_path_fso(p, fso)) {
+    dsprint_path_fso(text, work, p, fso, ":", "/");
+    out.push_back(text->buffer);
+  }
+  free_d_string(work);
+  free_d_string(text);
+  free_path_fso(&p);
+  EXPECT_EQ(p, nullptr);
+  return out;
+}
+
+TEST_P(PathEnumeration, WordsInDepthFirstOrderThenTheEnd) {
+  FSOBJECT *fso = char_fso(GetParam(), "0a1 1b2 2c3 0b4", {2, 3, 4});
+  EXPECT_EQ(npaths(fso, 10), (std::vector<std::string>{"ab", "abc", "b"}));
+  rm_fsobject(fso);
+}
+
+TEST_P(PathEnumeration, AFinalStartStateAloneGivesNoPath) {
+  FSOBJECT *fso = char_fso(GetParam(), "", {0});
+  EXPECT_TRUE(npaths(fso, 10).empty());
+  rm_fsobject(fso);
+}
+
+TEST_P(PathEnumeration, PathsLongerThanTheCapacityGrowIt) {
+  FSOBJECT *fso = char_fso(GetParam(), "0a1 1b2 2c3 3d4 4e5 5f6", {6});
+  EXPECT_EQ(npaths(fso, 1), (std::vector<std::string>{"abcdef"}));
+  rm_fsobject(fso);
+}
+
+TEST_P(PathEnumeration, TargetStateEndsThePath) {
+  FSOBJECT *fso = char_fso(GetParam(), "0a1 1b2 0c2", {2});
+  npath_fso *p = init_npath_fso(4, fso);
+  EXPECT_EQ(first_npath_from_to_fso(p, fso, 0, 1), 0u);
+  EXPECT_EQ(p->length, 1u);
+  EXPECT_EQ(next_npath_from_to_fso(p, fso, 1), FSO_ABSENT);
+  rm_npath_fso(p, 0);
+  rm_fsobject(fso);
+}
+
+TEST_P(PathEnumeration, ListingPrintsEveryPath) {
+  FSOBJECT *fso = char_fso(GetParam(), "0a1 1b2 0c2", {2});
+  EXPECT_EQ(fst_test::text_of([&](FILE *f) { lst_paths_fso(f, fso); }), "ab\nc\n");
+  rm_fsobject(fso);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PathEnumeration, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+
+class OldInterfacePaths : public ::testing::Test {
+ protected:
+  void SetUp() override { fst_test::install_ref_layouts(); }
+  void TearDown() override { fst_test::uninstall_ref_layouts(); }
+};
+
+// A path longer than the walker's maximum once overran its arrays.
+TEST_F(OldInterfacePaths, LongerThanTheMaximumGrows) {
+  RecordingHooks quiet;
+  FSOBJECT *fso = char_fso(fst_test::layout_kinds()[1], "0a1 1b2 2c3 3d4 4e5 0x5", {5});
+  EXPECT_EQ(old_paths(fso, 2), (std::vector<std::string>{"abcde", "x"}));
+  rm_fsobject(fso);
+}
+
+TEST_F(OldInterfacePaths, IntLabelsAddUp) {
+  RecordingHooks quiet;
+  FSOBJECT *fso = fst_test::new_ref_fso(1, {alp_int_to_alph_o(init_alp_int(FSO_ABSENT))});
+  for (int i = 0; i < 3; ++i) fso->addState(fso);
+  uint32_t three = 3, four = 4;
+  fso->addTrans(fso, 0, &three, 1);
+  fso->addTrans(fso, 1, &four, 2);
+  fso->setStateType(fso, 2, 5);
+  EXPECT_EQ(old_paths(fso, 4), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(npaths(fso, 4), (std::vector<std::string>{"7"}));
+  rm_fsobject(fso);
+}
+
+TEST_F(OldInterfacePaths, TwoBandsWithSeparators) {
+  RecordingHooks quiet;
+  ALPH_O *ascii = get_alp_ascii_alph_o('0');
+  FSOBJECT *fso = fst_test::new_ref_fso(2, {ascii, ascii});
+  for (int i = 0; i < 3; ++i) fso->addState(fso);
+  uint32_t ab[2] = {'a', 'b'}, cd[2] = {'c', 'd'};
+  fso->addTrans(fso, 0, ab, 1);
+  fso->addTrans(fso, 1, cd, 2);
+  fso->setStateType(fso, 2, 5);
+  EXPECT_EQ(npaths(fso, 4), (std::vector<std::string>{"a:b/c:d/"}));
+  EXPECT_EQ(old_paths(fso, 4), (std::vector<std::string>{"a:b/c:d/"}));
+  rm_fsobject(fso);
+}
+
+}  // namespace
