@@ -1,6 +1,8 @@
 // code_o: the generic integer code. One record with a table of operations
 // over an inner object of one of five kinds (HF_ASCII, ALPHA0, DELTA, GAMMA,
 // ALPHA_N). Callers go through the table only.
+// (Interface only so far: the table functions and read_code_o are still to
+// be written; nothing defines these declarations yet.)
 #pragma once
 
 #include <cstdint>
