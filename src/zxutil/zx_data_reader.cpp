@@ -1,10 +1,10 @@
 // The DATA= reader: the term-by-document counts as postings hung on the
 // term table, and the document slots.
 //
-// Postings are appended at a term's tail as rows come; a row whose
-// document is not after the tail's marks the term for sorting, and the
-// marked terms are sorted once at the end, so that rows in any order cost
-// O(n log n) rather than a list walk per row.
+// The rows are read once and kept; the postings are then laid out term by
+// term in one node array, each term's run sorted only when its rows came
+// out of document order, so that rows in any order cost O(n log n) and a
+// term's postings lie side by side for the folds that walk them.
 #include <algorithm>
 #include <vector>
 
@@ -48,29 +48,12 @@ int32_t checkRow(const dataRow &r, int64_t obs) {
   return 0;
 }
 
-// Sorts one term's postings by document and drops repeats of a document
-// (the row met first stays). True when a repeat was dropped.
-bool sortPostings(termEntry &t, std::vector<postingNode *> &scratch) {
-  scratch.clear();
-  for (postingNode *p = t.postingHead; p; p = p->next) scratch.push_back(p);
-  std::stable_sort(scratch.begin(), scratch.end(),
-                   [](const postingNode *a, const postingNode *b) { return a->docSlot < b->docSlot; });
-  bool repeated = false;
-  postingNode *last = nullptr;
-  t.postingHead = nullptr;
-  for (postingNode *p : scratch) {
-    if (last && last->docSlot == p->docSlot) {
-      repeated = true;
-      continue;
-    }
-    if (last) last->next = p;
-    else t.postingHead = p;
-    last = p;
-  }
-  if (last) last->next = nullptr;
-  t.postingTail = last;
-  return repeated;
-}
+// A checked row kept from the first pass, so that the data set is read
+// once.
+struct keptRow {
+  int64_t term, doc;
+  int32_t count;
+};
 
 }  // namespace
 
@@ -142,12 +125,18 @@ int32_t zxursp(termDocMatrix *m, procedureBlock *proc, int32_t) {
 
   // First pass: every row checked; the largest numbers size the tables.
   int64_t rows = 0, maxTerm = 0, maxDoc = 0;
+  std::vector<keptRow> kept;
+  const int64_t expected = in.observations();
+  if (expected > 0) kept.reserve(static_cast<size_t>(expected));
   while ((rc = xvread(in.ds)) == 0) {
     ++rows;
     if ((rc = checkRow(r, rows)) != 0) return rc;
-    maxTerm = std::max(maxTerm, static_cast<int64_t>(r.term));
-    maxDoc = std::max(maxDoc, static_cast<int64_t>(r.doc));
+    kept.push_back({static_cast<int64_t>(r.term), static_cast<int64_t>(r.doc),
+                    static_cast<int32_t>(r.count)});
+    maxTerm = std::max(maxTerm, kept.back().term);
+    maxDoc = std::max(maxDoc, kept.back().doc);
   }
+  in.close();
   if (rows == 0 || !zxuEnd(rc)) {
     if (!zxuEnd(rc)) xprrlog(0, rc);
     xpmlog(710, 861, ZXS("DATA"));
@@ -172,45 +161,63 @@ int32_t zxursp(termDocMatrix *m, procedureBlock *proc, int32_t) {
   m->docs = docs;
   m->numDocs = maxDoc;
 
-  // Second pass: the postings.
-  xvrewnd(in.ds);
-  std::vector<int64_t> unsorted;
-  std::vector<char> marked(static_cast<size_t>(m->numTerms), 0);
+  // The postings, laid out term by term in one node array (rows of a term
+  // in data set order), so that a term's postings lie side by side.
+  std::vector<int64_t> start(static_cast<size_t>(m->numTerms) + 1, 0);
   bool beyondTable = false;
-  while (xvread(in.ds) == 0) {
-    const int64_t doc = static_cast<int64_t>(r.doc) - 1;
-    const int64_t term = static_cast<int64_t>(r.term);
-    m->docs[doc].docId = doc;
-    if (term > m->numTerms) {
+  int64_t used = 0;
+  for (const keptRow &k : kept) {
+    m->docs[k.doc - 1].docId = k.doc - 1;
+    if (k.term > m->numTerms) {
       if (!beyondTable) xpmlog(710, 520);
       beyondTable = true;
       continue;
     }
-    termEntry &t = m->terms[term - 1];
-    if (!withKey) {
-      t.keepFlag = 'Y';
-      t.key = term;
-    }
-    postingNode *node = getNextDocCounter(m, rows);
-    if (!node) return 891;
-    node->docSlot = doc;
-    node->count = static_cast<int32_t>(r.count);
-    node->next = nullptr;
-    if (!t.postingHead) {
-      t.postingHead = node;
-    } else {
-      // Out of order (or a repeat): sorted once at the end.
-      if (doc <= t.postingTail->docSlot && !marked[term - 1]) {
-        marked[term - 1] = 1;
-        unsorted.push_back(term - 1);
-      }
-      t.postingTail->next = node;
-    }
-    t.postingTail = node;
+    ++start[static_cast<size_t>(k.term)];
+    ++used;
   }
-  std::vector<postingNode *> scratch;
+  for (size_t t = 1; t < start.size(); ++t) start[t] += start[t - 1];
+  if (used > 0 && !getNextDocCounter(m, used)) return 891;
+  postingNode *nodes = m->postingNodes;
+  std::vector<int64_t> fill(start.begin(), start.end() - 1);
+  for (const keptRow &k : kept) {
+    if (k.term > m->numTerms) continue;
+    postingNode &n = nodes[fill[static_cast<size_t>(k.term - 1)]++];
+    n.docSlot = k.doc - 1;
+    n.count = k.count;
+  }
+  kept = std::vector<keptRow>();
+  // Each term's run in document order; a repeated document keeps the row
+  // met first.
   bool repeated = false;
-  for (int64_t i : unsorted) repeated |= sortPostings(m->terms[i], scratch);
+  int64_t out = 0;
+  for (int64_t t = 0; t < m->numTerms; ++t) {
+    postingNode *first = nodes + start[static_cast<size_t>(t)];
+    postingNode *last = nodes + start[static_cast<size_t>(t) + 1];
+    if (first == last) continue;
+    termEntry &e = m->terms[t];
+    if (!withKey) {
+      e.keepFlag = 'Y';
+      e.key = t + 1;
+    }
+    bool ordered = true;
+    for (postingNode *p = first + 1; p < last && ordered; ++p) ordered = p[-1].docSlot < p->docSlot;
+    if (!ordered)
+      std::stable_sort(first, last,
+                       [](const postingNode &a, const postingNode &b) { return a.docSlot < b.docSlot; });
+    postingNode *head = nodes + out;
+    for (postingNode *p = first; p < last; ++p) {
+      if (nodes + out > head && nodes[out - 1].docSlot == p->docSlot) {
+        repeated = true;
+        continue;
+      }
+      nodes[out++] = *p;
+    }
+    for (postingNode *p = head; p < nodes + out; ++p) p->next = p + 1 < nodes + out ? p + 1 : nullptr;
+    e.postingHead = head;
+    e.postingTail = nodes + out - 1;
+  }
+  m->postingNodesUsed = out;
   if (repeated) xpmlog(710, 887);
   m->invertedDirty = 1;
   return 0;
