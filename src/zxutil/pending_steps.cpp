@@ -1,5 +1,6 @@
 // Stand-ins for the operations of the step driver that are not built
-// yet. Each answers 0 and changes nothing, except the text-index bridge,
+// yet (factorisation, factor and output data sets, topics, scoring code,
+// the text-index bridge). Each answers 0 and changes nothing, except the text-index bridge,
 // which ends the step with 710/599: SEARCH statements are parsed and
 // checked, but no index can be built, loaded or queried yet. Each Part
 // that is built deletes its stand-ins here.
@@ -16,58 +17,6 @@
 #include "zxutil/zx_topics.h"
 #include "zxutil/zx_weighting.h"
 #include "zxutil/zx_writers.h"
-
-// Term table and matrix readers.
-int32_t zxurkey(termDocMatrix *, procedureBlock *, termLookup *) { return 0; }
-int32_t zxursp(termDocMatrix *, procedureBlock *, int32_t) { return 0; }
-int32_t zxurdoc(termDocMatrix *, procedureBlock *, zxuSession *) { return 0; }
-
-// Matrix maintenance.
-int32_t zxuUpdateInverted(termDocMatrix *, zxuSession *) { return 0; }
-int32_t reindexchildren(termDocMatrix *, zxuSession *) { return 0; }
-int32_t undoFilter(termDocMatrix *, filterState *) { return 0; }
-int32_t undoAllFilter(termDocMatrix *, filterState *) { return 0; }
-int32_t undoSearch(termDocMatrix *, filterState *) { return 0; }
-int32_t undoAllSearch(termDocMatrix *, filterState *) { return 0; }
-int32_t getTKPoolAlloc(quv_pool **, void **, int64_t) { return 0; }
-int32_t readTheConfig(const zxuDataSet *, char *, int32_t *, int32_t *, int32_t *) { return 0; }
-
-// Weightings.
-int32_t zxucwgt(termDocMatrix *, weightingOptions *, procedureBlock *, filterState *,
-                zxuSession *) {
-  return 0;
-}
-int32_t zxurwgt(const zxuDataSet *, termDocMatrix *) { return 0; }
-
-// Keep, drop and select.
-int32_t zxurkeep(termDocMatrix *, const zxuDataSet *) { return 0; }
-int32_t zxurdr(termDocMatrix *, const zxuDataSet *) { return 0; }
-int32_t zxuapplykeep(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuapplydrop(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuSelectReduceW(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuSelectReduceF(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuSelectReduceN(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuSelectReduceNSQR(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuSelectReduceP(termDocMatrix *, selectOptions *) { return 0; }
-int32_t zxuwst(termDocMatrix *, const zxuDataSet *) { return 0; }
-
-// Synonyms.
-int32_t zxursyn(const zxuDataSet *, termDocMatrix *) { return 0; }
-int32_t zxuapplyParentSyn(synonymOptions *, termDocMatrix *) { return 0; }
-int32_t unsetSyns(synonymOptions *, termDocMatrix *) { return 0; }
-int32_t zxuwsyn(const zxuDataSet *, termDocMatrix *) { return 0; }
-
-// Filters and filter reductions.
-int32_t filtByTermData(termDocMatrix *, filterState *) { return 0; }
-int32_t filtByTermlist(termDocMatrix *, filterState *) { return 0; }
-int32_t filtOutByDocData(termDocMatrix *, filterState *) { return 0; }
-int32_t filtInByDocData(termDocMatrix *, filterState *) { return 0; }
-int32_t filtOutByDoclist(termDocMatrix *, filterState *) { return 0; }
-int32_t filtInByDoclist(termDocMatrix *, filterState *) { return 0; }
-int32_t zxuFilterReduceW(termDocMatrix *, filterState *) { return 0; }
-int32_t zxuFilterReduceF(termDocMatrix *, filterState *) { return 0; }
-int32_t zxuFilterReduceN(termDocMatrix *, filterState *) { return 0; }
-int32_t zxuFilterReduceP(termDocMatrix *, filterState *) { return 0; }
 
 // Factorisation and factor data sets.
 int32_t svdCalc(factorState *, termDocMatrix *, int32_t, zxuSession *) { return 0; }

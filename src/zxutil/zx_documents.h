@@ -12,6 +12,17 @@
 
 struct zxuSession;
 
+// One level of the target variable (procedureBlock::targetLevels).
+struct zxuTargetLevel {
+  int32_t levelNumber;
+  int32_t levelDocs;   // active documents of the level (recounted by the update)
+  int32_t termDocs;    // active documents of the current term family with it
+  char *value;         // a character target's value (target width), else null
+};
+
+// The target level of a document whose target is missing.
+constexpr int32_t ZXU_NO_LEVEL = 2147483647;
+
 int32_t zxurdoc(termDocMatrix *matrix, procedureBlock *proc, zxuSession *session);
 int32_t zxuwdoc(outputOptions *output, termDocMatrix *matrix, factorState *factors,
                 int32_t cellWeighting, projectionOptions *score, termLookup *lookup,

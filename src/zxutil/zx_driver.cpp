@@ -178,7 +178,7 @@ int32_t zxuGo(zxuSession *s) {
   if (!syn.unset) {
     if (zxuNamed(syn.synData) && (rc = zxursyn(&syn.synData, m)) != 0) return rc;
     if (syn.childCount > 0 && (syn.parentKey > 0 || syn.parentTermLength > 0)) {
-      if ((rc = R(zxuapplyParentSyn(&syn, m))) != 0) return rc;
+      if ((rc = R(zxuapplyParentSyn(&syn, m, &s->lookup))) != 0) return rc;
       syn.childCount = 0;
     }
   } else if ((rc = R(unsetSyns(&syn, m))) != 0) {

@@ -10,6 +10,11 @@
 
 struct zxuSession;
 
+// The family document vector of one term in the accumulator and the
+// family document list (the caller returns the touched cells to 0);
+// 0 or 800.
+int32_t popDocVecForTerm(termDocMatrix *matrix, termEntry *term);
+// Renumbers rows and columns after any change; 0 or 800.
 int32_t zxuUpdateInverted(termDocMatrix *matrix, zxuSession *session);
 int32_t reindexchildren(termDocMatrix *matrix, zxuSession *session);
 int32_t undoFilter(termDocMatrix *matrix, filterState *filter);
@@ -23,3 +28,21 @@ int32_t getTKPoolAlloc(quv_pool **poolSlot, void **bufferSlot, int64_t bytes);
 // set; a weighting present in it replaces *termWeighting / *cellWeighting.
 int32_t readTheConfig(const zxuDataSet *config, char *language, int32_t *languageLength,
                       int32_t *termWeighting, int32_t *cellWeighting);
+
+// Projections of one document and one term onto k factors.
+// cells: pairs (row as a double, value); U: rows of k doubles; s: the
+// singular values or null. Mode 1 squashes each result into (-1, 1).
+int32_t zxlprjDocs(double *result, int32_t k, const double *cells, int64_t cellCount,
+                   const double *U, const double *s, int32_t normalise, int32_t mode);
+// family: the term's family documents; accumulator: the family counts by
+// document slot; V: rows of k doubles by document column.
+int32_t zxlprjWords(double *result, int32_t k, int64_t docCount, docEntry *const *family,
+                    const int64_t *accumulator, const docEntry *docs, const double *V,
+                    const double *s, int32_t normalise);
+// One term's factor vector from its cells (column, value) and V, each sum
+// below `threshold` in magnitude set to 0, divided by s; *cursor moves
+// past the term's cells.
+int32_t getUVect(double threshold, int32_t k, const double *V, const int64_t *cellCounts,
+                 int64_t term, const double *cells, const double *s, double *result,
+                 int64_t *cursor);
+int32_t getUVectFromMat(double *result, int64_t row, const double *matrix, int32_t k);

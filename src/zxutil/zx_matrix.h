@@ -67,7 +67,27 @@ struct termDocMatrix {
   int32_t familyDocCount;
   quv_pool *familyDocPool;
   int64_t postingNodesUsed;
+  // Not in the stored layout: the slots the accumulator and the family
+  // document list were made for, so that a larger document array (DOC=)
+  // gets larger ones.
+  int64_t accumulatorSlots;
+  int64_t familyDocSlots;
+  int64_t postingCapacity;
 };
+
+// Makes the term at child index c a child of the term at parent index p
+// (indexes are key - 1): 710/811 when refused, 710/525 when a loop is
+// broken, 710/878 when a kept child goes under a dropped parent. Always 0.
+int32_t zxuAssign(termDocMatrix *matrix, int64_t p, int64_t c);
+// The default term table of matrix->numTerms empty entries (710/831):
+// 0, or 532 after 710/800 or 710/802.
+int32_t makeinvertedFile(termDocMatrix *matrix);
+// The next free posting node of an array of `capacity` nodes, made on
+// the first call; null after 710/891 when it cannot be made, or when it
+// is used up.
+postingNode *getNextDocCounter(termDocMatrix *matrix, int64_t capacity);
+// A term entry is a child when it has a predecessor in a family chain.
+inline bool zxuIsChild(const termEntry &t) { return t.prev != nullptr; }
 
 // Reads the KEY data set of the procedure block into the term table.
 int32_t zxurkey(termDocMatrix *matrix, procedureBlock *proc, termLookup *lookup);

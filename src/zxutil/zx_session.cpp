@@ -317,6 +317,7 @@ void releaseResources(zxuSession *s) {
     setSysZxutilMessage(522);
     xexit(QUV_RC_STATEMENT_ERRORS, 0);
   }
+  closeTermLookup(&s->lookup);
   freePool(s->matrix.termPool);
   freePool(s->matrix.docPool);
   freePool(s->matrix.postingPool);

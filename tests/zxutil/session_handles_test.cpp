@@ -231,7 +231,6 @@ TEST_F(SessionHandles, NotesOfTheFactorStatement) {
   EXPECT_EQ(run("proc zxutil; control memloc='zs'; factor type=svd w=work.u seed=5; run;"), 0);
   EXPECT_TRUE(saw(710, 844)) << "SEED= with W=";
   EXPECT_TRUE(saw(710, 49)) << "k 10 when a method has no K=";
-  EXPECT_TRUE(saw(710, 875)) << "the stand-in readers leave no term rows";
 }
 
 TEST_F(SessionHandles, ASyntaxErrorEndsTheStepBeforeAnySession) {

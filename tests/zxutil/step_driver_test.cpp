@@ -61,7 +61,7 @@ TEST_F(StepDriver, AFilterStatementPushesOneFilterLevel) {
   } cases[] = {{"filter doclist=1 2; filter reducen=3;", 1},
                {"filter reducen=3;", 1},
                {"filter termlist=4 complement reducep=50;", 1},
-               {"filter undo;", 0},
+               {"filter undo;", -1},
                {"output key=work.k;", 0}};
   for (const auto &c : cases) {
     int32_t before = zxu()->filter.filterLevel;
@@ -131,6 +131,9 @@ TEST_F(StepDriver, TheBridgeStandInsEndTheStepClearly) {
 
 TEST_F(StepDriver, NoFactorisationOnAMatrixWithoutTerms) {
   init();
+  // Every term is in fewer than 1000 documents: none keeps a row.
+  ASSERT_EQ(run("proc zxutil; control memloc='zs'; filter reducef=1000; run;"), 0);
+  ASSERT_EQ(zxu()->matrix.termRows, 0);
   clearLog();
   EXPECT_EQ(run("proc zxutil; control memloc='zs'; factor type=spsvd k=3 out_v=work.v s=work.s;"
                 "run;"),
@@ -146,7 +149,11 @@ TEST_F(StepDriver, WeightingsMarkTheWeightsDirty) {
   ASSERT_EQ(run("proc zxutil; control memloc='zs'; weight cellwgt=log; run;"), 0);
   EXPECT_EQ(zxu()->matrix.weightsDirty, 0) << "the term weighting did not change";
   ASSERT_EQ(run("proc zxutil; control memloc='zs'; weight termwgt=entropy; run;"), 0);
-  EXPECT_EQ(zxu()->matrix.weightsDirty, 1);
+  EXPECT_EQ(zxu()->matrix.weightsDirty, 0) << "the weighting ran";
+  const termDocMatrix &m = zxu()->matrix;
+  bool weighed = false;
+  for (int64_t i = 0; i < m.numTerms; ++i) weighed |= m.terms[i].row >= 0 && m.terms[i].weight < 1.0;
+  EXPECT_TRUE(weighed);
   EXPECT_EQ(zxu()->weighting.termWeighting, ZXU_TW_ENTROPY);
   EXPECT_EQ(zxu()->weighting.cellWeighting, ZXU_CW_NONE) << "a WEIGHT statement writes all its fields";
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +53,18 @@ class ZxutilHost : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // WORK.DOCS from examples/docs.csv, and LEXORINE's WORK.KEY and WORK.OUT.
+  // WORK.DOCS from examples/docs.csv, its id named _DOCUMENT_ as the
+  // documents reader finds it, and LEXORINE's WORK.KEY and WORK.OUT.
   void collection() {
-    ASSERT_EQ(run(std::string("proc import datafile=\"") + QUV_SOURCE_DIR +
-                  "/examples/docs.csv\" out=work.docs dbms=csv; run;"
-                  "proc lexorine data=work.docs out=work.out key=work.key; var text id; run;"),
+    std::ifstream in(std::string(QUV_SOURCE_DIR) + "/examples/docs.csv");
+    std::string header, rest;
+    std::getline(in, header);
+    rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_EQ(header.rfind("id,", 0), 0u);
+    const std::string csv = (dir_ / "docs.csv").string();
+    std::ofstream(csv) << "_document_" << header.substr(2) << "\n" << rest;
+    ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
+                  "proc lexorine data=work.docs out=work.out key=work.key; var text _document_; run;"),
               0);
   }
 

@@ -1,0 +1,62 @@
+// Small KEY, OUT and DOC data sets made in WORK, read by a creating step
+// of the entry linked into the test, and the session looked at.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quvhost/datasets_literal.h"
+#include "zxutil_host.h"
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class MatrixHost : public ZxutilHost {
+ protected:
+  void SetUp() override {
+    ZxutilHost::SetUp();
+    inProcess();
+  }
+  void table(const std::string &name, const std::string &columns, const Rows &rows) {
+    ASSERT_EQ(quvhost::make_dataset(*session_, name, columns, rows), 0) << name;
+  }
+  // KEY with keys and keep flags, no families.
+  void flatKey(const std::vector<int> &keys) {
+    Rows rows;
+    for (int k : keys) rows.push_back({"t" + std::to_string(k), std::to_string(k), "1", "1", "Y"});
+    table("work.key", "term char(8), key num, freq num, numdocs num, keep char(1)", rows);
+  }
+  // OUT rows (term, document, count).
+  void out(const Rows &rows, const std::string &names = "_termnum_ num, _document_ num, _count_ num") {
+    table("work.out", names, rows);
+  }
+  // A creating step with these procedure options and statements; its code.
+  int32_t create(const std::string &options, const std::string &statements = "") {
+    return run("proc zxutil " + options + "; control init memloc='zs'; " + statements + " run;");
+  }
+  int32_t step(const std::string &statements) {
+    return run("proc zxutil; control memloc='zs'; " + statements + " run;");
+  }
+  termDocMatrix &m() { return zxu()->matrix; }
+  termEntry &term(int64_t key) { return zxu()->matrix.terms[key - 1]; }
+  // The document slots of a term's own postings, in list order.
+  std::vector<int64_t> postings(int64_t key) {
+    std::vector<int64_t> out;
+    for (const postingNode *p = term(key).postingHead; p; p = p->next) out.push_back(p->docSlot + 1);
+    return out;
+  }
+  // SYSZXUTIL names the step's code: the text of 710/code (inserts
+  // shown as "*"), or the host's note that the code has no text.
+  void expectCode(int32_t code) {
+    std::string want = messageText(code);
+    if (want.empty()) want = "Message " + std::to_string(code) + " of set 710 has no text in this host.";
+    for (size_t at; (at = want.find("%.*s")) != std::string::npos;) want.replace(at, 4, "*");
+    for (size_t at; (at = want.find("%d")) != std::string::npos;) want.replace(at, 2, "*");
+    EXPECT_EQ(sys(), want) << code;
+  }
+  // How many times a message was logged.
+  int count(int32_t number) const {
+    int n = 0;
+    for (const auto &r : session_->log.records()) n += r.set == 710 && r.number == number;
+    return n;
+  }
+};
