@@ -24,7 +24,8 @@ code_o *new_code_o_of_kind(const code_o_kind &kind, void *inner, int32_t type_co
 
 const code_o_kind *code_o_kind_of(int32_t type_code) {
   static const code_o_kind *const kinds[] = {&code_o_kind_hf_ascii, &code_o_kind_alpha0,
-                                             &code_o_kind_delta, &code_o_kind_gamma};
+                                             &code_o_kind_delta, &code_o_kind_gamma,
+                                             &code_o_kind_alpha_n};
   for (const code_o_kind *k : kinds)
     if (k->type_code == type_code) return k;
   return nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fst/layouts/codes/alpha0.h"
+#include "fst/layouts/codes/alpha_n.h"
 #include "fst/layouts/codes/bit_vector.h"
 #include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/elias_codes.h"
@@ -69,6 +70,10 @@ std::vector<Kind> kinds() {
        [](const std::vector<int32_t> &v) { return delta_to_code_o(build_delta(v.data(), n_of(v))); }},
       {"Gamma", CODE_O_GAMMA, mixed_ints,
        [](const std::vector<int32_t> &v) { return gamma_to_code_o(build_gamma(v.data(), n_of(v))); }},
+      {"AlphaN", CODE_O_ALPHA_N, mixed_ints,
+       [](const std::vector<int32_t> &v) {
+         return alpha_n_to_code_o(build_given_n_alpha_n(n_of(v), v.data(), 10));
+       }},
   };
 }
 
