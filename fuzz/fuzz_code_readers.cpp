@@ -1,6 +1,7 @@
 // Outside bytes into the readers of the codes: bit vectors, the Huffman
 // code (stream and buffer forms), the GAMMA, DELTA and ALPHA0 bodies, the
-// Huffman-coded line log and a coded whole file. Reports go to a hook that
+// Huffman-coded line log, a coded whole file, the code_o reader over every
+// kind, the ALPHA_N body and REG_MAPPING. Reports go to a hook that
 // records and returns; whatever a reader accepts is decoded a little and
 // released again.
 #include <cstdint>
@@ -10,9 +11,12 @@
 #include <unistd.h>
 
 #include "fst/layouts/codes/alpha0.h"
+#include "fst/layouts/codes/alpha_n.h"
 #include "fst/layouts/codes/bit_vector.h"
+#include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/elias_codes.h"
 #include "fst/layouts/codes/hf_ascii.h"
+#include "fst/layouts/codes/reg_mapping.h"
 #include "fst_fuzz_support.h"
 
 namespace {
@@ -37,7 +41,7 @@ void decode_some(const hf_ascii *hf, const uint8_t *data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fst_fuzz::quiet_hooks();
   if (size == 0) return 0;
-  const uint8_t pick = data[0] % 8;
+  const uint8_t pick = data[0] % 11;
   ++data;
   --size;
   if (pick == 6) {
@@ -84,6 +88,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     case 4:
       if (alpha0 *a = read_alpha0(f)) free_alpha0(a);
+      break;
+    case 8:
+      if (code_o *code = read_code_o(f)) {
+        bit_vector *bv = init_bit_vector(static_cast<uint32_t>(size * 8));
+        for (size_t i = 0; i < size; ++i) bv->bytes[i] = data[i];
+        uint32_t p = 0;
+        for (int i = 0; i < 64; ++i) {
+          int32_t len = 0;
+          code->ul_decode_bvO(code, bv, p, &len);
+          p += static_cast<uint32_t>(len);
+        }
+        free_bit_vector(bv);
+        code->rmO(code, 0);
+      }
+      break;
+    case 9:
+      if (alpha_n *a = read_alpha_n(f)) {
+        bit_vector *bv = init_bit_vector(static_cast<uint32_t>(size * 8));
+        for (size_t i = 0; i < size; ++i) bv->bytes[i] = data[i];
+        uint32_t p = 0;
+        for (int i = 0; i < 64; ++i) {
+          int32_t len = 0;
+          l_decode_bv_alpha_n(a, bv, p, &len);
+          p += static_cast<uint32_t>(len);
+        }
+        free_bit_vector(bv);
+        free_alpha_n(a);
+      }
+      break;
+    case 10:
+      if (reg_mapping *m = read_reg_mapping(f)) {
+        for (int32_t i = 0; i < m->n && i < 1000; ++i) maps_reg_mapping(static_cast<uint32_t>(i), m);
+        maps_reg_mapping(static_cast<uint32_t>(m->n), m);
+        free_reg_mapping(m);
+      }
       break;
     default: {
       FILE *out = fopen("/dev/null", "w");

@@ -1,8 +1,6 @@
 // code_o: the generic integer code. One record with a table of operations
 // over an inner object of one of five kinds (HF_ASCII, ALPHA0, DELTA, GAMMA,
 // ALPHA_N). Callers go through the table only.
-// (Interface only so far: the table functions and read_code_o are still to
-// be written; nothing defines these declarations yet.)
 #pragma once
 
 #include <cstdint>
@@ -78,6 +76,10 @@ code_o *gamma_to_code_o(gamma_code *g);
 // is refused (no record is left behind then).
 code_o *read_code_o(FILE *file);
 
+// Releases the code: below a count of 2 the inner object goes with the
+// record (DELTA and GAMMA pass the tag on to their own release); otherwise
+// the count drops by one. Same as code->rmO(code, tag).
+void rm_code_o(code_o *code, int32_t tag);
 void free_code_o_surface(code_o *code);
 int assert_struct_code_o(const code_o *code);
 
