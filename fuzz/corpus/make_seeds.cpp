@@ -37,6 +37,8 @@
 #include "foundation/llist.h"
 #include "foundation/lset.h"
 #include "foundation/slp.h"
+#include "encodings/chmap_images.h"
+#include "encodings/cjk/cjk_images.h"
 #include "foundation/static_d_strings.h"
 #include "foundation/static_hash.h"
 #include "foundation/stree.h"
@@ -450,6 +452,49 @@ void unicode_seeds() {
   rm_case_semantic(cs, 0);
 }
 
+// --- fuzz_table_images ---------------------------------------------------------
+
+void table_image_seeds() {
+  const std::string target = "fuzz_table_images";
+  const std::string text_path = g_root + "/byte_map.txt";
+  FILE *f = std::fopen(text_path.c_str(), "w");
+  if (f == nullptr) fail("cannot write " + text_path);
+  std::fputs("0x41\t0x0041\n0x80\t0x20AC\n0xC9\t0x00C9\n0xE9\t0x00E9\n", f);
+  std::fclose(f);
+  byte_map *bm = load_txt_byte_map(text_path.c_str());
+  std::remove(text_path.c_str());
+  if (bm == nullptr) fail("byte map");
+  put(target, "byte_map", picked(0, written([&](FILE *fp) { serialize_to_file_byte_map(fp, bm); })));
+  chmap *m = init_chmap();
+  byte_map *iso[2] = {nullptr, bm};
+  m->iso = iso;
+  m->iso_count = 2;
+  m->code_pages[12] = bm;
+  m->koi8r = bm;
+  put(target, "chmap", picked(1, written([&](FILE *fp) { serialize_to_file_chmap(fp, m); })));
+  jp_maptb *tb = init_jp_maptb(EUC_TO_UNI);
+  tb->table[0xB0][0xA1] = 0x4E9C;
+  m->euc_to_uni = tb;
+  m->iso = nullptr;
+  m->iso_count = 0;
+  put(target, "chmap_japanese", picked(1, written([&](FILE *fp) { serialize_to_file_chmap(fp, m); })));
+  put(target, "jp_maptb", picked(2, written([&](FILE *fp) { serialize_to_file_jp_maptb(fp, tb); })));
+  cjk_code_tab small{};
+  small.count = 4;
+  int32_t u2c[4] = {0, 1, 0xA4A1, 3};
+  uint16_t c2u[4] = {0, 1, 2, 0x4E00};
+  small.uni_to_code = u2c;
+  small.code_to_uni = c2u;
+  put(target, "big5_small_count",
+      picked(3, written([&](FILE *fp) { serialize_to_file_big5_tab(fp, &small); })));
+  m->euc_to_uni = nullptr;
+  m->code_pages[12] = nullptr;
+  m->koi8r = nullptr;
+  rm_chmap(m, 0);
+  rm_jp_maptb(tb);
+  rm_byte_map(bm, 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -468,5 +513,6 @@ int main(int argc, char **argv) {
   seg_dictionary_seeds();
   small_reader_seeds();
   unicode_seeds();
+  table_image_seeds();
   return 0;
 }

@@ -195,7 +195,8 @@ void write_byte_map(FILE *stream, const byte_map *map) {
 }
 
 void rm_byte_map(byte_map *map, int32_t owner) {
-  if (map == nullptr || map->owner != owner) return;
+  // A header over a memory image (tag -1) goes with its mapping or region.
+  if (map == nullptr || map->owner != owner || map->owner == -1) return;
   if (map->ref_count >= 2) {
     --map->ref_count;
     return;

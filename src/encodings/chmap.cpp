@@ -365,7 +365,8 @@ chmap *load_chmap(const char *path) {
 }
 
 void rm_chmap(chmap *map, int32_t owner) {
-  if (map == nullptr || map->owner != owner) return;
+  // A header over a memory image (tag -1) goes with its mapping or region.
+  if (map == nullptr || map->owner != owner || map->owner == -1) return;
   if (map->ref_count >= 2) {
     --map->ref_count;
     return;

@@ -27,6 +27,7 @@
 #include "support/recording_hook.h"
 #include "support/test_names.h"
 #include "case_fixtures.h"
+#include "image_support.h"
 #include "test_files.h"
 
 namespace {
@@ -35,15 +36,6 @@ using case_fixtures::kBlock;
 using case_fixtures::kRules;
 using case_fixtures::from_block;
 using case_fixtures::from_text;
-
-// An 8-aligned block of bytes.
-struct Block {
-  explicit Block(uint64_t size) : words(size / 8 + 1, 0), size(size) {}
-  unsigned char *data() { return reinterpret_cast<unsigned char *>(words.data()); }
-  std::string bytes() const { return std::string(reinterpret_cast<const char *>(words.data()), size); }
-  std::vector<uint64_t> words;
-  uint64_t size;
-};
 
 // Everything an accent table answers, byte by byte, as one string.
 std::string behaviour(const accentuated_char *t) {
@@ -261,17 +253,6 @@ TEST_F(CaseImages, FileAndBufferFormsHoldTheSameData) {
 }
 
 // --- Another process --------------------------------------------------------
-
-// Runs f in a child process; its exit status (0 when f returned true).
-template <class F>
-int in_child(F f) {
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) _exit(f() ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
 
 TEST_F(CaseImages, MappedFileInAnotherProcess) {
   ScratchFile file("image");

@@ -41,7 +41,8 @@ cjk_code_tab *init_tab(uint32_t count) {
 }
 
 void rm_tab(cjk_code_tab *tab) {
-  if (tab == nullptr) return;
+  // A header over a memory image goes with its mapping or region.
+  if (tab == nullptr || tab->mark == -1) return;
   kx_free(tab->uni_to_code);
   kx_free(tab->code_to_uni);
   kx_free(tab);
