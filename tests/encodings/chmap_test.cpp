@@ -63,7 +63,9 @@ TEST_F(Chmaps, KeysThatDoNotFill) {
                          "EUC_TO_UNI=/nonexistent/jpconv_jis2.tab\nCP037=" + charmap("cp037") + "\n");
   ASSERT_NE(m, nullptr);
   for (byte_map *cp : m->code_pages)
-    if (cp != nullptr) EXPECT_EQ(cp, m->code_pages[chmap_code_page_slot(28)]);  // only CP037
+    if (cp != nullptr) {
+      EXPECT_EQ(cp, m->code_pages[chmap_code_page_slot(28)]);  // only CP037
+    }
   EXPECT_NE(m->code_pages[chmap_code_page_slot(28)], nullptr);
   EXPECT_EQ(m->iso_count, 0u);
   EXPECT_EQ(m->sjs_to_uni, nullptr);
