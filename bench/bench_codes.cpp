@@ -4,7 +4,9 @@
 //   project's sources, Debian's licence texts, the fortunes and the word
 //   list, concatenated and repeated) against zlib's deflate/inflate with
 //   the Z_HUFFMAN_ONLY strategy. Encoding counts the bytes and builds the
-//   code on the clock, as deflate builds its trees.
+//   code on the clock, as deflate builds its trees. Decoding runs the run
+//   decoder (decode_run_bv_hf_ascii) and, apart, one decode_bv_hf_ascii a
+//   symbol.
 // - GAMMA and DELTA over 10 million offsets, the gaps between successive
 //   occurrences of each word of that text (in words), against libsdsl's
 //   coder::elias_gamma and coder::elias_delta, one value at a time into a
@@ -131,6 +133,10 @@ uint32_t encodeText(bit_vector *bv, const std::string &text, const hf_ascii *hf)
 }
 
 void decodeText(const bit_vector *bv, const hf_ascii *hf, char *out, size_t n) {
+  decode_run_bv_hf_ascii(hf, bv, 0, static_cast<uint32_t>(n), reinterpret_cast<unsigned char *>(out));
+}
+
+void decodeTextPerSymbol(const bit_vector *bv, const hf_ascii *hf, char *out, size_t n) {
   uint32_t p = 0;
   for (size_t i = 0; i < n; ++i) {
     int32_t l = 0;
@@ -151,6 +157,8 @@ struct HuffmanData {
     std::string back(text.size(), '\0');
     decodeText(bv, hf, back.data(), back.size());
     if (back != text) die("HF_ASCII does not restore the text");
+    decodeTextPerSymbol(bv, hf, back.data(), back.size());
+    if (back != text) die("HF_ASCII does not restore the text symbol by symbol");
   }
 };
 
@@ -182,6 +190,16 @@ void BM_HuffmanDecode_HfAscii(benchmark::State &state) {
   std::string out(kTextBytes, '\0');
   for (auto _ : state) {
     decodeText(h.bv, h.hf, out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  reportText(state, (h.bits + 7) / 8);
+}
+
+void BM_HuffmanDecode_HfAsciiPerSymbol(benchmark::State &state) {
+  const HuffmanData &h = huffman();
+  std::string out(kTextBytes, '\0');
+  for (auto _ : state) {
+    decodeTextPerSymbol(h.bv, h.hf, out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
   }
   reportText(state, (h.bits + 7) / 8);
@@ -389,6 +407,7 @@ BENCHMARK(BM_Corpus)->Iterations(1);
 BENCHMARK(BM_HuffmanEncode_HfAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanEncode_ZlibHuffmanOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanDecode_HfAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffmanDecode_HfAsciiPerSymbol)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanDecode_ZlibHuffmanOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GammaEncode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GammaEncode_Sdsl)->Unit(benchmark::kMillisecond);

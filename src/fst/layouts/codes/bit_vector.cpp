@@ -1,5 +1,6 @@
 #include "fst/layouts/codes/bit_vector.h"
 
+#include <bit>
 #include <cstring>
 
 #include "fst/layouts/codes/codes_report.h"
@@ -82,13 +83,13 @@ void cut_size_bv(bit_vector *bv, uint32_t size) {
   if (size < bv->byte_size) regrow(bv, size);
 }
 
-void encode_ulong_binary_bv(bit_vector *bv, uint32_t p, uint32_t n, int32_t v) {
+void encode_ulong_binary_bv_slow(bit_vector *bv, uint32_t p, uint32_t n, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (uint32_t i = 0; i < n; ++i)
     set_bit_at_bv(bv, p + i, static_cast<unsigned char>((u >> (n - 1 - i)) & 1));
 }
 
-uint32_t decode_ulong_binary_bv(const bit_vector *bv, uint32_t p, uint32_t n) {
+uint32_t decode_ulong_binary_bv_slow(const bit_vector *bv, uint32_t p, uint32_t n) {
   if (n == 0) return 0;
   const uint64_t first = p >> 3;
   const uint64_t last = (static_cast<uint64_t>(p) + n - 1) >> 3;
@@ -119,13 +120,18 @@ void encode_rev_long_binary_bv(bit_vector *bv, uint32_t p, uint32_t n, int32_t v
 }
 
 uint32_t encode_long_unary_bv(bit_vector *bv, uint32_t p, uint32_t k) {
+  if (k <= 32 && static_cast<uint64_t>(p >> 3) + 8 <= bv->byte_size) {
+    // k - 1 ones then the zero, as one k-bit number, where no growth is due.
+    encode_ulong_binary_bv(bv, p, k, static_cast<int32_t>(static_cast<uint32_t>((1ull << k) - 2)));
+    return k;
+  }
   // The closing zero first, so the storage grows once.
   set_bit_at_bv(bv, p + k - 1, 0);
   for (uint32_t i = 0; i + 1 < k; ++i) set_bit_at_bv(bv, p + i, 1);
   return k;
 }
 
-uint32_t decode_long_unary_bv(const bit_vector *bv, uint32_t p, uint32_t *k) {
+uint32_t decode_long_unary_bv_slow(const bit_vector *bv, uint32_t p, uint32_t *k) {
   uint32_t n = 1;
   uint32_t at = p;
   // Whole bytes of ones are skipped at once.
@@ -154,11 +160,6 @@ uint32_t encode_rev_long_unary_bv(bit_vector *bv, uint32_t p, uint32_t k) {
 }
 
 int32_t my_log_2_floor_long(int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  int32_t r = 0;
-  while (u > 1) {
-    u >>= 1;
-    ++r;
-  }
-  return r;
+  const auto u = static_cast<uint32_t>(v);
+  return u == 0 ? 0 : static_cast<int32_t>(std::bit_width(u)) - 1;
 }

@@ -11,8 +11,10 @@
 // memory it does not own.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 struct plmr;
 
@@ -52,9 +54,42 @@ void adjust_size_bv(bit_vector *bv, uint32_t size);
 // Keeps only the first size bytes when size is smaller; the bit count stays.
 void cut_size_bv(bit_vector *bv, uint32_t size);
 
+// The 64 bits from byte b on, first byte highest; the caller makes sure the
+// eight bytes lie in the storage.
+inline uint64_t load_word_bv(const unsigned char *bytes) {
+  uint64_t w;
+  memcpy(&w, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+inline void store_word_bv(unsigned char *bytes, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  memcpy(bytes, &w, 8);
+}
+
 // n <= 32 throughout; n = 0 writes or reads nothing.
-void encode_ulong_binary_bv(bit_vector *bv, uint32_t p, uint32_t n, int32_t v);
-uint32_t decode_ulong_binary_bv(const bit_vector *bv, uint32_t p, uint32_t n);
+void encode_ulong_binary_bv_slow(bit_vector *bv, uint32_t p, uint32_t n, int32_t v);
+uint32_t decode_ulong_binary_bv_slow(const bit_vector *bv, uint32_t p, uint32_t n);
+// Away from the end of the storage the n bits are read or written as one
+// 64-bit word (they span at most five bytes); near it, bit by bit.
+inline void encode_ulong_binary_bv(bit_vector *bv, uint32_t p, uint32_t n, int32_t v) {
+  const uint32_t byte = p >> 3;
+  if (n == 0 || static_cast<uint64_t>(byte) + 8 > bv->byte_size) {
+    encode_ulong_binary_bv_slow(bv, p, n, v);
+    return;
+  }
+  const uint32_t shift = 64 - (p & 7) - n;
+  const uint64_t mask = ((n == 32 ? 0xFFFFFFFFull : (1ull << n) - 1)) << shift;
+  const uint64_t bits = static_cast<uint64_t>(static_cast<uint32_t>(v)) << shift;
+  store_word_bv(bv->bytes + byte, (load_word_bv(bv->bytes + byte) & ~mask) | (bits & mask));
+  if (bv->nb_bits < p + n) bv->nb_bits = p + n;
+}
+inline uint32_t decode_ulong_binary_bv(const bit_vector *bv, uint32_t p, uint32_t n) {
+  const uint32_t byte = p >> 3;
+  if (n == 0 || static_cast<uint64_t>(byte) + 8 > bv->byte_size)
+    return decode_ulong_binary_bv_slow(bv, p, n);
+  return static_cast<uint32_t>((load_word_bv(bv->bytes + byte) << (p & 7)) >> (64 - n));
+}
 // Signed: a sign bit (1 = negative) then n - 1 magnitude bits.
 int32_t decode_long_binary_bv(const bit_vector *bv, uint32_t p, uint32_t n, int32_t is_signed);
 // Writes the n high-order bits of v.
@@ -64,7 +99,20 @@ uint32_t encode_long_unary_bv(bit_vector *bv, uint32_t p, uint32_t k);
 // Bits up to and including the first zero; k = that count, stored and
 // answered. A run that reaches the end of the storage stops there (the bits
 // beyond read as the closing zero).
-uint32_t decode_long_unary_bv(const bit_vector *bv, uint32_t p, uint32_t *k);
+uint32_t decode_long_unary_bv_slow(const bit_vector *bv, uint32_t p, uint32_t *k);
+inline uint32_t decode_long_unary_bv(const bit_vector *bv, uint32_t p, uint32_t *k) {
+  const uint32_t byte = p >> 3;
+  if (static_cast<uint64_t>(byte) + 8 <= bv->byte_size) {
+    // A run that closes within the word's 57 to 64 bits is counted at once.
+    const uint64_t w = load_word_bv(bv->bytes + byte) << (p & 7);
+    const auto ones = static_cast<uint32_t>(std::countl_one(w));
+    if (ones < 64 - (p & 7)) {
+      *k = ones + 1;
+      return ones + 1;
+    }
+  }
+  return decode_long_unary_bv_slow(bv, p, k);
+}
 // A zero bit then k - 1 one bits; answers k.
 uint32_t encode_rev_long_unary_bv(bit_vector *bv, uint32_t p, uint32_t k);
 // floor(log2 v) for v >= 1, 0 for 0; v is taken as unsigned (negative: 31).

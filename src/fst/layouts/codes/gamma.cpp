@@ -30,6 +30,13 @@ gamma_code *build_gamma(const int32_t *values, uint32_t count) {
 
 int32_t encode_sulong_gamma_bv(bit_vector *bv, uint32_t position, uint32_t v) {
   const auto f = static_cast<uint32_t>(my_log_2_floor_long(static_cast<int32_t>(v)));
+  if (f <= 15 && static_cast<uint64_t>(position >> 3) + 8 <= bv->byte_size) {
+    // f ones, the zero and v's f low bits as one number, where no growth is due.
+    const uint32_t low = v & ((1u << f) - 1);
+    encode_ulong_binary_bv(bv, position, 2 * f + 1,
+                           static_cast<int32_t>(((1u << f) - 1) << (f + 1) | low));
+    return static_cast<int32_t>(2 * f + 1);
+  }
   encode_long_unary_bv(bv, position, f + 1);
   encode_ulong_binary_bv(bv, position + f + 1, f, static_cast<int32_t>(v));
   return static_cast<int32_t>(2 * f + 1);

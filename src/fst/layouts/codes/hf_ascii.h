@@ -45,6 +45,11 @@ int32_t encode_bv_hf_ascii(bit_vector *bv, uint32_t position, int32_t byte, cons
 // read as 0, so a short vector decodes without leaving it.
 int32_t decode_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t position,
                            int32_t *length);
+// Decodes count bytes from position on into out, exactly as count calls of
+// decode_bv_hf_ascii would; answers the bits read. Codes of up to 11 bits
+// are looked up in a table made for the call, so the form for long runs.
+uint64_t decode_run_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t position,
+                                uint32_t count, unsigned char *out);
 uint32_t encode_hf_ascii(int32_t *length, int32_t byte, const hf_ascii *hf);
 int32_t encode_length_hf_ascii(int32_t byte, const hf_ascii *hf);
 

@@ -1,4 +1,6 @@
 // Encoding, decoding and costs of the canonical Huffman code.
+#include <vector>
+
 #include "fst/layouts/codes/bit_vector.h"
 #include "fst/layouts/codes/codes_report.h"
 #include "fst/layouts/codes/hf_ascii.h"
@@ -32,6 +34,45 @@ int32_t decode_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t po
   const uint32_t k = v - hf->first[l];
   if (k >= hf->counts[l]) return 0;  // only in tables that are not a complete code
   return hf->symbols[hf->lists[l][k]];
+}
+
+uint64_t decode_run_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t position,
+                                uint32_t count, unsigned char *out) {
+  // Entry e answers the first-code walk over the T-bit prefix e: the byte
+  // in the low 8 bits, the length above; length 0 where the walk goes past
+  // T bits and the symbol is decoded the long way.
+  const uint32_t L = hf->L;
+  const uint32_t T = L < 11 ? L : 11;
+  std::vector<uint16_t> table(size_t{1} << T);
+  for (uint32_t e = 0; e < table.size(); ++e) {
+    uint32_t l = 1;
+    uint32_t v = e >> (T - 1);
+    while (v < hf->first[l] && l < L && l < T) {
+      ++l;
+      v = e >> (T - l);
+    }
+    if (v < hf->first[l] && l < L) continue;  // longer than T bits
+    const uint32_t k = v - hf->first[l];
+    const uint32_t byte = k < hf->counts[l] ? hf->symbols[hf->lists[l][k]] : 0;
+    table[e] = static_cast<uint16_t>(l << 8 | byte);
+  }
+  uint64_t p = position;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = p >> 3;
+    if (at + 8 <= bv->byte_size) {
+      const uint64_t w = load_word_bv(bv->bytes + at) << (p & 7);
+      const uint16_t entry = table[w >> (64 - T)];
+      if (entry >= 256) {
+        out[i] = static_cast<unsigned char>(entry);
+        p += entry >> 8;
+        continue;
+      }
+    }
+    int32_t l = 0;
+    out[i] = static_cast<unsigned char>(decode_bv_hf_ascii(hf, bv, static_cast<uint32_t>(p), &l));
+    p += static_cast<uint32_t>(l);
+  }
+  return p - position;
 }
 
 uint32_t encode_hf_ascii(int32_t *length, int32_t byte, const hf_ascii *hf) {

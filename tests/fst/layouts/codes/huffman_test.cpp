@@ -125,6 +125,10 @@ TEST(HuffmanLengthLimit, SkewedCountsStayWithin32Bits) {
     ASSERT_EQ(decode_bv_hf_ascii(hf, bv, p, &len), s);
     p += static_cast<uint32_t>(len);
   }
+  // The run decoder takes its long codes past its table the long way.
+  unsigned char run[40];
+  EXPECT_EQ(decode_run_bv_hf_ascii(hf, bv, 0, 40, run), p);
+  for (int s = 0; s < 40; ++s) EXPECT_EQ(run[s], s);
   free_bit_vector(bv);
   free_hf_ascii(hf);
 }
@@ -187,6 +191,11 @@ TEST(HuffmanRealFiles, TotalBitsAreOptimalAndRoundTrip) {
       q += static_cast<uint32_t>(len);
     }
     EXPECT_EQ(back, text) << path;
+    std::string run(text.size(), '\0');
+    EXPECT_EQ(decode_run_bv_hf_ascii(hf, bv, 0, static_cast<uint32_t>(text.size()),
+                                     reinterpret_cast<unsigned char *>(run.data())),
+              p);
+    EXPECT_EQ(run, text) << path;
     free_bit_vector(bv);
     free_hf_ascii(hf);
   }
