@@ -1,6 +1,7 @@
 // The configuration data set as the procedure reads it: the language and
 // the two weightings.
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "zxutil/zx_maintenance.h"

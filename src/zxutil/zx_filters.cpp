@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zxutil/zx_maintenance.h"
 #include "zxutil/zx_read.h"
 
 namespace {
@@ -16,66 +17,24 @@ bool termExists(const termDocMatrix *m, int64_t t) {
   return t >= 0 && t < m->numTerms && m->terms[t].key >= 0;
 }
 
+// The per-document counter, made zero-filled when it is missing or
+// smaller than the document array; false after 710/800.
+bool counterReady(termDocMatrix *m) {
+  if (m->docAccumulator && m->accumulatorSlots >= m->numDocs) return true;
+  if (getTKPoolAlloc(&m->accumulatorPool, reinterpret_cast<void **>(&m->docAccumulator),
+                     m->numDocs * static_cast<int64_t>(sizeof(int64_t))) != 0) {
+    m->docAccumulator = nullptr;
+    m->accumulatorSlots = 0;
+    xpmlog(710, 800);
+    return false;
+  }
+  m->accumulatorSlots = m->numDocs;
+  return true;
+}
+
 void zeroCounter(termDocMatrix *m) {
   if (m->docAccumulator)
     std::memset(m->docAccumulator, 0, sizeof(int64_t) * static_cast<size_t>(m->accumulatorSlots));
-}
-
-void primeTerms(termDocMatrix *m, int32_t L) {
-  for (int64_t i = 0; i < m->numTerms; ++i)
-    if (m->terms[i].key >= 0 && m->terms[i].excluded == 0) m->terms[i].excluded = L;
-}
-
-void primeDocs(termDocMatrix *m, int32_t L) {
-  for (int64_t d = 0; d < m->numDocs; ++d)
-    if (m->docs[d].filterStamp == 0) m->docs[d].filterStamp = L;
-}
-
-// A listed term comes back with its family (term filter).
-void termIn(termDocMatrix *m, int64_t t, int32_t L) {
-  if (!termExists(m, t) || zxuIsChild(m->terms[t]) || m->terms[t].excluded != L) return;
-  for (termEntry *e = &m->terms[t]; e; e = e->next) e->excluded = 0;
-}
-
-// The documents of a listed term come back (INDOCS).
-void termDocsIn(termDocMatrix *m, int64_t t, int32_t L) {
-  if (t < 0 || t >= m->numTerms) {
-    xpmlog(710, 833, static_cast<int>(t + 1));
-    return;
-  }
-  if (m->terms[t].key < 0) return;
-  for (const postingNode *p = m->terms[t].postingHead; p; p = p->next)
-    if (m->docs[p->docSlot].filterStamp == L) m->docs[p->docSlot].filterStamp = 0;
-}
-
-void swapTerms(termDocMatrix *m, int32_t L) {
-  for (int64_t i = 0; i < m->numTerms; ++i) {
-    termEntry &t = m->terms[i];
-    if (t.key < 0) continue;
-    if (t.excluded == 0) t.excluded = L;
-    else if (t.excluded == L) t.excluded = 0;
-  }
-}
-
-void swapDocs(termDocMatrix *m, int32_t L) {
-  for (int64_t d = 0; d < m->numDocs; ++d) {
-    docEntry &e = m->docs[d];
-    if (e.docId < 0) continue;
-    if (e.filterStamp == 0) e.filterStamp = L;
-    else if (e.filterStamp == L) e.filterStamp = 0;
-  }
-}
-
-void docOut(termDocMatrix *m, int64_t d, int32_t L) {
-  if (d < 0 || d >= m->numDocs || m->docs[d].filterStamp != 0) {
-    xpmlog(710, 834, static_cast<int>(d + 1));
-    return;
-  }
-  m->docs[d].filterStamp = L;
-}
-
-void docIn(termDocMatrix *m, int64_t d, int32_t L) {
-  if (d >= 0 && d < m->numDocs && m->docs[d].filterStamp == L) m->docs[d].filterStamp = 0;
 }
 
 // Opens DOCDATA= or TERMDATA= with its number variable bound.
@@ -90,23 +49,137 @@ int32_t openNumbers(zxuInput &in, const zxuDataSet &data, std::initializer_list<
 // documents with INDOCS), then swap with COMPLEMENT.
 template <typename EachNumber>
 void termFilter(termDocMatrix *m, filterState *f, EachNumber each) {
-  const int32_t L = f->filterLevel;
-  if (f->inDocs) primeDocs(m, L);
-  else primeTerms(m, L);
+  if (f->inDocs) primeDocsFilterIn(m, f);
+  else primeTermsFilterIn(m, f);
   zeroCounter(m);
-  each([m, f, L](int64_t t) {
-    if (f->inDocs) termDocsIn(m, t, L);
-    else termIn(m, t, L);
+  each([m, f](int64_t t) {
+    if (f->inDocs) filtTermDocsIn(m, f, t);
+    else filtTerm(m, f, t, 0);
   });
-  if (f->complement) {
-    if (f->inDocs) swapDocs(m, L);
-    else swapTerms(m, L);
-  }
+  applyTermComp(m, f);
+  applyDocComp(m, f);
   zeroCounter(m);
   dirty(m);
 }
 
 }  // namespace
+
+// The single steps, also used by the search bridge to turn hits into a
+// document filter.
+
+int32_t filtDocOut(termDocMatrix *m, filterState *f, int64_t d, int32_t message) {
+  if (d >= 0 && d < m->numDocs && m->docs[d].filterStamp <= 0) m->docs[d].filterStamp = f->filterLevel;
+  else if (message) xpmlog(710, 834, static_cast<int>(d + 1));
+  return 0;
+}
+
+int32_t filtDocIn(termDocMatrix *m, filterState *f, int64_t d) {
+  if (d >= 0 && d < m->numDocs && m->docs[d].filterStamp == f->filterLevel) m->docs[d].filterStamp = 0;
+  return 0;
+}
+
+int32_t primeDocsFilterIn(termDocMatrix *m, filterState *f) {
+  for (int64_t d = 0; d < m->numDocs; ++d)
+    if (m->docs[d].filterStamp == 0) m->docs[d].filterStamp = f->filterLevel;
+  zeroCounter(m);
+  return 0;
+}
+
+int32_t primeTermsFilterIn(termDocMatrix *m, filterState *f) {
+  for (int64_t i = 0; i < m->numTerms; ++i)
+    if (m->terms[i].key >= 0 && m->terms[i].excluded == 0) m->terms[i].excluded = f->filterLevel;
+  return 0;
+}
+
+int32_t filtTerm(termDocMatrix *m, filterState *f, int64_t t, int32_t message) {
+  static bool noted = false;  // once per loaded module
+  if (termExists(m, t) && !zxuIsChild(m->terms[t]) && m->terms[t].excluded == f->filterLevel) {
+    for (termEntry *e = &m->terms[t]; e; e = e->next) e->excluded = 0;
+  } else if (message && !noted) {
+    noted = true;
+    xpmlog(710, 854, static_cast<int>(t));
+  }
+  return 0;
+}
+
+int32_t applyTermComp(termDocMatrix *m, filterState *f) {
+  if (!f->complement || f->inDocs) return 0;
+  const int32_t L = f->filterLevel;
+  for (int64_t i = 0; i < m->numTerms; ++i) {
+    termEntry &t = m->terms[i];
+    if (t.key < 0) continue;
+    if (t.excluded == 0) t.excluded = L;
+    else if (t.excluded == L) t.excluded = 0;
+  }
+  return 0;
+}
+
+int32_t applyDocComp(termDocMatrix *m, filterState *f) {
+  if (!f->complement || !f->inDocs) return 0;
+  const int32_t L = f->filterLevel;
+  for (int64_t d = 0; d < m->numDocs; ++d) {
+    docEntry &e = m->docs[d];
+    if (e.docId < 0) continue;
+    if (e.filterStamp == 0) e.filterStamp = L;
+    else if (e.filterStamp == L) e.filterStamp = 0;
+  }
+  return 0;
+}
+
+int32_t filtTermDocsIn(termDocMatrix *m, filterState *f, int64_t t) {
+  if (t < 0 || t >= m->numTerms) {
+    xpmlog(710, 833, static_cast<int>(t + 1));
+    return 0;
+  }
+  if (m->terms[t].key < 0) return 0;
+  for (const postingNode *p = m->terms[t].postingHead; p; p = p->next)
+    filtDocIn(m, f, p->docSlot);
+  return 0;
+}
+
+int32_t inWhichDocs(termDocMatrix *m, filterState *, int64_t v) {
+  // A negative v names the complement of term -v - 2; the range is that
+  // of the term named, so that every term has a complement.
+  const int64_t t = v >= 0 ? v : -v - 2;
+  if (t < 0 || t >= m->numTerms || (m->terms[t].key >= 0 && m->terms[t].excluded > 0)) {
+    xpmlog(710, 833, static_cast<int>(t + 1));
+    return 1;
+  }
+  const termEntry &e = m->terms[t];
+  if (e.key < 0 || e.excluded != 0) return 0;
+  if (!counterReady(m)) return 800;
+  if (v < 0)
+    for (int64_t d = 0; d < m->numDocs; ++d)
+      if (m->docs[d].column >= 0) ++m->docAccumulator[d];
+  for (const postingNode *p = e.postingHead; p; p = p->next) m->docAccumulator[p->docSlot] += v >= 0 ? 1 : -1;
+  return 0;
+}
+
+int32_t inWhichDocsReversed(termDocMatrix *m, filterState *f, int64_t t) {
+  if (t < 0 || t >= m->numTerms) {
+    xpmlog(710, 833, static_cast<int>(t + 1));
+    return 1;
+  }
+  const termEntry &e = m->terms[t];
+  if (e.key < 0 || e.excluded != f->filterLevel) return 1;
+  if (!counterReady(m)) return 800;
+  for (const postingNode *p = e.postingHead; p; p = p->next) ++m->docAccumulator[p->docSlot];
+  return 0;
+}
+
+int32_t filtDocsOutContainingTerms(termDocMatrix *m, filterState *f, int64_t value, int32_t skip) {
+  if (skip || !m->docAccumulator) return 0;
+  for (int64_t d = 0; d < m->numDocs && d < m->accumulatorSlots; ++d)
+    if (m->docAccumulator[d] == value && m->docs[d].filterStamp <= 0) m->docs[d].filterStamp = f->filterLevel;
+  return 0;
+}
+
+int32_t filtDocsInContainingTerms(termDocMatrix *m, filterState *f, int64_t value, int32_t skip) {
+  if (skip || !m->docAccumulator) return 0;
+  for (int64_t d = 0; d < m->numDocs && d < m->accumulatorSlots; ++d)
+    if (m->docAccumulator[d] == value && m->docs[d].filterStamp == f->filterLevel) m->docs[d].filterStamp = 0;
+  return 0;
+}
 
 int32_t filtByTermData(termDocMatrix *m, filterState *f) {
   zxuInput in;
@@ -158,7 +231,7 @@ int32_t filtOutByDocData(termDocMatrix *m, filterState *f) {
     else xpmlog(710, 539, ZXS("_DOCUMENT_ , KEY or INDEX"), ZXS("filter"));
     return -1;
   }
-  while (xvread(in.ds) == 0) docOut(m, quv_is_missing(number) ? -1 : zxuIndexOf(number), f->filterLevel);
+  while (xvread(in.ds) == 0) filtDocOut(m, f, quv_is_missing(number) ? -1 : zxuIndexOf(number), 1);
   dirty(m);
   zeroCounter(m);
   return 0;
@@ -176,23 +249,23 @@ int32_t filtInByDocData(termDocMatrix *m, filterState *f) {
     xpmlog(710, 539, ZXS("_DOCUMENT_ , KEY or INDEX"), ZXS("filter"));
     return 538;
   }
-  primeDocs(m, f->filterLevel);
+  primeDocsFilterIn(m, f);
   while (xvread(in.ds) == 0)
-    if (!quv_is_missing(number)) docIn(m, zxuIndexOf(number), f->filterLevel);
+    if (!quv_is_missing(number)) filtDocIn(m, f, zxuIndexOf(number));
   dirty(m);
   zeroCounter(m);
   return 0;
 }
 
 int32_t filtOutByDoclist(termDocMatrix *m, filterState *f) {
-  for (int64_t j = 0; j < f->docCount; ++j) docOut(m, zxuIndexOf(f->docList[j]), f->filterLevel);
+  for (int64_t j = 0; j < f->docCount; ++j) filtDocOut(m, f, zxuIndexOf(f->docList[j]), 1);
   dirty(m);
   return 0;
 }
 
 int32_t filtInByDoclist(termDocMatrix *m, filterState *f) {
-  primeDocs(m, f->filterLevel);
-  for (int64_t j = 0; j < f->docCount; ++j) docIn(m, zxuIndexOf(f->docList[j]), f->filterLevel);
+  primeDocsFilterIn(m, f);
+  for (int64_t j = 0; j < f->docCount; ++j) filtDocIn(m, f, zxuIndexOf(f->docList[j]));
   dirty(m);
   return 0;
 }

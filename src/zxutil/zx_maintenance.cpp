@@ -2,7 +2,10 @@
 // the inverted-file update, child renumbering and the undo of levels.
 #include "zxutil/zx_maintenance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "zxutil/zx_read.h"
@@ -233,5 +236,77 @@ int32_t undoAllSearch(termDocMatrix *m, filterState *f) {
   for (int64_t d = 0; d < m->numDocs; ++d) m->docs[d].filterStamp = 0;
   f->filterLevel = 0;
   levelsChanged(m);
+  return 0;
+}
+
+namespace {
+
+// Pool, cell array and count array for `cells` cells and `columns`
+// columns; the pool is made again when it is too small. 0 or 800.
+int32_t outMatrixRoom(outMatrixByDoc *o, int64_t cells, int64_t columns) {
+  if (o->pool && o->cellCapacity >= cells && o->columnCapacity >= columns) return 0;
+  if (o->pool) xmpooldl(o->pool);
+  *o = outMatrixByDoc{};
+  const size_t cellBytes = static_cast<size_t>(cells > 0 ? cells : 1) * 2 * sizeof(double);
+  const size_t countBytes = static_cast<size_t>(columns > 0 ? columns : 1) * sizeof(int64_t);
+  o->pool = xmpoolcr(nullptr, cellBytes + countBytes, 1024, QUV_POOL_LONG_LIVED);
+  if (!o->pool) return 800;
+  o->cells = static_cast<double *>(xmpalloc(o->pool, cellBytes, 0));
+  o->columnCounts = static_cast<int64_t *>(xmpalloc(o->pool, countBytes, QUV_ALLOC_ZERO));
+  if (!o->cells || !o->columnCounts) {
+    xmpooldl(o->pool);
+    *o = outMatrixByDoc{};
+    return 800;
+  }
+  o->cellCapacity = cells;
+  o->columnCapacity = columns;
+  return 0;
+}
+
+double cellValue(int32_t cellWeighting, int64_t count, double weight) {
+  switch (cellWeighting) {
+    case 1: return weight;
+    case 2: return std::log10(static_cast<double>(count) + 1.0) / std::log10(2.0) * weight;
+    default: return static_cast<double>(count) * weight;
+  }
+}
+
+}  // namespace
+
+int32_t getOutMatrixByDoc(termDocMatrix *m, int32_t cellWeighting, outMatrixByDoc *o) {
+  int64_t columns = 0;
+  for (int64_t d = 0; d < m->numDocs; ++d)
+    if (m->docs[d].column >= 0) columns = std::max(columns, m->docs[d].column + 1);
+  if (outMatrixRoom(o, m->keptCells, std::max(columns, m->activeDocs)) != 0 ||
+      ensureScratch(m) != 0) {
+    xpmlog(710, 800);
+    return 800;
+  }
+  // Each column's run starts where the previous one ends; the cursors
+  // live in the count array until the end, when they become the counts.
+  std::vector<int64_t> start(static_cast<size_t>(columns) + 1, 0);
+  for (int64_t d = 0; d < m->numDocs; ++d)
+    if (m->docs[d].column >= 0) start[m->docs[d].column + 1] = m->docs[d].keptTerms;
+  for (int64_t c = 0; c < columns; ++c) start[c + 1] += start[c];
+  for (int64_t c = 0; c < columns; ++c) o->columnCounts[c] = 0;
+  for (int64_t i = 0; i < m->numTerms; ++i) {
+    termEntry &t = m->terms[i];
+    if (int32_t rc = popDocVecForTerm(m, &t); rc != 0) return rc;
+    const bool written = !zxuIsChild(t) && t.keepFlag == 'Y' && t.row >= 0;
+    for (int32_t j = 0; j < m->familyDocCount; ++j) {
+      docEntry *d = m->familyDocList[j];
+      int64_t &cell = m->docAccumulator[d - m->docs];
+      // A document without a column, or with its run full, means a stale
+      // inverted file: its cells are left out rather than written over
+      // the next column's.
+      if (written && d->column >= 0 && d->column < columns &&
+          o->columnCounts[d->column] < start[d->column + 1] - start[d->column]) {
+        double *out = o->cells + 2 * (start[d->column] + o->columnCounts[d->column]++);
+        out[0] = static_cast<double>(t.row);
+        out[1] = cellValue(cellWeighting, cell, t.weight);
+      }
+      cell = 0;
+    }
+  }
   return 0;
 }

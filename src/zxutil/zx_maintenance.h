@@ -21,6 +21,21 @@ int32_t undoFilter(termDocMatrix *matrix, filterState *filter);
 int32_t undoAllFilter(termDocMatrix *matrix, filterState *filter);
 int32_t undoSearch(termDocMatrix *matrix, filterState *filter);
 int32_t undoAllSearch(termDocMatrix *matrix, filterState *filter);
+
+// The weighted matrix column by column, for the writers: the columns take
+// consecutive runs of `cells` (pairs of row and value as doubles), one
+// cell per kept term of the document, in row order; columnCounts holds
+// each run's length. Made and kept in `pool`.
+struct outMatrixByDoc {
+  quv_pool *pool;
+  double *cells;
+  int64_t *columnCounts;
+  int64_t cellCapacity;
+  int64_t columnCapacity;
+};
+// cellWeighting: 0 count, 1 binary, 2 log; the value is that times the
+// term weight. Needs the inverted file brought up to date first. 0 or 800.
+int32_t getOutMatrixByDoc(termDocMatrix *matrix, int32_t cellWeighting, outMatrixByDoc *out);
 // Makes a zero-filled buffer of `bytes` in the pool of *poolSlot (created
 // when missing); 0 or 800.
 int32_t getTKPoolAlloc(quv_pool **poolSlot, void **bufferSlot, int64_t bytes);

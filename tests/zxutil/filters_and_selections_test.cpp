@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "matrix_fixture.h"
+#include "zxutil/zx_filters.h"
+#include "zxutil/zx_levels.h"
 #include "zxutil/zx_maintenance.h"
 
 namespace {
@@ -128,6 +130,124 @@ TEST_F(Filters, ParentTermIsFoundByItsText) {
   clearLog();
   ASSERT_EQ(step("syn parentterm='nothere' childlist=3;"), 0);
   EXPECT_EQ(term(3).prev, nullptr);
+}
+
+// The single steps the search bridge strings together, on a fresh level.
+class SingleSteps : public Filters {
+ protected:
+  void SetUp() override {
+    Filters::SetUp();
+    ASSERT_EQ(pushFilterLevel(&f(), ZXU_LEVEL_FILTER, nullptr), 0);
+  }
+  filterState &f() { return zxu()->filter; }
+  std::vector<int64_t> counters() {
+    return std::vector<int64_t>(m().docAccumulator, m().docAccumulator + m().numDocs);
+  }
+};
+
+TEST_F(SingleSteps, DocumentsGoOutAndComeBackOnTheirLevelOnly) {
+  EXPECT_EQ(filtDocOut(&m(), &f(), 1, 1), 0);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>{0, 1, 0, 0, 0, 0}));
+  struct {
+    int64_t slot;
+    int32_t message;
+    bool noted;
+  } refused[] = {{1, 1, true}, {1, 0, false}, {6, 1, true}, {-1, 1, true}, {6, 0, false}};
+  for (const auto &r : refused) {
+    clearLog();
+    filtDocOut(&m(), &f(), r.slot, r.message);
+    EXPECT_EQ(saw(710, 834), r.noted) << r.slot << " " << r.message;
+  }
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>{0, 1, 0, 0, 0, 0}));
+  m().docs[2].filterStamp = 7;  // another level's mark stays
+  filtDocIn(&m(), &f(), 1);
+  filtDocIn(&m(), &f(), 2);
+  filtDocIn(&m(), &f(), 9);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>{0, 0, 7, 0, 0, 0}));
+}
+
+TEST_F(SingleSteps, ATermComesBackWithItsFamilyAndAChildAlone) {
+  primeTermsFilterIn(&m(), &f());
+  EXPECT_EQ(termMarks(), (std::vector<int32_t>(6, 1)));
+  filtTerm(&m(), &f(), 4, 1);
+  EXPECT_EQ(termMarks(), (std::vector<int32_t>{1, 1, 1, 1, 0, 0}));
+  clearLog();
+  filtTerm(&m(), &f(), 5, 1);   // a child
+  filtTerm(&m(), &f(), 40, 1);  // out of range
+  EXPECT_LE(count(854), 1) << "noted once per module";
+  EXPECT_EQ(termMarks(), (std::vector<int32_t>{1, 1, 1, 1, 0, 0}));
+}
+
+TEST_F(SingleSteps, ComplementSwapsTermsOrDocumentsByIndocs) {
+  struct {
+    int32_t complement, inDocs;
+    std::vector<int32_t> terms, docs;
+  } cases[] = {{0, 0, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}},
+               {1, 0, {0, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0}},
+               {0, 1, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}},
+               {1, 1, {1, 0, 0, 0, 0, 0}, {0, 1, 1, 1, 1, 1}}};
+  for (const auto &c : cases) {
+    for (int64_t k = 1; k <= 6; ++k) term(k).excluded = k == 1;
+    for (int64_t d = 0; d < 6; ++d) m().docs[d].filterStamp = d == 0;
+    f().complement = c.complement;
+    f().inDocs = c.inDocs;
+    applyTermComp(&m(), &f());
+    applyDocComp(&m(), &f());
+    EXPECT_EQ(termMarks(), c.terms) << c.complement << c.inDocs;
+    EXPECT_EQ(docMarks(), c.docs) << c.complement << c.inDocs;
+  }
+}
+
+TEST_F(SingleSteps, TheDocumentsOfOneTermComeBack) {
+  primeDocsFilterIn(&m(), &f());
+  filtTermDocsIn(&m(), &f(), 1);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>{0, 0, 1, 1, 1, 1}));
+  clearLog();
+  filtTermDocsIn(&m(), &f(), 6);
+  EXPECT_TRUE(saw(710, 833));
+}
+
+TEST_F(SingleSteps, CountersSelectTheDocumentsOfAQuery) {
+  primeDocsFilterIn(&m(), &f());
+  for (int64_t d = 0; d < 6; ++d) m().docs[d] = docEntry{0, 0, 1, d, d};
+  // Term 2 AND term 4: documents 1 and 2 count 2.
+  EXPECT_EQ(inWhichDocs(&m(), &f(), 1), 0);
+  EXPECT_EQ(inWhichDocs(&m(), &f(), 3), 0);
+  EXPECT_EQ(counters(), (std::vector<int64_t>{2, 2, 1, 1, 0, 0}));
+  filtDocsOutContainingTerms(&m(), &f(), 2, 1);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>(6, 0))) << "skipped";
+  filtDocsOutContainingTerms(&m(), &f(), 2, 0);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>{1, 1, 0, 0, 0, 0}));
+  filtDocsInContainingTerms(&m(), &f(), 2, 0);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>(6, 0)));
+  std::fill(m().docAccumulator, m().docAccumulator + 6, 0);
+  // NOT term 2: every document with a column, less those of term 2.
+  EXPECT_EQ(inWhichDocs(&m(), &f(), -3), 0);
+  EXPECT_EQ(counters(), (std::vector<int64_t>{0, 0, 1, 1, 1, 1}));
+  // The complement of the last term is in range (term index 5, v = -7).
+  std::fill(m().docAccumulator, m().docAccumulator + 6, 0);
+  EXPECT_EQ(inWhichDocs(&m(), &f(), -7), 0);
+  EXPECT_EQ(counters(), (std::vector<int64_t>(6, 0)));
+  struct {
+    int64_t v;
+    int32_t answer;
+  } refused[] = {{6, 1}, {-8, 1}, {-1, 1}};
+  for (const auto &r : refused) {
+    clearLog();
+    EXPECT_EQ(inWhichDocs(&m(), &f(), r.v), r.answer) << r.v;
+    EXPECT_TRUE(saw(710, 833)) << r.v;
+  }
+  term(3).excluded = 1;  // removed by a level
+  clearLog();
+  EXPECT_EQ(inWhichDocs(&m(), &f(), 2), 1);
+  EXPECT_TRUE(saw(710, 833));
+  std::fill(m().docAccumulator, m().docAccumulator + 6, 0);
+  EXPECT_EQ(inWhichDocsReversed(&m(), &f(), 2), 0);
+  EXPECT_EQ(counters(), (std::vector<int64_t>{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(inWhichDocsReversed(&m(), &f(), 1), 1) << "mark 0 is not this level";
+  clearLog();
+  EXPECT_EQ(inWhichDocsReversed(&m(), &f(), 9), 1);
+  EXPECT_TRUE(saw(710, 833));
 }
 
 class ThirtyDocuments : public MatrixHost {};

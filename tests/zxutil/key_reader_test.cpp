@@ -127,3 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// SYSZXUTIL shows the text of the code a reader ends with: every such
+// code has one in the host's catalogue.
+TEST(ReaderCodes, HaveTextsForSyszxutil) {
+  for (int32_t code : {526, 527, 530, 531, 532, 538, 540})
+    EXPECT_NE(quvhost::find_message(710, code), nullptr) << code;
+}
+
+}  // namespace
