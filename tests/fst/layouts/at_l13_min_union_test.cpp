@@ -13,16 +13,12 @@
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_words.h"
 #include "fst/props.h"
+#include "fst/support/at_l13_samples.h"
 #include "support/recording_hook.h"
 
 namespace {
 
-AT_L13 *words(std::initializer_list<std::pair<const char *, int32_t>> list) {
-  AT_L13 *aut = init_at_l13(100);
-  add_state_atl13(aut);
-  for (auto [w, t] : list) add_path_tree_atl13(aut, 0, w, t);
-  return aut;
-}
+using fst_test::words_at_l13;
 
 std::vector<uint32_t> destinations(const AT_L13 *aut, uint32_t s) {
   std::vector<uint32_t> out;
@@ -32,7 +28,7 @@ std::vector<uint32_t> destinations(const AT_L13 *aut, uint32_t s) {
 }
 
 TEST(AtL13Minimisation, CompactingMergesTheTreeOfAbCb) {
-  AT_L13 *aut = words({{"ab", 5}, {"cb", 5}});
+  AT_L13 *aut = words_at_l13({{"ab", 5}, {"cb", 5}});
   ASSERT_EQ(aut->nb_states, 5u);
   gmnm_atl13(aut, 1, nullptr, nullptr);
   EXPECT_EQ(aut->nb_states, 3u);
@@ -46,7 +42,7 @@ TEST(AtL13Minimisation, CompactingMergesTheTreeOfAbCb) {
 }
 
 TEST(AtL13Minimisation, DifferentTypesNeverMerge) {
-  AT_L13 *aut = words({{"a", 1}, {"b", 2}});
+  AT_L13 *aut = words_at_l13({{"a", 1}, {"b", 2}});
   gmnm_atl13(aut, 1, nullptr, nullptr);
   EXPECT_EQ(aut->nb_states, 3u);
   EXPECT_EQ(isin_at_l13("a", aut), 1u);
@@ -55,7 +51,7 @@ TEST(AtL13Minimisation, DifferentTypesNeverMerge) {
 }
 
 TEST(AtL13Minimisation, RedirectingKeepsTheStatesAndLeadsToRepresentatives) {
-  AT_L13 *aut = words({{"ab", 5}, {"cb", 5}});
+  AT_L13 *aut = words_at_l13({{"ab", 5}, {"cb", 5}});
   gmnm_atl13(aut, 0, nullptr, nullptr);
   EXPECT_EQ(aut->nb_states, 5u);
   auto from0 = destinations(aut, 0);
@@ -90,8 +86,8 @@ TEST(AtL13Minimisation, NoStatesStayNoStates) {
 }
 
 TEST(AtL13Union, PairsAreNumberedInOrderOfDiscovery) {
-  AT_L13 *a = words({{"ab", 5}});
-  AT_L13 *b = words({{"ac", 5}});
+  AT_L13 *a = words_at_l13({{"ab", 5}});
+  AT_L13 *b = words_at_l13({{"ac", 5}});
   AT_L13 *u = init_at_l13(10);
   slp *pairs = init_slp(10);
   ASSERT_EQ(union_l13_buff(u, a, b, pairs), 1);
@@ -111,8 +107,8 @@ TEST(AtL13Union, PairsAreNumberedInOrderOfDiscovery) {
 }
 
 TEST(AtL13Union, AWordOfBothTakesTheFirstType) {
-  AT_L13 *a = words({{"ab", 3}});
-  AT_L13 *b = words({{"ab", 4}, {"b", 6}});
+  AT_L13 *a = words_at_l13({{"ab", 3}});
+  AT_L13 *b = words_at_l13({{"ab", 4}, {"b", 6}});
   AT_L13 *u = union_l13(a, b);
   ASSERT_NE(u, nullptr);
   EXPECT_EQ(isin_at_l13("ab", u), 3u);
@@ -125,7 +121,7 @@ TEST(AtL13Union, AWordOfBothTakesTheFirstType) {
 
 TEST(AtL13Union, AnUnsortedInputIsReportedAndNothingBuilt) {
   RecordingHooks hooks;
-  AT_L13 *a = words({{"ab", 3}});
+  AT_L13 *a = words_at_l13({{"ab", 3}});
   AT_L13 *b = init_at_l13(10);
   for (int i = 0; i < 3; ++i) add_state_atl13(b);
   add_tr_atl13_ordered(b, 0, 'b', 1);
@@ -134,7 +130,7 @@ TEST(AtL13Union, AnUnsortedInputIsReportedAndNothingBuilt) {
   cell_at_l13_of(b, c)->next = b->state[0].first;
   b->state[0].first = c;
   b->prop->trans_ordered = PROP_UNKNOWN;
-  AT_L13 *u = words({{"keep", 5}});
+  AT_L13 *u = words_at_l13({{"keep", 5}});
   slp *pairs = init_slp(10);
   EXPECT_EQ(union_l13_buff(u, a, b, pairs), 0);
   EXPECT_TRUE(hooks.saw("<aut2> should have lexicographically ordered transitions\n"));
@@ -160,7 +156,7 @@ TEST(AtL13Pruning, UnreachableStatesAreRemovedAndRenumbered) {
 }
 
 TEST(AtL13Pruning, CoaccessiblePartAndWrappers) {
-  AT_L13 *aut = words({{"ab", 5}});
+  AT_L13 *aut = words_at_l13({{"ab", 5}});
   uint32_t dead = add_state_atl13(aut) - 1;
   add_tr_atl13_ordered(aut, 0, 'z', dead);
   EXPECT_EQ(check_coacc_at_l13(aut), 0);

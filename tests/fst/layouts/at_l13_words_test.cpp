@@ -13,15 +13,11 @@
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_path.h"
 #include "fst/props.h"
+#include "fst/support/at_l13_samples.h"
 
 namespace {
 
-AT_L13 *words(std::initializer_list<std::pair<const char *, int32_t>> list) {
-  AT_L13 *aut = init_at_l13(100);
-  add_state_atl13(aut);
-  for (auto [w, t] : list) add_path_tree_atl13(aut, 0, w, t);
-  return aut;
-}
+using fst_test::words_at_l13;
 
 template <class F>
 std::string captured(F f) {
@@ -36,7 +32,7 @@ std::string captured(F f) {
 }
 
 TEST(AtL13PathWalker, VisitsWordsInByteOrderThenEnds) {
-  AT_L13 *aut = words({{"b", 5}, {"ab", 6}, {"a", 7}});
+  AT_L13 *aut = words_at_l13({{"b", 5}, {"ab", 6}, {"a", 7}});
   path_at_l13 *path = init_path_at_l13(10);
   EXPECT_EQ(first_path_at_l13(path, aut, 0), 7u);
   EXPECT_STREQ(path->word, "a");
@@ -52,7 +48,7 @@ TEST(AtL13PathWalker, VisitsWordsInByteOrderThenEnds) {
 }
 
 TEST(AtL13PathWalker, FinalStartGivesTheEmptyWordAndContinuesFromIt) {
-  AT_L13 *aut = words({{"", 0}, {"x", 5}});
+  AT_L13 *aut = words_at_l13({{"", 0}, {"x", 5}});
   aut->state[0].type = 3;
   path_at_l13 *path = init_path_at_l13(10);
   EXPECT_EQ(first_path_at_l13(path, aut, 0), 3u);
@@ -65,7 +61,7 @@ TEST(AtL13PathWalker, FinalStartGivesTheEmptyWordAndContinuesFromIt) {
 }
 
 TEST(AtL13PathWalker, StopsItsDescentAtMax) {
-  AT_L13 *aut = words({{"abcdef", 5}});
+  AT_L13 *aut = words_at_l13({{"abcdef", 5}});
   path_at_l13 *path = init_path_at_l13(3);
   EXPECT_EQ(first_path_at_l13(path, aut, 0), FSO_ABSENT);
   EXPECT_STREQ(path->word, "abc");
@@ -75,7 +71,7 @@ TEST(AtL13PathWalker, StopsItsDescentAtMax) {
 }
 
 TEST(AtL13PathWalker, OutputDropsTheEpsilonByte) {
-  AT_L13 *aut = words({{"a_b", 5}});
+  AT_L13 *aut = words_at_l13({{"a_b", 5}});
   path_at_l13 *path = init_path_at_l13(10);
   first_path_at_l13(path, aut, 0);
   char buffer[32];
@@ -95,7 +91,7 @@ TEST(AtL13PathWalker, OutputDropsTheEpsilonByte) {
 }
 
 TEST(AtL13Numbering, CountsRanksAndRanges) {
-  AT_L13 *aut = words({{"a", 5}, {"ab", 5}, {"b", 5}});
+  AT_L13 *aut = words_at_l13({{"a", 5}, {"ab", 5}, {"b", 5}});
   std::vector<int32_t> counts(aut->nb_states);
   EXPECT_EQ(state_card_atl13(counts.data(), aut), 1);
   EXPECT_EQ(counts[0], 3);
@@ -112,7 +108,7 @@ TEST(AtL13Numbering, CountsRanksAndRanges) {
 }
 
 TEST(AtL13Numbering, FinalStartIsRankZero) {
-  AT_L13 *aut = words({{"z", 5}});
+  AT_L13 *aut = words_at_l13({{"z", 5}});
   aut->state[0].type = 5;
   std::vector<int32_t> counts(aut->nb_states);
   state_card_atl13(counts.data(), aut);
@@ -125,7 +121,7 @@ TEST(AtL13Numbering, FinalStartIsRankZero) {
 }
 
 TEST(AtL13Numbering, ACycleIsRefusedRatherThanWaitedFor) {
-  AT_L13 *aut = words({{"a", 5}});
+  AT_L13 *aut = words_at_l13({{"a", 5}});
   add_tr_atl13_ordered(aut, 1, 'b', 0);
   std::vector<int32_t> counts(aut->nb_states);
   EXPECT_EQ(state_card_atl13(counts.data(), aut), 0);
@@ -141,7 +137,7 @@ struct lookup_case {
 class AtL13Membership : public testing::TestWithParam<lookup_case> {};
 
 TEST_P(AtL13Membership, AnswersTheTypeOrAbsent) {
-  AT_L13 *aut = words({{"abc", 7}, {"b", 5}});
+  AT_L13 *aut = words_at_l13({{"abc", 7}, {"b", 5}});
   EXPECT_EQ(isin_at_l13(GetParam().text, aut), GetParam().answer);
   free_at_l13(aut);
 }
@@ -165,7 +161,7 @@ TEST(AtL13Membership, ReadsZeroBytesWithALength) {
 }
 
 TEST(AtL13Prefix, LongestPrefixStopsAtTheFirstMissingByte) {
-  AT_L13 *aut = words({{"ab", 9}});
+  AT_L13 *aut = words_at_l13({{"ab", 9}});
   uint32_t length = 0, state = 0;
   EXPECT_EQ(longest_prefix_atl13("abx", aut, &length, &state), 9);
   EXPECT_EQ(length, 2u);
@@ -176,7 +172,7 @@ TEST(AtL13Prefix, LongestPrefixStopsAtTheFirstMissingByte) {
 }
 
 TEST(AtL13Prefix, ListsTheWordsBelowTheMatchedPart) {
-  AT_L13 *aut = words({{"ab", 5}, {"ac", 5}, {"b", 5}});
+  AT_L13 *aut = words_at_l13({{"ab", 5}, {"ac", 5}, {"b", 5}});
   EXPECT_EQ(captured([&](FILE *s) { lst_words_with_pref_atl13(s, aut, "ax"); }), "ab\nac\n");
   EXPECT_EQ(captured([&](FILE *s) { lst_words_with_pref_atl13(s, aut, "x"); }), "");
   std::string long_prefix(5000, 'a');
