@@ -16,21 +16,10 @@ namespace {
 
 constexpr uint32_t NONE = FSO_END;  // the missing side of a pair
 
-struct trans {
-  std::vector<uint32_t> labels;
-  uint32_t to;
-};
+using trans = fso_transition;
 
-std::vector<trans> transitions_of(FSOBJECT *fso, fso_cursor &cursor, uint32_t s, uint32_t dim) {
-  std::vector<trans> out;
-  if (s == NONE) return out;
-  cursor.each(s, [&](void *c) {
-    trans t{std::vector<uint32_t>(dim), fso->arrStateX(fso, c)};
-    fso->labelsX(fso, t.labels.data(), c);
-    out.push_back(std::move(t));
-    return false;
-  });
-  return out;
+std::vector<trans> transitions_of(FSOBJECT *fso, fso_cursor &cursor, uint32_t s) {
+  return s == NONE ? std::vector<trans>{} : fso_transitions_of(fso, cursor, s);
 }
 
 // Loops labelled 2 on an operand whose anchor mark is 0, for the other's
@@ -75,8 +64,8 @@ class pair_walk {
       if (result_->nb_states <= k) break;  // the layout could not grow: stop
       uint32_t sa = 0, sb = 0;
       get_pair_slp(&sa, &sb, k, pairs_);
-      auto ta = transitions_of(a_, ca_, sa, dim_);
-      auto tb = transitions_of(b_, cb_, sb, dim_);
+      auto ta = transitions_of(a_, ca_, sa);
+      auto tb = transitions_of(b_, cb_, sb);
       if (!pair(k, sa, sb, ta, tb)) break;
     }
     clear_slp(pairs_);
@@ -140,7 +129,7 @@ int32_t are_trans_ordered_for_union_fso(FSOBJECT *fso, uint32_t *state) {
   uint32_t dim = fso->spaceDim(fso);
   fso_cursor cursor(fso);
   for (uint32_t s = 0; s < fso->nb_states; ++s) {
-    auto list = transitions_of(fso, cursor, s, dim);
+    auto list = transitions_of(fso, cursor, s);
     for (size_t i = 1; i < list.size(); ++i)
       if (cell_fso_cmp(list[i - 1].labels.data(), list[i].labels.data(), dim) > 0) {
         if (state != nullptr) *state = s;
