@@ -27,7 +27,8 @@ void union_tree_fso(FSOBJECT *destination, FSOBJECT *tree) {
       out.push_back({labels, tree->arrStateX(tree, c)});
       return false;
     });
-    for (auto &[l, tt] : out) {
+    for (auto &entry : out) {
+      const std::vector<uint32_t> &l = entry.first;
       uint32_t found = FSO_ABSENT;
       dc.each(d, [&](void *c) {
         destination->labelsX(destination, other.data(), c);
@@ -42,7 +43,7 @@ void union_tree_fso(FSOBJECT *destination, FSOBJECT *tree) {
         if (destination->addState(destination) == 0) return;
         destination->addTrans(destination, d, l.data(), found);
       }
-      stack.push_back({tt, found});
+      stack.push_back({entry.second, found});
     }
   }
 }
