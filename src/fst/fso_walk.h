@@ -91,3 +91,14 @@ inline std::vector<fso_transition> fso_transitions_of(FSOBJECT *fso, fso_cursor 
   });
   return out;
 }
+
+// The first transition of the state bearing the label on the band: the
+// layout's own search when it has one, else a walk of the list. The cursor
+// stands on it; null when there is none.
+inline void *fso_first_with_label(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label,
+                                  uint32_t band) {
+  if (fso->firstTransLetX != nullptr) return fso->firstTransLetX(fso, cursor, state, label, band);
+  void *c = fso->firstTransX(fso, cursor, state);
+  while (c != nullptr && fso->labelX(fso, c, band) != label) c = fso->nextTransX(fso, c);
+  return c;
+}
