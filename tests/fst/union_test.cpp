@@ -242,6 +242,23 @@ TEST_F(UnionFile, UnitesEveryObjectAndStopsAtARefusedOne) {
   rm_fsobject(start);
 }
 
+TEST_F(UnionFile, AnIncompatibleObjectIsReportedAndSkipped) {
+  RecordingHooks hooks;
+  put("0a1", {1});
+  FSOBJECT *two = fst_test::new_ref_fso(2);
+  two->addState(two);
+  save_fso_std(stream_, two);
+  rm_fsobject(two);
+  put("0b1", {1});
+  rewind(stream_);
+  FSOBJECT *start = char_fso(fst_test::layout_kinds()[0], "0z1", {1});
+  FSOBJECT *u = union_infile_fso(start, stream_);
+  EXPECT_TRUE(hooks.saw("The alphabets of the objects to be unified are incompatible"));
+  EXPECT_EQ(triples_of(u), "0a1 0b2 0z3");
+  rm_fsobject(u);
+  rm_fsobject(start);
+}
+
 TEST_F(UnionFile, AnEmptyStreamGivesTheObjectBack) {
   FSOBJECT *start = char_fso(fst_test::layout_kinds()[0], "0z1", {1});
   EXPECT_EQ(union_infile_fso(start, stream_), start);
