@@ -11,6 +11,14 @@
 //     rmeps IN OUT      the automaton without its epsilon transitions
 //     min IN OUT        pruned in place, then the standard minimisation
 //     paths IN          every path from state 0, one line each
+//     topo IN OUT       the reachable states renumbered in topological order
+//     tree LIST OUT     words, then the in-place AT_L13 minimisation
+//     union A B OUT     the union by pairs of states
+//     inter A B OUT     the intersection (band 0 against band 0)
+//     minus A B OUT     the words of A that B does not accept
+//     equiv A B         1 when both accept the same words, else 0
+//     lookup IN         for each line of the standard input, the membership
+//                       answer (the final type, or 100000000)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -29,7 +37,14 @@
 #include "fst/npath_fso.h"
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
+#include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
+#include "fst/inter_match_fso.h"
+#include "fst/isin_fso.h"
+#include "fst/product_tests_fso.h"
+#include "fst/topo_sort_fso.h"
+#include "fst/union_fso.h"
+#include "fst/layouts/at_l13_min.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/prune_fso.h"
@@ -39,7 +54,9 @@ namespace {
 int usage() {
   fputs(
       "usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n"
-      "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN\n",
+      "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN | topo IN OUT\n"
+      "       | tree LIST OUT | union A B OUT | inter A B OUT | minus A B OUT | equiv A B\n"
+      "       | lookup IN\n",
       stderr);
   return 1;
 }
@@ -64,11 +81,12 @@ void save(const char *path, FSOBJECT *fso) {
   if (!save_fso(path, fso)) exit(1);
 }
 
-int words(const char *list, const char *out) {
+// The tree of the list's words; null after a message.
+AT_L13 *build_words(const char *list) {
   FILE *in = fopen(list, "rb");
   if (in == nullptr) {
     fprintf(stderr, "ERROR: %s: cannot open file\n", list);
-    return 1;
+    return nullptr;
   }
   AT_L13 *aut = init_at_l13(1000);
   add_state_atl13(aut);
@@ -81,14 +99,22 @@ int words(const char *list, const char *out) {
       length = static_cast<uint64_t>(tab - line->buffer);
       if (!whole_number(tab + 1, &type)) {
         fprintf(stderr, "ERROR: %s: bad type after the tab in \"%s\"\n", list, line->buffer);
-        return 1;
+        return nullptr;
       }
     }
     if (!add_path_tree_len_atl13(aut, 0, line->buffer, static_cast<uint32_t>(length), type))
-      return 1;
+      return nullptr;
   }
   free_d_string(line);
   fclose(in);
+  return aut;
+}
+
+// Saves the list's tree, minimised in place when asked.
+int words(const char *list, const char *out, bool minimise) {
+  AT_L13 *aut = build_words(list);
+  if (aut == nullptr) return 1;
+  if (minimise) gmnm_atl13(aut, 1, nullptr, nullptr);
   FSOBJECT *fso = at_l13_to_fsobject(aut);
   save(out, fso);
   rm_fsobject(fso);
@@ -127,13 +153,72 @@ FSOBJECT *min_op(FSOBJECT *fso) {
   return gmnm_standard_fsobject(fso);
 }
 
+FSOBJECT *topo_op(FSOBJECT *fso) {
+  uint8_t acyclic = 0;
+  return reorder_topo_sort_fso(nullptr, fso, &acyclic);
+}
+
+// Loads A and B, makes the new object from both, saves it to OUT.
+int binary(const char *a_path, const char *b_path, const char *out,
+           FSOBJECT *(*make)(FSOBJECT *, FSOBJECT *)) {
+  FSOBJECT *a = load(a_path);
+  FSOBJECT *b = load(b_path);
+  FSOBJECT *made = make(a, b);
+  if (made == nullptr) return 1;
+  save(out, made);
+  rm_fsobject(made);
+  rm_fsobject(a);
+  rm_fsobject(b);
+  return 0;
+}
+
+// The difference needs a deterministic B without epsilons and an A
+// without epsilons.
+FSOBJECT *minus_op(FSOBJECT *a, FSOBJECT *b) {
+  supp_epsi_fsobject(a, nullptr);
+  FSOBJECT *db = det_fsobject(nullptr, b, 1);
+  FSOBJECT *result = init_fso_from_fso_model(a, 1);
+  if (db == nullptr || result == nullptr) return nullptr;
+  minus_fso(result, a, db, 0, 0);
+  rm_fsobject(db);
+  return result;
+}
+
+int equiv(const char *a_path, const char *b_path) {
+  FSOBJECT *a = load(a_path);
+  FSOBJECT *b = load(b_path);
+  printf("%d\n", are_strongly_equivalent(a, b));
+  rm_fsobject(a);
+  rm_fsobject(b);
+  return 0;
+}
+
+int lookup(const char *path) {
+  FSOBJECT *fso = load(path);
+  d_string *line = init_d_string(256);
+  while (d_string_fgets(line, stdin)) {
+    if (line->length == 0 && feof(stdin)) break;  // the read that met the end
+    printf("%u\n", isin_fso(line->buffer, fso, '|', '|', nullptr));
+  }
+  free_d_string(line);
+  rm_fsobject(fso);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   prarg(&argc, &argv);
   if (argc < 2) return usage();
   std::string op = argv[1];
-  if (op == "words" && argc == 4) return words(argv[2], argv[3]);
+  if (op == "words" && argc == 4) return words(argv[2], argv[3], false);
+  if (op == "tree" && argc == 4) return words(argv[2], argv[3], true);
+  if (op == "topo" && argc == 4) return transform(argv[2], argv[3], topo_op);
+  if (op == "union" && argc == 5) return binary(argv[2], argv[3], argv[4], union_fso);
+  if (op == "inter" && argc == 5) return binary(argv[2], argv[3], argv[4], inter_acceptors_fso);
+  if (op == "minus" && argc == 5) return binary(argv[2], argv[3], argv[4], minus_op);
+  if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
+  if (op == "lookup" && argc == 3) return lookup(argv[2]);
   if (op == "fsif" && argc == 3) {
     FSOBJECT *fso = load(argv[2]);
     write_fsif_fso(stdout, fso);

@@ -71,3 +71,34 @@ void fso_each_state(FSOBJECT *fso, fso_cursor &cursor, F f, bool by_number = fal
   }
   fso_discover_states(fso, cursor, f);
 }
+
+// A transition read out of an object: its label vector and its arrival.
+struct fso_transition {
+  std::vector<uint32_t> labels;
+  uint32_t to;
+};
+
+// The state's transitions in cursor order.
+inline std::vector<fso_transition> fso_transitions_of(FSOBJECT *fso, fso_cursor &cursor,
+                                                      uint32_t state) {
+  std::vector<fso_transition> out;
+  const uint32_t dim = fso->spaceDim(fso);
+  cursor.each(state, [&](void *c) {
+    fso_transition t{std::vector<uint32_t>(dim), fso->arrStateX(fso, c)};
+    fso->labelsX(fso, t.labels.data(), c);
+    out.push_back(std::move(t));
+    return false;
+  });
+  return out;
+}
+
+// The first transition of the state bearing the label on the band: the
+// layout's own search when it has one, else a walk of the list. The cursor
+// stands on it; null when there is none.
+inline void *fso_first_with_label(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label,
+                                  uint32_t band) {
+  if (fso->firstTransLetX != nullptr) return fso->firstTransLetX(fso, cursor, state, label, band);
+  void *c = fso->firstTransX(fso, cursor, state);
+  while (c != nullptr && fso->labelX(fso, c, band) != label) c = fso->nextTransX(fso, c);
+  return c;
+}

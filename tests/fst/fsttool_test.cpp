@@ -98,3 +98,63 @@ TEST_F(FstTool, ErrorsPrintTheirMessageAndExitOne) {
   EXPECT_EQ(run("display " + path("junk") + " x").status, 1);
   EXPECT_EQ(run("words " + path("none") + " " + path("o")).status, 1);
 }
+
+TEST_F(FstTool, TopoTreeAndLookup) {
+  write("list", "ab\t3\ncb\t3\nc\t4\n");
+  ASSERT_EQ(run("tree " + path("list") + " " + path("t.fso")).status, 0);
+  ToolRun stats = run("stats " + path("t.fso"));
+  EXPECT_NE(stats.out.find("states 4\n"), std::string::npos);  // ab, cb share their ends
+  ASSERT_EQ(run("topo " + path("t.fso") + " " + path("o.fso")).status, 0);
+  write("queries", "ab\nc\nb\n\ncbx\n");
+  ToolRun looked = run("lookup " + path("o.fso") + " <" + path("queries"));
+  EXPECT_EQ(looked.status, 0);
+  EXPECT_EQ(looked.out, "3\n4\n100000000\n100000000\n100000000\n");
+}
+
+TEST_F(FstTool, UnionInterMinusEquiv) {
+  write("a", "ab\nac\nb\n");
+  write("b", "ac\nb\nd\n");
+  ASSERT_EQ(run("words " + path("a") + " " + path("a.fso")).status, 0);
+  ASSERT_EQ(run("words " + path("b") + " " + path("b.fso")).status, 0);
+  auto words_of = [&](const std::string &file) {
+    EXPECT_EQ(run("min " + path(file) + " " + path("m.fso")).status, 0);
+    return run("paths " + path("m.fso")).out;
+  };
+  ASSERT_EQ(run("union " + path("a.fso") + " " + path("b.fso") + " " + path("u.fso")).status, 0);
+  EXPECT_EQ(words_of("u.fso"), "ab\nac\nb\nd\n");
+  ASSERT_EQ(run("inter " + path("a.fso") + " " + path("b.fso") + " " + path("i.fso")).status, 0);
+  EXPECT_EQ(words_of("i.fso"), "ac\nb\n");
+  ASSERT_EQ(run("minus " + path("a.fso") + " " + path("b.fso") + " " + path("d.fso")).status, 0);
+  EXPECT_EQ(words_of("d.fso"), "ab\n");
+  EXPECT_EQ(run("equiv " + path("a.fso") + " " + path("b.fso")).out, "0\n");
+  EXPECT_EQ(run("equiv " + path("u.fso") + " " + path("u.fso")).out, "1\n");
+  EXPECT_EQ(run("union " + path("a.fso") + " " + path("none") + " " + path("x.fso")).status, 1);
+}
+
+// The Debian word list: the in-place minimisation reaches OpenFst's counts
+// and the paths are the list in byte order without repeats.
+TEST_F(FstTool, DictionaryMinimisesToOpenFstsCountsAndListsItsWords) {
+  const std::string list = "/usr/share/dict/american-english";
+  if (access(list.c_str(), R_OK) != 0) GTEST_SKIP() << "wamerican is not installed";
+  ASSERT_EQ(run("tree " + list + " " + path("d.fso")).status, 0);
+  ToolRun paths = run("paths " + path("d.fso"));
+  ASSERT_EQ(system(("LC_ALL=C sort -u " + list + " | grep -v '^$' > " + path("sorted")).c_str()), 0);
+  EXPECT_TRUE(paths.out == slurp(path("sorted")));
+  FSOBJECT *ours = load_fsobject(path("d.fso").c_str());
+  ASSERT_NE(ours, nullptr);
+  uint32_t states = ours->nb_states, arcs = ours->nb_transitions;
+  rm_fsobject(ours);
+  if (access("/usr/bin/fstcompile", X_OK) != 0) GTEST_SKIP() << "OpenFst's tools are not installed";
+  // The same words as a string-per-path acceptor, minimised by OpenFst.
+  std::string script =
+      "cd " + dir + " && LC_ALL=C perl -ne 'chomp; next if $_ eq \"\"; $s=0; for $c (unpack(\"C*\",$_)) "
+      "{ $n=++$N; print \"$s $n $c\\n\"; $s=$n } print \"$s\\n\"' sorted > words.txt && "
+      "fstcompile --acceptor words.txt | fstdeterminize | fstminimize > m.fst && "
+      "fstinfo m.fst | awk '/# of states/ {s=$4} /# of arcs/ {a=$4} END {print s, a}' > counts";
+  ASSERT_EQ(system(script.c_str()), 0);
+  std::istringstream counts(slurp(path("counts")));
+  uint32_t want_states = 0, want_arcs = 0;
+  counts >> want_states >> want_arcs;
+  EXPECT_EQ(states, want_states);
+  EXPECT_EQ(arcs, want_arcs);
+}

@@ -128,6 +128,15 @@ uint32_t adjust_state_size(FSOBJECT *fso, uint32_t n) {
 }
 int32_t add_trans(FSOBJECT *fso, uint32_t s, const uint32_t *labels, uint32_t arrival) {
   AT_L13 *aut = aut_of(fso);
+  // A second cell of one letter makes the state non-deterministic: the
+  // props must not go on claiming otherwise.
+  if (aut->prop->det == PROP_TRUE && s < aut->nb_states)
+    for (uint32_t c = aut->state[s].first; c != 0; c = cell_at_l13_of(aut, c)->next)
+      if (cel_g_13(cell_at_l13_of(aut, c)->value) == (labels[0] & 0xFF)) {
+        aut->prop->det = PROP_FALSE;
+        aut->prop->subsequential[0] = PROP_FALSE;
+        break;
+      }
   if (add_tr_atl13_ordered(aut, s, labels[0], arrival) == 0) return 0;
   if (aut->prop->acyclic == PROP_TRUE) aut->prop->acyclic = PROP_UNKNOWN;
   if (aut->prop->tree == PROP_TRUE) aut->prop->tree = PROP_UNKNOWN;

@@ -252,3 +252,21 @@ TEST(AtL13Fso, WriteSlotPutsTheCodeBeforeTheBlockAndReadTakesItBack) {
   rm_fsobject(back);
   rm_fsobject(fso);
 }
+
+namespace {
+
+// Adding a second transition of one letter from a state withdraws the
+// deterministic claim a new automaton starts with.
+TEST(AtL13Fso, ASecondCellOfOneLetterMakesTheObjectNonDeterministic) {
+  FSOBJECT *fso = at_l13_to_fsobject(init_at_l13(10));
+  for (int i = 0; i < 3; ++i) fso->addState(fso);
+  uint32_t a = 'a', b = 'b';
+  fso->addTrans(fso, 0, &a, 1);
+  fso->addTrans(fso, 0, &b, 2);
+  EXPECT_EQ(fso->props(fso)->det, PROP_TRUE);
+  fso->addTrans(fso, 0, &a, 2);
+  EXPECT_EQ(fso->props(fso)->det, PROP_FALSE);
+  rm_fsobject(fso);
+}
+
+}  // namespace

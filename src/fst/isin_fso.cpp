@@ -1,0 +1,228 @@
+#include "fst/isin_fso.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/global_options.h"
+#include "foundation/slp.h"
+#include "foundation/tables.h"
+#include "fst/alph_o.h"
+#include "fst/fso_walk.h"
+#include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_copy.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l13_words.h"
+#include "fst/product_tests_fso.h"
+#include "fst/props.h"
+
+namespace {
+
+int32_t trace_num = 0;
+
+uint32_t type_answer(FSOBJECT *fso, uint32_t s) {
+  int32_t t = fso->stateType(fso, s);
+  return t == 0 ? FSO_ABSENT : static_cast<uint32_t>(t);
+}
+
+bool one_char_band(FSOBJECT *fso) {
+  if (fso->spaceDim(fso) != 1) return false;
+  ALPH_O *alph = fso->getAlph(fso, 0);
+  return alph != nullptr && alph->kind == ALPH_KIND_CHAR;
+}
+
+// The labels of the pieces cut at either separator (in scratch), band
+// after band; false when a piece is missing from its alphabet.
+bool piece_labels(FSOBJECT *fso, const char *string, char sep1, char sep2,
+                  std::vector<uint32_t> &out) {
+  const uint32_t dim = fso->spaceDim(fso);
+  std::string piece;
+  uint32_t band = 0;
+  for (const char *p = string;; ++p) {
+    if (*p != 0 && *p != sep1 && *p != sep2) {
+      piece.push_back(*p);
+      continue;
+    }
+    ALPH_O *alph = fso->getAlph(fso, band);
+    uint32_t label = alph != nullptr && alph->inString != nullptr
+                         ? alph->inString(alph, piece.c_str(), nullptr)
+                         : FSO_ABSENT;
+    if (label == FSO_ABSENT) return false;
+    out.push_back(label);
+    piece.clear();
+    band = (band + 1) % (dim == 0 ? 1 : dim);
+    if (*p == 0) break;
+  }
+  // A vector left incomplete: the missing bands are looked up as empty texts.
+  while (dim > 1 && out.size() % dim != 0) {
+    ALPH_O *alph = fso->getAlph(fso, band);
+    uint32_t label = alph != nullptr && alph->inString != nullptr ? alph->inString(alph, "", nullptr)
+                                                                  : FSO_ABSENT;
+    if (label == FSO_ABSENT) return false;
+    out.push_back(label);
+    band = (band + 1) % dim;
+  }
+  return true;
+}
+
+uint32_t walk(FSOBJECT *fso, const uint32_t *labels, uint32_t state) {
+  if (fso->resetXFSO != nullptr) fso->resetXFSO(fso);
+  const uint32_t dim = fso->spaceDim(fso);
+  if (trace_num) fprintf(stderr, "*** FUNCTION isin_num_fso ***\n[state,letterpos]:\n");
+  uint32_t s = state;
+  bool failed = false;
+  if (fso->firstTransX != nullptr && fso->getTransX != nullptr) {
+    void *cursor = fso->getTransX(fso);
+    if (cursor == nullptr) return FSO_ABSENT;
+    std::vector<uint32_t> got(dim > 0 ? dim : 1);
+    if (dim <= 1) {
+      for (const uint32_t *l = labels; *l != FSO_END && !failed; ++l) {
+        void *c = fso_first_with_label(fso, cursor, s, *l, 0);
+        if (c == nullptr)
+          failed = true;
+        else
+          s = fso->arrStateX(fso, c);
+      }
+    } else {
+      uint32_t consumed = 0;
+      for (const uint32_t *v = labels; *v != FSO_END && !failed; v += dim, ++consumed) {
+        if (trace_num) fprintf(stderr, "[%d,%d]\n", s, consumed);
+        void *c = fso->firstTransX(fso, cursor, s);
+        for (; c != nullptr; c = fso->nextTransX(fso, c)) {
+          fso->labelsX(fso, got.data(), c);
+          bool equal = true;
+          for (uint32_t i = 0; i < dim; ++i) equal = equal && got[i] == v[i];
+          if (equal) break;
+        }
+        if (c == nullptr)
+          failed = true;
+        else
+          s = fso->arrStateX(fso, c);
+      }
+    }
+    fso->freeTransX(fso, cursor);
+  } else if (fso->firstTrans != nullptr && labels[0] != FSO_END) {
+    std::vector<uint32_t> got(dim > 0 ? dim : 1);
+    const uint32_t step = dim > 0 ? dim : 1;
+    uint32_t consumed = 0;
+    for (const uint32_t *v = labels; *v != FSO_END && !failed; v += step, ++consumed) {
+      if (trace_num) fprintf(stderr, "[%d,%d]\n", s, consumed);
+      uint32_t h = FSO_firstTrans(fso, s);
+      for (; h != 0; h = FSO_nextTrans(fso, h)) {
+        fso->labels(fso, got.data(), h);
+        bool equal = true;
+        for (uint32_t i = 0; i < step; ++i) equal = equal && got[i] == v[i];
+        if (equal) break;
+      }
+      if (h == 0)
+        failed = true;
+      else
+        s = fso->arrState(fso, h);
+    }
+  }
+  if (trace_num) fprintf(stderr, "*** END OF FUNCTION ***\n");
+  if (failed || s >= fso->nb_states) return FSO_ABSENT;
+  return type_answer(fso, s);
+}
+
+std::vector<uint32_t> byte_labels(const char *string) {
+  std::vector<uint32_t> labels;
+  for (const char *p = string; *p != 0; ++p) labels.push_back(static_cast<unsigned char>(*p));
+  labels.push_back(FSO_END);
+  return labels;
+}
+
+}  // namespace
+
+uint32_t isin_num_fso(FSOBJECT *fso, const uint32_t *labels) { return walk(fso, labels, 0); }
+
+uint32_t isin_from_state_num_fso(FSOBJECT *fso, const uint32_t *labels, uint32_t state) {
+  return walk(fso, labels, state);
+}
+
+void set_trace_isin_num_fso(int32_t flag) { trace_num = flag; }
+
+uint32_t isin_det_fso(const char *string, FSOBJECT *fso, char sep1, char sep2, uint32_t *buffer) {
+  if (plog)
+    fprintf(stderr, "** isin_det_fso(\"%s\",FSO(dim:%d,states:%d),%c,%c,%s) **\n", string,
+            fso->spaceDim(fso), fso->nb_states, sep1, sep2, buffer ? "BUFF" : "NULL");
+  if (fso->type == FSO_TYPE_AT_L13 && fso->fso_object != nullptr)
+    return isin_at_l13(string, static_cast<AT_L13 *>(fso->fso_object));
+  std::vector<uint32_t> labels;
+  if (one_char_band(fso)) {
+    labels = byte_labels(string);
+  } else {
+    if (!piece_labels(fso, string, sep1, sep2, labels)) return FSO_ABSENT;
+    labels.push_back(FSO_END);
+  }
+  if (buffer != nullptr) std::copy(labels.begin(), labels.end(), buffer);
+  return isin_num_fso(fso, labels.data());
+}
+
+uint32_t isin_undet_fso(const char *string, FSOBJECT *fso, char sep1, char sep2,
+                        uint32_t *buffer, slp *pairs) {
+  if (plog)
+    fprintf(stderr, "** isin_undet_fso(\"%s\",FSO(dim:%d,states:%d),%c,%c,%s,%s)\n", string,
+            fso->spaceDim(fso), fso->nb_states, sep1, sep2, buffer ? "BUFF" : "NULL",
+            pairs ? "SLP" : "NULL");
+  if (!one_char_band(fso) && fso->type != FSO_TYPE_AT_L13) {
+    std::vector<uint32_t> labels;
+    if (!piece_labels(fso, string, sep1, sep2, labels)) return FSO_ABSENT;
+    return 0;  // no linear object for this kind of object yet
+  }
+  AT_L13 *linear = init_at_l13(64);
+  if (linear == nullptr) return 0;
+  string_to_at_l13_buff(linear, string);
+  FSOBJECT *wrapped = at_l13_to_fsobject(linear);
+  if (wrapped == nullptr) {
+    free_at_l13(linear);
+    return 0;
+  }
+  uint32_t answer = is_inter_mall_fso(fso, wrapped, pairs);
+  rm_fsobject(wrapped);
+  return answer;
+}
+
+uint32_t isin_fso(const char *string, FSOBJECT *fso, char sep1, char sep2, uint32_t *buffer) {
+  if (plog)
+    fprintf(stderr, "** isin_fso(\"%s\",FSO(dim:%d,states:%d),%c,%c,%s) **\n", string,
+            fso->spaceDim(fso), fso->nb_states, sep1, sep2, buffer ? "BUFF" : "NULL");
+  if (fso->props(fso)->det != PROP_FALSE) return isin_det_fso(string, fso, sep1, sep2, buffer);
+  return isin_undet_fso(string, fso, sep1, sep2, buffer, nullptr);
+}
+
+uint32_t isin_asword_det_fso(FSOBJECT *fso, const char *string) {
+  // AT_DIR_13 goes through the generic walk until its layout exists.
+  return isin_num_fso(fso, byte_labels(string).data());
+}
+
+uint32_t isin_asword_from_state_det_fso(FSOBJECT *fso, const char *string, uint32_t state) {
+  return isin_from_state_num_fso(fso, byte_labels(string).data(), state);
+}
+
+int32_t get_prefixes_asword_det_fso(dl_tab *lengths, dl_tab *values, FSOBJECT *fso,
+                                    const char *bytes, uint32_t length) {
+  if (fso->nb_states == 0) return 0;
+  void *cursor = fso->getTransX(fso);
+  if (cursor == nullptr) return 0;
+  int32_t count = 0;
+  uint32_t s = 0;
+  for (uint32_t j = 0;; ++j) {
+    int32_t t = fso->stateType(fso, s);
+    if (t != 0) {
+      set_at_dl_tab(lengths, count, static_cast<int32_t>(j));
+      set_at_dl_tab(values, count, t);
+      ++count;
+    }
+    if (j == length) break;
+    uint32_t label = static_cast<unsigned char>(bytes[j]);
+    void *c = fso_first_with_label(fso, cursor, s, label, 0);
+    if (c == nullptr) break;
+    s = fso->arrStateX(fso, c);
+  }
+  fso->freeTransX(fso, cursor);
+  return count;
+}

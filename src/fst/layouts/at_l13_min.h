@@ -1,0 +1,52 @@
+// AT_L13 minimisation, union and pruning: the operations the dictionary
+// builders run on the automata they fill.
+#pragma once
+
+#include <cstdint>
+
+struct AT_L13;
+struct plmr;
+struct slp;
+struct dl_tab;
+
+// Minimises a deterministic AT_L13 with sorted lists in place: states merge
+// when they have the same type and the same letters leading to merged
+// states. Mode 1 compacts: the classes become states 0 .. classes - 1
+// (state 0's class is state 0, the others in order of their lowest member),
+// each taking its lowest member's type and cells. Any other mode redirects:
+// every cell of every state leads to its destination's representative (0 for
+// state 0's class, else the class's lowest member); the states keep their
+// numbers, the others stay unreachable, and accessibility becomes unknown.
+// Either way the transition count is recounted, the props say minimal and
+// tree unknown. The workspace belongs to the call (two threads may minimise
+// at once); the regions are accepted for the callers' sake and cleared
+// when given.
+void gmnm_atl13(AT_L13 *aut, int32_t mode, plmr *region, plmr *list_region);
+
+// The union of two AT_L13 with sorted lists by pairs of states, written into
+// the result (emptied first): pair (0,0) is state 0, each new pair (state of
+// the first or 100000001, state of the second or 100000001) the next state.
+// A word of both takes the first's type. An input with unsorted lists is
+// reported ("<aut1> should have lexicographically ordered transitions\n" or
+// "<aut2> …", level 0) and nothing is built: 0. 1 on success.
+int32_t union_l13_buff(AT_L13 *result, AT_L13 *aut1, AT_L13 *aut2, slp *pairs);
+// A new AT_L13 holding the union, or null when it could not be built.
+AT_L13 *union_l13(AT_L13 *aut1, AT_L13 *aut2);
+
+// Pruning in place through the generic pruning (mode 1); the pruned flag
+// becomes 1. The _buff form fills the caller's state map. The generic
+// operation's answer.
+int32_t prune_at_l13(AT_L13 *aut);
+int32_t prune_at_l13_buff(AT_L13 *aut, dl_tab *map);
+// A new AT_L13 with only the co-accessible states (renumbered in order);
+// pruned and co-accessible flags 1. Null when no copy could be made.
+AT_L13 *reduc_coacc_at_l13(AT_L13 *aut);
+// Into the buffer when one is given (flags as above), else in place
+// (co-accessible flag 1). The generic operation's answer.
+int32_t reduc_coacc_at_l13_buff(AT_L13 *buffer, AT_L13 *aut, dl_tab *map);
+// The local co-accessibility check; when 1 the co-accessible flag becomes 1.
+int32_t check_coacc_at_l13(AT_L13 *aut);
+// Removes in place the states state 0 does not reach: the reachable states
+// are renumbered in their order, cells into removed states dropped, the
+// state count set to the number kept. The number kept.
+uint32_t prune_atl13_2(AT_L13 *aut);
