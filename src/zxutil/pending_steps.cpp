@@ -18,24 +18,6 @@
 #include "zxutil/zx_weighting.h"
 #include "zxutil/zx_writers.h"
 
-// Factorisation and factor data sets.
-int32_t svdCalc(factorState *, termDocMatrix *, int32_t, zxuSession *) { return 0; }
-int32_t getU(factorMatrix *, int32_t, factorState *, termDocMatrix *, zxuSession *,
-             lanczosEntry *, int64_t, int64_t *) {
-  return 0;
-}
-int32_t zxuwmat(factorMatrix *, const zxuDataSet *, int32_t, int32_t) { return 0; }
-int32_t writeU(const zxuDataSet *, int32_t, factorState *, termDocMatrix *, zxuSession *,
-               lanczosEntry *, int64_t, int64_t *) {
-  return 0;
-}
-int32_t zxuwsv(factorMatrix *, const zxuDataSet *, int32_t, int32_t, factorState *) { return 0; }
-int32_t zxursv(factorState *, projectionOptions *) { return 0; }
-int32_t zxlrmat(const zxuDataSet *, quv_pool **, factorMatrix *, int64_t, const char *, int32_t,
-                int32_t, double *) {
-  return 0;
-}
-
 // Outputs and topics.
 int32_t zxustoretopics(topicState *, termDocMatrix *, termLookup *) { return 0; }
 int32_t zxuwtopics(outputOptions *, topicState *) { return 0; }
@@ -43,7 +25,6 @@ int32_t zxuwkey(outputOptions *, factorState *, termDocMatrix *, termLookup *,
                 projectionOptions *) {
   return 0;
 }
-int32_t zxuwsp(outputOptions *, termDocMatrix *, const int32_t *) { return 0; }
 int32_t zxuwdoc(outputOptions *, termDocMatrix *, factorState *, int32_t, projectionOptions *,
                 termLookup *, topicState *, zxuSession *) {
   return 0;

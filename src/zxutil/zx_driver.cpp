@@ -294,15 +294,20 @@ int32_t zxuGo(zxuSession *s) {
   }
   timing.group("Factorization");
   const int32_t method = factors.factorMethod;
-  if (zxuNamed(factors.termFactorsOut)) {
-    if (method == ZXU_METHOD_NMF || method == ZXU_METHOD_ZSVD)
+  // NMF and LAPLACIAN$ compute nothing: writing U or V would hand on an
+  // empty or an earlier factorisation as if it were theirs.
+  const bool noFactors = method == ZXU_METHOD_NMF || method == ZXU_METHOD_LAPLACIAN;
+  if (noFactors && (zxuNamed(factors.termFactorsOut) || zxuNamed(factors.docFactorsOut)))
+    xpmlog(710, 886);
+  if (zxuNamed(factors.termFactorsOut) && !noFactors) {
+    if (method == ZXU_METHOD_ZSVD)
       rc = zxuwmat(&factors.termFactors, &factors.termFactorsOut, 0, 0);
     else if (method == ZXU_METHOD_SPSVD)
       rc = writeU(&factors.termFactorsOut, factors.numFactors, &factors, m, s,
                   factors.lanczosEntries, m->keptCells, factors.lanczosCounts);
     if (rc != 0) return rc;
   }
-  if (zxuNamed(factors.docFactorsOut) &&
+  if (zxuNamed(factors.docFactorsOut) && !noFactors &&
       (rc = zxuwmat(&factors.docFactors, &factors.docFactorsOut, 0, 0)) != 0)
     return rc;
   if (zxuNamed(factors.singularOut)) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "zxutil/zx_lanczos.h"
 #include "zxutil/zx_matrix.h"
 #include "zxutil/zx_options.h"
 
@@ -20,11 +22,6 @@ struct factorMatrix {
   int64_t spareCount;
 };
 
-// One cell of the sparse matrix of the Lanczos method.
-struct lanczosEntry {
-  int64_t column;
-  double value;
-};
 
 enum : int32_t {
   ZXU_METHOD_NONE = 0, ZXU_METHOD_SVD = 1, ZXU_METHOD_NMF = 2, ZXU_METHOD_ZSVD = 3,
@@ -84,3 +81,44 @@ int32_t zxuwsv(factorMatrix *s, const zxuDataSet *out, int32_t keptFactors, int3
 int32_t zxursv(factorState *factors, projectionOptions *score);
 int32_t zxlrmat(const zxuDataSet *in, quv_pool **pool, factorMatrix *m, int64_t keySlots,
                 const char *prefix, int32_t prefixLength, int32_t k, double *weights);
+
+// ---- Pieces of the factorisation (each usable on its own) -------------------
+
+// Prepares a factor matrix in its own pool: the same shape keeps the pool
+// and zeroes the values; another shape replaces the pool (row keys all
+// -1). 0, or 1016 after 710/800.
+int32_t createMPool(quv_pool **pool, factorMatrix *m, int64_t rows, int64_t columns,
+                    int64_t rowKeyCount);
+// Visits every term with a key and a row (its index and entry) while its
+// family documents are in the accumulator and the family list, and
+// returns those cells to 0 afterwards.
+void zxuEachTermRow(termDocMatrix *matrix, const std::function<void(int64_t, termEntry &)> &visit);
+// The weighted value of a cell with count c under a cell weighting.
+double zxuCellValue(double count, double weight, int32_t cellWeighting);
+// Fills the zeroed dense termRows x activeDocColumns matrix, row by row.
+void makeStandardMatrix(termDocMatrix *matrix, int32_t cellWeighting, double *values);
+// Fills the Lanczos entries and counts of `factors` (their arrays made by
+// the caller) and the row-to-term array. 0.
+int32_t makeLancMatrix(termDocMatrix *matrix, int32_t cellWeighting, factorState *factors,
+                       int64_t *rowToTerm);
+// The dense and Lanczos roads, the accuracy test with the RES= rule, the
+// number of documents whose Lanczos storage fits in `memory` bytes, the
+// sampling of documents at `rate`, and the two clean-ups of the dense
+// road's factors.
+int32_t callzSvd(factorState *factors, termDocMatrix *matrix, int32_t cellWeighting,
+                 zxuSession *session);
+int32_t callLanczos(factorState *factors, termDocMatrix *matrix, int32_t cellWeighting,
+                    zxuSession *session);
+void checkSingulars(factorState *factors);
+int64_t estNumDocs(int64_t activeDocs, int32_t k, double memory);
+int32_t sampleDocs(int64_t uniforms, termDocMatrix *matrix, zxuSession *session, double rate);
+void nearZero(factorMatrix *m);
+void switchSigns(factorMatrix *u, factorMatrix *v);
+// The Lanczos matrix alone, as the Lanczos road builds it; 0 or 800.
+int32_t setupDistance(termDocMatrix *matrix, int32_t cellWeighting, factorState *factors);
+int32_t calcDistance();
+// One term's factor row u_j = (sum of its cells' value x V[column][j]) / s_j
+// from its next `cells` Lanczos entries, sums below 1.1e-14 in magnitude
+// and factors with a singular value of 0 giving 0.
+void lanczosTermRow(double *row, int32_t k, const lanczosEntry *entries, int64_t cells,
+                    const double *V, const double *s);

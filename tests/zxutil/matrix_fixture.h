@@ -2,6 +2,7 @@
 // of the entry linked into the test, and the session looked at.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,18 @@ class MatrixHost : public ZxutilHost {
   }
   int32_t step(const std::string &statements) {
     return run("proc zxutil; control memloc='zs'; " + statements + " run;");
+  }
+  // WORK.DOCS from every `step`-th fortune (its CSV at `csv`), and
+  // LEXORINE's WORK.KEY and WORK.OUT of it.
+  void fortunes(int step, const std::string &csv) {
+    const std::string src = QUV_SOURCE_DIR;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src +
+                           "/examples " + csv + " " + std::to_string(step))
+                              .c_str()),
+              0);
+    ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
+                  "proc lexorine data=work.docs out=work.out key=work.key; var text _document_; run;"),
+              0);
   }
   termDocMatrix &m() { return zxu()->matrix; }
   termEntry &term(int64_t key) { return zxu()->matrix.terms[key - 1]; }

@@ -34,13 +34,7 @@ class Weights : public MatrixHost {
 TEST_F(Weights, AgreeWithThePythonReferenceOnTheFortunes) {
   const std::string src = QUV_SOURCE_DIR;
   const std::string csv = (dir_ / "fortunes.csv").string();
-  ASSERT_EQ(std::system((kPython + " " + src + "/tests/zxutil/fortunes_subset.py " + src +
-                         "/examples " + csv + " 40")
-                            .c_str()),
-            0);
-  ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
-                "proc lexorine data=work.docs out=work.out key=work.key; var text _document_; run;"),
-            0);
+  fortunes(40, csv);
   ASSERT_EQ(create("key=work.key data=work.out doc=work.docs target=category"), 0);
   const std::string wdir = (dir_ / "weights").string();
   std::filesystem::create_directories(wdir);

@@ -1,0 +1,293 @@
+// The factorisation step on small matrices: the road taken, the bounds of
+// k, the RES= rule, the sampling, the factor and singular-value data sets
+// and their readers, and the matrix writers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "matrix_fixture.h"
+#include "zxutil/zx_factors.h"
+#include "zxutil/zx_writers.h"
+
+namespace {
+
+class FactorSteps : public MatrixHost {
+ protected:
+  // `terms` terms over `docs` documents, two or three terms a document.
+  void grid(int terms, int docs) {
+    std::vector<int> keys;
+    for (int t = 1; t <= terms; ++t) keys.push_back(t);
+    flatKey(keys);
+    Rows rows;
+    for (int d = 1; d <= docs; ++d) {
+      const int a = d % terms + 1, b = (d * 7 + 3) % terms + 1, c = (d * 13 + 5) % terms + 1;
+      rows.push_back({std::to_string(a), std::to_string(d), std::to_string(1 + d % 3)});
+      if (b != a) rows.push_back({std::to_string(b), std::to_string(d), "2"});
+      if (c != a && c != b) rows.push_back({std::to_string(c), std::to_string(d), "1"});
+    }
+    out(rows);
+  }
+  std::string dump(const std::string &name) { return quvhost::dump_dataset(*session_, name); }
+};
+
+TEST_F(FactorSteps, TypeSvdGoesDenseWhileTenThousandOverTermsExceedsTheDocuments) {
+  // 10000 / 40 = 250: 240 documents go dense, 260 the Lanczos way (the
+  // Lanczos method needs some 40 terms for its extra vectors).
+  grid(40, 240);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=svd k=6;"), 0);
+  EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_ZSVD);
+  ASSERT_EQ(run("proc zxutil; control memloc='zs' release; run;"), 0);
+  grid(40, 260);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=svd k=6;"), 0);
+  EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_SPSVD);
+}
+
+TEST_F(FactorSteps, DenseRoadBoundsKByTheMatrixRowsAndColumns) {
+  grid(40, 30);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=50 res=high;"), 0);
+  EXPECT_EQ(zxu()->factors.numFactors, 30);
+  EXPECT_EQ(count(48), 1);
+  EXPECT_EQ(zxu()->factors.keptFactors, 30);
+  // Term slots beyond the matrix rows do not count: 12 terms over 30
+  // documents give 12 factors, not 30.
+  grid(12, 30);
+  ASSERT_EQ(step("factor type=zsvd k=25;"), 0);  // the same session: the matrix stays
+  ASSERT_EQ(run("proc zxutil; control memloc='zs' release; run;"), 0);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=25;"), 0);
+  EXPECT_EQ(zxu()->factors.numFactors, 12);
+}
+
+TEST_F(FactorSteps, ResHighKeepsEveryFactor) {
+  grid(20, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=7 res=high;"), 0);
+  EXPECT_EQ(zxu()->factors.keptFactors, 7);
+}
+
+struct Resolution {
+  const char *name;
+  int32_t res;
+  std::vector<double> s;
+  int32_t kept;
+};
+class ResRule : public ::testing::TestWithParam<Resolution> {};
+
+TEST_P(ResRule, KeepsTheFactorsUpToTheOneThatPassesTheShare) {
+  const Resolution &c = GetParam();
+  std::vector<double> s = c.s;
+  factorState f{};
+  f.numFactors = static_cast<int32_t>(s.size());
+  f.resolution = c.res;
+  f.svdTolerance = 1e-6;
+  f.singularValues.values = s.data();
+  f.singularValues.rows = 1;
+  f.singularValues.columns = f.numFactors;
+  checkSingulars(&f);
+  EXPECT_EQ(f.keptFactors, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zxutil, ResRule,
+    ::testing::Values(Resolution{"LowTenOneHalfRaisedToTwo", 0, {10, 1, 0.5}, 2},
+                      // 9/28, 18/28, 27/28: the share 0.67 is passed at index 2, so
+                      // three factors are kept (index + 1).
+                      Resolution{"LowPassedAtIndexTwoKeepsThree", 0, {3, 3, 3, 1}, 3},
+                      Resolution{"MedPassedAtIndexTwoKeepsThree", 1, {3, 3, 3, 1}, 3},
+                      Resolution{"MedFlatKeepsFive", 1, {1, 1, 1, 1, 1}, 5},
+                      Resolution{"HighKeepsAll", 2, {5, 4, 3}, 3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LanczosMemory, TheNeedIsReckonedPerDocument) {
+  // (24 + 76) x 8 = 800 bytes a document.
+  EXPECT_EQ(estNumDocs(1000, 24, 800000.0), 990);
+  EXPECT_EQ(estNumDocs(1000, 24, 900000.0), 1000);
+  EXPECT_EQ(estNumDocs(200000, 100, 1e6), 703);
+}
+
+TEST(LanczosTermRow, ZeroSingularValueAndTinySumsGiveZero) {
+  const lanczosEntry cells[] = {{0, 1.0}, {1, 2.0}};
+  const double V[] = {1, 1e-15, 2, 0, 0.5, 1e-16};  // 3 rows? two used, k = 2
+  const double s[] = {2.0, 0.0};
+  double row[2];
+  lanczosTermRow(row, 2, cells, 2, V, s);
+  EXPECT_DOUBLE_EQ(row[0], (1 + 2 * 2) / 2.0);
+  EXPECT_EQ(row[1], 0.0);
+  const double s2[] = {2.0, 3.0};
+  lanczosTermRow(row, 2, cells, 2, V, s2);
+  EXPECT_EQ(row[1], 0.0) << "a sum of 1e-15 is zeroed whatever s is";
+}
+
+TEST(SignsAndTinyValues, FollowTheDenseRoadsRules) {
+  double u[] = {1, 1, 1, 1e-15};
+  double v[] = {-2, 3, 1e-15, 4};
+  factorMatrix U{2, 2, u, nullptr, 0, 0}, V{2, 2, v, nullptr, 0, 0};
+  switchSigns(&U, &V);
+  EXPECT_EQ(v[0], 2);   // factor 1: first value made positive
+  EXPECT_EQ(v[1], -3);  // factor 2: first value made negative
+  EXPECT_EQ(u[0], -1);
+  EXPECT_EQ(u[1], -1);
+  nearZero(&V);
+  nearZero(&U);
+  EXPECT_EQ(v[2], -1e-15) << "the first column keeps its tiny values";
+  EXPECT_EQ(u[3], 0.0);
+}
+
+TEST_F(FactorSteps, SingularValuesMarkTheKeptFactorsAndReadBackUpToThem) {
+  grid(20, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=5;"), 0);
+  double s[] = {5, 4, 3, 2, 1};
+  factorMatrix S{1, 5, s, nullptr, 0, 0};
+  zxuDataSet out{const_cast<char *>("WORK.SV"), 7, QUV_DS_OUTPUT};
+  ASSERT_EQ(zxuwsv(&S, &out, 2, 5, nullptr), 0);
+  EXPECT_EQ(dump("work.sv"),
+            "SVALUES=5 KEEP=1\nSVALUES=4 KEEP=1\nSVALUES=3 KEEP=0\nSVALUES=2 KEEP=0\nSVALUES=1 KEEP=0\n");
+  factorState &f = zxu()->factors;
+  projectionOptions score{};
+  score.singularIn = zxuDataSet{const_cast<char *>("WORK.SV"), 7, QUV_DS_INPUT};
+  ASSERT_EQ(zxursv(&f, &score), 0);
+  ASSERT_EQ(f.singularValues.rows, 5);
+  EXPECT_EQ(std::vector<double>(f.singularValues.values, f.singularValues.values + 5),
+            (std::vector<double>{5, 4, 0, 0, 0}));
+  // S without KEEP is read whole, with 710/825.
+  table("work.s2", "s num", {{"7"}, {"6"}, {"5"}});
+  score.singularIn = zxuDataSet{const_cast<char *>("WORK.S2"), 7, QUV_DS_INPUT};
+  ASSERT_EQ(zxursv(&f, &score), 0);
+  EXPECT_EQ(f.singularValues.values[2], 5.0);
+  EXPECT_TRUE(saw(710, 825));
+  table("work.s3", "value num", {{"7"}});
+  score.singularIn = zxuDataSet{const_cast<char *>("WORK.S3"), 7, QUV_DS_INPUT};
+  EXPECT_EQ(zxursv(&f, &score), 531);
+}
+
+TEST_F(FactorSteps, SamplingIsRepeatableAndGivesTheDocumentsBack) {
+  grid(30, 120);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=spsvd k=3 sample=0.5;"), 0);
+  EXPECT_EQ(count(840), 1);
+  ASSERT_NE(macro("SYSRANDOM"), nullptr);
+  EXPECT_EQ(*macro("SYSRANDOM"), "1234");
+  const std::vector<double> first(zxu()->factors.singularValues.values,
+                                  zxu()->factors.singularValues.values + 3);
+  const int64_t sampledRows = zxu()->factors.docFactors.rows;
+  EXPECT_LT(sampledRows, 120);
+  EXPECT_GT(sampledRows, 30);
+  EXPECT_EQ(zxu()->filter.filterLevel, 0);
+  EXPECT_EQ(m().activeDocs, 120) << "the sampled-out documents are back";
+  ASSERT_EQ(step("factor type=spsvd k=3 sample=0.5;"), 0);
+  EXPECT_EQ(std::vector<double>(zxu()->factors.singularValues.values,
+                                zxu()->factors.singularValues.values + 3),
+            first);
+  EXPECT_EQ(zxu()->factors.docFactors.rows, sampledRows);
+}
+
+TEST_F(FactorSteps, NmfAndLaplacianWriteNoFactorDataSets) {
+  grid(20, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=3 out_v=work.v;"), 0);
+  const std::string before = dump("work.v");
+  for (const char *type : {"nmf", "laplacian$"}) {
+    clearLog();
+    ASSERT_EQ(step(std::string("factor type=") + type + " k=3 out_u=work.u out_v=work.v s=work.s;"), 0) << type;
+    EXPECT_TRUE(saw(710, 886)) << type;
+    EXPECT_TRUE(saw(710, 846)) << type;
+    EXPECT_EQ(dump("work.v"), before) << "the earlier data set stays";
+    EXPECT_EQ(xoexist("WORK.U", 6), 0) << type;
+  }
+}
+
+TEST_F(FactorSteps, FactorDataSetsAreKeyedByTermAndDocument) {
+  grid(40, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=2 out_u=work.u out_v=work.v s=work.s;"), 0);
+  const std::string u = dump("work.u"), v = dump("work.v");
+  EXPECT_EQ(u.rfind("INDEX=1 COL1=", 0), 0u) << u;
+  EXPECT_EQ(v.rfind("INDEX=1 COL1=", 0), 0u) << v;
+  EXPECT_NE(v.find("INDEX=60 COL1="), std::string::npos);
+  ASSERT_EQ(step("factor type=spsvd k=6 out_u=work.lu out_v=work.lv;"), 0)
+      << sys();
+  EXPECT_EQ(dump("work.lu").rfind("INDEX=1 COL1=", 0), 0u);
+  EXPECT_NE(dump("work.lv").find("INDEX=60 COL1="), std::string::npos);
+}
+
+// The projection data set reader on good and damaged data sets.
+struct Projection {
+  const char *name;
+  const char *columns;
+  Rows rows;
+  const char *prefix;
+  int32_t k;
+  int32_t code;
+  int32_t message;  // 710/message logged, 0 none
+};
+class ProjectionReader : public FactorSteps, public ::testing::WithParamInterface<Projection> {};
+
+TEST_P(ProjectionReader, AcceptsOrRefuses) {
+  const Projection &c = GetParam();
+  table("work.p", c.columns, c.rows);
+  zxuDataSet in{const_cast<char *>("WORK.P"), 6, QUV_DS_INPUT};
+  quv_pool *pool = nullptr;
+  factorMatrix fm{};
+  double weights[8] = {};
+  const int32_t prefixLength = c.prefix ? static_cast<int32_t>(std::strlen(c.prefix)) : 0;
+  EXPECT_EQ(zxlrmat(&in, &pool, &fm, 0, c.prefix, prefixLength, c.k, weights), c.code);
+  if (c.message) {
+    EXPECT_TRUE(saw(710, c.message)) << c.message;
+  }
+  if (pool) xmpooldl(pool);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zxutil, ProjectionReader,
+    ::testing::Values(
+        Projection{"IndexAndThreeColumns", "index num, col1 num, col2 num, col3 num", {{"1", "1", "2", "3"}}, nullptr, 0, 0, 0},
+        Projection{"KeyWithSvdPrefix", "key num, term char(4), weight num, _svd_1 num, _svd_2 num", {{"2", "a", "0.5", "1", "2"}}, "_SVD_", 2, 0, 0},
+        Projection{"KeyNotWhole", "index num, col1 num", {{"2.5", "1"}}, nullptr, 0, 1008, 59},
+        Projection{"KeyZero", "index num, col1 num", {{"0", "1"}}, nullptr, 0, 1008, 857},
+        Projection{"NoKeyVariable", "row num, col1 num", {{"1", "1"}}, nullptr, 0, 1008, 827},
+        Projection{"CharacterKey", "index char(4), col1 num", {{"1", "1"}}, nullptr, 0, 1008, 539},
+        Projection{"CharacterFactor", "index num, col1 char(4)", {{"1", "x"}}, nullptr, 0, 1008, 539},
+        Projection{"PrefixMissing", "index num, col1 num", {{"1", "1"}}, "_SVD_", 1, QUV_DS_BAD_VARIABLE, 825},
+        Projection{"MoreFactorsThanColumns", "index num, col1 num", {{"1", "1"}}, nullptr, 3, 528, 848}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FactorSteps, ProjectionReaderFillsRowsKeysAndWeights) {
+  table("work.p", "key num, term char(4), weight num, _svd_1 num, _svd_2 num",
+        {{"3", "a", "0.5", "1", "2"}, {"1", "b", "2", "3", "."}, {"2", "c", "4", "5", "6"}, {"9", "d", "1", "7", "8"}});
+  zxuDataSet in{const_cast<char *>("WORK.P"), 6, QUV_DS_INPUT};
+  quv_pool *pool = nullptr;
+  factorMatrix fm{};
+  double weights[4] = {};
+  ASSERT_EQ(zxlrmat(&in, &pool, &fm, 5, "_SVD_", 5, 2, weights), 0);
+  EXPECT_EQ(fm.columns, 2);
+  EXPECT_EQ(fm.rows, 2) << "the missing factor skips key 1; key 9 is above the 5 slots";
+  EXPECT_EQ(count(845), 1);
+  EXPECT_EQ(fm.rowKeys[0], -1);
+  EXPECT_EQ(fm.rowKeys[2], 0);
+  EXPECT_EQ(fm.rowKeys[1], 1);
+  EXPECT_EQ(fm.values[2], 5.0);
+  EXPECT_EQ(weights[0], 0.5);
+  EXPECT_EQ(weights[1], 4.0);
+  xmpooldl(pool);
+}
+
+TEST_F(FactorSteps, MatrixWritersFoldAndWeighCells) {
+  table("work.key", "term char(8), key num, freq num, numdocs num, keep char(1), parent num, _ispar char(1)",
+        {{"a", "1", "1", "1", "Y", ".", " "}, {"b", "2", "3", "1", "Y", ".", " "},
+         {"p", "3", "5", "1", "Y", "3", "+"}, {"c", "4", "3", "1", "Y", "3", "."},
+         {"z", "5", "1", "1", "Y", ".", " "}});
+  out({{"1", "1", "1"}, {"2", "2", "3"}, {"3", "4", "2"}, {"4", "4", "3"}, {"5", "3", "1"}});
+  ASSERT_EQ(create("data=work.out key=work.key",
+                   "weight cellwgt=log; output out=work.w outchild=work.c;"),
+            0);
+  const std::string w = dump("work.w");
+  EXPECT_NE(w.find("_TERMNUM_=1 _DOCUMENT_=1 _COUNT_=1\n"), std::string::npos) << w;
+  EXPECT_NE(w.find("_TERMNUM_=2 _DOCUMENT_=2 _COUNT_=2\n"), std::string::npos) << w;
+  EXPECT_NE(w.find("_TERMNUM_=3 _DOCUMENT_=4 _COUNT_="), std::string::npos) << w;
+  EXPECT_EQ(w.find("_TERMNUM_=4"), std::string::npos) << "the child folds into its parent";
+  const std::string c = dump("work.c");
+  EXPECT_NE(c.find("_TERMNUM_=3 _DOCUMENT_=4 _COUNT_=2\n"), std::string::npos) << c;
+  EXPECT_NE(c.find("_TERMNUM_=4 _DOCUMENT_=4 _COUNT_=3\n"), std::string::npos) << c;
+  ASSERT_EQ(step("output out=work.u unweighted;"), 0);
+  ASSERT_EQ(run("proc zxutil key=work.key data=work.u; control init memloc='z2'; output out=work.u2 unweighted; run;"), 0);
+  const std::string u2 = dump("work.u2");
+  EXPECT_NE(u2.find("_TERMNUM_=3 _DOCUMENT_=4 _COUNT_=5\n"), std::string::npos) << u2;
+  EXPECT_EQ(u2, dump("work.u"));
+}
+
+}  // namespace

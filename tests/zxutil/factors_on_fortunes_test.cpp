@@ -1,0 +1,47 @@
+// The factorisation on a part of the fortunes collection (every 120th
+// fortune, ENTROPY and LOG weighting), checked against numpy, scipy and
+// scikit-learn on the weighted matrix rebuilt from OUTPUT OUT=
+// (tests/zxutil/factors_reference.py).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "matrix_fixture.h"
+#include "zxutil/zx_factors.h"
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";
+
+class FortuneFactors : public MatrixHost {
+ protected:
+  void exportTo(const std::string &data, const std::string &file) {
+    ASSERT_EQ(run("proc export data=" + data + " outfile=\"" + (dir_ / file).string() + "\"; run;"), 0)
+        << data;
+  }
+  void runFactor(const std::string &name, const std::string &options) {
+    ASSERT_EQ(step("factor " + options + " out_u=work." + name + "_u out_v=work." + name +
+                   "_v s=work." + name + "_s;"),
+              0)
+        << name;
+    for (const char *part : {"_u", "_v", "_s"}) exportTo("work." + name + part, name + part + ".csv");
+  }
+};
+
+TEST_F(FortuneFactors, AgreeWithNumpyScipyAndScikitLearn) {
+  const std::string src = QUV_SOURCE_DIR;
+  const std::string csv = (dir_ / "fortunes.csv").string();
+  fortunes(120, csv);
+  ASSERT_EQ(create("key=work.key data=work.out", "weight termwgt=entropy cellwgt=log; output out=work.wout;"), 0);
+  exportTo("work.wout", "out.csv");
+  std::ofstream(dir_ / "shape.csv") << "rows,columns\n" << m().termRows << "," << m().activeDocColumns << "\n";
+  runFactor("dense", "type=zsvd k=8");
+  EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_ZSVD);
+  runFactor("lanczos", "type=spsvd k=8");
+  EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_SPSVD);
+  runFactor("centred", "type=zsvd k=8 centerdocs$");
+  EXPECT_EQ(std::system((kPython + " " + src + "/tests/zxutil/factors_reference.py " + dir_.string()).c_str()), 0);
+}
+
+}  // namespace
