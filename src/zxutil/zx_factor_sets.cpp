@@ -226,7 +226,45 @@ int32_t zxlrmat(const zxuDataSet *dataIn, quv_pool **pool, factorMatrix *fm, int
     fm->rowKeys[slot] = r;
     ++r;
   }
+  fm->slotKeyed = 1;
   if (dropped > 0) xpmlog(710, 845, static_cast<int>(dropped), static_cast<int>(slots));
   fm->rows = r;
   return 0;
+}
+
+namespace {
+
+// Copies each factor row to the place `placeOf(slot)` gives it (-1: none).
+template <class Place>
+bool reorder(const factorMatrix &fm, int32_t k, int64_t places, Place placeOf,
+             std::vector<double> *out) {
+  if (!fm.values || fm.columns != k || k < 1 || !fm.rowKeys) return false;
+  out->assign(static_cast<size_t>(places * k), 0.0);
+  auto copy = [&](int64_t slot, int64_t r) {
+    const int64_t at = placeOf(slot);
+    if (at < 0 || at >= places || r < 0 || r >= fm.rows) return;
+    std::memcpy(out->data() + at * k, fm.values + r * k, sizeof(double) * static_cast<size_t>(k));
+  };
+  for (int64_t i = 0; i < fm.rowKeyCount; ++i) {
+    if (fm.rowKeys[i] < 0) continue;
+    if (fm.slotKeyed) copy(i, fm.rowKeys[i]);
+    else copy(fm.rowKeys[i], i);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zxuTermFactorsByRow(const factorState *f, const termDocMatrix *m, int32_t k,
+                         std::vector<double> *out) {
+  return reorder(f->termFactors, k, m->termRows, [&](int64_t slot) {
+    return slot < m->numTerms && m->terms[slot].key >= 0 ? m->terms[slot].row : -1;
+  }, out);
+}
+
+bool zxuDocFactorsByColumn(const factorState *f, const termDocMatrix *m, int32_t k,
+                           std::vector<double> *out) {
+  return reorder(f->docFactors, k, m->activeDocColumns, [&](int64_t slot) {
+    return slot < m->numDocs ? m->docs[slot].column : -1;
+  }, out);
 }
