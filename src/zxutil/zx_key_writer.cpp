@@ -72,12 +72,7 @@ int32_t zxuwkey(outputOptions *o, factorState *f, termDocMatrix *m, termLookup *
   for (int32_t j = 1; j <= k && f->keepMatrix; ++j) define(j == 1 ? c.col : later, colStem + std::to_string(j));
   if (layout != kZxscore) define(c.keep, "KEEP", QUV_VAR_CHARACTER, 1);
   if (rc == 0) rc = xvpute(ds);
-  if (rc != 0) {
-    if (ds) xoclose(ds, QUV_DS_CLOSE_DISCARD);
-    xprrlog(0, rc);
-    xpmlog(710, 800);
-    return 800;
-  }
+  if (rc != 0) return zxuRefuseOutput(ds, rc);
 
   const double missing = quv_missing();
   std::vector<double> svd(static_cast<size_t>(k)), col(static_cast<size_t>(k));
