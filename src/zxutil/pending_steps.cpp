@@ -19,12 +19,6 @@
 #include "zxutil/zx_writers.h"
 
 // Outputs and topics.
-int32_t zxustoretopics(topicState *, termDocMatrix *, termLookup *) { return 0; }
-int32_t zxuwtopics(outputOptions *, topicState *) { return 0; }
-int32_t zxuwkey(outputOptions *, factorState *, termDocMatrix *, termLookup *,
-                projectionOptions *) {
-  return 0;
-}
 int32_t zxuwdoc(outputOptions *, termDocMatrix *, factorState *, int32_t, projectionOptions *,
                 termLookup *, topicState *, zxuSession *) {
   return 0;

@@ -37,19 +37,12 @@ int32_t putRow(quv_dataset *ds, double index, const double *values, int64_t k) {
   return rc == 0 ? xoadd(ds) : rc;
 }
 
-// Closes an output whose definition failed (710/800: it could not be set up).
-int32_t refuseOutput(quv_dataset *ds, int32_t rc) {
-  if (ds) xoclose(ds, QUV_DS_CLOSE_DISCARD);
-  xprrlog(0, rc);
-  xpmlog(710, 800);
-  return 800;
-}
 
 }  // namespace
 
 int32_t zxuwmat(factorMatrix *fm, const zxuDataSet *out, int32_t, int32_t) {
   quv_dataset *ds = nullptr;
-  if (int32_t rc = openFactorSet(out, fm->columns, &ds); rc != 0) return refuseOutput(ds, rc);
+  if (int32_t rc = openFactorSet(out, fm->columns, &ds); rc != 0) return zxuRefuseOutput(ds, rc);
   int32_t rc = 0;
   for (int64_t r = 0; r < fm->rows && rc == 0; ++r) {
     const double key = r < fm->rowKeyCount ? static_cast<double>(fm->rowKeys[r] + 1) : quv_missing();
@@ -61,7 +54,7 @@ int32_t zxuwmat(factorMatrix *fm, const zxuDataSet *out, int32_t, int32_t) {
 int32_t writeU(const zxuDataSet *out, int32_t k, factorState *f, termDocMatrix *m, zxuSession *,
                lanczosEntry *entries, int64_t, int64_t *counts) {
   quv_dataset *ds = nullptr;
-  if (int32_t rc = openFactorSet(out, k, &ds); rc != 0) return refuseOutput(ds, rc);
+  if (int32_t rc = openFactorSet(out, k, &ds); rc != 0) return zxuRefuseOutput(ds, rc);
   std::vector<double> row(static_cast<size_t>(k > 0 ? k : 1));
   int32_t rc = 0;
   int64_t cursor = 0;
@@ -86,7 +79,7 @@ int32_t zxuwsv(factorMatrix *s, const zxuDataSet *out, int32_t keptFactors, int3
   if (rc == 0) rc = xvputd(ds, "SVALUES", 7, QUV_VAR_NUMERIC, 8, -1, "");
   if (rc == 0) rc = xvputd(ds, "KEEP", 4, QUV_VAR_NUMERIC, 8, -1, "");
   if (rc == 0) rc = xvpute(ds);
-  if (rc != 0) return refuseOutput(ds, rc);
+  if (rc != 0) return zxuRefuseOutput(ds, rc);
   for (int32_t i = 0; i < k && rc == 0; ++i) {
     const double value = i < s->rows * s->columns ? s->values[i] : 0.0;
     const double keep = i < keptFactors ? 1.0 : 0.0;
@@ -226,7 +219,45 @@ int32_t zxlrmat(const zxuDataSet *dataIn, quv_pool **pool, factorMatrix *fm, int
     fm->rowKeys[slot] = r;
     ++r;
   }
+  fm->slotKeyed = 1;
   if (dropped > 0) xpmlog(710, 845, static_cast<int>(dropped), static_cast<int>(slots));
   fm->rows = r;
   return 0;
+}
+
+namespace {
+
+// Copies each factor row to the place `placeOf(slot)` gives it (-1: none).
+template <class Place>
+bool reorder(const factorMatrix &fm, int32_t k, int64_t places, Place placeOf,
+             std::vector<double> *out) {
+  if (!fm.values || fm.columns != k || k < 1 || !fm.rowKeys) return false;
+  out->assign(static_cast<size_t>(places * k), 0.0);
+  auto copy = [&](int64_t slot, int64_t r) {
+    const int64_t at = placeOf(slot);
+    if (at < 0 || at >= places || r < 0 || r >= fm.rows) return;
+    std::memcpy(out->data() + at * k, fm.values + r * k, sizeof(double) * static_cast<size_t>(k));
+  };
+  for (int64_t i = 0; i < fm.rowKeyCount; ++i) {
+    if (fm.rowKeys[i] < 0) continue;
+    if (fm.slotKeyed) copy(i, fm.rowKeys[i]);
+    else copy(fm.rowKeys[i], i);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zxuTermFactorsByRow(const factorState *f, const termDocMatrix *m, int32_t k,
+                         std::vector<double> *out) {
+  return reorder(f->termFactors, k, m->termRows, [&](int64_t slot) {
+    return slot < m->numTerms && m->terms[slot].key >= 0 ? m->terms[slot].row : -1;
+  }, out);
+}
+
+bool zxuDocFactorsByColumn(const factorState *f, const termDocMatrix *m, int32_t k,
+                           std::vector<double> *out) {
+  return reorder(f->docFactors, k, m->activeDocColumns, [&](int64_t slot) {
+    return slot < m->numDocs ? m->docs[slot].column : -1;
+  }, out);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "zxutil/zx_lanczos.h"
 #include "zxutil/zx_matrix.h"
@@ -20,6 +21,9 @@ struct factorMatrix {
   int64_t *rowKeys;
   int64_t rowKeyCount;
   int64_t spareCount;
+  // Not in the stored layout: set by the projection reader, whose rowKeys
+  // map a key slot to its row; the factorisation's map a row to its slot.
+  int32_t slotKeyed;
 };
 
 
@@ -122,3 +126,12 @@ int32_t calcDistance();
 // and factors with a singular value of 0 giving 0.
 void lanczosTermRow(double *row, int32_t k, const lanczosEntry *entries, int64_t cells,
                     const double *V, const double *s);
+
+// The factors in the order the projections index them: U by matrix row
+// (termRows x k), V by matrix column (activeDocColumns x k), whether they
+// come from the factorisation or were read back. Rows that no factor row
+// reaches are 0. False when there are no factors of k columns.
+bool zxuTermFactorsByRow(const factorState *factors, const termDocMatrix *matrix, int32_t k,
+                         std::vector<double> *out);
+bool zxuDocFactorsByColumn(const factorState *factors, const termDocMatrix *matrix, int32_t k,
+                           std::vector<double> *out);

@@ -70,6 +70,15 @@ inline int32_t zxuCloseOutput(quv_dataset *ds, int32_t rc) {
   return xoclose(ds, QUV_DS_CLOSE_KEEP);
 }
 
+// An output whose definition failed: discarded (the earlier data set of
+// its name stays), 710/800, and 800.
+inline int32_t zxuRefuseOutput(quv_dataset *ds, int32_t rc) {
+  if (ds) xoclose(ds, QUV_DS_CLOSE_DISCARD);
+  xprrlog(0, rc);
+  xpmlog(710, 800);
+  return 800;
+}
+
 class zxuInput {
  public:
   zxuInput() = default;

@@ -266,6 +266,7 @@ void everyTimeInit(zxuSession *s) {
   // TOPIC.
   s->topics.allTerms = s->topics.addTags = s->topics.noScale = 0;
   freePool(s->topics.topicPool);
+  s->topics.topicTable = nullptr;
   // Procedure, SCORE.
   zxuClearDataSet(s, &s->proc.configData);
   zxuClearDataSet(s, &s->score.termFactorsIn);
@@ -290,6 +291,7 @@ void everyTimeRelease(zxuSession *s) {
   freePool(s->factors.lanczosCountPool);
   s->factors.lanczosCounts = nullptr;
   freePool(s->topics.topicPool);
+  s->topics.topicTable = nullptr;
   zxuSearch &q = s->search;
   if (q.searchPool) {
     q.bsearchLength = q.ssearchLength = q.simpleQueryLength = q.conversionLength = 0;
@@ -332,6 +334,7 @@ void releaseResources(zxuSession *s) {
   freePool(s->factors.lanczosCountPool);
   freePool(s->search.searchPool);
   freePool(s->topics.topicPool);
+  s->topics.topicTable = nullptr;
   if (undoing(s)) forgetUndo();
   freePool(s->proc.optionPool);
   auto it = g_handles.find(s);

@@ -13,20 +13,6 @@ namespace {
 
 class FactorSteps : public MatrixHost {
  protected:
-  // `terms` terms over `docs` documents, two or three terms a document.
-  void grid(int terms, int docs) {
-    std::vector<int> keys;
-    for (int t = 1; t <= terms; ++t) keys.push_back(t);
-    flatKey(keys);
-    Rows rows;
-    for (int d = 1; d <= docs; ++d) {
-      const int a = d % terms + 1, b = (d * 7 + 3) % terms + 1, c = (d * 13 + 5) % terms + 1;
-      rows.push_back({std::to_string(a), std::to_string(d), std::to_string(1 + d % 3)});
-      if (b != a) rows.push_back({std::to_string(b), std::to_string(d), "2"});
-      if (c != a && c != b) rows.push_back({std::to_string(c), std::to_string(d), "1"});
-    }
-    out(rows);
-  }
   std::string dump(const std::string &name) { return quvhost::dump_dataset(*session_, name); }
 };
 
@@ -119,7 +105,7 @@ TEST(LanczosTermRow, ZeroSingularValueAndTinySumsGiveZero) {
 TEST(SignsAndTinyValues, FollowTheDenseRoadsRules) {
   double u[] = {1, 1, 1, 1e-15};
   double v[] = {-2, 3, 1e-15, 4};
-  factorMatrix U{2, 2, u, nullptr, 0, 0}, V{2, 2, v, nullptr, 0, 0};
+  factorMatrix U{2, 2, u, nullptr, 0, 0, 0}, V{2, 2, v, nullptr, 0, 0, 0};
   switchSigns(&U, &V);
   EXPECT_EQ(v[0], 2);   // factor 1: first value made positive
   EXPECT_EQ(v[1], -3);  // factor 2: first value made negative
@@ -135,7 +121,7 @@ TEST_F(FactorSteps, SingularValuesMarkTheKeptFactorsAndReadBackUpToThem) {
   grid(20, 60);
   ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=5;"), 0);
   double s[] = {5, 4, 3, 2, 1};
-  factorMatrix S{1, 5, s, nullptr, 0, 0};
+  factorMatrix S{1, 5, s, nullptr, 0, 0, 0};
   zxuDataSet out{const_cast<char *>("WORK.SV"), 7, QUV_DS_OUTPUT};
   ASSERT_EQ(zxuwsv(&S, &out, 2, 5, nullptr), 0);
   EXPECT_EQ(dump("work.sv"),

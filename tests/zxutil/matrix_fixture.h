@@ -30,6 +30,20 @@ class MatrixHost : public ZxutilHost {
   void out(const Rows &rows, const std::string &names = "_termnum_ num, _document_ num, _count_ num") {
     table("work.out", names, rows);
   }
+  // `terms` terms over `docs` documents, two or three terms a document.
+  void grid(int terms, int docs) {
+    std::vector<int> keys;
+    for (int t = 1; t <= terms; ++t) keys.push_back(t);
+    flatKey(keys);
+    Rows rows;
+    for (int d = 1; d <= docs; ++d) {
+      const int a = d % terms + 1, b = (d * 7 + 3) % terms + 1, c = (d * 13 + 5) % terms + 1;
+      rows.push_back({std::to_string(a), std::to_string(d), std::to_string(1 + d % 3)});
+      if (b != a) rows.push_back({std::to_string(b), std::to_string(d), "2"});
+      if (c != a && c != b) rows.push_back({std::to_string(c), std::to_string(d), "1"});
+    }
+    out(rows);
+  }
   // A creating step with these procedure options and statements; its code.
   int32_t create(const std::string &options, const std::string &statements = "") {
     return run("proc zxutil " + options + "; control init memloc='zs'; " + statements + " run;");
