@@ -44,7 +44,9 @@ struct RouteCase {
   std::vector<kind> bands;
   int32_t share;
   uint32_t type;
-  // Per band: 's' the given alphabet, 'n' a new one of its kind, '-' none.
+  // Per band: 's' the given alphabet, 'n' a new one of its kind, 'm' one of
+  // its kind that the layout makes on demand (the band keeps the given
+  // alphabet's epsilon), '-' none.
   const char *alphabets;
 };
 
@@ -83,6 +85,7 @@ TEST_P(FsoFromModel, ShapeChoosesTheLayoutAndTheAlphabets) {
         EXPECT_EQ(given[b]->ref_count, 2) << b;  // held by the object too
         break;
       case 'n':
+      case 'm':
         ASSERT_NE(have, nullptr) << b;
         EXPECT_NE(have, given[b]) << b;
         EXPECT_EQ(have->kind, given[b]->kind) << b;
@@ -107,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"OneStringCopied", {kind::str}, 0, 649345, "n"},
         RouteCase{"OneStringShared", {kind::str}, 1, 649345, "s"},
         RouteCase{"OneIntAlwaysNew", {kind::num}, 1, 649345, "n"},
-        RouteCase{"CharThenInt", {kind::chr, kind::num}, 1, 154, "--"},
-        RouteCase{"CharThenChar", {kind::chr, kind::chr}, 0, 154, "--"},
+        RouteCase{"CharThenInt", {kind::chr, kind::num}, 1, 154, "mm"},
+        RouteCase{"CharThenChar", {kind::chr, kind::chr}, 0, 154, "mm"},
         RouteCase{"CharThenString", {kind::chr, kind::str}, 0, 17765, "nn"},
         RouteCase{"CharThenStringShared", {kind::chr, kind::str}, 1, 17765, "ss"},
         RouteCase{"ThreeBands", {kind::str, kind::num, kind::chr}, 1, 17765, "sss"},

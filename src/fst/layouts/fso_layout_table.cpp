@@ -3,9 +3,13 @@
 
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/tr_l143_fso.h"
 
 const fso_layout_row fso_layout_table[] = {
     {FSO_TYPE_AT_L13, "AT_L13", init_fso_at_l13, load_bare_at_l13, FSO_SHAPE_ONE_CHAR,
      init_shape_at_l13, from_fso_model_at_l13, nullptr, 0},
+    // An editable layout: no memory image, so no relocation.
+    {FSO_TYPE_TR_L143, "TR_L143", init_fso_tr_l143, load_bare_tr_l143, FSO_SHAPE_CHAR_PAIR,
+     init_shape_tr_l143, nullptr, nullptr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];
