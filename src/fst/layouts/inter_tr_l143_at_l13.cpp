@@ -1,0 +1,74 @@
+// One band of a TR_L143 intersected with an AT_L13 acceptor.
+#include "foundation/slp.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_l143_inter.h"
+#include "fst/props.h"
+
+namespace {
+
+uint32_t label_on(const cell_tr_l143 *c, uint32_t band) {
+  return band == 0 ? cel_g1_l143(c) : (c->output & 0xFF);
+}
+
+}  // namespace
+
+uint32_t inter_tr_l143_at_l13_buff(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band,
+                                   uint32_t other, slp *pairs) {
+  clear_at_l13(R);
+  clear_slp(pairs);
+  if (T->prop->defaults[band] != FSO_ABSENT) return 0;
+  const uint32_t e_in = T->prop->epsilon[band];
+  const uint32_t e_out = T->prop->epsilon[other];
+  R->prop->epsilon[0] = e_out;
+  uint32_t answer = FSO_ABSENT;
+  if (T->nb_states == 0 || A->nb_states == 0) return answer;
+  in_add_slp(pairs, 0, 0);
+  for (uint32_t i = 0; i < pairs->nb_pairs; ++i) {
+    if (add_state_atl13(R) == 0) break;
+    uint32_t t = 0, s = 0;
+    get_pair_slp(&t, &s, i, pairs);
+    if (T->state[t].type != 0 && A->state[s].type != 0) {
+      R->state[i].type = A->state[s].type;
+      answer = static_cast<uint32_t>(A->state[s].type);
+    }
+    auto link = [&](uint32_t t2, uint32_t s2, uint32_t letter) {
+      uint32_t id = in_add_slp(pairs, t2, s2);
+      if (id != FSO_ABSENT) add_tr_atl13_ordered(R, i, letter & 0xFF, id);
+    };
+    for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) {
+      uint32_t l = label_on(c, band), o = label_on(c, other), d = cel_d_l143(c);
+      if (l == e_in) {
+        link(d, s, o);
+        continue;
+      }
+      for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
+        uint32_t v = cell_at_l13_of(A, k)->value;
+        if (cel_g_13(v) == l) link(d, cel_d_13(v), o);
+      }
+    }
+    // A's own epsilon moves: each once for the pair.
+    if (e_in != FSO_ABSENT && e_out != FSO_ABSENT)
+      for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
+        uint32_t v = cell_at_l13_of(A, k)->value;
+        if (cel_g_13(v) == e_in) link(t, cel_d_13(v), e_out);
+      }
+  }
+  clear_slp(pairs);
+  return answer;
+}
+
+AT_L13 *inter_tr_l143_at_l13(const TR_L143 *T, AT_L13 *A, uint32_t band, uint32_t other) {
+  AT_L13 *R = init_at_l13(100);
+  slp *pairs = init_slp(1000);
+  if (R == nullptr || pairs == nullptr) {
+    if (R) free_at_l13(R);
+    if (pairs) free_slp(pairs);
+    return nullptr;
+  }
+  cp_props_band(A->prop, 0, T->prop, other);
+  inter_tr_l143_at_l13_buff(R, T, A, band, other, pairs);
+  free_slp(pairs);
+  return R;
+}

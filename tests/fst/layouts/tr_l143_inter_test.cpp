@@ -1,0 +1,128 @@
+// One band of a TR_L143 against an acceptor, and string transduction.
+#include "fst/layouts/tr_l143_inter.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/d_string.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/props.h"
+
+namespace {
+
+struct tr_deleter {
+  void operator()(TR_L143 *tr) const { free_tr_l143(tr); }
+};
+using tr_ptr = std::unique_ptr<TR_L143, tr_deleter>;
+
+// a→x | a→z, then b→y.
+tr_ptr ab_to_xy_zy() {
+  tr_ptr tr(init_tr_l143(10));
+  for (int i = 0; i < 3; ++i) add_state_tr_l143(tr.get());
+  add_tr_trl143_ordered(tr.get(), 0, 'a', 'x', 1);
+  add_tr_trl143_ordered(tr.get(), 0, 'a', 'z', 1);
+  add_tr_trl143_ordered(tr.get(), 1, 'b', 'y', 2);
+  tr->state[2].type = TR_L143_FINAL;
+  return tr;
+}
+
+// "letter->dest ..." of one state of an acceptor, list order.
+std::string cells_at(const AT_L13 *a, uint32_t s) {
+  std::string out;
+  for (uint32_t k = a->state[s].first; k != 0; k = cell_at_l13_of(a, k)->next) {
+    uint32_t v = cell_at_l13_of(a, k)->value;
+    out += std::string(1, static_cast<char>(cel_g_13(v))) + "->" + std::to_string(cel_d_13(v)) + " ";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TrL143Transduce, EveryOutputOnItsLine) {
+  tr_ptr tr = ab_to_xy_zy();
+  trans_string_tr_l143_eng *eng = init_trans_string_tr_l143_eng();
+  ASSERT_NE(eng, nullptr);
+  d_string *out = init_d_string(10);
+  EXPECT_EQ(transduce_string_tr_l143_buff(out, tr.get(), 0, "ab", eng), 2u);
+  EXPECT_STREQ(out->buffer, "xy\nzy\n");
+  EXPECT_EQ(transduce_string_tr_l143_buff(out, tr.get(), 0, "a", eng), 0u);
+  EXPECT_STREQ(out->buffer, "");
+  EXPECT_EQ(transduce_string_tr_l143_buff(out, tr.get(), 1, "zy", eng), 1u);
+  EXPECT_STREQ(out->buffer, "ab\n");
+  free_trans_string_tr_l143_eng(eng);
+  free_d_string(out);
+}
+
+TEST(TrL143Transduce, ProcessEngineKeptReleasedAndRemade) {
+  tr_ptr tr = ab_to_xy_zy();
+  d_string *out = init_d_string(10);
+  EXPECT_EQ(transduce_string_tr_l143(out, tr.get(), 0, "ab", 1), 2u);
+  EXPECT_EQ(transduce_string_tr_l143(out, tr.get(), 0, "ab", 1), 2u);
+  EXPECT_EQ(transduce_string_tr_l143(out, tr.get(), 0, "ab", 2), 0u);
+  EXPECT_EQ(transduce_string_tr_l143(out, tr.get(), 0, "ab", 0), 2u);
+  EXPECT_STREQ(out->buffer, "xy\nzy\n");
+  free_d_string(out);
+}
+
+// Epsilon on the transducer's band moves it alone; the output epsilon is
+// left out of the printed outputs.
+TEST(TrL143Transduce, TransducerEpsilonsMoveItAlone) {
+  tr_ptr tr(init_tr_l143(10));
+  for (int i = 0; i < 3; ++i) add_state_tr_l143(tr.get());
+  tr->prop->epsilon[0] = '#';
+  tr->prop->epsilon[1] = '-';
+  add_tr_trl143_ordered(tr.get(), 0, '#', 'q', 1);
+  add_tr_trl143_ordered(tr.get(), 1, 'a', '-', 2);
+  tr->state[2].type = TR_L143_FINAL;
+  d_string *out = init_d_string(10);
+  EXPECT_EQ(transduce_string_tr_l143(out, tr.get(), 0, "a", 0), 1u);
+  EXPECT_STREQ(out->buffer, "q\n");
+  free_d_string(out);
+}
+
+// The acceptor's epsilon moves used to be added again after each cell of
+// the transducer's state, and only the last of several of them.
+TEST(TrL143Inter, AcceptorEpsilonsOncePerPairEach) {
+  tr_ptr tr(init_tr_l143(10));
+  for (int i = 0; i < 2; ++i) add_state_tr_l143(tr.get());
+  tr->prop->epsilon[0] = '#';
+  tr->prop->epsilon[1] = '-';
+  add_tr_trl143_ordered(tr.get(), 0, 'a', 'x', 1);
+  add_tr_trl143_ordered(tr.get(), 0, 'b', 'w', 1);
+  tr->state[1].type = TR_L143_FINAL;
+  AT_L13 *a = init_at_l13(10);
+  for (int i = 0; i < 4; ++i) add_state_atl13(a);
+  add_tr_atl13_ordered(a, 0, '#', 1);
+  add_tr_atl13_ordered(a, 0, '#', 3);
+  add_tr_atl13_ordered(a, 1, 'a', 2);
+  add_tr_atl13_ordered(a, 3, 'b', 2);
+  a->state[2].type = 7;
+  AT_L13 *r = inter_tr_l143_at_l13(tr.get(), a, 0, 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(cells_at(r, 0), "-->1 -->2 ");
+  EXPECT_EQ(cells_at(r, 1), "x->3 ");
+  EXPECT_EQ(cells_at(r, 2), "w->3 ");
+  EXPECT_EQ(r->state[3].type, 7);
+  EXPECT_EQ(r->prop->epsilon[0], static_cast<uint32_t>('-'));
+  free_at_l13(r);
+  free_at_l13(a);
+}
+
+TEST(TrL143Inter, NothingAcceptedAnswersAbsent) {
+  tr_ptr tr(init_tr_l143(10));
+  add_state_tr_l143(tr.get());
+  AT_L13 *a = init_at_l13(10);
+  add_state_atl13(a);
+  add_state_atl13(a);
+  add_tr_atl13_ordered(a, 0, 'a', 1);
+  a->state[1].type = 5;
+  AT_L13 *made = inter_tr_l143_at_l13(tr.get(), a, 0, 1);
+  EXPECT_EQ(made->nb_states, 1u);
+  EXPECT_EQ(made->state[0].type, 0);
+  free_at_l13(made);
+  free_at_l13(a);
+}
