@@ -1,12 +1,10 @@
 // Stand-ins for the operations of the step driver that are not built
-// yet (factorisation, factor and output data sets, topics, scoring code,
-// the text-index bridge). Each answers 0 and changes nothing, except the text-index bridge,
+// yet (scoring code, the text-index bridge). Each answers 0 and changes nothing, except the text-index bridge,
 // which ends the step with 710/599: SEARCH statements are parsed and
 // checked, but no index can be built, loaded or queried yet. Each Part
 // that is built deletes its stand-ins here.
 #include "host/host.h"
 #include "zxutil/zx_code.h"
-#include "zxutil/zx_documents.h"
 #include "zxutil/zx_factors.h"
 #include "zxutil/zx_filters.h"
 #include "zxutil/zx_maintenance.h"
@@ -17,12 +15,6 @@
 #include "zxutil/zx_topics.h"
 #include "zxutil/zx_weighting.h"
 #include "zxutil/zx_writers.h"
-
-// Outputs and topics.
-int32_t zxuwdoc(outputOptions *, termDocMatrix *, factorState *, int32_t, projectionOptions *,
-                termLookup *, topicState *, zxuSession *) {
-  return 0;
-}
 
 // Scoring code.
 int32_t zcodpar(codeOptions *, const quv_stmt *) { return 0; }

@@ -27,3 +27,9 @@ int32_t zxurdoc(termDocMatrix *matrix, procedureBlock *proc, zxuSession *session
 int32_t zxuwdoc(outputOptions *output, termDocMatrix *matrix, factorState *factors,
                 int32_t cellWeighting, projectionOptions *score, termLookup *lookup,
                 topicState *topics, zxuSession *session);
+// A document's cells (row, value pairs) spread over n values by row, and
+// its values for the n topics of `table` (0.0 where it has no cell);
+// unless noScale, each positive value v becomes ln(v) + 1.
+void getTopicsForDoc(double *out, int64_t n, const double *cells, int64_t count, int32_t noScale);
+void getSomeTopicsForDoc(double *out, int32_t n, const topicEntry *table, const double *cells,
+                         int64_t count, int32_t noScale);

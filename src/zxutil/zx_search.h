@@ -89,3 +89,11 @@ int32_t quvToVantInitQ(zxuSearch *search);
 int32_t quvToVantQ(zxuSearch *search, const zxuDataSet *results, termDocMatrix *matrix,
                    filterState *filter);
 int32_t quvToVantRelease(zxuSearch *search);
+
+// The results data set, already opened for output by the caller: its
+// three variables defined (0, or 532 after 710/502 when the snippet
+// buffer cannot be had), then one row per result, the snippet cut or
+// blank-padded to 10000 characters (0 or the host's code).
+int32_t zxuInitWriteSearchResults(searchResultsWriter *writer, quv_dataset *output);
+int32_t zxuWriteSearchResult(searchResultsWriter *writer, int64_t document, const char *snippet,
+                             int64_t length, double relevance);

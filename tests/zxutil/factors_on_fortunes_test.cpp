@@ -1,6 +1,7 @@
 // The factorisation on a part of the fortunes collection (every 120th
 // fortune, ENTROPY and LOG weighting), checked against numpy, scipy and
-// scikit-learn on the weighted matrix rebuilt from OUTPUT OUT=
+// scikit-learn on the weighted matrix rebuilt from OUTPUT OUT=, with the
+// documents' normalised projections and centring means of OUTPUT DOC=
 // (tests/zxutil/factors_reference.py).
 #include <gtest/gtest.h>
 
@@ -20,12 +21,16 @@ class FortuneFactors : public MatrixHost {
     ASSERT_EQ(run("proc export data=" + data + " outfile=\"" + (dir_ / file).string() + "\"; run;"), 0)
         << data;
   }
-  void runFactor(const std::string &name, const std::string &options) {
+  // The factors, and with `documents` the documents data set with the
+  // statements given.
+  void runFactor(const std::string &name, const std::string &options, const std::string &documents = "") {
+    const std::string doc = documents.empty() ? "" : documents + " output doc=work." + name + "_docs;";
     ASSERT_EQ(step("factor " + options + " out_u=work." + name + "_u out_v=work." + name +
-                   "_v s=work." + name + "_s;"),
+                   "_v s=work." + name + "_s;" + doc),
               0)
-        << name;
+        << name << ": " << sys();
     for (const char *part : {"_u", "_v", "_s"}) exportTo("work." + name + part, name + part + ".csv");
+    if (!doc.empty()) exportTo("work." + name + "_docs", name + "_docs.csv");
   }
 };
 
@@ -36,11 +41,11 @@ TEST_F(FortuneFactors, AgreeWithNumpyScipyAndScikitLearn) {
   ASSERT_EQ(create("key=work.key data=work.out", "weight termwgt=entropy cellwgt=log; output out=work.wout;"), 0);
   exportTo("work.wout", "out.csv");
   std::ofstream(dir_ / "shape.csv") << "rows,columns\n" << m().termRows << "," << m().activeDocColumns << "\n";
-  runFactor("dense", "type=zsvd k=8");
+  runFactor("dense", "type=zsvd k=8", "score docs normdoc;");
   EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_ZSVD);
   runFactor("lanczos", "type=spsvd k=8");
   EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_SPSVD);
-  runFactor("centred", "type=zsvd k=8 centerdocs$");
+  runFactor("centred", "type=zsvd k=8 centerdocs$", " ");
   EXPECT_EQ(std::system((kPython + " " + src + "/tests/zxutil/factors_reference.py " + dir_.string()).c_str()), 0);
 }
 

@@ -6,7 +6,8 @@ one of the same weighted matrix, rebuilt from OUTPUT OUT=.
 DIR holds out.csv (_TERMNUM_, _DOCUMENT_, _COUNT_: the weighted cells),
 shape.csv (term rows, document columns), and for each run NAME in
 dense, lanczos, centred: NAME_u.csv and NAME_v.csv (INDEX, COL1..COLk)
-and NAME_s.csv (SVALUES, KEEP).
+and NAME_s.csv (SVALUES, KEEP); dense_docs.csv (_DOCUMENT_, _SVD_1..k:
+SCORE DOCS NORMDOC) and centred_docs.csv (_DOCUMENT_, ..., _TERM_WF_MEAN).
 """
 import csv
 import os
@@ -79,6 +80,25 @@ def main(d):
     first = v[min(v)]
     for j in range(len(s)):
         check(first[j] >= 0 if j % 2 == 0 else first[j] <= 0, f"dense: sign of factor {j + 1}")
+    # Document scores: Uᵀd of each document column, scaled to unit length;
+    # compared on the separated factors, whose signs follow OUT_U=. The
+    # length is the same whichever basis spans a cluster of equal values.
+    U, sv, _ = np.linalg.svd(A, full_matrices=False)
+    k = len(s)
+    dh, drows = read(os.path.join(d, "dense_docs.csv"))
+    scores = {int(r[0]): np.array(r[1:]) for r in drows}
+    check(dh == ["_DOCUMENT_"] + [f"_SVD_{j + 1}" for j in range(k)], f"dense docs: variables {dh}")
+    uz = np.array([[u[t][j] if t in u else 0.0 for j in range(k)] for t in terms] +
+                  [[0.0] * k] * (m - len(terms)))
+    for j in range(k):
+        gap = min([abs(sv[j] - sv[i]) for i in range(k + 1) if i != j])
+        if gap < 1e-3 * sv[0]:
+            continue
+        sign = 1.0 if uz[:, j] @ U[:, j] >= 0 else -1.0
+        for x, jx in di.items():
+            p = U[:, :k].T @ A[:, jx]
+            want = sign * p[j] / np.linalg.norm(p)
+            check(abs(scores[x][j] - want) <= 1e-9, f"dense docs: document {x} factor {j + 1}")
     s, _, _, _ = compare("lanczos", A, 1e-6)
     k = len(s)
     ref = np.sort(svds(A, k=k, tol=1e-12)[1])[::-1]
@@ -88,6 +108,13 @@ def main(d):
           "lanczos: against scikit-learn TruncatedSVD")
     C = A - A.mean(axis=0, keepdims=True)
     compare("centred", C, 1e-10, with_u=False)
+    mh, mrows = read(os.path.join(d, "centred_docs.csv"))
+    at = mh.index("_TERM_WF_MEAN")
+    means = {int(r[0]): r[at] for r in mrows}
+    col_means = A.mean(axis=0)
+    for x, jx in di.items():
+        check(abs(means[x] - col_means[jx]) <= 1e-12 * max(1.0, abs(col_means[jx])),
+              f"centred docs: mean of document {x}: {means[x]} against {col_means[jx]}")
     print(f"factors_reference: {m} x {n}, {len(FAILS)} failures")
     return 1 if FAILS else 0
 

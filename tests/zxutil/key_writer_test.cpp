@@ -102,15 +102,7 @@ TEST_F(KeyWriter, AFailedStepLeavesTheEarlierDataSet) {
   ASSERT_EQ(create("data=work.out key=work.key", "output key=work.k;"), 0) << sys();
   const std::string before = dump("work.k");
   // The third row cannot be added: the step fails and WORK.K stays.
-  static int32_t (*realAdd)(quv_dataset *) = nullptr;
-  static int calls = 0;
-  realAdd = session_->table.datasets->add;
-  calls = 0;
-  session_->table.datasets->add = [](quv_dataset *ds) -> int32_t {
-    return ++calls == 3 ? QUV_DS_STORAGE : realAdd(ds);
-  };
-  EXPECT_NE(step("output key=work.k keyformat=zxscore;"), 0);
-  session_->table.datasets->add = realAdd;
+  EXPECT_NE(stepFailingAdd(3, "output key=work.k keyformat=zxscore;"), 0);
   EXPECT_EQ(dump("work.k"), before);
 }
 

@@ -80,6 +80,21 @@ class MatrixHost : public ZxutilHost {
     for (size_t at; (at = want.find("%d")) != std::string::npos;) want.replace(at, 2, "*");
     EXPECT_EQ(sys(), want) << code;
   }
+  // Runs `statements` as a step whose `n`-th added observation fails
+  // with a storage error; its code.
+  int32_t stepFailingAdd(int n, const std::string &statements) {
+    static int32_t (*realAdd)(quv_dataset *) = nullptr;
+    static int calls = 0, failAt = 0;
+    realAdd = session_->table.datasets->add;
+    calls = 0;
+    failAt = n;
+    session_->table.datasets->add = [](quv_dataset *ds) -> int32_t {
+      return ++calls == failAt ? QUV_DS_STORAGE : realAdd(ds);
+    };
+    const int32_t rc = step(statements);
+    session_->table.datasets->add = realAdd;
+    return rc;
+  }
   // How many times a message was logged.
   int count(int32_t number) const {
     int n = 0;
