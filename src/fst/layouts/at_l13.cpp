@@ -31,6 +31,7 @@ bool resize_table(AT_L13 *aut, uint32_t n) {
 }  // namespace
 
 void reverse_cell_at_l13(AT_L13 *aut, uint32_t *head) {
+  forget_hint_at_l13(aut);
   uint32_t previous = 0, n = *head;
   while (n != 0) {
     cell_at_l13 *c = cell_at_l13_of(aut, n);
@@ -94,6 +95,7 @@ int32_t clear_at_l13(AT_L13 *aut) {
   clear_plmr(aut->pool);
   aut->nb_chunks = 0;
   aut->nb_cells = 1;
+  forget_hint_at_l13(aut);
   clear_props_at_l13(aut);
   return 0;
 }
@@ -114,6 +116,7 @@ void free_at_l13(AT_L13 *aut) {
   free_props(aut->prop);
   kx_free(aut->state);
   kx_free(aut->chunks);
+  kx_free(aut->last_of_letter);
   kx_free(aut);
 }
 
@@ -136,6 +139,7 @@ uint32_t add_state_atl13(AT_L13 *aut) {
     if (grown > MAX_AT_L13_STATES) grown = MAX_AT_L13_STATES;
     if (!resize_table(aut, grown)) return 0;
   }
+  if (aut->hint_state >= aut->nb_states) forget_hint_at_l13(aut);
   aut->state[aut->nb_states] = {0, 0};
   return ++aut->nb_states;
 }
@@ -153,25 +157,82 @@ int32_t adjust_to_size_atl13(AT_L13 *aut, uint32_t n) {
 
 int32_t set_nb_states_at_l13(AT_L13 *aut, uint32_t n) {
   if (PUP_FAILED(n <= aut->size)) return 0;
+  forget_hint_at_l13(aut);
   for (uint32_t s = aut->nb_states; s < n; ++s) aut->state[s] = {0, 0};
   aut->nb_states = n;
   return 1;
 }
 
+namespace {
+
+// A walk longer than this in a run of insertions into one state indexes it.
+constexpr uint32_t AT_L13_INDEX_WALK = 32;
+
+// Indexes the last cell of each letter of the state's list; false (nothing
+// indexed) when the list is not sorted or the memory could not be had.
+bool index_letters(AT_L13 *aut, uint32_t s) {
+  if (aut->last_of_letter == nullptr) {
+    aut->last_of_letter = static_cast<uint32_t *>(kx_alloc(256 * sizeof(uint32_t)));
+    if (aut->last_of_letter == nullptr) return false;
+  }
+  memset(aut->last_of_letter, 0, 256 * sizeof(uint32_t));
+  uint32_t previous = 0;
+  for (uint32_t n = aut->state[s].first; n != 0;) {
+    const cell_at_l13 *c = cell_at_l13_of(aut, n);
+    uint32_t letter = cel_g_13(c->value);
+    if (letter < previous) return false;
+    previous = letter;
+    aut->last_of_letter[letter] = n;
+    n = c->next;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint32_t add_tr_atl13_ordered(AT_L13 *aut, uint32_t s, uint32_t letter, uint32_t destination) {
-  uint32_t value = (letter & 0xFF) << 24 | (destination & 0xFFFFFF);
-  uint32_t n = new_cell_at_l13(aut, value);
+  letter &= 0xFF;
+  // The same state as the last insertion, with nothing done to the lists
+  // since.
+  const bool run = aut->hint_cell != 0 && aut->hint_state == s &&
+                   aut->hint_cell == aut->nb_cells - 1 && aut->hint_trans == aut->nb_trans;
+  if (!run) aut->hint_indexed = false;
+  uint32_t *link = &aut->state[s].first;
+  if (aut->hint_indexed) {
+    // Sorted: the new cell follows the last cell of the greatest letter at
+    // most its own, and precedes whatever came after that cell.
+    for (uint32_t l = letter + 1; l-- > 0;)
+      if (aut->last_of_letter[l] != 0) {
+        link = &cell_at_l13_of(aut, aut->last_of_letter[l])->next;
+        break;
+      }
+  } else if (run) {
+    // Every cell before the one placed last has a letter no greater than
+    // that cell's, so a walk from the head would pass it whenever its letter
+    // is at most this one: start there.
+    cell_at_l13 *h = cell_at_l13_of(aut, aut->hint_cell);
+    if (cel_g_13(h->value) <= letter) link = &h->next;
+  }
+  uint32_t n = new_cell_at_l13(aut, letter << 24 | (destination & 0xFFFFFF));
   if (n == 0) return 0;
   ++aut->nb_trans;
-  uint32_t *link = &aut->state[s].first;
   // After every cell with a smaller or equal letter.
+  uint32_t walked = 0;
   while (*link != 0) {
     cell_at_l13 *c = cell_at_l13_of(aut, *link);
-    if (cel_g_13(c->value) > (letter & 0xFF)) break;
+    if (cel_g_13(c->value) > letter) break;
     link = &c->next;
+    ++walked;
   }
   cell_at_l13_of(aut, n)->next = *link;
   *link = n;
+  if (aut->hint_indexed)
+    aut->last_of_letter[letter] = n;
+  else if (run && walked > AT_L13_INDEX_WALK)
+    aut->hint_indexed = index_letters(aut, s);
+  aut->hint_state = s;
+  aut->hint_cell = n;
+  aut->hint_trans = aut->nb_trans;
   return n;
 }
 

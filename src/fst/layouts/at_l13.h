@@ -13,6 +13,14 @@
 //   interface. Cells never move and are never freed singly: a deleted cell
 //   stays in the table until the automaton is cleared or freed.
 // - The list of a state runs from `first` through each cell's `next`.
+// - The last ordered insertion is remembered (`hint_*`), so that a run of
+//   insertions into one state need not walk its list from the head each
+//   time: it walks on from the cell placed last, and once a run meets a long
+//   sorted list it indexes the last cell of each letter (`last_of_letter`)
+//   and links each new cell without a walk. The hint holds only while that
+//   cell is still the last one taken and no cell has been unlinked since (the
+//   transition count is unchanged); code that relinks lists in other ways
+//   calls forget_hint_at_l13.
 //
 // Limits: at most 16,777,215 states; at most 4,294,967,294 cells.
 #pragma once
@@ -53,7 +61,20 @@ struct AT_L13 {
   uint32_t nb_chunks;     // chunks taken
   uint32_t chunk_room;    // room in `chunks`
   uint32_t nb_cells;      // cell numbers given out, counting the unused cell 0
+  uint32_t hint_state;    // state of the last ordered insertion
+  uint32_t hint_cell;     // the cell it placed, 0 when none
+  uint32_t hint_trans;    // the transition count just after it
+  uint32_t *last_of_letter;  // 256 cells of hint_state, 0 for none; null until needed
+  bool hint_indexed;      // last_of_letter describes hint_state's (sorted) list
 };
+
+// Forgets the last ordered insertion: to be called by whatever relinks cells,
+// moves state records or changes letters other than through
+// add_tr_atl13_ordered.
+inline void forget_hint_at_l13(AT_L13 *aut) {
+  aut->hint_cell = 0;
+  aut->hint_indexed = false;
+}
 
 // ---------------------------------------------------------------------------
 // Cells
@@ -187,7 +208,8 @@ void atl13__struc_rec_2_c();
 // ---------------------------------------------------------------------------
 // Size and checks
 
-// Bytes used: the pool, the props, the state table, the cell table and the
+// Bytes used: the pool, the props, the state table, the cell table, the
+// letter index of a run of insertions when one was made, and the
 // record.
 uint64_t mem_at_l13(const AT_L13 *aut);
 // The props' and the pool's own checks; 1.

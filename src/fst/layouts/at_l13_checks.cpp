@@ -9,7 +9,8 @@
 uint64_t mem_at_l13(const AT_L13 *aut) {
   return mem_plmr(aut->pool) + (aut->prop != nullptr ? mem_props(aut->prop) : 0) +
          uint64_t{aut->size} * sizeof(state_at_l13) +
-         uint64_t{aut->chunk_room} * sizeof(cell_at_l13 *) + sizeof(AT_L13);
+         uint64_t{aut->chunk_room} * sizeof(cell_at_l13 *) + sizeof(AT_L13) +
+         (aut->last_of_letter != nullptr ? 256 * sizeof(uint32_t) : 0);
 }
 
 int32_t assert_specific_at_l13(const AT_L13 *aut) {

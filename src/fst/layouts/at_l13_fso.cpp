@@ -89,6 +89,7 @@ int32_t delete_first_trans_x(FSOBJECT *fso, uint32_t s) {
   uint32_t first = aut->state[s].first;
   if (PUP_FAILED(first != 0)) return 0;
   aut->state[s].first = cell_at_l13_of(aut, first)->next;
+  forget_hint_at_l13(aut);
   --aut->nb_trans;
   --fso->nb_transitions;
   return 1;
@@ -97,6 +98,7 @@ void *delete_trans_x(FSOBJECT *fso, uint32_t, void *previous, void *cursor) {
   AT_L13 *aut = aut_of(fso);
   uint32_t next = cell_at_l13_of(aut, cursor_cell(cursor))->next;
   cell_at_l13_of(aut, cursor_cell(previous))->next = next;
+  forget_hint_at_l13(aut);
   --aut->nb_trans;
   --fso->nb_transitions;
   return set_cursor(cursor, next);
@@ -158,6 +160,7 @@ uint32_t obsolete_delete(FSOBJECT *, uint32_t, uint32_t, uint32_t) {
   return 0;
 }
 int32_t chg_label(FSOBJECT *fso, uint32_t h, uint32_t letter) {
+  forget_hint_at_l13(aut_of(fso));
   cell_at_l13 *c = cell_at_l13_of(aut_of(fso), h);
   c->value = set_cel_g_13(c->value, letter);
   return 0;

@@ -51,6 +51,7 @@ void gmnm_atl13(AT_L13 *aut, int32_t mode, plmr *region, plmr *list_region) {
       aut->state = table;
       aut->nb_states = classes;
       aut->nb_trans = cells;
+      forget_hint_at_l13(aut);
     } else {
       // Every state, the last included.
       uint32_t cells = 0;

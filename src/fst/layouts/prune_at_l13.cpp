@@ -114,5 +114,6 @@ uint32_t prune_atl13_2(AT_L13 *aut) {
   }
   aut->nb_states = kept;
   aut->nb_trans = cells;
+  forget_hint_at_l13(aut);
   return kept;
 }

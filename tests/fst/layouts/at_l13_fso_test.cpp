@@ -5,6 +5,8 @@
 #include "fst/layouts/at_l13_fso.h"
 
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -270,3 +272,70 @@ TEST(AtL13Fso, ASecondCellOfOneLetterMakesTheObjectNonDeterministic) {
 }
 
 }  // namespace
+
+// Runs of insertions into one state walk on from the cell placed last; the
+// lists must be exactly those of a walk from the head whatever came between:
+// insertions elsewhere, deletions (of the cell placed last too), relabelled
+// cells that leave a list unsorted (state 2 only: the others stay sorted and
+// long runs into them are indexed by letter), new states.
+TEST(AtL13Fso, OrderedInsertionMatchesAWalkFromTheHead) {
+  AT_L13 *aut = init_at_l13(4);
+  for (int i = 0; i < 3; ++i) add_state_atl13(aut);
+  FSOBJECT *fso = at_l13_to_fsobject(aut);
+  using cells = std::vector<std::pair<uint32_t, uint32_t>>;  // (letter, cell)
+  std::vector<cells> model(3);
+  auto listed = [&](uint32_t s) {
+    cells out;
+    for (uint32_t n = aut->state[s].first; n != 0; n = cell_at_l13_of(aut, n)->next)
+      out.emplace_back(cel_g_13(cell_at_l13_of(aut, n)->value), n);
+    return out;
+  };
+  std::mt19937 random(21);
+  void *prev = fso->getTransX(fso);
+  void *cur = fso->getTransX(fso);
+  uint32_t s = 0;
+  for (int step = 0; step < 4000; ++step) {
+    if (random() % 16 == 0) s = random() % model.size();
+    cells &list = model[s];
+    uint32_t op = random() % 20;
+    if (op < 15) {
+      uint32_t letter = 'a' + random() % 6;
+      uint32_t to = random() % model.size();
+      uint32_t n = 0;
+      if (op < 8) {
+        const uint32_t labels[1] = {letter};
+        ASSERT_EQ(fso->addTrans(fso, s, labels, to), 1);
+        n = aut->nb_cells - 1;
+      } else {
+        n = add_tr_atl13_ordered(aut, s, letter, to);
+      }
+      auto at = list.begin();
+      while (at != list.end() && at->first <= letter) ++at;
+      list.insert(at, {letter, n});
+    } else if (op < 16 && !list.empty()) {
+      fso->deleteFirstTransX(fso, s);
+      list.erase(list.begin());
+    } else if (op < 18 && list.size() >= 2) {
+      size_t k = 1 + random() % (list.size() - 1);  // often the cell placed last
+      fso->firstTransX(fso, cur, s);
+      for (size_t i = 0; i < k; ++i) {
+        memcpy(prev, cur, 8);
+        fso->nextTransX(fso, cur);
+      }
+      fso->deleteTransX(fso, s, prev, cur);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+    } else if (op < 19 && s == 2 && !list.empty()) {
+      auto &cell = list[random() % list.size()];
+      cell.first = 'a' + random() % 6;
+      fso->chgLabel(fso, cell.second, cell.first);
+    } else if (model.size() < 6) {
+      ASSERT_NE(fso->addState(fso), 0u);
+      model.emplace_back();
+    }
+    ASSERT_EQ(listed(s), list) << "step " << step << ", state " << s;
+  }
+  for (uint32_t t = 0; t < model.size(); ++t) EXPECT_EQ(listed(t), model[t]) << "state " << t;
+  fso->freeTransX(fso, prev);
+  fso->freeTransX(fso, cur);
+  rm_fsobject(fso);
+}

@@ -155,6 +155,27 @@ TEST(AtL13Pruning, UnreachableStatesAreRemovedAndRenumbered) {
   free_at_l13(aut);
 }
 
+// Renumbering moves the lists between states without changing any count:
+// an insertion after it must not walk on from a cell placed before it.
+TEST(AtL13Pruning, InsertionAfterRenumberingStaysInItsState) {
+  AT_L13 *aut = init_at_l13(10);
+  for (int i = 0; i < 4; ++i) add_state_atl13(aut);
+  add_tr_atl13_ordered(aut, 0, 'a', 2);
+  add_tr_atl13_ordered(aut, 0, 'b', 3);
+  add_tr_atl13_ordered(aut, 3, 'c', 0);
+  add_tr_atl13_ordered(aut, 2, 'a', 0);  // state 1: no cells, unreachable
+  EXPECT_EQ(prune_atl13_2(aut), 3u);
+  EXPECT_EQ(aut->nb_trans, 4u);
+  add_tr_atl13_ordered(aut, 2, 'd', 1);  // the old state 3
+  std::vector<uint32_t> values;
+  for (uint32_t s = 0; s < 3; ++s)
+    for (uint32_t n = aut->state[s].first; n != 0; n = cell_at_l13_of(aut, n)->next)
+      values.push_back(cell_at_l13_of(aut, n)->value);
+  EXPECT_EQ(values, (std::vector<uint32_t>{'a' << 24 | 1, 'b' << 24 | 2, 'a' << 24 | 0,
+                                           'c' << 24 | 0, 'd' << 24 | 1}));
+  free_at_l13(aut);
+}
+
 TEST(AtL13Pruning, CoaccessiblePartAndWrappers) {
   AT_L13 *aut = words_at_l13({{"ab", 5}});
   uint32_t dead = add_state_atl13(aut) - 1;
