@@ -9,7 +9,7 @@ PACKAGES=(
   unicode-data liblapack-dev libarpack2-dev
   mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
   python3-numpy python3-scipy python3-sklearn
-  libfst-dev libfst-tools wamerican
+  libfst-dev libfst-tools wamerican wfrench
   libprotobuf-dev libsdsl-dev
   python3 icu-devtools gettext locales
 )
