@@ -11,7 +11,7 @@ PACKAGES=(
   python3-numpy python3-scipy python3-sklearn
   libfst-dev libfst-tools wamerican wfrench
   libprotobuf-dev libsdsl-dev
-  python3 icu-devtools gettext locales
+  python3 icu-devtools gettext locales libicu-dev
 )
 
 missing=()

@@ -29,19 +29,29 @@ int to_output(d_ustring *out, const units &u) {
   return 0;
 }
 
-void decompose_pass(const units &in, units *out, const unicode_db *db) {
+// Appends the decomposition of n units to out; true when any unit was
+// replaced (when none was, the pass was the identity).
+bool decompose_pass(const uint16_t *in, size_t n, units *out, const unicode_db *db) {
   out->clear();
-  out->reserve(in.size() + in.size() / 2);
-  for (uint16_t u : in) {
+  out->reserve(n + n / 2);
+  bool changed = false;
+  for (size_t k = 0; k < n; ++k) {
+    const uint16_t u = in[k];
     const int32_t at = get_at_lltab(u, db->decomposition);
     if (at == 0 || at == kNone || static_cast<uint32_t>(at) >= db->pool_length ||
         get_at_lltab(u, db->exclusion) == 1) {
       out->push_back(u);
       continue;
     }
+    changed = true;
     for (uint32_t i = static_cast<uint32_t>(at); i < db->pool_length && db->pool[i] != 0; ++i)
       out->push_back(db->pool[i]);
   }
+  return changed;
+}
+
+void decompose_pass(const units &in, units *out, const unicode_db *db) {
+  decompose_pass(in.data(), in.size(), out, db);
 }
 
 void reorder(units *u, const unicode_db *db) {
@@ -81,12 +91,20 @@ void compose(const units &in, units *out, const unicode_db *db) {
 }
 
 // The composed form: two decomposition passes, ordering, composition.
+// The working arrays are kept per thread: the forms run on many short
+// strings, where allocating them each time costs as much as the work.
 void composed(const uint16_t *text, units *result, const unicode_db *db) {
-  units first, second;
-  decompose_pass(from_text(text), &first, db);
-  decompose_pass(first, &second, db);
-  reorder(&second, db);
-  compose(second, result, db);
+  thread_local units first, second;
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  units *decomposed = &first;
+  // A pass that replaced nothing leaves the second one nothing to do.
+  if (decompose_pass(text, n, &first, db)) {
+    decompose_pass(first, &second, db);
+    decomposed = &second;
+  }
+  reorder(decomposed, db);
+  compose(*decomposed, result, db);
 }
 
 // The composed form ended by a 0 unit, for the comparisons.
@@ -143,7 +161,7 @@ int compose_KC_unicode(d_ustring *out, const uint16_t *text, const unicode_db *)
 }
 
 int normalize_C_unicode(d_ustring *out, const uint16_t *text, const unicode_db *db) {
-  units result;
+  thread_local units result;
   composed(text, &result, db);
   return to_output(out, result);
 }
@@ -153,7 +171,12 @@ int normalize_KC_unicode(d_ustring *out, const uint16_t *text, const unicode_db 
 }
 
 int uni_strcmp(const uint16_t *a, const uint16_t *b, const unicode_db *db) {
-  return compare_composed(composed_ended(a, db).data(), composed_ended(b, db).data());
+  thread_local units ca, cb;
+  composed(a, &ca, db);
+  ca.push_back(0);
+  composed(b, &cb, db);
+  cb.push_back(0);
+  return compare_composed(ca.data(), cb.data());
 }
 
 int uni_stricmp(const uint16_t *a, const uint16_t *b, const unicode_db *db) {

@@ -126,13 +126,6 @@ lltab *init_lltab() {
   return t;
 }
 
-int32_t get_at_lltab(uint32_t key, const lltab *table) {
-  key &= 0xFFFF;
-  const int32_t page = table->directory->cells[key >> 8];
-  if (page == kNone) return table->default_value;
-  return table->cells->cells[static_cast<uint32_t>(page) + (key & 0xFF)];
-}
-
 void set_at_lltab(lltab *table, uint32_t key, int32_t value) {
   key &= 0xFFFF;
   int32_t page = table->directory->cells[key >> 8];

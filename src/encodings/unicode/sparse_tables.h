@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-struct dl_tab;
+#include "foundation/tables.h"
+
 struct d_ustring;
 
 constexpr int32_t LLTAB_TYPE = 23847363;
@@ -41,7 +42,12 @@ struct ddim_lltab {
 lltab *init_lltab();
 // The value of key & 0xFFFF: the default when its page is absent,
 // 100000000 when the page exists but the cell was never set.
-int32_t get_at_lltab(uint32_t key, const lltab *table);
+inline int32_t get_at_lltab(uint32_t key, const lltab *table) {
+  key &= 0xFFFF;
+  const int32_t page = table->directory->cells[key >> 8];
+  if (page == 100000000) return table->default_value;
+  return table->cells->cells[static_cast<uint32_t>(page) + (key & 0xFF)];
+}
 void set_at_lltab(lltab *table, uint32_t key, int32_t value);
 // Nothing unless owner is the table's tag; decrements from 2 up, frees below.
 void rm_lltab(lltab *table, int32_t owner);
