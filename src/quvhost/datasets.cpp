@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "quvhost/session.h"
 
 namespace quvhost {
 
+int32_t flush_pending(quv_dataset *ds);
+
 namespace {
+
+// Rows kept by an output data set are inserted before it is read back.
+int32_t settle(quv_dataset *ds) {
+  return ds->mode == QUV_DS_OUTPUT && ds->pending_rows > 0 ? flush_pending(ds) : 0;
+}
 
 std::string trim(const std::string &s) {
   size_t a = 0, b = s.size();
@@ -210,6 +218,9 @@ void DatasetStore::abandon(Library *lib) {
     if (p->lib == lib && p->mode == QUV_DS_OUTPUT) {
       p->broken = true;
       if (p->insert_stmt) sqlite3_reset(p->insert_stmt);
+      if (p->insert_many_stmt) sqlite3_reset(p->insert_many_stmt);
+      p->pending.clear();
+      p->pending_rows = 0;
     }
   // Batches committed before the failure stay in pending tables of ours.
   lib->reclaim = true;
@@ -384,8 +395,9 @@ namespace {
 void finalize_all(quv_dataset *ds) {
   sqlite3_finalize(ds->read_stmt);
   sqlite3_finalize(ds->insert_stmt);
+  sqlite3_finalize(ds->insert_many_stmt);
   sqlite3_finalize(ds->index_stmt);
-  ds->read_stmt = ds->insert_stmt = ds->index_stmt = nullptr;
+  ds->read_stmt = ds->insert_stmt = ds->insert_many_stmt = ds->index_stmt = nullptr;
 }
 
 // Loads the variables of a table, applying keep= and drop=.
@@ -545,14 +557,16 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
   auto it = std::find_if(open_.begin(), open_.end(), [&](auto &p) { return p.get() == ds; });
   if (!ds || it == open_.end()) return QUV_DS_BAD_MODE;
   Library *lib = ds->lib;
-  finalize_all(ds);
   int32_t rc = 0;
   std::string full = ds->libname + "." + upper_ascii(ds->member);
+  if (ds->mode == QUV_DS_OUTPUT && !ds->broken && mode != QUV_DS_CLOSE_DISCARD && ds->defined)
+    rc = flush_pending(ds);
+  finalize_all(ds);
   if (ds->mode == QUV_DS_OUTPUT && ds->broken) {
     // Its rows went with a rolled-back transaction, already reported; the
     // earlier data set of the name stays. What is left of the table is
     // reclaimed with the next transaction.
-    if (mode != QUV_DS_CLOSE_DISCARD) rc = QUV_DS_STORAGE;
+    if (mode != QUV_DS_CLOSE_DISCARD && rc == 0) rc = QUV_DS_STORAGE;
   } else if (ds->mode == QUV_DS_OUTPUT) {
     std::string t = std::to_string(ds->tab);
     bool ok = begin(lib);
@@ -767,6 +781,7 @@ int32_t r_rewind(quv_dataset *ds) {
 
 int32_t r_read_next(quv_dataset *ds) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   Library *lib = ds->lib;
   if (!ds->read_stmt) {
     std::string sql = select_list(ds) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
@@ -797,6 +812,7 @@ int32_t r_read_next(quv_dataset *ds) {
 
 int32_t r_read_obs(quv_dataset *ds, int64_t obs) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   if (obs < ds->options.firstobs || obs > last_obs(ds)) return QUV_DS_EOF;
   sqlite3_stmt *st = nullptr;
   std::string sql = select_list(ds) + " WHERE rowid = ?1";
@@ -946,19 +962,32 @@ int32_t r_put(quv_dataset *ds, int32_t varnum, const void *value, int32_t len) {
   return 0;
 }
 
-// Binds the record's values (and those of bound addresses) to a statement,
-// parameters first..first+n-1.
-void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
+// Copies the values of bound addresses into the record.
+void apply_binds(quv_dataset *ds) {
+  for (size_t i = 0; i < ds->vars.size(); ++i)
+    if (ds->binds[i])
+      std::memmove(ds->rec.data() + ds->vars[i].position, ds->binds[i],
+                   static_cast<size_t>(ds->vars[i].length));
+}
+
+// Binds the values of a record (laid out as ds->rec) to a statement,
+// parameters first..first+n-1. The record must outlive the statement's step.
+void bind_record(quv_dataset *ds, sqlite3_stmt *st, int first, const char *rec) {
   for (size_t i = 0; i < ds->vars.size(); ++i) {
     const Variable &v = ds->vars[i];
-    char *at = ds->rec.data() + v.position;
-    if (ds->binds[i]) std::memmove(at, ds->binds[i], static_cast<size_t>(v.length));
+    const char *at = rec + v.position;
     int p = first + static_cast<int>(i);
     if (v.type == QUV_VAR_NUMERIC) {
       double d;
       std::memcpy(&d, at, 8);
-      if (d != d) sqlite3_bind_null(st, p);  // every NaN is the missing value
-      else sqlite3_bind_double(st, p, d);
+      if (d != d) {
+        sqlite3_bind_null(st, p);  // every NaN is the missing value
+      } else if (d >= -9007199254740992.0 && d <= 9007199254740992.0 &&
+                 d == static_cast<double>(static_cast<int64_t>(d)) && !(d == 0 && std::signbit(d))) {
+        sqlite3_bind_int64(st, p, static_cast<int64_t>(d));
+      } else {
+        sqlite3_bind_double(st, p, d);
+      }
     } else {
       int n = v.length;
       while (n > 0 && at[n - 1] == ' ') --n;
@@ -967,6 +996,68 @@ void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
     }
   }
 }
+
+// Binds the record's values (and those of bound addresses) to a statement.
+void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
+  apply_binds(ds);
+  bind_record(ds, st, first, ds->rec.data());
+}
+
+// Rows of one multi-row INSERT: a few hundred, within SQLite's limit on
+// parameters of a statement.
+int32_t rows_per_insert(const quv_dataset *ds) {
+  const int32_t vars = std::max<int32_t>(1, static_cast<int32_t>(ds->vars.size()));
+  return std::clamp<int32_t>(32000 / vars, 1, 256);
+}
+
+}  // namespace
+
+// Inserts the rows kept by r_add: whole statements of rows_per_insert rows,
+// the rest one row a statement. A failure rolls the library back.
+int32_t flush_pending(quv_dataset *ds) {
+  if (ds->pending_rows == 0) return 0;
+  if (ds->broken) return QUV_DS_STORAGE;
+  DatasetStore &s = *ds->store;
+  Library *lib = ds->lib;
+  auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
+  if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
+  const size_t width = ds->rec.size();
+  const int32_t nvars = static_cast<int32_t>(ds->vars.size());
+  const int32_t many = rows_per_insert(ds);
+  int32_t done = 0;
+  if (nvars > 0 && ds->pending_rows >= many && many > 1) {
+    if (!ds->insert_many_stmt) {
+      std::string row = "(";
+      for (int32_t i = 0; i < nvars; ++i) row += i ? ", ?" : "?";
+      row += ")";
+      std::string sql = "INSERT INTO " + ds->table + " VALUES";
+      for (int32_t r = 0; r < many; ++r) sql += (r ? ", " : " ") + row;
+      if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->insert_many_stmt, nullptr) != SQLITE_OK)
+        return s.write_fail(lib, "writing " + full());
+      ds->many_rows = many;
+    }
+    for (; ds->pending_rows - done >= many; done += many) {
+      for (int32_t r = 0; r < many; ++r)
+        bind_record(ds, ds->insert_many_stmt, 1 + r * nvars,
+                    ds->pending.data() + static_cast<size_t>(done + r) * width);
+      int rc = sqlite3_step(ds->insert_many_stmt);
+      sqlite3_reset(ds->insert_many_stmt);
+      if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+    }
+  }
+  for (; done < ds->pending_rows; ++done) {
+    if (nvars > 0)
+      bind_record(ds, ds->insert_stmt, 1, ds->pending.data() + static_cast<size_t>(done) * width);
+    int rc = sqlite3_step(ds->insert_stmt);
+    sqlite3_reset(ds->insert_stmt);
+    if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+  }
+  ds->pending.clear();
+  ds->pending_rows = 0;
+  return 0;
+}
+
+namespace {
 
 int32_t r_add(quv_dataset *ds) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
@@ -977,12 +1068,15 @@ int32_t r_add(quv_dataset *ds) {
   Library *lib = ds->lib;
   auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
   if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
-  if (!ds->vars.empty()) bind_values(ds, ds->insert_stmt, 1);
-  int rc = sqlite3_step(ds->insert_stmt);
-  if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
-  sqlite3_reset(ds->insert_stmt);
+  apply_binds(ds);
+  ds->pending.insert(ds->pending.end(), ds->rec.begin(), ds->rec.end());
+  ++ds->pending_rows;
   ++ds->nobs;
+  if (ds->pending_rows >= 4 * rows_per_insert(ds)) {
+    if (int32_t rc = flush_pending(ds); rc != 0) return rc;
+  }
   if (++lib->batch >= s.batch_rows) {
+    if (int32_t rc = flush_pending(ds); rc != 0) return rc;
     if (!s.commit(lib)) return s.write_fail(lib, "writing " + full());
   }
   return 0;
@@ -1012,6 +1106,7 @@ int32_t r_update(quv_dataset *ds) {
 
 int32_t r_reopen(quv_dataset *ds) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   // The same connection sees its own uncommitted rows; reading starts over.
   sqlite3_finalize(ds->read_stmt);
   sqlite3_finalize(ds->index_stmt);
@@ -1024,6 +1119,7 @@ int32_t r_reopen(quv_dataset *ds) {
 int32_t r_index_define(quv_dataset *ds, const char *name, int32_t nvars, const int32_t *varnums,
                        int32_t *id) {
   if (!usable(ds) || !ds->defined || nvars < 1 || !varnums) return QUV_DS_BAD_INDEX;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   DatasetStore &s = store_of(ds);
   std::string cols;
   quv_dataset::Index ix;
@@ -1068,6 +1164,7 @@ double double_from_key(const char *k) {
 int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_cmp,
                       const char *high, int32_t high_cmp) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   DatasetStore &s = store_of(ds);
   auto it = ds->indexes.find(id);
   if (it == ds->indexes.end()) return s.fail(QUV_DS_BAD_INDEX, "No such index on " + ds->member + ".");
