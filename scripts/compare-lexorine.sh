@@ -3,8 +3,9 @@
 # each, the dump of every data set and the log; run it with the quv before
 # and after a change and compare the two folders with `diff -r`.
 #
-#   scripts/compare-lexorine.sh QUV OUTDIR [EXTRA_QUV_OPTIONS...]
+#   [THREADS=N] scripts/compare-lexorine.sh QUV OUTDIR [EXTRA_QUV_OPTIONS...]
 #
+# THREADS=N runs every step with the system option THREADS=N.
 # The documents: Debian's fortunes (examples/make_fortunes_csv.py) and the
 # collection repeated to 10 MB; the lists come from resources/.
 set -euo pipefail
@@ -14,7 +15,7 @@ shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)
 dump="$here/scripts/dump-library.py"
 mkdir -p "$out"
-data="$out/.data"
+data="${COMPARE_DATA:-${TMPDIR:-/tmp}/quv-compare-lexorine}"
 mkdir -p "$data"
 [ -f "$data/fortunes.csv" ] || python3 "$here/examples/make_fortunes_csv.py" "$data/fortunes.csv"
 stop="$here/resources/stoplists/english.csv"
@@ -31,7 +32,7 @@ proc import datafile='$data/list.csv' out=list dbms=csv; run;
 proc import datafile='$data/paths.csv' out=paths dbms=csv; run;"
 
 run() {
-  local name=$1 body=$2
+  local name=$1 body="${THREADS:+options threads=$THREADS; }$2"
   local w="$out/$name.work"
   rm -rf "$w"
   mkdir -p "$w"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "lexorine/doc_fold.h"
 #include "lexorine/term_table.h"
 
 namespace {
@@ -45,7 +46,57 @@ int32_t putText(quv_dataset *ds, int32_t var, const char *text, int32_t length) 
   return xvput1(ds, var, text, length);
 }
 
+// Puts and adds one row: the group's values, with the occurrence's offset,
+// sentence and paragraph.
+int32_t putOutRow(quv_dataset *ds, const outLayout &l, const outRowRecord &group, int32_t offset,
+                  int32_t sentence, int32_t paragraph) {
+  int32_t rc = putNumber(ds, l.termnum, group.termNum);
+  if (rc == 0) rc = putNumber(ds, l.document, static_cast<double>(group.docNum));
+  if (rc == 0) rc = putNumber(ds, l.paragraph, paragraph);
+  if (rc == 0) rc = putNumber(ds, l.sentence, sentence);
+  if (rc == 0) rc = putNumber(ds, l.count, group.count);
+  if (rc == 0) rc = putNumber(ds, l.offset, offset);
+  if (rc == 0) rc = putNumber(ds, l.length, group.termLength);
+  if (rc == 0) rc = putText(ds, l.term, group.termText, group.termLength);
+  if (rc == 0) rc = putText(ds, l.parent, group.parentText, group.parentLength);
+  if (rc == 0) rc = putText(ds, l.tag, group.tagText, group.tagLength);
+  if (rc != 0) return rc;
+  rc = xoadd(ds);
+  if (rc != 0) xprrlog(0, rc);
+  return rc;
+}
+
 }  // namespace
+
+int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds,
+                   parseOptions *options, stepDataSets *sets) {
+  if (!ds || !options) return QUV_RC_FAILURE;
+  const outLayout l = layoutOf(ds, options, sets);
+  const uint32_t flags = options->flags;
+  outRowRecord group{};
+  for (uint32_t i : fold.order) {
+    const foldedTerm &t = fold.terms[i];
+    group.termNum = termNums[i];
+    group.docNum = fold.documentNumber;
+    group.count = t.count;
+    if (l.term || l.parent || l.tag) fillOutTexts(fold, t, &group);
+    else group.termLength = t.rowTermLength;
+    int32_t rc = putOutRow(ds, l, group, t.offset, t.sentence, t.paragraph);
+    if (rc != 0 || !l.detail) {
+      if (rc != 0) return rc;
+      continue;
+    }
+    for (int32_t o = t.firstOcc; o >= 0; o = fold.occurrences[static_cast<size_t>(o)].next) {
+      const int32_t *v = fold.occurrences[static_cast<size_t>(o)].values;
+      int32_t k = 1;
+      const int32_t sentence = (flags & PO_SENTENCES) ? v[k++] : 0;
+      const int32_t paragraph = (flags & PO_PARAGRAPHS) ? v[k++] : 0;
+      rc = putOutRow(ds, l, group, v[0], sentence, paragraph);
+      if (rc != 0) return rc;
+    }
+  }
+  return 0;
+}
 
 bool outDetailForm(const quv_dataset *ds, const parseOptions *options, const stepDataSets *sets) {
   if (!ds || !options) return false;
@@ -148,22 +199,8 @@ int32_t appendOut(quv_tkb_tree *rowTable, quv_dataset *ds, parseOptions *options
       paragraph = (flags & PO_PARAGRAPHS) ? occ.values[i++] : 0;
     }
 
-    rc = putNumber(ds, l.termnum, group.termNum);
-    if (rc == 0) rc = putNumber(ds, l.document, static_cast<double>(group.docNum));
-    if (rc == 0) rc = putNumber(ds, l.paragraph, paragraph);
-    if (rc == 0) rc = putNumber(ds, l.sentence, sentence);
-    if (rc == 0) rc = putNumber(ds, l.count, group.count);
-    if (rc == 0) rc = putNumber(ds, l.offset, offset);
-    if (rc == 0) rc = putNumber(ds, l.length, group.termLength);
-    if (rc == 0) rc = putText(ds, l.term, group.termText, group.termLength);
-    if (rc == 0) rc = putText(ds, l.parent, group.parentText, group.parentLength);
-    if (rc == 0) rc = putText(ds, l.tag, group.tagText, group.tagLength);
+    rc = putOutRow(ds, l, group, offset, sentence, paragraph);
     if (rc != 0) break;
-    rc = xoadd(ds);
-    if (rc != 0) {
-      xprrlog(0, rc);
-      break;
-    }
   }
   tkb_cursor_close(cursor);
   freePoolBuffer(&previous);

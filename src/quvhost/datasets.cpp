@@ -756,7 +756,15 @@ void unpack(quv_dataset *ds, sqlite3_stmt *st) {
       size_t n = std::min(static_cast<size_t>(sqlite3_column_bytes(st, col)),
                           static_cast<size_t>(v.length));
       if (n) std::memcpy(at, b, n);
-      std::memset(at + n, ' ', static_cast<size_t>(v.length) - n);
+      // Only the bytes the previous value took beyond this one are blanked
+      // again: a document variable may be a megabyte wide.
+      if (ds->filled.size() != ds->vars.size()) {
+        ds->filled.resize(ds->vars.size());
+        for (size_t k = 0; k < ds->vars.size(); ++k) ds->filled[k] = ds->vars[k].length;
+      }
+      size_t before = static_cast<size_t>(ds->filled[i]);
+      if (before > n) std::memset(at + n, ' ', before - n);
+      ds->filled[i] = static_cast<int32_t>(n);
     }
     if (ds->binds[i]) std::memcpy(ds->binds[i], at, static_cast<size_t>(v.length));
   }
@@ -851,6 +859,19 @@ int32_t r_get_char(quv_dataset *ds, int32_t varnum, char *buf, int32_t size) {
 }
 
 const char *r_record(quv_dataset *ds) { return usable(ds) ? ds->rec.data() : nullptr; }
+
+int32_t r_get_char_view(quv_dataset *ds, int32_t varnum, const char **text, int32_t *length) {
+  if (!usable(ds) || !text || !length) return QUV_DS_BAD_MODE;
+  const Variable *v = var_of(ds, varnum);
+  if (!v || v->type != QUV_VAR_CHARACTER) return QUV_DS_BAD_VARIABLE;
+  const char *at = ds->rec.data() + v->position;
+  size_t i = static_cast<size_t>(varnum - 1);
+  int32_t n = i < ds->filled.size() ? std::min(ds->filled[i], v->length) : v->length;
+  while (n > 0 && at[n - 1] == ' ') --n;
+  *text = at;
+  *length = n;
+  return 0;
+}
 
 int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t type,
                  int32_t length, int32_t position, const char *label) {
@@ -958,6 +979,8 @@ int32_t r_put(quv_dataset *ds, int32_t varnum, const void *value, int32_t len) {
     int32_t n = std::clamp(len, 0, v->length);
     std::memmove(at, value, static_cast<size_t>(n));
     std::memset(at + n, ' ', static_cast<size_t>(v->length - n));
+    size_t i = static_cast<size_t>(varnum - 1);
+    if (i < ds->filled.size()) ds->filled[i] = v->length;
   }
   return 0;
 }
@@ -1319,6 +1342,7 @@ quv_dataset_routines *DatasetStore::routines() {
     r.index_drop = r_index_drop;
     r.set_label = r_set_label;
     r.exists = r_exists;
+    r.get_char_view = r_get_char_view;
     return r;
   }();
   return &t;

@@ -99,6 +99,9 @@ struct quv_dataset {
   std::vector<quvhost::Variable> vars;  // visible variables, in order
   std::vector<char> rec;
   std::vector<void *> binds;  // per variable (index varnum-1)
+  // Per variable read: bytes of the value last unpacked (the rest of its
+  // place in the record is blank already).
+  std::vector<int32_t> filled;
   quvhost::DatasetOptions options;
 
   // Reading.
