@@ -58,53 +58,64 @@ uint32_t keepText(docFold *fold, const char *text, int32_t length, int32_t *outL
   return at;
 }
 
-uint64_t hashBytes(const char *p, int32_t n) {
-  uint64_t h = 0xcbf29ce484222325ull ^ static_cast<uint64_t>(n);
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 32;
-  }
-  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3ull;
-  return h ^ (h >> 29);
-}
-
 // The term index of a key in the document, or -1 after making room for it
 // (the caller appends the term, then calls place()).
 struct docIndex {
   docFold *f;
   size_t slot = 0;
-  int64_t find(const char *key, int32_t length) {
+  int64_t find(const char *key, int32_t length, uint64_t hash) {
     std::vector<uint32_t> &s = f->slots;
     if ((f->terms.size() + 1) * 2 > s.size()) grow();
     const size_t mask = s.size() - 1;
-    for (size_t i = hashBytes(key, length) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
       if (!s[i]) {
         slot = i;
         return -1;
       }
       const foldedTerm &t = f->terms[s[i] - 1];
-      if (t.keyLength == length && std::memcmp(f->keyOf(t), key, static_cast<size_t>(length)) == 0)
+      if (t.hash == hash && t.keyLength == length &&
+          std::memcmp(f->keyOf(t), key, static_cast<size_t>(length)) == 0)
         return s[i] - 1;
     }
   }
-  void place() { f->slots[slot] = static_cast<uint32_t>(f->terms.size()); }
+  void place() {
+    f->slots[slot] = static_cast<uint32_t>(f->terms.size());
+    f->terms.back().slot = static_cast<uint32_t>(slot);
+  }
   void grow() {
     std::vector<uint32_t> &s = f->slots;
     s.assign(std::max<size_t>(64, s.size() * 2), 0);
     const size_t mask = s.size() - 1;
     for (size_t t = 0; t < f->terms.size(); ++t) {
-      const foldedTerm &x = f->terms[t];
-      size_t i = hashBytes(f->keyOf(x), x.keyLength) & mask;
+      foldedTerm &x = f->terms[t];
+      size_t i = x.hash & mask;
       while (s[i]) i = (i + 1) & mask;
       s[i] = static_cast<uint32_t>(t + 1);
+      x.slot = static_cast<uint32_t>(i);
     }
   }
 };
 
 }  // namespace
+
+uint64_t termKeyHash(const char *p, int32_t n) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(n);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  uint64_t t = 0;
+  if (i < n) std::memcpy(&t, p + i, static_cast<size_t>(n - i));
+  // Every byte reaches the low bits, which pick the slot.
+  h ^= t;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
 
 bool listLookup::has(const char *text, int32_t length, int32_t encoding) const {
   if (width <= 0 || length <= 0 || length > width) return false;
@@ -214,7 +225,6 @@ bool nodeSelected(const termNode *node, uint32_t flags, const foldContext &ctx, 
 
 void docFold::clear() {
   bytes.clear();
-  terms.clear();
   occurrences.clear();
   order.clear();
   longestRole = longestTerm = 0;
@@ -223,8 +233,12 @@ void docFold::clear() {
   failLongest = 0;
   failWhat = "";
   failText.clear();
-  if (slots.size() > 4096) std::vector<uint32_t>().swap(slots);
-  else std::fill(slots.begin(), slots.end(), 0);
+  // Only the slots the document took are cleared: the index keeps the size
+  // of the largest document.
+  if (slots.size() > (size_t{1} << 16)) std::vector<uint32_t>().swap(slots);
+  else
+    for (const foldedTerm &t : terms) slots[t.slot] = 0;
+  terms.clear();
 }
 
 bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, docFold *fold) {
@@ -259,7 +273,8 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
     // The table's keys end at a NUL, as the ordered trees' string keys do.
     const int32_t stored = static_cast<int32_t>(strnlen(key.data(), static_cast<size_t>(keyLength)));
 
-    int64_t found = index.find(key.data(), stored);
+    const uint64_t hash = termKeyHash(key.data(), stored);
+    int64_t found = index.find(key.data(), stored, hash);
     if (found >= 0) {
       foldedTerm &t = fold->terms[static_cast<size_t>(found)];
       ++t.count;
@@ -282,6 +297,7 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
     t.key = static_cast<uint32_t>(fold->bytes.size());
     fold->bytes.insert(fold->bytes.end(), key.data(), key.data() + stored);
     t.keyLength = stored;
+    t.hash = hash;
     t.termLength = node->termLength;
     t.roleLength = keyLength > node->termLength ? keyLength - node->termLength - 1 : -1;
     t.attribute = node->attribute;

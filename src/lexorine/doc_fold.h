@@ -47,6 +47,8 @@ constexpr uint32_t kNoText = 0xffffffffu;
 struct foldedTerm {
   uint32_t key;            // offset of the key in docFold::bytes
   int32_t keyLength;       // as the term table stores it (up to a NUL)
+  uint64_t hash;           // termKeyHash of the key
+  uint32_t slot;           // in docFold::slots
   int32_t termLength;      // of the node that brought the key first
   int32_t roleLength;      // -1: none
   uint32_t attribute;      // KX_ATTR_* code
@@ -98,6 +100,9 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
 // Sorts the document's keys (unsigned bytes, a prefix first: the order of
 // the term table's keys).
 void finishFold(docFold *fold);
+
+// A hash of a key's bytes (the document's and the step's key tables).
+uint64_t termKeyHash(const char *key, int32_t length);
 
 // The selection of the term table (see termSelected) over a node whose key
 // (term lower-cased, then blank and role) is built in `key`.

@@ -1,6 +1,7 @@
 #include "lexorine/observation_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -89,38 +90,48 @@ int32_t providerFailure(termNode *first) {
 }
 
 // The term table while documents are read: records by key in a flat hash
-// table, term numbers given in document order. At the end of the reading
+// table, term numbers given in document order. A slot is one cache line that
+// holds the counts a document changes and, for keys of up to 24 bytes, the
+// key itself, so that a look-up touches one line. At the end of the reading
 // the records go, in key order, into the ordered table that the parent
 // normalisation and the KEY writer read.
 class flatTerms {
  public:
-  struct entry {
-    uint32_t key;
-    int32_t keyLength;
-    termRecord rec;
+  // The counts of a term as the merge changes them.
+  struct counts {
+    int32_t freq;
+    int32_t numDocs;
+    int64_t lastDoc;
+    int32_t termNum;
   };
-  // The record of a key, and whether it was added.
-  termRecord *findOrAdd(const char *key, int32_t length, bool *added) {
+  // Where a key's slot lies, to be fetched ahead of its look-up.
+  const void *slotOf(uint64_t hash) const {
+    return slots_.empty() ? nullptr : &slots_[hash & (slots_.size() - 1)];
+  }
+  // The counts of a key; *added when it is new, and then `fresh` (the rest
+  // of the record) is kept for it.
+  counts *findOrAdd(const char *key, int32_t length, uint64_t hash, const termRecord &fresh,
+                    bool *added) {
     if ((entries_.size() + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
-    const uint64_t h = hash(key, length);
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
       slot &s = slots_[i];
       if (!s.index) {
-        entries_.push_back(entry{static_cast<uint32_t>(bytes_.size()), length, termRecord{}});
+        s.hash = hash;
+        s.length = length;
+        s.index = static_cast<uint32_t>(entries_.size() + 1);
+        if (length <= kInline) std::memcpy(s.key, key, static_cast<size_t>(length));
+        entries_.push_back(entry{static_cast<uint32_t>(bytes_.size()), length, fresh});
         bytes_.insert(bytes_.end(), key, key + length);
-        s.index = static_cast<uint32_t>(entries_.size());
-        s.hash = h;
+        s.c = counts{fresh.freq, fresh.numDocs, fresh.lastDoc, fresh.termNum};
         *added = true;
-        return &entries_.back().rec;
+        return &s.c;
       }
-      if (s.hash == h) {
-        entry &e = entries_[s.index - 1];
-        if (e.keyLength == length &&
-            std::memcmp(bytes_.data() + e.key, key, static_cast<size_t>(length)) == 0) {
-          *added = false;
-          return &e.rec;
-        }
+      if (s.hash == hash && s.length == length &&
+          std::memcmp(length <= kInline ? s.key : bytes_.data() + entries_[s.index - 1].key, key,
+                      static_cast<size_t>(length)) == 0) {
+        *added = false;
+        return &s.c;
       }
     }
   }
@@ -134,15 +145,25 @@ class flatTerms {
     int32_t dataLength = 0;
     while (tkb_cursor_next(c, QUV_TKB_NEXT_KEY, &key, &keyLength, &data, &dataLength) == 0) {
       if (!data || dataLength < static_cast<int32_t>(sizeof(termRecord))) continue;
+      termRecord r;
+      std::memcpy(&r, data, sizeof r);
+      const char *k = static_cast<const char *>(key);
       bool added = false;
-      termRecord *r = findOrAdd(static_cast<const char *>(key), keyLength, &added);
-      std::memcpy(r, data, sizeof *r);
+      findOrAdd(k, keyLength, termKeyHash(k, keyLength), r, &added);
     }
     tkb_cursor_close(c);
     return tkb_empty(tree);
   }
   // Puts every record into the ordered table, in key order.
   int32_t store(quv_tkb_tree *tree) {
+    for (const slot &s : slots_) {
+      if (!s.index) continue;
+      termRecord &r = entries_[s.index - 1].rec;
+      r.freq = s.c.freq;
+      r.numDocs = s.c.numDocs;
+      r.lastDoc = s.c.lastDoc;
+      r.termNum = s.c.termNum;
+    }
     std::vector<uint32_t> order(entries_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
     const char *b = bytes_.data();
@@ -161,24 +182,20 @@ class flatTerms {
   }
 
  private:
-  struct slot {
-    uint64_t hash = 0;
-    uint32_t index = 0;  // entry + 1; 0: empty
+  static constexpr int32_t kInline = 24;
+  struct entry {
+    uint32_t key;
+    int32_t keyLength;
+    termRecord rec;  // the counts live in the slot until store()
   };
-  static uint64_t hash(const char *p, int32_t n) {
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(n);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      h = (h ^ w) * 0xff51afd7ed558ccdull;
-      h ^= h >> 32;
-    }
-    uint64_t t = 0;
-    if (i < n) std::memcpy(&t, p + i, static_cast<size_t>(n - i));
-    h = (h ^ t) * 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 29);
-  }
+  struct alignas(64) slot {
+    uint64_t hash = 0;
+    int32_t length = 0;
+    uint32_t index = 0;  // entry + 1; 0: empty
+    char key[kInline];
+    counts c{};
+  };
+  static_assert(sizeof(slot) == 64, "a slot is one cache line");
   void grow() {
     std::vector<slot> fresh(std::max<size_t>(1024, slots_.size() * 2));
     const size_t mask = fresh.size() - 1;
@@ -202,7 +219,7 @@ struct docJob {
   std::vector<char> text;  // the provider's text, NUL-terminated
   int32_t length = 0;
   docFold fold;
-  bool done = false;
+  std::atomic<bool> done{false};  // set by the worker once the fold is made
 };
 
 struct loopState {
@@ -441,7 +458,7 @@ int32_t readDocument(loopState &l, docJob &job) {
   job.documentNumber = s->documentNumber;
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
-  job.done = false;
+  job.done.store(false, std::memory_order_relaxed);
   return 0;
 }
 
@@ -594,27 +611,34 @@ int32_t mergeDocument(loopState &l, docJob &job) {
   l.termNums.resize(fold.terms.size());
   const int64_t doc = fold.documentNumber;
   const int32_t flags = d->newkey ? TERM_FLAG_NEW : 0;
-  for (size_t i = 0; i < fold.terms.size(); ++i) {
+  termRecord fresh{};
+  fresh.numDocs = 1;
+  fresh.lastDoc = doc;
+  fresh.flags = flags;
+  constexpr size_t kAhead = 6;
+  const size_t n = fold.terms.size();
+  for (size_t i = 0; i < std::min(n, kAhead); ++i)
+    __builtin_prefetch(l.table.slotOf(fold.terms[i].hash), 1);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(l.table.slotOf(fold.terms[i + kAhead].hash), 1);
     const foldedTerm &t = fold.terms[i];
+    fresh.termLength = t.termLength;
+    fresh.roleLength = t.roleLength;
+    assignAttNum(static_cast<int32_t>(t.attribute), &fresh);
+    fresh.freq = t.count;
+    fresh.termNum = s->distinctTerms + 1;
     bool added = false;
-    termRecord *r = l.table.findOrAdd(fold.keyOf(t), t.keyLength, &added);
+    flatTerms::counts *c = l.table.findOrAdd(fold.keyOf(t), t.keyLength, t.hash, fresh, &added);
     if (added) {
-      r->termLength = t.termLength;
-      r->roleLength = t.roleLength;
-      assignAttNum(static_cast<int32_t>(t.attribute), r);
-      r->freq = t.count;
-      r->numDocs = 1;
-      r->lastDoc = doc;
-      r->termNum = ++s->distinctTerms;
-      r->flags = flags;
+      ++s->distinctTerms;
     } else {
-      r->freq += t.count;
-      if (r->lastDoc != doc) {
-        r->lastDoc = doc;
-        ++r->numDocs;
+      c->freq += t.count;
+      if (c->lastDoc != doc) {
+        c->lastDoc = doc;
+        ++c->numDocs;
       }
     }
-    l.termNums[i] = r->termNum;
+    l.termNums[i] = c->termNum;
   }
   int32_t rc = appendFold(fold, l.termNums.data(), d->out, o, d);
   if (rc == 0 && d->outoffset) rc = appendFold(fold, l.termNums.data(), d->outoffset, o, d);
@@ -662,16 +686,19 @@ int32_t runSerial(loopState &l, bool *clean) {
 }
 
 // Documents parsed and folded on `l.threads` workers while the step's
-// thread reads them ahead (a window of jobs) and merges them in document
-// order, so that term numbers, rows and messages come out as with one
-// thread. After a failure nothing of a later document is merged.
+// thread reads them ahead (a window of jobs, handed out in batches so that
+// the threads meet once per batch, not per document) and merges them in
+// document order, so that term numbers, rows and messages come out as with
+// one thread. After a failure nothing of a later document is merged.
 int32_t runPipeline(loopState &l, bool *clean) {
-  const size_t window = static_cast<size_t>(l.threads) * 32;
-  std::vector<std::unique_ptr<docJob>> ring(window);
+  constexpr int64_t kBatch = 32;
+  const int64_t window = int64_t{l.threads} * 4 * kBatch;
+  std::vector<std::unique_ptr<docJob>> ring(static_cast<size_t>(window));
   for (auto &j : ring) j = std::make_unique<docJob>();
+  auto jobAt = [&](int64_t seq) -> docJob & { return *ring[static_cast<size_t>(seq % window)]; };
   std::mutex mu;
   std::condition_variable work, done;
-  std::deque<docJob *> queue;
+  std::deque<std::pair<int64_t, int64_t>> queue;  // batches: first document, count
   bool stop = false;
   bool abandon = false;
 
@@ -680,23 +707,22 @@ int32_t runPipeline(loopState &l, bool *clean) {
     kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
     kxSetWorker(&context);
     for (;;) {
-      docJob *job = nullptr;
+      std::pair<int64_t, int64_t> batch;
+      bool skip = false;
       {
         std::unique_lock<std::mutex> lock(mu);
         work.wait(lock, [&] { return stop || !queue.empty(); });
         if (queue.empty()) break;
-        job = queue.front();
+        batch = queue.front();
         queue.pop_front();
-        if (abandon) {
-          job->done = true;
-          done.notify_all();
-          continue;
-        }
+        skip = abandon;
       }
-      parseInArenaGuarded(l, *job, arena);
+      if (!skip)
+        for (int64_t i = 0; i < batch.second; ++i) parseInArenaGuarded(l, jobAt(batch.first + i), arena);
       {
         std::lock_guard<std::mutex> lock(mu);
-        job->done = true;
+        for (int64_t i = 0; i < batch.second; ++i)
+          jobAt(batch.first + i).done.store(true, std::memory_order_release);
       }
       done.notify_all();
     }
@@ -710,13 +736,21 @@ int32_t runPipeline(loopState &l, bool *clean) {
   }
   if (pool.empty()) return runSerial(l, clean);
 
-  int64_t read = 0, merged = 0;
+  int64_t read = 0, queued = 0, merged = 0;
   bool end = false;
   int32_t readFailure = 0, rc = 0;
+  auto hand = [&] {
+    if (queued == read) return;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      queue.emplace_back(queued, read - queued);
+    }
+    queued = read;
+    work.notify_one();
+  };
   for (;;) {
-    while (!end && readFailure == 0 && read - merged < static_cast<int64_t>(window)) {
-      docJob &job = *ring[static_cast<size_t>(read) % window];
-      int32_t r = readDocument(l, job);
+    while (!end && readFailure == 0 && read - merged < window) {
+      int32_t r = readDocument(l, jobAt(read));
       if (r == QUV_DS_EOF) {
         end = true;
         break;
@@ -725,18 +759,14 @@ int32_t runPipeline(loopState &l, bool *clean) {
         readFailure = r;
         break;
       }
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        queue.push_back(&job);
-      }
-      work.notify_one();
-      ++read;
+      if (++read - queued == kBatch) hand();
     }
     if (merged == read) break;
-    docJob &job = *ring[static_cast<size_t>(merged) % window];
-    {
+    docJob &job = jobAt(merged);
+    if (!job.done.load(std::memory_order_acquire)) {
+      hand();  // the document may be in a batch not handed out yet
       std::unique_lock<std::mutex> lock(mu);
-      done.wait(lock, [&] { return job.done; });
+      done.wait(lock, [&] { return job.done.load(std::memory_order_acquire); });
     }
     if ((rc = mergeDocument(l, job)) != 0) break;
     ++merged;

@@ -325,7 +325,9 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   lib->name = name;
   lib->path = ref->second;
   lib->writers = std::make_unique<WriterSlots>(lib->path);
-  if (sqlite3_open_v2(lib->path.c_str(), &lib->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  // A connection is used by one thread at a time (the step's): no mutex per call.
+  if (sqlite3_open_v2(lib->path.c_str(), &lib->db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
                                        ") cannot be opened: " + sqlite3_errmsg(lib->db));
