@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,35 @@ class flatTerms {
   std::vector<slot> slots_;
 };
 
+// Where a VERBOSE step's time went, in nanoseconds summed over the threads
+// that spent it; nothing is timed without VERBOSE.
+struct stepTimes {
+  bool on = false;
+  std::atomic<int64_t> parse{0}, fold{0};
+  int64_t read = 0, table = 0, write = 0, key = 0;
+  static int64_t now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+// Measures a stretch of the loop into one of the totals when timing is on.
+class timedStretch {
+ public:
+  explicit timedStretch(const stepTimes *t) : on_(t && t->on), start_(on_ ? stepTimes::now() : 0) {}
+  int64_t lap() {
+    if (!on_) return 0;
+    const int64_t t = stepTimes::now(), d = t - start_;
+    start_ = t;
+    return d;
+  }
+
+ private:
+  bool on_;
+  int64_t start_;
+};
+
 // One document on its way: read by the step's thread, parsed and folded
 // (on a worker or on the step's thread), merged by the step's thread.
 struct docJob {
@@ -251,6 +281,7 @@ struct loopState {
   foldContext fold;        // lookups over copies of the lists
   std::unordered_set<std::string> ignoreKeys, retainKeys;
   sbUtf8Tables utf8Tables{};
+  std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
 };
 
 void freeLists(loopState &l) {
@@ -353,6 +384,7 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
              o->sessionEncoding == o->utf8Encoding &&
              !(o->flags & (PO_STEMMING | PO_NOUN_GROUPS | PO_ENTITIES));
   l.threads = stepThreads();
+  l.times->on = (o->flags & PO_VERBOSE) != 0;
   return openOut(d->out, o, d);
 }
 
@@ -487,7 +519,9 @@ void parseInArena(const loopState &l, docJob &job) {
   char language[33], encoding[17];
   nulTerminated(o, language, encoding);
   kxSentenceFn f = sentenceCallback(l.provider, o->flags);
+  timedStretch clock(l.times.get());
   termNode *list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
+  l.times->parse += clock.lap();
   if (list && list->termLength < 0) {
     fold.failure = FOLD_PROVIDER;
     if (list->term) fold.failText.assign(list->term, strnlen(list->term, 1024));
@@ -497,6 +531,7 @@ void parseInArena(const loopState &l, docJob &job) {
     return;
   }
   if (foldList(list, o->flags, l.fold, &fold)) finishFold(&fold);
+  l.times->fold += clock.lap();
 }
 
 // Parses and folds a document on the step's thread with the host's pools:
@@ -608,6 +643,7 @@ int32_t mergeDocument(loopState &l, docJob &job) {
   s->longestTerm = std::max(s->longestTerm, fold.longestTerm);
   if (fold.failure == FOLD_TOO_LONG) return reportFoldFailure(fold, o);
 
+  timedStretch clock(l.times.get());
   l.termNums.resize(fold.terms.size());
   const int64_t doc = fold.documentNumber;
   const int32_t flags = d->newkey ? TERM_FLAG_NEW : 0;
@@ -640,8 +676,10 @@ int32_t mergeDocument(loopState &l, docJob &job) {
     }
     l.termNums[i] = c->termNum;
   }
+  l.times->table += clock.lap();
   int32_t rc = appendFold(fold, l.termNums.data(), d->out, o, d);
   if (rc == 0 && d->outoffset) rc = appendFold(fold, l.termNums.data(), d->outoffset, o, d);
+  l.times->write += clock.lap();
   if (rc != 0) return rc;
   if (o->flags & PO_BUILD_INDEX) KXdocInsert(job.text.data(), job.length, doc);
   return 0;
@@ -668,7 +706,9 @@ int32_t runSerial(loopState &l, bool *clean) {
   kxArena arena;
   kxWorkerContext worker{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
   for (;;) {
+    timedStretch clock(l.times.get());
     int32_t rc = readDocument(l, job);
+    l.times->read += clock.lap();
     if (rc == QUV_DS_EOF) {
       *clean = true;
       return 0;
@@ -750,7 +790,9 @@ int32_t runPipeline(loopState &l, bool *clean) {
   };
   for (;;) {
     while (!end && readFailure == 0 && read - merged < window) {
+      timedStretch clock(l.times.get());
       int32_t r = readDocument(l, jobAt(read));
+      l.times->read += clock.lap();
       if (r == QUV_DS_EOF) {
         end = true;
         break;
@@ -875,7 +917,11 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
       l.code = ahead ? runPipeline(l, &clean) : runSerial(l, &clean);
       if (l.code != 0) clean = false;
     }
-    if (clean) l.code = finishKey(l);
+    if (clean) {
+      timedStretch clock(l.times.get());
+      l.code = finishKey(l);
+      l.times->key += clock.lap();
+    }
     // A step that found nothing fails; OUT= is then dropped with the rest.
     if (clean && l.code == 0 && l.documents == 0) {
       xpmlog(842, 110);
@@ -900,6 +946,15 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     rc = QUV_RC_FAILURE;
   }
   if (l.code == 0) l.code = rc;
+  if (l.times->on && l.code == 0) {
+    const stepTimes &t = *l.times;
+    auto sec = [](int64_t ns) { return static_cast<double>(ns) / 1e9; };
+    xpslog("NOTE: LEXORINE on %d thread(s), seconds (summed over threads): reading %.3f, "
+           "parsing %.3f, folding %.3f, term table %.3f, writing OUT %.3f, KEY %.3f.",
+           static_cast<int>(l.arenas && !(options->flags & PO_NAMEDFILE) ? l.threads : 1),
+           sec(t.read), sec(t.parse.load()), sec(t.fold.load()), sec(t.table), sec(t.write),
+           sec(t.key));
+  }
   options->statistics[0] = static_cast<double>(l.documents);
   options->statistics[1] = state->distinctTerms;
   options->statistics[2] = 0;

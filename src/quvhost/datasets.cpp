@@ -15,6 +15,20 @@ int32_t flush_pending(quv_dataset *ds);
 
 namespace {
 
+// The length of a blank-padded value without its trailing blanks; eight
+// bytes at a time, as wide variables hold short values.
+int32_t unpadded(const char *at, int32_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, at + n - 8, 8);
+    if (w != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && at[n - 1] == ' ') --n;
+  return n;
+}
+
 // Rows kept by an output data set are inserted before it is read back.
 int32_t settle(quv_dataset *ds) {
   return ds->mode == QUV_DS_OUTPUT && ds->pending_rows > 0 ? flush_pending(ds) : 0;
@@ -868,8 +882,7 @@ int32_t r_get_char_view(quv_dataset *ds, int32_t varnum, const char **text, int3
   if (!v || v->type != QUV_VAR_CHARACTER) return QUV_DS_BAD_VARIABLE;
   const char *at = ds->rec.data() + v->position;
   size_t i = static_cast<size_t>(varnum - 1);
-  int32_t n = i < ds->filled.size() ? std::min(ds->filled[i], v->length) : v->length;
-  while (n > 0 && at[n - 1] == ' ') --n;
+  int32_t n = unpadded(at, i < ds->filled.size() ? std::min(ds->filled[i], v->length) : v->length);
   *text = at;
   *length = n;
   return 0;
@@ -1014,8 +1027,7 @@ void bind_record(quv_dataset *ds, sqlite3_stmt *st, int first, const char *rec) 
         sqlite3_bind_double(st, p, d);
       }
     } else {
-      int n = v.length;
-      while (n > 0 && at[n - 1] == ' ') --n;
+      const int n = unpadded(at, v.length);
       if (n == 0) sqlite3_bind_zeroblob(st, p, 0);
       else sqlite3_bind_blob(st, p, at, n, SQLITE_STATIC);
     }
