@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libpcre3-dev libxml2-dev zlib1g-dev pkg-config
   unicode-data liblapack-dev libarpack2-dev
   mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
-  python3-numpy python3-scipy
+  python3-numpy python3-scipy python3-sklearn
 )
 
 missing=()

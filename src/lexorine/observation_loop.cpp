@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -248,6 +245,7 @@ struct docJob {
   int64_t documentNumber = 0;
   std::vector<char> text;  // the provider's text, NUL-terminated
   int32_t length = 0;
+  std::vector<char> utf8;  // the dictionary parser's text in UTF-8, for the text index
   docFold fold;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
 };
@@ -461,17 +459,20 @@ int32_t readDocument(loopState &l, docJob &job) {
   // encoding (the options' encoding text), so it gets the text as the
   // session holds it; the engine gets UTF-8.
   const bool sessionUtf8 = o->sessionEncoding == o->utf8Encoding;
-  if (!sessionUtf8 && length > 0 && o->providerNumber != PROVIDER_DICTIONARY) {
-    int32_t utf8Length = 0;
+  const char *utf8 = text;
+  int32_t utf8Length = length;
+  if (!sessionUtf8 && length > 0) {
     rc = transcodeDocument(o, text, length, &l.utf8, &utf8Length, &l.utf8Capacity,
                            s->documentNumber + 1);
     if (rc != 0) return rc;
-    text = l.utf8;
-    length = utf8Length;
+    utf8 = l.utf8;
   }
-  job.text.assign(text, text + length);
+  const bool dictionary = o->providerNumber == PROVIDER_DICTIONARY;
+  job.text.assign(dictionary ? text : utf8, (dictionary ? text : utf8) + (dictionary ? length : utf8Length));
   job.text.push_back(0);
-  job.length = length;
+  job.length = dictionary ? length : utf8Length;
+  // The text index takes the UTF-8 text.
+  if (dictionary && (o->flags & PO_BUILD_INDEX)) job.utf8.assign(utf8, utf8 + utf8Length);
 
   if (s->documentNumber == kMaxDocumentNumber) {
     s->documentNumber = 1;
@@ -681,7 +682,12 @@ int32_t mergeDocument(loopState &l, docJob &job) {
   if (rc == 0 && d->outoffset) rc = appendFold(fold, l.termNums.data(), d->outoffset, o, d);
   l.times->write += clock.lap();
   if (rc != 0) return rc;
-  if (o->flags & PO_BUILD_INDEX) KXdocInsert(job.text.data(), job.length, doc);
+  if (o->flags & PO_BUILD_INDEX) {
+    if (o->providerNumber == PROVIDER_DICTIONARY)
+      KXdocInsert(job.utf8.data(), static_cast<int32_t>(job.utf8.size()), doc);
+    else
+      KXdocInsert(job.text.data(), job.length, doc);
+  }
   return 0;
 }
 
@@ -726,45 +732,45 @@ int32_t runSerial(loopState &l, bool *clean) {
 }
 
 // Documents parsed and folded on `l.threads` workers while the step's
-// thread reads them ahead (a window of jobs, handed out in batches so that
-// the threads meet once per batch, not per document) and merges them in
-// document order, so that term numbers, rows and messages come out as with
-// one thread. After a failure nothing of a later document is merged.
+// thread reads them ahead (a window of jobs) and merges them in document
+// order, so that term numbers, rows and messages come out as with one
+// thread. After a failure nothing of a later document is merged.
+//
+// The threads meet through counters only: the step's thread publishes how
+// many documents are read, a worker claims the next one, and the step's
+// thread finds a job done by its flag. An idle worker naps for a moment
+// rather than being woken: waking a thread costs the waker more than the
+// document's parse (on a virtual machine most of all), and the step's
+// thread, which writes every row, is the one to keep busy.
 int32_t runPipeline(loopState &l, bool *clean) {
-  constexpr int64_t kBatch = 32;
-  const int64_t window = int64_t{l.threads} * 4 * kBatch;
+  const int64_t window = int64_t{l.threads} * 128;
   std::vector<std::unique_ptr<docJob>> ring(static_cast<size_t>(window));
   for (auto &j : ring) j = std::make_unique<docJob>();
   auto jobAt = [&](int64_t seq) -> docJob & { return *ring[static_cast<size_t>(seq % window)]; };
-  std::mutex mu;
-  std::condition_variable work, done;
-  std::deque<std::pair<int64_t, int64_t>> queue;  // batches: first document, count
-  bool stop = false;
-  bool abandon = false;
+  std::atomic<int64_t> published{0}, claimed{0};
+  std::atomic<bool> stop{false}, abandon{false};
+  constexpr auto kNap = std::chrono::microseconds(50);
+  constexpr auto kLongestNap = std::chrono::microseconds(1000);
 
   auto worker = [&] {
     kxArena arena;
     kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
     kxSetWorker(&context);
+    auto nap = kNap;
     for (;;) {
-      std::pair<int64_t, int64_t> batch;
-      bool skip = false;
-      {
-        std::unique_lock<std::mutex> lock(mu);
-        work.wait(lock, [&] { return stop || !queue.empty(); });
-        if (queue.empty()) break;
-        batch = queue.front();
-        queue.pop_front();
-        skip = abandon;
+      int64_t next = claimed.load(std::memory_order_relaxed);
+      if (next < published.load(std::memory_order_acquire)) {
+        if (!claimed.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
+        nap = kNap;
+        docJob &job = jobAt(next);
+        if (!abandon.load(std::memory_order_relaxed)) parseInArenaGuarded(l, job, arena);
+        job.done.store(true, std::memory_order_release);
+        continue;
       }
-      if (!skip)
-        for (int64_t i = 0; i < batch.second; ++i) parseInArenaGuarded(l, jobAt(batch.first + i), arena);
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        for (int64_t i = 0; i < batch.second; ++i)
-          jobAt(batch.first + i).done.store(true, std::memory_order_release);
-      }
-      done.notify_all();
+      if (stop.load(std::memory_order_acquire)) break;
+      // Longer naps while there is nothing to do, up to a millisecond.
+      std::this_thread::sleep_for(nap);
+      nap = std::min(nap * 2, kLongestNap);
     }
     kxSetWorker(nullptr);
   };
@@ -772,22 +778,13 @@ int32_t runPipeline(loopState &l, bool *clean) {
   try {
     for (int32_t i = 0; i < l.threads; ++i) pool.emplace_back(worker);
   } catch (const std::system_error &) {
-    // No threads to be had: the documents are parsed here.
+    // Fewer threads than asked: those there are do the work.
   }
   if (pool.empty()) return runSerial(l, clean);
 
-  int64_t read = 0, queued = 0, merged = 0;
+  int64_t read = 0, merged = 0;
   bool end = false;
   int32_t readFailure = 0, rc = 0;
-  auto hand = [&] {
-    if (queued == read) return;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      queue.emplace_back(queued, read - queued);
-    }
-    queued = read;
-    work.notify_one();
-  };
   for (;;) {
     while (!end && readFailure == 0 && read - merged < window) {
       timedStretch clock(l.times.get());
@@ -801,24 +798,19 @@ int32_t runPipeline(loopState &l, bool *clean) {
         readFailure = r;
         break;
       }
-      if (++read - queued == kBatch) hand();
+      published.store(++read, std::memory_order_release);
+      // Reading runs ahead only while the next document to merge is not
+      // done; then merging goes first.
+      if (jobAt(merged).done.load(std::memory_order_acquire)) break;
     }
     if (merged == read) break;
     docJob &job = jobAt(merged);
-    if (!job.done.load(std::memory_order_acquire)) {
-      hand();  // the document may be in a batch not handed out yet
-      std::unique_lock<std::mutex> lock(mu);
-      done.wait(lock, [&] { return job.done.load(std::memory_order_acquire); });
-    }
+    while (!job.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(kNap / 5);
     if ((rc = mergeDocument(l, job)) != 0) break;
     ++merged;
   }
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    stop = true;
-    abandon = true;
-  }
-  work.notify_all();
+  abandon.store(true, std::memory_order_relaxed);
+  stop.store(true, std::memory_order_release);
   for (std::thread &t : pool) t.join();
   if (rc != 0) return rc;
   if (readFailure != 0) return readFailure;

@@ -352,6 +352,11 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   // WAL: readers (in this or another process) never wait for a writer; a
   // killed process loses only the uncommitted batch of a table that is not
   // yet visible.
+  // A new database gets 64 KiB pages: data sets are written and read in
+  // long runs of rows, and a row costs less on a large page (OUT rows of a
+  // LEXORINE step about a fifth less). An existing database keeps its size,
+  // which can only be set before its first table.
+  exec(lib.get(), "PRAGMA page_size=65536");
   bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                             " PRAGMA cache_size=-65536;");
   auto count = [&](const char *sql) {
