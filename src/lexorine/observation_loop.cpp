@@ -246,6 +246,8 @@ struct docJob {
   std::vector<char> text;  // the provider's text, NUL-terminated
   int32_t length = 0;
   std::vector<char> utf8;  // the dictionary parser's text in UTF-8, for the text index
+  std::vector<int32_t> termNums;      // of fold.terms, once tabled
+  std::atomic<bool> tabled{false};    // set by the table's thread
   docFold fold;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
 };
@@ -273,7 +275,6 @@ struct loopState {
   int32_t code = 0;
   // Documents parsed on several threads (see runPipeline).
   flatTerms table;
-  std::vector<int32_t> termNums;
   bool arenas = false;     // the provider parses into arenas (kxWorker)
   int32_t threads = 1;
   foldContext fold;        // lookups over copies of the lists
@@ -492,6 +493,7 @@ int32_t readDocument(loopState &l, docJob &job) {
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
   job.done.store(false, std::memory_order_relaxed);
+  job.tabled.store(false, std::memory_order_relaxed);
   return 0;
 }
 
@@ -614,44 +616,28 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
   return 0;
 }
 
-// Adds a folded document to the term table and writes its rows, in
-// document order on the step's thread; a failure of the document is logged
-// here. Returns 0 or the step's code.
-int32_t mergeDocument(loopState &l, docJob &job) {
-  parseOptions *o = l.options;
-  stepDataSets *d = l.sets;
+// Adds a folded document to the term table, in document order: its
+// terms' numbers (new terms numbered as they come) into job.termNums.
+// Touches the term table and the running lengths only, so it may run on a
+// thread of its own while the step's thread writes earlier documents.
+// Returns false for a document that failed: nothing of it is added.
+bool tableDocument(loopState &l, docJob &job) {
   docState *s = l.state;
   const docFold &fold = job.fold;
-  switch (fold.failure) {
-    case FOLD_OK:
-    case FOLD_TOO_LONG:
-      break;
-    case FOLD_PROVIDER:
-      if (fold.code) {
-        xpmlog(842, 116);
-        xpslog("%.*s", static_cast<int>(fold.failText.size()), fold.failText.data());
-      } else {
-        xpmlog(842, 117);
-      }
-      return QUV_RC_FAILURE;
-    case FOLD_CAUGHT:
-      xpmlog(710, 965, static_cast<int>(fold.failText.size()), fold.failText.data());
-      return QUV_RC_FAILURE;
-    case FOLD_CODE:
-      return fold.code ? fold.code : QUV_RC_FAILURE;
+  if (fold.failure == FOLD_TOO_LONG) {
+    s->longestRole = std::max(s->longestRole, fold.longestRole);
+    s->longestTerm = std::max(s->longestTerm, fold.longestTerm);
   }
+  if (fold.failure != FOLD_OK) return false;
   s->longestRole = std::max(s->longestRole, fold.longestRole);
   s->longestTerm = std::max(s->longestTerm, fold.longestTerm);
-  if (fold.failure == FOLD_TOO_LONG) return reportFoldFailure(fold, o);
-
   timedStretch clock(l.times.get());
-  l.termNums.resize(fold.terms.size());
+  job.termNums.resize(fold.terms.size());
   const int64_t doc = fold.documentNumber;
-  const int32_t flags = d->newkey ? TERM_FLAG_NEW : 0;
   termRecord fresh{};
   fresh.numDocs = 1;
   fresh.lastDoc = doc;
-  fresh.flags = flags;
+  fresh.flags = l.fold.newkey ? TERM_FLAG_NEW : 0;
   constexpr size_t kAhead = 6;
   const size_t n = fold.terms.size();
   for (size_t i = 0; i < std::min(n, kAhead); ++i)
@@ -675,20 +661,56 @@ int32_t mergeDocument(loopState &l, docJob &job) {
         ++c->numDocs;
       }
     }
-    l.termNums[i] = c->termNum;
+    job.termNums[i] = c->termNum;
   }
   l.times->table += clock.lap();
-  int32_t rc = appendFold(fold, l.termNums.data(), d->out, o, d);
-  if (rc == 0 && d->outoffset) rc = appendFold(fold, l.termNums.data(), d->outoffset, o, d);
+  return true;
+}
+
+// Writes a tabled document's rows, or logs its failure, on the step's
+// thread in document order. Returns 0 or the step's code.
+int32_t writeDocument(loopState &l, docJob &job) {
+  parseOptions *o = l.options;
+  stepDataSets *d = l.sets;
+  const docFold &fold = job.fold;
+  switch (fold.failure) {
+    case FOLD_OK:
+      break;
+    case FOLD_TOO_LONG:
+      return reportFoldFailure(fold, o);
+    case FOLD_PROVIDER:
+      if (fold.code) {
+        xpmlog(842, 116);
+        xpslog("%.*s", static_cast<int>(fold.failText.size()), fold.failText.data());
+      } else {
+        xpmlog(842, 117);
+      }
+      return QUV_RC_FAILURE;
+    case FOLD_CAUGHT:
+      xpmlog(710, 965, static_cast<int>(fold.failText.size()), fold.failText.data());
+      return QUV_RC_FAILURE;
+    case FOLD_CODE:
+      return fold.code ? fold.code : QUV_RC_FAILURE;
+  }
+  timedStretch clock(l.times.get());
+  int32_t rc = appendFold(fold, job.termNums.data(), d->out, o, d);
+  if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
   l.times->write += clock.lap();
   if (rc != 0) return rc;
   if (o->flags & PO_BUILD_INDEX) {
+    const int64_t doc = fold.documentNumber;
     if (o->providerNumber == PROVIDER_DICTIONARY)
       KXdocInsert(job.utf8.data(), static_cast<int32_t>(job.utf8.size()), doc);
     else
       KXdocInsert(job.text.data(), job.length, doc);
   }
   return 0;
+}
+
+// Both, on the step's thread.
+int32_t mergeDocument(loopState &l, docJob &job) {
+  tableDocument(l, job);
+  return writeDocument(l, job);
 }
 
 // Parses a job where the loop runs it: in the thread's arena (the caller set
@@ -774,11 +796,36 @@ int32_t runPipeline(loopState &l, bool *clean) {
     }
     kxSetWorker(nullptr);
   };
+  // The term table's thread: the documents in order, as they are done,
+  // until one that failed.
+  auto tabler = [&] {
+    auto nap = kNap;
+    for (int64_t seq = 0;;) {
+      if (seq < published.load(std::memory_order_acquire) &&
+          jobAt(seq).done.load(std::memory_order_acquire)) {
+        nap = kNap;
+        docJob &job = jobAt(seq);
+        const bool more = tableDocument(l, job);
+        job.tabled.store(true, std::memory_order_release);
+        ++seq;
+        if (!more) break;
+        continue;
+      }
+      if (stop.load(std::memory_order_acquire)) break;
+      std::this_thread::sleep_for(nap);
+      nap = std::min(nap * 2, kLongestNap);
+    }
+  };
   std::vector<std::thread> pool;
   try {
     for (int32_t i = 0; i < l.threads; ++i) pool.emplace_back(worker);
+    if (!pool.empty()) pool.emplace_back(tabler);
   } catch (const std::system_error &) {
-    // Fewer threads than asked: those there are do the work.
+    // Without the table's thread nothing would be merged: one thread then.
+    stop.store(true, std::memory_order_release);
+    for (std::thread &t : pool) t.join();
+    pool.clear();
+    stop.store(false, std::memory_order_release);
   }
   if (pool.empty()) return runSerial(l, clean);
 
@@ -799,14 +846,14 @@ int32_t runPipeline(loopState &l, bool *clean) {
         break;
       }
       published.store(++read, std::memory_order_release);
-      // Reading runs ahead only while the next document to merge is not
-      // done; then merging goes first.
-      if (jobAt(merged).done.load(std::memory_order_acquire)) break;
+      // Reading runs ahead only while the next document to write is not
+      // tabled; then writing goes first.
+      if (jobAt(merged).tabled.load(std::memory_order_acquire)) break;
     }
     if (merged == read) break;
     docJob &job = jobAt(merged);
-    while (!job.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(kNap / 5);
-    if ((rc = mergeDocument(l, job)) != 0) break;
+    while (!job.tabled.load(std::memory_order_acquire)) std::this_thread::sleep_for(kNap / 5);
+    if ((rc = writeDocument(l, job)) != 0) break;
     ++merged;
   }
   abandon.store(true, std::memory_order_relaxed);
