@@ -1,6 +1,8 @@
 #include "lexorine/out_dataset.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "lexorine/doc_fold.h"
@@ -73,7 +75,42 @@ int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds
   if (!ds || !options) return QUV_RC_FAILURE;
   const outLayout l = layoutOf(ds, options, sets);
   const uint32_t flags = options->flags;
+  // The rows as whole observation records, added at once: the variables
+  // lie one after the other as openOut defines them.
+  const int32_t numbers = 2 + (l.paragraph ? 1 : 0) + (l.sentence ? 1 : 0) + 1 + (l.offset ? 1 : 0) +
+                          (l.length ? 1 : 0);
+  const int32_t texts = (l.term ? 1 : 0) + (l.parent ? 1 : 0) + (l.tag ? 1 : 0);
+  const size_t width = static_cast<size_t>(numbers) * 8 + static_cast<size_t>(texts) * OUT_TEXT_WIDTH;
+  thread_local std::vector<char> records;
+  records.clear();
+  int32_t count = 0;
   outRowRecord group{};
+  auto row = [&](int32_t offset, int32_t sentence, int32_t paragraph) {
+    const size_t at = records.size();
+    records.resize(at + width);
+    char *r = records.data() + at;
+    auto number = [&r](double v) {
+      std::memcpy(r, &v, 8);
+      r += 8;
+    };
+    auto text = [&r](const char *t, int32_t length) {
+      const int32_t n = std::clamp(length, 0, OUT_TEXT_WIDTH);
+      std::memcpy(r, t, static_cast<size_t>(n));
+      std::memset(r + n, ' ', static_cast<size_t>(OUT_TEXT_WIDTH - n));
+      r += OUT_TEXT_WIDTH;
+    };
+    number(group.termNum);
+    number(static_cast<double>(group.docNum));
+    if (l.paragraph) number(paragraph);
+    if (l.sentence) number(sentence);
+    number(group.count);
+    if (l.offset) number(offset);
+    if (l.length) number(group.termLength);
+    if (l.term) text(group.termText, group.termLength);
+    if (l.parent) text(group.parentText, group.parentLength);
+    if (l.tag) text(group.tagText, group.tagLength);
+    ++count;
+  };
   for (uint32_t i : fold.order) {
     const foldedTerm &t = fold.terms[i];
     group.termNum = termNums[i];
@@ -81,21 +118,20 @@ int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds
     group.count = t.count;
     if (l.term || l.parent || l.tag) fillOutTexts(fold, t, &group);
     else group.termLength = t.rowTermLength;
-    int32_t rc = putOutRow(ds, l, group, t.offset, t.sentence, t.paragraph);
-    if (rc != 0 || !l.detail) {
-      if (rc != 0) return rc;
-      continue;
-    }
+    row(t.offset, t.sentence, t.paragraph);
+    if (!l.detail) continue;
     for (int32_t o = t.firstOcc; o >= 0; o = fold.occurrences[static_cast<size_t>(o)].next) {
       const int32_t *v = fold.occurrences[static_cast<size_t>(o)].values;
       int32_t k = 1;
       const int32_t sentence = (flags & PO_SENTENCES) ? v[k++] : 0;
       const int32_t paragraph = (flags & PO_PARAGRAPHS) ? v[k++] : 0;
-      rc = putOutRow(ds, l, group, v[0], sentence, paragraph);
-      if (rc != 0) return rc;
+      row(v[0], sentence, paragraph);
     }
   }
-  return 0;
+  if (count == 0) return 0;
+  int32_t rc = xoaddn(ds, records.data(), count);
+  if (rc != 0) xprrlog(0, rc);
+  return rc;
 }
 
 bool outDetailForm(const quv_dataset *ds, const parseOptions *options, const stepDataSets *sets) {

@@ -1101,8 +1101,8 @@ int32_t flush_pending(quv_dataset *ds) {
 
 namespace {
 
-int32_t r_add(quv_dataset *ds) {
-  if (!usable(ds)) return QUV_DS_BAD_MODE;
+int32_t r_add_many(quv_dataset *ds, const void *records, int32_t count) {
+  if (!usable(ds) || count < 0 || (count > 0 && !records)) return QUV_DS_BAD_MODE;
   DatasetStore &s = store_of(ds);
   if (ds->mode != QUV_DS_OUTPUT || !ds->defined || !ds->insert_stmt)
     return s.fail(QUV_DS_BAD_MODE, "Observations cannot be added to " + ds->member + " now.");
@@ -1110,18 +1110,35 @@ int32_t r_add(quv_dataset *ds) {
   Library *lib = ds->lib;
   auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
   if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
-  apply_binds(ds);
-  ds->pending.insert(ds->pending.end(), ds->rec.begin(), ds->rec.end());
-  ++ds->pending_rows;
-  ++ds->nobs;
-  if (ds->pending_rows >= 4 * rows_per_insert(ds)) {
-    if (int32_t rc = flush_pending(ds); rc != 0) return rc;
-  }
-  if (++lib->batch >= s.batch_rows) {
-    if (int32_t rc = flush_pending(ds); rc != 0) return rc;
-    if (!s.commit(lib)) return s.write_fail(lib, "writing " + full());
+  const char *at = static_cast<const char *>(records);
+  const size_t width = ds->rec.size();
+  const int32_t many = rows_per_insert(ds);
+  // In slices, so that a transaction ends after batch_rows rows as with add.
+  while (count > 0) {
+    const int64_t room = std::max<int64_t>(1, s.batch_rows - lib->batch);
+    const int32_t take = static_cast<int32_t>(std::min<int64_t>(count, room));
+    ds->pending.insert(ds->pending.end(), at, at + width * static_cast<size_t>(take));
+    ds->pending_rows += take;
+    ds->nobs += take;
+    lib->batch += take;
+    at += width * static_cast<size_t>(take);
+    count -= take;
+    if (ds->pending_rows >= 4 * many) {
+      if (int32_t rc = flush_pending(ds); rc != 0) return rc;
+    }
+    if (lib->batch >= s.batch_rows) {
+      if (int32_t rc = flush_pending(ds); rc != 0) return rc;
+      if (!s.commit(lib)) return s.write_fail(lib, "writing " + full());
+    }
   }
   return 0;
+}
+
+// One observation from the values put (and the bound addresses).
+int32_t r_add(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  apply_binds(ds);
+  return r_add_many(ds, ds->rec.data(), 1);
 }
 
 int32_t r_update(quv_dataset *ds) {
@@ -1362,6 +1379,7 @@ quv_dataset_routines *DatasetStore::routines() {
     r.set_label = r_set_label;
     r.exists = r_exists;
     r.get_char_view = r_get_char_view;
+    r.add_many = r_add_many;
     return r;
   }();
   return &t;
