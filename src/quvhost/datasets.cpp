@@ -1049,7 +1049,7 @@ void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
 // parameters of a statement.
 int32_t rows_per_insert(const quv_dataset *ds) {
   const int32_t vars = std::max<int32_t>(1, static_cast<int32_t>(ds->vars.size()));
-  return std::clamp<int32_t>(32000 / vars, 1, 256);
+  return std::clamp<int32_t>(32000 / vars, 1, 1024);
 }
 
 }  // namespace
