@@ -318,12 +318,14 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   quv_var_info info{};
   if ((rc = xvname(d->data, d->textVar, &info)) != 0) return rc;
   if ((rc = xvallvr(d->data)) != 0) return rc;
-  int32_t width = std::max(info.length, 1);
-  int32_t *capacity = (o->flags & PO_NAMEDFILE) ? &l.pathCapacity : &l.textCapacity;
-  char **buffer = (o->flags & PO_NAMEDFILE) ? &l.path : &l.text;
-  *buffer = static_cast<char *>(xmalloc(static_cast<size_t>(width) + 1, QUV_ALLOC_ZERO));
-  if (!*buffer) return QUV_RC_POOL_EXHAUSTED;
-  *capacity = width + 1;
+  // A text is read where the data set holds it, by its own length; only
+  // the path of a named file needs a buffer of the variable's width.
+  if (o->flags & PO_NAMEDFILE) {
+    int32_t width = std::max(info.length, 1);
+    l.path = static_cast<char *>(xmalloc(static_cast<size_t>(width) + 1, QUV_ALLOC_ZERO));
+    if (!l.path) return QUV_RC_POOL_EXHAUSTED;
+    l.pathCapacity = width + 1;
+  }
 
   docState *s = l.state;
   if ((rc = growKeyBuffer(s, TERM_BUFFER_START)) != 0) return rc;
