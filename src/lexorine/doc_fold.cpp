@@ -298,6 +298,13 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
     fold->bytes.insert(fold->bytes.end(), key.data(), key.data() + stored);
     t.keyLength = stored;
     t.hash = hash;
+    {
+      unsigned char b[8] = {};
+      std::memcpy(b, key.data(), static_cast<size_t>(std::min(stored, 8)));
+      uint64_t h = 0;
+      for (unsigned char c : b) h = (h << 8) | c;
+      t.head = h;
+    }
     t.termLength = node->termLength;
     t.roleLength = keyLength > node->termLength ? keyLength - node->termLength - 1 : -1;
     t.attribute = node->attribute;
@@ -325,10 +332,13 @@ void finishFold(docFold *fold) {
   for (size_t i = 0; i < fold->order.size(); ++i) fold->order[i] = static_cast<uint32_t>(i);
   const char *base = fold->bytes.data();
   const std::vector<foldedTerm> &terms = fold->terms;
+  // Keys hold no NUL, so the zero-padded heads order them as their bytes
+  // do; most comparisons end there.
   std::sort(fold->order.begin(), fold->order.end(), [&](uint32_t a, uint32_t b) {
     const foldedTerm &x = terms[a], &y = terms[b];
+    if (x.head != y.head) return x.head < y.head;
     const int32_t n = std::min(x.keyLength, y.keyLength);
-    const int c = n > 0 ? std::memcmp(base + x.key, base + y.key, static_cast<size_t>(n)) : 0;
+    const int c = n > 8 ? std::memcmp(base + x.key + 8, base + y.key + 8, static_cast<size_t>(n - 8)) : 0;
     return c < 0 || (c == 0 && x.keyLength < y.keyLength);
   });
 }

@@ -48,6 +48,7 @@ struct foldedTerm {
   uint32_t key;            // offset of the key in docFold::bytes
   int32_t keyLength;       // as the term table stores it (up to a NUL)
   uint64_t hash;           // termKeyHash of the key
+  uint64_t head;           // the key's first 8 bytes, big-endian, zero-padded (sorting)
   uint32_t slot;           // in docFold::slots
   int32_t termLength;      // of the node that brought the key first
   int32_t roleLength;      // -1: none
