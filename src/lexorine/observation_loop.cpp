@@ -773,8 +773,8 @@ int32_t runPipeline(loopState &l, bool *clean) {
   auto jobAt = [&](int64_t seq) -> docJob & { return *ring[static_cast<size_t>(seq % window)]; };
   std::atomic<int64_t> published{0}, claimed{0};
   std::atomic<bool> stop{false}, abandon{false};
-  constexpr auto kNap = std::chrono::microseconds(50);
-  constexpr auto kLongestNap = std::chrono::microseconds(1000);
+  constexpr auto kNap = std::chrono::microseconds(200);
+  constexpr auto kLongestNap = std::chrono::microseconds(2000);
 
   auto worker = [&] {
     kxArena arena;
@@ -792,7 +792,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
         continue;
       }
       if (stop.load(std::memory_order_acquire)) break;
-      // Longer naps while there is nothing to do, up to a millisecond.
+      // Longer naps while there is nothing to do, up to two milliseconds.
       std::this_thread::sleep_for(nap);
       nap = std::min(nap * 2, kLongestNap);
     }
