@@ -1,22 +1,29 @@
-// A LEXORINE step over Debian's fortune collections repeated to 100 MB of
-// text (and to 10 MB, for quicker comparisons), run by the host program quv
-// as a child process, beside a plain word count of the 100 MB text
-// (tr | sort | uniq -c) run the same way.
+// A LEXORINE step over Debian's fortune collections repeated to 250 MB of
+// text, beside scikit-learn's CountVectorizer().fit_transform on the same
+// texts, in one run: the step with 1, 4 and 16 threads (the THREADS system
+// option), and where its time goes (reading, parsing, folding, the term
+// table, writing OUT and KEY, from the note of a VERBOSE step). A quick step
+// on 10 MB serves to look for a change's effect.
 //
 // The documents are written to a data set once, before timing; the timed
-// step reads them, parses them and writes OUT= and KEY=. The quv program is
-// taken from $QUV, else from the build tree next to this program
-// (../root/bin/quv). The fortunes are read from $FORTUNES_DIR, else
-// /usr/share/games/fortunes.
+// step reads them, parses them and writes OUT= and KEY=, run by the host
+// program quv as a child process (its wall time, start and end included).
+// CountVectorizer runs in /usr/bin/python3 (Debian's python3-sklearn), timed
+// around fit_transform alone. The quv program is taken from $QUV, else from
+// the build tree next to this program (../root/bin/quv). The fortunes are
+// read from $FORTUNES_DIR, else /usr/share/games/fortunes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kTargetBytes = 100u * 1024u * 1024u;
+constexpr size_t kTargetBytes = 250u * 1024u * 1024u;
 
 std::string quvProgram() {
   if (const char *q = std::getenv("QUV")) return q;
@@ -65,8 +72,8 @@ std::vector<std::string> fortunes() {
 }
 
 struct Collection {
-  fs::path dir;          // work folder of quv, with the data set
-  fs::path text;         // the same documents as one text file
+  fs::path dir;    // work folder of quv, with the data set
+  fs::path texts;  // the same documents, each followed by a NUL byte
   size_t documents = 0;
   size_t bytes = 0;
   bool ok = false;
@@ -80,11 +87,18 @@ std::string quote(const std::string &s) {
   return q + "'";
 }
 
-// Writes the repeated collection as CSV and as plain text, and imports the
-// CSV into WORK.DOCS of a kept work folder; one folder per size.
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes the repeated collection as CSV and as NUL-separated texts, and
+// imports the CSV into WORK.DOCS of a kept work folder; one folder per size.
 std::map<size_t, Collection> g_made;
 
-Collection &collection(size_t target = kTargetBytes) {
+Collection &collection(size_t target) {
   auto found = g_made.find(target);
   if (found != g_made.end()) return found->second;
   Collection &made = g_made[target];
@@ -96,15 +110,15 @@ Collection &collection(size_t target = kTargetBytes) {
     std::vector<std::string> docs = fortunes();
     if (docs.empty()) return c;
     fs::path csv = c.dir / "docs.csv";
-    c.text = c.dir / "docs.txt";
-    std::ofstream out(csv, std::ios::binary), txt(c.text, std::ios::binary);
+    c.texts = c.dir / "docs.bin";
+    std::ofstream out(csv, std::ios::binary), txt(c.texts, std::ios::binary);
     out << "id,text\n";
     for (size_t i = 0; c.bytes < target; ++i) {
       const std::string &d = docs[i % docs.size()];
       std::string q;
       for (char ch : d) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
       out << (i + 1) << ",\"" << q << "\"\n";
-      txt << d;
+      txt << d << '\0';
       c.bytes += d.size();
       ++c.documents;
     }
@@ -127,48 +141,101 @@ void report(benchmark::State &state, const Collection &c) {
   state.counters["documents"] = static_cast<double>(c.documents);
 }
 
-void lexorineStep(benchmark::State &state, Collection &c) {
+// CountVectorizer's seconds on the 250 MB texts, once measured.
+double g_vectorizerSeconds = 0;
+
+constexpr const char *kVectorizer = R"(import sys, time
+from sklearn.feature_extraction.text import CountVectorizer
+raw = open(sys.argv[1], 'rb').read().split(b'\0')[:-1]
+texts = [t.decode('utf-8', 'surrogateescape') for t in raw]
+start = time.perf_counter()
+X = CountVectorizer().fit_transform(texts)
+seconds = time.perf_counter() - start
+print(seconds, X.shape[0], X.shape[1], X.nnz)
+)";
+
+void BM_CountVectorizer(benchmark::State &state) {
+  Collection &c = collection(kTargetBytes);
   if (!c.ok) {
     state.SkipWithError("the collection could not be made (quv or the fortunes missing)");
     return;
   }
+  fs::path script = c.dir / "vectorize.py", result = c.dir / "vectorize.out";
+  std::ofstream(script) << kVectorizer;
+  for (auto _ : state) {
+    if (run("/usr/bin/python3 " + quote(script.string()) + " " + quote(c.texts.string()) + " > " +
+            quote(result.string())) != 0) {
+      state.SkipWithError("CountVectorizer failed (is python3-sklearn installed?)");
+      return;
+    }
+    std::istringstream in(slurp(result));
+    double seconds = 0, rows = 0, terms = 0, nnz = 0;
+    in >> seconds >> rows >> terms >> nnz;
+    g_vectorizerSeconds = seconds;
+    state.SetIterationTime(seconds);
+    state.counters["terms"] = terms;
+    state.counters["nonzeros"] = nnz;
+  }
+  report(state, c);
+}
+BENCHMARK(BM_CountVectorizer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+// The step, with its VERBOSE note's seconds as shares of their sum.
+void lexorineStep(benchmark::State &state, Collection &c, int threads) {
+  if (!c.ok) {
+    state.SkipWithError("the collection could not be made (quv or the fortunes missing)");
+    return;
+  }
+  fs::path log = c.dir / "step.log";
+  std::string program = "proc lexorine data=docs out=o key=k verbose; var text id; run;";
+  if (threads > 0) program = "options threads=" + std::to_string(threads) + "; " + program;
   std::string cmd = quote(quvProgram()) + " --work " + quote((c.dir / "work").string()) + " -e " +
-                    quote("proc lexorine data=docs out=o key=k; var text id; run;") +
-                    " 2>/dev/null";
+                    quote(program) + " 2> " + quote(log.string());
   for (auto _ : state)
     if (run(cmd) != 0) {
       state.SkipWithError("the LEXORINE step failed");
       return;
     }
   report(state, c);
+  std::smatch m;
+  const std::string text = slurp(log);
+  static const std::regex note(
+      "reading ([0-9.]+), parsing ([0-9.]+), folding ([0-9.]+), term table ([0-9.]+), "
+      "writing OUT ([0-9.]+), KEY ([0-9.]+)");
+  if (std::regex_search(text, m, note)) {
+    const char *names[] = {"read", "parse", "fold", "table", "write_out", "write_key"};
+    double sum = 0, v[6];
+    for (int i = 0; i < 6; ++i) sum += v[i] = std::stod(m[i + 1].str());
+    for (int i = 0; i < 6; ++i) state.counters[std::string(names[i]) + "_share"] = sum > 0 ? v[i] / sum : 0;
+    // The step's own thread reads the documents and writes every row: its
+    // busy seconds bound the step however many threads parse.
+    state.counters["writer_s"] = v[0] + v[4] + v[5];
+  }
 }
 
-void BM_LexorineStep(benchmark::State &state) { lexorineStep(state, collection()); }
-BENCHMARK(BM_LexorineStep)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+void BM_LexorineStep(benchmark::State &state) {
+  Collection &c = collection(kTargetBytes);
+  const auto start = std::chrono::steady_clock::now();
+  lexorineStep(state, c, static_cast<int>(state.range(0)));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // How many times CountVectorizer's time the step takes (below 1: faster).
+  if (g_vectorizerSeconds > 0) state.counters["vs_vectorizer"] = seconds / g_vectorizerSeconds;
+}
+BENCHMARK(BM_LexorineStep)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
-// The same step on a tenth of the text: quick enough to repeat while
+// The same step on 10 MB, on every core: quick enough to repeat while
 // looking for a change's effect.
 void BM_LexorineStep10MB(benchmark::State &state) {
-  lexorineStep(state, collection(kTargetBytes / 10));
+  lexorineStep(state, collection(kTargetBytes / 25), 0);
 }
 BENCHMARK(BM_LexorineStep10MB)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-
-void BM_PlainWordCount(benchmark::State &state) {
-  Collection &c = collection();
-  if (!c.ok) {
-    state.SkipWithError("the collection could not be made");
-    return;
-  }
-  std::string cmd = "LC_ALL=C tr -cs A-Za-z '\\n' < " + quote(c.text.string()) +
-                    " | LC_ALL=C sort | uniq -c > /dev/null";
-  for (auto _ : state)
-    if (run(cmd) != 0) {
-      state.SkipWithError("the word count failed");
-      return;
-    }
-  report(state, c);
-}
-BENCHMARK(BM_PlainWordCount)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

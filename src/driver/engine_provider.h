@@ -5,6 +5,29 @@
 // slot means the operation or resource is not available. The front end
 // fills the resource paths and the options slot; the engine loader and the
 // extraction loaders fill the operation slots.
+//
+// Several threads. A provider whose loader sets `concurrent` lets the
+// front end parse several documents at once, each on a thread of its own,
+// while the step's own thread reads the documents and writes the results.
+// Such a provider guarantees, for its sentence callbacks:
+//  - they may run at the same time on different threads, each call with a
+//    document of its own; whatever state they share (loaded resources) is
+//    only read;
+//  - on a thread where kxWorker() (driver/term_arena.h) gives a context,
+//    every node and text of the returned list comes from the context's
+//    arena and is never freed one by one (the front end resets the arena
+//    after the document), and no host routine is called: not the pools,
+//    the log, the session's tables nor any other (the context holds the
+//    byte classes to use); the host serves one thread only;
+//  - failures come back as a first node with a negative term length and
+//    its message, never through the host's log; a report through the error
+//    or memory hook ends the step as on the step's thread (the front end
+//    logs it in document order);
+//  - the result depends on the document's text and the step's settings
+//    only, not on which documents came before, so that parsing out of order
+//    and merging in document order gives what one thread gives.
+// The group, entity and extraction callbacks, stemming and a session
+// encoding other than UTF-8 keep the front end on one thread.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +85,7 @@ struct engineProvider {
   kxSentenceFn extract;                 // 14 entity or concept extraction
   kxProviderFn loadExtraction;          // 15
   kxProviderFn freeExtraction;          // 16
-  void *spare1;                         // 17
+  intptr_t concurrent;                  // 17 nonzero: see "Several threads" above
   kxProviderFn freeOxle;                // 18
   kxReleaseFn release;                  // 19
   char *resourceDirectory;              // 20

@@ -1,6 +1,8 @@
 // The simple parser behind the provider's sentence callbacks.
 #include "driver/simple_provider.h"
 
+#include "driver/term_arena.h"
+
 #include <cstring>
 
 #include "host/host.h"
@@ -10,6 +12,17 @@
 termNode *KXsimpleSentence(const char *text, int32_t length, const char *, const char *,
                            uint32_t) {
   if (!text || length <= 0) return nullptr;
+  if (kxWorkerContext *w = kxWorker()) {
+    // On a worker thread: the words and the lowered copy of the text they
+    // point into come from the document's arena, by the tables the step
+    // took from the session.
+    auto *copy = static_cast<char *>(w->arena->alloc(static_cast<size_t>(length) + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    int32_t table[SB_TABLE_CELLS];
+    table[0] = -1;
+    return zxparssbIn(sbCharset{w->classes, w->lower}, copy, length, 1, 0, table, w->arena);
+  }
   auto *copy = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1, 0));
   if (!copy) return nullptr;
   std::memcpy(copy, text, static_cast<size_t>(length));
@@ -33,6 +46,7 @@ int32_t KXload(engineProvider *provider) {
   provider->plainSentence = KXsimpleSentence;
   provider->freeList = KXfreeList;
   provider->release = KXrelease;
+  provider->concurrent = 1;
   const parseOptions *o = provider->options;
   constexpr uint32_t kEngineOnly =
       PO_TAGGING | PO_STEMMING | PO_NOUN_GROUPS | PO_ENTITIES | PO_BUILD_INDEX;

@@ -156,6 +156,19 @@ struct quv_dataset_routines {
   // logged for a data set that is absent. Data set options after the name
   // are ignored. A bad name or library answers its code (logged).
   int32_t (*exists)(const char *name, int32_t name_len, int32_t *exists);
+
+  // --- Reading by real length ------------------------------------------------
+  // The current observation's value of a character variable as it stands,
+  // without its trailing blanks: *text points into the data set's record
+  // (valid until the next read) and *length is the value's own length.
+  int32_t (*get_char_view)(quv_dataset *ds, int32_t varnum, const char **text, int32_t *length);
+
+  // --- Writing many observations ----------------------------------------------
+  // Adds `count` observations from whole records laid out as the data set's
+  // observation record (QUV_DSI_RECLEN bytes each, values at the variables'
+  // positions: 8-byte doubles, blank-padded characters), as that many puts
+  // and adds would. The values put before are left as they were.
+  int32_t (*add_many)(quv_dataset *ds, const void *records, int32_t count);
 };
 
 // The missing numeric value, and its test (top 16 bits all ones).
@@ -185,6 +198,7 @@ int32_t xvrewnd(quv_dataset *ds);
 int32_t xvget1f(quv_dataset *ds, int32_t varnum, double *value);
 int32_t xvget1c(quv_dataset *ds, int32_t varnum, char *buf, int32_t size);
 const char *xvrecrd(quv_dataset *ds);
+int32_t xvget1v(quv_dataset *ds, int32_t varnum, const char **text, int32_t *length);
 int32_t xvputi(quv_dataset *ds, int32_t reserved1, int32_t reserved2);
 int32_t xvnamei(quv_var_info *info);
 int32_t xvputd(quv_dataset *ds, const char *name, int32_t name_len, int32_t type,
@@ -192,6 +206,7 @@ int32_t xvputd(quv_dataset *ds, const char *name, int32_t name_len, int32_t type
 int32_t xvpute(quv_dataset *ds);
 int32_t xvput1(quv_dataset *ds, int32_t varnum, const void *value, int32_t len);
 int32_t xoadd(quv_dataset *ds);
+int32_t xoaddn(quv_dataset *ds, const void *records, int32_t count);
 int32_t xoupd(quv_dataset *ds);
 int32_t xoclose(quv_dataset *ds, int32_t mode);
 int32_t xomsg(quv_dataset *ds);

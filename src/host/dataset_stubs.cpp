@@ -59,6 +59,9 @@ int32_t xvget1c(quv_dataset *ds, int32_t varnum, char *buf, int32_t size) {
   QUV_DS_CALL(get_char, QUV_RC_NOT_SERVED, ds, varnum, buf, size);
 }
 const char *xvrecrd(quv_dataset *ds) { QUV_DS_CALL(record, nullptr, ds); }
+int32_t xvget1v(quv_dataset *ds, int32_t varnum, const char **text, int32_t *length) {
+  QUV_DS_CALL(get_char_view, QUV_RC_NOT_SERVED, ds, varnum, text, length);
+}
 // Opening the definitions needs no work of its own: define() starts them.
 int32_t xvputi(quv_dataset *ds, int32_t, int32_t) {
   return ds_slot(&quv_dataset_routines::define) && ds ? 0 : QUV_RC_NOT_SERVED;
@@ -78,6 +81,9 @@ int32_t xvput1(quv_dataset *ds, int32_t varnum, const void *value, int32_t len) 
   QUV_DS_CALL(put, QUV_RC_NOT_SERVED, ds, varnum, value, len);
 }
 int32_t xoadd(quv_dataset *ds) { QUV_DS_CALL(add, QUV_RC_NOT_SERVED, ds); }
+int32_t xoaddn(quv_dataset *ds, const void *records, int32_t count) {
+  QUV_DS_CALL(add_many, QUV_RC_NOT_SERVED, ds, records, count);
+}
 int32_t xoupd(quv_dataset *ds) { QUV_DS_CALL(update, QUV_RC_NOT_SERVED, ds); }
 int32_t xoclose(quv_dataset *ds, int32_t mode) {
   QUV_DS_CALL(close, QUV_RC_NOT_SERVED, ds, mode);

@@ -1,22 +1,32 @@
 #include "lexorine/observation_loop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "driver/simple_provider.h"
+#include "driver/term_arena.h"
 #include "foundation/hooks.h"
 #include "host/dataset_routines.h"
 #include "host/host.h"
 #include "host/national_routines.h"
 #include "host/tkbplus_routines.h"
 #include "lexorine/dict_parser.h"
+#include "lexorine/doc_fold.h"
 #include "lexorine/doc_text.h"
 #include "lexorine/inkey.h"
 #include "lexorine/key_dataset.h"
 #include "lexorine/lexorine_options.h"
 #include "lexorine/out_dataset.h"
 #include "lexorine/parents.h"
+#include "lexorine/roles.h"
 #include "lexorine/simple_parser.h"
 #include "lexorine/term_table.h"
 
@@ -29,6 +39,10 @@ constexpr int32_t kVariableEnd = static_cast<int32_t>(0x8001f834u);
 
 // What the catcher throws; only the loop catches it.
 struct kxCaught {};
+
+// On a worker thread the catcher keeps the text for the step's thread,
+// which logs it when the document's turn comes.
+thread_local std::string t_caughtText;
 
 // Chinese, Japanese and Korean: entities and groups come as separate lists.
 bool doubleByteLanguage(const parseOptions *o) {
@@ -44,6 +58,23 @@ bool dbcsLanguage(const parseOptions *o) {
   return GetDBCSLanguageCode(language) != DBT_LANG_NONE;
 }
 
+// The THREADS system option: the documents parsed at once; the machine's
+// cores when it is not set or not a positive whole number.
+int32_t stepThreads() {
+  char value[64] = {};
+  int32_t n = wzoptgt("THREADS", value, sizeof value);
+  const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  if (n <= 0) return cores;
+  char *end = nullptr;
+  long v = std::strtol(value, &end, 10);
+  if (end == value || *end != 0 || v < 1) {
+    xpslog("WARNING: The option THREADS=%s is not a positive whole number; %d threads are used.",
+           value, static_cast<int>(cores));
+    return cores;
+  }
+  return static_cast<int32_t>(std::min<long>(v, 1024));
+}
+
 // A provider's error report: a first node with a negative term length.
 int32_t providerFailure(termNode *first) {
   if (first->term) {
@@ -56,13 +87,178 @@ int32_t providerFailure(termNode *first) {
   return QUV_RC_FAILURE;
 }
 
+// The term table while documents are read: records by key in a flat hash
+// table, term numbers given in document order. A slot is one cache line that
+// holds the counts a document changes and, for keys of up to 24 bytes, the
+// key itself, so that a look-up touches one line. At the end of the reading
+// the records go, in key order, into the ordered table that the parent
+// normalisation and the KEY writer read.
+class flatTerms {
+ public:
+  // The counts of a term as the merge changes them.
+  struct counts {
+    int32_t freq;
+    int32_t numDocs;
+    int64_t lastDoc;
+    int32_t termNum;
+  };
+  // Where a key's slot lies, to be fetched ahead of its look-up.
+  const void *slotOf(uint64_t hash) const {
+    return slots_.empty() ? nullptr : &slots_[hash & (slots_.size() - 1)];
+  }
+  // The counts of a key; *added when it is new, and then `fresh` (the rest
+  // of the record) is kept for it.
+  counts *findOrAdd(const char *key, int32_t length, uint64_t hash, const termRecord &fresh,
+                    bool *added) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      slot &s = slots_[i];
+      if (!s.index) {
+        s.hash = hash;
+        s.length = length;
+        s.index = static_cast<uint32_t>(entries_.size() + 1);
+        if (length <= kInline) std::memcpy(s.key, key, static_cast<size_t>(length));
+        entries_.push_back(entry{static_cast<uint32_t>(bytes_.size()), length, fresh});
+        bytes_.insert(bytes_.end(), key, key + length);
+        s.c = counts{fresh.freq, fresh.numDocs, fresh.lastDoc, fresh.termNum};
+        *added = true;
+        return &s.c;
+      }
+      if (s.hash == hash && s.length == length &&
+          std::memcmp(length <= kInline ? s.key : bytes_.data() + entries_[s.index - 1].key, key,
+                      static_cast<size_t>(length)) == 0) {
+        *added = false;
+        return &s.c;
+      }
+    }
+  }
+  // Takes over the records of an ordered table (the input key's terms).
+  int32_t load(quv_tkb_tree *tree) {
+    quv_tkb_cursor *c = nullptr;
+    if (tkb_cursor_open(tree, &c) != 0 || !c) return QUV_RC_POOL_EXHAUSTED;
+    const void *key = nullptr;
+    int32_t keyLength = 0;
+    void *data = nullptr;
+    int32_t dataLength = 0;
+    while (tkb_cursor_next(c, QUV_TKB_NEXT_KEY, &key, &keyLength, &data, &dataLength) == 0) {
+      if (!data || dataLength < static_cast<int32_t>(sizeof(termRecord))) continue;
+      termRecord r;
+      std::memcpy(&r, data, sizeof r);
+      const char *k = static_cast<const char *>(key);
+      bool added = false;
+      findOrAdd(k, keyLength, termKeyHash(k, keyLength), r, &added);
+    }
+    tkb_cursor_close(c);
+    return tkb_empty(tree);
+  }
+  // Puts every record into the ordered table, in key order.
+  int32_t store(quv_tkb_tree *tree) {
+    for (const slot &s : slots_) {
+      if (!s.index) continue;
+      termRecord &r = entries_[s.index - 1].rec;
+      r.freq = s.c.freq;
+      r.numDocs = s.c.numDocs;
+      r.lastDoc = s.c.lastDoc;
+      r.termNum = s.c.termNum;
+    }
+    std::vector<uint32_t> order(entries_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    const char *b = bytes_.data();
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      const entry &a = entries_[x], &c = entries_[y];
+      const int32_t n = std::min(a.keyLength, c.keyLength);
+      const int r = n > 0 ? std::memcmp(b + a.key, b + c.key, static_cast<size_t>(n)) : 0;
+      return r < 0 || (r == 0 && a.keyLength < c.keyLength);
+    });
+    for (uint32_t i : order) {
+      const entry &e = entries_[i];
+      int32_t rc = tkb_insert(tree, b + e.key, e.keyLength, &e.rec, sizeof e.rec, 0, nullptr, nullptr);
+      if (rc != 0) return rc;
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr int32_t kInline = 24;
+  struct entry {
+    uint32_t key;
+    int32_t keyLength;
+    termRecord rec;  // the counts live in the slot until store()
+  };
+  struct alignas(64) slot {
+    uint64_t hash = 0;
+    int32_t length = 0;
+    uint32_t index = 0;  // entry + 1; 0: empty
+    char key[kInline];
+    counts c{};
+  };
+  static_assert(sizeof(slot) == 64, "a slot is one cache line");
+  void grow() {
+    std::vector<slot> fresh(std::max<size_t>(1024, slots_.size() * 2));
+    const size_t mask = fresh.size() - 1;
+    for (const slot &s : slots_) {
+      if (!s.index) continue;
+      size_t i = s.hash & mask;
+      while (fresh[i].index) i = (i + 1) & mask;
+      fresh[i] = s;
+    }
+    slots_.swap(fresh);
+  }
+  std::vector<char> bytes_;
+  std::vector<entry> entries_;
+  std::vector<slot> slots_;
+};
+
+// Where a VERBOSE step's time went, in nanoseconds summed over the threads
+// that spent it; nothing is timed without VERBOSE.
+struct stepTimes {
+  bool on = false;
+  std::atomic<int64_t> parse{0}, fold{0};
+  int64_t read = 0, table = 0, write = 0, key = 0;
+  static int64_t now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+// Measures a stretch of the loop into one of the totals when timing is on.
+class timedStretch {
+ public:
+  explicit timedStretch(const stepTimes *t) : on_(t && t->on), start_(on_ ? stepTimes::now() : 0) {}
+  int64_t lap() {
+    if (!on_) return 0;
+    const int64_t t = stepTimes::now(), d = t - start_;
+    start_ = t;
+    return d;
+  }
+
+ private:
+  bool on_;
+  int64_t start_;
+};
+
+// One document on its way: read by the step's thread, parsed and folded
+// (on a worker or on the step's thread), merged by the step's thread.
+struct docJob {
+  int64_t documentNumber = 0;
+  std::vector<char> text;  // the provider's text, NUL-terminated
+  int32_t length = 0;
+  std::vector<char> utf8;  // the dictionary parser's text in UTF-8, for the text index
+  std::vector<int32_t> termNums;      // of fold.terms, once tabled
+  std::atomic<bool> tabled{false};    // set by the table's thread
+  docFold fold;
+  std::atomic<bool> done{false};  // set by the worker once the fold is made
+};
+
 struct loopState {
-  engineProvider *provider;
-  parseOptions *options;
-  docState *state;
-  stepDataSets *sets;
-  stepLists *lists;
-  quv_tkb_ext *ext;
+  engineProvider *provider = nullptr;
+  parseOptions *options = nullptr;
+  docState *state = nullptr;
+  stepDataSets *sets = nullptr;
+  stepLists *lists = nullptr;
+  quv_tkb_ext *ext = nullptr;
   quv_tkb_tree *dupTree = nullptr, *terms = nullptr, *rows = nullptr;
   quv_tkb_tree *childToParent = nullptr, *parentToChildren = nullptr;
   char *text = nullptr;  // the text variable's value, or the named file's text
@@ -77,6 +273,14 @@ struct loopState {
   int64_t documents = 0;
   bool failed = false;  // the provider's release discards what it built
   int32_t code = 0;
+  // Documents parsed on several threads (see runPipeline).
+  flatTerms table;
+  bool arenas = false;     // the provider parses into arenas (kxWorker)
+  int32_t threads = 1;
+  foldContext fold;        // lookups over copies of the lists
+  std::unordered_set<std::string> ignoreKeys, retainKeys;
+  sbUtf8Tables utf8Tables{};
+  std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
 };
 
 void freeLists(loopState &l) {
@@ -114,12 +318,14 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   quv_var_info info{};
   if ((rc = xvname(d->data, d->textVar, &info)) != 0) return rc;
   if ((rc = xvallvr(d->data)) != 0) return rc;
-  int32_t width = std::max(info.length, 1);
-  int32_t *capacity = (o->flags & PO_NAMEDFILE) ? &l.pathCapacity : &l.textCapacity;
-  char **buffer = (o->flags & PO_NAMEDFILE) ? &l.path : &l.text;
-  *buffer = static_cast<char *>(xmalloc(static_cast<size_t>(width) + 1, QUV_ALLOC_ZERO));
-  if (!*buffer) return QUV_RC_POOL_EXHAUSTED;
-  *capacity = width + 1;
+  // A text is read where the data set holds it, by its own length; only
+  // the path of a named file needs a buffer of the variable's width.
+  if (o->flags & PO_NAMEDFILE) {
+    int32_t width = std::max(info.length, 1);
+    l.path = static_cast<char *>(xmalloc(static_cast<size_t>(width) + 1, QUV_ALLOC_ZERO));
+    if (!l.path) return QUV_RC_POOL_EXHAUSTED;
+    l.pathCapacity = width + 1;
+  }
 
   docState *s = l.state;
   if ((rc = growKeyBuffer(s, TERM_BUFFER_START)) != 0) return rc;
@@ -156,6 +362,30 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   char name[64] = {};
   int32_t n = wztxcnm(name, sizeof name);
   if (n > 0) o->encodingLength = setPaddedText(o->encoding, 16, name, std::min(n, 63));
+
+  // The input key's terms move to the table the documents are merged into.
+  if ((rc = l.table.load(l.terms)) != 0) return rc;
+  // The fold's view of the lists: copies of IGNORE= and RETAIN=, which
+  // threads other than this one read.
+  if (l.lists->ignore) {
+    l.ignoreKeys = copyListKeys(l.lists->ignore);
+    l.fold.ignore = listLookup{nullptr, &l.ignoreKeys, tkb_key_width(l.lists->ignore)};
+  }
+  if (l.lists->retain) {
+    l.retainKeys = copyListKeys(l.lists->retain);
+    l.fold.retain = listLookup{nullptr, &l.retainKeys, tkb_key_width(l.lists->retain)};
+  }
+  l.fold.options = o;
+  l.fold.newkey = d->newkey != nullptr;
+  l.fold.outoffset = d->outoffset != nullptr;
+  fillUtf8Tables(&l.utf8Tables);
+  // Providers that promise it parse into arenas, on several threads; the
+  // slots that only the step's thread may call keep the loop on it.
+  l.arenas = l.provider->concurrent && o->providerNumber == PROVIDER_ENGINE &&
+             o->sessionEncoding == o->utf8Encoding &&
+             !(o->flags & (PO_STEMMING | PO_NOUN_GROUPS | PO_ENTITIES));
+  l.threads = stepThreads();
+  l.times->on = (o->flags & PO_VERBOSE) != 0;
   return openOut(d->out, o, d);
 }
 
@@ -193,8 +423,10 @@ int32_t linkStems(loopState &l, termNode *list, bool onlyStemmed, bool onlyNounG
   return 0;
 }
 
-// One observation: 0 to go on, QUV_DS_EOF at the end, else a failure.
-int32_t oneDocument(loopState &l) {
+// Reads one observation into a job: its text (by its own length), in
+// UTF-8 for the engine, and its document number. 0 to go on, QUV_DS_EOF at
+// the end, else a failure. Runs on the step's thread.
+int32_t readDocument(loopState &l, docJob &job) {
   parseOptions *o = l.options;
   stepDataSets *d = l.sets;
   docState *s = l.state;
@@ -217,30 +449,33 @@ int32_t oneDocument(loopState &l) {
     }
     if (rc == QUV_RC_POOL_EXHAUSTED) return rc;
     if (rc != 0) return unreadableFile(o, l.path, n, l.documents + 1, rc);
+    text = l.text ? l.text : "";
   } else {
-    rc = xvget1c(d->data, d->textVar, l.text, l.textCapacity - 1);
+    rc = xvget1v(d->data, d->textVar, &text, &length);
     if (rc == kVariableEnd) return QUV_DS_EOF;
     if (rc != 0) return rc;
-    length = wzstrip(l.text, l.textCapacity - 1);
-    l.text[length] = 0;
   }
   ++l.documents;
-  text = l.text ? l.text : "";
+  if (!text) text = "";
 
   // The dictionary parser decodes the text by the name of the session's
   // encoding (the options' encoding text), so it gets the text as the
   // session holds it; the engine gets UTF-8.
-  const char *sessionText = text;
-  const int32_t sessionLength = length;
   const bool sessionUtf8 = o->sessionEncoding == o->utf8Encoding;
+  const char *utf8 = text;
+  int32_t utf8Length = length;
   if (!sessionUtf8 && length > 0) {
-    int32_t utf8Length = 0;
     rc = transcodeDocument(o, text, length, &l.utf8, &utf8Length, &l.utf8Capacity,
                            s->documentNumber + 1);
     if (rc != 0) return rc;
-    text = l.utf8;
-    length = utf8Length;
+    utf8 = l.utf8;
   }
+  const bool dictionary = o->providerNumber == PROVIDER_DICTIONARY;
+  job.text.assign(dictionary ? text : utf8, (dictionary ? text : utf8) + (dictionary ? length : utf8Length));
+  job.text.push_back(0);
+  job.length = dictionary ? length : utf8Length;
+  // The text index takes the UTF-8 text.
+  if (dictionary && (o->flags & PO_BUILD_INDEX)) job.utf8.assign(utf8, utf8 + utf8Length);
 
   if (s->documentNumber == kMaxDocumentNumber) {
     s->documentNumber = 1;
@@ -256,25 +491,77 @@ int32_t oneDocument(loopState &l) {
   } else {
     ++s->documentNumber;
   }
+  job.documentNumber = s->documentNumber;
+  job.fold.clear();
+  job.fold.documentNumber = s->documentNumber;
+  job.done.store(false, std::memory_order_relaxed);
+  job.tabled.store(false, std::memory_order_relaxed);
+  return 0;
+}
 
-  char language[33], encoding[17];
+// The sentence callback the flags choose.
+kxSentenceFn sentenceCallback(const engineProvider *p, uint32_t flags) {
+  const bool stem = flags & PO_STEMMING;
+  const bool tag = flags & (PO_TAGGING | PO_ROLE_FILTER);
+  return stem ? (tag ? p->stemTagSentence : p->stemSentence)
+              : (tag ? p->tagSentence : p->plainSentence);
+}
+
+void nulTerminated(const parseOptions *o, char (&language)[33], char (&encoding)[17]) {
   std::memcpy(language, o->language, 32);
   language[std::clamp(o->languageLength, 0, 32)] = 0;
   std::memcpy(encoding, o->encoding, 16);
   encoding[std::clamp(o->encodingLength, 0, 16)] = 0;
+}
+
+// Parses and folds a document whose provider works in the thread's arena:
+// the main list only, nothing logged (a failure waits in the fold). Runs on
+// any thread; reads the loop's settings only.
+void parseInArena(const loopState &l, docJob &job) {
+  const parseOptions *o = l.options;
+  docFold &fold = job.fold;
+  if (!(o->flags & PO_ROLES)) return;
+  char language[33], encoding[17];
+  nulTerminated(o, language, encoding);
+  kxSentenceFn f = sentenceCallback(l.provider, o->flags);
+  timedStretch clock(l.times.get());
+  termNode *list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
+  l.times->parse += clock.lap();
+  if (list && list->termLength < 0) {
+    fold.failure = FOLD_PROVIDER;
+    if (list->term) fold.failText.assign(list->term, strnlen(list->term, 1024));
+    else fold.failText.clear();
+    fold.code = 1;  // with a message, unless the text is absent
+    if (!list->term) fold.code = 0;
+    return;
+  }
+  if (foldList(list, o->flags, l.fold, &fold)) finishFold(&fold);
+  l.times->fold += clock.lap();
+}
+
+// Parses and folds a document on the step's thread with the host's pools:
+// every provider slot, stems, groups and entities, transcoding back to the
+// session encoding. Failures are logged here and left in the fold's code.
+int32_t parseOnStepThread(loopState &l, docJob &job) {
+  parseOptions *o = l.options;
+  docState *s = l.state;
+  docFold &fold = job.fold;
+  const char *text = job.text.data();
+  const int32_t length = job.length;
+  const bool sessionUtf8 = o->sessionEncoding == o->utf8Encoding;
+  char language[33], encoding[17];
+  nulTerminated(o, language, encoding);
   engineProvider *p = l.provider;
+  int32_t rc = 0;
 
   if (o->flags & PO_ROLES) {
     if (o->providerNumber == PROVIDER_DICTIONARY) {
-      std::string copy(sessionText, static_cast<size_t>(sessionLength));
+      std::string copy(text, static_cast<size_t>(length));
       int32_t table[SB_TABLE_CELLS];
       table[0] = -1;
-      l.mainList = zxobspar(copy.data(), sessionLength, language, encoding, 0, table);
+      l.mainList = zxobspar(copy.data(), length, language, encoding, 0, table);
     } else {
-      const bool stem = o->flags & PO_STEMMING;
-      const bool tag = o->flags & (PO_TAGGING | PO_ROLE_FILTER);
-      kxSentenceFn f = stem ? (tag ? p->stemTagSentence : p->stemSentence)
-                            : (tag ? p->tagSentence : p->plainSentence);
+      kxSentenceFn f = sentenceCallback(p, o->flags);
       l.mainList = f ? f(text, length, language, encoding, o->flags) : nullptr;
       if (l.mainList && !sessionUtf8 && o->providerNumber == PROVIDER_ENGINE &&
           (rc = utf8toQUV(o, l.mainList, s->documentNumber)) != 0)
@@ -315,32 +602,276 @@ int32_t oneDocument(loopState &l) {
     }
   }
 
-  termNode *noMain = nullptr;
-  rc = removeDups(l.entities, &l.groups, (o->flags & PO_ROLES) ? &l.mainList : &noMain, p,
-                  l.dupTree);
-  if (rc != 0) return rc;
-  {
-    uint32_t saved = o->flags;
-    o->flags &= ~PO_ROLE_FILTER;
-    rc = processList(l.entities, s, l.lists, o, l.terms, l.rows, d);
-    o->flags = saved;
+  // Duplicates can only repeat an entity or a group node.
+  if (l.entities || l.groups) {
+    termNode *noMain = nullptr;
+    rc = removeDups(l.entities, &l.groups, (o->flags & PO_ROLES) ? &l.mainList : &noMain, p,
+                    l.dupTree);
+    if (rc != 0) return rc;
   }
-  if (rc == 0) rc = processList(l.groups, s, l.lists, o, l.terms, l.rows, d);
-  if (rc == 0) rc = processList(l.mainList, s, l.lists, o, l.terms, l.rows, d);
-  if (rc != 0) return rc;
-
-  if ((rc = appendOut(l.rows, d->out, o, d)) != 0) return rc;
-  if (d->outoffset && (rc = appendOut(l.rows, d->outoffset, o, d)) != 0) return rc;
-  if ((rc = tkb_empty(l.rows)) != 0) return rc;
+  // Parents are read with stemming only, on this thread.
+  l.fold.parents = l.lists->parents;
+  if (foldList(l.entities, o->flags & ~PO_ROLE_FILTER, l.fold, &fold) &&
+      foldList(l.groups, o->flags, l.fold, &fold) && foldList(l.mainList, o->flags, l.fold, &fold))
+    finishFold(&fold);
   freeLists(l);
-  if (o->flags & PO_BUILD_INDEX) KXdocInsert(text, length, s->documentNumber);
+  return 0;
+}
+
+// Adds a folded document to the term table, in document order: its
+// terms' numbers (new terms numbered as they come) into job.termNums.
+// Touches the term table and the running lengths only, so it may run on a
+// thread of its own while the step's thread writes earlier documents.
+// Returns false for a document that failed: nothing of it is added.
+bool tableDocument(loopState &l, docJob &job) {
+  docState *s = l.state;
+  const docFold &fold = job.fold;
+  if (fold.failure == FOLD_TOO_LONG) {
+    s->longestRole = std::max(s->longestRole, fold.longestRole);
+    s->longestTerm = std::max(s->longestTerm, fold.longestTerm);
+  }
+  if (fold.failure != FOLD_OK) return false;
+  s->longestRole = std::max(s->longestRole, fold.longestRole);
+  s->longestTerm = std::max(s->longestTerm, fold.longestTerm);
+  timedStretch clock(l.times.get());
+  job.termNums.resize(fold.terms.size());
+  const int64_t doc = fold.documentNumber;
+  termRecord fresh{};
+  fresh.numDocs = 1;
+  fresh.lastDoc = doc;
+  fresh.flags = l.fold.newkey ? TERM_FLAG_NEW : 0;
+  constexpr size_t kAhead = 6;
+  const size_t n = fold.terms.size();
+  for (size_t i = 0; i < std::min(n, kAhead); ++i)
+    __builtin_prefetch(l.table.slotOf(fold.terms[i].hash), 1);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(l.table.slotOf(fold.terms[i + kAhead].hash), 1);
+    const foldedTerm &t = fold.terms[i];
+    fresh.termLength = t.termLength;
+    fresh.roleLength = t.roleLength;
+    assignAttNum(static_cast<int32_t>(t.attribute), &fresh);
+    fresh.freq = t.count;
+    fresh.termNum = s->distinctTerms + 1;
+    bool added = false;
+    flatTerms::counts *c = l.table.findOrAdd(fold.keyOf(t), t.keyLength, t.hash, fresh, &added);
+    if (added) {
+      ++s->distinctTerms;
+    } else {
+      c->freq += t.count;
+      if (c->lastDoc != doc) {
+        c->lastDoc = doc;
+        ++c->numDocs;
+      }
+    }
+    job.termNums[i] = c->termNum;
+  }
+  l.times->table += clock.lap();
+  return true;
+}
+
+// Writes a tabled document's rows, or logs its failure, on the step's
+// thread in document order. Returns 0 or the step's code.
+int32_t writeDocument(loopState &l, docJob &job) {
+  parseOptions *o = l.options;
+  stepDataSets *d = l.sets;
+  const docFold &fold = job.fold;
+  switch (fold.failure) {
+    case FOLD_OK:
+      break;
+    case FOLD_TOO_LONG:
+      return reportFoldFailure(fold, o);
+    case FOLD_PROVIDER:
+      if (fold.code) {
+        xpmlog(842, 116);
+        xpslog("%.*s", static_cast<int>(fold.failText.size()), fold.failText.data());
+      } else {
+        xpmlog(842, 117);
+      }
+      return QUV_RC_FAILURE;
+    case FOLD_CAUGHT:
+      xpmlog(710, 965, static_cast<int>(fold.failText.size()), fold.failText.data());
+      return QUV_RC_FAILURE;
+    case FOLD_CODE:
+      return fold.code ? fold.code : QUV_RC_FAILURE;
+  }
+  timedStretch clock(l.times.get());
+  int32_t rc = appendFold(fold, job.termNums.data(), d->out, o, d);
+  if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
+  l.times->write += clock.lap();
+  if (rc != 0) return rc;
+  if (o->flags & PO_BUILD_INDEX) {
+    const int64_t doc = fold.documentNumber;
+    if (o->providerNumber == PROVIDER_DICTIONARY)
+      KXdocInsert(job.utf8.data(), static_cast<int32_t>(job.utf8.size()), doc);
+    else
+      KXdocInsert(job.text.data(), job.length, doc);
+  }
+  return 0;
+}
+
+// Both, on the step's thread.
+int32_t mergeDocument(loopState &l, docJob &job) {
+  tableDocument(l, job);
+  return writeDocument(l, job);
+}
+
+// Parses a job where the loop runs it: in the thread's arena (the caller set
+// the thread's worker context) or on the step's thread with the pools.
+void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena) {
+  try {
+    parseInArena(l, job);
+  } catch (const kxCaught &) {
+    job.fold.failure = FOLD_CAUGHT;
+    job.fold.failText = t_caughtText;
+  } catch (const std::bad_alloc &) {
+    job.fold.failure = FOLD_CODE;
+    job.fold.code = QUV_RC_POOL_EXHAUSTED;
+  }
+  arena.reset();
+}
+
+// Every document on the step's thread, one after the other.
+int32_t runSerial(loopState &l, bool *clean) {
+  docJob job;
+  kxArena arena;
+  kxWorkerContext worker{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
+  for (;;) {
+    timedStretch clock(l.times.get());
+    int32_t rc = readDocument(l, job);
+    l.times->read += clock.lap();
+    if (rc == QUV_DS_EOF) {
+      *clean = true;
+      return 0;
+    }
+    if (rc != 0) return rc;
+    if (l.arenas) {
+      kxSetWorker(&worker);
+      parseInArenaGuarded(l, job, arena);
+      kxSetWorker(nullptr);
+    } else if ((rc = parseOnStepThread(l, job)) != 0) {
+      return rc;
+    }
+    if ((rc = mergeDocument(l, job)) != 0) return rc;
+  }
+}
+
+// Documents parsed and folded on `l.threads` workers while the step's
+// thread reads them ahead (a window of jobs) and merges them in document
+// order, so that term numbers, rows and messages come out as with one
+// thread. After a failure nothing of a later document is merged.
+//
+// The threads meet through counters only: the step's thread publishes how
+// many documents are read, a worker claims the next one, and the step's
+// thread finds a job done by its flag. An idle worker naps for a moment
+// rather than being woken: waking a thread costs the waker more than the
+// document's parse (on a virtual machine most of all), and the step's
+// thread, which writes every row, is the one to keep busy.
+int32_t runPipeline(loopState &l, bool *clean) {
+  const int64_t window = int64_t{l.threads} * 128;
+  std::vector<std::unique_ptr<docJob>> ring(static_cast<size_t>(window));
+  for (auto &j : ring) j = std::make_unique<docJob>();
+  auto jobAt = [&](int64_t seq) -> docJob & { return *ring[static_cast<size_t>(seq % window)]; };
+  std::atomic<int64_t> published{0}, claimed{0};
+  std::atomic<bool> stop{false}, abandon{false};
+  constexpr auto kNap = std::chrono::microseconds(200);
+  constexpr auto kLongestNap = std::chrono::microseconds(2000);
+
+  auto worker = [&] {
+    kxArena arena;
+    kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
+    kxSetWorker(&context);
+    auto nap = kNap;
+    for (;;) {
+      int64_t next = claimed.load(std::memory_order_relaxed);
+      if (next < published.load(std::memory_order_acquire)) {
+        if (!claimed.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
+        nap = kNap;
+        docJob &job = jobAt(next);
+        if (!abandon.load(std::memory_order_relaxed)) parseInArenaGuarded(l, job, arena);
+        job.done.store(true, std::memory_order_release);
+        continue;
+      }
+      if (stop.load(std::memory_order_acquire)) break;
+      // Longer naps while there is nothing to do, up to two milliseconds.
+      std::this_thread::sleep_for(nap);
+      nap = std::min(nap * 2, kLongestNap);
+    }
+    kxSetWorker(nullptr);
+  };
+  // The term table's thread: the documents in order, as they are done,
+  // until one that failed.
+  auto tabler = [&] {
+    auto nap = kNap;
+    for (int64_t seq = 0;;) {
+      if (seq < published.load(std::memory_order_acquire) &&
+          jobAt(seq).done.load(std::memory_order_acquire)) {
+        nap = kNap;
+        docJob &job = jobAt(seq);
+        const bool more = tableDocument(l, job);
+        job.tabled.store(true, std::memory_order_release);
+        ++seq;
+        if (!more) break;
+        continue;
+      }
+      if (stop.load(std::memory_order_acquire)) break;
+      std::this_thread::sleep_for(nap);
+      nap = std::min(nap * 2, kLongestNap);
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (int32_t i = 0; i < l.threads; ++i) pool.emplace_back(worker);
+    if (!pool.empty()) pool.emplace_back(tabler);
+  } catch (const std::system_error &) {
+    // Without the table's thread nothing would be merged: one thread then.
+    stop.store(true, std::memory_order_release);
+    for (std::thread &t : pool) t.join();
+    pool.clear();
+    stop.store(false, std::memory_order_release);
+  }
+  if (pool.empty()) return runSerial(l, clean);
+
+  int64_t read = 0, merged = 0;
+  bool end = false;
+  int32_t readFailure = 0, rc = 0;
+  for (;;) {
+    while (!end && readFailure == 0 && read - merged < window) {
+      timedStretch clock(l.times.get());
+      int32_t r = readDocument(l, jobAt(read));
+      l.times->read += clock.lap();
+      if (r == QUV_DS_EOF) {
+        end = true;
+        break;
+      }
+      if (r != 0) {
+        readFailure = r;
+        break;
+      }
+      published.store(++read, std::memory_order_release);
+      // Reading runs ahead only while the next document to write is not
+      // tabled; then writing goes first.
+      if (jobAt(merged).tabled.load(std::memory_order_acquire)) break;
+    }
+    if (merged == read) break;
+    docJob &job = jobAt(merged);
+    while (!job.tabled.load(std::memory_order_acquire)) std::this_thread::sleep_for(kNap / 5);
+    if ((rc = writeDocument(l, job)) != 0) break;
+    ++merged;
+  }
+  abandon.store(true, std::memory_order_relaxed);
+  stop.store(true, std::memory_order_release);
+  for (std::thread &t : pool) t.join();
+  if (rc != 0) return rc;
+  if (readFailure != 0) return readFailure;
+  *clean = end;
   return 0;
 }
 
 // End of a loop whose reading stopped cleanly: parents, then KEY=.
 int32_t finishKey(loopState &l) {
   docState *s = l.state;
-  int32_t rc = 0;
+  int32_t rc = l.table.store(l.terms);
+  if (rc != 0) return rc;
   if (l.lists->parents) {
     rc = normalizeParentTree(l.ext, l.terms, l.lists->parents, s->distinctTerms + 1,
                              &l.childToParent, &l.parentToChildren);
@@ -394,6 +925,11 @@ void kxCatch(int32_t level, const char *text) {
   (void)level;
   const char *t = text ? text : "";
   int32_t n = static_cast<int32_t>(strnlen(t, kCatchTextLimit));
+  if (kxWorker()) {
+    // A document being parsed apart: its turn logs the message.
+    t_caughtText.assign(t, static_cast<size_t>(n));
+    throw kxCaught{};
+  }
   xpmlog(710, 965, static_cast<int>(n), t);
   throw kxCaught{};
 }
@@ -406,20 +942,27 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
   const kx_hook savedError = pup_catch, savedMemory = imem_catch;
   set_pcatch(kxCatch);
   set_pmemcatch(kxCatch);
-  loopState l{provider, options, state, sets, lists, ext};
+  loopState l;
+  l.provider = provider;
+  l.options = options;
+  l.state = state;
+  l.sets = sets;
+  l.lists = lists;
+  l.ext = ext;
   sets->textVar = textVar;
   bool clean = false;
   try {
     l.code = startLoop(l, start, compoundFile);
-    while (l.code == 0) {
-      int32_t rc = oneDocument(l);
-      if (rc == QUV_DS_EOF) {
-        clean = true;
-        break;
-      }
-      if (rc != 0) l.code = rc;
+    if (l.code == 0) {
+      const bool ahead = l.arenas && l.threads > 1 && !(options->flags & PO_NAMEDFILE);
+      l.code = ahead ? runPipeline(l, &clean) : runSerial(l, &clean);
+      if (l.code != 0) clean = false;
     }
-    if (clean) l.code = finishKey(l);
+    if (clean) {
+      timedStretch clock(l.times.get());
+      l.code = finishKey(l);
+      l.times->key += clock.lap();
+    }
     // A step that found nothing fails; OUT= is then dropped with the rest.
     if (clean && l.code == 0 && l.documents == 0) {
       xpmlog(842, 110);
@@ -444,6 +987,15 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     rc = QUV_RC_FAILURE;
   }
   if (l.code == 0) l.code = rc;
+  if (l.times->on && l.code == 0) {
+    const stepTimes &t = *l.times;
+    auto sec = [](int64_t ns) { return static_cast<double>(ns) / 1e9; };
+    xpslog("NOTE: LEXORINE on %d thread(s), seconds (summed over threads): reading %.3f, "
+           "parsing %.3f, folding %.3f, term table %.3f, writing OUT %.3f, KEY %.3f.",
+           static_cast<int>(l.arenas && !(options->flags & PO_NAMEDFILE) ? l.threads : 1),
+           sec(t.read), sec(t.parse.load()), sec(t.fold.load()), sec(t.table), sec(t.write),
+           sec(t.key));
+  }
   options->statistics[0] = static_cast<double>(l.documents);
   options->statistics[1] = state->distinctTerms;
   options->statistics[2] = 0;

@@ -1,8 +1,11 @@
 #include "lexorine/out_dataset.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
+#include "lexorine/doc_fold.h"
 #include "lexorine/term_table.h"
 
 namespace {
@@ -45,7 +48,91 @@ int32_t putText(quv_dataset *ds, int32_t var, const char *text, int32_t length) 
   return xvput1(ds, var, text, length);
 }
 
+// Puts and adds one row: the group's values, with the occurrence's offset,
+// sentence and paragraph.
+int32_t putOutRow(quv_dataset *ds, const outLayout &l, const outRowRecord &group, int32_t offset,
+                  int32_t sentence, int32_t paragraph) {
+  int32_t rc = putNumber(ds, l.termnum, group.termNum);
+  if (rc == 0) rc = putNumber(ds, l.document, static_cast<double>(group.docNum));
+  if (rc == 0) rc = putNumber(ds, l.paragraph, paragraph);
+  if (rc == 0) rc = putNumber(ds, l.sentence, sentence);
+  if (rc == 0) rc = putNumber(ds, l.count, group.count);
+  if (rc == 0) rc = putNumber(ds, l.offset, offset);
+  if (rc == 0) rc = putNumber(ds, l.length, group.termLength);
+  if (rc == 0) rc = putText(ds, l.term, group.termText, group.termLength);
+  if (rc == 0) rc = putText(ds, l.parent, group.parentText, group.parentLength);
+  if (rc == 0) rc = putText(ds, l.tag, group.tagText, group.tagLength);
+  if (rc != 0) return rc;
+  rc = xoadd(ds);
+  if (rc != 0) xprrlog(0, rc);
+  return rc;
+}
+
 }  // namespace
+
+int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds,
+                   parseOptions *options, stepDataSets *sets) {
+  if (!ds || !options) return QUV_RC_FAILURE;
+  const outLayout l = layoutOf(ds, options, sets);
+  const uint32_t flags = options->flags;
+  // The rows as whole observation records, added at once: the variables
+  // lie one after the other as openOut defines them.
+  const int32_t numbers = 2 + (l.paragraph ? 1 : 0) + (l.sentence ? 1 : 0) + 1 + (l.offset ? 1 : 0) +
+                          (l.length ? 1 : 0);
+  const int32_t texts = (l.term ? 1 : 0) + (l.parent ? 1 : 0) + (l.tag ? 1 : 0);
+  const size_t width = static_cast<size_t>(numbers) * 8 + static_cast<size_t>(texts) * OUT_TEXT_WIDTH;
+  thread_local std::vector<char> records;
+  records.clear();
+  int32_t count = 0;
+  outRowRecord group{};
+  auto row = [&](int32_t offset, int32_t sentence, int32_t paragraph) {
+    const size_t at = records.size();
+    records.resize(at + width);
+    char *r = records.data() + at;
+    auto number = [&r](double v) {
+      std::memcpy(r, &v, 8);
+      r += 8;
+    };
+    auto text = [&r](const char *t, int32_t length) {
+      const int32_t n = std::clamp(length, 0, OUT_TEXT_WIDTH);
+      std::memcpy(r, t, static_cast<size_t>(n));
+      std::memset(r + n, ' ', static_cast<size_t>(OUT_TEXT_WIDTH - n));
+      r += OUT_TEXT_WIDTH;
+    };
+    number(group.termNum);
+    number(static_cast<double>(group.docNum));
+    if (l.paragraph) number(paragraph);
+    if (l.sentence) number(sentence);
+    number(group.count);
+    if (l.offset) number(offset);
+    if (l.length) number(group.termLength);
+    if (l.term) text(group.termText, group.termLength);
+    if (l.parent) text(group.parentText, group.parentLength);
+    if (l.tag) text(group.tagText, group.tagLength);
+    ++count;
+  };
+  for (uint32_t i : fold.order) {
+    const foldedTerm &t = fold.terms[i];
+    group.termNum = termNums[i];
+    group.docNum = fold.documentNumber;
+    group.count = t.count;
+    if (l.term || l.parent || l.tag) fillOutTexts(fold, t, &group);
+    else group.termLength = t.rowTermLength;
+    row(t.offset, t.sentence, t.paragraph);
+    if (!l.detail) continue;
+    for (int32_t o = t.firstOcc; o >= 0; o = fold.occurrences[static_cast<size_t>(o)].next) {
+      const int32_t *v = fold.occurrences[static_cast<size_t>(o)].values;
+      int32_t k = 1;
+      const int32_t sentence = (flags & PO_SENTENCES) ? v[k++] : 0;
+      const int32_t paragraph = (flags & PO_PARAGRAPHS) ? v[k++] : 0;
+      row(v[0], sentence, paragraph);
+    }
+  }
+  if (count == 0) return 0;
+  int32_t rc = xoaddn(ds, records.data(), count);
+  if (rc != 0) xprrlog(0, rc);
+  return rc;
+}
 
 bool outDetailForm(const quv_dataset *ds, const parseOptions *options, const stepDataSets *sets) {
   if (!ds || !options) return false;
@@ -148,22 +235,8 @@ int32_t appendOut(quv_tkb_tree *rowTable, quv_dataset *ds, parseOptions *options
       paragraph = (flags & PO_PARAGRAPHS) ? occ.values[i++] : 0;
     }
 
-    rc = putNumber(ds, l.termnum, group.termNum);
-    if (rc == 0) rc = putNumber(ds, l.document, static_cast<double>(group.docNum));
-    if (rc == 0) rc = putNumber(ds, l.paragraph, paragraph);
-    if (rc == 0) rc = putNumber(ds, l.sentence, sentence);
-    if (rc == 0) rc = putNumber(ds, l.count, group.count);
-    if (rc == 0) rc = putNumber(ds, l.offset, offset);
-    if (rc == 0) rc = putNumber(ds, l.length, group.termLength);
-    if (rc == 0) rc = putText(ds, l.term, group.termText, group.termLength);
-    if (rc == 0) rc = putText(ds, l.parent, group.parentText, group.parentLength);
-    if (rc == 0) rc = putText(ds, l.tag, group.tagText, group.tagLength);
+    rc = putOutRow(ds, l, group, offset, sentence, paragraph);
     if (rc != 0) break;
-    rc = xoadd(ds);
-    if (rc != 0) {
-      xprrlog(0, rc);
-      break;
-    }
   }
   tkb_cursor_close(cursor);
   freePoolBuffer(&previous);

@@ -30,3 +30,11 @@ int32_t openOut(quv_dataset *ds, parseOptions *options, stepDataSets *sets);
 // a failure stay.
 int32_t appendOut(quv_tkb_tree *rowTable, quv_dataset *ds, parseOptions *options,
                   stepDataSets *sets);
+
+struct docFold;
+// Writes the rows of one folded document in key order: one row per key, or
+// in detail form one per occurrence, with the term numbers the merge gave
+// its terms (termNums[i] for fold.terms[i]). Returns 0 or the failing host
+// code (logged).
+int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds,
+                   parseOptions *options, stepDataSets *sets);

@@ -32,8 +32,8 @@ int32_t typeIn(const uint8_t *classes, unsigned char byte) {
   return SB_OTHER;
 }
 
-termNode *makeTerm(const uint8_t *classes, const char *word, int32_t length, int32_t option,
-                   const sbWordCounts *counts) {
+termNode *makeTerm(const uint8_t *classes, char *word, int32_t length, int32_t option,
+                   const sbWordCounts *counts, kxArena *arena) {
   if (!word || length <= 0) return nullptr;
   int32_t termLength = length;
   if (option == 2 && counts && counts->punctuation == 1 &&
@@ -41,6 +41,15 @@ termNode *makeTerm(const uint8_t *classes, const char *word, int32_t length, int
     termLength = length - 1;
   }
   if (termLength <= 0) return nullptr;
+  if (arena) {
+    auto *node = static_cast<termNode *>(arena->alloc(sizeof(termNode)));
+    if (!node) return nullptr;
+    word[termLength] = 0;
+    node->term = word;
+    node->termLength = termLength;
+    node->attribute = static_cast<uint32_t>(assignNumAttrIn(classes, word, termLength));
+    return node;
+  }
   auto *node = static_cast<termNode *>(xmalloc(sizeof(termNode), QUV_ALLOC_ZERO));
   if (!node) return nullptr;
   auto *text = static_cast<char *>(xmalloc(static_cast<size_t>(termLength) + 1, QUV_ALLOC_ZERO));
@@ -79,7 +88,8 @@ int32_t getType(unsigned char byte) { return typeIn(wzccls(), byte); }
 
 termNode *processEnglish(const char *word, int32_t length, int32_t option,
                          const sbWordCounts *counts) {
-  return makeTerm(wzccls(), word, length, option, counts);
+  // The term is copied: the caller's word stays as it is.
+  return makeTerm(wzccls(), const_cast<char *>(word), length, option, counts, nullptr);
 }
 
 termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int32_t *table) {
@@ -87,7 +97,7 @@ termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int
 }
 
 termNode *zxparssbIn(const sbCharset &charset, char *text, int32_t length, int32_t mode,
-                     int32_t option, int32_t *table) {
+                     int32_t option, int32_t *table, kxArena *arena) {
   int32_t local[SB_TABLE_CELLS];
   if (!table) {
     table = local;
@@ -102,7 +112,7 @@ termNode *zxparssbIn(const sbCharset &charset, char *text, int32_t length, int32
   const uint8_t *lower = charset.lower;
   termNode *first = nullptr, *last = nullptr;
   auto emit = [&](int32_t start, int32_t end, const sbWordCounts &counts) {
-    termNode *node = makeTerm(classes, text + start, end - start, option, &counts);
+    termNode *node = makeTerm(classes, text + start, end - start, option, &counts, arena);
     if (!node) return;
     node->offset = start;
     if (last) last->next = node; else first = node;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "driver/term_arena.h"
 #include "driver/term_node.h"
 
 // Byte types.
@@ -52,8 +53,11 @@ void fillUtf8Tables(sbUtf8Tables *tables);
 // null.
 termNode *zxparssb(char *text, int32_t length, int32_t mode, int32_t option, int32_t *table);
 // The same for text in another encoding than the session's, by its tables.
+// With an arena, nodes come from it and each term points into the text
+// (the byte after the term is overwritten by its NUL); without one, nodes and
+// their texts are blocks of the host's pool.
 termNode *zxparssbIn(const sbCharset &charset, char *text, int32_t length, int32_t mode,
-                     int32_t option, int32_t *table);
+                     int32_t option, int32_t *table, kxArena *arena = nullptr);
 int32_t getType(unsigned char byte);
 termNode *processEnglish(const char *word, int32_t length, int32_t option,
                          const sbWordCounts *counts);

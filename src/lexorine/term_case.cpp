@@ -30,7 +30,13 @@ bool secondBytesReachAscii(int32_t encoding) {
 void lowerTermText(int32_t encoding, char *s, int32_t n) {
   if (!s || n <= 0) return;
   if (!secondBytesReachAscii(encoding)) {
-    wzstrlo(s, n);
+    // ASCII capitals only, as the host's lower-casing does; done here so
+    // that terms are folded without a call into the host (worker threads
+    // fold documents too).
+    for (int32_t i = 0; i < n; ++i) {
+      auto c = static_cast<unsigned char>(s[i]);
+      if (static_cast<unsigned>(c - 'A') < 26u) s[i] = static_cast<char>(c + ('a' - 'A'));
+    }
     return;
   }
   for (int32_t i = 0; i < n; ++i) {

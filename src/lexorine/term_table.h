@@ -127,6 +127,14 @@ bool termSelected(const termNode *node, docState *state, const stepLists *lists,
 int32_t removeDups(termNode *entities, termNode **groups, termNode **mainList,
                    engineProvider *provider, quv_tkb_tree *dupTree);
 
+struct docFold;
+struct foldedTerm;
+// The OUT row texts of a folded term (blank-padded, with their lengths).
+void fillOutTexts(const docFold &fold, const foldedTerm &t, outRowRecord *row);
+// Logs a fold's failure as the step reports it (on the step's thread).
+// Returns 0 when the fold did not fail, else the step's code.
+int32_t reportFoldFailure(const docFold &fold, parseOptions *options);
+
 // Builds the duplicate key of a node (decimal offset, then the term text)
 // into buf (256 bytes); returns its length without the NUL.
 int32_t duplicateKey(const termNode *node, char *buf);

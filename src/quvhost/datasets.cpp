@@ -4,13 +4,35 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "quvhost/session.h"
 
 namespace quvhost {
 
+int32_t flush_pending(quv_dataset *ds);
+
 namespace {
+
+// The length of a blank-padded value without its trailing blanks; eight
+// bytes at a time, as wide variables hold short values.
+int32_t unpadded(const char *at, int32_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, at + n - 8, 8);
+    if (w != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && at[n - 1] == ' ') --n;
+  return n;
+}
+
+// Rows kept by an output data set are inserted before it is read back.
+int32_t settle(quv_dataset *ds) {
+  return ds->mode == QUV_DS_OUTPUT && ds->pending_rows > 0 ? flush_pending(ds) : 0;
+}
 
 std::string trim(const std::string &s) {
   size_t a = 0, b = s.size();
@@ -210,6 +232,9 @@ void DatasetStore::abandon(Library *lib) {
     if (p->lib == lib && p->mode == QUV_DS_OUTPUT) {
       p->broken = true;
       if (p->insert_stmt) sqlite3_reset(p->insert_stmt);
+      if (p->insert_many_stmt) sqlite3_reset(p->insert_many_stmt);
+      p->pending.clear();
+      p->pending_rows = 0;
     }
   // Batches committed before the failure stay in pending tables of ours.
   lib->reclaim = true;
@@ -314,7 +339,9 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   lib->name = name;
   lib->path = ref->second;
   lib->writers = std::make_unique<WriterSlots>(lib->path);
-  if (sqlite3_open_v2(lib->path.c_str(), &lib->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  // A connection is used by one thread at a time (the step's): no mutex per call.
+  if (sqlite3_open_v2(lib->path.c_str(), &lib->db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
                                        ") cannot be opened: " + sqlite3_errmsg(lib->db));
@@ -325,6 +352,11 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   // WAL: readers (in this or another process) never wait for a writer; a
   // killed process loses only the uncommitted batch of a table that is not
   // yet visible.
+  // A new database gets 64 KiB pages: data sets are written and read in
+  // long runs of rows, and a row costs less on a large page (OUT rows of a
+  // LEXORINE step about a fifth less). An existing database keeps its size,
+  // which can only be set before its first table.
+  exec(lib.get(), "PRAGMA page_size=65536");
   bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                             " PRAGMA cache_size=-65536;");
   auto count = [&](const char *sql) {
@@ -384,8 +416,9 @@ namespace {
 void finalize_all(quv_dataset *ds) {
   sqlite3_finalize(ds->read_stmt);
   sqlite3_finalize(ds->insert_stmt);
+  sqlite3_finalize(ds->insert_many_stmt);
   sqlite3_finalize(ds->index_stmt);
-  ds->read_stmt = ds->insert_stmt = ds->index_stmt = nullptr;
+  ds->read_stmt = ds->insert_stmt = ds->insert_many_stmt = ds->index_stmt = nullptr;
 }
 
 // Loads the variables of a table, applying keep= and drop=.
@@ -545,14 +578,16 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
   auto it = std::find_if(open_.begin(), open_.end(), [&](auto &p) { return p.get() == ds; });
   if (!ds || it == open_.end()) return QUV_DS_BAD_MODE;
   Library *lib = ds->lib;
-  finalize_all(ds);
   int32_t rc = 0;
   std::string full = ds->libname + "." + upper_ascii(ds->member);
+  if (ds->mode == QUV_DS_OUTPUT && !ds->broken && mode != QUV_DS_CLOSE_DISCARD && ds->defined)
+    rc = flush_pending(ds);
+  finalize_all(ds);
   if (ds->mode == QUV_DS_OUTPUT && ds->broken) {
     // Its rows went with a rolled-back transaction, already reported; the
     // earlier data set of the name stays. What is left of the table is
     // reclaimed with the next transaction.
-    if (mode != QUV_DS_CLOSE_DISCARD) rc = QUV_DS_STORAGE;
+    if (mode != QUV_DS_CLOSE_DISCARD && rc == 0) rc = QUV_DS_STORAGE;
   } else if (ds->mode == QUV_DS_OUTPUT) {
     std::string t = std::to_string(ds->tab);
     bool ok = begin(lib);
@@ -742,7 +777,15 @@ void unpack(quv_dataset *ds, sqlite3_stmt *st) {
       size_t n = std::min(static_cast<size_t>(sqlite3_column_bytes(st, col)),
                           static_cast<size_t>(v.length));
       if (n) std::memcpy(at, b, n);
-      std::memset(at + n, ' ', static_cast<size_t>(v.length) - n);
+      // Only the bytes the previous value took beyond this one are blanked
+      // again: a document variable may be a megabyte wide.
+      if (ds->filled.size() != ds->vars.size()) {
+        ds->filled.resize(ds->vars.size());
+        for (size_t k = 0; k < ds->vars.size(); ++k) ds->filled[k] = ds->vars[k].length;
+      }
+      size_t before = static_cast<size_t>(ds->filled[i]);
+      if (before > n) std::memset(at + n, ' ', before - n);
+      ds->filled[i] = static_cast<int32_t>(n);
     }
     if (ds->binds[i]) std::memcpy(ds->binds[i], at, static_cast<size_t>(v.length));
   }
@@ -767,6 +810,7 @@ int32_t r_rewind(quv_dataset *ds) {
 
 int32_t r_read_next(quv_dataset *ds) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   Library *lib = ds->lib;
   if (!ds->read_stmt) {
     std::string sql = select_list(ds) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
@@ -797,6 +841,7 @@ int32_t r_read_next(quv_dataset *ds) {
 
 int32_t r_read_obs(quv_dataset *ds, int64_t obs) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   if (obs < ds->options.firstobs || obs > last_obs(ds)) return QUV_DS_EOF;
   sqlite3_stmt *st = nullptr;
   std::string sql = select_list(ds) + " WHERE rowid = ?1";
@@ -835,6 +880,18 @@ int32_t r_get_char(quv_dataset *ds, int32_t varnum, char *buf, int32_t size) {
 }
 
 const char *r_record(quv_dataset *ds) { return usable(ds) ? ds->rec.data() : nullptr; }
+
+int32_t r_get_char_view(quv_dataset *ds, int32_t varnum, const char **text, int32_t *length) {
+  if (!usable(ds) || !text || !length) return QUV_DS_BAD_MODE;
+  const Variable *v = var_of(ds, varnum);
+  if (!v || v->type != QUV_VAR_CHARACTER) return QUV_DS_BAD_VARIABLE;
+  const char *at = ds->rec.data() + v->position;
+  size_t i = static_cast<size_t>(varnum - 1);
+  int32_t n = unpadded(at, i < ds->filled.size() ? std::min(ds->filled[i], v->length) : v->length);
+  *text = at;
+  *length = n;
+  return 0;
+}
 
 int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t type,
                  int32_t length, int32_t position, const char *label) {
@@ -942,34 +999,110 @@ int32_t r_put(quv_dataset *ds, int32_t varnum, const void *value, int32_t len) {
     int32_t n = std::clamp(len, 0, v->length);
     std::memmove(at, value, static_cast<size_t>(n));
     std::memset(at + n, ' ', static_cast<size_t>(v->length - n));
+    size_t i = static_cast<size_t>(varnum - 1);
+    if (i < ds->filled.size()) ds->filled[i] = v->length;
   }
   return 0;
 }
 
-// Binds the record's values (and those of bound addresses) to a statement,
-// parameters first..first+n-1.
-void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
+// Copies the values of bound addresses into the record.
+void apply_binds(quv_dataset *ds) {
+  for (size_t i = 0; i < ds->vars.size(); ++i)
+    if (ds->binds[i])
+      std::memmove(ds->rec.data() + ds->vars[i].position, ds->binds[i],
+                   static_cast<size_t>(ds->vars[i].length));
+}
+
+// Binds the values of a record (laid out as ds->rec) to a statement,
+// parameters first..first+n-1. The record must outlive the statement's step.
+void bind_record(quv_dataset *ds, sqlite3_stmt *st, int first, const char *rec) {
   for (size_t i = 0; i < ds->vars.size(); ++i) {
     const Variable &v = ds->vars[i];
-    char *at = ds->rec.data() + v.position;
-    if (ds->binds[i]) std::memmove(at, ds->binds[i], static_cast<size_t>(v.length));
+    const char *at = rec + v.position;
     int p = first + static_cast<int>(i);
     if (v.type == QUV_VAR_NUMERIC) {
       double d;
       std::memcpy(&d, at, 8);
-      if (d != d) sqlite3_bind_null(st, p);  // every NaN is the missing value
-      else sqlite3_bind_double(st, p, d);
+      if (d != d) {
+        sqlite3_bind_null(st, p);  // every NaN is the missing value
+      } else if (d >= -9007199254740992.0 && d <= 9007199254740992.0 &&
+                 d == static_cast<double>(static_cast<int64_t>(d)) && !(d == 0 && std::signbit(d))) {
+        sqlite3_bind_int64(st, p, static_cast<int64_t>(d));
+      } else {
+        sqlite3_bind_double(st, p, d);
+      }
     } else {
-      int n = v.length;
-      while (n > 0 && at[n - 1] == ' ') --n;
+      const int n = unpadded(at, v.length);
       if (n == 0) sqlite3_bind_zeroblob(st, p, 0);
       else sqlite3_bind_blob(st, p, at, n, SQLITE_STATIC);
     }
   }
 }
 
-int32_t r_add(quv_dataset *ds) {
-  if (!usable(ds)) return QUV_DS_BAD_MODE;
+// Binds the record's values (and those of bound addresses) to a statement.
+void bind_values(quv_dataset *ds, sqlite3_stmt *st, int first) {
+  apply_binds(ds);
+  bind_record(ds, st, first, ds->rec.data());
+}
+
+// Rows of one multi-row INSERT: a few hundred, within SQLite's limit on
+// parameters of a statement.
+int32_t rows_per_insert(const quv_dataset *ds) {
+  const int32_t vars = std::max<int32_t>(1, static_cast<int32_t>(ds->vars.size()));
+  return std::clamp<int32_t>(32000 / vars, 1, 1024);
+}
+
+}  // namespace
+
+// Inserts the rows kept by r_add: whole statements of rows_per_insert rows,
+// the rest one row a statement. A failure rolls the library back.
+int32_t flush_pending(quv_dataset *ds) {
+  if (ds->pending_rows == 0) return 0;
+  if (ds->broken) return QUV_DS_STORAGE;
+  DatasetStore &s = *ds->store;
+  Library *lib = ds->lib;
+  auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
+  if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
+  const size_t width = ds->rec.size();
+  const int32_t nvars = static_cast<int32_t>(ds->vars.size());
+  const int32_t many = rows_per_insert(ds);
+  int32_t done = 0;
+  if (nvars > 0 && ds->pending_rows >= many && many > 1) {
+    if (!ds->insert_many_stmt) {
+      std::string row = "(";
+      for (int32_t i = 0; i < nvars; ++i) row += i ? ", ?" : "?";
+      row += ")";
+      std::string sql = "INSERT INTO " + ds->table + " VALUES";
+      for (int32_t r = 0; r < many; ++r) sql += (r ? ", " : " ") + row;
+      if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->insert_many_stmt, nullptr) != SQLITE_OK)
+        return s.write_fail(lib, "writing " + full());
+      ds->many_rows = many;
+    }
+    for (; ds->pending_rows - done >= many; done += many) {
+      for (int32_t r = 0; r < many; ++r)
+        bind_record(ds, ds->insert_many_stmt, 1 + r * nvars,
+                    ds->pending.data() + static_cast<size_t>(done + r) * width);
+      int rc = sqlite3_step(ds->insert_many_stmt);
+      sqlite3_reset(ds->insert_many_stmt);
+      if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+    }
+  }
+  for (; done < ds->pending_rows; ++done) {
+    if (nvars > 0)
+      bind_record(ds, ds->insert_stmt, 1, ds->pending.data() + static_cast<size_t>(done) * width);
+    int rc = sqlite3_step(ds->insert_stmt);
+    sqlite3_reset(ds->insert_stmt);
+    if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+  }
+  ds->pending.clear();
+  ds->pending_rows = 0;
+  return 0;
+}
+
+namespace {
+
+int32_t r_add_many(quv_dataset *ds, const void *records, int32_t count) {
+  if (!usable(ds) || count < 0 || (count > 0 && !records)) return QUV_DS_BAD_MODE;
   DatasetStore &s = store_of(ds);
   if (ds->mode != QUV_DS_OUTPUT || !ds->defined || !ds->insert_stmt)
     return s.fail(QUV_DS_BAD_MODE, "Observations cannot be added to " + ds->member + " now.");
@@ -977,15 +1110,35 @@ int32_t r_add(quv_dataset *ds) {
   Library *lib = ds->lib;
   auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
   if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
-  if (!ds->vars.empty()) bind_values(ds, ds->insert_stmt, 1);
-  int rc = sqlite3_step(ds->insert_stmt);
-  if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
-  sqlite3_reset(ds->insert_stmt);
-  ++ds->nobs;
-  if (++lib->batch >= s.batch_rows) {
-    if (!s.commit(lib)) return s.write_fail(lib, "writing " + full());
+  const char *at = static_cast<const char *>(records);
+  const size_t width = ds->rec.size();
+  const int32_t many = rows_per_insert(ds);
+  // In slices, so that a transaction ends after batch_rows rows as with add.
+  while (count > 0) {
+    const int64_t room = std::max<int64_t>(1, s.batch_rows - lib->batch);
+    const int32_t take = static_cast<int32_t>(std::min<int64_t>(count, room));
+    ds->pending.insert(ds->pending.end(), at, at + width * static_cast<size_t>(take));
+    ds->pending_rows += take;
+    ds->nobs += take;
+    lib->batch += take;
+    at += width * static_cast<size_t>(take);
+    count -= take;
+    if (ds->pending_rows >= 4 * many) {
+      if (int32_t rc = flush_pending(ds); rc != 0) return rc;
+    }
+    if (lib->batch >= s.batch_rows) {
+      if (int32_t rc = flush_pending(ds); rc != 0) return rc;
+      if (!s.commit(lib)) return s.write_fail(lib, "writing " + full());
+    }
   }
   return 0;
+}
+
+// One observation from the values put (and the bound addresses).
+int32_t r_add(quv_dataset *ds) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  apply_binds(ds);
+  return r_add_many(ds, ds->rec.data(), 1);
 }
 
 int32_t r_update(quv_dataset *ds) {
@@ -1012,6 +1165,7 @@ int32_t r_update(quv_dataset *ds) {
 
 int32_t r_reopen(quv_dataset *ds) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   // The same connection sees its own uncommitted rows; reading starts over.
   sqlite3_finalize(ds->read_stmt);
   sqlite3_finalize(ds->index_stmt);
@@ -1024,6 +1178,7 @@ int32_t r_reopen(quv_dataset *ds) {
 int32_t r_index_define(quv_dataset *ds, const char *name, int32_t nvars, const int32_t *varnums,
                        int32_t *id) {
   if (!usable(ds) || !ds->defined || nvars < 1 || !varnums) return QUV_DS_BAD_INDEX;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   DatasetStore &s = store_of(ds);
   std::string cols;
   quv_dataset::Index ix;
@@ -1068,6 +1223,7 @@ double double_from_key(const char *k) {
 int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_cmp,
                       const char *high, int32_t high_cmp) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (int32_t rc = settle(ds); rc != 0) return rc;
   DatasetStore &s = store_of(ds);
   auto it = ds->indexes.find(id);
   if (it == ds->indexes.end()) return s.fail(QUV_DS_BAD_INDEX, "No such index on " + ds->member + ".");
@@ -1222,6 +1378,8 @@ quv_dataset_routines *DatasetStore::routines() {
     r.index_drop = r_index_drop;
     r.set_label = r_set_label;
     r.exists = r_exists;
+    r.get_char_view = r_get_char_view;
+    r.add_many = r_add_many;
     return r;
   }();
   return &t;

@@ -22,6 +22,13 @@
 // A write that fails rolls back the library's transaction: every data set
 // still being written there is then lost (its calls fail quietly after the
 // first error) and the notes of those closed in it are never written.
+//
+// Added observations are kept and inserted a few hundred rows a statement,
+// before the data set is read back, closed or its transaction committed; a
+// failure to insert them is reported by the call that inserts them. A
+// number that is a whole number of at most 53 bits is stored as an SQLite
+// integer (a few bytes; it reads back as the same double), any other one
+// as a REAL, so that -0 keeps its sign.
 #pragma once
 
 #include <cstdint>
@@ -92,6 +99,9 @@ struct quv_dataset {
   std::vector<quvhost::Variable> vars;  // visible variables, in order
   std::vector<char> rec;
   std::vector<void *> binds;  // per variable (index varnum-1)
+  // Per variable read: bytes of the value last unpacked (the rest of its
+  // place in the record is blank already).
+  std::vector<int32_t> filled;
   quvhost::DatasetOptions options;
 
   // Reading.
@@ -100,6 +110,12 @@ struct quv_dataset {
   bool read_started = false;
   // Writing.
   sqlite3_stmt *insert_stmt = nullptr;
+  // Added observations not yet inserted: whole records, `pending_rows` of
+  // them, inserted many rows a statement (see flush_pending).
+  sqlite3_stmt *insert_many_stmt = nullptr;
+  int32_t many_rows = 0;  // rows of insert_many_stmt
+  std::vector<char> pending;
+  int32_t pending_rows = 0;
   int64_t nobs = 0;
   bool broken = false;        // a write failed: the rows are lost
   bool note_on_close = false; // the note is written once the data set is saved

@@ -5,62 +5,24 @@
 
 namespace quvhost {
 
-bool BlockTable::grow() {
-  size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
-  std::vector<Slot> old;
-  try {
-    old.swap(slots_);
-    slots_.assign(capacity, Slot{});
-  } catch (...) {
-    slots_.swap(old);
-    return false;
-  }
-  mask_ = capacity - 1;
-  for (const Slot &s : old) {
-    if (!s.block) continue;
-    size_t i = home(s.block);
-    while (slots_[i].block) i = (i + 1) & mask_;
-    slots_[i] = s;
-  }
-  return true;
-}
-
-bool BlockTable::insert(void *block, size_t size) {
-  // At most half full, so that probes stay short.
-  if ((count_ + 1) * 2 > slots_.size() && !grow()) return false;
-  size_t i = home(block);
-  while (slots_[i].block) i = (i + 1) & mask_;
-  slots_[i] = Slot{block, size};
-  ++count_;
-  return true;
-}
-
-BlockTable::Slot *BlockTable::find(const void *block) {
-  if (count_ == 0 || !block) return nullptr;
-  for (size_t i = home(block);; i = (i + 1) & mask_) {
-    if (slots_[i].block == block) return &slots_[i];
-    if (!slots_[i].block) return nullptr;
-  }
-}
-
-void BlockTable::erase(Slot *slot) {
-  size_t i = static_cast<size_t>(slot - slots_.data());
-  slots_[i] = Slot{};
-  --count_;
-  // Moves back the entries of the run after the hole that may no longer
-  // be reached from their home slot.
-  for (size_t j = (i + 1) & mask_; slots_[j].block; j = (j + 1) & mask_) {
-    size_t h = home(slots_[j].block);
-    // The entry stays when its home lies cyclically in (i, j].
-    bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
-    if (stays) continue;
-    slots_[i] = slots_[j];
-    slots_[j] = Slot{};
-    i = j;
-  }
-}
-
 namespace {
+
+// In front of every block; 48 bytes, so that blocks stay 16-byte aligned.
+struct Header {
+  uint64_t check;  // kMagic ^ the header's address: a block of some pool
+  quv_pool *pool;
+  size_t size;     // as asked
+  Header *prev, *next;
+  uint64_t pad;
+};
+static_assert(sizeof(Header) == 48, "block headers keep blocks 16-byte aligned");
+
+constexpr uint64_t kMagic = 0x51564842'4c4f434bull;  // "QVHBLOCK"
+
+uint64_t check_of(const Header *h) { return kMagic ^ reinterpret_cast<uintptr_t>(h); }
+
+Header *header_of(void *p) { return reinterpret_cast<Header *>(static_cast<char *>(p) - sizeof(Header)); }
+void *block_of(Header *h) { return reinterpret_cast<char *>(h) + sizeof(Header); }
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer every freed block goes back to malloc, so that a
@@ -73,10 +35,32 @@ constexpr bool kKeepSpares = true;
 // The size class of a request (1 to 16), or 0 for blocks above 256 bytes.
 size_t size_class(size_t size) { return size > 256 ? 0 : size ? (size + 15) >> 4 : 1; }
 
+void link(quv_pool *pool, Header *h) {
+  h->prev = nullptr;
+  h->next = static_cast<Header *>(pool->first);
+  if (h->next) h->next->prev = h;
+  pool->first = h;
+  ++pool->blocks;
+}
+
+void unlink(quv_pool *pool, Header *h) {
+  if (h->prev) h->prev->next = h->next;
+  else pool->first = h->next;
+  if (h->next) h->next->prev = h->prev;
+  --pool->blocks;
+}
+
 }  // namespace
 
 void Pools::release_all(quv_pool *pool) {
-  pool->blocks.for_each([](void *block, size_t) { std::free(block); });
+  for (Header *h = static_cast<Header *>(pool->first); h;) {
+    Header *next = h->next;
+    h->check = 0;
+    std::free(h);
+    h = next;
+  }
+  pool->first = nullptr;
+  pool->blocks = 0;
   for (auto &list : pool->spare) {
     for (void *block : list) std::free(block);
     list.clear();
@@ -109,51 +93,45 @@ void *Pools::alloc(quv_pool *pool, size_t size, bool zero) {
   if (fail_after_ > 0) --fail_after_;
   if (size > limit || total_ + size > limit) return nullptr;
   const size_t cls = size_class(size);
-  void *p = nullptr;
+  Header *h = nullptr;
   if (cls && !pool->spare[cls - 1].empty()) {
-    p = pool->spare[cls - 1].back();
+    h = static_cast<Header *>(pool->spare[cls - 1].back());
     pool->spare[cls - 1].pop_back();
   } else {
     // A small block gets its class's full size, so that it can serve any
     // request of the class once it is freed.
-    p = std::malloc(cls ? cls << 4 : size);
+    h = static_cast<Header *>(std::malloc(sizeof(Header) + (cls ? cls << 4 : size)));
   }
-  if (!p) return nullptr;
+  if (!h) return nullptr;
+  h->check = check_of(h);
+  h->pool = pool;
+  h->size = size;
+  link(pool, h);
+  void *p = block_of(h);
   if (zero) std::memset(p, 0, size);
-  if (!pool->blocks.insert(p, size)) {
-    std::free(p);
-    return nullptr;
-  }
   pool->bytes += size;
   total_ += size;
   return p;
 }
 
-void Pools::free(quv_pool *pool, void *p) {
+void Pools::free(quv_pool *, void *p) {
   if (!p) return;
-  // A block freed through the wrong pool is still found: modules free by
-  // address and some pass the default pool.
-  auto release = [&](quv_pool *q) {
-    BlockTable::Slot *slot = q->blocks.find(p);
-    if (!slot) return false;
-    const size_t size = slot->size;
-    q->bytes -= size;
-    total_ -= size;
-    q->blocks.erase(slot);
-    const size_t cls = size_class(size);
-    if (kKeepSpares && cls) {
-      try {
-        q->spare[cls - 1].push_back(p);
-        return true;
-      } catch (...) {
-      }
+  Header *h = header_of(p);
+  if (h->check != check_of(h)) return;
+  quv_pool *q = h->pool;
+  unlink(q, h);
+  q->bytes -= h->size;
+  total_ -= h->size;
+  h->check = 0;
+  const size_t cls = size_class(h->size);
+  if (kKeepSpares && cls) {
+    try {
+      q->spare[cls - 1].push_back(h);
+      return;
+    } catch (...) {
     }
-    std::free(p);
-    return true;
-  };
-  if (pool && pools_.count(pool) && release(pool)) return;
-  for (auto &[raw, q] : pools_)
-    if (release(raw)) return;
+  }
+  std::free(h);
 }
 
 void Pools::destroy(quv_pool *pool) {
@@ -184,7 +162,7 @@ quv_pool *Pools::long_lived() {
 
 size_t Pools::live_blocks() const {
   size_t n = 0;
-  for (auto &[p, pool] : pools_) n += pool->blocks.size();
+  for (auto &[p, pool] : pools_) n += pool->blocks;
   return n;
 }
 

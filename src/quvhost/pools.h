@@ -1,6 +1,11 @@
 // Host memory pools. Modules take their memory from pools; a pool frees
 // every block it still holds when it is deleted, and the step's pools are
 // deleted when the step ends. Failure injection lets tests exhaust them.
+//
+// Every block carries a small header in front of it: its pool, its size
+// and its neighbours in the pool's list of blocks. Taking and giving back
+// a block touch that header only, never a table of addresses; the list lets
+// a pool free what it still holds and count it (the leak checks).
 #pragma once
 
 #include <cstddef>
@@ -10,46 +15,12 @@
 #include <string>
 #include <vector>
 
-namespace quvhost {
-
-// The blocks a pool holds, by address: an open-addressing table (linear
-// probing, deletion by backward shift), so that taking and giving back a
-// block costs no allocation of its own.
-class BlockTable {
- public:
-  struct Slot {
-    void *block = nullptr;  // null: empty
-    size_t size = 0;
-  };
-  size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  // False when the table cannot grow.
-  bool insert(void *block, size_t size);
-  Slot *find(const void *block);
-  void erase(Slot *slot);
-  template <typename F>
-  void for_each(F f) const {
-    for (const Slot &s : slots_)
-      if (s.block) f(s.block, s.size);
-  }
-
- private:
-  size_t home(const void *block) const {
-    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) * 0x9e3779b97f4a7c15ull;
-    return static_cast<size_t>(h >> 20) & mask_;
-  }
-  bool grow();
-  std::vector<Slot> slots_;
-  size_t mask_ = 0;
-  size_t count_ = 0;
-};
-
-}  // namespace quvhost
-
 struct quv_pool {
   std::string name;
   bool long_lived = false;
-  quvhost::BlockTable blocks;
+  // The blocks held: a doubly linked list through the blocks' headers.
+  void *first = nullptr;
+  size_t blocks = 0;
   size_t bytes = 0;
   // Freed small blocks kept for the pool's next requests of their size
   // class (16-byte steps up to 256 bytes): modules take and give back a
@@ -65,6 +36,9 @@ class Pools {
   quv_pool *create(const std::string &name, bool long_lived);
   quv_pool *find(const std::string &name) const;
   void *alloc(quv_pool *pool, size_t size, bool zero);
+  // Gives a block back to the pool that holds it, whichever pool is named
+  // (modules free by address and some pass the default pool). A pointer
+  // that is no pool block is left alone.
   void free(quv_pool *pool, void *p);
   void destroy(quv_pool *pool);
   // Deletes every pool that does not outlive the step.

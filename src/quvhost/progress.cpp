@@ -108,6 +108,12 @@ int32_t read_obs(quv_dataset *ds, int64_t obs) { return counted_read(g_plain.rea
 int32_t index_next(quv_dataset *ds) { return counted_read(g_plain.index_next(ds)); }
 int32_t add(quv_dataset *ds) { return counted_write(g_plain.add(ds)); }
 int32_t update(quv_dataset *ds) { return counted_write(g_plain.update(ds)); }
+int32_t add_many(quv_dataset *ds, const void *records, int32_t count) {
+  int32_t rc = g_plain.add_many(ds, records, count);
+  if (rc == 0 && count > 0)
+    if (StepProgress *p = progress()) p->count_writes(static_cast<uint64_t>(count));
+  return rc;
+}
 
 }  // namespace
 
@@ -120,6 +126,7 @@ void count_dataset_routines(quv_dataset_routines &routines) {
     routines.index_next = index_next;
     routines.add = add;
     routines.update = update;
+    routines.add_many = add_many;
   });
 }
 

@@ -41,6 +41,9 @@ class StepProgress {
 
   void count_read() { bump(reads_); }
   void count_write() { bump(writes_); }
+  void count_writes(uint64_t n) {
+    writes_.store(writes_.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
   uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
   uint64_t writes() const { return writes_.load(std::memory_order_relaxed); }
 

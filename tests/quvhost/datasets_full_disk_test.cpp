@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,7 +130,7 @@ class FullDiskStep : public ::testing::TestWithParam<Where> {
     ASSERT_EQ(quvhost::make_dataset(*s_, "docs", "keep num", {{"1"}}), 0);
     std::ofstream csv(dir_ / "d.csv");
     csv << "id,text\n";
-    for (int i = 1; i <= 10; ++i) csv << i << "," << std::string(3000, 'a' + i) << "\n";
+    for (int i = 1; i <= 10; ++i) csv << i << "," << std::string(30000, 'a' + i) << "\n";
   }
   void TearDown() override {
     s_.reset();
@@ -163,11 +164,15 @@ TEST_P(FullDiskStep, ReportsOnlyTheFailureAndKeepsTheEarlierDataSet) {
     lib = s_->datasets->library("WORK", &rc);
     ASSERT_NE(lib, nullptr);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(lib->db, "SELECT page_count FROM pragma_page_count", -1, &st, nullptr);
+    sqlite3_prepare_v2(lib->db, "SELECT page_count, page_size FROM pragma_page_count, "
+                       "pragma_page_size", -1, &st, nullptr);
     sqlite3_step(st);
     int pages = sqlite3_column_int(st, 0);
+    int pageSize = sqlite3_column_int(st, 1);
     sqlite3_finalize(st);
-    sqlite3_exec(lib->db, ("PRAGMA max_page_count = " + std::to_string(pages + 5)).c_str(),
+    // Room for about 100 KB of the 300 KB the rows take, in pages of any size.
+    int room = std::max(1, 100000 / std::max(pageSize, 1));
+    sqlite3_exec(lib->db, ("PRAGMA max_page_count = " + std::to_string(pages + room)).c_str(),
                  nullptr, nullptr, nullptr);
   }
   EXPECT_EQ(import("docs"), 1);

@@ -2,6 +2,7 @@
 // table's family and the call stubs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -378,6 +379,69 @@ TEST_F(Datasets, StubsAnswerNotServedWithoutTheFamily) {
   EXPECT_EQ(xoopen("a", -1, QUV_DS_INPUT, &ds), QUV_RC_NOT_SERVED);
   EXPECT_EQ(xoadd(nullptr), QUV_RC_NOT_SERVED);
   s_->table.datasets = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// A record of the layout (Key num at 0, Term char(6) at 8).
+std::string record(double key, const char *term) {
+  std::string r(14, ' ');
+  std::memcpy(r.data(), &key, 8);
+  std::memcpy(r.data() + 8, term, std::strlen(term));
+  return r;
+}
+
+TEST_F(Datasets, ManyRecordsAddedAtOnceAreTheObservationsAddsWouldMake) {
+  s_->datasets->batch_rows = 3;  // the records span transactions
+  quv_dataset *ds = open("work.t", QUV_DS_OUTPUT);
+  ASSERT_EQ(xvputd(ds, "Key", -1, QUV_VAR_NUMERIC, 8, -1, nullptr), 0);
+  ASSERT_EQ(xvputd(ds, "Term", -1, QUV_VAR_CHARACTER, 6, -1, nullptr), 0);
+  ASSERT_EQ(xvpute(ds), 0);
+  double one = 1;
+  ASSERT_EQ(xvput1(ds, 1, &one, 8), 0);
+  ASSERT_EQ(xvput1(ds, 2, "first", 5), 0);
+  ASSERT_EQ(xoadd(ds), 0);
+  std::string many = record(2, "bank") + record(-0.0, "river") + record(quv_missing(), "") +
+                     record(2.5, "a") + record(9007199254740993.0, "big");
+  ASSERT_EQ(xoaddn(ds, many.data(), 5), 0);
+  ASSERT_EQ(xoadd(ds), 0) << "the values put before stay for the next add";
+  int64_t nobs = 0;
+  ASSERT_EQ(xoinfo(ds, QUV_DSI_NOBS, &nobs, nullptr, 0), 0);
+  EXPECT_EQ(nobs, 7);
+  ASSERT_EQ(xoclose(ds, QUV_DS_CLOSE_KEEP), 0);
+  EXPECT_EQ(dump("work.t"),
+            "Key=1 Term=first\nKey=2 Term=bank\nKey=0 Term=river\nKey=. Term=\n"
+            "Key=2.5 Term=a\nKey=9007199254740992 Term=big\nKey=1 Term=first\n");
+  // -0 keeps its sign: it is stored as a real, whole numbers as integers.
+  ds = open("work.t", QUV_DS_INPUT);
+  ASSERT_EQ(xvreadn(ds, 3), 0);
+  double v = 0;
+  ASSERT_EQ(xvget1f(ds, 1, &v), 0);
+  EXPECT_TRUE(v == 0 && std::signbit(v));
+  xoclose(ds, QUV_DS_CLOSE_KEEP);
+}
+
+TEST_F(Datasets, ACharacterValueIsSeenByItsOwnLengthAndAShorterOneLeavesNoTail) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "work.t", "text char(20)",
+                                  {{"a long first value"}, {"short"}, {""}}),
+            0);
+  quv_dataset *ds = open("work.t", QUV_DS_INPUT);
+  const char *text = nullptr;
+  int32_t length = -1;
+  const char *expected[] = {"a long first value", "short", ""};
+  for (const char *e : expected) {
+    ASSERT_EQ(xvread(ds), 0);
+    ASSERT_EQ(xvget1v(ds, 1, &text, &length), 0);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), e);
+    char padded[20];
+    ASSERT_EQ(xvget1c(ds, 1, padded, 20), 0);
+    std::string want(e);
+    want.resize(20, ' ');
+    EXPECT_EQ(std::string(padded, 20), want) << "the record holds no rest of a longer value";
+  }
+  xoclose(ds, QUV_DS_CLOSE_KEEP);
 }
 
 }  // namespace

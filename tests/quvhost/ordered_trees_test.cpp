@@ -308,9 +308,9 @@ TEST_F(Trees, EntriesLiveInTheGivenPoolAndGoBackWhenDestroyed) {
   ASSERT_NE(pool, nullptr);
   quv_tkb_tree *t = make(QUV_TKB_KEY_INT32, 0, false, pool);
   for (int32_t i = 0; i < 50; ++i) ASSERT_EQ(tkb_insert(t, &i, 4, &i, 4, 0, nullptr, nullptr), 0);
-  EXPECT_EQ(pool->blocks.size(), 50u);
+  EXPECT_EQ(pool->blocks, 50u);
   ASSERT_EQ(tkb_destroy(t), 0);
-  EXPECT_EQ(pool->blocks.size(), 0u);
+  EXPECT_EQ(pool->blocks, 0u);
 }
 
 TEST_F(Trees, TreesInTheStepMemoryEndWithTheStepAndLongLivedOnesStay) {
