@@ -330,9 +330,9 @@ TEST(AtL13Fso, OrderedInsertionMatchesAWalkFromTheHead) {
       fso->chgLabel(fso, cell.second, cell.first);
     } else if (model.size() < 6) {
       ASSERT_NE(fso->addState(fso), 0u);
-      model.emplace_back();
+      model.emplace_back();  // may move the lists: compare through the index below
     }
-    ASSERT_EQ(listed(s), list) << "step " << step << ", state " << s;
+    ASSERT_EQ(listed(s), model[s]) << "step " << step << ", state " << s;
   }
   for (uint32_t t = 0; t < model.size(); ++t) EXPECT_EQ(listed(t), model[t]) << "state " << t;
   fso->freeTransX(fso, prev);

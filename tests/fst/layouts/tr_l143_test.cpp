@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/hooks.h"
 #include "foundation/llist.h"
 #include "foundation/plmr.h"
 #include "fst/labels.h"
@@ -126,7 +127,13 @@ TEST(TrL143, StateAndDestinationLimitsRefused) {
 TEST(TrL143, GrowthFailureReportedThroughHooks) {
   RecordingHooks hooks;
   tr_ptr tr(init_tr_l143(10));
-  EXPECT_EQ(adjust_to_size_trl143(tr.get(), 0xFFFFFFF0u), 0);
+  // An allocator that refuses, rather than a size the machine refuses: the
+  // address sanitizer ends the process on a huge request.
+  set_extern_malloc([](size_t) -> void * { return nullptr; },
+                    [](void *, size_t) -> void * { return nullptr; }, nullptr);
+  int grown = adjust_to_size_trl143(tr.get(), 100);
+  reset_extern_malloc();
+  EXPECT_EQ(grown, 0);
   EXPECT_EQ(tr->size, 10u);
   EXPECT_GE(hooks.count(), 1u);
 }
