@@ -10,9 +10,18 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_l13.h"
+#include "fst/layouts/fso_slot_common.h"
 #include "fst/props.h"
 
 namespace {
+
+using fso_slots::consecutive_states;
+using fso_slots::free_trans_x;
+using fso_slots::get_trans_x;
+using fso_slots::hold;
+using fso_slots::obsolete_delete;
+using fso_slots::obsolete_delete_first;
+using fso_slots::size_trans_x;
 
 AT_L13 *aut_of(FSOBJECT *fso) { return static_cast<AT_L13 *>(fso->fso_object); }
 
@@ -51,9 +60,6 @@ int32_t set_state_number(FSOBJECT *fso, uint32_t n) {
 }
 uint32_t first_trans(FSOBJECT *fso, uint32_t s) { return aut_of(fso)->state[s].first; }
 uint32_t next_trans(FSOBJECT *fso, uint32_t h) { return cell_at_l13_of(aut_of(fso), h)->next; }
-uint32_t size_trans_x(FSOBJECT *) { return 8; }
-void *get_trans_x(FSOBJECT *) { return kx_alloc0(8); }
-void free_trans_x(FSOBJECT *, void *cursor) { kx_free(cursor); }
 void *first_trans_x(FSOBJECT *fso, void *cursor, uint32_t s) {
   return set_cursor(cursor, aut_of(fso)->state[s].first);
 }
@@ -151,22 +157,11 @@ FSOBJECT *init_new(FSOBJECT *fso) {
   if (fresh == nullptr) free_at_l13(aut);
   return fresh;
 }
-int32_t obsolete_delete_first(FSOBJECT *, uint32_t) {
-  pup_exeption(KX_LEVEL_ERROR, "Obsolete function\n");
-  return 0;
-}
-uint32_t obsolete_delete(FSOBJECT *, uint32_t, uint32_t, uint32_t) {
-  pup_exeption(KX_LEVEL_ERROR, "Obsolete function\n");
-  return 0;
-}
 int32_t chg_label(FSOBJECT *fso, uint32_t h, uint32_t letter) {
   forget_hint_at_l13(aut_of(fso));
   cell_at_l13 *c = cell_at_l13_of(aut_of(fso), h);
   c->value = set_cel_g_13(c->value, letter);
   return 0;
-}
-void hold(ALPH_O *alph) {
-  if (alph != nullptr && alph->owner_tag == 0) ++alph->ref_count;
 }
 ALPH_O *get_alph(FSOBJECT *fso, uint32_t) {
   if (fso->alph == nullptr) {
@@ -221,8 +216,6 @@ int32_t rm_o(FSOBJECT *fso, int32_t tag) {
 }
 void free_surface(FSOBJECT *fso) { free_record(fso); }
 props *props_of(FSOBJECT *fso) { return aut_of(fso)->prop; }
-int32_t direct_access(FSOBJECT *, int32_t) { return 0; }
-int32_t consecutive_states(FSOBJECT *) { return 1; }
 int32_t assert_fso(FSOBJECT *fso) { return assert_specific_at_l13(aut_of(fso)); }
 
 void fill_slots(FSOBJECT *fso) {
@@ -270,7 +263,7 @@ void fill_slots(FSOBJECT *fso) {
   fso->rmO = rm_o;
   fso->freeSurface = free_surface;
   fso->props = props_of;
-  fso->directAccess = direct_access;
+  fso->directAccess = fso_slots::no_direct_access;
   fso->consecutiveStates = consecutive_states;
   fso->assertFSO = assert_fso;
   fso->type = FSO_TYPE_AT_L13;

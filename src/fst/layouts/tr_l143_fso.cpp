@@ -13,9 +13,18 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/tr_l143.h"
+#include "fst/layouts/fso_slot_common.h"
 #include "fst/props.h"
 
 namespace {
+
+using fso_slots::consecutive_states;
+using fso_slots::free_trans_x;
+using fso_slots::get_trans_x;
+using fso_slots::hold;
+using fso_slots::obsolete_delete;
+using fso_slots::obsolete_delete_first;
+using fso_slots::size_trans_x;
 
 const char *const kDoNotUse = "Do not use this function\n";
 
@@ -52,9 +61,6 @@ uint32_t refused_let(FSOBJECT *, uint32_t, uint32_t, uint32_t) {
   pup_exeption(KX_LEVEL_ERROR, kDoNotUse);
   return FSO_ABSENT;
 }
-uint32_t size_trans_x(FSOBJECT *) { return 8; }
-void *get_trans_x(FSOBJECT *) { return kx_alloc0(8); }
-void free_trans_x(FSOBJECT *, void *cursor) { kx_free(cursor); }
 void *first_trans_x(FSOBJECT *fso, void *cursor, uint32_t s) {
   return set_cursor(cursor, tr_of(fso)->state[s].first);
 }
@@ -110,17 +116,6 @@ int32_t add_trans(FSOBJECT *fso, uint32_t s, const uint32_t *labels, uint32_t ar
   if (tr->prop->tree == PROP_TRUE) tr->prop->tree = PROP_UNKNOWN;
   fso->nb_transitions = tr->nb_trans;
   return 1;
-}
-int32_t obsolete_delete_first(FSOBJECT *, uint32_t) {
-  pup_exeption(KX_LEVEL_ERROR, "Obsolete function\n");
-  return 0;
-}
-uint32_t obsolete_delete(FSOBJECT *, uint32_t, uint32_t, uint32_t) {
-  pup_exeption(KX_LEVEL_ERROR, "Obsolete function\n");
-  return 0;
-}
-void hold(ALPH_O *alph) {
-  if (alph != nullptr && alph->owner_tag == 0) ++alph->ref_count;
 }
 // Caches a new alphabet in *slot with a reference.
 ALPH_O *cache(ALPH_O **slot, ALPH_O *alph) {
@@ -201,8 +196,6 @@ uint32_t next_rho(FSOBJECT *, uint32_t *, uint32_t) {
   pup_exeption(KX_LEVEL_ERROR, kDoNotUse);
   return FSO_ABSENT;
 }
-int32_t direct_access(FSOBJECT *, int32_t) { return 0; }
-int32_t consecutive_states(FSOBJECT *) { return 1; }
 int32_t re_adjust(FSOBJECT *fso) {
   fso->nb_states = tr_of(fso)->nb_states;
   fso->nb_transitions = tr_of(fso)->nb_trans;
@@ -254,7 +247,7 @@ void fill_slots(FSOBJECT *fso) {
   fso->addRho = add_rho;
   fso->firstRho = first_rho;
   fso->nextRho = next_rho;
-  fso->directAccess = direct_access;
+  fso->directAccess = fso_slots::no_direct_access;
   fso->consecutiveStates = consecutive_states;
   fso->reAdjust = re_adjust;
   fso->memFSO = mem_fso;
