@@ -34,8 +34,8 @@ bench: deps
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j$(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j$(JOBS) --timeout 900
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ./scripts/sanitized-ctest.sh build-asan --output-on-failure -j$(JOBS) --timeout 900
 
 # The threaded tests (suites named Threads*) built with ThreadSanitizer:
 # the foundation's and the LEXORINE step's (documents parsed on several
