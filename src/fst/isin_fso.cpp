@@ -9,6 +9,7 @@
 #include "foundation/slp.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_layouts.h"
 #include "fst/fso_walk.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -195,7 +196,9 @@ uint32_t isin_fso(const char *string, FSOBJECT *fso, char sep1, char sep2, uint3
 }
 
 uint32_t isin_asword_det_fso(FSOBJECT *fso, const char *string) {
-  // AT_DIR_13 goes through the generic walk until its layout exists.
+  // A layout with a membership entry of its own (AT_DIR_13) answers directly.
+  const fso_layout_row *row = find_fso_layout(fso->type);
+  if (row != nullptr && row->isin_word != nullptr) return row->isin_word(fso, string);
   return isin_num_fso(fso, byte_labels(string).data());
 }
 
