@@ -152,6 +152,27 @@ TEST(DirImages, FileFormHoldsFileOffsets) {
   for (const char *w : {"a", "ab", "b", "c"}) EXPECT_EQ(isin_at_dir_13(w, back), isin_at_dir_13(w, dir)) << w;
   rm_at_dir_13(back, 0);
   rm_at_dir_13(dir, 0);
+  // The same for a TR_D143, written after a few bytes of something else: its
+  // positions are offsets in the file, not in the image.
+  AT_L13 *words = fst_test::words_at_l13({{"a", 5}, {"ab", 5}, {"b", 5}});
+  TR_D143 *tr = numbering_of(words);
+  f = fopen(path.c_str(), "w+b");
+  fwrite("12345678", 1, 8, f);
+  used = serialize_to_file_tr_d143(f, tr);
+  fclose(f);
+  EXPECT_EQ(used, mem_tr_d143(tr));
+  aligned_buffer file(used + 8);
+  f = fopen(path.c_str(), "rb");
+  ASSERT_EQ(fread(file.data(), 1, used + 8, f), used + 8);
+  fclose(f);
+  TR_D143 *tr_back = offset_pointers_tr_d143(file.data() + 8, am_bits(file.data()), 1);
+  ASSERT_NE(tr_back, nullptr);
+  uint32_t v1 = 0, v2 = 0;
+  for (const char *w : {"a", "ab", "b", "c"})
+    EXPECT_EQ(app_trans_tr_d143(&v1, w, tr_back), app_trans_tr_d143(&v2, w, tr)) << w;
+  rm_tr_d143(tr_back, 0);
+  rm_tr_d143(tr, 0);
+  free_at_l13(words);
   remove(path.c_str());
 }
 
