@@ -319,16 +319,16 @@ INSTANTIATE_TEST_SUITE_P(
                "000000/101111/1"}),
     caseName);
 
-// ---- Readers that cannot have the observation count -------------------------
+// ---- Steps that end in a reader -----------------------------------------------
 
-class UncountedFilterData : public FilterMarks {};
+class ReaderFailures : public FilterMarks {};
 
 int32_t (*g_realInfo)(quv_dataset *, int32_t, int64_t *, char *, int32_t) = nullptr;
 int32_t noObservationCount(quv_dataset *ds, int32_t item, int64_t *value, char *buf, int32_t size) {
   return item == QUV_DSI_NOBS ? QUV_DS_STORAGE : g_realInfo(ds, item, value, buf, size);
 }
 
-TEST_F(UncountedFilterData, IsRefusedWith538) {
+TEST_F(ReaderFailures, FilterDataWithoutAnObservationCountIsRefusedWith538) {
   table("work.d", "key num", {{"2"}});
   for (const char *statements : {kTermdata, kDocsIn}) {
     const std::string before = state();
@@ -345,16 +345,22 @@ TEST_F(UncountedFilterData, IsRefusedWith538) {
 }
 
 // An empty IN_WEIGHT= data set ends the step through the host's exit.
-TEST_F(UncountedFilterData, AnEmptyInWeightEndsTheStep) {
+TEST_F(ReaderFailures, AnEmptyInWeightEndsTheStep) {
   table("work.d", "_termnum_ num, weight num", {});
   clearLog();
   EXPECT_EQ(run("proc zxutil; control memloc='zs' release; weight in_weight=work.d; run;"), 1008);
   EXPECT_TRUE(saw(710, 41));
+  // The session is still there for the step to be run again.
+  ASSERT_NE(zxu(), nullptr);
+  for (int64_t k = 1; k <= 5; ++k) EXPECT_EQ(term(k).weight, 1.0) << k;
+  table("work.d", "_termnum_ num, weight num", {{"2", "0.5"}});
+  EXPECT_EQ(run("proc zxutil; control memloc='zs' release; weight in_weight=work.d; run;"), 0);
+  EXPECT_EQ(zxu(), nullptr);
 }
 
 // A creating step that fails in one of these readers: the new session
 // goes with it, and the data sets of an earlier step stay.
-TEST_F(UncountedFilterData, ACreatingStepFailingInAReaderLeavesEarlierDataSets) {
+TEST_F(ReaderFailures, ACreatingStepFailingInAReaderLeavesEarlierDataSets) {
   ASSERT_EQ(step(kOutputs), 0);
   const std::string written = outputs();
   ASSERT_EQ(step("control release;"), 0);
