@@ -382,7 +382,22 @@ TEST(AtDir13Fso, WalksAsTheSourceAcceptor) {
   EXPECT_EQ(isin_asword_det_fso(fso, "ab"), 7u);
   EXPECT_EQ(isin_asword_det_fso(fso, "abc"), FSO_ABSENT);
   EXPECT_EQ(isin_asword_from_state_det_fso(fso, "b", after_a), 7u);
+  EXPECT_EQ(isin_fso("ab", fso, '|', '|', nullptr), 7u);
   EXPECT_EQ(assert_struct_at_dir_13(dir), 1);
+  rm_fsobject(fso);
+}
+
+TEST(AtDir13Fso, GenericWalksReachBasesPastTheStateCount) {
+  // The chain "aaa": its final state's base (3 + 96) lies past the 4 states.
+  AT_DIR_13 *dir = chain_of(3);
+  FSOBJECT *fso = at_dir_13_to_fsobject(dir);
+  const uint32_t labels[] = {'a', 'a', 'a', FSO_END};
+  EXPECT_EQ(isin_num_fso(fso, labels), 5u);
+  uint32_t buffer[8];
+  EXPECT_EQ(isin_fso("aaa", fso, '|', '|', buffer), 5u);
+  EXPECT_EQ(buffer[3], FSO_END);
+  EXPECT_EQ(isin_fso("aaa", fso, '|', '|', nullptr), 5u);
+  EXPECT_EQ(isin_fso("aa", fso, '|', '|', nullptr), FSO_ABSENT);
   rm_fsobject(fso);
 }
 

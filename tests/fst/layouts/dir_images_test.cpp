@@ -252,6 +252,7 @@ TEST(DirImages, WamericanMappedFromFilesAnswersAsTheSource) {
       if (source->type == AT_DIR_13_TYPE) {
         const auto *m = static_cast<const AT_DIR_13 *>(mapped->fso_object);
         mismatches += isin_at_dir_13(w.c_str(), m) != 5;
+        if (i % 97 == 0) mismatches += isin_fso(w.c_str(), mapped, '|', '|', nullptr) != 5;
         mismatches += isin_at_dir_13(absent.c_str(), m) != FSO_ABSENT;
       } else {
         // The rank of each word is its line in byte order, less one.
