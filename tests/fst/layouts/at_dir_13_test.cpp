@@ -101,6 +101,16 @@ TEST(AtDir13Build, ByteZeroInUseMovesTheEmptyMark) {
   free_at_l13(aut);
 }
 
+TEST(AtDir13Build, TraceShowsTheStatesPlaced) {
+  set_trace_atl13_to_at_dir_13(1);
+  testing::internal::CaptureStderr();
+  AT_DIR_13 *dir = dir_of({{"ab", 5}});
+  std::string trace = testing::internal::GetCapturedStderr();
+  set_trace_atl13_to_at_dir_13(0);
+  EXPECT_EQ(trace, "Compressing 3 states: 0...3.\n");
+  rm_at_dir_13(dir, 0);
+}
+
 TEST(AtDir13Build, EveryByteUsedIsRefused) {
   AT_L13 *aut = fst_test::every_byte_at_l13();
   RecordingHooks hooks;
