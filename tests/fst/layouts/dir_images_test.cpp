@@ -33,13 +33,24 @@ struct aligned_buffer {
   std::vector<uint64_t> words;
 };
 
-// The FSOBJECT image of the object (record image, then layout image).
-std::vector<unsigned char> image_of(FSOBJECT *fso, uint64_t *written_at, aligned_buffer *keep) {
+// The FSOBJECT image of the object, built in the middle of a buffer with
+// room for a copy below it and one above it.
+struct image_room {
+  explicit image_room(uint64_t n) : buffer(3 * amem_size(n) + 64) {
+    below = buffer.data();
+    at = below + amem_size(n) + 16;
+    above = at + amem_size(n) + 16;
+  }
+  aligned_buffer buffer;
+  unsigned char *below, *at, *above;
+};
+
+std::vector<unsigned char> image_of(FSOBJECT *fso, uint64_t *written_at, image_room **room) {
   uint64_t n = fso->memFSO(fso);
-  *keep = aligned_buffer(n);
-  EXPECT_EQ(fso->serializeFSO(fso, keep->data()), n);
-  *written_at = am_bits(keep->data());
-  return std::vector<unsigned char>(keep->data(), keep->data() + n);
+  *room = new image_room(n);
+  EXPECT_EQ(fso->serializeFSO(fso, (*room)->at), n);
+  *written_at = am_bits((*room)->at);
+  return std::vector<unsigned char>((*room)->at, (*room)->at + n);
 }
 
 // The image copied to `where` and relocated there.
@@ -91,16 +102,12 @@ TEST(DirImages, RelocatedEitherWayAnswerAsTheSource) {
   FSOBJECT *numbering = tr_d143_to_fsobject(numbering_of(words));
   for (FSOBJECT *source : {acceptor, numbering}) {
     uint64_t at;
-    aligned_buffer keep(0);
-    std::vector<unsigned char> image = image_of(source, &at, &keep);
+    image_room *room;
+    std::vector<unsigned char> image = image_of(source, &at, &room);
     EXPECT_EQ(fso_image_get64(&image[FSO_IMAGE_ADDRESS_AT]), at);
     EXPECT_EQ(fso_image_get32(&image[FSO_IMAGE_TYPE_AT]), source->type);
-    aligned_buffer elsewhere(2 * image.size() + 64);
     // The image lies once below and once above where it was written.
-    unsigned char *low = at > am_bits(elsewhere.data()) ? elsewhere.data() : nullptr;
-    unsigned char *high = elsewhere.data() + amem_size(image.size());
-    for (unsigned char *where : {low, high}) {
-      if (where == nullptr) continue;
+    for (unsigned char *where : {room->below, room->above}) {
       FSOBJECT *back = relocated_at(image, at, where);
       ASSERT_NE(back, nullptr);
       EXPECT_EQ(back->type, source->type);
@@ -113,6 +120,7 @@ TEST(DirImages, RelocatedEitherWayAnswerAsTheSource) {
       }
       rm_fsobject(back);
     }
+    delete room;
   }
   rm_fsobject(acceptor);
   rm_fsobject(numbering);
@@ -122,8 +130,9 @@ TEST(DirImages, RelocatedEitherWayAnswerAsTheSource) {
 TEST(DirImages, SignFollowsTheDirectionOfTheMove) {
   FSOBJECT *acceptor = at_dir_13_to_fsobject(small_dir());
   uint64_t at;
-  aligned_buffer keep(0);
-  std::vector<unsigned char> image = image_of(acceptor, &at, &keep);
+  image_room *room;
+  std::vector<unsigned char> image = image_of(acceptor, &at, &room);
+  delete room;
   uint64_t delta;
   int sign;
   am_delta_sign(reinterpret_cast<void *>(at + 4096), at, &delta, &sign);
@@ -179,8 +188,9 @@ TEST(DirImages, FileFormHoldsFileOffsets) {
 TEST(DirImages, DamagedImagesAreRefusedWhenMapped) {
   FSOBJECT *acceptor = at_dir_13_to_fsobject(small_dir());
   uint64_t at;
-  aligned_buffer keep(0);
-  const std::vector<unsigned char> good = image_of(acceptor, &at, &keep);
+  image_room *room;
+  const std::vector<unsigned char> good = image_of(acceptor, &at, &room);
+  delete room;
   const uint64_t layout = FSO_IMAGE_RECORD_SIZE;
   const AT_DIR_13 *dir = static_cast<const AT_DIR_13 *>(acceptor->fso_object);
   const uint64_t check_at = fso_image_get64(&good[layout + 40]) - at;
@@ -226,7 +236,7 @@ TEST(DirImages, DamagedImagesAreRefusedWhenMapped) {
   rm_fsobject(acceptor);
 }
 
-TEST(DirImages, WamericanMappedFromFilesAnswersAsTheSource) {
+TEST(DirImages, WamericanRelocatedEitherWayAndMappedAnswersAsTheSource) {
   std::vector<std::string> words = fst_test::wamerican_words();
   if (words.empty()) GTEST_SKIP() << "Debian's wamerican word list is not installed";
   AT_L13 *aut = fst_test::minimal_words_at_l13(words);
@@ -237,31 +247,39 @@ TEST(DirImages, WamericanMappedFromFilesAnswersAsTheSource) {
   FSOBJECT *sources[2] = {at_dir_13_to_fsobject(dir), tr_d143_to_fsobject(numbering)};
   for (FSOBJECT *source : sources) {
     uint64_t at;
-    aligned_buffer keep(0);
-    std::vector<unsigned char> image = image_of(source, &at, &keep);
+    image_room *room;
+    std::vector<unsigned char> image = image_of(source, &at, &room);
     std::string path = temp_path();
     write_file(path, image);
-    FSOBJECT *mapped = get_mmap_fsobject(path.c_str());
+    FSOBJECT *file_mapped = get_mmap_fsobject(path.c_str());
     remove(path.c_str());  // the mapping stays
-    ASSERT_NE(mapped, nullptr);
-    EXPECT_EQ(mapped->type, source->type);
-    size_t mismatches = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-      const std::string &w = words[i];
-      std::string absent = w + "\x7f";
-      if (source->type == AT_DIR_13_TYPE) {
-        const auto *m = static_cast<const AT_DIR_13 *>(mapped->fso_object);
-        mismatches += isin_at_dir_13(w.c_str(), m) != 5;
-        if (i % 97 == 0) mismatches += isin_fso(w.c_str(), mapped, '|', '|', nullptr) != 5;
-        mismatches += isin_at_dir_13(absent.c_str(), m) != FSO_ABSENT;
-      } else {
-        // The rank of each word is its line in byte order, less one.
-        mismatches += rank_of(mapped, w.c_str()) != i;
-        mismatches += rank_of(mapped, absent.c_str()) != FSO_ABSENT;
+    ASSERT_NE(file_mapped, nullptr);
+    EXPECT_EQ(file_mapped->type, source->type);
+    // The same image relocated below and above where it was written.
+    FSOBJECT *low = relocated_at(image, at, room->below);
+    FSOBJECT *high = relocated_at(image, at, room->above);
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    for (FSOBJECT *mapped : {file_mapped, low, high}) {
+      size_t mismatches = 0;
+      for (size_t i = 0; i < words.size(); ++i) {
+        const std::string &w = words[i];
+        std::string absent = w + "\x7f";
+        if (source->type == AT_DIR_13_TYPE) {
+          const auto *m = static_cast<const AT_DIR_13 *>(mapped->fso_object);
+          mismatches += isin_at_dir_13(w.c_str(), m) != 5;
+          if (i % 97 == 0) mismatches += isin_fso(w.c_str(), mapped, '|', '|', nullptr) != 5;
+          mismatches += isin_at_dir_13(absent.c_str(), m) != FSO_ABSENT;
+        } else {
+          // The rank of each word is its line in byte order, less one.
+          mismatches += rank_of(mapped, w.c_str()) != i;
+          mismatches += rank_of(mapped, absent.c_str()) != FSO_ABSENT;
+        }
       }
+      EXPECT_EQ(mismatches, 0u) << source->type;
+      rm_fsobject(mapped);
     }
-    EXPECT_EQ(mismatches, 0u) << source->type;
-    rm_fsobject(mapped);
+    delete room;
   }
   rm_fsobject(sources[0]);
   rm_fsobject(sources[1]);
