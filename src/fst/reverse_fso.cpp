@@ -44,15 +44,21 @@ FSOBJECT *reverse_fso(FSOBJECT *fso) {
     }
   }
   const bool need_epsilon = c != FSO_ABSENT || without > 1;
-  if (e == FSO_ABSENT) e = c;
+  // A final state with transitions cannot be the new initial state: the
+  // reversed transitions come back into it, and its epsilon moves would be
+  // taken again in the middle of a word. A fresh initial state serves then,
+  // the source's initial state taking the number after the others.
+  const bool fresh = e == FSO_ABSENT && c != FSO_ABSENT;
   auto renum = [&](uint32_t s) {
+    if (fresh) return s == 0 ? n : s;
     if (e == FSO_ABSENT) return s;
     return s == e ? 0u : (s == 0 ? e : s);
   };
+  const uint32_t total = fresh ? n + 1 : n;
 
-  for (uint32_t s = 0; s < n; ++s) r->addState(r);
-  for (uint32_t s = 0; s < n; ++s) r->setStateType(r, s, 0);
-  if (e != FSO_ABSENT) r->setStateType(r, e, 5);
+  for (uint32_t s = 0; s < total; ++s) r->addState(r);
+  for (uint32_t s = 0; s < total; ++s) r->setStateType(r, s, 0);
+  if (e != FSO_ABSENT || fresh) r->setStateType(r, renum(0), 5);
   props *rp = r->props(r);
   rp->det = 3;
   rp->tree = 3;
@@ -115,7 +121,7 @@ FSOBJECT *reverse_fso(FSOBJECT *fso) {
     std::vector<uint32_t> eps(dim);
     for (uint32_t k = 0; k < dim; ++k) eps[k] = get_epsilon_fso(r, k);
     for (uint32_t i = 0; i < n; ++i)
-      if (i != e && fso->stateType(fso, i) != 0) r->addTrans(r, 0, eps.data(), renum(i));
+      if ((fresh || i != e) && fso->stateType(fso, i) != 0) r->addTrans(r, 0, eps.data(), renum(i));
   }
   return r;
 }

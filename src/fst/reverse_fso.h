@@ -6,9 +6,12 @@
 struct FSOBJECT;
 
 // A new object accepting the reversed strings. Its initial state is the
-// first final state without transitions (else the first final state with
-// some); it and the source's initial state exchange numbers, every other
-// state keeps its own. The image of the source's initial state is the only
+// first final state without transitions; it and the source's initial state
+// exchange numbers, every other state keeps its own. When every final state
+// has transitions a fresh initial state is made instead (the source's
+// initial state then takes the number n), since the reversed transitions
+// would lead back into a final state used so and its epsilon moves be taken
+// again. The image of the source's initial state is the only
 // final state (type 5). When some final state has transitions, or more than
 // one has none, the result gets epsilon labels (created after the reversed
 // transitions are in, so that they are labels no transition bears) and an

@@ -316,6 +316,26 @@ TEST(Reversal, FinalInitialStateGivesTheEmptyWord) {
   rm_fsobject(a);
 }
 
+// Every final state has transitions: the epsilon moves to the final states
+// are taken at the start only, never again in the middle of a word.
+TEST(Reversal, FinalStatesWithTransitionsGetAFreshStart) {
+  AT_L13 *aut = init_at_l13(10);
+  for (int i = 0; i < 3; ++i) add_state_atl13(aut);
+  add_tr_atl13_ordered(aut, 0, 'a', 1);
+  add_tr_atl13_ordered(aut, 1, 'b', 1);
+  add_tr_atl13_ordered(aut, 1, 'c', 2);
+  add_tr_atl13_ordered(aut, 2, 'd', 1);
+  aut->state[1].type = 5;
+  aut->state[2].type = 5;
+  FSOBJECT *a = at_l13_to_fsobject(aut);
+  FSOBJECT *r = reverse_fso(a);
+  EXPECT_EQ(r->nb_states, 4u);
+  for (const char *w : {"a", "ba", "ca", "dca", "bdca"}) EXPECT_NE(accepts(r, w), FSO_ABSENT) << w;
+  for (const char *w : {"dcca", "", "ab"}) EXPECT_EQ(accepts(r, w), FSO_ABSENT) << w;
+  rm_fsobject(r);
+  rm_fsobject(a);
+}
+
 TEST(UnanchoredExtension, NeedsADefaultOnEveryBand) {
   RecordingHooks hooks;
   FSOBJECT *a = words({"ab"});
