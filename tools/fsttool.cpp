@@ -26,6 +26,8 @@
 //                       outputs along its path (a word's rank), or 100000000
 //     compose A B OUT   A then B
 //     reverse IN OUT    the automaton of the reversed words
+//     image IN OUT      the memory image of a compact automaton, built in a
+//                       buffer and written to OUT (mapped back by image:OUT)
 // IN may be image:PATH, an image file mapped in place of a typed file.
 //
 // Automata are read by the generic loader and written in the typed file
@@ -71,7 +73,7 @@ int usage() {
       "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN | topo IN OUT\n"
       "       | tree LIST OUT | union A B OUT | inter A B OUT | minus A B OUT | equiv A B\n"
       "       | lookup IN | number IN OUT | apply IN BAND SHOW | rank IN | compose A B OUT\n"
-      "       | reverse IN OUT   (IN may be image:PATH)\n",
+      "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n",
       stderr);
   return 1;
 }
@@ -261,6 +263,34 @@ int rank(const char *path) {
   return 0;
 }
 
+// The image is built where it lies in memory (its stored positions are
+// addresses in the buffer); mapping the file relocates it by the distance
+// to where it is mapped.
+int image(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  if (fso->memFSO == nullptr || fso->serializeFSO == nullptr) {
+    fprintf(stderr, "ERROR: %s: this layout (type %u) has no memory image\n", in, fso->type);
+    rm_fsobject(fso);
+    return 1;
+  }
+  const uint64_t total = FSO_IMAGE_RECORD_SIZE + fso->memFSO(fso);
+  auto *buffer = static_cast<unsigned char *>(aligned_alloc(8, (total + 7) / 8 * 8));
+  if (buffer == nullptr) return 1;
+  memset(buffer, 0, total);
+  serialize_fso_record_image(buffer, fso, reinterpret_cast<uint64_t>(buffer), total);
+  fso->serializeFSO(fso, buffer + FSO_IMAGE_RECORD_SIZE);
+  FILE *stream = fopen(out, "wb");
+  bool written = stream != nullptr && fwrite(buffer, 1, total, stream) == total;
+  if (stream != nullptr && fclose(stream) != 0) written = false;
+  free(buffer);
+  rm_fsobject(fso);
+  if (!written) {
+    fprintf(stderr, "ERROR: %s: cannot write the image\n", out);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -313,5 +343,6 @@ int main(int argc, char **argv) {
   if (op == "rank" && argc == 3) return rank(argv[2]);
   if (op == "compose" && argc == 5) return binary(argv[2], argv[3], argv[4], compose_fso);
   if (op == "reverse" && argc == 4) return transform(argv[2], argv[3], reverse_fso);
+  if (op == "image" && argc == 4) return image(argv[2], argv[3]);
   return usage();
 }

@@ -297,3 +297,13 @@ TEST_F(FstTool, ComposeAndReverseAgreeWithOpenFst) {
   for (int i = 0; i < cases; ++i) all_equal += "11\n";
   EXPECT_EQ(results, all_equal);
 }
+
+TEST_F(FstTool, ImageOfAnEditableLayoutIsRefusedAndAMissingImageFileToo) {
+  write("list", "ab\n");
+  ASSERT_EQ(run("words " + path("list") + " " + path("w.fso")).status, 0);
+  ToolRun refused = run("image " + path("w.fso") + " " + path("w.img"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("has no memory image"), std::string::npos);
+  ToolRun missing = run("stats image:" + path("none.img"));
+  EXPECT_EQ(missing.status, 1);
+}

@@ -16,6 +16,7 @@
 #include "fst/layouts/at_l13_path.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_apply.h"
+#include "fst/layouts/tr_l143_fso.h"
 #include "fst/props.h"
 #include "fst/support/test_util.h"
 #include "support/recording_hook.h"
@@ -202,4 +203,15 @@ TEST(TrL143FileApplication, NumberingTransducerRanksAndWords) {
   };
   EXPECT_EQ(run("a\nab\nb\nc\nabc\n", 0), "a,0\nab,1\nb,2\nOUT\nOUT\n");
   EXPECT_EQ(run("1\n7\n", 1), "1,ab\n7,OUT\n");
+}
+
+TEST(TrL143MinimalityCheck, TwoEqualEndsRepeat) {
+  tr_ptr tr = make({{0, 'a', 'x', 1}, {0, 'b', 'y', 2}}, {1, 2});
+  uint32_t later = 0, earlier = 0;
+  EXPECT_EQ(check_min_tr_l143(&later, &earlier, tr.get()), 0);
+  EXPECT_EQ(later, 2u);
+  EXPECT_EQ(earlier, 1u);
+  EXPECT_EQ(tr->ref_count, 0);
+  tr_ptr distinct = make({{0, 'a', 'x', 1}}, {1});
+  EXPECT_EQ(check_min_tr_l143(&later, &earlier, distinct.get()), 1);
 }
