@@ -12,7 +12,9 @@
 #include "fst/alph_o.h"
 #include "fst/apply_trans_fso.h"
 #include "fst/det_fsobject.h"
+#include "foundation/binio.h"
 #include "fst/edit_fso.h"
+#include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "fst/labels.h"
@@ -443,4 +445,61 @@ TEST(Editing, WeightOnTheTransitionsLeavingTheStart) {
   EXPECT_EQ(transduce_string_to_long_fso("bc", ',', w, 0, 1), 7u);
   rm_fsobject(w);
   rm_fsobject(a);
+}
+
+TEST(Editing, ProjectionsOfATransducer) {
+  fst_test::install_ref_layouts();
+  FSOBJECT *q = transducer({{0, 'a', 300, 1}}, {1}, 5, TR_L143_OUT_INT);
+  const uint32_t band1[] = {1};
+  FSOBJECT *numbers = proj_fso(q, 1, band1);
+  ASSERT_NE(numbers, nullptr);
+  EXPECT_EQ(numbers->type, static_cast<uint32_t>(FSO_TYPE_AT_L44));  // an INT band is no byte automaton
+  EXPECT_EQ(numbers->nb_transitions, 1u);
+  void *c = numbers->getTransX(numbers);
+  EXPECT_EQ(numbers->labelX(numbers, numbers->firstTransX(numbers, c, 0), 0), 300u);
+  numbers->freeTransX(numbers, c);
+  rm_fsobject(numbers);
+  FSOBJECT *none = proj_fso(q, 0, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->nb_states, 2u);
+  EXPECT_EQ(none->stateType(none, 1), 5);
+  rm_fsobject(none);
+  FSOBJECT *same = swb_fso(q, 1, 1);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(transduce_string_to_long_fso("a", ',', same, 0, 1), 300u);
+  rm_fsobject(same);
+  rm_fsobject(q);
+  fst_test::uninstall_ref_layouts();
+}
+
+TEST(FileApplication, ComposesWithEveryAutomatonOfAStream) {
+  FSOBJECT *q = ab_to_xy_zy();
+  FSOBJECT *a = words({"ab", "b"});
+  FILE *in = tmpfile();
+  for (int i = 0; i < 2; ++i) {
+    kx_write_int32_t(in, 106);
+    kx_write_int32_t(in, T_FSOBJECT);
+    a->write(a, in);
+  }
+  kx_write_int32_t(in, 106);
+  kx_write_int32_t(in, 12345);  // another kind of block: passed over
+  rewind(in);
+  FILE *out = tmpfile();
+  EXPECT_EQ(apply_trans_to_aut_fso(out, in, q, 0), 2);
+  rewind(out);
+  for (int i = 0; i < 2; ++i) {
+    int32_t family = 0;
+    ASSERT_EQ(read_file_type(out, &family), T_FSOBJECT);
+    EXPECT_EQ(family, 106);
+    FSOBJECT *r = read_fsobject(out);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(accepts(r, "xy"), FSO_ABSENT);
+    EXPECT_NE(accepts(r, "zy"), FSO_ABSENT);
+    EXPECT_EQ(accepts(r, "y"), FSO_ABSENT);
+    rm_fsobject(r);
+  }
+  fclose(in);
+  fclose(out);
+  rm_fsobject(a);
+  rm_fsobject(q);
 }
