@@ -117,3 +117,17 @@ uint32_t transduce_string_fso(d_string *output, FSOBJECT *q, uint32_t in, const 
                               char separator);
 uint32_t transduce_string_fso_buff(d_string *output, FSOBJECT *q, uint32_t in, const char *text,
                                    char separator, transducer_string_fso_engine *eng);
+
+// Transduction by composition into path texts: the text becomes a linear
+// object of Q's dimension (labels cycling over the bands: one byte per
+// label when every band is CHAR, else the pieces between either separator,
+// each looked up in its band's alphabet), composed with Q on band `in`
+// against its band 0 into `result` (or a new object over Q's other bands);
+// for each path from state 0 its label texts, ":" between bands and "/"
+// between transitions, then "\n", are appended to the output. The
+// composition's answer (100000000 without result); 0 when the text cannot
+// be cut into labels or no object can be made. `pairs` may be null;
+// `labels` is not used.
+uint32_t apply_trans_string_fso(d_string *output, const char *text, FSOBJECT *q, uint32_t in,
+                                char band_separator, char label_separator, slp *pairs,
+                                FSOBJECT *result, dl_tab *labels);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -379,4 +380,108 @@ uint32_t transduce_string_fso(d_string *output, FSOBJECT *q, uint32_t in, const 
   uint32_t n = transduce_string_fso_buff(output, q, in, text, separator, eng);
   release_transduce_string_fso_engine(eng);
   return n;
+}
+
+namespace {
+
+// The labels of the text for a linear object over the bands, band after
+// band; false when a piece has no label or the last vector is incomplete.
+bool cycled_labels(const std::vector<ALPH_O *> &alphs, const char *text, char sep1, char sep2,
+                   std::basic_string<uint32_t> &out) {
+  const size_t n = alphs.size();
+  bool all_char = true;
+  for (ALPH_O *a : alphs) all_char = all_char && kind_of(a) == ALPH_KIND_CHAR;
+  if (all_char) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p)
+      out.push_back(*p);
+  } else {
+    std::string piece;
+    for (const char *p = text;; ++p) {
+      if (*p != 0 && *p != sep1 && *p != sep2) {
+        piece.push_back(*p);
+        continue;
+      }
+      if (!piece.empty() || *p != 0) {
+        ALPH_O *a = alphs[out.size() % n];
+        uint32_t label = a != nullptr && a->inString != nullptr ? a->inString(a, piece.c_str(), nullptr)
+                                                                 : FSO_ABSENT;
+        if (label == FSO_ABSENT) return false;
+        out.push_back(label);
+      }
+      piece.clear();
+      if (*p == 0) break;
+    }
+  }
+  return n > 0 && out.size() % n == 0;
+}
+
+void append_label_text(d_string *output, d_string *work, ALPH_O *alph, uint32_t label) {
+  if (alph == nullptr || alph->kind == ALPH_KIND_CHAR || alph->getDString == nullptr) {
+    d_string_add_char(output, static_cast<char>(label));
+    return;
+  }
+  alph->getDString(alph, work, label);
+  strcat_d_string(output, work->buffer != nullptr ? work->buffer : "");
+}
+
+}  // namespace
+
+uint32_t apply_trans_string_fso(d_string *output, const char *text, FSOBJECT *q, uint32_t in,
+                                char band_separator, char label_separator, slp *pairs,
+                                FSOBJECT *result, dl_tab *labels) {
+  (void)labels;
+  const uint32_t n = q->spaceDim(q);
+  std::vector<ALPH_O *> alphs(n), other;
+  std::vector<uint32_t> bands;
+  for (uint32_t k = 0; k < n; ++k) {
+    alphs[k] = q->getAlph(q, k);
+    if (k == in) continue;
+    other.push_back(alphs[k]);
+    bands.insert(bands.end(), {0, k});
+  }
+  bands.push_back(FSO_END);
+  std::basic_string<uint32_t> cut;
+  if (other.empty() || !cycled_labels(alphs, text, band_separator, label_separator, cut)) return 0;
+  FSOBJECT *string = init_fso_from_model(n, alphs.data(), 1);
+  FSOBJECT *own = result == nullptr
+                      ? init_fso_from_model(static_cast<uint32_t>(other.size()), other.data(), 1)
+                      : nullptr;
+  FSOBJECT *r = result != nullptr ? result : own;
+  uint32_t answer = 0;
+  if (string != nullptr && r != nullptr) {
+    string->clear(string);
+    string->addState(string);
+    for (size_t i = 0; i < cut.size() / n; ++i) {
+      string->addTrans(string, static_cast<uint32_t>(i), cut.data() + i * n, static_cast<uint32_t>(i + 1));
+      string->addState(string);
+    }
+    string->setStateType(string, static_cast<uint32_t>(cut.size() / n), 5);
+    answer = inter_match_1_fso(r, q, string, in, 0, bands.data(), pairs, nullptr);
+    if (answer != FSO_ABSENT && r->nb_states != 0) {
+      npath_fso *path = init_npath_fso(1000, r);
+      d_string *work = init_d_string(1000);
+      const uint32_t dim = r->spaceDim(r);
+      std::vector<uint32_t> vector(dim);
+      void *cursor = r->getTransX(r);
+      for (uint32_t t = path != nullptr ? first_npath_fso(path, r, 0) : FSO_ABSENT; t != FSO_ABSENT;
+           t = next_npath_fso(path, r)) {
+        for (uint32_t i = 0; i < path->length; ++i) {
+          std::memcpy(cursor, path->cursors + static_cast<size_t>(i) * path->cursor_size, path->cursor_size);
+          r->labelsX(r, vector.data(), cursor);
+          if (i > 0) d_string_add_char(output, '/');
+          for (uint32_t k = 0; k < dim; ++k) {
+            if (k > 0) d_string_add_char(output, ':');
+            append_label_text(output, work, r->getAlph(r, k), vector[k]);
+          }
+        }
+        d_string_add_char(output, '\n');
+      }
+      r->freeTransX(r, cursor);
+      if (path != nullptr) rm_npath_fso(path, 0);
+      free_d_string(work);
+    }
+  }
+  if (string != nullptr) rm_fsobject(string);
+  if (own != nullptr) rm_fsobject(own);
+  return answer;
 }

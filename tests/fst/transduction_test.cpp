@@ -503,3 +503,18 @@ TEST(FileApplication, ComposesWithEveryAutomatonOfAStream) {
   rm_fsobject(a);
   rm_fsobject(q);
 }
+
+// The text cut for a two-band string object: bytes alternate over the
+// bands, and only band 0's meet the transducer.
+TEST(CompositionTransduction, PathTextsOfEveryOutput) {
+  FSOBJECT *q = ab_to_xy_zy();
+  d_string_holder out;
+  EXPECT_EQ(apply_trans_string_fso(out.s, "a.b.", q, 0, ':', ',', nullptr, nullptr, nullptr), 5u);
+  std::string text = out.text();
+  EXPECT_TRUE(text == "x/y\nz/y\n" || text == "z/y\nx/y\n") << text;
+  clear_d_string(out.s);
+  EXPECT_EQ(apply_trans_string_fso(out.s, "a.c.", q, 0, ':', ',', nullptr, nullptr, nullptr), FSO_ABSENT);
+  EXPECT_STREQ(out.text(), "");
+  EXPECT_EQ(apply_trans_string_fso(out.s, "abc", q, 0, ':', ',', nullptr, nullptr, nullptr), 0u);  // odd length
+  rm_fsobject(q);
+}
