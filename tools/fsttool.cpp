@@ -277,12 +277,17 @@ int image(const char *in, const char *out) {
     rm_fsobject(fso);
     return 1;
   }
-  const uint64_t total = FSO_IMAGE_RECORD_SIZE + fso->memFSO(fso);
+  // The layout's image slot writes the record's image first, then its own.
+  const uint64_t total = fso->memFSO(fso);
   auto *buffer = static_cast<unsigned char *>(aligned_alloc(8, (total + 7) / 8 * 8));
   if (buffer == nullptr) return 1;
   memset(buffer, 0, total);
-  serialize_fso_record_image(buffer, fso, reinterpret_cast<uint64_t>(buffer), total);
-  fso->serializeFSO(fso, buffer + FSO_IMAGE_RECORD_SIZE);
+  if (fso->serializeFSO(fso, buffer) != total) {
+    fprintf(stderr, "ERROR: %s: the image could not be built\n", in);
+    free(buffer);
+    rm_fsobject(fso);
+    return 1;
+  }
   FILE *stream = fopen(out, "wb");
   bool written = stream != nullptr && fwrite(buffer, 1, total, stream) == total;
   if (stream != nullptr && fclose(stream) != 0) written = false;
