@@ -216,8 +216,8 @@ class flatTerms {
 // that spent it; nothing is timed without VERBOSE.
 struct stepTimes {
   bool on = false;
-  std::atomic<int64_t> parse{0}, fold{0};
-  int64_t read = 0, table = 0, write = 0, key = 0;
+  std::atomic<int64_t> parse{0}, fold{0}, write{0};
+  int64_t read = 0, table = 0, key = 0;
   static int64_t now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -250,6 +250,11 @@ struct docJob {
   std::vector<char> utf8;  // the dictionary parser's text in UTF-8, for the text index
   std::vector<int32_t> termNums;      // of fold.terms, once tabled
   std::atomic<bool> tabled{false};    // set by the table's thread
+  // The rows' records for OUT= and OUTOFFSET=, made by the table's thread
+  // when `made` (else the writer makes them).
+  std::vector<char> outRecords, offsetRecords;
+  int32_t outRows = 0, offsetRows = 0;
+  bool made = false;
   docFold fold;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
 };
@@ -497,6 +502,7 @@ int32_t readDocument(loopState &l, docJob &job) {
   job.documentNumber = s->documentNumber;
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
+  job.made = false;
   job.done.store(false, std::memory_order_relaxed);
   job.tabled.store(false, std::memory_order_relaxed);
   return 0;
@@ -704,8 +710,14 @@ int32_t writeDocument(loopState &l, docJob &job) {
       return fold.code ? fold.code : QUV_RC_FAILURE;
   }
   timedStretch clock(l.times.get());
-  int32_t rc = appendFold(fold, job.termNums.data(), d->out, o, d);
-  if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
+  int32_t rc = 0;
+  if (job.made) {
+    rc = addRecords(d->out, job.outRecords, job.outRows);
+    if (rc == 0 && d->outoffset) rc = addRecords(d->outoffset, job.offsetRecords, job.offsetRows);
+  } else {
+    rc = appendFold(fold, job.termNums.data(), d->out, o, d);
+    if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
+  }
   l.times->write += clock.lap();
   if (rc != 0) return rc;
   if (o->flags & PO_BUILD_INDEX) {
@@ -841,6 +853,17 @@ int32_t runPipeline(loopState &l, bool *clean) {
         nap = kNap;
         docJob &job = jobAt(seq);
         const bool more = tableDocument(l, job);
+        job.made = more;
+        if (more) {
+          // The records too, so that the writer only adds them.
+          timedStretch clock(l.times.get());
+          const stepDataSets *d = l.sets;
+          job.outRows = foldRecords(job.fold, job.termNums.data(), d->out, l.options, d, job.outRecords);
+          if (d->outoffset)
+            job.offsetRows = foldRecords(job.fold, job.termNums.data(), d->outoffset, l.options, d,
+                                         job.offsetRecords);
+          l.times->write += clock.lap();
+        }
         job.tabled.store(true, std::memory_order_release);
         ++seq;
         if (!more) break;
@@ -1043,7 +1066,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     xpslog("NOTE: LEXORINE on %d thread(s), seconds (summed over threads): reading %.3f, "
            "parsing %.3f, folding %.3f, term table %.3f, writing OUT %.3f, KEY %.3f.",
            static_cast<int>(l.arenas && !(options->flags & PO_NAMEDFILE) ? l.threads : 1),
-           sec(t.read), sec(t.parse.load()), sec(t.fold.load()), sec(t.table), sec(t.write),
+           sec(t.read), sec(t.parse.load()), sec(t.fold.load()), sec(t.table), sec(t.write.load()),
            sec(t.key));
   }
   options->statistics[0] = static_cast<double>(l.documents);
