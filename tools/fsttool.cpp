@@ -19,6 +19,14 @@
 //     equiv A B         1 when both accept the same words, else 0
 //     lookup IN         for each line of the standard input, the membership
 //                       answer (the final type, or 100000000)
+//     hf-encode FILE    FILE.hf: the file in a Huffman code over its bytes
+//     hf-decode FILE.hf the file back (FILE.hf without its suffix)
+//     codecost FILE     the average bits per value of each integer code for
+//                       the numbers of FILE (one a line)
+//     convert --layout mul_hf IN OUT
+//                       the automaton packed into a MUL_HF (an AT_L13 keeps
+//                       its own codes and can be unzipped)
+//     unzip IN OUT      the AT_L13 a MUL_HF made from one gives back
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -48,6 +56,10 @@
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/prune_fso.h"
+#include "fst/layouts/codes/code_selection.h"
+#include "fst/layouts/codes/hf_ascii.h"
+#include "fst/layouts/mul_hf.h"
+#include <vector>
 
 namespace {
 
@@ -56,7 +68,8 @@ int usage() {
       "usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n"
       "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN | topo IN OUT\n"
       "       | tree LIST OUT | union A B OUT | inter A B OUT | minus A B OUT | equiv A B\n"
-      "       | lookup IN\n",
+      "       | lookup IN | hf-encode FILE | hf-decode FILE.hf | codecost FILE\n"
+      "       | convert --layout mul_hf IN OUT | unzip IN OUT\n",
       stderr);
   return 1;
 }
@@ -205,6 +218,78 @@ int lookup(const char *path) {
   return 0;
 }
 
+// ------------------------------------------------------------ codes and MUL_HF
+
+int codecost(const char *path) {
+  FILE *in = fopen(path, "rb");
+  if (in == nullptr) {
+    fprintf(stderr, "ERROR: %s: cannot open file\n", path);
+    return 1;
+  }
+  std::vector<int32_t> values;
+  long v = 0;
+  while (fscanf(in, "%ld", &v) == 1) values.push_back(static_cast<int32_t>(v));
+  fclose(in);
+  display_cost_num(stdout, values.data(), static_cast<uint32_t>(values.size()));
+  return 0;
+}
+
+// The MUL_HF of an automaton: from an AT_L13 its acceptor form (which can
+// be unzipped), from any other layout the generic one.
+int convert_mul_hf(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  MUL_HF *mul = fso->type == FSO_TYPE_AT_L13
+                    ? at_l13_to_mul_hf(static_cast<AT_L13 *>(fso->fso_object))
+                    : fso_to_mul_hf(fso);
+  rm_fsobject(fso);
+  if (mul == nullptr) return 1;
+  FSOBJECT *packed = mul_hf_to_fsobject(mul);
+  save(out, packed);
+  rm_fsobject(packed);
+  return 0;
+}
+
+int unzip(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  if (fso->type != FSO_TYPE_MUL_HF) {
+    fprintf(stderr, "ERROR: %s: not a MUL_HF automaton\n", in);
+    return 1;
+  }
+  int32_t type = 0;
+  AT_L13 *aut = unzip_mul_hf(static_cast<MUL_HF *>(fso->fso_object), &type);
+  rm_fsobject(fso);
+  if (aut == nullptr) return 1;
+  FSOBJECT *result = at_l13_to_fsobject(aut);
+  save(out, result);
+  rm_fsobject(result);
+  return 0;
+}
+
+// The layouts `convert` can write; -1 for a layout it does not know.
+int convert(int argc, char **argv) {
+  if (argc != 6 || strcmp(argv[2], "--layout") != 0) return usage();
+  std::string layout = argv[3];
+  if (layout == "mul_hf") return convert_mul_hf(argv[4], argv[5]);
+  fprintf(stderr, "ERROR: unknown layout %s\n", argv[3]);
+  return 1;
+}
+
+// The codes and MUL_HF commands; -1 when op is none of them.
+int codes_command(const std::string &op, int argc, char **argv) {
+  if (op == "hf-encode" && argc == 3) {
+    f_encode_hf_ascii(argv[2]);
+    return 0;
+  }
+  if (op == "hf-decode" && argc == 3) {
+    f_decode_hf_ascii(argv[2]);
+    return 0;
+  }
+  if (op == "codecost" && argc == 3) return codecost(argv[2]);
+  if (op == "convert") return convert(argc, argv);
+  if (op == "unzip" && argc == 4) return unzip(argv[2], argv[3]);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -252,5 +337,6 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (op == "min" && argc == 4) return transform(argv[2], argv[3], min_op);
+  if (int done = codes_command(op, argc, argv); done >= 0) return done;
   return usage();
 }
