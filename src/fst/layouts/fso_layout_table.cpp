@@ -13,7 +13,7 @@ const fso_layout_row fso_layout_table[] = {
     {FSO_TYPE_TR_L143, "TR_L143", init_fso_tr_l143, load_bare_tr_l143, FSO_SHAPE_CHAR_PAIR,
      init_shape_tr_l143, nullptr, nullptr, 0},
     // Read-only: made by compression, never by shape.
-    {FSO_TYPE_MUL_HF, "MUL_HF", init_fso_mul_hf, nullptr, FSO_SHAPE_NONE, nullptr, nullptr, nullptr,
-     0},
+    {FSO_TYPE_MUL_HF, "MUL_HF", init_fso_mul_hf, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_mul_hf, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

@@ -101,9 +101,14 @@ void free_mul_hf(MUL_HF *mul) {
   }
   kx_free(mul->label_codes);
   kx_free(mul->alphs);
-  if (mul->prop != nullptr) free_props(mul->prop);
   if (mul->positions != nullptr) free_reg_mapping(mul->positions);
-  if (mul->bits != nullptr) free_bit_vector(mul->bits);
+  if (mul->owner_tag == -1) {  // relocated: the arrays lie in the image
+    kx_free(mul->prop);
+    if (mul->bits != nullptr) free_without_array_bit_vector(mul->bits);
+  } else {
+    if (mul->prop != nullptr) free_props(mul->prop);
+    if (mul->bits != nullptr) free_bit_vector(mul->bits);
+  }
   kx_free(mul);
 }
 

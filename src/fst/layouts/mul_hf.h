@@ -23,6 +23,7 @@ struct hf_ascii;
 struct props;
 struct reg_mapping;
 struct alpha0;
+struct plmr;
 
 constexpr int32_t MUL_HF_FROM_AT_L13 = 24;
 constexpr int32_t MUL_HF_FROM_FSO = 543;
@@ -108,7 +109,20 @@ reg_mapping *get_state_pos_mapping_mul_hf(const MUL_HF *mul);
 int32_t assert_specific_mul_hf(const MUL_HF *mul);
 int32_t assert_struct_mul_hf(MUL_HF *mul);
 
+// Memory images: the size, the image written into a buffer (its size),
+// and a heap copy over an image moved by delta (owner tag -1; it frees its
+// own records only). Null when a piece lies outside the relocation window
+// in force or the pieces do not hold together.
+uint64_t mem_mul_hf(const MUL_HF *mul);
+uint64_t serialize_mul_hf(void *buffer, const MUL_HF *mul);
+MUL_HF *offset_pointers_mul_hf(const void *image, uint64_t delta, int sign);
+MUL_HF *offset_pointers_mul_hf_with_plmr(const void *image, uint64_t delta, int sign,
+                                         plmr *region);
+
 // The FSOBJECT adapter (layout type 28343): read-only; takes a reference
 // on an object whose owner tag is 0.
 FSOBJECT *mul_hf_to_fsobject(MUL_HF *mul);
 FSOBJECT *init_fso_mul_hf();
+// A new record over the relocated MUL_HF of a mapped FSOBJECT image (the
+// row's relocation); null when the image does not relocate.
+FSOBJECT *offset_pointersFSO_mul_hf(const void *image, uint64_t delta, int sign, plmr *region);

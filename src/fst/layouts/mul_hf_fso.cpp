@@ -9,6 +9,7 @@
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/fso_checks.h"
+#include "fst/fso_image.h"
 #include "fst/labels.h"
 #include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/codes_report.h"
@@ -64,7 +65,7 @@ void release_made_alphs(FSOBJECT *fso) {
   ALPH_O **table = made_alphs(fso);
   if (table == nullptr) return;
   for (uint32_t b = 0; b < mul_of(fso)->nb_bands; ++b)
-    if (table[b] != nullptr) rm_alph_o(table[b], fso->owner_tag);
+    if (table[b] != nullptr) rm_alph_o(table[b], 0);  // held as hold() takes them
   kx_free(table);
   fso->alph = nullptr;
 }
@@ -146,6 +147,14 @@ int32_t rm_o(FSOBJECT *fso, int32_t tag) {
 void free_surface(FSOBJECT *fso) { free_record(fso); }
 props *props_of(FSOBJECT *fso) { return mul_of(fso)->prop; }
 int32_t assert_fso(FSOBJECT *fso) { return assert_specific_mul_hf(mul_of(fso)); }
+uint64_t mem_fso(FSOBJECT *fso) { return FSO_IMAGE_RECORD_SIZE + mem_mul_hf(mul_of(fso)); }
+uint64_t serialize_fso(FSOBJECT *fso, void *buffer) {
+  const uint64_t total = mem_fso(fso);
+  auto *b = static_cast<unsigned char *>(buffer);
+  serialize_fso_record_image(b, fso, reinterpret_cast<uintptr_t>(b), total);
+  serialize_mul_hf(b + FSO_IMAGE_RECORD_SIZE, mul_of(fso));
+  return total;
+}
 
 void fill_slots(FSOBJECT *fso) {
   fso->spaceDim = space_dim;
@@ -172,6 +181,8 @@ void fill_slots(FSOBJECT *fso) {
   fso->directAccess = fso_slots::no_direct_access;
   fso->consecutiveStates = fso_slots::consecutive_states;
   fso->assertFSO = assert_fso;
+  fso->memFSO = mem_fso;
+  fso->serializeFSO = serialize_fso;
   fso->type = FSO_TYPE_MUL_HF;
 }
 
@@ -202,4 +213,21 @@ int32_t assert_struct_mul_hf(MUL_HF *mul) {
   free_fso_surface(&fso);
   mul->ref_count = count > 0 ? count - 1 : 0;
   return ok;
+}
+
+FSOBJECT *offset_pointersFSO_mul_hf(const void *image, uint64_t delta, int sign, plmr *region) {
+  const void *head = fso_image_layout_head(image, delta, sign, 96);
+  if (head == nullptr) return nullptr;
+  MUL_HF *mul = offset_pointers_mul_hf_with_plmr(head, delta, sign, region);
+  if (mul == nullptr) return nullptr;
+  FSOBJECT *fso = init_fso_mul_hf();
+  if (fso == nullptr) {
+    free_mul_hf(mul);
+    return nullptr;
+  }
+  fso->owner_tag = -1;
+  fso->fso_object = mul;
+  fso->nb_states = mul->nb_states;
+  fso->nb_transitions = mul->nb_trans;
+  return fso;
 }

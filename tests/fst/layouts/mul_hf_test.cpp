@@ -9,16 +9,21 @@
 #include <gtest/gtest.h>
 
 #include "foundation/binio.h"
+#include "foundation/hash_string.h"
+#include "foundation/images.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/alp_ascii.h"
 #include "fst/alp_int.h"
+#include "fst/fso_image.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/hash_string_alph_o.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l13_words.h"
+#include "fst/layouts/codes/alpha0.h"
 #include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/hf_ascii.h"
 #include "fst/support/at_l13_samples.h"
@@ -260,6 +265,241 @@ TEST(MulHfFile, RefusesWrongTypeVersionTruncationAndDamage) {
       free_mul_hf(mul);
     }
   }
+}
+
+
+// ------------------------------------------------------------ code selection
+
+TEST(MulHfCodes, TypeCodeSwitchesToIntegersAboveByteValues) {
+  AT_L13 *aut = fst_test::words_at_l13({{"a", 1}, {"b", 1}});
+  code_o *small = build_best_stype_code_o_at_l13(aut);
+  EXPECT_EQ(small->type_code, CODE_O_HF_ASCII);
+  rm_code_o(small, 0);
+  aut->state[1].type = 256;
+  code_o *large = build_best_stype_code_o_at_l13(aut);
+  EXPECT_NE(large->type_code, CODE_O_HF_ASCII);
+  rm_code_o(large, 0);
+  RecordingHooks hooks;
+  FSOBJECT *fso = at_l13_to_fsobject(aut);
+  hf_ascii *types = build_hf_ascii_stype_fso(fso);
+  EXPECT_TRUE(hooks.saw("The type 256 of the state 1 is bigger than 255 and cannot be encoded "
+                        "with a HF_ASCII code"));
+  ASSERT_NE(types, nullptr);
+  free_hf_ascii(types);
+  free_fso_surface(&fso);
+  free_at_l13(aut);
+}
+
+TEST(MulHfCodes, EndSymbolIsTheFirstUnusedByte) {
+  AT_L13 *aut = fst_test::words_at_l13({{"\x01\x02", 5}});
+  unsigned char end = 9;
+  hf_ascii *hf = make_hf_ascii_withend_from_at_l13(aut, &end);
+  EXPECT_EQ(end, 3);
+  EXPECT_NE(hf->index[3], FSO_ABSENT);
+  free_hf_ascii(hf);
+  free_at_l13(aut);
+  // Every byte from 1 to 254 a letter: no end symbol.
+  AT_L13 *all = init_at_l13(300);
+  add_state_atl13(all);
+  add_state_atl13(all);
+  for (uint32_t b = 1; b <= 254; ++b) add_tr_atl13_ordered(all, 0, b, 1);
+  all->state[1].type = 5;
+  hf_ascii *full = make_hf_ascii_withend_from_at_l13(all, &end);
+  EXPECT_EQ(end, 0);
+  free_hf_ascii(full);
+  free_at_l13(all);
+}
+
+TEST(MulHfCodes, OffsetsAreSignedAndCosted) {
+  FSOBJECT *fso = numbering_transducer();
+  std::string listed = fst_test::text_of([&](FILE *f) { display_offset_fso(f, fso); });
+  EXPECT_EQ(listed, "1\n2\n2\n2\n-3\n");
+  alpha0 *code = build_code_fso_alpha0(fso);
+  uint32_t with = cost_state_offset_fso_alpha0(fso, code);
+  EXPECT_EQ(with, cost_state_offset_fso_alpha0(fso, nullptr));
+  EXPECT_GT(with, 0u);
+  dl_tab *labels = init_dl_tab(4);
+  EXPECT_EQ(build_label_array_fso(labels, fso, 1), 5u);
+  EXPECT_EQ(get_at_dl_tab(labels, 2), 1000);
+  free_dl_tab(labels);
+  free_alpha0(code);
+  FSOBJECT *empty = fst_test::new_ref_fso(1);
+  EXPECT_EQ(cost_state_offset_fso_alpha0(empty, nullptr), 0u);
+  rm_fsobject(empty);
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
+
+TEST(MulHfCodes, BandListIsChecked) {
+  FSOBJECT *fso = numbering_transducer();
+  RecordingHooks hooks;
+  const uint32_t too_far[] = {2, FSO_END};
+  EXPECT_EQ(hf_ascii_of_fso(fso, too_far), nullptr);
+  EXPECT_TRUE(hooks.saw("The band 2 is too large for the dimension : 2"));
+  const uint32_t both[] = {0, 1, FSO_END};
+  hf_ascii *hf = hf_ascii_of_fso(fso, both);
+  EXPECT_TRUE(hooks.saw("The band 1 has not an alphabet of type T_ALP_ASCIId"));
+  ASSERT_NE(hf, nullptr);
+  EXPECT_NE(hf->index['a'], FSO_ABSENT);
+  EXPECT_NE(hf->index[1000 & 0xFF], FSO_ABSENT);
+  free_hf_ascii(hf);
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
+
+// A band whose alphabet is neither CHAR nor INT keeps it, in the object and
+// in its file; it can be replaced only by an alphabet over the same data.
+TEST(MulHf, StringBandKeepsItsAlphabet) {
+  fst_test::install_ref_layouts();
+  ALPH_O *words = hash_string_to_alph_o(init_hash_string(16, 0));
+  uint32_t one = words->inAddString(words, "one"), two = words->inAddString(words, "two");
+  FSOBJECT *fso = fst_test::new_ref_fso(1, {words});
+  for (int i = 0; i < 2; ++i) fso->addState(fso);
+  fso->addTrans(fso, 0, &one, 1);
+  fso->addTrans(fso, 0, &two, 1);
+  fso->setStateType(fso, 1, 5);
+  MUL_HF *mul = fso_to_mul_hf(fso);
+  ASSERT_NE(mul->alphs[0], nullptr);
+  FSOBJECT *packed = mul_hf_to_fsobject(mul);
+  EXPECT_EQ(packed->getAlph(packed, 0), words);
+  std::vector<unsigned char> bytes = fst_test::bytes_of([&](FILE *f) { write_mul_hf(f, mul); });
+  FILE *stream = fst_test::stream_of(bytes);
+  MUL_HF *again = read_mul_hf(stream);
+  fclose(stream);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->alphs[0], nullptr);
+  EXPECT_EQ(again->alphs[0]->inString(again->alphs[0], "two", nullptr), two);
+  free_mul_hf(again);
+  {
+    RecordingHooks hooks;
+    AT_L13 *ab_ac = fst_test::ab_ac_at_l13();
+    FSOBJECT *plain = mul_hf_to_fsobject(at_l13_to_mul_hf(ab_ac));
+    EXPECT_EQ(plain->setAlph(plain, 0, words), 0);
+    EXPECT_TRUE(hooks.saw("Cannot change an empty alphabet."));
+    rm_fsobject(plain);
+    free_at_l13(ab_ac);
+  }
+  rm_fsobject(packed);
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
+
+// The compression trace: each state on the standard error stream, and the
+// state positions in a new temporary file whose path is printed.
+TEST(MulHf, TraceWritesThePositionsToATemporaryFile) {
+  AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}});
+  set_trace_at_l13_to_mul_hf_buff(1);
+  testing::internal::CaptureStderr();
+  MUL_HF *mul = at_l13_to_mul_hf(aut);
+  std::string text = testing::internal::GetCapturedStderr();
+  set_trace_at_l13_to_mul_hf_buff(0);
+  EXPECT_EQ(text.rfind("[0,0]:<type=", 0), 0u);
+  EXPECT_NE(text.find("- a -> 1,<- "), std::string::npos);
+  const std::string intro = "Writes the state positions in the bit vector (file ";
+  size_t at = text.find(intro);
+  ASSERT_NE(at, std::string::npos);
+  std::string path = text.substr(at + intro.size());
+  path = path.substr(0, path.find(")\n"));
+  EXPECT_EQ(path.find("stpos.foo"), std::string::npos);
+  FILE *positions = fopen(path.c_str(), "rb");
+  ASSERT_NE(positions, nullptr);
+  int state = -1, position = -1;
+  ASSERT_EQ(fscanf(positions, "%d %d", &state, &position), 2);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(position, 0);
+  fclose(positions);
+  remove(path.c_str());
+  free_mul_hf(mul);
+  free_at_l13(aut);
+}
+
+
+// ------------------------------------------------------------------ images
+
+// The image of a packed transducer (integer codes for types, a Huffman code
+// for the CHAR band, the cheapest integer code for the INT band), moved to
+// another address, relocated there, walks as the source; so does its file
+// mapped by get_mmap_fsobject.
+TEST(MulHfImage, MovedImageAndMappedFileWalkAsTheSource) {
+  FSOBJECT *fso = numbering_transducer();
+  FSOBJECT *packed = mul_hf_to_fsobject(fso_to_mul_hf(fso));
+  const uint64_t size = packed->memFSO(packed);
+  std::vector<unsigned char> built(size + 8), moved_to(size + 8);
+  unsigned char *at = built.data() + (8 - reinterpret_cast<uintptr_t>(built.data()) % 8) % 8;
+  ASSERT_EQ(packed->serializeFSO(packed, at), size);
+  unsigned char *there = moved_to.data() + (8 - reinterpret_cast<uintptr_t>(moved_to.data()) % 8) % 8;
+  memcpy(there, at, size);
+  memset(at, 0xEE, size);  // nothing may still point into the first copy
+  uint64_t delta = 0;
+  int sign = 0;
+  am_delta_sign(there, fso_image_get64(there + FSO_IMAGE_ADDRESS_AT), &delta, &sign);
+  FSOBJECT *relocated = nullptr;
+  {
+    am_relocation_window window(there, size);
+    relocated = offset_pointers_fsobject(there, delta, sign);
+  }
+  ASSERT_NE(relocated, nullptr);
+  EXPECT_EQ(relocated->type, static_cast<uint32_t>(FSO_TYPE_MUL_HF));
+  EXPECT_EQ(walk_text(relocated), walk_text(fso));
+  rm_fsobject(relocated);
+
+  std::string path = testing::TempDir() + "mul_hf_image";
+  FILE *out = fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::vector<unsigned char> file(size + 8);
+  unsigned char *f = file.data() + (8 - reinterpret_cast<uintptr_t>(file.data()) % 8) % 8;
+  packed->serializeFSO(packed, f);
+  fwrite(f, 1, size, out);
+  fclose(out);
+  FSOBJECT *mapped = get_mmap_fsobject(path.c_str());
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(walk_text(mapped), walk_text(fso));
+  rm_fsobject(mapped);
+  remove(path.c_str());
+  rm_fsobject(packed);
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
+
+// A file whose image is cut or damaged is refused by the mapping's checks,
+// never read outside the file.
+TEST(MulHfImage, DamagedMappedImagesAreRefused) {
+  AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}, {"abc", 7}, {"b", 5}});
+  FSOBJECT *packed = mul_hf_to_fsobject(at_l13_to_mul_hf(aut));
+  const uint64_t size = packed->memFSO(packed);
+  std::vector<unsigned char> image(size + 8);
+  unsigned char *f = image.data() + (8 - reinterpret_cast<uintptr_t>(image.data()) % 8) % 8;
+  packed->serializeFSO(packed, f);
+  std::string path = testing::TempDir() + "mul_hf_damaged";
+  // Half the image, or the record and a few bytes (the last byte cut may
+  // be padding, so a cut there proves nothing).
+  for (uint64_t cut : {size / 2, uint64_t{600}}) {
+    FILE *out = fopen(path.c_str(), "wb");
+    fwrite(f, 1, cut, out);
+    fclose(out);
+    RecordingHooks hooks;
+    FSOBJECT *mapped = get_mmap_fsobject(path.c_str());
+    if (mapped != nullptr) {
+      walk_text(mapped);
+      rm_fsobject(mapped);
+    }
+    EXPECT_EQ(mapped, nullptr) << cut;
+  }
+  for (uint64_t i = FSO_IMAGE_RECORD_SIZE; i < size; i += 3) {
+    std::vector<unsigned char> damaged(f, f + size);
+    damaged[i] ^= 0x5A;
+    FILE *out = fopen(path.c_str(), "wb");
+    fwrite(damaged.data(), 1, size, out);
+    fclose(out);
+    RecordingHooks hooks;
+    if (FSOBJECT *mapped = get_mmap_fsobject(path.c_str())) {
+      walk_text(mapped);
+      rm_fsobject(mapped);
+    }
+  }
+  remove(path.c_str());
+  rm_fsobject(packed);
+  free_at_l13(aut);
 }
 
 }  // namespace
