@@ -90,6 +90,7 @@ MUL_HF *init_mul_hf(uint32_t bands) {
 
 void free_mul_hf(MUL_HF *mul) {
   if (mul == nullptr) return;
+  mul_hf_release_fast(mul);
   auto release = [&](code_o *c) {
     if (c != nullptr) rm_code_o(c, mul->owner_tag);
   };
@@ -178,6 +179,7 @@ MUL_HF *fso_to_mul_hf(FSOBJECT *fso) {
   mul->nb_trans = fso->nb_transitions;
   mul->source_type = MUL_HF_FROM_FSO;
   cp_props(mul->prop, fso->props(fso));
+  mul_hf_prepare(mul);
   return mul;
 }
 
@@ -233,6 +235,7 @@ MUL_HF *at_l13_to_mul_hf_buff(AT_L13 *aut, hf_ascii *letters, code_o *offsets, c
   mul->nb_trans = aut->nb_trans;
   mul->source_type = MUL_HF_FROM_AT_L13;
   cp_props(mul->prop, aut->prop);
+  mul_hf_prepare(mul);
   return mul;
 }
 
@@ -381,7 +384,10 @@ MUL_HF *read_mul_hf(FILE *stream) {
       ok = false;
     }
   }
-  if (ok) ok = mul_hf_walk::check(mul);
+  if (ok) {
+    mul_hf_prepare(mul);
+    ok = mul_hf_walk::check(mul);
+  }
   if (!ok) {
     codes_error("Bad MUL_HF in file.");
     free_mul_hf(mul);

@@ -23,6 +23,7 @@ struct hf_ascii;
 struct props;
 struct reg_mapping;
 struct alpha0;
+struct mul_hf_fast;
 struct plmr;
 
 constexpr int32_t MUL_HF_FROM_AT_L13 = 24;
@@ -44,6 +45,7 @@ struct MUL_HF {
   reg_mapping *positions;  // nb_states + 1 values: each state's first bit, then the total
   int32_t source_type;     // MUL_HF_FROM_AT_L13 or MUL_HF_FROM_FSO
   ALPH_O **alphs;          // per band, null unless the source alphabet was neither CHAR nor INT
+  mul_hf_fast *fast;       // prefix tables of the Huffman codes (made with the object, not stored)
 };
 
 // ----------------------------------------------------------- code selection

@@ -153,8 +153,11 @@ MUL_HF *offset_pointers_mul_hf_with_plmr(const void *image, uint64_t delta, int 
       if (mul->alphs[b] == nullptr) ok = 0;
     }
   }
-  if (!ok || mul->prop == nullptr || mul->bits == nullptr || mul->positions == nullptr ||
-      mul->stype_code == nullptr || mul->offset_code == nullptr || !mul_hf_walk::check(mul)) {
+  bool whole = ok && mul->prop != nullptr && mul->bits != nullptr && mul->positions != nullptr &&
+               mul->stype_code != nullptr && mul->offset_code != nullptr;
+  for (uint32_t b = 0; whole && b < bands; ++b) whole = mul->label_codes[b] != nullptr;
+  if (whole) mul_hf_prepare(mul);
+  if (!whole || !mul_hf_walk::check(mul)) {
     free_mul_hf(mul);
     return nullptr;
   }

@@ -12,6 +12,12 @@
 
 enum : uint32_t { MUL_HF_CUR_SOURCE = 0, MUL_HF_CUR_DEST, MUL_HF_CUR_NEXT, MUL_HF_CUR_END, MUL_HF_CUR_LABELS };
 
+// Makes the prefix tables of the object's Huffman codes (label codes and
+// state type code), so that a code word is mostly read by one look-up;
+// every builder, reader and relocation calls it. Released by free_mul_hf.
+void mul_hf_prepare(MUL_HF *mul);
+void mul_hf_release_fast(MUL_HF *mul);
+
 uint32_t mul_hf_position(const MUL_HF *mul, uint32_t q);
 // The type of state q; *after gets the position after it.
 int32_t mul_hf_state_type(const MUL_HF *mul, uint32_t q, uint32_t *after);
