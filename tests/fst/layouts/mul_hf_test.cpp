@@ -26,6 +26,7 @@
 #include "fst/layouts/codes/alpha0.h"
 #include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/hf_ascii.h"
+#include "fst/layouts/codes/reg_mapping.h"
 #include "fst/support/at_l13_samples.h"
 #include "fst/support/ref_layout.h"
 #include "fst/support/test_util.h"
@@ -197,6 +198,23 @@ TEST(MulHf, SmallTypesTakeAHuffmanCode) {
   AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}, {"b", 5}});
   MUL_HF *mul = at_l13_to_mul_hf(aut);
   EXPECT_EQ(mul->stype_code->type_code, CODE_O_HF_ASCII);
+  free_mul_hf(mul);
+  free_at_l13(aut);
+}
+
+TEST(MulHf, DisplayAndStructureCheck) {
+  AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}});
+  MUL_HF *mul = at_l13_to_mul_hf(aut);
+  std::string text = fst_test::text_of([&](FILE *f) { display_mul_hf(f, mul, 0); });
+  EXPECT_EQ(text,
+            "AUTOMATON OF TYPE MUL_LH.\n\n\nNUMBER OF STATES  : 3.\nNUMBER OF TRANSITIONS : 2.\n"
+            "---  STATES  -----------.\n(0 : NOT TERMINAL; 5 : TERMINAL)\n"
+            "[0,0]:- a ->1,\n[1,0]:- b ->2,\n[2,5]:\n");
+  EXPECT_EQ(fst_test::text_of([&](FILE *f) { display_mul_hf(f, mul, 3); }),
+            "AUTOMATON OF TYPE MUL_LH.\n\n");
+  EXPECT_EQ(assert_struct_mul_hf(mul), 1);
+  EXPECT_EQ(mul->ref_count, 0);
+  EXPECT_EQ(maps_reg_mapping(0, get_state_pos_mapping_mul_hf(mul)), 0);
   free_mul_hf(mul);
   free_at_l13(aut);
 }
