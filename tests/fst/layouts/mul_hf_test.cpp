@@ -24,6 +24,8 @@
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l13_words.h"
 #include "fst/layouts/codes/alpha0.h"
+#include "fst/layouts/codes/alpha_n.h"
+#include "fst/layouts/codes/elias_codes.h"
 #include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/hf_ascii.h"
 #include "fst/layouts/codes/reg_mapping.h"
@@ -477,6 +479,48 @@ TEST(MulHfImage, MovedImageAndMappedFileWalkAsTheSource) {
   rm_fsobject(packed);
   rm_fsobject(fso);
   fst_test::uninstall_ref_layouts();
+}
+
+// Codes of every integer kind relocate inside a MUL_HF image: GAMMA
+// offsets, DELTA types, then ALPHA_N types, given to the compression.
+TEST(MulHfImage, GammaDeltaAndAlphaNCodesRelocate) {
+  AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}, {"abc", 7}, {"b", 5}, {"ba", 9}});
+  const int32_t types[] = {0, 5, 7, 9, 0, 0, 5};
+  const int32_t forward[] = {1, 2, 3, 4, 5};
+  for (code_o *stypes : {delta_to_code_o(build_delta(types, 7)),
+                         alpha_n_to_code_o(build_given_n_alpha_n(7, types, 2))}) {
+    code_o *offsets = gamma_to_code_o(build_gamma(forward, 5));
+    ASSERT_EQ(offsets->type_code, CODE_O_GAMMA);
+    // The caller keeps its codes: it holds a reference of its own.
+    ++offsets->ref_count;
+    ++stypes->ref_count;
+    MUL_HF *mul = at_l13_to_mul_hf_buff(aut, nullptr, offsets, stypes);
+    ASSERT_NE(mul, nullptr);
+    FSOBJECT *packed = mul_hf_to_fsobject(mul);
+    const uint64_t size = packed->memFSO(packed);
+    std::vector<unsigned char> built(size + 8), moved_to(size + 8);
+    unsigned char *at = built.data() + (8 - reinterpret_cast<uintptr_t>(built.data()) % 8) % 8;
+    packed->serializeFSO(packed, at);
+    unsigned char *there =
+        moved_to.data() + (8 - reinterpret_cast<uintptr_t>(moved_to.data()) % 8) % 8;
+    memcpy(there, at, size);
+    memset(at, 0xEE, size);
+    uint64_t delta = 0;
+    int sign = 0;
+    am_delta_sign(there, fso_image_get64(there + FSO_IMAGE_ADDRESS_AT), &delta, &sign);
+    FSOBJECT *relocated = nullptr;
+    {
+      am_relocation_window window(there, size);
+      relocated = offset_pointers_fsobject(there, delta, sign);
+    }
+    ASSERT_NE(relocated, nullptr);
+    EXPECT_EQ(walk_text(relocated), walk_at_l13(aut));
+    rm_fsobject(relocated);
+    rm_fsobject(packed);
+    rm_code_o(offsets, 0);
+    rm_code_o(stypes, 0);
+  }
+  free_at_l13(aut);
 }
 
 // A file whose image is cut or damaged is refused by the mapping's checks,
