@@ -31,6 +31,11 @@
 //     image IN OUT      the memory image of a compact automaton, built in a
 //                       buffer and written to OUT (mapped back by image:OUT)
 // IN may be image:PATH, an image file mapped in place of a typed file.
+//     hf-encode FILE    FILE.hf: the file in a Huffman code over its bytes
+//     hf-decode FILE.hf the file back (FILE.hf without its suffix)
+//     codecost FILE     the average bits per value of each integer code for
+//                       the numbers of FILE (one a line)
+//     unzip IN OUT      the AT_L13 a MUL_HF made from one gives back
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -68,6 +73,10 @@
 #include "fst/transduce_fso.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_fso.h"
+#include "fst/layouts/codes/code_selection.h"
+#include "fst/layouts/codes/hf_ascii.h"
+#include "fst/layouts/mul_hf.h"
+#include <vector>
 
 namespace {
 
@@ -77,7 +86,9 @@ int usage() {
       "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN | topo IN OUT\n"
       "       | tree LIST OUT | union A B OUT | inter A B OUT | minus A B OUT | equiv A B\n"
       "       | lookup IN | number IN OUT | apply IN BAND SHOW | rank IN | compose A B OUT\n"
-      "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n",
+      "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
+      "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
+      "       | convert --layout NAME IN OUT\n",
       stderr);
   return 1;
 }
@@ -300,6 +311,53 @@ int image(const char *in, const char *out) {
   return 0;
 }
 
+// ------------------------------------------------------------ codes and MUL_HF
+
+int codecost(const char *path) {
+  FILE *in = fopen(path, "rb");
+  if (in == nullptr) {
+    fprintf(stderr, "ERROR: %s: cannot open file\n", path);
+    return 1;
+  }
+  std::vector<int32_t> values;
+  long v = 0;
+  while (fscanf(in, "%ld", &v) == 1) values.push_back(static_cast<int32_t>(v));
+  fclose(in);
+  display_cost_num(stdout, values.data(), static_cast<uint32_t>(values.size()));
+  return 0;
+}
+
+int unzip(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  if (fso->type != FSO_TYPE_MUL_HF) {
+    fprintf(stderr, "ERROR: %s: not a MUL_HF automaton\n", in);
+    return 1;
+  }
+  int32_t type = 0;
+  AT_L13 *aut = unzip_mul_hf(static_cast<MUL_HF *>(fso->fso_object), &type);
+  rm_fsobject(fso);
+  if (aut == nullptr) return 1;
+  FSOBJECT *result = at_l13_to_fsobject(aut);
+  save(out, result);
+  rm_fsobject(result);
+  return 0;
+}
+
+// The codes and MUL_HF commands; -1 when op is none of them.
+int codes_command(const std::string &op, int argc, char **argv) {
+  if (op == "hf-encode" && argc == 3) {
+    f_encode_hf_ascii(argv[2]);
+    return 0;
+  }
+  if (op == "hf-decode" && argc == 3) {
+    f_decode_hf_ascii(argv[2]);
+    return 0;
+  }
+  if (op == "codecost" && argc == 3) return codecost(argv[2]);
+  if (op == "unzip" && argc == 4) return unzip(argv[2], argv[3]);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -354,5 +412,6 @@ int main(int argc, char **argv) {
   if (op == "compose" && argc == 5) return binary(argv[2], argv[3], argv[4], compose_fso);
   if (op == "reverse" && argc == 4) return transform(argv[2], argv[3], reverse_fso);
   if (op == "image" && argc == 4) return image(argv[2], argv[3]);
+  if (int done = codes_command(op, argc, argv); done >= 0) return done;
   return usage();
 }

@@ -12,6 +12,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
+#include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
 
@@ -41,6 +42,16 @@ FSOBJECT *to_tr_d143(FSOBJECT *in) {
   return out;
 }
 
+// Packed into bits: an AT_L13 keeps the acceptor form (which unzips), any
+// other layout the generic one.
+FSOBJECT *to_mul_hf(FSOBJECT *in) {
+  MUL_HF *mul = in->type == FSO_TYPE_AT_L13 ? at_l13_to_mul_hf(static_cast<AT_L13 *>(in->fso_object))
+                                            : fso_to_mul_hf(in);
+  FSOBJECT *out = mul_hf_to_fsobject(mul);
+  if (out == nullptr && mul != nullptr) free_mul_hf(mul);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -49,6 +60,7 @@ struct layout_conversion {
 const layout_conversion kConversions[] = {
     {"at_dir_13", to_at_dir_13},
     {"tr_d143", to_tr_d143},
+    {"mul_hf", to_mul_hf},
 };
 
 int usage() {

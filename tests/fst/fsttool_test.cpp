@@ -307,3 +307,31 @@ TEST_F(FstTool, ImageOfAnEditableLayoutIsRefusedAndAMissingImageFileToo) {
   ToolRun missing = run("stats image:" + path("none.img"));
   EXPECT_EQ(missing.status, 1);
 }
+
+// The codes and MUL_HF commands: a packed acceptor lists the same paths
+// and unzips to the same words; Huffman coding of a real file restores it
+// byte for byte.
+TEST_F(FstTool, ConvertToMulHfUnzipAndWholeFileCodes) {
+  write("list", "abc\nabd\nb\nbcd\n");
+  ASSERT_EQ(run("tree " + path("list") + " " + path("t.fso")).status, 0);
+  ASSERT_EQ(run("convert --layout mul_hf " + path("t.fso") + " " + path("t.mul")).status, 0);
+  EXPECT_NE(run("stats " + path("t.mul")).out.find("type 28343"), std::string::npos);
+  EXPECT_EQ(run("paths " + path("t.mul")).out, "abc\nabd\nb\nbcd\n");
+  ASSERT_EQ(run("unzip " + path("t.mul") + " " + path("u.fso")).status, 0);
+  EXPECT_EQ(run("paths " + path("u.fso")).out, "abc\nabd\nb\nbcd\n");
+  ToolRun layout = run("convert --layout nowhere " + path("t.fso") + " " + path("x"));
+  EXPECT_EQ(layout.status, 1);
+  EXPECT_NE(layout.err.find("mul_hf"), std::string::npos);  // the usage lists the layouts
+  write("nums", "1\n2\n3\n100\n");
+  ToolRun cost = run("codecost " + path("nums"));
+  EXPECT_EQ(cost.status, 0);
+  EXPECT_NE(cost.out.find("GAMMA : "), std::string::npos);
+  const char *licence = "/usr/share/common-licenses/GPL-3";
+  std::string original = slurp(licence);
+  if (original.empty()) GTEST_SKIP() << "base-files' licence texts are not installed";
+  write("text", original);
+  ASSERT_EQ(run("hf-encode " + path("text")).status, 0);
+  ASSERT_EQ(remove(path("text").c_str()), 0);
+  ASSERT_EQ(run("hf-decode " + path("text.hf")).status, 0);
+  EXPECT_EQ(slurp(path("text")), original);
+}

@@ -6,6 +6,7 @@
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
+#include "fst/layouts/mul_hf.h"
 
 namespace {
 uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
@@ -19,6 +20,9 @@ const fso_layout_row fso_layout_table[] = {
     // An editable layout: no memory image, so no relocation.
     {FSO_TYPE_TR_L143, "TR_L143", init_fso_tr_l143, load_bare_tr_l143, FSO_SHAPE_CHAR_PAIR,
      init_shape_tr_l143, nullptr, nullptr, 0},
+    // Read-only: made by compression, never by shape.
+    {FSO_TYPE_MUL_HF, "MUL_HF", init_fso_mul_hf, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_mul_hf, 0},
     // Read-only compiled layouts: images, no shapes.
     {FSO_TYPE_AT_DIR_13, "AT_DIR_13", init_fso_at_dir_13, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_at_dir_13_with_plmr, 4, isin_word_at_dir_13},
