@@ -7,29 +7,16 @@
 #include "foundation/images.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/token.h"
+#include "tokenize/tokenizer_adapter.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
 
 charset_tkize *impl(tokenizer_o *tk) { return static_cast<charset_tkize *>(tk->impl); }
 
-token *first_tokenO(tokenizer_o *tk, token *t, const char *text) {
-  return first_token_charset_tkize(t, impl(tk), text);
-}
-token *next_tokenO(tokenizer_o *tk, token *t, const char *text) {
-  return next_token_charset_tkize(t, impl(tk), text);
-}
-void writeO(tokenizer_o *tk, FILE *stream) {
-  kx_write_int32_t(stream, TKZ_KIND_CHARSET);
-  write_charset_tkize(stream, impl(tk));
-}
-void *readO(tokenizer_o *tk, FILE *stream) {
-  charset_tkize *rec = read_charset_tkize(stream);
-  tk->impl = rec;
-  tk->kind = TKZ_KIND_CHARSET;
-  return rec;
-}
-int32_t assertO(tokenizer_o *) { return 1; }
+using adapter = tkz_adapter<charset_tkize, TKZ_KIND_CHARSET, first_token_charset_tkize,
+                            next_token_charset_tkize, write_charset_tkize, read_charset_tkize>;
+
 void rmO(tokenizer_o *tk, int32_t owner) {
   if (tk->ref_count > 1) {
     if (owner == tk->owner) tk->ref_count--;
@@ -41,10 +28,7 @@ void rmO(tokenizer_o *tk, int32_t owner) {
 }
 token *getTokenO(tokenizer_o *) { return init_token(); }
 void rmTokenO(tokenizer_o *, token *t, int32_t owner) { rm_token(t, owner); }
-token *cpTokenO(tokenizer_o *, token *dst, const token *src) { return cp_token(dst, src); }
 case_semantic *caseSemanticO(tokenizer_o *) { return nullptr; }
-case_mapping *casemappingO(tokenizer_o *) { return nullptr; }
-token *set_case_typeO(tokenizer_o *, token *t, case_mapping *) { return t; }
 uint64_t memO(tokenizer_o *tk) { return TKZ_IMAGE_HEADER + mem_charset_tkize(impl(tk)); }
 uint64_t serializeO(tokenizer_o *tk, void *buffer) {
   auto *at = static_cast<unsigned char *>(buffer);
@@ -64,19 +48,11 @@ void rm_client_shmemO(tokenizer_o *tk) {
 }
 
 void fill_slots(tokenizer_o *tk) {
-  tk->kind = TKZ_KIND_CHARSET;
-  tk->first_token = first_tokenO;
-  tk->next_token = next_tokenO;
-  tk->write = writeO;
-  tk->read = readO;
-  tk->assert_fn = assertO;
+  adapter::fill(tk);
   tk->rm = rmO;
   tk->getToken = getTokenO;
   tk->rmToken = rmTokenO;
   tk->caseSemantic = caseSemanticO;
-  tk->casemapping = casemappingO;
-  tk->set_case_type = set_case_typeO;
-  tk->cpToken = cpTokenO;
   tk->mem = memO;
   tk->serialize = serializeO;
   tk->serialize_to_file = serialize_to_fileO;

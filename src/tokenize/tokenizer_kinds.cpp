@@ -1,6 +1,7 @@
 #include "tokenize/tokenizer_kinds.h"
 
 #include "tokenize/charset_tkize.h"
+#include "tokenize/gram_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -8,6 +9,8 @@ namespace {
 const tkz_kind_entry kinds[] = {
     {TKZ_KIND_CHARSET, init_tokenizer_o_charset_tkize, offset_pointersO_charset_tkize_with_plmr,
      first_token_length_tokenizer_o_charset, next_token_length_tokenizer_o_charset},
+    {TKZ_KIND_GRAM, init_tokenizer_o_gram_tokenizer, nullptr, first_token_length_tokenizer_o_gram,
+     next_token_length_tokenizer_o_gram},
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "foundation/d_string.h"
 #include "foundation/system.h"
+#include "fst/layouts/at_l13.h"
+#include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -65,3 +67,36 @@ struct TempFile {
     return out;
   }
 };
+
+// A file holding the abbreviations Mr. and e.g.
+inline const std::string &abbreviation_file() {
+  static TempFile file;
+  static bool made = false;
+  if (!made) {
+    AT_L13 *aut = init_at_l13(10);
+    add_state_atl13(aut);
+    add_path_tree_atl13(aut, 0, "Mr.", 1);
+    add_path_tree_atl13(aut, 0, "e.g.", 1);
+    save_at_l13(file.path.c_str(), aut);
+    rm_at_l13(aut, 0);
+    made = true;
+  }
+  return file.path;
+}
+
+// The grammar text of the rule tests: letters, the punctuation of English,
+// digits, the language and the abbreviations.
+inline std::string rule_test_grammar(const std::string &language, bool abbreviations = true) {
+  std::string text =
+      "ALPHABETIC=[a-zA-Z]\nSEPERATOR=[-.,;:!?'\"()]\nDIGIT=[0-9]\nLANGUAGE=" + language + "\n";
+  if (abbreviations) text += "ABREV=" + abbreviation_file() + "\n";
+  return text;
+}
+
+inline tokenizer_o *gram_from_text(const std::string &text) {
+  TempFile file(text);
+  FILE *f = std::fopen(file.path.c_str(), "r");
+  gram_tokenizer *g = read_ascii_gram_tokenizer(f);
+  std::fclose(f);
+  return gram_tokenizer_to_tokenizer_o(g);
+}

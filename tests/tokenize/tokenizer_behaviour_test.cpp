@@ -11,6 +11,7 @@
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "tokenize/charset_tkize.h"
+#include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_kinds.h"
 #include "tokenize/tokenizer_o.h"
@@ -32,8 +33,12 @@ tokenizer_o *charset_utf8() {
   return charset_tkize_to_tokenizer_o(init_from_file_charset_utf8_tkize(chars.path.c_str()));
 }
 
+tokenizer_o *gram_english() { return gram_from_text(rule_test_grammar("ENGLISH")); }
+
 std::vector<Kind> kinds() {
-  return {{"charset_table", charset_table}, {"charset_utf8", charset_utf8}};
+  return {{"charset_table", charset_table},
+          {"charset_utf8", charset_utf8},
+          {"gram_english", gram_english}};
 }
 
 class TokenizerKinds : public testing::TestWithParam<Kind> {
