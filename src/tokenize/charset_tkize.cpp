@@ -35,7 +35,7 @@ void report_unopenable(const char *path) {
 void set_token(token *t, const char *text, int32_t start, int32_t past) {
   t->start = start;
   t->end = past - 1;
-  ncpy_d_string(t->word, text + start, static_cast<uint64_t>(past - start));
+  set_text_token(t, text + start, static_cast<uint64_t>(past - start));
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ struct fpat_legacy_block {
   unsigned char *t_bytes;
 };
 
+// An automaton's transitions as flat arrays the matchers read directly:
+// state s's transitions are entries first[s] .. first[s + 1] - 1.
+struct fpat_flat {
+  uint32_t states;
+  uint32_t *first;
+  unsigned char *labels;
+  uint32_t *targets;
+  int32_t *values;
+};
+
 struct fpat {
   int32_t ref_count;
   int32_t owner;
@@ -75,6 +85,9 @@ struct fpat {
   unsigned char *break_table;    // 256 bytes
   uint32_t subset_count;
   fpat **subsets;
+  // Flat forms of the two automata, made by atd_fpat (not stored).
+  fpat_flat *forward_flat;
+  fpat_flat *reverse_flat;
 };
 
 struct fpat_engine {
@@ -149,5 +162,9 @@ fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *text
 // Builds a set from an acyclic AT_L13 pattern automaton whose final values
 // are the patterns' values (released by the call).
 fpat *build_from_acyclic_at_l13_fpat(FSOBJECT *pattern);
+// Makes the flat forms of the set's automata (and its sub-sets'), which the
+// matchers then read instead of the automata.
 void atd_fpat(fpat *f);
+fpat_flat *flatten_fpat_automaton(FSOBJECT *fso);
+void free_fpat_flat(fpat_flat *flat);
 void at_l13_at_dir_13_fpat(fpat *f, int32_t numbering);

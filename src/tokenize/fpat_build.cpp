@@ -1,5 +1,6 @@
 // The forward matching automaton of a pattern automaton, and pattern sets
 // built from strings.
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
+#include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
@@ -232,8 +234,52 @@ fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *text
   return f;
 }
 
+fpat_flat *flatten_fpat_automaton(FSOBJECT *fso) {
+  // Default labels stand for every other byte: such automata stay generic.
+  props *p = fso->props(fso);
+  if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE) return nullptr;
+  uint32_t n = fso->nb_states;
+  auto *flat = static_cast<fpat_flat *>(kx_alloc0(sizeof(fpat_flat)));
+  flat->states = n;
+  flat->first = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * (n + 1)));
+  flat->values = static_cast<int32_t *>(kx_alloc(sizeof(int32_t) * (n ? n : 1)));
+  std::vector<unsigned char> labels;
+  std::vector<uint32_t> targets;
+  void *cursor = fso->getTransX(fso);
+  for (uint32_t s = 0; s < n; ++s) {
+    flat->first[s] = static_cast<uint32_t>(labels.size());
+    flat->values[s] = fso->stateType(fso, s);
+    for (const Labelled &tr : transitions(fso, cursor, s)) {
+      if (tr.label > 255 || tr.target >= n) continue;
+      labels.push_back(static_cast<unsigned char>(tr.label));
+      targets.push_back(tr.target);
+    }
+  }
+  fso->freeTransX(fso, cursor);
+  flat->first[n] = static_cast<uint32_t>(labels.size());
+  flat->labels = static_cast<unsigned char *>(kx_alloc(labels.size() + 1));
+  flat->targets = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * (targets.size() + 1)));
+  std::copy(labels.begin(), labels.end(), flat->labels);
+  std::copy(targets.begin(), targets.end(), flat->targets);
+  return flat;
+}
+
+void free_fpat_flat(fpat_flat *flat) {
+  if (!flat) return;
+  kx_free(flat->first);
+  kx_free(flat->values);
+  kx_free(flat->labels);
+  kx_free(flat->targets);
+  kx_free(flat);
+}
+
 // The direct-access layout of the automata comes with that layout; until
-// then the sets keep their AT_L13 automata, which the matchers read alike.
+// then the sets keep their AT_L13 automata and gain the flat forms, which
+// the matchers read directly.
 void atd_fpat(fpat *f) { at_l13_at_dir_13_fpat(f, 0); }
 
-void at_l13_at_dir_13_fpat(fpat *, int32_t) {}
+void at_l13_at_dir_13_fpat(fpat *f, int32_t) {
+  if (f->forward_fso && !f->forward_flat) f->forward_flat = flatten_fpat_automaton(f->forward_fso);
+  if (f->reverse_aut && !f->reverse_flat) f->reverse_flat = flatten_fpat_automaton(f->reverse_aut);
+  for (uint32_t i = 0; i < f->subset_count; ++i) at_l13_at_dir_13_fpat(f->subsets[i], 0);
+}

@@ -19,18 +19,30 @@ constexpr uint32_t NONE = 100000000;
 // label when the properties declare one.
 struct Walker {
   FSOBJECT *fso;
-  void *cursor;
+  const fpat_flat *flat;
+  void *cursor = nullptr;
   uint32_t default_label = NONE;
-  explicit Walker(FSOBJECT *f) : fso(f), cursor(f->getTransX(f)) {
+  Walker(FSOBJECT *f, const fpat_flat *flat_form) : fso(f), flat(flat_form) {
+    if (flat) return;
+    cursor = f->getTransX(f);
     props *p = f->props(f);
     if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE)
       default_label = p->defaults[0];
   }
-  ~Walker() { fso->freeTransX(fso, cursor); }
+  ~Walker() {
+    if (cursor) fso->freeTransX(fso, cursor);
+  }
   Walker(const Walker &) = delete;
   Walker &operator=(const Walker &) = delete;
   // The arrival on the label, or -1.
   int64_t step(uint32_t state, uint32_t label) {
+    if (flat) {
+      uint32_t from = flat->first[state];
+      uint32_t to = flat->first[state + 1];
+      const void *at = std::memchr(flat->labels + from, static_cast<int>(label), to - from);
+      if (!at) return -1;
+      return flat->targets[static_cast<const unsigned char *>(at) - flat->labels];
+    }
     if (!fso->firstTransLetX(fso, cursor, state, label, 0)) return -1;
     return fso->arrStateX(fso, cursor);
   }
@@ -39,8 +51,11 @@ struct Walker {
     if (to < 0 && default_label != NONE) to = step(state, default_label);
     return to;
   }
-  int32_t value(uint32_t state) { return fso->stateType(fso, state); }
+  int32_t value(uint32_t state) { return flat ? flat->values[state] : fso->stateType(fso, state); }
 };
+
+// An automaton the walks can start in: it has its start state.
+bool usable(const FSOBJECT *fso) { return fso && fso->nb_states > 0; }
 
 // The text the matchers read: the string itself, or a copy with the start
 // and end markers the forward automaton's properties ask for.
@@ -85,7 +100,7 @@ int32_t first_subset_answer(fpat *f, One one) {
 int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values, const char *str,
                                    int32_t max_positions, fpat *f, int32_t match_type,
                                    int32_t count) {
-  if (!f->reverse_aut || !f->failure_tab || !f->forward_fso) return count;
+  if (!usable(f->reverse_aut) || !f->failure_tab || !usable(f->forward_fso)) return count;
   if (match_type < 0 || match_type > 3) {
     pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
     match_type = 0;
@@ -93,8 +108,8 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values
   Anchored a(f->forward_fso, str);
   const unsigned char *s = a.text;
   const int32_t shift = a.shift;
-  Walker forward(f->forward_fso);
-  Walker reverse(f->reverse_aut);
+  Walker forward(f->forward_fso, f->forward_flat);
+  Walker reverse(f->reverse_aut, f->reverse_flat);
   const int32_t *fail = f->failure_tab->cells;
   uint32_t state = 0;
   for (int32_t i = 0; s[i] && i < max_positions; ++i) {
@@ -173,9 +188,9 @@ int32_t first_match_fpat() { return 0; }
 int32_t str_match_fpat() { return 0; }
 
 int32_t string_is_prefix_fpat_internal(int32_t *value, const char *text, fpat *f) {
-  if (!f->forward_fso) return 0;
+  if (!usable(f->forward_fso)) return 0;
   Anchored a(f->forward_fso, text);
-  Walker forward(f->forward_fso);
+  Walker forward(f->forward_fso, f->forward_flat);
   uint32_t state = 0;
   for (const unsigned char *p = a.text; *p; ++p) {
     int64_t to = forward.step(state, *p);
@@ -191,9 +206,9 @@ int32_t string_is_prefix_fpat(int32_t *value, const char *text, fpat *f) {
 }
 
 int32_t string_has_prefix_fpat_internal(int32_t *value, const char *text, fpat *f) {
-  if (!f->forward_fso) return 0;
+  if (!usable(f->forward_fso)) return 0;
   Anchored a(f->forward_fso, text);
-  Walker forward(f->forward_fso);
+  Walker forward(f->forward_fso, f->forward_flat);
   uint32_t state = 0;
   for (const unsigned char *p = a.text; *p; ++p) {
     int64_t to = forward.step(state, *p);
@@ -213,9 +228,10 @@ int32_t lookup_string_fpat_internal(int32_t *value, void *, const char *text, fp
   Anchored a(forward_fso, text);
   size_t n = std::strlen(reinterpret_cast<const char *>(a.text));
   if (f->reverse_aut) {
+    if (!usable(f->reverse_aut)) return 0;
     // Backwards through the reverse automaton; the value less 1 (so -1 when
     // not found), as the set's values are stored plus 1 where they may be 0.
-    Walker reverse(f->reverse_aut);
+    Walker reverse(f->reverse_aut, f->reverse_flat);
     uint32_t r = 0;
     for (size_t k = n; k > 0; --k) {
       int64_t to = reverse.step(r, a.text[k - 1]);
@@ -228,8 +244,8 @@ int32_t lookup_string_fpat_internal(int32_t *value, void *, const char *text, fp
     *value = reverse.value(r) - 1;
     return reverse.value(r) != 0 ? 1 : 0;
   }
-  if (!forward_fso) return 0;
-  Walker forward(forward_fso);
+  if (!usable(forward_fso)) return 0;
+  Walker forward(forward_fso, f->forward_flat);
   uint32_t state = 0;
   for (size_t k = 0; k < n; ++k) {
     int64_t to = forward.step(state, a.text[k]);

@@ -1,4 +1,5 @@
 // The walk of the grammar-file tokenizer.
+#include <algorithm>
 #include <cstring>
 
 #include "encodings/unicode/case_semantic.h"
@@ -24,7 +25,7 @@ struct Walk {
 token *finish(token *t, const char *text, int32_t start, int32_t past) {
   t->start = start;
   t->end = past - 1;
-  ncpy_d_string(t->word, text + start, static_cast<uint64_t>(past - start));
+  set_text_token(t, text + start, static_cast<uint64_t>(past - start));
   return t;
 }
 
@@ -61,10 +62,14 @@ token *word(const Walk &w, token *t, const char *text, int32_t p) {
   const uchar *s = w.s;
   const gram_tokenizer *g = w.g;
   int32_t q = p;
+  bool run_dash = false;
   // Dotted words: the alphabetic run, then '.' and a letter.
   while (s[q] && q < w.limit &&
-         (w.alpha(q) || (g->glue_dashes && s[q] == '-' && s[q + 1] && w.alpha(q + 1))))
+         (w.alpha(q) || (g->glue_dashes && s[q] == '-' && s[q + 1] && w.alpha(q + 1)))) {
+    run_dash |= s[q] == '-';
     ++q;
+  }
+  const int32_t run_end = q;
   int32_t past = -1;
   if (q > p && s[q] == '.' && s[q + 1] && w.alpha(q + 1)) {
     while (s[q] == '.' || (s[q] && w.alpha(q))) ++q;
@@ -72,11 +77,14 @@ token *word(const Walk &w, token *t, const char *text, int32_t p) {
   } else if ((past = abbreviation_end(w, p, t)) < 0) {
     q = p;
     if (s[p] && w.alpha(p)) {
-      if (starts_with(s + p, "www") || starts_with(s + p, "http")) t->type = GRAM_TYPE_WEB;
+      if ((s[p] == 'w' || s[p] == 'h') && (starts_with(s + p, "www") || starts_with(s + p, "http")))
+        t->type = GRAM_TYPE_WEB;
       if (s[p] == 'w' && s[p + 1] == '/') {
         past = p + 2;
       } else {
-        q = p + 1;
+        // The alphabetic run already read continues every kind of word.
+        q = std::max(p + 1, run_end);
+        if (t->type == GRAM_TYPE_WORD && run_dash) t->hyphen = 1;
       }
     }
     if (past < 0) {

@@ -1,5 +1,7 @@
 #include "tokenize/token.h"
 
+#include <cstring>
+
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
@@ -41,10 +43,25 @@ token *cp_token(token *dst, const token *src) {
   dst->sentence_end = src->sentence_end;
   dst->case_class = src->case_class;
   dst->hyphen = src->hyphen;
-  memcpy_d_string(dst->word, src->word->buffer, src->word->length);
+  set_text_token(dst, src->word->buffer, src->word->length);
   dst->type = src->type;
   dst->sent_id = src->sent_id;
   return dst;
+}
+
+void set_text_token(token *t, const char *bytes, uint64_t n) {
+  d_string *w = t->word;
+  if (n + 1 < w->capacity) {
+    // The walks' hot path: the text fits the buffer it replaces.
+    std::memcpy(w->buffer, bytes, n);
+    w->buffer[n] = 0;
+    w->length = n;
+    return;
+  }
+  // With the old length at 0 the string grows only for a longer text, so
+  // records reused across texts stop allocating.
+  w->length = 0;
+  memcpy_d_string(w, bytes, n);
 }
 
 int32_t assert_struct_token(const token *t) { return assert_struct_d_string(t->word); }

@@ -48,6 +48,8 @@ void rm_token(token *t, int32_t owner);
 // kind scratch, automaton-kind fields and sub-tokens stay as they were.
 token *cp_token(token *dst, const token *src);
 int32_t assert_struct_token(const token *t);
+// Replaces the token's text by n bytes (no NUL among them).
+void set_text_token(token *t, const char *bytes, uint64_t n);
 const char *f_token_nth_subtoken(const token *t, int32_t index);
 
 int32_t f_token_start(const token *t);

@@ -187,8 +187,9 @@ TEST_P(PatternSetVersions, WrittenByDateAndReadBackWithTheirFields) {
   EXPECT_EQ(back->break_table != nullptr, v >= 8);
   EXPECT_EQ(back->word_separator, v >= 9 ? '|' : 0);
   // The information's own version follows the date: numbers from 20030121.
-  if (back->info)
+  if (back->info) {
     EXPECT_EQ(get_num_info_fpat(1, back), c.date == 0 || c.date >= 20030121 ? 12 : 100000000);
+  }
   dl_tab *p1 = init_dl_tab(4), *p2 = init_dl_tab(4), *v1 = init_dl_tab(4), *v2 = init_dl_tab(4);
   f->subset_count = 0;  // compare the set's own matches
   uint32_t kept = back->subset_count;

@@ -70,6 +70,9 @@ class PatternMatchTypes : public testing::TestWithParam<TypeCase> {};
 TEST_P(PatternMatchTypes, Ushers) {
   fpat *f = set_of(ushers_patterns);
   EXPECT_EQ(matches(f, "ushers", GetParam().type), GetParam().expected);
+  atd_fpat(f);  // the flat forms answer alike
+  ASSERT_NE(f->forward_flat, nullptr);
+  EXPECT_EQ(matches(f, "ushers", GetParam().type), GetParam().expected);
   rm_fpat(f, 0);
 }
 
@@ -197,7 +200,9 @@ TEST(ForwardAutomaton, AcyclicFormPairsAndGeneralFormReuse) {
     int32_t count = 0;
     FSOBJECT *f = build_forward_fso_fpat(failure, &count, p);
     EXPECT_EQ(count, acyclic ? 4 : 3);
-    if (acyclic) EXPECT_EQ(get_at_dl_tab(failure, 3), 2);  // (2,2) fails to (2,0)
+    if (acyclic) {
+      EXPECT_EQ(get_at_dl_tab(failure, 3), 2);  // (2,2) fails to (2,0)
+    }
     EXPECT_EQ(f->stateType(f, 2), 5);
     rm_fsobject(f);
     rm_fsobject(p);
@@ -266,6 +271,23 @@ TEST(PatternSetCorpus, TwentyThousandWordsOverTheLicencesEqualANaiveSearch) {
     atd_fpat(set);
   }
   rm_fpat(set, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PatternSets, AutomataWithoutStatesMatchNothing) {
+  fpat *f = init_fpat();
+  f->forward_fso = at_l13_to_fsobject(init_at_l13(1));
+  f->reverse_aut = at_l13_to_fsobject(init_at_l13(1));
+  f->failure_tab = init_dl_tab(1);
+  EXPECT_TRUE(matches(f, "ushers", 0).empty());
+  int32_t value = 0;
+  EXPECT_EQ(string_is_prefix_fpat(&value, "a", f), 0);
+  EXPECT_EQ(string_has_prefix_fpat(&value, "a", f), 0);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "a", f), 0);
+  rm_fpat(f, 0);
 }
 
 }  // namespace
