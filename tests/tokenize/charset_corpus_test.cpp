@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "corpus.h"
+#include "encodings/unicode/utf8_conv.h"
+#include "foundation/d_string.h"
+#include "foundation/d_ustring.h"
+#include "foundation/tables.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 #include "tokenize_helpers.h"
@@ -119,6 +123,26 @@ std::vector<Tok> category_split(const std::string &text, const std::map<long, st
   return out;
 }
 
+// Byte spans map to whole characters through the byte-to-unit map: the
+// units of a span, written back as UTF-8, are the token's bytes (a
+// character beyond U+FFFF is its surrogate pair).
+void expect_whole_characters(const std::string &text, const std::vector<Tok> &toks) {
+  d_ustring *units = init_d_ustring(static_cast<uint32_t>(text.size() + 1));
+  dl_tab *map = init_dl_tab(static_cast<uint32_t>(text.size() + 1));
+  utf8_to_ucs2_revmap_d_ustring(units, map, text.c_str());
+  d_string *back = init_d_string(16);
+  for (const Tok &t : toks) {
+    int32_t first = get_at_dl_tab(map, static_cast<uint32_t>(t.start));
+    int32_t past = get_at_dl_tab(map, static_cast<uint32_t>(t.end + 1));
+    ASSERT_LT(first, past);
+    ucs2_to_utf8_d_string_with_len(back, units->units + first, static_cast<uint64_t>(past - first));
+    ASSERT_EQ(std::string(back->buffer, back->length), t.text);
+  }
+  free_d_string(back);
+  free_dl_tab(map);
+  free_d_ustring(units);
+}
+
 TEST(CharsetCorpus, UnicodeCharacterFileSplitsByCategories) {
   std::map<long, std::string> cats = unicode_categories();
   ASSERT_GT(cats.size(), 10000u);
@@ -143,7 +167,9 @@ TEST(CharsetCorpus, UnicodeCharacterFileSplitsByCategories) {
                   "\xf0\x9f\x98\x80 smile\xe3\x80\x82 end");
   for (const std::string &text : texts) {
     if (!valid_utf8(text)) continue;
-    ASSERT_EQ(walk(tk, text.c_str()), category_split(text, cats));
+    std::vector<Tok> toks = walk(tk, text.c_str());
+    ASSERT_EQ(toks, category_split(text, cats));
+    if (checked % 10 == 0 || text.size() < 200) expect_whole_characters(text, toks);
     ++checked;
   }
   EXPECT_GT(checked, 10u);
