@@ -1,5 +1,6 @@
 #include "quvhost/data_step.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -429,6 +430,19 @@ bool Runner::declare(const DsExpr &e) {
 
 bool Runner::declare_all(const std::vector<DsStatement> &body) {
   for (const DsStatement &st : body) {
+    // A new variable first assigned a quoted text is character, as long
+    // as that text.
+    if (st.kind == DsStatement::kAssign && st.target.kind == DsExpr::kVariable && !var(st.target.text) &&
+        st.value.kind == DsExpr::kText) {
+      DsVar v;
+      v.name = st.target.text;
+      v.type = QUV_VAR_CHARACTER;
+      v.length = std::max<int32_t>(1, static_cast<int32_t>(std::min<size_t>(st.value.text.size(), QUV_MAX_CHAR_LENGTH)));
+      v.slot = texts_.size();
+      texts_.emplace_back();
+      index_[v.name] = vars_.size();
+      vars_.push_back(v);
+    }
     // A variable an assignment makes is numeric; a variable only read and
     // never made is numeric and missing.
     if (!declare(st.target) || !declare(st.value) || !declare(st.to) || !declare_all(st.body)) return false;
@@ -648,6 +662,7 @@ int32_t Runner::run() {
     for (DsVar &v : vars_) {
       if (v.input == 0) {
         if (v.type == QUV_VAR_NUMERIC) numbers_[v.slot] = quv_missing();
+        else texts_[v.slot].clear();
         continue;
       }
       if (v.type == QUV_VAR_NUMERIC) {

@@ -162,3 +162,77 @@ TEST_F(HandProjection, AProjectionWithoutTermIsRefusedWith842_123) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HandProjection, DebugYWritesTheTimingReportOnce) {
+  ASSERT_EQ(run("data work.cfgd; set work.cfg; debug = \"Y\"; run;"), 0);
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(40)", {{"rain day"}, {"day"}}), 0);
+  ASSERT_EQ(run("data work.s; set work.new; array f [2] f1-f2;"
+                "rc = zxscore(text, \"work.cfgd\", \"work.proj\", 2, \"log\", \"_col_\", f[1]); run;"),
+            0);
+  int lines = 0;
+  for (const auto &r : session_->log.records())
+    if (r.set == 710 && r.number == 856) ++lines;
+  EXPECT_EQ(lines, 12) << "eleven labels and Exit";
+  EXPECT_TRUE(session_->log.contains("Forming Projections"));
+}
+
+TEST_F(HandProjection, WithoutDebugThereIsNoReport) {
+  ASSERT_EQ(score({"rain day"}, "log", 2), 0);
+  EXPECT_FALSE(saw(710, 856));
+}
+
+TEST(ScoringEntries, AnswerTheirNameTheirImplementationOrNothing) {
+  quvhost::Session s;
+  s.log.set_stderr(false);
+  s.make_current();
+  quv_host_attach(&s.anchor1, &s.anchor2);
+  auto *zn = static_cast<quv_fn_names *>(uwuzxsco(QUV_FN_REQUEST_NAMES));
+  auto *qn = static_cast<quv_fn_names *>(uwuqdsco(QUV_FN_REQUEST_NAMES));
+  ASSERT_TRUE(zn && qn);
+  EXPECT_EQ(zn->count, 1);
+  EXPECT_STREQ(zn->names[0], "ZXSCORE");
+  EXPECT_STREQ(qn->names[0], "QDSCORE");
+  auto *zi = static_cast<quv_fn_impl *>(uwuzxsco(QUV_FN_REQUEST_IMPL));
+  auto *qi = static_cast<quv_fn_impl *>(uwuqdsco(QUV_FN_REQUEST_IMPL));
+  ASSERT_TRUE(zi && qi);
+  EXPECT_EQ(zi->impl, &ufnscor);
+  EXPECT_EQ(qi->impl, &ufnqdsco);
+  EXPECT_EQ(uwuzxsco(3), nullptr);
+  EXPECT_EQ(uwuqdsco(0), nullptr);
+  quv_host_attach(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every 40th fortune: LEXORINE, ZXUTIL with FACTOR SPSVD K=20 and CODE
+// FILE=, the code run by a data step over the same texts, checked against
+// numpy (tests/scoring/scoring_reference.py) and ZXUTIL's own projections.
+TEST_F(ScoringRoad, FortunesScoreAsNumpyAndZxutilProject) {
+  const std::string src = QUV_SOURCE_DIR, csv = path("fortunes.csv");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " +
+                         csv + " 40")
+                            .c_str()),
+            0);
+  ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
+                "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"),
+            0);
+  const std::string code = path("code.txt");
+  ASSERT_EQ(run("proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
+                " weight cellwgt=log termwgt=entropy; factor type=spsvd k=20; score docs normdoc;"
+                " output key=work.terms doc=work.dout; code file='" + code + "'; run;"),
+            0);
+  ASSERT_EQ(run("data work.scored; set work.docs;\n" + file("code.txt") + "run;"), 0);
+  for (const char *ds : {"terms", "out", "scored", "dout"})
+    ASSERT_EQ(run(std::string("proc export data=work.") + ds + " outfile=\"" + path(std::string(ds) + ".csv") +
+                  "\"; run;"),
+              0);
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/scoring/scoring_reference.py " + dir_.string() + " 20")
+                            .c_str()),
+            0);
+}
+
+}  // namespace
