@@ -3,6 +3,7 @@
 // seconds and rates are double.
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "host/host_table.h"
 #include "host/dataset_routines.h"
@@ -320,9 +321,14 @@ const std::vector<CatalogueEntry> kCatalogue = {
 const std::vector<CatalogueEntry> &message_catalogue() { return kCatalogue; }
 
 const CatalogueEntry *find_message(int32_t set, int32_t number) {
-  for (const auto &e : kCatalogue)
-    if (e.set == set && e.number == number) return &e;
-  return nullptr;
+  // A function may write a message per call: the catalogue is indexed once.
+  static const std::unordered_map<int64_t, const CatalogueEntry *> index = [] {
+    std::unordered_map<int64_t, const CatalogueEntry *> m;
+    for (const auto &e : kCatalogue) m.emplace((static_cast<int64_t>(e.set) << 32) | static_cast<uint32_t>(e.number), &e);
+    return m;
+  }();
+  auto it = index.find((static_cast<int64_t>(set) << 32) | static_cast<uint32_t>(number));
+  return it == index.end() ? nullptr : it->second;
 }
 
 std::string return_code_text(int32_t code) {

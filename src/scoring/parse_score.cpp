@@ -1,8 +1,10 @@
 // One document of a scoring call parsed as LEXORINE parses it, its terms
 // looked up in the input data set through a host index and counted.
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "driver/simple_provider.h"
 #include "host/dataset_routines.h"
@@ -11,6 +13,22 @@
 #include "lexorine/lexorine_step.h"
 #include "lexorine/term_table.h"
 #include "scoring/score_context.h"
+
+// A look-up's outcome: found or not, the term's number and its keep flag.
+struct lookupCache {
+  struct Found {
+    bool found;
+    double number;
+    char keep;
+  };
+  std::unordered_map<std::string, Found> byKey;
+  std::string scratch;
+};
+
+void releaseLookupCache(scoreContext *ctx) {
+  delete ctx->lookups;
+  ctx->lookups = nullptr;
+}
 
 namespace {
 
@@ -79,19 +97,22 @@ bool selected(const parseOptions &o, const termNode *n, const char *attribute) {
 
 // The look-up key: the term part lower-cased and blank-padded to the term
 // width, then the role part (noun groups only while scoring).
-void buildKey(const scoreContext *ctx, char *key, const char *term, int32_t termLength, const termNode *n) {
-  vzmp(key, ctx->termWidth, term, std::min(termLength, ctx->termWidth));
-  wzstrlo(key, ctx->termWidth);
-  if (ctx->roleWidth <= 0) return;
+// Returns the length of the term part before its padding.
+int32_t buildKey(const scoreContext *ctx, char *key, const char *term, int32_t termLength, const termNode *n) {
+  const int32_t own = std::min(termLength, ctx->termWidth);
+  vzmp(key, ctx->termWidth, term, own);
+  wzstrlo(key, own);  // the padding is blanks already
+  if (ctx->roleWidth <= 0) return own;
   char *role = key + ctx->termWidth;
   vzsebl(role, ctx->roleWidth);
-  if (!n->tag || n->tagLength <= 0) return;
+  if (!n->tag || n->tagLength <= 0) return own;
   if (ctx->options.flags & PO_SCORING_LOOKUP) {
     if (n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0)
       vzmp(role, ctx->roleWidth, n->tag, std::min(n->tagLength, ctx->roleWidth));
   } else {
     vzmp(role, ctx->roleWidth, n->tag, std::min(n->tagLength, ctx->roleWidth));
   }
+  return own;
 }
 
 // Positions the index on a key: 0 found, QUV_DS_EOF absent, else a status.
@@ -110,32 +131,51 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *
     if (!selected(ctx->options, n, attribute)) continue;
     double t0 = scoreNow(ctx);
     const bool byStem = (ctx->options.flags & PO_STEMMING) && n->stem && n->stemLength > 0;
-    buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n);
+    const int32_t own = buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n);
     double t1 = scoreNow(ctx);
     ctx->timing[ST_STRING_MOVES] += t1 - t0;
-    int32_t rc = lookUp(ctx, key);
-    if (rc == QUV_DS_EOF && byStem) {
-      buildKey(ctx, key, n->term, n->termLength, n);
-      rc = lookUp(ctx, key);
-    }
-    if (rc == QUV_DS_EOF) continue;
-    if (rc != 0) {
-      xprrlog(0, rc);
-      return 0;
-    }
+    // The cache key: the term part without its padding, then the role part.
+    std::string &cacheKey = ctx->lookups->scratch;
+    cacheKey.assign(key, static_cast<size_t>(own));
+    cacheKey.push_back(0);
+    cacheKey.append(key + ctx->termWidth, static_cast<size_t>(ctx->roleWidth));
+    // A look-up by stem may fall back to the term: its outcome depends on
+    // more than the key, so it is not kept.
+    auto cached = byStem ? ctx->lookups->byKey.end() : ctx->lookups->byKey.find(cacheKey);
     char keep = 'Y';
-    if (ctx->varKeep) xvget1c(ctx->input, ctx->varKeep, &keep, 1);
-    double number = 0, parent = quv_missing();
-    xvget1f(ctx->input, ctx->varKey, &number);
-    if (ctx->varParent) xvget1f(ctx->input, ctx->varParent, &parent);
-    if (!quv_is_missing(parent)) number = parent;
+    double number = 0;
+    if (cached != ctx->lookups->byKey.end()) {
+      if (!cached->second.found) continue;
+      number = cached->second.number;
+      keep = cached->second.keep;
+    } else {
+      int32_t rc = lookUp(ctx, key);
+      if (rc == QUV_DS_EOF && byStem) {
+        buildKey(ctx, key, n->term, n->termLength, n);
+        rc = lookUp(ctx, key);
+      }
+      if (rc == QUV_DS_EOF) {
+        if (!byStem) ctx->lookups->byKey.emplace(cacheKey, lookupCache::Found{false, 0, ' '});
+        continue;
+      }
+      if (rc != 0) {
+        xprrlog(0, rc);
+        return 0;
+      }
+      double parent = quv_missing();
+      if (ctx->varKeep) xvget1c(ctx->input, ctx->varKeep, &keep, 1);
+      xvget1f(ctx->input, ctx->varKey, &number);
+      if (ctx->varParent) xvget1f(ctx->input, ctx->varParent, &parent);
+      if (!quv_is_missing(parent)) number = parent;
+      if (!byStem) ctx->lookups->byKey.emplace(cacheKey, lookupCache::Found{true, number, keep});
+    }
     double t2 = scoreNow(ctx);
     ctx->timing[ST_LOOKUPS] += t2 - t1;
     if (ctx->varKeep && keep != 'Y') continue;
     if (quv_is_missing(number)) continue;
     const double one = 1.0;
     void *stored = nullptr;
-    rc = tkb_insert(docTree, &number, 8, &one, 8, 0, &stored, nullptr);
+    int32_t rc = tkb_insert(docTree, &number, 8, &one, 8, 0, &stored, nullptr);
     if (rc == QUV_TKB_KEY_EXISTS) {
       double count = 0;
       std::memcpy(&count, stored, 8);
@@ -308,6 +348,8 @@ int32_t parseSetup(scoreContext *ctx) {
     setSyslexorine(buf, static_cast<int32_t>(std::strlen(buf)), 0);
     return ctx->parseFailure = QUV_RC_FAILURE;
   }
+  ctx->lookups = new (std::nothrow) lookupCache;
+  if (!ctx->lookups) return ctx->parseFailure = QUV_RC_POOL_EXHAUSTED;
   return 0;
 }
 

@@ -81,6 +81,9 @@ struct scoreContext {
   int32_t indexId;
   int32_t outputDefined;
   quv_dataset *configData;
+  // What the look-ups of the step found, by look-up key: the data set does
+  // not change during a step, so a term is read through the index once.
+  struct lookupCache *lookups;
 };
 
 // The anchors of the two functions' contexts.
@@ -113,6 +116,8 @@ int32_t parseScore(scoreContext *ctx);
 // Looks the terms of one list up and counts them in the document tree;
 // errors are logged and end the list. Returns 0.
 int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *docTree);
+// Frees the look-up outcomes kept for the step.
+void releaseLookupCache(scoreContext *ctx);
 // Gives the pairs back to the step pool.
 void releasePairs(scoreContext *ctx);
 

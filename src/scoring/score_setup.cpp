@@ -188,6 +188,7 @@ void scoreExit(scoreContext *ctx, bool qdscore) {
   ctx->text = nullptr;
   ctx->textSize = 0;
   releaseConfigRecord(&ctx->config);
+  releaseLookupCache(ctx);
   if (!ctx->timingOn) return;
   ctx->timing[ST_EXIT] = wzdtime() - start;
   ctx->timing[ST_SCORING] += ctx->timing[ST_EXIT];
