@@ -99,3 +99,22 @@ TEST_F(Qdscore, AKeyWithoutTermFailsTheCalls) {
 
 
 }  // namespace
+
+namespace {
+
+TEST_F(Qdscore, WithNamedFilesTheTextIsTheFilesContent) {
+  lexorineCollection();
+  std::ofstream(path("doc1.txt")) << "rain rain tonight\n";
+  ASSERT_EQ(run("data work.cfgn; set work.cfg; namedfile = \"Y\"; run;"), 0);
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.files", "text char(200)", {{path("doc1.txt")}}), 0);
+  ASSERT_EQ(run("data _null_; set work.files; rc = qdscore(text, \"work.cfgn\", \"work.key\", \"work.qout\"); run;"),
+            0);
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.plain", "text char(200)", {{"rain rain tonight"}}), 0);
+  ASSERT_EQ(run("data _null_; set work.plain; rc = qdscore(text, \"work.cfg\", \"work.key\", \"work.qplain\"); run;"),
+            0);
+  const auto named = rows("work.qout", "_TERMNUM_", "_DOCUMENT_", "_COUNT_");
+  EXPECT_FALSE(named.empty());
+  EXPECT_EQ(named, rows("work.qplain", "_TERMNUM_", "_DOCUMENT_", "_COUNT_"));
+}
+
+}  // namespace
