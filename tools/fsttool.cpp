@@ -19,6 +19,8 @@
 //     equiv A B         1 when both accept the same words, else 0
 //     lookup IN         for each line of the standard input, the membership
 //                       answer (the final type, or 100000000)
+//     convert --layout NAME IN OUT   compiled into a read-only layout
+//                       (tools/fsttool_convert.cpp lists the names)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -27,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "fsttool_convert.h"
 
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
@@ -219,6 +223,7 @@ int main(int argc, char **argv) {
   if (op == "minus" && argc == 5) return binary(argv[2], argv[3], argv[4], minus_op);
   if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
+  if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {
     FSOBJECT *fso = load(argv[2]);
     write_fsif_fso(stdout, fso);
