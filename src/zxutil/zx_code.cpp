@@ -138,8 +138,10 @@ int32_t zldfmt(const char *text, int32_t *format, int32_t *width) {
     ++j;
     while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) d = d * 10 + (t[j++] - '0');
   }
-  if (name.empty() || j != t.size()) return QUV_RC_FAILURE;
-  const quv_format *f = xfmfind(name.c_str(), static_cast<int32_t>(name.size()), QUV_FMT_FORMAT);
+  if (j != t.size() || (name.empty() && w == 0)) return QUV_RC_FAILURE;
+  // "w.d" alone is the fixed-point format.
+  const std::string formatName = name.empty() ? "F" : name;
+  const quv_format *f = xfmfind(formatName.c_str(), static_cast<int32_t>(formatName.size()), QUV_FMT_FORMAT);
   if (!f) return QUV_RC_FAILURE;
   format[0] = d > 0 ? d : 0;
   *width = w > 0 ? w : 12;

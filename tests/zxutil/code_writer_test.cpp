@@ -89,3 +89,18 @@ TEST_F(CodeWriter, TheTermDataSetCarriesTheLookUpTextsAndLoadings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodeWriter, AKnownFormatIsTaken) {
+  ASSERT_EQ(code("format=best12. file='" + (dir_ / "a.txt").string() + "'"), 0);
+  EXPECT_FALSE(saw(678, 35));
+}
+
+TEST_F(CodeWriter, AnUnknownFormatFailsTheCodeStep) {
+  EXPECT_EQ(code("format=nosuch8. file='" + (dir_ / "b.txt").string() + "'"), kRefused);
+  EXPECT_TRUE(saw(678, 35));
+  EXPECT_TRUE(saw(710, 870));
+}
+
+}  // namespace
