@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/tables.h"
+#include "fst/check_min_fso.h"
 #include "fst/det_fsobject.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l13_min.h"
 #include "fst/epsilon.h"
 #include "fst/fsobject.h"
 #include "fst/props.h"
@@ -187,3 +193,33 @@ TEST(MinimisationAgainstOpenFst, DetThenMinMatchesRmepsilonDeterminizeMinimize) 
 }
 
 }  // namespace
+
+// The signature check: equal final states without transitions repeat when
+// their types agree, not otherwise; a minimised word list passes.
+TEST(MinimalityCheck, EqualSignaturesAreFound) {
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  add_path_tree_atl13(aut, 0, "a", 5);
+  add_path_tree_atl13(aut, 0, "b", 5);
+  FSOBJECT *fso = at_l13_to_fsobject(aut);
+  uint32_t later = 0, earlier = 0;
+  EXPECT_EQ(check_min_fsobject(&later, &earlier, fso), 0);
+  EXPECT_EQ(later, 2u);
+  EXPECT_EQ(earlier, 1u);
+  aut->state[2].type = 6;
+  EXPECT_EQ(check_min_fsobject(&later, &earlier, fso), 1);
+  EXPECT_EQ(later, FSO_ABSENT);
+  EXPECT_EQ(earlier, FSO_ABSENT);
+  dl_tab *words = init_dl_tab(1);
+  EXPECT_EQ(converts_state_to_long_buff_fso(words, fso, 0), 1u + 2 * 2 + 1);
+  EXPECT_EQ(words->cells[0], 0);
+  EXPECT_EQ(words->cells[1], 'a');
+  EXPECT_EQ(words->cells[2], 1);
+  EXPECT_EQ(static_cast<uint32_t>(words->cells[5]), FSO_END);
+  free_dl_tab(words);
+  aut->state[2].type = 5;
+  gmnm_atl13(aut, 1, nullptr, nullptr);
+  fso->nb_states = aut->nb_states;
+  EXPECT_EQ(check_min_fsobject(&later, &earlier, fso), 1);
+  rm_fsobject(fso);
+}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fst/fso_image.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
@@ -100,4 +101,24 @@ TEST_F(ConvertTool, WrongSourcesNamesAndArgumentsEndWithStatusOne) {
   EXPECT_EQ(run("convert at_dir_13 " + path("words.fso") + " " + path("x.fso")), 1);
   EXPECT_EQ(run("convert --layout at_dir_13 " + path("missing.fso") + " " + path("x.fso")), 1);
   EXPECT_EQ(access(path("x.fso").c_str(), F_OK), -1);
+}
+
+// The compiled layouts have memory images: `image` writes one and `image:PATH`
+// maps it back in place of a typed file, answering as the converted object.
+TEST_F(ConvertTool, ConvertedObjectsMapBackFromTheirImages) {
+  ASSERT_EQ(run("convert --layout at_dir_13 " + path("words.fso") + " " + path("dir.fso")), 0);
+  ASSERT_EQ(run("image " + path("dir.fso") + " " + path("dir.img")), 0) << err();
+  FSOBJECT *mapped = get_mmap_fsobject(path("dir.img").c_str());
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(mapped->type, AT_DIR_13_TYPE);
+  EXPECT_EQ(isin_asword_det_fso(mapped, "ab"), 5u);
+  EXPECT_EQ(isin_asword_det_fso(mapped, "c"), FSO_ABSENT);
+  EXPECT_EQ(run("stats image:" + path("dir.img")), 0) << err();
+
+  ASSERT_EQ(run("convert --layout tr_d143 " + path("numbering.fso") + " " + path("tr.fso")), 0);
+  ASSERT_EQ(run("image " + path("tr.fso") + " " + path("tr.img")), 0) << err();
+  mapped = get_mmap_fsobject(path("tr.img").c_str());
+  ASSERT_NE(mapped, nullptr);
+  uint32_t value = 0;
+  EXPECT_EQ(app_trans_tr_d143(&value, "b", static_cast<const TR_D143 *>(mapped->fso_object)), 2u);
 }
