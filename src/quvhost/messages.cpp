@@ -93,7 +93,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 30, N, "The number of extra basis vectors was set to %d."},
     {710, 41, E, "The IN_WEIGHT= data set is empty."},
     {710, 48, N, "The number of factors was reduced to %d, the size of the matrix."},
-    {710, 49, N, "The number of factors is %d."},
+    {710, 49, N, "The step uses %d factors."},
     {710, 50, W, "The singular values may be inaccurate."},
     {710, 52, W, "The factorisation broke down repeatedly and was restarted."},
     {710, 54, N, "The number of factors was set to %d."},
