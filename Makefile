@@ -39,11 +39,12 @@ sanitize: deps
 	  ./scripts/sanitized-ctest.sh build-asan --output-on-failure -j$(JOBS) --timeout 900
 
 # The threaded tests (suites named Threads*) built with ThreadSanitizer:
-# the foundation's and the LEXORINE step's (documents parsed on several
-# threads, through the quv module).
+# the foundation's, the data sets' (one library read and written on two
+# threads) and the LEXORINE step's (documents parsed on several threads and
+# written on one, through the quv module).
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=thread >/dev/null
-	cmake --build build-tsan -j$(JOBS) --target test_foundation test_lexorine
+	cmake --build build-tsan -j$(JOBS) --target test_foundation test_quvhost test_lexorine
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -R '^Threads' --timeout 600
 
 fuzz: deps

@@ -23,18 +23,9 @@
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/prune_fso.h"
 
-namespace {
+#include "bench_wamerican.h"
 
-const std::vector<std::string> &word_list() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> w;
-    std::ifstream in("/usr/share/dict/american-english");
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) w.push_back(line);
-    return w;
-  }();
-  return words;
-}
+namespace {
 
 std::string temp_path() {
   d_string *path = init_d_string(256);

@@ -76,6 +76,8 @@ void *__libc_memalign(size_t, size_t);
 void __libc_free(void *);
 }
 
+#include "bench_wamerican.h"
+
 namespace {
 std::atomic<int64_t> gLive{0}, gPeak{0};
 
@@ -144,17 +146,6 @@ void timed(benchmark::State &state, const std::function<void()> &setup,
 }
 
 // --- Inputs
-
-const std::vector<std::string> &word_list() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> w;
-    std::ifstream in("/usr/share/dict/american-english");
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) w.push_back(line);
-    return w;
-  }();
-  return words;
-}
 
 enum class part { all, first, second };
 

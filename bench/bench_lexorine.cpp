@@ -207,9 +207,11 @@ void lexorineStep(benchmark::State &state, Collection &c, int threads) {
     double sum = 0, v[6];
     for (int i = 0; i < 6; ++i) sum += v[i] = std::stod(m[i + 1].str());
     for (int i = 0; i < 6; ++i) state.counters[std::string(names[i]) + "_share"] = sum > 0 ? v[i] / sum : 0;
-    // The step's own thread reads the documents and writes every row: its
+    // One thread reads the documents (the step's) and one writes every OUT
+    // row (the writer's, with more than one thread; else the step's): their
     // busy seconds bound the step however many threads parse.
-    state.counters["writer_s"] = v[0] + v[4] + v[5];
+    state.counters["read_s"] = v[0];
+    state.counters["write_s"] = v[4];
   }
 }
 

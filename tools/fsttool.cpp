@@ -19,6 +19,23 @@
 //     equiv A B         1 when both accept the same words, else 0
 //     lookup IN         for each line of the standard input, the membership
 //                       answer (the final type, or 100000000)
+//     convert --layout NAME IN OUT   compiled into a read-only layout
+//                       (tools/fsttool_convert.cpp lists the names)
+//     number IN OUT     the numbering transducer (TR_L143) of an acyclic AT_L13
+//     apply IN BAND SHOW  the transducer applied to each line of the standard
+//                       input on band BAND, separator ',', SHOW 1 echoing the line
+//     rank IN           for each line of the standard input, the sum of the
+//                       outputs along its path (a word's rank), or 100000000
+//     compose A B OUT   A then B
+//     reverse IN OUT    the automaton of the reversed words
+//     image IN OUT      the memory image of a compact automaton, built in a
+//                       buffer and written to OUT (mapped back by image:OUT)
+// IN may be image:PATH, an image file mapped in place of a typed file.
+//     hf-encode FILE    FILE.hf: the file in a Huffman code over its bytes
+//     hf-decode FILE.hf the file back (FILE.hf without its suffix)
+//     codecost FILE     the average bits per value of each integer code for
+//                       the numbers of FILE (one a line)
+//     unzip IN OUT      the AT_L13 a MUL_HF made from one gives back
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -27,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "fsttool_convert.h"
 
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
@@ -48,6 +67,16 @@
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/prune_fso.h"
+#include "fst/apply_trans_fso.h"
+#include "fst/fso_image.h"
+#include "fst/reverse_fso.h"
+#include "fst/transduce_fso.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_l143_fso.h"
+#include "fst/layouts/codes/code_selection.h"
+#include "fst/layouts/codes/hf_ascii.h"
+#include "fst/layouts/mul_hf.h"
+#include <vector>
 
 namespace {
 
@@ -56,7 +85,10 @@ int usage() {
       "usage: fsttool words LIST OUT | fsif IN | display IN MODE | prune IN OUT | stats IN\n"
       "       | det IN OUT | rmeps IN OUT | min IN OUT | paths IN | topo IN OUT\n"
       "       | tree LIST OUT | union A B OUT | inter A B OUT | minus A B OUT | equiv A B\n"
-      "       | lookup IN\n",
+      "       | lookup IN | number IN OUT | apply IN BAND SHOW | rank IN | compose A B OUT\n"
+      "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
+      "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
+      "       | convert --layout NAME IN OUT\n",
       stderr);
   return 1;
 }
@@ -72,7 +104,8 @@ bool whole_number(const char *text, int32_t *value) {
 }
 
 FSOBJECT *load(const char *path) {
-  FSOBJECT *fso = load_fsobject(path);
+  const bool image = std::strncmp(path, "image:", 6) == 0;
+  FSOBJECT *fso = image ? get_mmap_fsobject(path + 6) : load_fsobject(path);
   if (fso == nullptr) exit(1);  // the loader has reported
   return fso;
 }
@@ -205,6 +238,126 @@ int lookup(const char *path) {
   return 0;
 }
 
+// The numbering transducer of an acyclic AT_L13 (its props say whether it
+// is; a minimised word list is).
+int number(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  if (fso->type != FSO_TYPE_AT_L13) {
+    fprintf(stderr, "ERROR: %s: not an AT_L13\n", in);
+    return 1;
+  }
+  TR_L143 *tr = init_tr_l143(fso->nb_states + 1);
+  if (tr == nullptr || !order_atl13_trl143(tr, static_cast<const AT_L13 *>(fso->fso_object)))
+    return 1;
+  FSOBJECT *made = tr_l143_to_fsobject(tr);
+  save(out, made);
+  rm_fsobject(made);
+  rm_fsobject(fso);
+  return 0;
+}
+
+int apply(const char *path, const char *band_text, const char *show_text) {
+  int32_t band = 0, show = 0;
+  if (!whole_number(band_text, &band) || !whole_number(show_text, &show) || band < 0)
+    return usage();
+  FSOBJECT *fso = load(path);
+  apply_trans_file_fso(stdout, stdin, fso, static_cast<uint32_t>(band), ',', show);
+  rm_fsobject(fso);
+  return 0;
+}
+
+int rank(const char *path) {
+  FSOBJECT *fso = load(path);
+  d_string *line = init_d_string(256);
+  while (d_string_fgets(line, stdin)) {
+    if (line->length == 0 && feof(stdin)) break;  // the read that met the end
+    printf("%u\n", transduce_string_to_long_fso(line->buffer, ',', fso, 0, 1));
+  }
+  free_d_string(line);
+  rm_fsobject(fso);
+  return 0;
+}
+
+// The image is built where it lies in memory (its stored positions are
+// addresses in the buffer); mapping the file relocates it by the distance
+// to where it is mapped.
+int image(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  if (fso->memFSO == nullptr || fso->serializeFSO == nullptr) {
+    fprintf(stderr, "ERROR: %s: this layout (type %u) has no memory image\n", in, fso->type);
+    rm_fsobject(fso);
+    return 1;
+  }
+  // The layout's image slot writes the record's image first, then its own.
+  const uint64_t total = fso->memFSO(fso);
+  auto *buffer = static_cast<unsigned char *>(aligned_alloc(8, (total + 7) / 8 * 8));
+  if (buffer == nullptr) return 1;
+  memset(buffer, 0, total);
+  if (fso->serializeFSO(fso, buffer) != total) {
+    fprintf(stderr, "ERROR: %s: the image could not be built\n", in);
+    free(buffer);
+    rm_fsobject(fso);
+    return 1;
+  }
+  FILE *stream = fopen(out, "wb");
+  bool written = stream != nullptr && fwrite(buffer, 1, total, stream) == total;
+  if (stream != nullptr && fclose(stream) != 0) written = false;
+  free(buffer);
+  rm_fsobject(fso);
+  if (!written) {
+    fprintf(stderr, "ERROR: %s: cannot write the image\n", out);
+    return 1;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------ codes and MUL_HF
+
+int codecost(const char *path) {
+  FILE *in = fopen(path, "rb");
+  if (in == nullptr) {
+    fprintf(stderr, "ERROR: %s: cannot open file\n", path);
+    return 1;
+  }
+  std::vector<int32_t> values;
+  long v = 0;
+  while (fscanf(in, "%ld", &v) == 1) values.push_back(static_cast<int32_t>(v));
+  fclose(in);
+  display_cost_num(stdout, values.data(), static_cast<uint32_t>(values.size()));
+  return 0;
+}
+
+int unzip(const char *in, const char *out) {
+  FSOBJECT *fso = load(in);
+  if (fso->type != FSO_TYPE_MUL_HF) {
+    fprintf(stderr, "ERROR: %s: not a MUL_HF automaton\n", in);
+    return 1;
+  }
+  int32_t type = 0;
+  AT_L13 *aut = unzip_mul_hf(static_cast<MUL_HF *>(fso->fso_object), &type);
+  rm_fsobject(fso);
+  if (aut == nullptr) return 1;
+  FSOBJECT *result = at_l13_to_fsobject(aut);
+  save(out, result);
+  rm_fsobject(result);
+  return 0;
+}
+
+// The codes and MUL_HF commands; -1 when op is none of them.
+int codes_command(const std::string &op, int argc, char **argv) {
+  if (op == "hf-encode" && argc == 3) {
+    f_encode_hf_ascii(argv[2]);
+    return 0;
+  }
+  if (op == "hf-decode" && argc == 3) {
+    f_decode_hf_ascii(argv[2]);
+    return 0;
+  }
+  if (op == "codecost" && argc == 3) return codecost(argv[2]);
+  if (op == "unzip" && argc == 4) return unzip(argv[2], argv[3]);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -219,6 +372,7 @@ int main(int argc, char **argv) {
   if (op == "minus" && argc == 5) return binary(argv[2], argv[3], argv[4], minus_op);
   if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
+  if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {
     FSOBJECT *fso = load(argv[2]);
     write_fsif_fso(stdout, fso);
@@ -252,5 +406,12 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (op == "min" && argc == 4) return transform(argv[2], argv[3], min_op);
+  if (op == "number" && argc == 4) return number(argv[2], argv[3]);
+  if (op == "apply" && argc == 5) return apply(argv[2], argv[3], argv[4]);
+  if (op == "rank" && argc == 3) return rank(argv[2]);
+  if (op == "compose" && argc == 5) return binary(argv[2], argv[3], argv[4], compose_fso);
+  if (op == "reverse" && argc == 4) return transform(argv[2], argv[3], reverse_fso);
+  if (op == "image" && argc == 4) return image(argv[2], argv[3]);
+  if (int done = codes_command(op, argc, argv); done >= 0) return done;
   return usage();
 }

@@ -44,6 +44,11 @@
 #include "foundation/stree.h"
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/tr_d143.h"
 #include "host/host.h"
 #include "lexorine/dict_parser.h"
 #include "lexorine/seg_dictionary.h"
@@ -495,6 +500,38 @@ void table_image_seeds() {
   rm_byte_map(bm, 0);
 }
 
+// --- fuzz_read_dir_layouts, fuzz_dir_images -------------------------------------
+
+void dir_layout_seeds() {
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  for (const char *w : {"a", "ab", "b", "ba"}) add_path_tree_atl13(aut, 0, w, 5);
+  AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, nullptr, 0);
+  AT_DIR_13 *wide = at_l13_to_at_dir_13(aut, nullptr, 1);
+  FSOBJECT *words = at_l13_to_fsobject(aut);
+  TR_D143 *tr = order_fso_tr_d143(words, nullptr, 0);
+  if (dir == nullptr || wide == nullptr || tr == nullptr) fail("direct-access layouts");
+  const std::string readers = "fuzz_read_dir_layouts";
+  put(readers, "at_dir_13", picked(0, written([&](FILE *f) { write_at_dir_13(f, dir); })));
+  put(readers, "at_dir_13_wide", picked(0, written([&](FILE *f) { write_at_dir_13(f, wide); })));
+  set_kx_write_time_stamp(20040816);
+  put(readers, "at_dir_13_version_1", picked(0, written([&](FILE *f) { write_at_dir_13(f, dir); })));
+  set_kx_write_time_stamp(0);
+  put(readers, "tr_d143", picked(1, written([&](FILE *f) { write_tr_d143(f, tr); })));
+  // Images: the record image and the layout image as built in a buffer.
+  FSOBJECT *objects[2] = {at_dir_13_to_fsobject(dir), tr_d143_to_fsobject(tr)};
+  const char *names[2] = {"at_dir_13", "tr_d143"};
+  for (int i = 0; i < 2; ++i) {
+    uint64_t n = objects[i]->memFSO(objects[i]);
+    std::vector<uint64_t> buffer((n + 7) / 8);
+    objects[i]->serializeFSO(objects[i], buffer.data());
+    put("fuzz_dir_images", names[i], std::string(reinterpret_cast<const char *>(buffer.data()), n));
+    rm_fsobject(objects[i]);
+  }
+  rm_at_dir_13(wide, 0);
+  rm_fsobject(words);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -514,5 +551,6 @@ int main(int argc, char **argv) {
   small_reader_seeds();
   unicode_seeds();
   table_image_seeds();
+  dir_layout_seeds();
   return 0;
 }

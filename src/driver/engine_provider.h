@@ -8,7 +8,8 @@
 //
 // Several threads. A provider whose loader sets `concurrent` lets the
 // front end parse several documents at once, each on a thread of its own,
-// while the step's own thread reads the documents and writes the results.
+// while the step's own thread reads the documents and a writer thread
+// writes the results.
 // Such a provider guarantees, for its sentence callbacks:
 //  - they may run at the same time on different threads, each call with a
 //    document of its own; whatever state they share (loaded resources) is

@@ -52,6 +52,10 @@ struct fso_layout_row {
   // Byte offset of the layout object's int32 reference count, -1 when the
   // layout object keeps none.
   int32_t ref_count_offset;
+  // Membership of a NUL-terminated byte string in a deterministic one-band
+  // object of this layout (isin_asword_det_fso): the final value, or
+  // 100000000. Null when the generic walk over the slots serves.
+  uint32_t (*isin_word)(FSOBJECT *fso, const char *string) = nullptr;
 };
 
 // The compiled-in rows.

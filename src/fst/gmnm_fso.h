@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct FSOBJECT;
 struct plmr;
@@ -19,7 +18,7 @@ struct lset;
 
 // Minimises in place: every transition is redirected to the representative
 // of its arrival's class (state 0 for state 0's class, else the class's
-// highest-numbered state); other states lose their type and become
+// head); other states lose their type and become
 // unreachable; the state count is kept (prune afterwards). The props say:
 // tree and accessibility unknown. An object without states or transitions
 // changes only its tree flag. The flag and the regions are accepted for
@@ -33,8 +32,38 @@ FSOBJECT *gmnm_standard_fsobject(FSOBJECT *fso);
 // standard error stream.
 void set_trace_min_fso(int32_t on);
 
-namespace fst_min {
-// The class of every state (0 .. classes - 1, state 0's class numbered 0,
-// the others in order of their lowest state), and the class count.
-std::vector<uint32_t> state_classes(FSOBJECT *fso, uint32_t *classes);
-}  // namespace fst_min
+// The steps of gmnm_fso, each on the workspace of one minimisation (made by
+// initForMnmfso, released by detMemMnm_fso), so that two threads may
+// minimise at once. The workspace reads every transition once (the
+// extended cursor, else the old interface) and numbers label vectors in
+// the label set (emptied afterwards) or in one of its own.
+struct mnm_fso_work;
+mnm_fso_work *initForMnmfso(FSOBJECT *fso, plmr *region, lset *labels);
+// Classes by state type, numbered in order of first appearance from state
+// 0, each listing its states highest first. The class count.
+uint32_t makeInitialPartition_fso(mnm_fso_work *work, FSOBJECT *fso, plmr *region,
+                                  plmr *list_region);
+// Splits class k against its head (the first state of its list): a member
+// that runs out of transitions, bears other labels, or arrives in another
+// class moves to a new class keyed by that difference; new classes are
+// numbered from *count up, which grows. 1 when a member moved. The two
+// forms are one step (the workspace holds both interfaces' transitions).
+int32_t splitPartition_fsoX(mnm_fso_work *work, uint32_t k, uint32_t *count, FSOBJECT *fso,
+                            plmr *list_region, lset *labels);
+int32_t splitPartition_fso(mnm_fso_work *work, uint32_t k, uint32_t *count, FSOBJECT *fso,
+                           plmr *list_region, lset *labels);
+// One pass of split steps over every class, new ones included. 1 when a
+// member moved.
+int32_t dividePartitions_fso(mnm_fso_work *work, FSOBJECT *fso, uint32_t *count,
+                             plmr *list_region, lset *labels);
+// Redirects every transition (target 0 stays, state 0's class gives 0, any
+// other the head of its class), clears the type of every state but 0 that
+// is not a head; accessibility unknown. Through the extended cursor, or
+// through the old interface.
+void reNumberStates_fsoX(mnm_fso_work *work, FSOBJECT *fso, uint32_t count);
+void reNumberStates_fso(mnm_fso_work *work, FSOBJECT *fso, uint32_t count);
+// "----------N partitions_fso--------" and each class's states in list
+// order, on the standard error stream.
+void print_partitions_fso(const mnm_fso_work *work, uint32_t count);
+// Releases the workspace; resets the region when one is given.
+void detMemMnm_fso(mnm_fso_work *work, plmr *region, FSOBJECT *fso);

@@ -9,6 +9,7 @@
 #include "foundation/slp.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_layouts.h"
 #include "fst/fso_walk.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -124,7 +125,10 @@ uint32_t walk(FSOBJECT *fso, const uint32_t *labels, uint32_t state) {
     }
   }
   if (trace_num) fprintf(stderr, "*** END OF FUNCTION ***\n");
-  if (failed || s >= fso->nb_states) return FSO_ABSENT;
+  // Layouts whose states are table positions (not 0 to n - 1) reach
+  // states past the state count.
+  const bool numbered = fso->consecutiveStates == nullptr || fso->consecutiveStates(fso) != 0;
+  if (failed || (numbered && s >= fso->nb_states)) return FSO_ABSENT;
   return type_answer(fso, s);
 }
 
@@ -153,6 +157,9 @@ uint32_t isin_det_fso(const char *string, FSOBJECT *fso, char sep1, char sep2, u
     return isin_at_l13(string, static_cast<AT_L13 *>(fso->fso_object));
   std::vector<uint32_t> labels;
   if (one_char_band(fso)) {
+    const fso_layout_row *row = find_fso_layout(fso->type);
+    if (row != nullptr && row->isin_word != nullptr && buffer == nullptr)
+      return row->isin_word(fso, string);
     labels = byte_labels(string);
   } else {
     if (!piece_labels(fso, string, sep1, sep2, labels)) return FSO_ABSENT;
@@ -195,7 +202,9 @@ uint32_t isin_fso(const char *string, FSOBJECT *fso, char sep1, char sep2, uint3
 }
 
 uint32_t isin_asword_det_fso(FSOBJECT *fso, const char *string) {
-  // AT_DIR_13 goes through the generic walk until its layout exists.
+  // A layout with a membership entry of its own (AT_DIR_13) answers directly.
+  const fso_layout_row *row = find_fso_layout(fso->type);
+  if (row != nullptr && row->isin_word != nullptr) return row->isin_word(fso, string);
   return isin_num_fso(fso, byte_labels(string).data());
 }
 

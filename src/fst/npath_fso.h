@@ -57,6 +57,18 @@ uint32_t next_npath_from_to_fso(npath_fso *path, FSOBJECT *fso, uint32_t target)
 // separator after each transition.
 void dsprint_npath_fso(d_string *out, d_string *work, npath_fso *path, FSOBJECT *fso,
                        const char *band_separator, const char *end_separator);
+// Appends to the output, for every transition and band of the current path,
+// the label text the object's vlabel slot writes into the work buffer (at
+// least 1001 bytes): the band separator between the bands of a transition,
+// the transition separator between transitions, nothing after the last. An
+// object without a vlabel slot adds the separators only.
+void strcat_path_d_string_fso(d_string *out, path_fso *path, FSOBJECT *fso,
+                              const char *band_separator, const char *transition_separator,
+                              char *work);
+// The same text into a character buffer the caller sized, ended by a zero
+// byte. The path length.
+uint32_t sprint_path_fso(char *buffer, path_fso *path, FSOBJECT *fso, const char *band_separator,
+                         const char *transition_separator);
 // The band's label of every transition of the path, then 100000001.
 void dlprint_long_proj_npath_fso(dl_tab *table, npath_fso *path, uint32_t band, FSOBJECT *fso);
 // Every path from state 0, one "%s\n" line each (":" between bands, "/"

@@ -93,3 +93,42 @@ void fprint_path_fso(FILE *stream, d_string *out, d_string *work, path_fso *p, F
   dsprint_path_fso(out, work, p, fso, band_separator, end_separator);
   fprintf(stream, "%s\n", out->buffer != nullptr ? out->buffer : "");
 }
+
+namespace {
+// Calls put(text) for each piece of the current path's vlabel text, in order.
+template <class Put>
+void each_path_label_text(path_fso *p, FSOBJECT *fso, const char *band_separator,
+                          const char *transition_separator, char *work, Put put) {
+  const uint32_t dim = fso->spaceDim(fso);
+  for (uint32_t i = 0; i < p->length; ++i) {
+    if (i > 0) put(transition_separator);
+    for (uint32_t b = 0; b < dim; ++b) {
+      if (b > 0) put(band_separator);
+      work[0] = '\0';
+      if (fso->vlabel != nullptr) fso->vlabel(fso, work, p->transitions[i], b);
+      put(work);
+    }
+  }
+}
+}  // namespace
+
+void strcat_path_d_string_fso(d_string *out, path_fso *p, FSOBJECT *fso,
+                              const char *band_separator, const char *transition_separator,
+                              char *work) {
+  each_path_label_text(p, fso, band_separator, transition_separator, work,
+                       [&](const char *text) { strcat_d_string(out, text); });
+}
+
+uint32_t sprint_path_fso(char *buffer, path_fso *p, FSOBJECT *fso, const char *band_separator,
+                         const char *transition_separator) {
+  std::vector<char> work(1001);
+  size_t at = 0;
+  each_path_label_text(p, fso, band_separator, transition_separator, work.data(),
+                       [&](const char *text) {
+                         size_t n = strlen(text);
+                         memcpy(buffer + at, text, n);
+                         at += n;
+                       });
+  buffer[at] = '\0';
+  return p->length;
+}

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -214,8 +216,8 @@ class flatTerms {
 // that spent it; nothing is timed without VERBOSE.
 struct stepTimes {
   bool on = false;
-  std::atomic<int64_t> parse{0}, fold{0};
-  int64_t read = 0, table = 0, write = 0, key = 0;
+  std::atomic<int64_t> parse{0}, fold{0}, write{0};
+  int64_t read = 0, table = 0, key = 0;
   static int64_t now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -248,6 +250,11 @@ struct docJob {
   std::vector<char> utf8;  // the dictionary parser's text in UTF-8, for the text index
   std::vector<int32_t> termNums;      // of fold.terms, once tabled
   std::atomic<bool> tabled{false};    // set by the table's thread
+  // The rows' records for OUT= and OUTOFFSET=, made by the table's thread
+  // when `made` (else the writer makes them).
+  std::vector<char> outRecords, offsetRecords;
+  int32_t outRows = 0, offsetRows = 0;
+  bool made = false;
   docFold fold;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
 };
@@ -273,6 +280,7 @@ struct loopState {
   int64_t documents = 0;
   bool failed = false;  // the provider's release discards what it built
   int32_t code = 0;
+  uint32_t lateFlags = 0;  // options' flags set on the writer's thread
   // Documents parsed on several threads (see runPipeline).
   flatTerms table;
   bool arenas = false;     // the provider parses into arenas (kxWorker)
@@ -494,6 +502,7 @@ int32_t readDocument(loopState &l, docJob &job) {
   job.documentNumber = s->documentNumber;
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
+  job.made = false;
   job.done.store(false, std::memory_order_relaxed);
   job.tabled.store(false, std::memory_order_relaxed);
   return 0;
@@ -678,8 +687,14 @@ int32_t writeDocument(loopState &l, docJob &job) {
   switch (fold.failure) {
     case FOLD_OK:
       break;
-    case FOLD_TOO_LONG:
-      return reportFoldFailure(fold, o);
+    case FOLD_TOO_LONG: {
+      // The flag the report sets waits for the loop's end: other threads
+      // read the options' flags meanwhile.
+      parseOptions reported = *o;
+      const int32_t rc = reportFoldFailure(fold, &reported);
+      l.lateFlags |= reported.flags & PO_FAILURE_TEXT;
+      return rc;
+    }
     case FOLD_PROVIDER:
       if (fold.code) {
         xpmlog(842, 116);
@@ -695,8 +710,14 @@ int32_t writeDocument(loopState &l, docJob &job) {
       return fold.code ? fold.code : QUV_RC_FAILURE;
   }
   timedStretch clock(l.times.get());
-  int32_t rc = appendFold(fold, job.termNums.data(), d->out, o, d);
-  if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
+  int32_t rc = 0;
+  if (job.made) {
+    rc = addRecords(d->out, job.outRecords, job.outRows);
+    if (rc == 0 && d->outoffset) rc = addRecords(d->outoffset, job.offsetRecords, job.offsetRows);
+  } else {
+    rc = appendFold(fold, job.termNums.data(), d->out, o, d);
+    if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
+  }
   l.times->write += clock.lap();
   if (rc != 0) return rc;
   if (o->flags & PO_BUILD_INDEX) {
@@ -755,24 +776,48 @@ int32_t runSerial(loopState &l, bool *clean) {
   }
 }
 
-// Documents parsed and folded on `l.threads` workers while the step's
-// thread reads them ahead (a window of jobs) and merges them in document
-// order, so that term numbers, rows and messages come out as with one
-// thread. After a failure nothing of a later document is merged.
+// Writes a document on the writer's thread: the catcher's throw ends the
+// step there as it would on the step's thread.
+int32_t writeDocumentGuarded(loopState &l, docJob &job) {
+  try {
+    return writeDocument(l, job);
+  } catch (const kxCaught &) {
+    return QUV_RC_FAILURE;
+  } catch (const std::bad_alloc &) {
+    return QUV_RC_POOL_EXHAUSTED;
+  }
+}
+
+// Documents parsed and folded on `l.threads` workers, tabled on a thread
+// of their own and written (rows, and the messages of a failed document)
+// on one writer thread, all in document order, so that term numbers, rows
+// and messages come out as with one thread; the step's thread reads the
+// documents ahead, a window of jobs, which bounds the memory. After a
+// failure nothing of a later document is tabled or written.
+//
+// The writer and the step's thread use the host at once: the writer adds
+// OUT= rows through the library's connection, the step's thread reads the
+// input through the reading connection the host gives a committed input
+// data set (quvhost/datasets.h); nothing else of the host is called until
+// the writer has stopped.
 //
 // The threads meet through counters only: the step's thread publishes how
-// many documents are read, a worker claims the next one, and the step's
-// thread finds a job done by its flag. An idle worker naps for a moment
-// rather than being woken: waking a thread costs the waker more than the
-// document's parse (on a virtual machine most of all), and the step's
-// thread, which writes every row, is the one to keep busy.
+// many documents are read, a worker claims the next one, the table's thread
+// and the writer find a job done by its flag, and the writer publishes how
+// many are written, which frees their jobs for reading. An idle worker naps
+// for a moment rather than being woken: waking a thread costs the waker
+// more than the document's parse (on a virtual machine most of all), and
+// the writer, which writes every row, is the one to keep busy.
 int32_t runPipeline(loopState &l, bool *clean) {
   const int64_t window = int64_t{l.threads} * 128;
   std::vector<std::unique_ptr<docJob>> ring(static_cast<size_t>(window));
   for (auto &j : ring) j = std::make_unique<docJob>();
   auto jobAt = [&](int64_t seq) -> docJob & { return *ring[static_cast<size_t>(seq % window)]; };
-  std::atomic<int64_t> published{0}, claimed{0};
-  std::atomic<bool> stop{false}, abandon{false};
+  std::atomic<int64_t> published{0}, claimed{0}, written{0};
+  // The documents read in all, once reading has ended; -1 before.
+  std::atomic<int64_t> readTotal{-1};
+  std::atomic<bool> stop{false}, abandon{false}, writerDone{false};
+  int32_t writeCode = 0;  // the writer's, read after writerDone
   constexpr auto kNap = std::chrono::microseconds(200);
   constexpr auto kLongestNap = std::chrono::microseconds(2000);
 
@@ -808,6 +853,17 @@ int32_t runPipeline(loopState &l, bool *clean) {
         nap = kNap;
         docJob &job = jobAt(seq);
         const bool more = tableDocument(l, job);
+        job.made = more;
+        if (more) {
+          // The records too, so that the writer only adds them.
+          timedStretch clock(l.times.get());
+          const stepDataSets *d = l.sets;
+          job.outRows = foldRecords(job.fold, job.termNums.data(), d->out, l.options, d, job.outRecords);
+          if (d->outoffset)
+            job.offsetRows = foldRecords(job.fold, job.termNums.data(), d->outoffset, l.options, d,
+                                         job.offsetRecords);
+          l.times->write += clock.lap();
+        }
         job.tabled.store(true, std::memory_order_release);
         ++seq;
         if (!more) break;
@@ -818,50 +874,66 @@ int32_t runPipeline(loopState &l, bool *clean) {
       nap = std::min(nap * 2, kLongestNap);
     }
   };
+  // The writer's thread: the documents in order, as they are tabled, until
+  // the last one read or one that fails.
+  auto writer = [&] {
+    for (int64_t seq = 0;;) {
+      if (seq < published.load(std::memory_order_acquire) &&
+          jobAt(seq).tabled.load(std::memory_order_acquire)) {
+        const int32_t rc = writeDocumentGuarded(l, jobAt(seq));
+        if (rc != 0) {
+          writeCode = rc;
+          break;
+        }
+        written.store(++seq, std::memory_order_release);
+        continue;
+      }
+      if (seq == readTotal.load(std::memory_order_acquire) || stop.load(std::memory_order_acquire))
+        break;
+      std::this_thread::sleep_for(kNap / 5);
+    }
+    writerDone.store(true, std::memory_order_release);
+  };
   std::vector<std::thread> pool;
   try {
     for (int32_t i = 0; i < l.threads; ++i) pool.emplace_back(worker);
-    if (!pool.empty()) pool.emplace_back(tabler);
+    pool.emplace_back(tabler);
+    pool.emplace_back(writer);
   } catch (const std::system_error &) {
-    // Without the table's thread nothing would be merged: one thread then.
+    // Without the table's or the writer's thread nothing would be merged:
+    // one thread then.
     stop.store(true, std::memory_order_release);
     for (std::thread &t : pool) t.join();
-    pool.clear();
-    stop.store(false, std::memory_order_release);
+    return runSerial(l, clean);
   }
-  if (pool.empty()) return runSerial(l, clean);
 
-  int64_t read = 0, merged = 0;
+  int64_t read = 0;
   bool end = false;
-  int32_t readFailure = 0, rc = 0;
-  for (;;) {
-    while (!end && readFailure == 0 && read - merged < window) {
-      timedStretch clock(l.times.get());
-      int32_t r = readDocument(l, jobAt(read));
-      l.times->read += clock.lap();
-      if (r == QUV_DS_EOF) {
-        end = true;
-        break;
-      }
-      if (r != 0) {
-        readFailure = r;
-        break;
-      }
-      published.store(++read, std::memory_order_release);
-      // Reading runs ahead only while the next document to write is not
-      // tabled; then writing goes first.
-      if (jobAt(merged).tabled.load(std::memory_order_acquire)) break;
+  int32_t readFailure = 0;
+  // Reads while there is room in the window; the writer frees the jobs.
+  while (!end && readFailure == 0 && !writerDone.load(std::memory_order_acquire)) {
+    if (read - written.load(std::memory_order_acquire) >= window) {
+      std::this_thread::sleep_for(kNap / 5);
+      continue;
     }
-    if (merged == read) break;
-    docJob &job = jobAt(merged);
-    while (!job.tabled.load(std::memory_order_acquire)) std::this_thread::sleep_for(kNap / 5);
-    if ((rc = writeDocument(l, job)) != 0) break;
-    ++merged;
+    timedStretch clock(l.times.get());
+    int32_t r = readDocument(l, jobAt(read));
+    l.times->read += clock.lap();
+    if (r == QUV_DS_EOF) {
+      end = true;
+    } else if (r != 0) {
+      readFailure = r;
+    } else {
+      published.store(++read, std::memory_order_release);
+    }
   }
+  // The documents read before the end (or a failure to read) are written.
+  readTotal.store(read, std::memory_order_release);
+  while (!writerDone.load(std::memory_order_acquire)) std::this_thread::sleep_for(kNap / 5);
   abandon.store(true, std::memory_order_relaxed);
   stop.store(true, std::memory_order_release);
   for (std::thread &t : pool) t.join();
-  if (rc != 0) return rc;
+  if (writeCode != 0) return writeCode;
   if (readFailure != 0) return readFailure;
   *clean = end;
   return 0;
@@ -956,6 +1028,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     if (l.code == 0) {
       const bool ahead = l.arenas && l.threads > 1 && !(options->flags & PO_NAMEDFILE);
       l.code = ahead ? runPipeline(l, &clean) : runSerial(l, &clean);
+      options->flags |= l.lateFlags;
       if (l.code != 0) clean = false;
     }
     if (clean) {
@@ -993,7 +1066,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     xpslog("NOTE: LEXORINE on %d thread(s), seconds (summed over threads): reading %.3f, "
            "parsing %.3f, folding %.3f, term table %.3f, writing OUT %.3f, KEY %.3f.",
            static_cast<int>(l.arenas && !(options->flags & PO_NAMEDFILE) ? l.threads : 1),
-           sec(t.read), sec(t.parse.load()), sec(t.fold.load()), sec(t.table), sec(t.write),
+           sec(t.read), sec(t.parse.load()), sec(t.fold.load()), sec(t.table), sec(t.write.load()),
            sec(t.key));
   }
   options->statistics[0] = static_cast<double>(l.documents);

@@ -70,19 +70,19 @@ int32_t putOutRow(quv_dataset *ds, const outLayout &l, const outRowRecord &group
 
 }  // namespace
 
-int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds,
-                   parseOptions *options, stepDataSets *sets) {
-  if (!ds || !options) return QUV_RC_FAILURE;
+int32_t foldRecords(const docFold &fold, const int32_t *termNums, const quv_dataset *ds,
+                    const parseOptions *options, const stepDataSets *sets,
+                    std::vector<char> &records) {
+  records.clear();
+  if (!ds || !options) return 0;
   const outLayout l = layoutOf(ds, options, sets);
   const uint32_t flags = options->flags;
-  // The rows as whole observation records, added at once: the variables
-  // lie one after the other as openOut defines them.
+  // The rows as whole observation records: the variables lie one after the
+  // other as openOut defines them.
   const int32_t numbers = 2 + (l.paragraph ? 1 : 0) + (l.sentence ? 1 : 0) + 1 + (l.offset ? 1 : 0) +
                           (l.length ? 1 : 0);
   const int32_t texts = (l.term ? 1 : 0) + (l.parent ? 1 : 0) + (l.tag ? 1 : 0);
   const size_t width = static_cast<size_t>(numbers) * 8 + static_cast<size_t>(texts) * OUT_TEXT_WIDTH;
-  thread_local std::vector<char> records;
-  records.clear();
   int32_t count = 0;
   outRowRecord group{};
   auto row = [&](int32_t offset, int32_t sentence, int32_t paragraph) {
@@ -128,10 +128,22 @@ int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds
       row(v[0], sentence, paragraph);
     }
   }
+  return count;
+}
+
+int32_t addRecords(quv_dataset *ds, const std::vector<char> &records, int32_t count) {
   if (count == 0) return 0;
   int32_t rc = xoaddn(ds, records.data(), count);
   if (rc != 0) xprrlog(0, rc);
   return rc;
+}
+
+int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds,
+                   parseOptions *options, stepDataSets *sets) {
+  if (!ds || !options) return QUV_RC_FAILURE;
+  thread_local std::vector<char> records;
+  const int32_t count = foldRecords(fold, termNums, ds, options, sets, records);
+  return addRecords(ds, records, count);
 }
 
 bool outDetailForm(const quv_dataset *ds, const parseOptions *options, const stepDataSets *sets) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/dataset_routines.h"
 #include "host/tkbplus_routines.h"
@@ -38,3 +39,11 @@ struct docFold;
 // code (logged).
 int32_t appendFold(const docFold &fold, const int32_t *termNums, quv_dataset *ds,
                    parseOptions *options, stepDataSets *sets);
+// The same in two halves, so that the records may be made on another
+// thread than the one that adds them: foldRecords makes the rows' records
+// (as the data set's records, one after the other) and returns how many;
+// addRecords adds them (0 or the failing host code, logged).
+int32_t foldRecords(const docFold &fold, const int32_t *termNums, const quv_dataset *ds,
+                    const parseOptions *options, const stepDataSets *sets,
+                    std::vector<char> &records);
+int32_t addRecords(quv_dataset *ds, const std::vector<char> &records, int32_t count);

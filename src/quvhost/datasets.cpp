@@ -153,6 +153,8 @@ DatasetStore::~DatasetStore() {
     collect_garbage(lib.get());
     sqlite3_close_v2(lib->db);
     lib->db = nullptr;
+    if (lib->read_db) sqlite3_close_v2(lib->read_db);
+    lib->read_db = nullptr;
     // The writer's lock goes with the Library, after the connection: from
     // then on its leftovers are anybody's to collect.
   }
@@ -178,11 +180,15 @@ std::string seconds_text(int ms) {
 }  // namespace
 
 int32_t DatasetStore::sql_fail(Library *lib, const std::string &what) {
-  if (lib && lib->db && (sqlite3_errcode(lib->db) & 0xff) == SQLITE_BUSY)
+  return sql_fail(lib, lib ? lib->db : nullptr, what);
+}
+
+int32_t DatasetStore::sql_fail(Library *lib, sqlite3 *db, const std::string &what) {
+  if (lib && db && (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY)
     return fail(QUV_DS_STORAGE, what + ": another process is writing the library " + lib->name +
                                     " (" + lib->path + "); gave up waiting after " +
                                     seconds_text(busy_ms) + ".");
-  return fail(QUV_DS_STORAGE, what + ": " + (lib && lib->db ? sqlite3_errmsg(lib->db) : "no database"));
+  return fail(QUV_DS_STORAGE, what + ": " + (lib && db ? sqlite3_errmsg(db) : "no database"));
 }
 
 int32_t DatasetStore::write_fail(Library *lib, const std::string &what) {
@@ -191,12 +197,18 @@ int32_t DatasetStore::write_fail(Library *lib, const std::string &what) {
   return rc;
 }
 
-bool DatasetStore::exec(Library *lib, const char *sql) {
+namespace {
+
+bool exec_on(sqlite3 *db, const char *sql) {
   char *msg = nullptr;
-  int rc = sqlite3_exec(lib->db, sql, nullptr, nullptr, &msg);
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
   if (msg) sqlite3_free(msg);
   return rc == SQLITE_OK;
 }
+
+}  // namespace
+
+bool DatasetStore::exec(Library *lib, const char *sql) { return exec_on(lib->db, sql); }
 
 bool DatasetStore::begin(Library *lib) {
   if (lib->in_txn) return true;
@@ -215,6 +227,7 @@ bool DatasetStore::commit(Library *lib) {
   if (!exec(lib, "COMMIT")) return false;
   lib->in_txn = false;
   lib->batch = 0;
+  lib->updated.clear();
   // What the notes tell is saved now.
   for (auto &n : lib->notes) session_.log.note(n);
   lib->notes.clear();
@@ -226,6 +239,7 @@ void DatasetStore::abandon(Library *lib) {
   if (!sqlite3_get_autocommit(lib->db)) exec(lib, "ROLLBACK");
   lib->in_txn = false;
   lib->batch = 0;
+  lib->updated.clear();
   if (!had) return;
   lib->notes.clear();
   for (auto &p : open_)
@@ -339,7 +353,7 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   lib->name = name;
   lib->path = ref->second;
   lib->writers = std::make_unique<WriterSlots>(lib->path);
-  // A connection is used by one thread at a time (the step's): no mutex per call.
+  // A connection is used by one thread at a time: no mutex per call.
   if (sqlite3_open_v2(lib->path.c_str(), &lib->db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -494,10 +508,10 @@ std::string note_text(quv_dataset *ds) {
          " variables.";
 }
 
-bool lookup_member(Library *lib, const std::string &member, int64_t &tab, std::string &stored) {
+bool lookup_member(sqlite3 *db, const std::string &member, int64_t &tab, std::string &stored) {
   sqlite3_stmt *st = nullptr;
   bool found = false;
-  if (sqlite3_prepare_v2(lib->db, "SELECT tab, member FROM quv_members WHERE ukey=?1", -1, &st,
+  if (sqlite3_prepare_v2(db, "SELECT tab, member FROM quv_members WHERE ukey=?1", -1, &st,
                          nullptr) == SQLITE_OK) {
     std::string key = upper_ascii(member);
     sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -568,7 +582,7 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
     ds->rec.clear();
   } else {
     std::string stored;
-    if (!lookup_member(lib, dn.member, ds->tab, stored))
+    if (!lookup_member(lib->db, dn.member, ds->tab, stored))
       return fail(QUV_DS_NOT_FOUND,
                   "The data set " + dn.library + "." + upper_ascii(dn.member) + " does not exist.");
     ds->member = stored;
@@ -576,7 +590,9 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
     ds->defined = true;
     if ((rc = load_vars(*this, ds.get())) != 0) return rc;
     ds->nobs = count_rows(lib, ds->table);
+    if (mode == QUV_DS_UPDATE) updating(lib, ds->tab);
   }
+  ds->reader = mode == QUV_DS_INPUT ? reader_for(ds.get()) : lib->db;
   *out = ds.get();
   open_.push_back(std::move(ds));
   return 0;
@@ -609,7 +625,7 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
     } else {
       int64_t old = 0;
       std::string stored;
-      bool had = lookup_member(lib, ds->member, old, stored);
+      bool had = lookup_member(lib->db, ds->member, old, stored);
       sqlite3_stmt *st = nullptr;
       ok = sqlite3_prepare_v2(lib->db,
                               "INSERT OR REPLACE INTO quv_members(ukey, member, tab) "
@@ -647,6 +663,40 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
   }
   if (!writers) collect_garbage(lib);
   return rc;
+}
+
+sqlite3 *DatasetStore::reader_for(quv_dataset *ds) {
+  Library *lib = ds->lib;
+  if (ds->mode != QUV_DS_INPUT || lib->updated.count(ds->tab)) return lib->db;
+  for (auto &p : open_)
+    if (p->lib == lib && p->mode == QUV_DS_UPDATE && p->tab == ds->tab) return lib->db;
+  if (!lib->read_db) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(lib->path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !exec_on(db, "PRAGMA query_only=1")) {
+      sqlite3_close_v2(db);
+      return lib->db;
+    }
+    sqlite3_busy_timeout(db, busy_ms);
+    lib->read_db = db;
+  }
+  // The same table under the name there: committed, so both see the same rows.
+  int64_t tab = 0;
+  std::string stored;
+  if (!lookup_member(lib->read_db, ds->member, tab, stored) || tab != ds->tab) return lib->db;
+  return lib->read_db;
+}
+
+void DatasetStore::updating(Library *lib, int64_t tab) {
+  lib->updated.insert(tab);
+  for (auto &p : open_)
+    if (p->lib == lib && p->tab == tab && p->reader && p->reader != lib->db) {
+      sqlite3_finalize(p->read_stmt);
+      p->read_stmt = nullptr;
+      p->read_started = false;  // the next read goes on after the current observation
+      p->reader = lib->db;
+    }
 }
 
 void DatasetStore::end_step(bool ok) {
@@ -693,7 +743,7 @@ int32_t r_exists(const char *name, int32_t name_len, int32_t *exists) {
   if (!lib) return rc;
   int64_t tab = 0;
   std::string stored;
-  *exists = lookup_member(lib, dn.member, tab, stored) ? 1 : 0;
+  *exists = lookup_member(lib->db, dn.member, tab, stored) ? 1 : 0;
   return 0;
 }
 
@@ -822,10 +872,11 @@ int32_t r_read_next(quv_dataset *ds) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
   if (int32_t rc = settle(ds); rc != 0) return rc;
   Library *lib = ds->lib;
+  sqlite3 *db = ds->reader ? ds->reader : lib->db;
   if (!ds->read_stmt) {
     std::string sql = select_list(ds) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
-    if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->read_stmt, nullptr) != SQLITE_OK)
-      return store_of(ds).sql_fail(lib, "reading " + ds->member);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &ds->read_stmt, nullptr) != SQLITE_OK)
+      return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
   }
   if (!ds->read_started) {
     sqlite3_reset(ds->read_stmt);
@@ -846,7 +897,7 @@ int32_t r_read_next(quv_dataset *ds) {
     return QUV_DS_EOF;
   }
   ds->read_started = false;
-  return store_of(ds).sql_fail(lib, "reading " + ds->member);
+  return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
 }
 
 int32_t r_read_obs(quv_dataset *ds, int64_t obs) {

@@ -20,6 +20,11 @@
 // library collects the pending tables whose writer is gone (see
 // datasets_writers.h), never those of a writer that still runs.
 //
+// An input data set whose table is committed is read through a second
+// connection of the library that only reads, so that one thread may read it
+// while another writes data sets of the library; no other call of the store
+// may be made meanwhile.
+//
 // A write that fails rolls back the library's transaction: every data set
 // still being written there is then lost (its calls fail quietly after the
 // first error) and the notes of those closed in it are never written.
@@ -35,6 +40,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,7 +113,9 @@ struct quv_dataset {
   std::vector<int32_t> filled;
   quvhost::DatasetOptions options;
 
-  // Reading.
+  // Reading. Observations are read in order through `reader`: the
+  // library's own connection, or its reading connection (see Library).
+  sqlite3 *reader = nullptr;
   sqlite3_stmt *read_stmt = nullptr;
   int64_t current = 0;  // observation number of the current row, 0: none
   bool read_started = false;
@@ -138,6 +146,15 @@ namespace quvhost {
 struct Library {
   std::string name, path;
   sqlite3 *db = nullptr;
+  // A second connection that only reads: an input data set whose table is
+  // committed and unchanged by the open transaction is read through it, so
+  // that it may be read on one thread while another writes through `db`
+  // (a LEXORINE step reads its documents while OUT= is written). It sees
+  // only committed data; opened when first needed.
+  sqlite3 *read_db = nullptr;
+  // Tables opened for update since the last commit: their rows may differ
+  // from what the reading connection sees.
+  std::set<int64_t> updated;
   bool in_txn = false;
   int64_t batch = 0;
   std::unique_ptr<WriterSlots> writers;
@@ -173,6 +190,8 @@ class DatasetStore {
   Session &session() { return session_; }
   int32_t fail(int32_t code, const std::string &text);
   int32_t sql_fail(Library *lib, const std::string &what);
+  // The same for a failure of another connection of the library.
+  int32_t sql_fail(Library *lib, sqlite3 *db, const std::string &what);
   // A write that failed: logs like sql_fail, then rolls the library's
   // transaction back (see abandon).
   int32_t write_fail(Library *lib, const std::string &what);
@@ -186,6 +205,11 @@ class DatasetStore {
   // written there are lost, the notes of those closed in it dropped.
   void abandon(Library *lib);
   void collect_garbage(Library *lib);
+  // The connection an input data set is read through (see Library::read_db).
+  sqlite3 *reader_for(quv_dataset *ds);
+  // A table is opened for update: its readers go on through the library's
+  // own connection, after the observation they stand on.
+  void updating(Library *lib, int64_t tab);
 
  private:
   Session &session_;

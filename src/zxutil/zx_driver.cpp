@@ -176,7 +176,9 @@ int32_t zxuGo(zxuSession *s) {
   // 6. Synonyms.
   synonymOptions &syn = s->syn;
   if (!syn.unset) {
-    if (zxuNamed(syn.synData) && (rc = zxursyn(&syn.synData, m)) != 0) return rc;
+    // Like every reader of a later step, a refused SYNDATA= or IN_WEIGHT=
+    // cancels RELEASE, so that the session is there to run the step again.
+    if (zxuNamed(syn.synData) && (rc = R(zxursyn(&syn.synData, m))) != 0) return rc;
     if (syn.childCount > 0 && (syn.parentKey > 0 || syn.parentTermLength > 0)) {
       if ((rc = R(zxuapplyParentSyn(&syn, m, &s->lookup))) != 0) return rc;
       syn.childCount = 0;
@@ -206,23 +208,26 @@ int32_t zxuGo(zxuSession *s) {
       filter.docCount > 0) {
     if ((rc = R(pushFilterLevel(&filter, ZXU_LEVEL_FILTER, proc.optionPool))) != 0) return rc;
     pushed = true;
+    // A filter that fails takes the step's level with it: the session is
+    // left as it was before the step, with no empty level for an undo.
+    auto failed = [&](int32_t code) {
+      undoFilter(m, &filter);
+      return code;
+    };
     if (getTKPoolAlloc(&m->accumulatorPool, reinterpret_cast<void **>(&m->docAccumulator),
                        m->numDocs * static_cast<int64_t>(sizeof(int64_t))) != 0) {
       xpmlog(710, 532);
-      return 532;
+      return failed(532);
     }
-    if (zxuNamed(filter.termData) && (rc = R(filtByTermData(m, &filter))) != 0) return rc;
+    if (zxuNamed(filter.termData) && (rc = R(filtByTermData(m, &filter))) != 0) return failed(rc);
     if (zxuNamed(filter.docData)) {
-      if (filter.complement) {
-        if ((rc = R(filtOutByDocData(m, &filter))) != 0) return rc;
-      } else {
-        filtInByDocData(m, &filter);
-      }
+      rc = filter.complement ? filtOutByDocData(m, &filter) : filtInByDocData(m, &filter);
+      if ((rc = R(rc)) != 0) return failed(rc);
     }
-    if (filter.termCount > 0 && (rc = R(filtByTermlist(m, &filter))) != 0) return rc;
+    if (filter.termCount > 0 && (rc = R(filtByTermlist(m, &filter))) != 0) return failed(rc);
     if (filter.docCount > 0) {
       rc = filter.complement ? filtOutByDoclist(m, &filter) : filtInByDoclist(m, &filter);
-      if ((rc = R(rc)) != 0) return rc;
+      if ((rc = R(rc)) != 0) return failed(rc);
     }
   }
   timing.group("Filters");
@@ -237,7 +242,7 @@ int32_t zxuGo(zxuSession *s) {
       (rc = R(zxucwgt(m, &s->weighting, &proc, &filter, s))) != 0)
     return rc;
   timing.group("Weightings");
-  if (zxuNamed(s->weighting.weightData) && (rc = zxurwgt(&s->weighting.weightData, m)) != 0)
+  if (zxuNamed(s->weighting.weightData) && (rc = R(zxurwgt(&s->weighting.weightData, m))) != 0)
     return rc;
 
   // 12. Select reductions.
@@ -353,6 +358,7 @@ int32_t zxuGo(zxuSession *s) {
     zxustoretopics(&s->topics, m, &s->lookup);
     if ((rc = zxuwtopics(&out, &s->topics)) != 0) return rc;
   }
+  out.scoringTerms = s->codeRequested;
   if (zxuNamed(out.termData) && (rc = zxuwkey(&out, &factors, m, &s->lookup, &score)) != 0)
     return rc;
   if (zxuNamed(out.matrixData) && (rc = zxuwsp(&out, m, &s->weighting.cellWeighting)) != 0)

@@ -45,6 +45,21 @@ int32_t openNumbers(zxuInput &in, const zxuDataSet &data, std::initializer_list<
   return var && in.bindNumber(var, number) ? 0 : -1;
 }
 
+// Each number of TERMDATA= or DOCDATA= (bound to `number`) as a table
+// index; a missing one is noted and passed over.
+template <typename EachIndex>
+void eachNumber(zxuInput &in, const double &number, EachIndex each) {
+  int64_t obs = 0;
+  while (xvread(in.ds) == 0) {
+    ++obs;
+    if (quv_is_missing(number)) {
+      xpmlog(710, 818, static_cast<int>(obs), ZXS("FILTER"));
+      continue;
+    }
+    each(zxuIndexOf(number));
+  }
+}
+
 // A term filter: prime the level, bring back each listed term (or its
 // documents with INDOCS), then swap with COMPLEMENT.
 template <typename EachNumber>
@@ -196,16 +211,10 @@ int32_t filtByTermData(termDocMatrix *m, filterState *f) {
     return 538;
   }
   termFilter(m, f, [&](auto bringBack) {
-    int64_t obs = 0;
-    while (xvread(in.ds) == 0) {
-      ++obs;
-      if (quv_is_missing(number)) {
-        xpmlog(710, 818, static_cast<int>(obs), ZXS("FILTER"));
-        continue;
-      }
+    eachNumber(in, number, [&](int64_t t) {
       if (!zxuWhole(number)) xpmlog(710, 892, ZXS("_TERMNUM_, KEY, or INDEX"), ZXS("FILTER"));
-      bringBack(zxuIndexOf(number));
-    }
+      bringBack(t);
+    });
   });
   return 0;
 }
@@ -217,21 +226,24 @@ int32_t filtByTermlist(termDocMatrix *m, filterState *f) {
   return 0;
 }
 
+// A refused DOCDATA= ends the step with 538 whether it removes or keeps
+// the listed documents: a code with a text for SYSZXUTIL, and the step's
+// own end rather than the host's exit, so that the session is kept whole.
 int32_t filtOutByDocData(termDocMatrix *m, filterState *f) {
   zxuInput in;
   double number = 0;
-  if (in.open(f->docData) != 0) return -1;
+  if (in.open(f->docData) != 0) return 538;
   if (in.observations() < 0) {
     xpmlog(710, 15);
-    xexit(1008, 0);
+    return 538;
   }
   const int32_t var = in.find({"KEY", "_DOCUMENT_", "INDEX"});
   if (!var || !in.bindNumber(var, &number)) {
     if (!var) xpmlog(710, 539, ZXS("_DOCUMENT_, KEY, or INDEX"), ZXS("filter"));
     else xpmlog(710, 539, ZXS("_DOCUMENT_ , KEY or INDEX"), ZXS("filter"));
-    return -1;
+    return 538;
   }
-  while (xvread(in.ds) == 0) filtDocOut(m, f, quv_is_missing(number) ? -1 : zxuIndexOf(number), 1);
+  eachNumber(in, number, [m, f](int64_t d) { filtDocOut(m, f, d, 1); });
   dirty(m);
   zeroCounter(m);
   return 0;
@@ -250,8 +262,7 @@ int32_t filtInByDocData(termDocMatrix *m, filterState *f) {
     return 538;
   }
   primeDocsFilterIn(m, f);
-  while (xvread(in.ds) == 0)
-    if (!quv_is_missing(number)) filtDocIn(m, f, zxuIndexOf(number));
+  eachNumber(in, number, [m, f](int64_t d) { filtDocIn(m, f, d); });
   dirty(m);
   zeroCounter(m);
   return 0;

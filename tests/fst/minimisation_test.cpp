@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/tables.h"
+#include "fst/check_min_fso.h"
 #include "fst/det_fsobject.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l13_min.h"
 #include "fst/epsilon.h"
 #include "fst/fsobject.h"
 #include "fst/props.h"
@@ -20,6 +26,7 @@
 #include "fst/support/layout_kinds.h"
 #include "fst/support/openfst.h"
 #include "fst/support/ref_layout.h"
+#include "support/recording_hook.h"
 
 using fst_test::char_fso;
 using fst_test::layout_kind;
@@ -94,9 +101,14 @@ TEST_P(Minimisation, NoStatesOrNoTransitions) {
   rm_fsobject(lone);
 }
 
+// Minimising again may pick other heads among unreachable states, so the
+// threads' results are compared with the same runs made on one thread.
 TEST_P(Minimisation, TwoThreadsMinimiseAtOnce) {
+  const char *triples = "0a1 0c2 1b3 2b4";
+  FSOBJECT *alone = char_fso(GetParam(), triples, {3, 4});
+  for (int k = 0; k < 200; ++k) gmnm_fso(alone, 0, nullptr, nullptr, nullptr);
   std::vector<FSOBJECT *> objects;
-  for (int i = 0; i < 2; ++i) objects.push_back(char_fso(GetParam(), "0a1 0c2 1b3 2b4", {3, 4}));
+  for (int i = 0; i < 2; ++i) objects.push_back(char_fso(GetParam(), triples, {3, 4}));
   std::vector<std::thread> threads;
   for (FSOBJECT *f : objects)
     threads.emplace_back([f] {
@@ -104,9 +116,10 @@ TEST_P(Minimisation, TwoThreadsMinimiseAtOnce) {
     });
   for (auto &t : threads) t.join();
   for (FSOBJECT *f : objects) {
-    EXPECT_EQ(triples_of(f), "0a2 0c2 1b4 2b4");
+    EXPECT_EQ(triples_of(f), triples_of(alone));
     rm_fsobject(f);
   }
+  rm_fsobject(alone);
 }
 
 TEST(MinimisationTrace, ListsClassesAndRepresentatives) {
@@ -117,13 +130,53 @@ TEST(MinimisationTrace, ListsClassesAndRepresentatives) {
   std::string text = testing::internal::GetCapturedStderr();
   set_trace_min_fso(0);
   EXPECT_EQ(text.rfind("*** FUNCTION gmnm_fso ***\n", 0), 0u);
-  EXPECT_NE(text.find("1 : 2\n"), std::string::npos);
+  // State 1 lies in class 0 (printed as 0), state 3 in the class headed by 4.
+  EXPECT_NE(text.find("1 : 0\n"), std::string::npos);
+  EXPECT_NE(text.find("3 : 4\n"), std::string::npos);
+  EXPECT_NE(text.find("----------3 partitions_fso--------\n"), std::string::npos);
   EXPECT_NE(text.find("*** END OF FUNCTION ***\n"), std::string::npos);
+  rm_fsobject(fso);
+}
+
+// The steps one by one on the tree of ab, cb: classes by type (heads
+// first), one pass splitting state 0 off, a pass that moves nobody, the
+// redirection.
+TEST_P(Minimisation, StepsByName) {
+  FSOBJECT *fso = char_fso(GetParam(), "0a1 0c2 1b3 2b4", {3, 4});
+  mnm_fso_work *work = initForMnmfso(fso, nullptr, nullptr);
+  uint32_t count = makeInitialPartition_fso(work, fso, nullptr, nullptr);
+  EXPECT_EQ(count, 2u);
+  testing::internal::CaptureStderr();
+  print_partitions_fso(work, count);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "----------2 partitions_fso--------\n2 1 0 \n4 3 \n");
+  EXPECT_EQ(splitPartition_fsoX(work, 0, &count, fso, nullptr, nullptr), 1);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(dividePartitions_fso(work, fso, &count, nullptr, nullptr), 0);
+  reNumberStates_fsoX(work, fso, count);
+  detMemMnm_fso(work, nullptr, fso);
+  EXPECT_EQ(triples_of(fso), "0a2 0c2 1b4 2b4");
+  EXPECT_EQ(fso->stateType(fso, 3), 0);
   rm_fsobject(fso);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Minimisation, ::testing::ValuesIn(fst_test::layout_kinds()),
                          fst_test::layout_kind_name);
+
+// An object with only the old interface is minimised through it.
+TEST(MinimisationOldInterface, RedirectsThroughHandles) {
+  fst_test::install_ref_layouts();
+  FSOBJECT *fso = char_fso(fst_test::layout_kinds()[1], "0a1 0c2 1b3 2b4", {3, 4});
+  fst_test::set_ref_variant(fso, fst_test::ref_variant::old_only);
+  {
+    RecordingHooks quiet;
+    gmnm_fso(fso, 0, nullptr, nullptr, nullptr);
+  }
+  fst_test::set_ref_variant(fso, fst_test::ref_variant::full);
+  EXPECT_EQ(triples_of(fso), "0a2 0c2 1b4 2b4");
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
 
 // Random NFAs with the epsilon letter '#': det then min against OpenFst.
 TEST(MinimisationAgainstOpenFst, DetThenMinMatchesRmepsilonDeterminizeMinimize) {
@@ -187,3 +240,33 @@ TEST(MinimisationAgainstOpenFst, DetThenMinMatchesRmepsilonDeterminizeMinimize) 
 }
 
 }  // namespace
+
+// The signature check: equal final states without transitions repeat when
+// their types agree, not otherwise; a minimised word list passes.
+TEST(MinimalityCheck, EqualSignaturesAreFound) {
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  add_path_tree_atl13(aut, 0, "a", 5);
+  add_path_tree_atl13(aut, 0, "b", 5);
+  FSOBJECT *fso = at_l13_to_fsobject(aut);
+  uint32_t later = 0, earlier = 0;
+  EXPECT_EQ(check_min_fsobject(&later, &earlier, fso), 0);
+  EXPECT_EQ(later, 2u);
+  EXPECT_EQ(earlier, 1u);
+  aut->state[2].type = 6;
+  EXPECT_EQ(check_min_fsobject(&later, &earlier, fso), 1);
+  EXPECT_EQ(later, FSO_ABSENT);
+  EXPECT_EQ(earlier, FSO_ABSENT);
+  dl_tab *words = init_dl_tab(1);
+  EXPECT_EQ(converts_state_to_long_buff_fso(words, fso, 0), 1u + 2 * 2 + 1);
+  EXPECT_EQ(words->cells[0], 0);
+  EXPECT_EQ(words->cells[1], 'a');
+  EXPECT_EQ(words->cells[2], 1);
+  EXPECT_EQ(static_cast<uint32_t>(words->cells[5]), FSO_END);
+  free_dl_tab(words);
+  aut->state[2].type = 5;
+  gmnm_atl13(aut, 1, nullptr, nullptr);
+  fso->nb_states = aut->nb_states;
+  EXPECT_EQ(check_min_fsobject(&later, &earlier, fso), 1);
+  rm_fsobject(fso);
+}

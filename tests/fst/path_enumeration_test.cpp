@@ -3,6 +3,7 @@
 // growth past the size given at creation, and the texts of a path.
 #include "fst/npath_fso.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,8 +123,8 @@ TEST_F(OldInterfacePaths, IntLabelsAddUp) {
   rm_fsobject(fso);
 }
 
-TEST_F(OldInterfacePaths, TwoBandsWithSeparators) {
-  RecordingHooks quiet;
+// The one path a:b then c:d over two CHAR bands.
+FSOBJECT *two_band_path() {
   ALPH_O *ascii = get_alp_ascii_alph_o('0');
   FSOBJECT *fso = fst_test::new_ref_fso(2, {ascii, ascii});
   for (int i = 0; i < 3; ++i) fso->addState(fso);
@@ -131,8 +132,34 @@ TEST_F(OldInterfacePaths, TwoBandsWithSeparators) {
   fso->addTrans(fso, 0, ab, 1);
   fso->addTrans(fso, 1, cd, 2);
   fso->setStateType(fso, 2, 5);
+  return fso;
+}
+
+TEST_F(OldInterfacePaths, TwoBandsWithSeparators) {
+  RecordingHooks quiet;
+  FSOBJECT *fso = two_band_path();
   EXPECT_EQ(npaths(fso, 4), (std::vector<std::string>{"a:b/c:d/"}));
   EXPECT_EQ(old_paths(fso, 4), (std::vector<std::string>{"a:b/c:d/"}));
+  rm_fsobject(fso);
+}
+
+// The vlabel texts: the transition separator between transitions only, and
+// appended after what the output held.
+TEST_F(OldInterfacePaths, LabelTextsJoinedBySeparators) {
+  RecordingHooks quiet;
+  FSOBJECT *fso = two_band_path();
+  path_fso *p = init_path_fso(1);
+  ASSERT_NE(first_path_fso(p, fso, 0), FSO_ABSENT);
+  d_string *out = strdup_d_string(">");
+  char work[1001];
+  strcat_path_d_string_fso(out, p, fso, ":", "/", work);
+  EXPECT_STREQ(out->buffer, ">a:b/c:d");
+  char raw[64];
+  memset(raw, 'x', sizeof raw);
+  EXPECT_EQ(sprint_path_fso(raw, p, fso, ",", " "), 2u);
+  EXPECT_STREQ(raw, "a,b c,d");
+  free_d_string(out);
+  free_path_fso(&p);
   rm_fsobject(fso);
 }
 

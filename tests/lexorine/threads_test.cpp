@@ -3,7 +3,8 @@
 // over a collection several times the threads' window of documents, with
 // stop, start and ignore lists and synonyms; a document that fails midway
 // ends the step with the same messages, and nothing of the documents after
-// it is merged.
+// it is merged; a write of OUT= that fails on the writer's thread ends the
+// step with the messages one thread gives and leaves the earlier data sets.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
 #include "lexorine/observation_loop.h"
+#include "quvhost/datasets.h"
+#include "support/full_disk_vfs.h"
 
 namespace {
 
@@ -159,6 +162,45 @@ TEST_F(ThreadsLexorine, AFailingDocumentEndsTheStepAsWithOneThread) {
 TEST_F(ThreadsLexorine, AThreadsOptionThatIsNoNumberIsWarnedAboutAndTheStepRuns) {
   EXPECT_EQ(run("options threads=many; proc lexorine data=docs(obs=10) out=o key=k; var text; run;"), 0);
   EXPECT_TRUE(logged("THREADS=many is not a positive whole number"));
+}
+
+// The library on a disk that fills up when armed; it has to be in place
+// before the library's connections are opened.
+class ThreadsFullDisk : public ThreadsLexorine {
+ protected:
+  void SetUp() override {
+    FullDisk::install();
+    ThreadsLexorine::SetUp();
+  }
+  void TearDown() override {
+    ThreadsLexorine::TearDown();
+    FullDisk::uninstall();
+  }
+};
+
+TEST_F(ThreadsFullDisk, AWriteOfOutThatFailsEndsTheStepAsWithOneThread) {
+  const std::string program = "proc lexorine data=docs out=o key=k stop=stop; var text id; run;";
+  ASSERT_EQ(run(program), 0);
+  const std::string earlierOut = dump("work.o"), earlierKey = dump("work.k");
+  // Small transactions: the disk fills up at a commit while OUT= is written.
+  session_->datasets->batch_rows = 2000;
+  std::vector<std::string> logs[2];
+  int32_t codes[2] = {};
+  const int threads[2] = {1, 8};
+  for (int i = 0; i < 2; ++i) {
+    session_->options["THREADS"] = std::to_string(threads[i]);
+    session_->log.clear();
+    FullDisk::arm(6);
+    codes[i] = run(program);
+    FullDisk::disarm();
+    for (const auto &r : session_->log.records()) logs[i].push_back(r.text);
+  }
+  EXPECT_NE(codes[0], 0);
+  EXPECT_EQ(codes[1], codes[0]);
+  EXPECT_EQ(logs[1], logs[0]);
+  EXPECT_TRUE(logged("writing WORK.O")) << "the disk did not fill up while OUT= was written";
+  EXPECT_EQ(dump("work.o"), earlierOut);
+  EXPECT_EQ(dump("work.k"), earlierKey);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "host/dataset_routines.h"
 #include "host/host.h"
@@ -275,6 +278,97 @@ TEST_F(Datasets, UpdateRewritesTheCurrentObservation) {
   ASSERT_EQ(xoupd(ds), 0);
   xoclose(ds, 0);
   EXPECT_EQ(dump("u"), "a=1 t=x\na=20 t=y\n");
+}
+
+// An input data set is read through the library's second connection only
+// when that one sees the same rows: a data set saved in a transaction that
+// is still open (another data set of the library is being written), and
+// one opened for update meanwhile, are read as the writing connection has
+// them.
+TEST_F(Datasets, AnInputReadsTheRowsOfTheOpenTransaction) {
+  ASSERT_EQ(quvhost::make_dataset(*s_, "u", "a num", {{"1"}, {"2"}, {"3"}, {"4"}}), 0);
+  quv_dataset *writing = open("work.w", QUV_DS_OUTPUT);
+  ASSERT_EQ(xvputd(writing, "x", -1, QUV_VAR_NUMERIC, 8, -1, nullptr), 0);
+  ASSERT_EQ(xvpute(writing), 0);
+  // Saved while work.w keeps the transaction open: not yet committed.
+  ASSERT_EQ(quvhost::make_dataset(*s_, "fresh", "b num", {{"7"}, {"8"}}), 0);
+  quv_dataset *fresh = open("fresh", QUV_DS_INPUT);
+  double v = 0;
+  ASSERT_EQ(xvread(fresh), 0);
+  ASSERT_EQ(xvget1f(fresh, 1, &v), 0);
+  EXPECT_EQ(v, 7);
+
+  // A committed one, updated ahead of where it is read.
+  quv_dataset *in = open("u", QUV_DS_INPUT);
+  ASSERT_EQ(xvread(in), 0);
+  quv_dataset *upd = open("u", QUV_DS_UPDATE);
+  ASSERT_EQ(xvreadn(upd, 3), 0);
+  v = 30;
+  ASSERT_EQ(xvput1(upd, 1, &v, 8), 0);
+  ASSERT_EQ(xoupd(upd), 0);
+  ASSERT_EQ(xoclose(upd, QUV_DS_CLOSE_KEEP), 0);
+  std::vector<double> seen;
+  while (xvread(in) == 0) {
+    ASSERT_EQ(xvget1f(in, 1, &v), 0);
+    seen.push_back(v);
+  }
+  EXPECT_EQ(seen, (std::vector<double>{2, 30, 4}));
+  // Opened again while the update is not committed: still the update's rows.
+  xoclose(in, QUV_DS_CLOSE_KEEP);
+  in = open("u", QUV_DS_INPUT);
+  ASSERT_EQ(xvreadn(in, 3), 0);
+  ASSERT_EQ(xvget1f(in, 1, &v), 0);
+  EXPECT_EQ(v, 30);
+  xoclose(in, QUV_DS_CLOSE_KEEP);
+  xoclose(fresh, QUV_DS_CLOSE_KEEP);
+  ASSERT_EQ(xoclose(writing, QUV_DS_CLOSE_KEEP), 0);
+}
+
+// One thread reads an input data set while another writes a data set of
+// the same library, committing as it goes; neither disturbs the other.
+class ThreadsDatasets : public Datasets {};
+
+TEST_F(ThreadsDatasets, OneThreadReadsWhileAnotherWritesTheSameLibrary) {
+  constexpr int kRows = 20000;
+  {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= kRows; ++i) rows.push_back({std::to_string(i), "t" + std::to_string(i)});
+    ASSERT_EQ(quvhost::make_dataset(*s_, "docs", "n num, t char(8)", rows), 0);
+  }
+  s_->datasets->batch_rows = 1000;
+  quv_dataset *in = open("docs", QUV_DS_INPUT);
+  quv_dataset *out = open("work.out", QUV_DS_OUTPUT);
+  ASSERT_EQ(xvputd(out, "n", -1, QUV_VAR_NUMERIC, 8, -1, nullptr), 0);
+  ASSERT_EQ(xvpute(out), 0);
+  double sum = 0;
+  int read = 0;
+  bool sameText = true;
+  std::thread reader([&] {
+    char t[8];
+    while (xvread(in) == 0) {
+      double n = 0;
+      xvget1f(in, 1, &n);
+      xvget1c(in, 2, t, 8);
+      sameText = sameText && std::string(t, 8).rfind("t" + std::to_string(static_cast<int>(n)), 0) == 0;
+      sum += n;
+      ++read;
+    }
+  });
+  for (int i = 1; i <= kRows; ++i) {
+    double n = i;
+    ASSERT_EQ(xoaddn(out, &n, 1), 0);
+  }
+  reader.join();
+  EXPECT_EQ(read, kRows);
+  EXPECT_EQ(sum, kRows * (kRows + 1.0) / 2);
+  EXPECT_TRUE(sameText);
+  ASSERT_EQ(xoclose(out, QUV_DS_CLOSE_KEEP), 0);
+  xoclose(in, QUV_DS_CLOSE_KEEP);
+  int64_t nobs = 0;
+  out = open("work.out", QUV_DS_INPUT);
+  ASSERT_EQ(xoinfo(out, QUV_DSI_NOBS, &nobs, nullptr, 0), 0);
+  EXPECT_EQ(nobs, kRows);
+  xoclose(out, QUV_DS_CLOSE_KEEP);
 }
 
 TEST_F(Datasets, IndexReadsMatchingRowsInStoredOrder) {

@@ -11,17 +11,9 @@ namespace {
 
 class Filters : public MatrixHost {
  protected:
-  // Terms 1 to 6 over documents 1 to 6: term t is in documents 1..t;
-  // term 6 is a child of term 5.
   void SetUp() override {
     MatrixHost::SetUp();
-    Rows key, rows;
-    for (int t = 1; t <= 6; ++t) {
-      key.push_back({"t" + std::to_string(t), std::to_string(t), "Y", t == 6 ? "5" : ".", t == 6 ? "." : " "});
-      for (int d = 1; d <= t; ++d) rows.push_back({std::to_string(t), std::to_string(d), "1"});
-    }
-    table("work.key", "term char(4), key num, keep char(1), parent num, _ispar char(1)", key);
-    out(rows);
+    sixTermsOneFamily();
     ASSERT_EQ(create("key=work.key data=work.out"), 0);
   }
   std::vector<int32_t> termMarks() {
@@ -90,6 +82,96 @@ TEST_F(Filters, UndoRefusalsAreNotes) {
   EXPECT_EQ(undoAllSearch(&m(), &f), 0);
   EXPECT_TRUE(saw(710, 518));
   EXPECT_EQ(f.filterLevel, 1);
+}
+
+// The FILTER data sets read like the lists: the same marks, the same rows.
+TEST_F(Filters, TermdataActsLikeTheTermlist) {
+  struct {
+    const char *options;
+    std::vector<int32_t> terms, docs;
+    int64_t rows;
+  } cases[] = {{"", {1, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, 2},
+               {"complement", {0, 0, 1, 0, 1, 1}, {0, 0, 0, 0, 0, 0}, 3},
+               {"indocs", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, 5},
+               {"indocs complement", {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 0}, 1}};
+  // KEY comes before INDEX and _TERMNUM_; the other two are not read.
+  table("work.d", "_termnum_ num, index num, key num", {{"1", "2", "3"}, {"2", "1", "5"}});
+  for (const auto &c : cases) {
+    ASSERT_EQ(step(std::string("filter termlist=3 5 ") + c.options + ";"), 0) << c.options;
+    const auto terms = termMarks(), docs = docMarks();
+    const int64_t rows = m().termRows;
+    ASSERT_EQ(step("filter undo;"), 0);
+    ASSERT_EQ(step(std::string("filter termdata=work.d ") + c.options + ";"), 0) << c.options;
+    EXPECT_EQ(termMarks(), terms) << c.options;
+    EXPECT_EQ(docMarks(), docs) << c.options;
+    EXPECT_EQ(termMarks(), c.terms) << c.options;
+    EXPECT_EQ(docMarks(), c.docs) << c.options;
+    EXPECT_EQ(m().termRows, rows) << c.options;
+    EXPECT_EQ(m().termRows, c.rows) << c.options;
+    ASSERT_EQ(step("filter undo;"), 0);
+    EXPECT_EQ(termMarks(), std::vector<int32_t>(6, 0));
+    EXPECT_EQ(docMarks(), std::vector<int32_t>(6, 0));
+  }
+  // INDEX when there is no KEY, _TERMNUM_ when there is neither.
+  table("work.d", "_termnum_ num, index num", {{"1", "2"}});
+  ASSERT_EQ(step("filter termdata=work.d;"), 0);
+  EXPECT_EQ(termMarks(), (std::vector<int32_t>{1, 0, 1, 1, 1, 1}));
+  table("work.d", "_termnum_ num", {{"1"}});
+  ASSERT_EQ(step("filter termdata=work.d;"), 0);
+  EXPECT_EQ(termMarks(), (std::vector<int32_t>{1, 2, 1, 1, 1, 1})) << "the first level's marks stay";
+}
+
+TEST_F(Filters, DocdataActsLikeTheDoclist) {
+  struct {
+    const char *options;
+    std::vector<int32_t> docs;
+  } cases[] = {{"", {1, 0, 1, 0, 1, 1}}, {"complement", {0, 1, 0, 1, 0, 0}}};
+  // KEY comes before _DOCUMENT_ and INDEX.
+  table("work.d", "index num, _document_ num, key num", {{"1", "1", "2"}, {"3", "3", "4"}});
+  for (const auto &c : cases) {
+    ASSERT_EQ(step(std::string("filter doclist=2 4 ") + c.options + ";"), 0) << c.options;
+    const auto docs = docMarks();
+    const int64_t active = m().activeDocs;
+    ASSERT_EQ(step("filter undo;"), 0);
+    ASSERT_EQ(step(std::string("filter docdata=work.d ") + c.options + ";"), 0) << c.options;
+    EXPECT_EQ(docMarks(), docs) << c.options;
+    EXPECT_EQ(docMarks(), c.docs) << c.options;
+    EXPECT_EQ(m().activeDocs, active) << c.options;
+    EXPECT_EQ(termMarks(), std::vector<int32_t>(6, 0)) << c.options;
+    ASSERT_EQ(step("filter undo;"), 0);
+  }
+  // _DOCUMENT_ without KEY; a document of an earlier level keeps its mark.
+  table("work.d", "index num, _document_ num", {{"6", "1"}, {"6", "6"}});
+  ASSERT_EQ(step("filter doclist=6 complement;"), 0);
+  ASSERT_EQ(step("filter docdata=work.d;"), 0);
+  EXPECT_EQ(docMarks(), (std::vector<int32_t>{0, 2, 2, 2, 2, 1}));
+  EXPECT_EQ(m().activeDocs, 1);
+}
+
+TEST_F(Filters, KeepdataActsLikeTheKeepList) {
+  auto flags = [this] {
+    std::string v;
+    for (int64_t k = 1; k <= 6; ++k) v += term(k).keepFlag;
+    return v;
+  };
+  ASSERT_EQ(step("select drop=1 2 3 4 5;"), 0);
+  ASSERT_EQ(flags(), "NNNNNN");
+  ASSERT_EQ(step("select keep=2 5;"), 0);
+  EXPECT_EQ(flags(), "NYNNYY") << "the keep list";
+  const int64_t rows = m().termRows;
+  ASSERT_EQ(step("select drop=2 5;"), 0);
+  // Without KEEP every listed term is kept with its family; TERM_ID when
+  // there is no _TERMNUM_.
+  table("work.d", "term_id num", {{"2"}, {"5"}});
+  ASSERT_EQ(step("select keepdata=work.d;"), 0);
+  EXPECT_EQ(flags(), "NYNNYY");
+  EXPECT_EQ(m().termRows, rows);
+  EXPECT_EQ(m().termRows, 2);
+  // KEEP says which: 'n' drops a parent with its child, 'Y' keeps.
+  table("work.d", "_termnum_ num, term_id num, keep char(1)", {{"5", "1", "n"}, {"1", "5", "Y"}, {"3", "3", "y"}});
+  ASSERT_EQ(step("select keepdata=work.d;"), 0);
+  EXPECT_EQ(flags(), "YYYNNN");
+  EXPECT_EQ(m().termRows, 3);
 }
 
 TEST_F(Filters, ReduceNKeepsTheLaterOfEqualWeights) {

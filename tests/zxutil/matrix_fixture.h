@@ -30,6 +30,17 @@ class MatrixHost : public ZxutilHost {
   void out(const Rows &rows, const std::string &names = "_termnum_ num, _document_ num, _count_ num") {
     table("work.out", names, rows);
   }
+  // Terms 1 to 6 over documents 1 to 6: term t is in documents 1..t;
+  // term 6 is a child of term 5.
+  void sixTermsOneFamily() {
+    Rows key, rows;
+    for (int t = 1; t <= 6; ++t) {
+      key.push_back({"t" + std::to_string(t), std::to_string(t), "Y", t == 6 ? "5" : ".", t == 6 ? "." : " "});
+      for (int d = 1; d <= t; ++d) rows.push_back({std::to_string(t), std::to_string(d), "1"});
+    }
+    table("work.key", "term char(4), key num, keep char(1), parent num, _ispar char(1)", key);
+    out(rows);
+  }
   // `terms` terms over `docs` documents, two or three terms a document.
   void grid(int terms, int docs) {
     std::vector<int> keys;
@@ -94,6 +105,12 @@ class MatrixHost : public ZxutilHost {
     const int32_t rc = step(statements);
     session_->table.datasets->add = realAdd;
     return rc;
+  }
+  // Whether a message was logged with `part` in its text.
+  bool said(int32_t number, const std::string &part) const {
+    for (const auto &r : session_->log.records())
+      if (r.set == 710 && r.number == number && r.text.find(part) != std::string::npos) return true;
+    return false;
   }
   // How many times a message was logged.
   int count(int32_t number) const {

@@ -9,25 +9,7 @@
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_apply.h"
 #include "fst/props.h"
-
-namespace {
-
-// A whole line of any length into line, CR/LF at its end dropped; false at
-// the end of the stream with nothing read.
-bool read_whole_line(std::string &line, FILE *in) {
-  line.clear();
-  int ch;
-  bool any = false;
-  while ((ch = std::getc(in)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    line.push_back(static_cast<char>(ch));
-  }
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  return any;
-}
-
-}  // namespace
+#include "fst/read_line.h"
 
 uint32_t apply_trans_nadd(const char *text, const TR_L143 *tr) {
   if (tr->nb_states == 0) return FSO_ABSENT;
@@ -78,7 +60,7 @@ char *nb_to_dstring_tr_l143(d_string *text, uint32_t n, const TR_L143 *tr) {
 int64_t apply_trans_nadd_to_file(FILE *out, FILE *in, const TR_L143 *tr, int32_t echo) {
   std::string line;
   int64_t lines = 0;
-  while (read_whole_line(line, in)) {
+  while (read_whole_line_fso(line, in)) {
     ++lines;
     uint32_t rank = apply_trans_nadd(line.c_str(), tr);
     if (rank == FSO_ABSENT)
@@ -101,7 +83,7 @@ int64_t apply_trans_n_to_string_file_tr_l143(FILE *out, FILE *in, const TR_L143 
   if (word == nullptr) return -1;
   std::string line;
   int64_t lines = 0;
-  while (read_whole_line(line, in)) {
+  while (read_whole_line_fso(line, in)) {
     ++lines;
     auto n = static_cast<uint32_t>(std::atol(line.c_str()));
     const char *w = nb_to_dstring_tr_l143(word, n, tr);
@@ -130,7 +112,7 @@ int64_t apply_trans_to_file(FILE *out, FILE *in, const TR_L143 *tr, int32_t echo
 int64_t mkdic_app_trans_info(FILE *out, FILE *in, const TR_L143 *tr, int32_t separator) {
   std::string line;
   int64_t lines = 0;
-  while (read_whole_line(line, in)) {
+  while (read_whole_line_fso(line, in)) {
     size_t cut = line.find(static_cast<char>(separator));
     if (cut == std::string::npos) {
       // A malformed line stops the work as a failure, never as a success.

@@ -12,16 +12,39 @@ struct dl_tab;
 // Minimises a deterministic AT_L13 with sorted lists in place: states merge
 // when they have the same type and the same letters leading to merged
 // states. Mode 1 compacts: the classes become states 0 .. classes - 1
-// (state 0's class is state 0, the others in order of their lowest member),
-// each taking its lowest member's type and cells. Any other mode redirects:
-// every cell of every state leads to its destination's representative (0 for
-// state 0's class, else the class's lowest member); the states keep their
-// numbers, the others stay unreachable, and accessibility becomes unknown.
-// Either way the transition count is recounted, the props say minimal and
-// tree unknown. The workspace belongs to the call (two threads may minimise
-// at once); the regions are accepted for the callers' sake and cleared
-// when given.
+// (state 0's class is state 0 and the class numbered 0 takes its number),
+// each taking its head's type and cells. Any other mode redirects: every
+// cell of every state leads to its destination's representative (0 for
+// state 0's class, else the class's head); the states keep their numbers,
+// the others stay unreachable, and accessibility becomes unknown. Either
+// way the transition count is recounted, the props say minimal and tree
+// unknown. The workspace belongs to the call (two threads may minimise at
+// once); the regions are cleared when given.
 void gmnm_atl13(AT_L13 *aut, int32_t mode, plmr *region, plmr *list_region);
+
+// The steps of gmnm_atl13 on the workspace of one minimisation (made by
+// initForMnmAtl13, released by detMemMnm, which also clears the region).
+struct mnm_atl13_work;
+mnm_atl13_work *initForMnmAtl13(AT_L13 *aut, plmr *region);
+// Blocks by state type, numbered in order of first appearance from state 0,
+// each listing its states highest first (the first is the head). The count.
+uint32_t makeInitialPartition_l13(mnm_atl13_work *work, AT_L13 *aut, plmr *region,
+                                  plmr *list_region);
+// Splits one block against its head, cell by cell: a member exhausted at a
+// cell of the head, bearing another letter, or reaching another block moves
+// to a new block keyed by that difference; *blocks grows. 1 when a state
+// moved.
+int32_t splitPartition(mnm_atl13_work *work, uint32_t block, uint32_t *blocks, AT_L13 *aut,
+                       plmr *region);
+// One pass of splits over every block, new ones included. 1 when a state moved.
+int32_t dividePartitions(mnm_atl13_work *work, AT_L13 *aut, uint32_t *blocks, plmr *region);
+// The compacting renumbering of mode 1, and the redirecting one.
+void reNumberStates_l13_reduc(mnm_atl13_work *work, AT_L13 *aut, uint32_t blocks);
+void reNumberStates_l13(mnm_atl13_work *work, AT_L13 *aut);
+void detMemMnm(mnm_atl13_work *work, plmr *region);
+// "----------N partitions--------" and each block's states in list order,
+// on the standard error stream.
+void print_partitions(const mnm_atl13_work *work, uint32_t blocks);
 
 // The union of two AT_L13 with sorted lists by pairs of states, written into
 // the result (emptied first): pair (0,0) is state 0, each new pair (state of

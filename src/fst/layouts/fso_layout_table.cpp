@@ -2,8 +2,17 @@
 #include "fst/fso_layouts.h"
 
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
+#include "fst/layouts/mul_hf.h"
+
+namespace {
+uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
+  return isin_at_dir_13(string, static_cast<const AT_DIR_13 *>(fso->fso_object));
+}
+}  // namespace
 
 const fso_layout_row fso_layout_table[] = {
     {FSO_TYPE_AT_L13, "AT_L13", init_fso_at_l13, load_bare_at_l13, FSO_SHAPE_ONE_CHAR,
@@ -11,5 +20,13 @@ const fso_layout_row fso_layout_table[] = {
     // An editable layout: no memory image, so no relocation.
     {FSO_TYPE_TR_L143, "TR_L143", init_fso_tr_l143, load_bare_tr_l143, FSO_SHAPE_CHAR_PAIR,
      init_shape_tr_l143, nullptr, nullptr, 0},
+    // Read-only: made by compression, never by shape.
+    {FSO_TYPE_MUL_HF, "MUL_HF", init_fso_mul_hf, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_mul_hf, 0},
+    // Read-only compiled layouts: images, no shapes.
+    {FSO_TYPE_AT_DIR_13, "AT_DIR_13", init_fso_at_dir_13, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_at_dir_13_with_plmr, 4, isin_word_at_dir_13},
+    {FSO_TYPE_TR_D143, "TR_D143", init_fso_tr_d143, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_tr_d143_with_plmr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

@@ -1,4 +1,9 @@
 // One band of a TR_L143 intersected with an AT_L13 acceptor.
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "foundation/hooks.h"
 #include "foundation/slp.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_l13.h"
@@ -12,19 +17,25 @@ uint32_t label_on(const cell_tr_l143 *c, uint32_t band) {
   return band == 0 ? cel_g1_l143(c) : (c->output & 0xFF);
 }
 
-}  // namespace
-
-uint32_t inter_tr_l143_at_l13_buff(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band,
-                                   uint32_t other, slp *pairs) {
+// The product of T's band with A from the pair (0, 0). With defaults, T's
+// cells bearing its default label on band (d_in) are not matched directly:
+// they take every letter of A's state that no other cell of T's state bears
+// (nor A's epsilon), the output being the letter itself when the cell's
+// output is the default d_out and d_in = d_out, d_in when it is d_out and
+// they differ, else the cell's own output.
+uint32_t product(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band, uint32_t other,
+                 slp *pairs, bool with_defaults) {
   clear_at_l13(R);
   clear_slp(pairs);
-  if (T->prop->defaults[band] != FSO_ABSENT) return 0;
   const uint32_t e_in = T->prop->epsilon[band];
   const uint32_t e_out = T->prop->epsilon[other];
+  const uint32_t d_in = with_defaults ? T->prop->defaults[band] : FSO_ABSENT;
+  const uint32_t d_out = with_defaults ? T->prop->defaults[other] : FSO_ABSENT;
   R->prop->epsilon[0] = e_out;
   uint32_t answer = FSO_ABSENT;
   if (T->nb_states == 0 || A->nb_states == 0) return answer;
   in_add_slp(pairs, 0, 0);
+  bool marked[256];
   for (uint32_t i = 0; i < pairs->nb_pairs; ++i) {
     if (add_state_atl13(R) == 0) break;
     uint32_t t = 0, s = 0;
@@ -37,17 +48,31 @@ uint32_t inter_tr_l143_at_l13_buff(AT_L13 *R, const TR_L143 *T, const AT_L13 *A,
       uint32_t id = in_add_slp(pairs, t2, s2);
       if (id != FSO_ABSENT) add_tr_atl13_ordered(R, i, letter & 0xFF, id);
     };
+    std::fill(std::begin(marked), std::end(marked), false);
     for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) {
       uint32_t l = label_on(c, band), o = label_on(c, other), d = cel_d_l143(c);
       if (l == e_in) {
         link(d, s, o);
         continue;
       }
+      if (with_defaults && l == (d_in & 0xFF)) continue;
+      marked[l & 0xFF] = true;
       for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
         uint32_t v = cell_at_l13_of(A, k)->value;
         if (cel_g_13(v) == l) link(d, cel_d_13(v), o);
       }
     }
+    if (with_defaults)
+      for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) {
+        if (label_on(c, band) != (d_in & 0xFF) || label_on(c, band) == e_in) continue;
+        const uint32_t o = label_on(c, other);
+        for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
+          uint32_t v = cell_at_l13_of(A, k)->value, x = cel_g_13(v);
+          if (x == e_in || marked[x & 0xFF]) continue;
+          uint32_t out = o != (d_out & 0xFF) ? o : (d_in == d_out ? x : d_in);
+          link(cel_d_l143(c), cel_d_13(v), out);
+        }
+      }
     // A's own epsilon moves: each once for the pair.
     if (e_in != FSO_ABSENT && e_out != FSO_ABSENT)
       for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
@@ -57,6 +82,31 @@ uint32_t inter_tr_l143_at_l13_buff(AT_L13 *R, const TR_L143 *T, const AT_L13 *A,
   }
   clear_slp(pairs);
   return answer;
+}
+
+}  // namespace
+
+uint32_t inter_tr_l143_at_l13_buff(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band,
+                                   uint32_t other, slp *pairs) {
+  if (T->prop->defaults[band] != FSO_ABSENT) {
+    if (A->prop->defaults[0] == FSO_ABSENT)
+      return inter_tr_l143_at_l13_buff_with_default_trans(R, T, A, band, other, pairs);
+    clear_at_l13(R);
+    clear_slp(pairs);
+    return 0;
+  }
+  return product(R, T, A, band, other, pairs, false);
+}
+
+uint32_t inter_tr_l143_at_l13_buff_with_default_trans(AT_L13 *R, const TR_L143 *T, const AT_L13 *A,
+                                                      uint32_t band, uint32_t other, slp *pairs) {
+  if (A->prop->defaults[0] != FSO_ABSENT) {
+    std::string text = "[" + std::string(__FILE__) + "," + std::to_string(__LINE__) +
+                       "] warning 0 inter_tr_l143_at_l13_buff_with_default_trans\n"
+                       "The automaton should have no default character in this function.\n";
+    pup_exeption(KX_LEVEL_WARNING, text.c_str());
+  }
+  return product(R, T, A, band, other, pairs, true);
 }
 
 AT_L13 *inter_tr_l143_at_l13(const TR_L143 *T, AT_L13 *A, uint32_t band, uint32_t other) {

@@ -39,3 +39,17 @@ int64_t apply_trans_to_file(FILE *out, FILE *in, const TR_L143 *tr, int32_t echo
 // ("The input lines should be of shape KEY SEP INFO.\n", level 0) and the
 // work stops there: -1. Otherwise the number of lines.
 int64_t mkdic_app_trans_info(FILE *out, FILE *in, const TR_L143 *tr, int32_t separator);
+
+// One transducer over the lines of a file, by kind:
+// - a numbering transducer (INT outputs, band 0 subsequential): ranks
+//   (band 0) or words (other band) as the two drivers above, `mode` as echo;
+// - the band subsequential in the props: sequential transduction of each
+//   line (the generic file application), `mode` as echo;
+// - otherwise every output of each non-empty line: mode 0 prints the
+//   outputs ("\n" after each), mode 1 "%s:%s\n" (line, outputs), mode 2 the
+//   same with the outputs' line ends made ','; other modes print nothing.
+//   Letter outputs go through the process-wide engine (released at the
+//   end), other outputs through the generic transduction with '.' between
+//   pieces.
+void apply_trans_file_tr_l143(FILE *out, FILE *in, TR_L143 *tr, uint32_t band, char letter,
+                              int32_t mode);

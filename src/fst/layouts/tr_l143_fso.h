@@ -51,3 +51,8 @@ int32_t assert_struct_tr_l143(TR_L143 *tr);
 // 3 header and props.
 void display_tr_l143(FILE *out, const TR_L143 *tr, int32_t level);
 void display_tr_l143_std(const TR_L143 *tr);
+
+// check_min_fsobject over the transducer's view (the transducer's count as
+// it was afterwards): 1 when no two states share a signature, else 0 with
+// the later and the earlier state.
+int32_t check_min_tr_l143(uint32_t *later, uint32_t *earlier, TR_L143 *tr);

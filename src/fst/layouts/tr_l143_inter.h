@@ -18,9 +18,20 @@ struct dl_tab;
 // alone, each once per pair, labelled with T's epsilon of other, which
 // becomes R's band-0 epsilon. Answers the type of the last terminal pair
 // met, or 100000000 when there is none. A transducer with a default label
-// on band is not handled here: 0, R left empty.
+// on band goes to the default variant below when A has no default label,
+// else answers 0 with R left empty.
 uint32_t inter_tr_l143_at_l13_buff(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band,
                                    uint32_t other, slp *pairs);
+// The same with T's default label on band (d_in) standing for every letter
+// of A's state that no other cell of T's state bears: the output is the
+// letter itself when the default cell outputs the default of other (d_out)
+// and d_in = d_out, d_in when it outputs d_out and they differ, else the
+// cell's own output. Every default cell of a state is used so. An acceptor
+// with a default label of its own is warned about ("[FILE,LINE] warning 0
+// inter_tr_l143_at_l13_buff_with_default_trans\nThe automaton should have no
+// default character in this function.\n", level 1) and the work goes on.
+uint32_t inter_tr_l143_at_l13_buff_with_default_trans(AT_L13 *R, const TR_L143 *T, const AT_L13 *A,
+                                                      uint32_t band, uint32_t other, slp *pairs);
 // The same into a new AT_L13 (capacity 100) with its own pair table; A's
 // band 0 takes T's props of other first. Null when memory could not be had.
 AT_L13 *inter_tr_l143_at_l13(const TR_L143 *T, AT_L13 *A, uint32_t band, uint32_t other);

@@ -62,19 +62,43 @@ TEST(AtL13Minimisation, RedirectingKeepsTheStatesAndLeadsToRepresentatives) {
   free_at_l13(aut);
 }
 
-// The last state's cells are redirected too: here state 4 leads to state 3,
-// which merges with state 2.
+// The last state's cells are redirected too: here state 4 leads to state 2,
+// which merges with state 3, the head of their class (a class lists its
+// states highest first).
 TEST(AtL13Minimisation, RedirectingReachesTheLastState) {
   AT_L13 *aut = init_at_l13(10);
   for (int i = 0; i < 5; ++i) add_state_atl13(aut);
   add_tr_atl13_ordered(aut, 0, 'a', 1);
   add_tr_atl13_ordered(aut, 0, 'b', 4);
-  add_tr_atl13_ordered(aut, 1, 'x', 2);
-  add_tr_atl13_ordered(aut, 4, 'x', 3);
+  add_tr_atl13_ordered(aut, 1, 'x', 3);
+  add_tr_atl13_ordered(aut, 4, 'x', 2);
   aut->state[2].type = aut->state[3].type = 5;
   gmnm_atl13(aut, 0, nullptr, nullptr);
-  EXPECT_EQ(destinations(aut, 4), std::vector<uint32_t>{2});
-  EXPECT_EQ(destinations(aut, 0), (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(destinations(aut, 4), std::vector<uint32_t>{3});
+  EXPECT_EQ(destinations(aut, 0), (std::vector<uint32_t>{4, 4}));
+  free_at_l13(aut);
+}
+
+// The named steps one by one: the initial blocks by type, a pass that
+// splits, a pass that moves nobody, then the compaction.
+TEST(AtL13Minimisation, StepsByName) {
+  AT_L13 *aut = words_at_l13({{"ab", 5}, {"cb", 5}});
+  mnm_atl13_work *work = initForMnmAtl13(aut, nullptr);
+  uint32_t blocks = makeInitialPartition_l13(work, aut, nullptr, nullptr);
+  EXPECT_EQ(blocks, 2u);
+  testing::internal::CaptureStderr();
+  print_partitions(work, blocks);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "----------2 partitions--------\n3 1 0 \n4 2 \n");
+  EXPECT_EQ(dividePartitions(work, aut, &blocks, nullptr), 1);
+  EXPECT_EQ(blocks, 3u);
+  EXPECT_EQ(dividePartitions(work, aut, &blocks, nullptr), 0);
+  EXPECT_EQ(splitPartition(work, 0, &blocks, aut, nullptr), 0);
+  reNumberStates_l13_reduc(work, aut, blocks);
+  detMemMnm(work, nullptr);
+  EXPECT_EQ(aut->nb_states, 3u);
+  EXPECT_EQ(isin_at_l13("ab", aut), 5u);
+  EXPECT_EQ(isin_at_l13("cb", aut), 5u);
+  EXPECT_EQ(destinations(aut, 0).size(), 2u);
   free_at_l13(aut);
 }
 

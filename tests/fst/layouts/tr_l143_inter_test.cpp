@@ -10,6 +10,8 @@
 #include "fst/labels.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/tr_l143.h"
+#include "foundation/slp.h"
+#include "support/recording_hook.h"
 #include "fst/props.h"
 
 namespace {
@@ -124,5 +126,36 @@ TEST(TrL143Inter, NothingAcceptedAnswersAbsent) {
   EXPECT_EQ(made->nb_states, 1u);
   EXPECT_EQ(made->state[0].type, 0);
   free_at_l13(made);
+  free_at_l13(a);
+}
+
+// A default cell of the transducer takes the letters of the acceptor's
+// state that no other cell bears: copied when input and output defaults are
+// one label, its own output otherwise.
+TEST(TrL143InterDefaults, DefaultCellTakesTheUnmarkedLetters) {
+  tr_ptr tr(init_tr_l143(10));
+  for (int i = 0; i < 2; ++i) add_state_tr_l143(tr.get());
+  add_tr_trl143_ordered(tr.get(), 0, 'a', 'x', 1);
+  add_tr_trl143_ordered(tr.get(), 0, '?', '?', 1);
+  tr->state[1].type = TR_L143_FINAL;
+  tr->prop->defaults[0] = '?';
+  tr->prop->defaults[1] = '?';
+  AT_L13 *a = init_at_l13(10);
+  add_state_atl13(a);
+  for (const char *w : {"a", "b", "c"}) add_path_tree_atl13(a, 0, w, 5);
+  slp *pairs = init_slp(10);
+  AT_L13 *r = init_at_l13(10);
+  EXPECT_EQ(inter_tr_l143_at_l13_buff(r, tr.get(), a, 0, 1, pairs), 5u);
+  EXPECT_EQ(cells_at(r, 0), "b->2 c->3 x->1 ");  // pairs (1, 1), (1, 2), (1, 3)
+  // An acceptor with a default of its own: the plain product refuses.
+  a->prop->defaults[0] = '*';
+  EXPECT_EQ(inter_tr_l143_at_l13_buff(r, tr.get(), a, 0, 1, pairs), 0u);
+  EXPECT_EQ(r->nb_states, 0u);
+  // The default variant itself warns and goes on.
+  RecordingHooks hooks;
+  EXPECT_EQ(inter_tr_l143_at_l13_buff_with_default_trans(r, tr.get(), a, 0, 1, pairs), 5u);
+  EXPECT_TRUE(hooks.reports().size() == 1 && hooks.reports()[0].level == 1);
+  free_at_l13(r);
+  free_slp(pairs);
   free_at_l13(a);
 }

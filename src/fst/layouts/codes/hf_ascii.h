@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct bit_vector;
 struct plmr;
@@ -50,6 +51,13 @@ int32_t decode_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t po
 // are looked up in a table made for the call, so the form for long runs.
 uint64_t decode_run_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t position,
                                 uint32_t count, unsigned char *out);
+// A table over the first T bits of a code word (T = min(L, 11); T is
+// answered): entry = length << 8 | byte, 0 where the word is longer. The
+// table decoder reads one word through it, the first-code walk otherwise.
+uint32_t prefix_table_hf_ascii(const hf_ascii *hf, std::vector<uint16_t> *table);
+int32_t decode_bv_hf_ascii_table(const hf_ascii *hf, const std::vector<uint16_t> &table,
+                                 uint32_t T, const bit_vector *bv, uint32_t position,
+                                 int32_t *length);
 uint32_t encode_hf_ascii(int32_t *length, int32_t byte, const hf_ascii *hf);
 int32_t encode_length_hf_ascii(int32_t byte, const hf_ascii *hf);
 

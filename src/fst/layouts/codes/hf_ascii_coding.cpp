@@ -36,15 +36,14 @@ int32_t decode_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t po
   return hf->symbols[hf->lists[l][k]];
 }
 
-uint64_t decode_run_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t position,
-                                uint32_t count, unsigned char *out) {
+uint32_t prefix_table_hf_ascii(const hf_ascii *hf, std::vector<uint16_t> *table) {
   // Entry e answers the first-code walk over the T-bit prefix e: the byte
   // in the low 8 bits, the length above; length 0 where the walk goes past
   // T bits and the symbol is decoded the long way.
   const uint32_t L = hf->L;
   const uint32_t T = L < 11 ? L : 11;
-  std::vector<uint16_t> table(size_t{1} << T);
-  for (uint32_t e = 0; e < table.size(); ++e) {
+  table->assign(size_t{1} << T, 0);
+  for (uint32_t e = 0; e < table->size(); ++e) {
     uint32_t l = 1;
     uint32_t v = e >> (T - 1);
     while (v < hf->first[l] && l < L && l < T) {
@@ -54,22 +53,35 @@ uint64_t decode_run_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32
     if (v < hf->first[l] && l < L) continue;  // longer than T bits
     const uint32_t k = v - hf->first[l];
     const uint32_t byte = k < hf->counts[l] ? hf->symbols[hf->lists[l][k]] : 0;
-    table[e] = static_cast<uint16_t>(l << 8 | byte);
+    (*table)[e] = static_cast<uint16_t>(l << 8 | byte);
   }
+  return T;
+}
+
+int32_t decode_bv_hf_ascii_table(const hf_ascii *hf, const std::vector<uint16_t> &table,
+                                 uint32_t T, const bit_vector *bv, uint32_t position,
+                                 int32_t *length) {
+  const uint64_t at = position >> 3;
+  if (at + 8 <= bv->byte_size) {
+    const uint64_t w = load_word_bv(bv->bytes + at) << (position & 7);
+    const uint16_t entry = table[w >> (64 - T)];
+    if (entry >= 256) {
+      *length = entry >> 8;
+      return entry & 0xFF;
+    }
+  }
+  return decode_bv_hf_ascii(hf, bv, position, length);
+}
+
+uint64_t decode_run_bv_hf_ascii(const hf_ascii *hf, const bit_vector *bv, uint32_t position,
+                                uint32_t count, unsigned char *out) {
+  std::vector<uint16_t> table;
+  const uint32_t T = prefix_table_hf_ascii(hf, &table);
   uint64_t p = position;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t at = p >> 3;
-    if (at + 8 <= bv->byte_size) {
-      const uint64_t w = load_word_bv(bv->bytes + at) << (p & 7);
-      const uint16_t entry = table[w >> (64 - T)];
-      if (entry >= 256) {
-        out[i] = static_cast<unsigned char>(entry);
-        p += entry >> 8;
-        continue;
-      }
-    }
     int32_t l = 0;
-    out[i] = static_cast<unsigned char>(decode_bv_hf_ascii(hf, bv, static_cast<uint32_t>(p), &l));
+    out[i] = static_cast<unsigned char>(
+        decode_bv_hf_ascii_table(hf, table, T, bv, static_cast<uint32_t>(p), &l));
     p += static_cast<uint32_t>(l);
   }
   return p - position;

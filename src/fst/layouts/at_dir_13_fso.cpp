@@ -1,0 +1,58 @@
+// AT_DIR_13 as an FSOBJECT (layout type 486949): one CHAR band, states are
+// bases, nothing can be changed through the record.
+#include <cstdio>
+
+#include "fst/fso_checks.h"
+#include "fst/fso_display.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/dir_fso_slots.h"
+
+namespace {
+
+struct traits {
+  using type = AT_DIR_13;
+  static constexpr uint32_t code = AT_DIR_13_TYPE;
+  static constexpr uint32_t bands = 1;
+  static void rm(AT_DIR_13 *d, int32_t tag) { rm_at_dir_13(d, tag); }
+  static uint64_t mem(const AT_DIR_13 *d) { return mem_at_dir_13(d); }
+  static uint64_t serialize(void *b, const AT_DIR_13 *d) { return serialize_at_dir_13(b, d); }
+  static int32_t write(FILE *s, const AT_DIR_13 *d) { return write_at_dir_13(s, d); }
+  static AT_DIR_13 *read(FILE *s) { return read_at_dir_13(s); }
+  static AT_DIR_13 *init() { return init_at_dir_13(); }
+};
+using slots = dir_fso::slots<traits>;
+
+// The image of an AT_DIR_13 starts with a 72-byte record image.
+constexpr uint64_t kHead = 72;
+
+}  // namespace
+
+FSOBJECT *at_dir_13_to_fsobject(AT_DIR_13 *dir) { return slots::wrap(dir); }
+FSOBJECT *init_fso_at_dir_13() { return slots::init_record(); }
+FSOBJECT *init_fso_at_dir_13_with_plmr(plmr *) { return slots::init_record(); }
+FSOBJECT *init_new_fso_at_dir_13(FSOBJECT *fso) { return slots::init_new(fso); }
+
+FSOBJECT *offset_pointersFSO_at_dir_13_with_plmr(const void *image, uint64_t delta, int sign,
+                                                 plmr *region) {
+  return slots::relocate(image, delta, sign, region, kHead, offset_pointers_at_dir_13_with_plmr);
+}
+
+int32_t assert_struct_at_dir_13(AT_DIR_13 *dir) {
+  FSOBJECT *fso = at_dir_13_to_fsobject(dir);
+  if (fso == nullptr) return 1;
+  assert_struct_fsobject(fso);
+  free_fso_surface(&fso);
+  return 1;
+}
+
+void display_at_dir_13_std(AT_DIR_13 *dir) {
+  fputs("AT_DIR_13:\n", stdout);
+  // Held twice for the display, so that releasing the wrapper cannot free it.
+  dir->ref_count += 2;
+  FSOBJECT *fso = at_dir_13_to_fsobject(dir);
+  if (fso != nullptr) {
+    display_fso_std(fso);
+    free_fso_surface(&fso);
+  }
+  dir->ref_count -= 2;
+}

@@ -1,0 +1,225 @@
+// Placement, tables and table file parts of the direct-access layouts.
+#include "fst/layouts/dir_table.h"
+
+#include <cstring>
+
+#include "foundation/binio.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/fso_from_model.h"
+#include "fst/fsobject.h"
+#include "fst/prune_fso.h"
+#include "fst/stream_words.h"
+
+bool dir_pick_marks(const bool used[256], uint8_t *empty_mark, uint8_t *final_mark) {
+  int found = 0;
+  for (uint32_t c = 0; c < 256 && found < 2; ++c) {
+    if (used[c]) continue;
+    (found == 0 ? *empty_mark : *final_mark) = static_cast<uint8_t>(c);
+    ++found;
+  }
+  return found == 2;
+}
+
+std::vector<uint32_t> dir_place(const std::vector<dir_source_state> &states, uint8_t final_mark,
+                                bool occupy_final_always, bool trace, uint32_t *largest_base) {
+  const uint32_t n = static_cast<uint32_t>(states.size());
+  std::vector<uint32_t> bases(n, 0);
+  std::vector<uint8_t> taken, occupied;
+  auto room = [&](uint32_t k) {
+    if (occupied.size() < uint64_t{k} + 256) {
+      size_t grown = std::max<size_t>(occupied.size() * 2, uint64_t{k} + 256);
+      occupied.resize(grown, 0);
+      taken.resize(grown, 0);
+    }
+  };
+  uint32_t lower = 0, threshold = 2000, largest = 0;
+  if (trace) fprintf(stderr, "Compressing %u states: ", n);
+  for (uint32_t s = 0; s < n; ++s) {
+    const dir_source_state &st = states[s];
+    uint32_t k = lower;
+    for (;; ++k) {
+      room(k);
+      if (taken[k]) continue;
+      if (st.final && occupied[k + final_mark]) continue;
+      bool free = true;
+      for (uint8_t c : st.letters)
+        if (occupied[k + c]) {
+          free = false;
+          break;
+        }
+      if (free) break;
+    }
+    bases[s] = k;
+    taken[k] = 1;
+    if (st.final || occupy_final_always) occupied[k + final_mark] = 1;
+    for (uint8_t c : st.letters) occupied[k + c] = 1;
+    if (k > largest) largest = k;
+    if (k > threshold) {
+      lower += 300;
+      threshold = lower + 2000;
+    }
+    if (trace && s % 65536 == 0) fprintf(stderr, "%u...", s);
+  }
+  if (trace) fprintf(stderr, "%u.\n", n);
+  *largest_base = largest;
+  return bases;
+}
+
+bool dir_alloc_cells(dir_cells *cells, uint32_t length, uint8_t empty_mark, bool wide) {
+  *cells = dir_cells{};
+  cells->length = length;
+  cells->check = static_cast<uint8_t *>(kx_alloc(length));
+  if (wide || length >= 65536)
+    cells->wide = static_cast<int32_t *>(kx_alloc0(uint64_t{length} * 4));
+  else
+    cells->narrow = static_cast<uint16_t *>(kx_alloc0(uint64_t{length} * 2));
+  if (cells->check == nullptr || (cells->wide == nullptr && cells->narrow == nullptr)) {
+    dir_free_cells(cells);
+    return false;
+  }
+  memset(cells->check, empty_mark, length);
+  return true;
+}
+
+void dir_free_cells(dir_cells *cells) {
+  kx_free(cells->check);
+  kx_free(cells->wide);
+  kx_free(cells->narrow);
+  *cells = dir_cells{};
+}
+
+void dir_fill_state_map(dl_tab *map, const std::vector<uint32_t> &bases,
+                        const std::vector<uint32_t> *renumber) {
+  if (map == nullptr) return;
+  const uint32_t n = static_cast<uint32_t>(renumber != nullptr ? renumber->size() : bases.size());
+  if (n > 0 && !dl_tab_adapt_size(map, n)) return;
+  for (uint32_t s = 0; s < n; ++s) {
+    uint32_t k = renumber != nullptr ? (*renumber)[s] : s;
+    set_at_dl_tab(map, s, static_cast<int32_t>(k < bases.size() ? bases[k] : FSO_ABSENT));
+  }
+}
+
+FSOBJECT *dir_pruned_copy(FSOBJECT *source, std::vector<uint32_t> *renumber) {
+  renumber->assign(source->nb_states, FSO_ABSENT);
+  FSOBJECT *copy = init_fso_from_fso_model(source, 1);
+  if (copy == nullptr || source->nb_states == 0) return copy;
+  dl_tab *map = init_dl_tab(source->nb_states);
+  if (map == nullptr) {
+    rm_fsobject(copy);
+    return nullptr;
+  }
+  prune_fso_buff(copy, source, map, 0);
+  for (uint32_t s = 0; s < source->nb_states; ++s)
+    (*renumber)[s] = static_cast<uint32_t>(get_at_dl_tab(map, s));
+  free_dl_tab(map);
+  return copy;
+}
+
+bool dir_cells_sound(const uint8_t *check, const int32_t *wide, const uint16_t *narrow,
+                     uint32_t length, uint8_t empty_mark, uint8_t final_mark) {
+  if (length < 256 || check == nullptr || (wide == nullptr) == (narrow == nullptr)) return false;
+  const uint32_t last_base = length - 256;
+  for (uint32_t i = 0; i < length; ++i) {
+    uint8_t c = check[i];
+    if (c == empty_mark || c == final_mark) continue;
+    uint32_t v = wide != nullptr ? static_cast<uint32_t>(wide[i]) : narrow[i];
+    if (v > last_base) return false;
+  }
+  return true;
+}
+
+bool dir_accept_read_cells(uint32_t length, uint32_t nb_states, uint32_t nb_trans, uint8_t **check,
+                           int32_t **outputs, int32_t **wide, uint16_t **narrow,
+                           uint8_t empty_mark, uint8_t final_mark) {
+  if (length == 0) {
+    for (void **part : {reinterpret_cast<void **>(check), reinterpret_cast<void **>(outputs),
+                        reinterpret_cast<void **>(wide), reinterpret_cast<void **>(narrow)})
+      if (part != nullptr) {
+        kx_free(*part);
+        *part = nullptr;
+      }
+    return nb_states == 0 && nb_trans == 0;
+  }
+  return uint64_t{nb_states} + 255 <= length && nb_trans <= length &&
+         dir_cells_sound(*check, *wide, *narrow, length, empty_mark, final_mark);
+}
+
+namespace {
+
+// The stream holds at least `bytes` more bytes (or cannot tell).
+bool stream_holds(FILE *stream, uint64_t bytes) {
+  int64_t left = kx_stream_bytes_left(stream);
+  return left < 0 || bytes <= static_cast<uint64_t>(left);
+}
+
+bool read_bytes(FILE *stream, void *to, uint64_t n) { return fread(to, 1, n, stream) == n; }
+
+}  // namespace
+
+bool dir_read_check(FILE *stream, uint32_t length, uint8_t **check) {
+  *check = nullptr;
+  if (!stream_holds(stream, length)) return false;
+  auto *bytes = static_cast<uint8_t *>(kx_alloc(length > 0 ? length : 1));
+  if (bytes == nullptr || !read_bytes(stream, bytes, length)) {
+    kx_free(bytes);
+    return false;
+  }
+  *check = bytes;
+  return true;
+}
+
+bool dir_read_words(FILE *stream, uint32_t length, int32_t **words) {
+  *words = nullptr;
+  if (!stream_holds(stream, uint64_t{length} * 4)) return false;
+  auto *w = static_cast<int32_t *>(kx_alloc(uint64_t{length > 0 ? length : 1} * 4));
+  if (w == nullptr) return false;
+  for (uint32_t i = 0; i < length; ++i) {
+    uint32_t v;
+    if (!fst_get_u32(stream, &v)) {
+      kx_free(w);
+      return false;
+    }
+    w[i] = static_cast<int32_t>(v);
+  }
+  *words = w;
+  return true;
+}
+
+bool dir_read_values(FILE *stream, uint32_t length, int32_t **wide, uint16_t **narrow) {
+  *wide = nullptr;
+  *narrow = nullptr;
+  uint32_t width;
+  if (!fst_get_u32(stream, &width)) return false;
+  if (width == 1) return dir_read_words(stream, length, wide);
+  if (!stream_holds(stream, uint64_t{length} * 2)) return false;
+  auto *v = static_cast<uint16_t *>(kx_alloc(uint64_t{length > 0 ? length : 1} * 2));
+  if (v == nullptr) return false;
+  for (uint32_t i = 0; i < length; ++i) {
+    uint8_t lo, hi;
+    if (!fst_get_u8(stream, &lo) || !fst_get_u8(stream, &hi)) {
+      kx_free(v);
+      return false;
+    }
+    v[i] = static_cast<uint16_t>(lo | hi << 8);
+  }
+  *narrow = v;
+  return true;
+}
+
+void dir_write_check(FILE *stream, const uint8_t *check, uint32_t length) {
+  if (length > 0) fwrite(check, 1, length, stream);
+}
+
+void dir_write_words(FILE *stream, const int32_t *words, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) kx_write_int32_t(stream, words[i]);
+}
+
+void dir_write_values(FILE *stream, const int32_t *wide, const uint16_t *narrow, uint32_t length) {
+  kx_write_int32_t(stream, wide != nullptr ? 1 : 2);
+  if (wide != nullptr) {
+    dir_write_words(stream, wide, length);
+  } else if (narrow != nullptr) {
+    for (uint32_t i = 0; i < length; ++i) kx_write_int16_t(stream, narrow[i]);
+  }
+}

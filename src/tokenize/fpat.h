@@ -1,0 +1,170 @@
+// Finite pattern sets: a forward matching automaton whose states tell where
+// some pattern ends, with a failure table for the fall-back moves, and a
+// reverse automaton of the reversed patterns that gives, read backwards from
+// such an end, each pattern's start and value. A set may carry a word
+// tokenizer, a case semantic, information attached to pattern values, and
+// sub-sets (a multiple set).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct ALPH_O;
+struct FSOBJECT;
+struct bit_vector;
+struct case_semantic;
+struct d_string;
+struct d_strings;
+struct dl_tab;
+struct hf_ascii;
+struct tokenizer_o;
+
+constexpr int32_t FPAT_TYPE = 23984738;
+constexpr int32_t FPAT_INFO_TYPE = 7763782;
+
+// Numbers and texts attached to pattern values.
+struct fpat_info {
+  int32_t ref_count;
+  int32_t owner;
+  uint32_t num_count;
+  int32_t *nums;
+  uint32_t text_count;
+  int32_t *text_offsets;  // byte offset in pool, or bit position in coded_bits
+  int32_t huffman;
+  bit_vector *coded_bits; // each text followed by the code of a line feed
+  hf_ascii *code;
+  uint32_t pool_len;
+  char *pool;             // plain texts, each ended by NUL
+};
+
+// A block of the older files, kept only to be written back as read.
+struct fpat_legacy_block {
+  int32_t kind;
+  ALPH_O *alph;
+  FSOBJECT *aut;
+  uint32_t l_count;
+  unsigned char *l_bytes1;
+  unsigned char *l_bytes2;
+  int32_t *l_ints;
+  uint32_t a_count;
+  int32_t *a_ints;
+  uint32_t b_count;
+  int32_t *b_ints;
+  uint32_t c_count;
+  int32_t *c_ints1;
+  int32_t *c_ints2;
+  uint32_t t_count;
+  unsigned char *t_bytes;
+};
+
+// An automaton's transitions as flat arrays the matchers read directly:
+// state s's transitions are entries first[s] .. first[s + 1] - 1.
+struct fpat_flat {
+  uint32_t states;
+  uint32_t *first;
+  unsigned char *labels;
+  uint32_t *targets;
+  int32_t *values;
+};
+
+struct fpat {
+  int32_t ref_count;
+  int32_t owner;
+  FSOBJECT *forward_fso;
+  int32_t dictionary_only;
+  uint32_t failure_count;
+  dl_tab *failure_tab;
+  FSOBJECT *reverse_aut;
+  fpat_legacy_block *legacy;
+  case_semantic *cs;
+  tokenizer_o *tkzo;
+  unsigned char word_separator;  // 0 means '/'
+  fpat_info *info;
+  int32_t case_insensitive;
+  int32_t break_table_on;
+  unsigned char *break_table;    // 256 bytes
+  uint32_t subset_count;
+  fpat **subsets;
+  // Flat forms of the two automata, made by atd_fpat (not stored).
+  fpat_flat *forward_flat;
+  fpat_flat *reverse_flat;
+};
+
+struct fpat_engine {
+  int32_t ref_count;
+  int32_t owner;
+  d_string *word_text;
+  dl_tab *char_word;
+  dl_tab *word_offsets;
+  dl_tab *char_matches;
+};
+
+// Pattern information.
+fpat_info *init_fpat_info();
+void rm_fpat_info(fpat_info *info, int32_t owner);
+void write_fpat_info(FILE *stream, const fpat_info *info);
+fpat_info *read_fpat_info(FILE *stream);
+int32_t get_num_info_fpat_info(int32_t n, const fpat_info *info);
+int32_t get_info_fpat_info(d_string *out, int32_t n, const fpat_info *info);
+// Codes the plain texts of a record with the code of their own byte counts
+// (line feeds included); nothing when there are none or they are coded.
+void code_texts_fpat_info(fpat_info *info);
+
+// Sets and their files.
+fpat *init_fpat();
+void write_fpat(FILE *stream, fpat *f);
+void write_fpat_without_tkzo(FILE *stream, fpat *f);
+void write_fpat_real(FILE *stream, fpat *f, int32_t with_tokenizer);
+int32_t save_fpat(const char *path, fpat *f);
+void savef_fpat(FILE *stream, fpat *f);
+fpat *read_fpat(FILE *stream);
+fpat *load_fpat(const char *path);
+void rm_fpat(fpat *f, int32_t owner);
+void display_fpat(FILE *stream, fpat *f);
+void display_fpat_internal(FILE *stream, fpat *f);
+void display_fpat_std(fpat *f);
+fpat_engine *init_fpat_engine();
+void rm_fpat_engine(fpat_engine *e, int32_t owner);
+// The version the writer gives for the write compatibility date.
+int32_t fpat_version_for_date(int32_t date);
+
+// Matching.
+int32_t match_string_fpat(dl_tab *positions, d_string *unused, dl_tab *values, const char *text,
+                          fpat *f, int32_t match_type);
+int32_t match_string_fpat_internal(dl_tab *positions, d_string *unused, dl_tab *values,
+                                   const char *text, int32_t max_positions, fpat *f,
+                                   int32_t match_type, int32_t count);
+int32_t match_string_fpat_insensitive(dl_tab *positions, d_string *unused, dl_tab *values,
+                                      const char *text, fpat *f, int32_t match_type);
+int32_t first_match_fpat();
+int32_t str_match_fpat();
+int32_t string_is_prefix_fpat(int32_t *value, const char *text, fpat *f);
+int32_t string_is_prefix_fpat_internal(int32_t *value, const char *text, fpat *f);
+int32_t string_has_prefix_fpat(int32_t *value, const char *text, fpat *f);
+int32_t string_has_prefix_fpat_internal(int32_t *value, const char *text, fpat *f);
+int32_t lookup_string_fpat(int32_t *value, void *unused, const char *text, fpat *f);
+int32_t lookup_string_fpat_internal(int32_t *value, void *unused, const char *text, fpat *f);
+int32_t has_string_info_fpat(const fpat *f);
+int32_t has_num_info_fpat(const fpat *f);
+int32_t get_num_info_fpat(int32_t n, const fpat *f);
+int32_t get_info_fpat(d_string *out, int32_t n, const fpat *f);
+int32_t is_case_insensitive_fpat(const fpat *f);
+tokenizer_o *get_tkzo_fpat(const fpat *f);
+int32_t should_call_match_word_string_fpat(const fpat *f);
+
+// Forward matching automaton and the string builders.
+FSOBJECT *build_forward_fso_fpat(dl_tab *failure, int32_t *count, FSOBJECT *pattern);
+FSOBJECT *build_forward_fso_fpat_acyclic(dl_tab *failure, int32_t *count, FSOBJECT *pattern);
+fpat *build_from_str_fpat(const char *text);
+fpat *build_from_str_fpat_insensitive(const char *text);
+fpat *build_from_multiple_str_fpat(uint32_t n, const d_strings *texts);
+fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *texts);
+// Builds a set from an acyclic AT_L13 pattern automaton whose final values
+// are the patterns' values (released by the call).
+fpat *build_from_acyclic_at_l13_fpat(FSOBJECT *pattern);
+// Makes the flat forms of the set's automata (and its sub-sets'), which the
+// matchers then read instead of the automata.
+void atd_fpat(fpat *f);
+fpat_flat *flatten_fpat_automaton(FSOBJECT *fso);
+void free_fpat_flat(fpat_flat *flat);
+void at_l13_at_dir_13_fpat(fpat *f, int32_t numbering);

@@ -1,0 +1,285 @@
+// The forward matching automaton of a pattern automaton, and pattern sets
+// built from strings.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "foundation/d_strings.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/fso_from_model.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l13_min.h"
+#include "fst/props.h"
+#include "tokenize/fpat.h"
+
+namespace {
+
+constexpr uint32_t NONE = 100000000;
+
+struct Labelled {
+  uint32_t label;
+  uint32_t target;
+};
+
+std::vector<Labelled> transitions(FSOBJECT *a, void *cursor, uint32_t state) {
+  std::vector<Labelled> out;
+  for (void *c = a->firstTransX(a, cursor, state); c; c = a->nextTransX(a, cursor))
+    out.push_back({a->labelX(a, cursor, 0), a->arrStateX(a, cursor)});
+  return out;
+}
+
+int64_t step(FSOBJECT *a, void *cursor, uint32_t state, uint32_t label) {
+  if (!a->firstTransLetX(a, cursor, state, label, 0)) return -1;
+  return a->arrStateX(a, cursor);
+}
+
+FSOBJECT *build_forward(dl_tab *failure, int32_t *count, FSOBJECT *p, bool acyclic) {
+  ALPH_O *alphs[1] = {p->getAlph(p, 0)};
+  FSOBJECT *f = init_fso_from_model(1, alphs, 1);
+  if (p->nb_states == 0) {
+    *count = 0;
+    return f;
+  }
+  props *pp = p->props(p);
+  uint32_t d_label = pp && pp->default_band == 0 && pp->defaults ? pp->defaults[0] : NONE;
+  std::vector<uint32_t> pattern_state;
+  std::vector<uint32_t> fail;
+  std::unordered_map<uint64_t, uint32_t> pairs;
+  std::unordered_map<uint32_t, uint32_t> lowest;  // pattern state -> lowest state
+  auto key = [](uint32_t d, uint32_t g) { return static_cast<uint64_t>(d) << 32 | g; };
+  auto create = [&](uint32_t d, uint32_t g) {
+    auto id = static_cast<uint32_t>(pattern_state.size());
+    f->addState(f);
+    pattern_state.push_back(d);
+    fail.push_back(g);
+    pairs[key(d, g)] = id;
+    lowest.emplace(d, id);
+    return id;
+  };
+  auto target = [&](uint32_t d, uint32_t g) {
+    auto found = pairs.find(key(d, g));
+    if (found != pairs.end()) return found->second;
+    if (!acyclic) {
+      auto j = lowest.find(d);
+      if (j != lowest.end() && j->second == g) return g;
+    }
+    return create(d, g);
+  };
+  create(0, 0);
+  void *pc = p->getTransX(p);
+  void *fc = f->getTransX(f);
+  for (uint32_t s = 0; s < pattern_state.size(); ++s) {
+    int32_t value = p->stateType(p, pattern_state[s]);
+    for (uint32_t t = fail[s], guard = 0; value == 0 && guard <= s; t = fail[t], ++guard) {
+      value = p->stateType(p, pattern_state[t]);
+      if (pattern_state[t] == 0) break;
+    }
+    if (value != 0) f->setStateType(f, s, value);
+    std::unordered_set<uint32_t> labels;
+    bool has_default = false;
+    uint32_t q = 0;
+    for (const Labelled &tr : transitions(p, pc, pattern_state[s])) {
+      uint32_t g = 0;
+      if (d_label != NONE && tr.label == d_label) {
+        q = tr.target;
+        has_default = true;
+        labels.insert(tr.label);
+      } else {
+        if (d_label != NONE) labels.insert(tr.label);
+        int64_t found = -1;
+        for (uint32_t k = fail[s]; k != 0 && found < 0; k = fail[k]) {
+          found = step(f, fc, k, tr.label);
+          if (found < 0 && d_label != NONE) found = step(f, fc, k, d_label);
+        }
+        if (found < 0 && s != 0) {
+          found = step(f, fc, 0, tr.label);
+          if (found < 0 && d_label != NONE) found = step(f, fc, 0, d_label);
+        }
+        g = found < 0 ? 0 : static_cast<uint32_t>(found);
+      }
+      uint32_t to = target(tr.target, g);
+      uint32_t label[1] = {tr.label};
+      f->addTrans(f, s, label, to);
+    }
+    if (has_default) {
+      // The default move stands for every label the failure chain reads.
+      for (uint32_t k = fail[s];; k = fail[k]) {
+        for (const Labelled &tr : transitions(f, fc, k)) {
+          if (!labels.insert(tr.label).second) continue;
+          uint32_t label[1] = {tr.label};
+          f->addTrans(f, s, label, target(q, tr.target));
+        }
+        if (k == 0) break;
+      }
+    }
+  }
+  p->freeTransX(p, pc);
+  f->freeTransX(f, fc);
+  for (uint32_t s = 0; s < fail.size(); ++s) set_at_dl_tab(failure, s, static_cast<int32_t>(fail[s]));
+  props *fp = f->props(f);
+  if (fp && pp) {
+    fp->start_anchor = pp->start_anchor;
+    fp->end_anchor = pp->end_anchor;
+    fp->anchor_mark = pp->anchor_mark;
+    if (d_label != NONE && fp->defaults) {
+      fp->default_band = 0;
+      fp->defaults[0] = d_label;
+    }
+  }
+  if (fp) {
+    fp->det = 1;
+    if (fp->subsequential) fp->subsequential[0] = 1;
+  }
+  *count = static_cast<int32_t>(pattern_state.size());
+  return f;
+}
+
+// Every word of an acyclic automaton with its final value.
+void words_of(FSOBJECT *a, void *cursor, uint32_t state, std::string &prefix,
+              std::vector<std::pair<std::string, int32_t>> &out) {
+  if (int32_t v = a->stateType(a, state)) out.emplace_back(prefix, v);
+  for (const Labelled &tr : transitions(a, cursor, state)) {
+    prefix.push_back(static_cast<char>(tr.label));
+    words_of(a, cursor, tr.target, prefix, out);
+    prefix.pop_back();
+  }
+}
+
+std::string lowered(const char *text) {
+  std::string out(text);
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+fpat *from_strings(const std::vector<std::string> &texts, bool minimise) {
+  AT_L13 *aut = init_at_l13(minimise ? 100 : static_cast<uint32_t>(texts[0].size() + 10));
+  add_state_atl13(aut);
+  for (const std::string &t : texts)
+    if (!t.empty()) add_path_tree_atl13(aut, 0, t.c_str(), 5);
+  if (minimise) gmnm_atl13(aut, 1, nullptr, nullptr);
+  return build_from_acyclic_at_l13_fpat(at_l13_to_fsobject(aut));
+}
+
+}  // namespace
+
+FSOBJECT *build_forward_fso_fpat(dl_tab *failure, int32_t *count, FSOBJECT *pattern) {
+  props *pp = pattern->props(pattern);
+  if (pp && pp->acyclic == 1) return build_forward(failure, count, pattern, true);
+  return build_forward(failure, count, pattern, false);
+}
+
+FSOBJECT *build_forward_fso_fpat_acyclic(dl_tab *failure, int32_t *count, FSOBJECT *pattern) {
+  props *pp = pattern->props(pattern);
+  if (!pp || pp->acyclic != 1) return build_forward(failure, count, pattern, false);
+  return build_forward(failure, count, pattern, true);
+}
+
+fpat *build_from_acyclic_at_l13_fpat(FSOBJECT *pattern) {
+  fpat *f = init_fpat();
+  f->failure_tab = init_dl_tab(2 * (pattern->nb_states ? pattern->nb_states : 1));
+  int32_t count = 0;
+  f->forward_fso = build_forward_fso_fpat(f->failure_tab, &count, pattern);
+  f->forward_fso->ref_count++;
+  f->failure_count = static_cast<uint32_t>(count);
+  // The reverse automaton: the minimal acceptor of the reversed patterns,
+  // each keeping its value.
+  std::vector<std::pair<std::string, int32_t>> words;
+  std::string prefix;
+  if (pattern->nb_states) {
+    void *cursor = pattern->getTransX(pattern);
+    words_of(pattern, cursor, 0, prefix, words);
+    pattern->freeTransX(pattern, cursor);
+  }
+  AT_L13 *reverse = init_at_l13(100);
+  add_state_atl13(reverse);
+  for (auto &[word, value] : words) {
+    std::string reversed(word.rbegin(), word.rend());
+    if (!reversed.empty()) add_path_tree_atl13(reverse, 0, reversed.c_str(), value);
+  }
+  gmnm_atl13(reverse, 1, nullptr, nullptr);
+  f->reverse_aut = at_l13_to_fsobject(reverse);
+  f->reverse_aut->ref_count++;
+  rm_fsobject(pattern);
+  return f;
+}
+
+fpat *build_from_str_fpat(const char *text) { return from_strings({text}, false); }
+
+fpat *build_from_str_fpat_insensitive(const char *text) {
+  fpat *f = from_strings({lowered(text)}, false);
+  f->case_insensitive = 1;
+  return f;
+}
+
+fpat *build_from_multiple_str_fpat(uint32_t n, const d_strings *texts) {
+  std::vector<std::string> list;
+  for (uint32_t i = 0; i < n; ++i) list.emplace_back(get_at_d_strings(nullptr, texts, i));
+  if (list.empty()) list.emplace_back();
+  return from_strings(list, true);
+}
+
+fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *texts) {
+  std::vector<std::string> list;
+  for (uint32_t i = 0; i < n; ++i) list.push_back(lowered(get_at_d_strings(nullptr, texts, i)));
+  if (list.empty()) list.emplace_back();
+  fpat *f = from_strings(list, true);
+  f->case_insensitive = 1;
+  return f;
+}
+
+fpat_flat *flatten_fpat_automaton(FSOBJECT *fso) {
+  // Default labels stand for every other byte: such automata stay generic.
+  props *p = fso->props(fso);
+  if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE) return nullptr;
+  uint32_t n = fso->nb_states;
+  auto *flat = static_cast<fpat_flat *>(kx_alloc0(sizeof(fpat_flat)));
+  flat->states = n;
+  flat->first = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * (n + 1)));
+  flat->values = static_cast<int32_t *>(kx_alloc(sizeof(int32_t) * (n ? n : 1)));
+  std::vector<unsigned char> labels;
+  std::vector<uint32_t> targets;
+  void *cursor = fso->getTransX(fso);
+  for (uint32_t s = 0; s < n; ++s) {
+    flat->first[s] = static_cast<uint32_t>(labels.size());
+    flat->values[s] = fso->stateType(fso, s);
+    for (const Labelled &tr : transitions(fso, cursor, s)) {
+      if (tr.label > 255 || tr.target >= n) continue;
+      labels.push_back(static_cast<unsigned char>(tr.label));
+      targets.push_back(tr.target);
+    }
+  }
+  fso->freeTransX(fso, cursor);
+  flat->first[n] = static_cast<uint32_t>(labels.size());
+  flat->labels = static_cast<unsigned char *>(kx_alloc(labels.size() + 1));
+  flat->targets = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * (targets.size() + 1)));
+  std::copy(labels.begin(), labels.end(), flat->labels);
+  std::copy(targets.begin(), targets.end(), flat->targets);
+  return flat;
+}
+
+void free_fpat_flat(fpat_flat *flat) {
+  if (!flat) return;
+  kx_free(flat->first);
+  kx_free(flat->values);
+  kx_free(flat->labels);
+  kx_free(flat->targets);
+  kx_free(flat);
+}
+
+// The direct-access layout of the automata comes with that layout; until
+// then the sets keep their AT_L13 automata and gain the flat forms, which
+// the matchers read directly.
+void atd_fpat(fpat *f) { at_l13_at_dir_13_fpat(f, 0); }
+
+void at_l13_at_dir_13_fpat(fpat *f, int32_t) {
+  if (f->forward_fso && !f->forward_flat) f->forward_flat = flatten_fpat_automaton(f->forward_fso);
+  if (f->reverse_aut && !f->reverse_flat) f->reverse_flat = flatten_fpat_automaton(f->reverse_aut);
+  for (uint32_t i = 0; i < f->subset_count; ++i) at_l13_at_dir_13_fpat(f->subsets[i], 0);
+}

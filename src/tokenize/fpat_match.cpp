@@ -1,0 +1,315 @@
+// Finding the patterns of a set in a byte string, prefix tests, look-up and
+// the information of pattern values.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/fsobject.h"
+#include "fst/props.h"
+#include "tokenize/fpat.h"
+
+namespace {
+
+constexpr uint32_t NONE = 100000000;
+
+// One automaton as the matchers walk it: transitions by byte, the default
+// label when the properties declare one.
+struct Walker {
+  FSOBJECT *fso;
+  const fpat_flat *flat;
+  void *cursor = nullptr;
+  uint32_t default_label = NONE;
+  Walker(FSOBJECT *f, const fpat_flat *flat_form) : fso(f), flat(flat_form) {
+    if (flat) return;
+    cursor = f->getTransX(f);
+    props *p = f->props(f);
+    if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE)
+      default_label = p->defaults[0];
+  }
+  ~Walker() {
+    if (cursor) fso->freeTransX(fso, cursor);
+  }
+  Walker(const Walker &) = delete;
+  Walker &operator=(const Walker &) = delete;
+  // The arrival on the label, or -1.
+  int64_t step(uint32_t state, uint32_t label) {
+    if (flat) {
+      uint32_t from = flat->first[state];
+      uint32_t to = flat->first[state + 1];
+      const void *at = std::memchr(flat->labels + from, static_cast<int>(label), to - from);
+      if (!at) return -1;
+      return flat->targets[static_cast<const unsigned char *>(at) - flat->labels];
+    }
+    if (!fso->firstTransLetX(fso, cursor, state, label, 0)) return -1;
+    return fso->arrStateX(fso, cursor);
+  }
+  int64_t step_or_default(uint32_t state, uint32_t label) {
+    int64_t to = step(state, label);
+    if (to < 0 && default_label != NONE) to = step(state, default_label);
+    return to;
+  }
+  int32_t value(uint32_t state) { return flat ? flat->values[state] : fso->stateType(fso, state); }
+};
+
+// An automaton the walks can start in: it has its start state.
+bool usable(const FSOBJECT *fso) { return fso && fso->nb_states > 0; }
+
+// The text the matchers read: the string itself, or a copy with the start
+// and end markers the forward automaton's properties ask for.
+struct Anchored {
+  std::string copy;
+  const unsigned char *text;
+  int32_t shift = 0;
+  Anchored(FSOBJECT *forward, const char *s) : text(reinterpret_cast<const unsigned char *>(s)) {
+    props *p = forward ? forward->props(forward) : nullptr;
+    if (!p || (!p->start_anchor && !p->end_anchor)) return;
+    if (p->start_anchor) {
+      copy += '\2';
+      shift = 1;
+    }
+    copy += s;
+    if (p->end_anchor) copy += '\3';
+    text = reinterpret_cast<const unsigned char *>(copy.c_str());
+  }
+};
+
+void put_match(dl_tab *positions, dl_tab *values, int32_t k, int32_t start, int32_t end,
+               int32_t value) {
+  set_at_dl_tab(positions, static_cast<uint32_t>(2 * k), start);
+  set_at_dl_tab(positions, static_cast<uint32_t>(2 * k + 1), end);
+  set_at_dl_tab(values, static_cast<uint32_t>(k), value);
+}
+
+int32_t start_of(const dl_tab *positions, int32_t k) { return positions->cells[2 * k]; }
+int32_t end_of(const dl_tab *positions, int32_t k) { return positions->cells[2 * k + 1]; }
+
+// A multiple set answers by its first sub-set that answers 1.
+template <typename One>
+int32_t first_subset_answer(fpat *f, One one) {
+  if (f->subset_count == 0) return one(f);
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (one(f->subsets[i])) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values, const char *str,
+                                   int32_t max_positions, fpat *f, int32_t match_type,
+                                   int32_t count) {
+  if (!usable(f->reverse_aut) || !f->failure_tab || !usable(f->forward_fso)) return count;
+  if (match_type < 0 || match_type > 3) {
+    pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
+    match_type = 0;
+  }
+  Anchored a(f->forward_fso, str);
+  const unsigned char *s = a.text;
+  const int32_t shift = a.shift;
+  Walker forward(f->forward_fso, f->forward_flat);
+  Walker reverse(f->reverse_aut, f->reverse_flat);
+  const int32_t *fail = f->failure_tab->cells;
+  uint32_t state = 0;
+  for (int32_t i = 0; s[i] && i < max_positions; ++i) {
+    int64_t next = forward.step_or_default(state, s[i]);
+    while (next < 0 && state != 0) {
+      state = static_cast<uint32_t>(fail[state]);
+      next = forward.step(state, s[i]);
+    }
+    state = next < 0 ? 0 : static_cast<uint32_t>(next);
+    if (forward.value(state) == 0) continue;
+    // Backward from the end: each final state of the reverse automaton is
+    // the start of a pattern ending here.
+    bool have_candidate = false;
+    int32_t candidate_start = 0;
+    int32_t candidate_value = 0;
+    uint32_t r = 0;
+    for (int32_t j = i; j >= 0; --j) {
+      int64_t to = reverse.step_or_default(r, s[j]);
+      if (to < 0) break;
+      r = static_cast<uint32_t>(to);
+      int32_t value = reverse.value(r);
+      if (value == 0) continue;
+      int32_t start = j - shift;
+      if (match_type == 0) {
+        put_match(positions, values, count++, start, i - shift, value);
+      } else if (match_type == 2) {
+        put_match(positions, values, count++, start, 1 - shift, value);
+      } else if (match_type == 1) {
+        have_candidate = true;
+        candidate_start = start;
+        candidate_value = value;
+      } else {
+        bool overlapped = false;
+        for (int32_t k = count - 1; k >= 0 && start <= end_of(positions, k); --k)
+          if (start_of(positions, k) < start) {
+            overlapped = true;
+            break;
+          }
+        if (!overlapped) {
+          have_candidate = true;
+          candidate_start = start;
+          candidate_value = value;
+        }
+      }
+    }
+    if (!have_candidate) continue;
+    // The candidate replaces the recorded matches that start at or after it.
+    int32_t k = count;
+    while (k > 0 && start_of(positions, k - 1) >= candidate_start) --k;
+    put_match(positions, values, k, candidate_start, i - shift, candidate_value);
+    count = k + 1;
+  }
+  return count;
+}
+
+int32_t match_string_fpat(dl_tab *positions, d_string *scratch, dl_tab *values, const char *text,
+                          fpat *f, int32_t match_type) {
+  if (f->subset_count == 0)
+    return match_string_fpat_internal(positions, scratch, values, text, 100000000, f, match_type, 0);
+  int32_t count = 0;
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    count = match_string_fpat_internal(positions, scratch, values, text, 100000000, f->subsets[i],
+                                       match_type, count);
+  return count;
+}
+
+int32_t match_string_fpat_insensitive(dl_tab *positions, d_string *scratch, dl_tab *values,
+                                      const char *text, fpat *f, int32_t match_type) {
+  std::string lower(text);
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return match_string_fpat(positions, scratch, values, lower.c_str(), f, match_type);
+}
+
+int32_t first_match_fpat() { return 0; }
+int32_t str_match_fpat() { return 0; }
+
+int32_t string_is_prefix_fpat_internal(int32_t *value, const char *text, fpat *f) {
+  if (!usable(f->forward_fso)) return 0;
+  Anchored a(f->forward_fso, text);
+  Walker forward(f->forward_fso, f->forward_flat);
+  uint32_t state = 0;
+  for (const unsigned char *p = a.text; *p; ++p) {
+    int64_t to = forward.step(state, *p);
+    if (to < 0) return 0;
+    state = static_cast<uint32_t>(to);
+  }
+  *value = forward.value(state);
+  return 1;
+}
+
+int32_t string_is_prefix_fpat(int32_t *value, const char *text, fpat *f) {
+  return first_subset_answer(f, [&](fpat *one) { return string_is_prefix_fpat_internal(value, text, one); });
+}
+
+int32_t string_has_prefix_fpat_internal(int32_t *value, const char *text, fpat *f) {
+  if (!usable(f->forward_fso)) return 0;
+  Anchored a(f->forward_fso, text);
+  Walker forward(f->forward_fso, f->forward_flat);
+  uint32_t state = 0;
+  for (const unsigned char *p = a.text; *p; ++p) {
+    int64_t to = forward.step(state, *p);
+    if (to < 0) break;
+    state = static_cast<uint32_t>(to);
+  }
+  *value = forward.value(state);
+  return *value != 0 ? 1 : 0;
+}
+
+int32_t string_has_prefix_fpat(int32_t *value, const char *text, fpat *f) {
+  return first_subset_answer(f, [&](fpat *one) { return string_has_prefix_fpat_internal(value, text, one); });
+}
+
+int32_t lookup_string_fpat_internal(int32_t *value, void *, const char *text, fpat *f) {
+  FSOBJECT *forward_fso = f->forward_fso;
+  Anchored a(forward_fso, text);
+  size_t n = std::strlen(reinterpret_cast<const char *>(a.text));
+  if (f->reverse_aut) {
+    if (!usable(f->reverse_aut)) return 0;
+    // Backwards through the reverse automaton; the value less 1 (so -1 when
+    // not found), as the set's values are stored plus 1 where they may be 0.
+    Walker reverse(f->reverse_aut, f->reverse_flat);
+    uint32_t r = 0;
+    for (size_t k = n; k > 0; --k) {
+      int64_t to = reverse.step(r, a.text[k - 1]);
+      if (to < 0) {
+        *value = -1;
+        return 0;
+      }
+      r = static_cast<uint32_t>(to);
+    }
+    *value = reverse.value(r) - 1;
+    return reverse.value(r) != 0 ? 1 : 0;
+  }
+  if (!usable(forward_fso)) return 0;
+  Walker forward(forward_fso, f->forward_flat);
+  uint32_t state = 0;
+  for (size_t k = 0; k < n; ++k) {
+    int64_t to = forward.step(state, a.text[k]);
+    if (to < 0) {
+      *value = 0;
+      return 0;
+    }
+    state = static_cast<uint32_t>(to);
+  }
+  *value = forward.value(state);
+  return *value != 0 ? 1 : 0;
+}
+
+int32_t lookup_string_fpat(int32_t *value, void *unused, const char *text, fpat *f) {
+  return first_subset_answer(f, [&](fpat *one) { return lookup_string_fpat_internal(value, unused, text, one); });
+}
+
+namespace {
+
+bool has_texts(const fpat_info *info) { return info && info->text_count > 0; }
+bool has_numbers(const fpat_info *info) { return info && info->num_count > 0; }
+
+}  // namespace
+
+int32_t has_string_info_fpat(const fpat *f) {
+  if (has_texts(f->info)) return 1;
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (has_texts(f->subsets[i]->info)) return 1;
+  return 0;
+}
+
+int32_t has_num_info_fpat(const fpat *f) {
+  if (has_numbers(f->info)) return 1;
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (has_numbers(f->subsets[i]->info)) return 1;
+  return 0;
+}
+
+int32_t get_num_info_fpat(int32_t n, const fpat *f) {
+  if (has_numbers(f->info)) return get_num_info_fpat_info(n, f->info);
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (has_numbers(f->subsets[i]->info)) return get_num_info_fpat_info(n, f->subsets[i]->info);
+  return 100000000;
+}
+
+int32_t get_info_fpat(d_string *out, int32_t n, const fpat *f) {
+  if (has_texts(f->info)) return get_info_fpat_info(out, n, f->info);
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (has_texts(f->subsets[i]->info)) return get_info_fpat_info(out, n, f->subsets[i]->info);
+  return 0;
+}
+
+int32_t is_case_insensitive_fpat(const fpat *f) {
+  if (f->case_insensitive) return f->case_insensitive;
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (f->subsets[i]->case_insensitive) return 1;
+  return 0;
+}
+
+tokenizer_o *get_tkzo_fpat(const fpat *f) { return f->tkzo; }
+
+int32_t should_call_match_word_string_fpat(const fpat *f) {
+  if (f->tkzo) return 1;
+  for (uint32_t i = 0; i < f->subset_count; ++i)
+    if (f->subsets[i]->tkzo) return 1;
+  return 0;
+}

@@ -1,0 +1,73 @@
+// Scratch pools: sentence records keyed by the tokenizer that fills them,
+// and the per-owner bundle of pools handed to the engines so that their
+// inner loops do not allocate. "get" hands out a free pooled object (or
+// makes and registers a new one); "release" marks it free again.
+#pragma once
+
+#include <cstdint>
+
+struct d_string;
+struct dl_tab;
+struct dp_tab;
+struct plmr;
+struct lset;
+struct slp;
+struct hash_long;
+struct lstack;
+struct sent_info;
+struct tokenizer_o;
+struct ds_engine;
+struct dl_engine;
+struct plmr_engine;
+struct lset_engine;
+struct slp_engine;
+struct hash_long_engine;
+struct lstack_engine;
+
+struct sent_info_engine {
+  int32_t ref_count;
+  int32_t owner;
+  uint32_t count;
+  dp_tab *records;
+  d_string *busy;  // one byte per record: 1 busy, 0 free
+  dp_tab *keys;    // the tokenizer each record was made for
+};
+
+sent_info_engine *init_sent_info_engine();
+void rm_sent_info_engine(sent_info_engine *pool, int32_t owner);
+sent_info *get_sent_info_sent_info_engine(sent_info_engine *pool, tokenizer_o *tk);
+uint32_t release_sent_info_sent_info_engine(sent_info_engine *pool, const sent_info *si);
+
+// The automaton and at_lt44 pools of the bundle come with those pool kinds
+// of the finite-state folders; the bundle holds the other eight.
+struct ltk_engine {
+  int32_t ref_count;
+  int32_t owner;
+  ds_engine *strings;
+  dl_engine *int_tables;
+  plmr_engine *regions;
+  lset_engine *long_sets;
+  slp_engine *pair_sets;
+  hash_long_engine *long_hashes;
+  lstack_engine *long_stacks;
+  sent_info_engine *sentences;
+};
+
+ltk_engine *init_ltk_engine();
+void rm_ltk_engine(ltk_engine *bundle, int32_t owner);
+d_string *get_ds_ltk_engine(ltk_engine *bundle);
+uint32_t release_ds_ltk_engine(ltk_engine *bundle, const d_string *s);
+dl_tab *get_dl_ltk_engine(ltk_engine *bundle);
+uint32_t release_dl_ltk_engine(ltk_engine *bundle, const dl_tab *t);
+plmr *get_plmr_ltk_engine(ltk_engine *bundle);
+uint32_t release_plmr_ltk_engine(ltk_engine *bundle, const plmr *r);
+lset *get_lset_ltk_engine(ltk_engine *bundle);
+uint32_t release_lset_ltk_engine(ltk_engine *bundle, const lset *s);
+slp *get_slp_ltk_engine(ltk_engine *bundle);
+uint32_t release_slp_ltk_engine(ltk_engine *bundle, const slp *s);
+hash_long *get_hash_long_ltk_engine(ltk_engine *bundle);
+uint32_t release_hash_long_ltk_engine(ltk_engine *bundle, const hash_long *h);
+lstack *get_lstack_ltk_engine(ltk_engine *bundle);
+uint32_t release_lstack_ltk_engine(ltk_engine *bundle, const lstack *s);
+sent_info *get_sent_info_ltk_engine(ltk_engine *bundle, tokenizer_o *tk);
+uint32_t release_sent_info_ltk_engine(ltk_engine *bundle, const sent_info *si);

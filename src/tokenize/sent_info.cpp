@@ -1,0 +1,187 @@
+#include "tokenize/sent_info.h"
+
+#include <cstring>
+
+#include "encodings/unicode/accent_table.h"
+#include "encodings/unicode/case_semantic.h"
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/alph_o.h"
+#include "fst/fsobject.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+
+sent_info *init_sent_info() {
+  auto *si = static_cast<sent_info *>(kx_alloc0(sizeof(sent_info)));
+  if (si) si->tokens = init_dp_tab(100);
+  return si;
+}
+
+void rm_sent_info(sent_info *si, tokenizer_o *tk, int32_t owner) {
+  if (!si || si->owner != owner) return;
+  if (si->ref_count > 1) {
+    si->ref_count--;
+    return;
+  }
+  if (tk) {
+    for (uint32_t i = 0; i < si->allocated; ++i)
+      if (auto *t = static_cast<token *>(get_at_dp_tab(si->tokens, i))) tk->rmToken(tk, t, owner);
+    if (si->scratch) tk->rmToken(tk, si->scratch, owner);
+  }
+  free_dp_tab(si->tokens);
+  kx_free(si);
+}
+
+void clear_sent_info(sent_info *si) { si->nb_words = 0; }
+
+token *si_token(const sent_info *si, uint32_t i) {
+  return static_cast<token *>(si->tokens->cells[i]);
+}
+
+namespace {
+
+// The record at the next word position: reused, or a plain new record.
+token *next_record(sent_info *si, const token *model) {
+  if (si->nb_words < si->allocated) return si_token(si, si->nb_words);
+  token *t = init_token();
+  if (model && model->mapped) t->mapped = init_d_string(10);
+  set_at_dp_tab(si->tokens, si->nb_words, t);
+  si->allocated = si->nb_words + 1;
+  return t;
+}
+
+}  // namespace
+
+uint32_t tokenize_to_sent_info(sent_info *si, const char *text, tokenizer_o *tk) {
+  if (!si->scratch) {
+    si->scratch = tk->getToken(tk);
+    si->scratch->owner = si->owner;
+  }
+  si->nb_words = 0;
+  if (!tk->first_token(tk, si->scratch, text)) return 0;
+  do {
+    tk->cpToken(tk, next_record(si, si->scratch), si->scratch);
+    si->nb_words++;
+  } while (tk->next_token(tk, si->scratch, text));
+  return si->nb_words;
+}
+
+token *add_token_si(sent_info *si, const token *t, tokenizer_o *tk) {
+  token *r = tk->cpToken(tk, next_record(si, t), t);
+  si->nb_words++;
+  return r;
+}
+
+int32_t add_word_si(sent_info *si, tokenizer_o *tk, const char *word, int32_t start, int32_t end,
+                    int32_t word_start, int32_t word_end) {
+  token *t;
+  if (si->nb_words < si->allocated) {
+    t = si_token(si, si->nb_words);
+  } else {
+    t = tk->getToken(tk);
+    set_at_dp_tab(si->tokens, si->nb_words, t);
+    si->allocated = si->nb_words + 1;
+  }
+  strcpy_d_string(t->word, word);
+  t->start = start;
+  t->end = end;
+  t->word_start = word_start;
+  t->word_end = word_end;
+  int32_t result = 0;
+  if (case_semantic *cs = tk->caseSemantic ? tk->caseSemantic(tk) : nullptr) {
+    t->case_class = result = get_case_str_case_semantic(word, cs);
+  } else if (case_mapping *cm = tk->casemapping ? tk->casemapping(tk) : nullptr) {
+    tk->set_case_type(tk, t, cm);
+    result = t->case_class;
+  } else {
+    t->case_class = CASE_STR_UNKNOWN;
+  }
+  si->nb_words++;
+  return result;
+}
+
+uint32_t nb_words_sent_info(const sent_info *si) { return si->nb_words; }
+const char *si_word(const sent_info *si, uint32_t i) { return si_token(si, i)->word->buffer; }
+int32_t si_start(const sent_info *si, uint32_t i) { return si_token(si, i)->start; }
+int32_t si_end(const sent_info *si, uint32_t i) { return si_token(si, i)->end; }
+int32_t si_sent_id(const sent_info *si, uint32_t i) { return si_token(si, i)->sent_id; }
+
+void sent_info_to_flat_string(d_string *out, const sent_info *si, int32_t unused,
+                              const accentuated_char *accents) {
+  sent_info_to_flat_string_map(out, nullptr, nullptr, si, unused, accents);
+}
+
+void sent_info_to_flat_string_map(d_string *out, dl_tab *offset_map, dl_tab *flat_map,
+                                  const sent_info *si, int32_t, const accentuated_char *accents) {
+  clear_d_string(out);
+  int32_t previous_end = -1;
+  for (uint32_t j = 0; j < si->nb_words; ++j) {
+    const token *t = si_token(si, j);
+    if (j > 0) {
+      if (flat_map) set_at_dl_tab(flat_map, static_cast<uint32_t>(out->length), static_cast<int32_t>(j - 1));
+      d_string_add_char(out, '/');
+    }
+    for (const char *p = t->word->buffer; *p; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (flat_map) set_at_dl_tab(flat_map, static_cast<uint32_t>(out->length), static_cast<int32_t>(j));
+      if (c == '/') {
+        d_string_add_char(out, ' ');
+        if (flat_map) set_at_dl_tab(flat_map, static_cast<uint32_t>(out->length), static_cast<int32_t>(j));
+        d_string_add_char(out, 's');
+        continue;
+      }
+      if (accents && accents->lower_strings && accents->lower_strings[c] &&
+          accents->lower_strings[c][0])
+        c = static_cast<unsigned char>(accents->lower_strings[c][0]);
+      d_string_add_char(out, static_cast<char>(c));
+    }
+    if (offset_map) {
+      // Bytes between two words belong to the earlier one.
+      for (int32_t b = previous_end + 1; b < t->start; ++b)
+        set_at_dl_tab(offset_map, static_cast<uint32_t>(b), j == 0 ? 0 : static_cast<int32_t>(j - 1));
+      for (int32_t b = j == 0 ? 0 : t->start; b <= t->end; ++b)
+        set_at_dl_tab(offset_map, static_cast<uint32_t>(b), static_cast<int32_t>(j));
+    }
+    previous_end = t->end;
+  }
+  if (flat_map && si->nb_words > 0)
+    set_at_dl_tab(flat_map, static_cast<uint32_t>(out->length), static_cast<int32_t>(si->nb_words - 1));
+}
+
+namespace {
+
+void linear_automaton(FSOBJECT *aut, const sent_info *si, bool years) {
+  aut->clear(aut);
+  ALPH_O *alph = aut->getAlph(aut, 0);
+  for (uint32_t i = 0; i < si->nb_words; ++i) {
+    const token *t = si_token(si, i);
+    aut->addState(aut);
+    uint32_t labels[2] = {alph->inAddString(alph, t->word->buffer), 0};
+    aut->addTrans(aut, i, labels, i + 1);
+    size_t length = t->word->length;
+    if (years && t->case_class == CASE_STR_DIGIT && (length == 2 || length == 4)) {
+      labels[0] = alph->inAddString(alph, "_YEAR");
+      aut->addTrans(aut, i, labels, i + 1);
+    }
+  }
+  aut->addState(aut);
+  aut->setStateType(aut, si->nb_words, 5);
+}
+
+}  // namespace
+
+void to_flat_fso_sent_info(FSOBJECT *aut, const sent_info *si) { linear_automaton(aut, si, false); }
+void to_fso_sent_info(FSOBJECT *aut, const sent_info *si) { linear_automaton(aut, si, true); }
+
+int display_sent_info(FILE *stream, const sent_info *si) {
+  int r = std::fprintf(stream, "SENT_INFO:\n");
+  r = std::fprintf(stream, "%d words\n", static_cast<int>(si->nb_words));
+  for (uint32_t i = 0; i < si->nb_words; ++i)
+    r = std::fprintf(stream, "%s (%d,%d)\n", si_word(si, i), si_start(si, i), si_end(si, i));
+  return r;
+}
+
+int display_sent_info_std(const sent_info *si) { return display_sent_info(stdout, si); }
+int32_t is_word_spellable_sent_info(const sent_info *) { return 1; }
+int32_t assert_struct_sent_info(const sent_info *) { return 1; }

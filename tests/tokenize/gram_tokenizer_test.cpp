@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "encodings/unicode/case_semantic.h"
+#include "foundation/binio.h"
+#include "fst/layouts/at_l13.h"
+#include "support/recording_hook.h"
+#include "support/test_names.h"
+#include "tokenize/gram_tokenizer.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+#include "tokenize_helpers.h"
+
+namespace {
+
+std::string grammar(const std::string &language, bool abbreviations = true) {
+  return rule_test_grammar(language, abbreviations);
+}
+
+tokenizer_o *gram(const std::string &text) { return gram_from_text(text); }
+
+struct GramCase {
+  std::string text;
+  std::vector<std::string> tokens;
+  std::string language = "ENGLISH";
+  bool glue = false;
+};
+
+class GramWalks : public testing::TestWithParam<GramCase> {};
+
+TEST_P(GramWalks, Tokens) {
+  const GramCase &c = GetParam();
+  tokenizer_o *tk = gram(grammar(c.language));
+  if (c.glue) set_glue_dashes_gram_tokenizer(static_cast<gram_tokenizer *>(tk->impl));
+  EXPECT_EQ(words(tk, c.text.c_str()), c.tokens);
+  rm_tokenizer_o(tk, 0);
+}
+
+const GramCase gram_cases[] = {
+    {"Hello world.", {"Hello", "world", "."}},
+    {"don't stop", {"don't", "stop"}},
+    {"John's car", {"John", "'s", "car"}},
+    {"I'll go", {"I", "'", "ll", "go"}, "FRENCH"},
+    {"I'll go", {"I'll", "go"}},
+    {"Mr. Smith", {"Mr.", "Smith"}},
+    {"e.g. this", {"e.g.", "this"}},
+    {"Dr. Who", {"Dr", ".", "Who"}},
+    {"U.S.A. is", {"U.S.A.", "is"}},
+    {"see http://ex.com/a_b;c?x=1 now", {"see", "http://ex.com/a_b;c?x=1", "now"}},
+    {"www.example.org.", {"www.example.org."}},
+    {"wwwexample/a?b=1.", {"wwwexample/a?b=1", "."}},
+    {"w/ o", {"w/", "o"}},
+    {"and/or", {"and/or"}},
+    {"1,000.50 3/4 '98", {"1,000.50", "3/4", "'98"}},
+    {"12a", {"12", "a"}},
+    {"1.a", {"1", ".", "a"}},
+    {"x...y", {"x", "...", "y"}},
+    {"Wait!?", {"Wait", "!", "?"}},
+    {"well-known", {"well", "-", "known"}},
+    {"well-known", {"well-known"}, "ENGLISH", true},
+    {"co-op-", {"co-op", "-"}, "ENGLISH", true},
+    {"a|b", {"a", "|", "b"}},
+    {"caf\xc3\xa9 ok", {"caf", "ok"}},
+    {"", {}},
+    {"  \t ", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GramWalks, testing::ValuesIn(gram_cases),
+                         [](const auto &info) {
+                           std::string name = quv_test::case_name(info.param.text);
+                           if (info.param.glue) name += "_glued";
+                           if (info.param.language != "ENGLISH") name += "_french";
+                           return name;
+                         });
+
+TEST(GramTokenizer, FlagsTypesAndCaseClasses) {
+  tokenizer_o *tk = gram(grammar("ENGLISH"));
+  token *t = tk->getToken(tk);
+  struct Expect {
+    const char *word;
+    int type, case_class, sentence_end, hyphen;
+  };
+  auto check = [&](const char *text, std::vector<Expect> expected) {
+    size_t i = 0;
+    for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text), ++i) {
+      ASSERT_LT(i, expected.size()) << text;
+      EXPECT_STREQ(t->word->buffer, expected[i].word);
+      EXPECT_EQ(t->type, expected[i].type) << expected[i].word;
+      EXPECT_EQ(t->case_class, expected[i].case_class) << expected[i].word;
+      EXPECT_EQ(t->sentence_end, expected[i].sentence_end) << expected[i].word;
+      EXPECT_EQ(t->hyphen, expected[i].hyphen) << expected[i].word;
+      EXPECT_EQ(t->ordinal, static_cast<int>(i));
+      EXPECT_EQ(t->word_start, static_cast<int>(i));
+    }
+    EXPECT_EQ(i, expected.size()) << text;
+  };
+  check("Hello world. 42 - wwwx/y 'S",
+        {{"Hello", 1, 7, 0, 0}, {"world", 1, 7, 0, 0}, {".", 1, 5, 1, 0}, {"42", 1, 3, 0, 0},
+         {"-", 1, 5, 0, 0}, {"wwwx/y", 8, 7, 0, 0}, {"'S", 1, 5, 0, 0}});
+  set_glue_dashes_gram_tokenizer(static_cast<gram_tokenizer *>(tk->impl));
+  check("well-known", {{"well-known", 1, 7, 0, 1}});
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizer, CaseSemanticClassifiesWords) {
+  tokenizer_o *tk = gram(grammar("ENGLISH"));
+  case_semantic *cs = init_case_semantic();
+  tk->setCaseSemantic(tk, cs);
+  EXPECT_EQ(tk->caseSemantic(tk), cs);
+  token *t = tk->getToken(tk);
+  std::vector<int> classes;
+  // A case semantic without letters calls every word lower case.
+  const char *text = "ABC Abc abc 12 .";
+  for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text))
+    classes.push_back(t->case_class);
+  EXPECT_EQ(classes, (std::vector<int>{2, 2, 2, 3, 5}));
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizer, LimitsCutWordsButNotDashRuns) {
+  tokenizer_o *tk = gram(grammar("ENGLISH"));
+  token *t = tk->getToken(tk);
+  ASSERT_NE(first_token_length_tokenizer_o(tk, t, "Hello world", 3), nullptr);
+  EXPECT_STREQ(t->word->buffer, "Hel");
+  EXPECT_EQ(next_token_length_tokenizer_o(tk, t, "Hello world", 3), nullptr);
+  ASSERT_NE(first_token_length_tokenizer_o(tk, t, "--x", 1), nullptr);
+  EXPECT_STREQ(t->word->buffer, "--");
+  EXPECT_EQ(next_token_length_tokenizer_o(tk, t, "", 1), nullptr);
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizer, ExpandedUtf8AndSpaceBytes) {
+  tokenizer_o *tk = gram(grammar("ENGLISH"));
+  auto *g = static_cast<gram_tokenizer *>(tk->impl);
+  expand_utf8_gram_tokenizer(g);
+  EXPECT_EQ(words(tk, "caf\xc3\xa9 ok"), (std::vector<std::string>{"caf\xc3\xa9", "ok"}));
+  EXPECT_EQ(g->alpha[253], 0);
+  set_is_space_gram_tokenizer(g, 'o');
+  EXPECT_EQ(words(tk, "book"), (std::vector<std::string>{"b", "k"}));
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizer, WithoutAbbreviationFileTheOtherRulesHold) {
+  tokenizer_o *tk = gram(grammar("ENGLISH", false));
+  ASSERT_NE(static_cast<gram_tokenizer *>(tk->impl)->abbreviations, nullptr);
+  EXPECT_EQ(words(tk, "Mr. Smith e.g. x"),
+            (std::vector<std::string>{"Mr", ".", "Smith", "e.g.", "x"}));
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizer, UnopenableAndUnknownFilesAreReported) {
+  RecordingHooks hooks;
+  tokenizer_o *tk = gram("ABREV=/nonexistent/abbrev\nCASE_SEMANTIC=/nonexistent/cs\n");
+  ASSERT_EQ(hooks.count(), 2u);
+  EXPECT_NE(hooks.reports()[0].text.find("] error 0.\nI can't open /nonexistent/abbrev.\n"),
+            std::string::npos);
+  EXPECT_NE(hooks.reports()[1].text.find("I can't open /nonexistent/cs.\n"), std::string::npos);
+  rm_tokenizer_o(tk, 0);
+  hooks.clear();
+  TempFile other(std::string("\x01\0\0\0\x07\0\0\0", 8));
+  tk = gram("ABREV=" + other.path + "\n");
+  EXPECT_TRUE(hooks.count() == 1 &&
+              hooks.reports()[0].text.find("Unknown file type in " + other.path + ".\n") !=
+                  std::string::npos);
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizerFile, VersionsByDateAndRoundTrip) {
+  tokenizer_o *tk = gram(grammar("ENGLISH"));
+  set_glue_dashes_gram_tokenizer(static_cast<gram_tokenizer *>(tk->impl));
+  for (int32_t date : {0, 20040304}) {
+    set_kx_write_time_stamp(date);
+    TempFile file;
+    ASSERT_EQ(save_tokenizer_o(file.path.c_str(), tk), 1);
+    set_kx_write_time_stamp(0);
+    std::string bytes = file.read();
+    EXPECT_EQ(kx_get_le32(reinterpret_cast<const unsigned char *>(bytes.data()) + 16),
+              date ? 1u : 2u);
+    tokenizer_o *back = load_tokenizer_o(file.path.c_str());
+    ASSERT_NE(back, nullptr);
+    auto *g = static_cast<gram_tokenizer *>(back->impl);
+    EXPECT_EQ(g->language, 2);
+    EXPECT_EQ(g->glue_dashes, date ? 0 : 1);
+    EXPECT_EQ(words(back, "Mr. Smith don't"), (std::vector<std::string>{"Mr.", "Smith", "don't"}));
+    rm_tokenizer_o(back, 0);
+  }
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(GramTokenizerFile, UnknownVersionAndTruncatedBodies) {
+  RecordingHooks hooks;
+  for (const std::vector<int32_t> &ints :
+       {std::vector<int32_t>{243359, 243359, 3}, std::vector<int32_t>{243359, 243359, 2, 0}}) {
+    hooks.clear();
+    std::string body(8 + 4 * ints.size(), '\0');
+    kx_put_le32(reinterpret_cast<unsigned char *>(&body[0]), 1);
+    kx_put_le32(reinterpret_cast<unsigned char *>(&body[4]), 8872393);
+    for (size_t i = 0; i < ints.size(); ++i)
+      kx_put_le32(reinterpret_cast<unsigned char *>(&body[8 + 4 * i]),
+                  static_cast<uint32_t>(ints[i]));
+    TempFile f(body);
+    EXPECT_EQ(load_tokenizer_o(f.path.c_str()), nullptr);
+    ASSERT_EQ(hooks.count(), 1u);
+    EXPECT_NE(hooks.reports()[0].text.find("read_gram_tokenizer] error 0.\nUnknown input version.\n"),
+              std::string::npos);
+  }
+}
+
+TEST(GramTokenizer, ImagesAreNotOffered) {
+  RecordingHooks hooks;
+  tokenizer_o *tk = gram(grammar("ENGLISH"));
+  TempFile f;
+  FILE *out = std::fopen(f.path.c_str(), "wb");
+  serialize_to_file_tokenizer_o(out, tk);
+  std::fclose(out);
+  EXPECT_TRUE(hooks.saw("Direct-to-file serialization is not available for this type of tokenizer."));
+  EXPECT_EQ(f.read().size(), 0u);
+  rm_tokenizer_o(tk, 0);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "corpus.h"
+#include "foundation/binio.h"
+#include "foundation/d_string.h"
+#include "foundation/d_strings.h"
+#include "foundation/tables.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
+#include "fst/props.h"
+#include "support/recording_hook.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/fpat.h"
+#include "tokenize/tokenizer_o.h"
+#include "support/test_names.h"
+#include "tokenize_helpers.h"
+
+namespace {
+
+using Match = std::tuple<int, int, int>;  // start, end, value
+
+// A pattern automaton of words with their values.
+FSOBJECT *patterns(const std::vector<std::pair<std::string, int>> &words, bool acyclic = false,
+                   bool start_anchor = false) {
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  for (const auto &[w, v] : words) add_path_tree_atl13(aut, 0, w.c_str(), v);
+  FSOBJECT *fso = at_l13_to_fsobject(aut);
+  if (acyclic) fso->props(fso)->acyclic = 1;
+  if (start_anchor) fso->props(fso)->start_anchor = 1;
+  return fso;
+}
+
+fpat *set_of(const std::vector<std::pair<std::string, int>> &words, bool start_anchor = false) {
+  return build_from_acyclic_at_l13_fpat(patterns(words, false, start_anchor));
+}
+
+std::vector<Match> matches(fpat *f, const char *text, int type, int max = 100000000) {
+  dl_tab *positions = init_dl_tab(4);
+  dl_tab *values = init_dl_tab(4);
+  int n = max == 100000000 ? match_string_fpat(positions, nullptr, values, text, f, type)
+                           : match_string_fpat_internal(positions, nullptr, values, text, max, f,
+                                                        type, 0);
+  std::vector<Match> out;
+  for (int k = 0; k < n; ++k)
+    out.emplace_back(get_at_dl_tab(positions, 2 * k), get_at_dl_tab(positions, 2 * k + 1),
+                     get_at_dl_tab(values, k));
+  free_dl_tab(positions);
+  free_dl_tab(values);
+  return out;
+}
+
+const std::vector<std::pair<std::string, int>> ushers_patterns = {
+    {"he", 1}, {"she", 2}, {"his", 3}, {"hers", 4}};
+
+struct TypeCase {
+  std::string name;
+  int type;
+  std::vector<Match> expected;
+};
+
+class PatternMatchTypes : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(PatternMatchTypes, Ushers) {
+  fpat *f = set_of(ushers_patterns);
+  EXPECT_EQ(matches(f, "ushers", GetParam().type), GetParam().expected);
+  atd_fpat(f);  // the flat forms answer alike
+  ASSERT_NE(f->forward_flat, nullptr);
+  EXPECT_EQ(matches(f, "ushers", GetParam().type), GetParam().expected);
+  rm_fpat(f, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PatternMatchTypes,
+    testing::Values(TypeCase{"every_occurrence", 0, {{2, 3, 1}, {1, 3, 2}, {2, 5, 4}}},
+                    TypeCase{"longest_per_end", 1, {{1, 3, 2}, {2, 5, 4}}},
+                    TypeCase{"end_slot_one", 2, {{2, 1, 1}, {1, 1, 2}, {2, 1, 4}}},
+                    TypeCase{"no_start_inside", 3, {{1, 3, 2}}}),
+    quv_test::named_by<&TypeCase::name>);
+
+TEST(PatternSets, LongestMatchReplacesTheShorterOnesInsideIt) {
+  fpat *f = set_of({{"b", 1}, {"abc", 2}});
+  EXPECT_EQ(matches(f, "abc", 1), (std::vector<Match>{{0, 2, 2}}));
+  EXPECT_EQ(matches(f, "abc", 0), (std::vector<Match>{{1, 1, 1}, {0, 2, 2}}));
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSets, StartAnchorReportsMinusOne) {
+  fpat *f = set_of({{"\2a", 1}, {"b", 2}}, true);
+  EXPECT_EQ(matches(f, "ab a", 0), (std::vector<Match>{{-1, 0, 1}, {1, 1, 2}}));
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSets, PositionLimitStopsTheScan) {
+  fpat *f = set_of(ushers_patterns);
+  EXPECT_TRUE(matches(f, "ushers", 0, 3).empty());
+  EXPECT_EQ(matches(f, "ushers", 0, 4).size(), 2u);
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSets, MultipleSetAppendsSubsetMatches) {
+  fpat *multi = init_fpat();
+  multi->subset_count = 2;
+  multi->subsets = static_cast<fpat **>(kx_alloc0(sizeof(fpat *) * 2));
+  multi->subsets[0] = set_of({{"he", 1}});
+  multi->subsets[1] = set_of({{"rs", 7}});
+  EXPECT_EQ(matches(multi, "ushers", 0), (std::vector<Match>{{2, 3, 1}, {4, 5, 7}}));
+  rm_fpat(multi, 0);
+}
+
+TEST(PatternSets, UnknownMatchTypeIsReportedAndMatchedAsEveryOccurrence) {
+  RecordingHooks hooks;
+  fpat *f = set_of(ushers_patterns);
+  EXPECT_EQ(matches(f, "ushers", 7), matches(f, "ushers", 0));
+  EXPECT_TRUE(hooks.saw("Unknown match_type"));
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSets, PrefixTestsLookupAndInformation) {
+  fpat *f = set_of({{"a", 3}});
+  int32_t value = 0;
+  EXPECT_EQ(string_has_prefix_fpat(&value, "abc", f), 1);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(string_has_prefix_fpat(&value, "bca", f), 0);
+  EXPECT_EQ(string_is_prefix_fpat(&value, "a", f), 1);
+  EXPECT_EQ(string_is_prefix_fpat(&value, "ab", f), 0);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "a", f), 1);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "b", f), 0);
+  EXPECT_EQ(get_num_info_fpat(0, f), 100000000);
+  EXPECT_EQ(has_num_info_fpat(f), 0);
+  EXPECT_EQ(has_string_info_fpat(f), 0);
+  EXPECT_EQ(should_call_match_word_string_fpat(f), 0);
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSets, StringBuildersAndCaseInsensitivity) {
+  fpat *one = build_from_str_fpat("ab");
+  EXPECT_EQ(matches(one, "xabab", 0), (std::vector<Match>{{1, 2, 5}, {3, 4, 5}}));
+  rm_fpat(one, 0);
+  fpat *lower = build_from_str_fpat_insensitive("AB");
+  EXPECT_EQ(lower->case_insensitive, 1);
+  dl_tab *positions = init_dl_tab(4);
+  dl_tab *values = init_dl_tab(4);
+  EXPECT_EQ(match_string_fpat_insensitive(positions, nullptr, values, "xAb", lower, 0), 1);
+  free_dl_tab(positions);
+  free_dl_tab(values);
+  rm_fpat(lower, 0);
+  d_strings *list = init_d_strings(3);
+  set_at_d_strings(list, 0, "He");
+  set_at_d_strings(list, 1, "SHE");
+  set_at_d_strings(list, 2, "unused");
+  fpat *two = build_from_multiple_str_fpat_insensitive(2, list);
+  EXPECT_EQ(is_case_insensitive_fpat(two), 1);
+  EXPECT_EQ(matches(two, "ushers", 0), (std::vector<Match>{{2, 3, 5}, {1, 3, 5}}));
+  rm_fpat(two, 0);
+  fpat *none = build_from_multiple_str_fpat_insensitive(0, list);
+  EXPECT_TRUE(matches(none, "ushers", 0).empty());
+  rm_fpat(none, 0);
+  rm_d_strings(list, 0);
+}
+
+TEST(ForwardAutomaton, EmptyPatternAutomatonGivesNoStates) {
+  AT_L13 *aut = init_at_l13(1);
+  FSOBJECT *p = at_l13_to_fsobject(aut);
+  dl_tab *failure = init_dl_tab(2);
+  set_at_dl_tab(failure, 0, 77);
+  int32_t count = -1;
+  FSOBJECT *f = build_forward_fso_fpat(failure, &count, p);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(f->nb_states, 0u);
+  EXPECT_EQ(get_at_dl_tab(failure, 0), 77);
+  rm_fsobject(f);
+  rm_fsobject(p);
+  free_dl_tab(failure);
+}
+
+TEST(ForwardAutomaton, AcyclicFormPairsAndGeneralFormReuse) {
+  // Minimal automaton of ab and b: 0 -a-> 1 -b-> 2, 0 -b-> 2.
+  auto minimal = [](bool acyclic) {
+    AT_L13 *aut = init_at_l13(3);
+    for (int i = 0; i < 3; ++i) add_state_atl13(aut);
+    add_tr_atl13_ordered(aut, 0, 'a', 1);
+    add_tr_atl13_ordered(aut, 1, 'b', 2);
+    add_tr_atl13_ordered(aut, 0, 'b', 2);
+    aut->state[2].type = 5;
+    FSOBJECT *fso = at_l13_to_fsobject(aut);
+    fso->props(fso)->acyclic = acyclic ? 1 : 0;
+    return fso;
+  };
+  for (bool acyclic : {true, false}) {
+    FSOBJECT *p = minimal(acyclic);
+    dl_tab *failure = init_dl_tab(6);
+    int32_t count = 0;
+    FSOBJECT *f = build_forward_fso_fpat(failure, &count, p);
+    EXPECT_EQ(count, acyclic ? 4 : 3);
+    if (acyclic) {
+      EXPECT_EQ(get_at_dl_tab(failure, 3), 2);  // (2,2) fails to (2,0)
+    }
+    EXPECT_EQ(f->stateType(f, 2), 5);
+    rm_fsobject(f);
+    rm_fsobject(p);
+    free_dl_tab(failure);
+  }
+}
+
+TEST(ForwardAutomaton, FailureOfShIsTheStateOfH) {
+  FSOBJECT *p = patterns(ushers_patterns);
+  dl_tab *failure = init_dl_tab(20);
+  int32_t count = 0;
+  FSOBJECT *f = build_forward_fso_fpat(failure, &count, p);
+  void *c = f->getTransX(f);
+  auto go = [&](const char *w) {
+    uint32_t s = 0;
+    for (const char *q = w; *q; ++q) {
+      EXPECT_NE(f->firstTransLetX(f, c, s, static_cast<unsigned char>(*q), 0), nullptr) << w;
+      s = f->arrStateX(f, c);
+    }
+    return s;
+  };
+  EXPECT_EQ(static_cast<uint32_t>(get_at_dl_tab(failure, go("sh"))), go("h"));
+  EXPECT_EQ(f->stateType(f, go("she")), 2);
+  f->freeTransX(f, c);
+  rm_fsobject(f);
+  rm_fsobject(p);
+  free_dl_tab(failure);
+}
+
+// Every occurrence, found naively.
+std::vector<Match> naive(const std::string &text, const std::vector<std::string> &words) {
+  std::vector<Match> out;
+  for (size_t end = 0; end < text.size(); ++end)
+    for (size_t len = 1; len <= end + 1 && len <= 64; ++len) {
+      size_t start = end + 1 - len;
+      if (std::binary_search(words.begin(), words.end(), text.substr(start, len)))
+        out.emplace_back(static_cast<int>(start), static_cast<int>(end), 5);
+    }
+  return out;
+}
+
+TEST(PatternSetCorpus, TwentyThousandWordsOverTheLicencesEqualANaiveSearch) {
+  std::vector<std::string> words;
+  FILE *f = std::fopen("/usr/share/dict/american-english", "r");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  while (words.size() < 20000 && std::fgets(line, sizeof line, f)) {
+    std::string w(line);
+    while (!w.empty() && (w.back() == '\n' || w.back() == '\r')) w.pop_back();
+    if (!w.empty()) words.push_back(w);
+  }
+  std::fclose(f);
+  d_strings *list = init_d_strings(20000);
+  for (uint32_t i = 0; i < words.size(); ++i) set_at_d_strings(list, i, words[i].c_str());
+  fpat *set = build_from_multiple_str_fpat(static_cast<uint32_t>(words.size()), list);
+  rm_d_strings(list, 0);
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  std::vector<std::string> texts = corpus_texts(licence_files());
+  ASSERT_FALSE(texts.empty());
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < texts.size(); i += 3) {
+      std::string text = texts[i].substr(0, 20000);
+      ASSERT_EQ(matches(set, text.c_str(), 0), naive(text, words)) << i;
+    }
+    atd_fpat(set);
+  }
+  rm_fpat(set, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PatternSets, AutomataWithoutStatesMatchNothing) {
+  fpat *f = init_fpat();
+  f->forward_fso = at_l13_to_fsobject(init_at_l13(1));
+  f->reverse_aut = at_l13_to_fsobject(init_at_l13(1));
+  f->failure_tab = init_dl_tab(1);
+  EXPECT_TRUE(matches(f, "ushers", 0).empty());
+  int32_t value = 0;
+  EXPECT_EQ(string_is_prefix_fpat(&value, "a", f), 0);
+  EXPECT_EQ(string_has_prefix_fpat(&value, "a", f), 0);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "a", f), 0);
+  rm_fpat(f, 0);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "encodings/unicode/case_semantic.h"
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
+#include "foundation/hash_string.h"
+#include "fst/hash_string_alph_o.h"
+#include "fst/alph_o.h"
+#include "fst/fsobject.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/ltk_engine.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+class SentenceRecords : public testing::Test {
+ protected:
+  void SetUp() override {
+    tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9/]"));
+    si = init_sent_info();
+  }
+  void TearDown() override {
+    rm_sent_info(si, tk, 0);
+    rm_tokenizer_o(tk, 0);
+  }
+  std::string flat(const char *text) {
+    tokenize_to_sent_info(si, text, tk);
+    d_string *out = init_d_string(10);
+    sent_info_to_flat_string(out, si, 0, nullptr);
+    std::string r = out->buffer;
+    free_d_string(out);
+    return r;
+  }
+  tokenizer_o *tk;
+  sent_info *si;
+};
+
+TEST_F(SentenceRecords, FlatStringEscapesSlashesAndJoinsWords) {
+  EXPECT_EQ(flat("a/b"), "a sb");
+  EXPECT_EQ(flat("New York"), "New/York");
+  EXPECT_EQ(flat(""), "");
+}
+
+TEST_F(SentenceRecords, RecordsAreKeptAndReused) {
+  EXPECT_EQ(tokenize_to_sent_info(si, "a b c d e f g h i", tk), 9u);
+  token *first = si_token(si, 0);
+  EXPECT_EQ(tokenize_to_sent_info(si, "v w x y z", tk), 5u);
+  EXPECT_EQ(si->allocated, 9u);
+  EXPECT_EQ(si_token(si, 0), first);
+  EXPECT_STREQ(si_word(si, 4), "z");
+  EXPECT_EQ(si_start(si, 4), 8);
+  EXPECT_EQ(si_end(si, 4), 8);
+  EXPECT_EQ(tokenize_to_sent_info(si, "", tk), 0u);
+  EXPECT_EQ(si->allocated, 9u);
+  clear_sent_info(si);
+  EXPECT_EQ(nb_words_sent_info(si), 0u);
+}
+
+TEST_F(SentenceRecords, MapsOfNewYork) {
+  tokenize_to_sent_info(si, "New  York!", tk);
+  d_string *out = init_d_string(10);
+  dl_tab *offsets = init_dl_tab(1);
+  dl_tab *positions = init_dl_tab(1);
+  sent_info_to_flat_string_map(out, offsets, positions, si, 0, nullptr);
+  EXPECT_STREQ(out->buffer, "New/York");
+  std::vector<int> flat_map, offset_map;
+  for (uint32_t i = 0; i <= 8; ++i) flat_map.push_back(get_at_dl_tab(positions, i));
+  EXPECT_EQ(flat_map, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1}));
+  for (uint32_t i = 0; i <= 8; ++i) offset_map.push_back(get_at_dl_tab(offsets, i));
+  EXPECT_EQ(offset_map, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1}));
+  free_d_string(out);
+  free_dl_tab(offsets);
+  free_dl_tab(positions);
+}
+
+TEST_F(SentenceRecords, AddWordTakesPositionsAndUnknownCase) {
+  EXPECT_EQ(add_word_si(si, tk, "Word", 3, 6, 1, 1), 0);
+  EXPECT_EQ(nb_words_sent_info(si), 1u);
+  EXPECT_EQ(si_token(si, 0)->case_class, CASE_STR_UNKNOWN);
+  EXPECT_EQ(si_start(si, 0), 3);
+  token *t = init_token();
+  strcpy_d_string(t->word, "copy");
+  t->sent_id = 4;
+  add_token_si(si, t, tk);
+  EXPECT_EQ(si_sent_id(si, 1), 4);
+  EXPECT_STREQ(si_word(si, 1), "copy");
+  rm_token(t, 0);
+}
+
+TEST_F(SentenceRecords, ReleaseOnlyForTheOwnerAndTheLastHolder) {
+  sent_info *other = init_sent_info();
+  other->owner = 5;
+  other->ref_count = 2;
+  rm_sent_info(other, tk, 6);
+  EXPECT_EQ(other->ref_count, 2);
+  rm_sent_info(other, tk, 5);
+  EXPECT_EQ(other->ref_count, 1);
+  rm_sent_info(other, tk, 5);
+}
+
+// A recording automaton: states, transitions as (from, label text, to),
+// final types; just the slots the linear builders use.
+struct Recorder {
+  FSOBJECT fso{};
+  ALPH_O *alph = hash_string_to_alph_o(init_hash_string(100, 0));
+  uint32_t states = 0;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> trans;
+  std::map<uint32_t, int32_t> finals;
+  Recorder() {
+    fso.fso_object = this;
+    fso.clear = [](FSOBJECT *f) {
+      auto *r = static_cast<Recorder *>(f->fso_object);
+      r->states = 0;
+      r->trans.clear();
+      r->finals.clear();
+      return int32_t{1};
+    };
+    fso.getAlph = [](FSOBJECT *f, uint32_t) { return static_cast<Recorder *>(f->fso_object)->alph; };
+    fso.addState = [](FSOBJECT *f) { return static_cast<Recorder *>(f->fso_object)->states++; };
+    fso.addTrans = [](FSOBJECT *f, uint32_t s, const uint32_t *labels, uint32_t to) {
+      auto *r = static_cast<Recorder *>(f->fso_object);
+      r->trans.emplace_back(s, labels[0], to);
+      return int32_t{1};
+    };
+    fso.setStateType = [](FSOBJECT *f, uint32_t s, int32_t type) {
+      static_cast<Recorder *>(f->fso_object)->finals[s] = type;
+      return int32_t{1};
+    };
+  }
+  ~Recorder() { rm_alph_o(alph, 0); }
+};
+
+TEST_F(SentenceRecords, LinearAutomataWithYearLabels) {
+  tokenize_to_sent_info(si, "in 98 1998 199 19980", tk);
+  for (uint32_t i = 1; i < 5; ++i) si_token(si, i)->case_class = CASE_STR_DIGIT;
+  Recorder flat;
+  to_flat_fso_sent_info(&flat.fso, si);
+  EXPECT_EQ(flat.states, 6u);
+  EXPECT_EQ(flat.trans.size(), 5u);
+  EXPECT_EQ(flat.finals, (std::map<uint32_t, int32_t>{{5, 5}}));
+  Recorder years;
+  to_fso_sent_info(&years.fso, si);
+  auto label = [&](const char *text) { return years.alph->inAddString(years.alph, text); };
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> expected = {
+      {0, label("in"), 1},     {1, label("98"), 2},  {1, label("_YEAR"), 2},
+      {2, label("1998"), 3},   {2, label("_YEAR"), 3}, {3, label("199"), 4},
+      {4, label("19980"), 5}};
+  EXPECT_EQ(years.trans, expected);
+  clear_sent_info(si);
+  to_flat_fso_sent_info(&flat.fso, si);
+  EXPECT_EQ(flat.states, 1u);
+  EXPECT_EQ(flat.finals, (std::map<uint32_t, int32_t>{{0, 5}}));
+}
+
+TEST(SentenceRecordPool, RecordsAreKeyedByTokenizerAndReused) {
+  tokenizer_o *a = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+  tokenizer_o *b = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+  sent_info_engine *pool = init_sent_info_engine();
+  sent_info *first = get_sent_info_sent_info_engine(pool, a);
+  sent_info *second = get_sent_info_sent_info_engine(pool, a);
+  EXPECT_NE(first, second);
+  tokenize_to_sent_info(first, "x y", a);
+  EXPECT_EQ(release_sent_info_sent_info_engine(pool, first), 0u);
+  EXPECT_EQ(get_sent_info_sent_info_engine(pool, b) == first, false);
+  sent_info *again = get_sent_info_sent_info_engine(pool, a);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(nb_words_sent_info(again), 0u);
+  EXPECT_EQ(release_sent_info_sent_info_engine(pool, again), 0u);
+  EXPECT_EQ(release_sent_info_sent_info_engine(pool, again), pool->count);
+  sent_info *stranger = init_sent_info();
+  EXPECT_EQ(release_sent_info_sent_info_engine(pool, stranger), pool->count);
+  rm_sent_info(stranger, nullptr, 0);
+  rm_sent_info_engine(pool, 0);
+  rm_tokenizer_o(a, 0);
+  rm_tokenizer_o(b, 0);
+}
+
+TEST(SentenceRecordPool, BundleHandsOutEveryKindAndTakesThemBack) {
+  ltk_engine *bundle = init_ltk_engine();
+  d_string *s = get_ds_ltk_engine(bundle);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(get_ds_ltk_engine(bundle), s);
+  EXPECT_EQ(release_ds_ltk_engine(bundle, s), 0u);
+  EXPECT_EQ(get_ds_ltk_engine(bundle), s);
+  dl_tab *t = get_dl_ltk_engine(bundle);
+  EXPECT_EQ(release_dl_ltk_engine(bundle, t), 0u);
+  EXPECT_NE(get_plmr_ltk_engine(bundle), nullptr);
+  EXPECT_NE(get_lset_ltk_engine(bundle), nullptr);
+  EXPECT_NE(get_slp_ltk_engine(bundle), nullptr);
+  EXPECT_NE(get_hash_long_ltk_engine(bundle), nullptr);
+  EXPECT_NE(get_lstack_ltk_engine(bundle), nullptr);
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+  sent_info *si = get_sent_info_ltk_engine(bundle, tk);
+  EXPECT_EQ(release_sent_info_ltk_engine(bundle, si), 0u);
+  bundle->ref_count = 2;
+  bundle->owner = 3;
+  rm_ltk_engine(bundle, 4);
+  EXPECT_EQ(bundle->ref_count, 2);
+  rm_ltk_engine(bundle, 3);
+  EXPECT_EQ(bundle->ref_count, 1);
+  rm_ltk_engine(bundle, 3);
+  rm_tokenizer_o(tk, 0);
+}
+
+}  // namespace

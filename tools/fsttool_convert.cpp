@@ -1,0 +1,89 @@
+// fsttool convert: the automaton of IN compiled into the layout named after
+// --layout, saved in the typed file form. Each layout is one row of the
+// table below: its name and the conversion from a loaded automaton (null,
+// after a message, when the source does not suit it). Destination tables are
+// narrow when they fit.
+#include "fsttool_convert.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fst/fso_io.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/mul_hf.h"
+#include "fst/layouts/tr_d143.h"
+#include "fst/layouts/tr_l143.h"
+
+namespace {
+
+// From an AT_L13 acceptor.
+FSOBJECT *to_at_dir_13(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_AT_L13) {
+    fputs("ERROR: at_dir_13 is made from an AT_L13 acceptor\n", stderr);
+    return nullptr;
+  }
+  return at_l13_fso_to_at_dir_13_fso(in);
+}
+
+// From a TR_L143 transducer (its outputs kept), or the numbering of an
+// acyclic deterministic one-band acceptor.
+FSOBJECT *to_tr_d143(FSOBJECT *in) {
+  TR_D143 *tr = nullptr;
+  if (in->type == FSO_TYPE_TR_L143)
+    tr = tr_l143_to_tr_d143(static_cast<TR_L143 *>(in->fso_object), nullptr, 0);
+  else if (in->spaceDim(in) == 1)
+    tr = order_fso_tr_d143(in, nullptr, 0);
+  else
+    fputs("ERROR: tr_d143 is made from a TR_L143 or a one-band acceptor\n", stderr);
+  FSOBJECT *out = tr_d143_to_fsobject(tr);
+  if (out == nullptr && tr != nullptr) rm_tr_d143(tr, 0);
+  return out;
+}
+
+// Packed into bits: an AT_L13 keeps the acceptor form (which unzips), any
+// other layout the generic one.
+FSOBJECT *to_mul_hf(FSOBJECT *in) {
+  MUL_HF *mul = in->type == FSO_TYPE_AT_L13 ? at_l13_to_mul_hf(static_cast<AT_L13 *>(in->fso_object))
+                                            : fso_to_mul_hf(in);
+  FSOBJECT *out = mul_hf_to_fsobject(mul);
+  if (out == nullptr && mul != nullptr) free_mul_hf(mul);
+  return out;
+}
+
+struct layout_conversion {
+  const char *name;
+  FSOBJECT *(*convert)(FSOBJECT *in);
+};
+
+const layout_conversion kConversions[] = {
+    {"at_dir_13", to_at_dir_13},
+    {"tr_d143", to_tr_d143},
+    {"mul_hf", to_mul_hf},
+};
+
+int usage() {
+  fputs("usage: fsttool convert --layout NAME IN OUT   (NAME:", stderr);
+  for (const layout_conversion &c : kConversions) fprintf(stderr, " %s", c.name);
+  fputs(")\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int fsttool_convert(int argc, char **argv) {
+  if (argc != 4 || strcmp(argv[0], "--layout") != 0) return usage();
+  const layout_conversion *conversion = nullptr;
+  for (const layout_conversion &c : kConversions)
+    if (strcmp(c.name, argv[1]) == 0) conversion = &c;
+  if (conversion == nullptr) return usage();
+  FSOBJECT *in = load_fsobject(argv[2]);
+  if (in == nullptr) return 1;  // the loader has reported
+  FSOBJECT *out = conversion->convert(in);
+  rm_fsobject(in);
+  if (out == nullptr) return 1;
+  int ok = save_fso(argv[3], out);
+  rm_fsobject(out);
+  return ok ? 0 : 1;
+}
