@@ -59,6 +59,7 @@ TEST(Tokens, ReleaseWithForeignOwnerLeavesSharedToken) {
   token *t = init_token();
   t->ref_count = 2;
   t->owner = 7;
+  t->subtokens->owner = 7;  // the sub-token table is released with the same owner id
   rm_token(t, 8);
   EXPECT_EQ(t->ref_count, 2);
   rm_token(t, 7);

@@ -114,6 +114,7 @@ TEST_F(ConvertTool, ConvertedObjectsMapBackFromTheirImages) {
   EXPECT_EQ(isin_asword_det_fso(mapped, "ab"), 5u);
   EXPECT_EQ(isin_asword_det_fso(mapped, "c"), FSO_ABSENT);
   EXPECT_EQ(run("stats image:" + path("dir.img")), 0) << err();
+  rm_fsobject(mapped);
 
   ASSERT_EQ(run("convert --layout tr_d143 " + path("numbering.fso") + " " + path("tr.fso")), 0);
   ASSERT_EQ(run("image " + path("tr.fso") + " " + path("tr.img")), 0) << err();
@@ -121,4 +122,5 @@ TEST_F(ConvertTool, ConvertedObjectsMapBackFromTheirImages) {
   ASSERT_NE(mapped, nullptr);
   uint32_t value = 0;
   EXPECT_EQ(app_trans_tr_d143(&value, "b", static_cast<const TR_D143 *>(mapped->fso_object)), 2u);
+  rm_fsobject(mapped);
 }

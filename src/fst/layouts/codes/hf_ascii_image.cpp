@@ -1,6 +1,7 @@
 // Memory image of the Huffman code: the 72-byte record, then the index,
 // symbol, first-code and count tables, the list-pointer table, each
 // non-empty list, and the code words and lengths of a full code.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +93,12 @@ hf_ascii *offset_pointers_hf_ascii_with_plmr(const void *image, uint64_t delta, 
   auto *lengths = static_cast<uint32_t *>(move(64, 4ull * n));
   if (!ok || index == nullptr || symbols == nullptr || first == nullptr || counts == nullptr ||
       stored_lists == nullptr || (codes == nullptr) != (lengths == nullptr))
+    return nullptr;
+  // The word arrays are used where they lie: a damaged position that is not
+  // on a word boundary is refused like one outside the image.
+  auto aligned = [](const void *p) { return (reinterpret_cast<uintptr_t>(p) & 3u) == 0; };
+  if (!aligned(index) || !aligned(first) || !aligned(counts) || !aligned(codes) ||
+      !aligned(lengths))
     return nullptr;
   for (uint32_t l = 0; l <= L; ++l)
     if (counts[l] > n) return nullptr;
