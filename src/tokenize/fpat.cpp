@@ -395,8 +395,6 @@ void rm_fpat(fpat *f, int32_t owner) {
   for (uint32_t i = 0; i < f->subset_count; ++i) rm_fpat(f->subsets[i], owner);
   kx_free(f->subsets);
   kx_free(f->break_table);
-  free_fpat_flat(f->forward_flat);
-  free_fpat_flat(f->reverse_flat);
   kx_free(f);
 }
 
