@@ -1,6 +1,7 @@
 // Pattern sets: release, their stored form in nine versions, display.
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/binio.h"
@@ -261,7 +262,8 @@ bool read_slots(FILE *stream, fpat *f, int32_t version) {
 }
 
 // The matchers read failure_tab[state] for every forward state and follow
-// the stored states: the table must name a state for each.
+// the stored states down to state 0: the table must name a state for each,
+// and no chain may run in a circle (the matcher would never end).
 bool failures_fit(const fpat *f) {
   if (f->dictionary_only || !f->failure_tab || !f->forward_fso) return true;
   uint32_t states = state_bound(f->forward_fso);
@@ -269,6 +271,20 @@ bool failures_fit(const fpat *f) {
   for (uint32_t i = 0; i < f->failure_count; ++i) {
     int32_t v = get_at_dl_tab(f->failure_tab, i);
     if (v < 0 || static_cast<uint32_t>(v) >= states) return false;
+  }
+  enum : uint8_t { unknown, walking, ends };
+  std::vector<uint8_t> mark(f->failure_count, unknown);
+  std::vector<uint32_t> chain;
+  for (uint32_t i = 1; i < f->failure_count; ++i) {
+    chain.clear();
+    uint32_t k = i;
+    while (k != 0 && mark[k] == unknown) {
+      mark[k] = walking;
+      chain.push_back(k);
+      k = static_cast<uint32_t>(get_at_dl_tab(f->failure_tab, k));
+    }
+    if (k != 0 && mark[k] == walking) return false;
+    for (uint32_t c : chain) mark[c] = ends;
   }
   return true;
 }

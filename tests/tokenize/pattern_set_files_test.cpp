@@ -283,6 +283,21 @@ TEST(PatternSetFiles, SubsetsBeginWithTheTypeTwice) {
   rm_fpat(f, 0);
 }
 
+// A failure chain that runs in a circle would keep the matcher walking for
+// ever: such a file is refused.
+TEST(PatternSetFiles, CircularFailureChainsAreRefused) {
+  fpat *f = build_from_str_fpat("abc");
+  ASSERT_GE(f->failure_count, 4u);
+  set_at_dl_tab(f->failure_tab, 2, 3);
+  set_at_dl_tab(f->failure_tab, 3, 2);
+  TempFile file;
+  ASSERT_EQ(save_fpat(file.path.c_str(), f), 1);
+  rm_fpat(f, 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(load_fpat(file.path.c_str()), nullptr);
+  EXPECT_TRUE(hooks.saw("Incorrect file type\n"));
+}
+
 TEST(PatternSetFiles, ReleaseRespectsOwnersAndCounts) {
   fpat *f = build_from_str_fpat("a");
   f->owner = 5;
