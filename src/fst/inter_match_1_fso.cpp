@@ -21,7 +21,44 @@ namespace {
 int32_t trace_plain = 0;
 int32_t trace_defaults = 0;
 
-using trans = fso_transition;
+// A state's transitions read out once into flat arrays kept across the
+// pairs of a walk: labels of transition i at labels[i * dim].
+struct trans_list {
+  uint32_t dim = 0;
+  std::vector<uint32_t> labels;
+  std::vector<uint32_t> to;
+
+  void reset(uint32_t d) {
+    dim = d;
+    labels.clear();
+    to.clear();
+  }
+  size_t size() const { return to.size(); }
+  const uint32_t *at(size_t i) const { return labels.data() + i * dim; }
+  uint32_t label(size_t i, uint32_t band) const { return labels[i * dim + band]; }
+  void add(FSOBJECT *x, void *c) {
+    labels.resize(labels.size() + dim);
+    x->labelsX(x, labels.data() + labels.size() - dim, c);
+    to.push_back(x->arrStateX(x, c));
+  }
+  // Every transition of the state, in cursor order.
+  void read(FSOBJECT *x, fso_cursor &cursor, uint32_t state) {
+    reset(x->spaceDim(x));
+    cursor.each(state, [&](void *c) {
+      add(x, c);
+      return false;
+    });
+  }
+  bool has_label(uint32_t band, uint32_t value) const {
+    for (size_t i = 0; i < size(); ++i)
+      if (label(i, band) == value) return true;
+    return false;
+  }
+};
+
+// Past this many transitions on B's side, A's state is read whole rather
+// than searched label by label.
+constexpr size_t kFewLabels = 8;
 
 uint32_t label_of(const props *p, uint32_t band, bool defaults) {
   if (band >= p->dim) return FSO_ABSENT;
@@ -39,6 +76,8 @@ class product {
     eb_ = label_of(pb_, bb, false);
     da_ = label_of(pa_, ba, true);
     db_ = label_of(pb_, bb, true);
+    by_labels_ = a->firstTransLetX != nullptr && a->nextTransLetX != nullptr;
+    out_.resize(rdim_);
   }
 
   uint32_t run() {
@@ -101,7 +140,7 @@ class product {
   // The result labels: from the moving operands' labels, the epsilon label
   // of each band of an operand that stays.
   void emit(uint32_t k, const uint32_t *la, const uint32_t *lb, uint32_t ta, uint32_t tb) {
-    std::vector<uint32_t> labels(rdim_);
+    std::vector<uint32_t> &labels = out_;
     for (uint32_t i = 0; i < rdim_; ++i) {
       bool from_a = bands_[2 * i] == 0;
       uint32_t c = bands_[2 * i + 1];
@@ -156,10 +195,32 @@ class product {
     }
   }
 
-  static bool has_label(const std::vector<trans> &list, uint32_t band, uint32_t label) {
-    for (const trans &t : list)
-      if (t.labels[band] == label) return true;
-    return false;
+  // A's transitions from sa that can move with tb_'s (its epsilon moves and
+  // those bearing one of tb_'s labels), found through A's own label search
+  // instead of reading the whole state. Answers false, leaving nothing
+  // done, when they fall in more than one label group: their relative
+  // order in the state is then unknown, and the result must keep it.
+  bool read_a_by_labels(uint32_t sa) {
+    wanted_.clear();
+    if (ea_ != FSO_ABSENT) wanted_.push_back(ea_);
+    for (size_t j = 0; j < tb_.size(); ++j) {
+      uint32_t v = tb_.label(j, bb_);
+      bool seen = false;
+      for (uint32_t w : wanted_) seen = seen || w == v;
+      if (!seen) wanted_.push_back(v);
+    }
+    ta_.reset(a_->spaceDim(a_));
+    bool found = false;
+    for (uint32_t u : wanted_) {
+      const size_t before = ta_.size();
+      for (void *c = a_->firstTransLetX(a_, ca_.get(), sa, u, ba_); c != nullptr;
+           c = a_->nextTransLetX(a_, c, u, ba_))
+        if (a_->labelX(a_, c, ba_) == u) ta_.add(a_, c);
+      if (ta_.size() == before) continue;
+      if (found) return false;
+      found = true;
+    }
+    return true;
   }
 
   void pair(uint32_t k, uint32_t sa, uint32_t sb) {
@@ -171,50 +232,54 @@ class product {
       else
         final_outputs(k, sa, sb);
     }
-    auto ta = fso_transitions_of(a_, ca_, sa);
-    auto tb = fso_transitions_of(b_, cb_, sb);
-    std::vector<const trans *> a_defaults, b_defaults;
-    for (const trans &x : ta) {
-      uint32_t u = x.labels[ba_];
+    tb_.read(b_, cb_, sb);
+    if (defaults_ || !by_labels_ || tb_.size() > kFewLabels || !read_a_by_labels(sa))
+      ta_.read(a_, ca_, sa);
+    a_defaults_.clear();
+    b_defaults_.clear();
+    for (size_t i = 0; i < ta_.size(); ++i) {
+      uint32_t u = ta_.label(i, ba_);
       if (u == ea_ && ea_ != FSO_ABSENT) {
-        emit(k, x.labels.data(), nullptr, x.to, sb);
+        emit(k, ta_.at(i), nullptr, ta_.to[i], sb);
       } else if (defaults_ && u == da_ && da_ != FSO_ABSENT) {
-        a_defaults.push_back(&x);
+        a_defaults_.push_back(i);
       } else {
-        for (const trans &y : tb)
-          if (y.labels[bb_] == u) emit(k, x.labels.data(), y.labels.data(), x.to, y.to);
+        for (size_t j = 0; j < tb_.size(); ++j)
+          if (tb_.label(j, bb_) == u) emit(k, ta_.at(i), tb_.at(j), ta_.to[i], tb_.to[j]);
       }
     }
     if (defaults_) {
-      for (const trans &y : tb)
-        if (y.labels[bb_] == db_ && db_ != FSO_ABSENT) b_defaults.push_back(&y);
+      for (size_t j = 0; j < tb_.size(); ++j)
+        if (tb_.label(j, bb_) == db_ && db_ != FSO_ABSENT) b_defaults_.push_back(j);
       // A's defaults against B's explicit labels A lacks.
-      for (const trans *x : a_defaults)
-        for (const trans &y : tb) {
-          uint32_t v = y.labels[bb_];
-          if (v == eb_ || v == db_ || has_label(ta, ba_, v)) continue;
-          std::vector<uint32_t> la = x->labels;
-          for (uint32_t i = 0; i < la.size(); ++i)
-            if (i == ba_ || la[i] == label_of(pa_, i, true)) la[i] = v;
-          emit(k, la.data(), y.labels.data(), x->to, y.to);
+      for (size_t i : a_defaults_)
+        for (size_t j = 0; j < tb_.size(); ++j) {
+          uint32_t v = tb_.label(j, bb_);
+          if (v == eb_ || v == db_ || ta_.has_label(ba_, v)) continue;
+          std::vector<uint32_t> &la = swap_;
+          la.assign(ta_.at(i), ta_.at(i) + ta_.dim);
+          for (uint32_t x = 0; x < la.size(); ++x)
+            if (x == ba_ || la[x] == label_of(pa_, x, true)) la[x] = v;
+          emit(k, la.data(), tb_.at(j), ta_.to[i], tb_.to[j]);
         }
-      for (const trans *x : a_defaults)
-        for (const trans *y : b_defaults) emit(k, x->labels.data(), y->labels.data(), x->to, y->to);
+      for (size_t i : a_defaults_)
+        for (size_t j : b_defaults_) emit(k, ta_.at(i), tb_.at(j), ta_.to[i], tb_.to[j]);
       // A's explicit labels B lacks against B's defaults.
-      for (const trans *y : b_defaults)
-        for (const trans &x : ta) {
-          uint32_t u = x.labels[ba_];
-          if (u == ea_ || u == da_ || has_label(tb, bb_, u)) continue;
-          std::vector<uint32_t> lb = y->labels;
-          for (uint32_t i = 0; i < lb.size(); ++i)
-            if (i == bb_ || lb[i] == label_of(pb_, i, true)) lb[i] = u;
-          emit(k, x.labels.data(), lb.data(), x.to, y->to);
+      for (size_t j : b_defaults_)
+        for (size_t i = 0; i < ta_.size(); ++i) {
+          uint32_t u = ta_.label(i, ba_);
+          if (u == ea_ || u == da_ || tb_.has_label(bb_, u)) continue;
+          std::vector<uint32_t> &lb = swap_;
+          lb.assign(tb_.at(j), tb_.at(j) + tb_.dim);
+          for (uint32_t y = 0; y < lb.size(); ++y)
+            if (y == bb_ || lb[y] == label_of(pb_, y, true)) lb[y] = u;
+          emit(k, ta_.at(i), lb.data(), ta_.to[i], tb_.to[j]);
         }
     }
     // B moves alone.
     if (eb_ != FSO_ABSENT)
-      for (const trans &y : tb)
-        if (y.labels[bb_] == eb_) emit(k, nullptr, y.labels.data(), sa, y.to);
+      for (size_t j = 0; j < tb_.size(); ++j)
+        if (tb_.label(j, bb_) == eb_) emit(k, nullptr, tb_.at(j), sa, tb_.to[j]);
   }
 
   FSOBJECT *r_, *a_, *b_;
@@ -230,6 +295,10 @@ class product {
   uint32_t final_ = FSO_ABSENT;
   bool use_trash_ = false;
   uint32_t answer_ = FSO_ABSENT;
+  bool by_labels_ = false;
+  trans_list ta_, tb_;
+  std::vector<size_t> a_defaults_, b_defaults_;
+  std::vector<uint32_t> wanted_, out_, swap_;
 };
 
 bool has_default_on(FSOBJECT *x, uint32_t band) {

@@ -11,11 +11,14 @@ inline bool read_whole_line_fso(std::string &line, FILE *in) {
   line.clear();
   int ch;
   bool any = false;
-  while ((ch = std::getc(in)) != EOF) {
+  // One lock for the line rather than one per byte.
+  flockfile(in);
+  while ((ch = getc_unlocked(in)) != EOF) {
     any = true;
     if (ch == '\n') break;
     line.push_back(static_cast<char>(ch));
   }
+  funlockfile(in);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return any;
 }

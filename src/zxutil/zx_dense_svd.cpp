@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "host/host.h"
@@ -146,16 +147,70 @@ double zsvd1(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, doub
   return x;
 }
 
+// The sweeps rotate pairs of columns of U (m x n) and V (n x n), which lie
+// row by row: a column walk touches one cache line per element. When there
+// is room, the columns are copied out to lie contiguously for the sweeps
+// and copied back at the end; every element sees the same operations in
+// the same order, so the results are the same to the bit.
+namespace {
+
+class column_copy {
+ public:
+  column_copy(double *base, int64_t rows, int64_t cols, int64_t ld)
+      : base_(base), rows_(rows), cols_(cols), ld_(ld) {
+    if (rows < 64 || cols < 2) return;
+    try {
+      cols_data_.resize(static_cast<size_t>(rows * cols));
+    } catch (const std::bad_alloc &) {
+      return;  // the strided walk works, only slower
+    }
+    for (int64_t i = 0; i < rows; ++i)
+      for (int64_t j = 0; j < cols; ++j) cols_data_[j * rows + i] = base[i * ld + j];
+  }
+  ~column_copy() {
+    if (cols_data_.empty()) return;
+    for (int64_t i = 0; i < rows_; ++i)
+      for (int64_t j = 0; j < cols_; ++j) base_[i * ld_ + j] = cols_data_[j * rows_ + i];
+  }
+  column_copy(const column_copy &) = delete;
+  column_copy &operator=(const column_copy &) = delete;
+
+  // Columns c1 and c2 become y*c + z*s and -y*s + z*c.
+  void rotate(int64_t c1, int64_t c2, double c, double s) {
+    if (cols_data_.empty()) {
+      for (int64_t j = 0; j < rows_; ++j) {
+        double y = base_[j * ld_ + c1], z = base_[j * ld_ + c2];
+        base_[j * ld_ + c1] = y * c + z * s;
+        base_[j * ld_ + c2] = -y * s + z * c;
+      }
+      return;
+    }
+    double *p = cols_data_.data() + c1 * rows_, *q = cols_data_.data() + c2 * rows_;
+    for (int64_t j = 0; j < rows_; ++j) {
+      double y = p[j], z = q[j];
+      p[j] = y * c + z * s;
+      q[j] = -y * s + z * c;
+    }
+  }
+  void negate(int64_t col) {
+    if (cols_data_.empty()) {
+      for (int64_t j = 0; j < rows_; ++j) base_[j * ld_ + col] = -base_[j * ld_ + col];
+      return;
+    }
+    double *p = cols_data_.data() + col * rows_;
+    for (int64_t j = 0; j < rows_; ++j) p[j] = -p[j];
+  }
+
+ private:
+  double *base_;
+  int64_t rows_, cols_, ld_;
+  std::vector<double> cols_data_;
+};
+
+}  // namespace
+
 int32_t zsvd2(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, double anorm,
               double *a, double *v, double *w, double *rv1) {
-  auto rotate = [](double *base, int64_t stride, int64_t count, int64_t c1, int64_t c2, double c,
-                   double s) {
-    for (int64_t j = 0; j < count; ++j) {
-      double y = base[j * stride + c1], z = base[j * stride + c2];
-      base[j * stride + c1] = y * c + z * s;
-      base[j * stride + c2] = -y * s + z * c;
-    }
-  };
   const bool wantU = flags & ZSVD_WANT_U, wantV = flags & ZSVD_WANT_V;
   const double tol = static_cast<double>(std::max(m, n)) * kEps * anorm;
   // A value that is not finite would pass or fail every test below at
@@ -163,6 +218,8 @@ int32_t zsvd2(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, dou
   for (int64_t i = 0; i < n; ++i)
     if (!std::isfinite(w[i]) || !std::isfinite(rv1[i]) || !std::isfinite(anorm))
       return -static_cast<int32_t>(n);
+  column_copy ucols(wantU ? a : nullptr, wantU ? m : 0, n, lda);
+  column_copy vcols(wantV ? v : nullptr, wantV ? n : 0, n, ldv);
   for (int64_t k = n - 1; k >= 0; --k) {
     int its = 0;
     for (;;) {
@@ -190,15 +247,14 @@ int32_t zsvd2(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, dou
           w[i] = h;
           c = g / h;
           s = -f / h;
-          if (wantU) rotate(a, lda, m, l1, i, c, s);
+          if (wantU) ucols.rotate(l1, i, c, s);
         }
       }
       double z = w[k];
       if (l == k) {
         if (z < 0.0) {
           w[k] = -z;
-          if (wantV)
-            for (int64_t j = 0; j < n; ++j) v[j * ldv + k] = -v[j * ldv + k];
+          if (wantV) vcols.negate(k);
         }
         break;
       }
@@ -228,7 +284,7 @@ int32_t zsvd2(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, dou
         g = -x * s + g * c;
         h = y * s;
         y = y * c;
-        if (wantV) rotate(v, ldv, n, i1, i, c, s);
+        if (wantV) vcols.rotate(i1, i, c, s);
         z = pythag(f, h);
         w[i1] = z;
         // The rotation can be arbitrary when z is zero.
@@ -238,7 +294,7 @@ int32_t zsvd2(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, dou
         }
         f = c * g + s * y;
         x = -s * g + c * y;
-        if (wantU) rotate(a, lda, m, i1, i, c, s);
+        if (wantU) ucols.rotate(i1, i, c, s);
       }
       rv1[l] = 0.0;
       rv1[k] = f;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "foundation/hooks.h"
 #include "foundation/slp.h"
@@ -36,6 +37,48 @@ uint32_t product(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band, ui
   if (T->nb_states == 0 || A->nb_states == 0) return answer;
   in_add_slp(pairs, 0, 0);
   bool marked[256];
+  bool letters[256] = {};
+  thread_local std::vector<uint32_t> a_cells, wanted_letters;  // kept from line to line
+  // Each state of T met in the product gets its cells sorted by letter
+  // (list order kept within a letter), from one walk of its list: a pair
+  // then reads the few cells bearing its letters rather than the whole list.
+  thread_local std::vector<uint32_t> met, at;  // by state: call stamp, index
+  thread_local std::vector<uint32_t> bucket;    // per index: 257 starts
+  thread_local std::vector<cell_tr_l143> listed, sorted;
+  thread_local uint32_t call = 0;
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  bucket.clear();
+  sorted.clear();
+  if (met.size() < T->nb_states) {
+    met.resize(T->nb_states, 0);
+    at.resize(T->nb_states);
+  }
+  if (++call == 0) {
+    std::fill(met.begin(), met.end(), 0);
+    call = 1;
+  }
+  auto index_of = [&](uint32_t t) -> uint32_t {
+    if (with_defaults) return kNone;
+    if (met[t] == call) return at[t];
+    met[t] = call;
+    const uint32_t base = static_cast<uint32_t>(bucket.size());
+    const uint32_t first = static_cast<uint32_t>(sorted.size());
+    bucket.resize(base + 257, 0);
+    listed.clear();
+    for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) {
+      listed.push_back(cell_tr_l143{c->value, c->output, nullptr});
+      ++bucket[base + 1 + label_on(c, band)];
+    }
+    bucket[base] = first;
+    for (uint32_t l = 1; l <= 256; ++l) bucket[base + l] += bucket[base + l - 1];
+    sorted.resize(first + listed.size());
+    // Filling moves each start to its letter's end; the shift after restores them.
+    for (const cell_tr_l143 &c : listed) sorted[bucket[base + label_on(&c, band)]++] = c;
+    for (uint32_t l = 256; l > 0; --l) bucket[base + l] = bucket[base + l - 1];
+    bucket[base] = first;
+    return at[t] = base;
+  };
+  std::vector<uint32_t> &wanted = wanted_letters;
   for (uint32_t i = 0; i < pairs->nb_pairs; ++i) {
     if (add_state_atl13(R) == 0) break;
     uint32_t t = 0, s = 0;
@@ -48,20 +91,49 @@ uint32_t product(AT_L13 *R, const TR_L143 *T, const AT_L13 *A, uint32_t band, ui
       uint32_t id = in_add_slp(pairs, t2, s2);
       if (id != FSO_ABSENT) add_tr_atl13_ordered(R, i, letter & 0xFF, id);
     };
-    std::fill(std::begin(marked), std::end(marked), false);
-    for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) {
-      uint32_t l = label_on(c, band), o = label_on(c, other), d = cel_d_l143(c);
-      if (l == e_in) {
-        link(d, s, o);
-        continue;
-      }
-      if (with_defaults && l == (d_in & 0xFF)) continue;
-      marked[l & 0xFF] = true;
-      for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
-        uint32_t v = cell_at_l13_of(A, k)->value;
-        if (cel_g_13(v) == l) link(d, cel_d_13(v), o);
-      }
+    if (with_defaults) std::fill(std::begin(marked), std::end(marked), false);
+    // A's cells read once; T's cells whose letter A's state lacks are
+    // passed over with one look at the table.
+    a_cells.clear();
+    for (uint32_t k = A->state[s].first; k != 0; k = cell_at_l13_of(A, k)->next) {
+      uint32_t v = cell_at_l13_of(A, k)->value;
+      a_cells.push_back(v);
+      letters[cel_g_13(v) & 0xFF] = true;
     }
+    auto take = [&](const cell_tr_l143 *c) {
+      uint32_t l = label_on(c, band);
+      if (l == e_in) {
+        link(cel_d_l143(c), s, label_on(c, other));
+        return;
+      }
+      if (with_defaults && l == (d_in & 0xFF)) return;
+      if (with_defaults) marked[l & 0xFF] = true;
+      if (!letters[l & 0xFF]) return;
+      uint32_t o = label_on(c, other), d = cel_d_l143(c);
+      for (uint32_t v : a_cells)
+        if (cel_g_13(v) == l) link(d, cel_d_13(v), o);
+    };
+    // With the index, the cells wanted lie in one letter's run when at most
+    // one of the letters sought has cells; else the list is walked, which
+    // keeps the order of cells of different letters.
+    bool done = false;
+    if (uint32_t base = index_of(t); base != kNone) {
+      wanted.clear();
+      if (e_in < 256) wanted.push_back(e_in);
+      for (uint32_t v : a_cells) wanted.push_back(cel_g_13(v));
+      uint32_t run = kNone;
+      done = true;
+      for (uint32_t l : wanted) {
+        if (l >= 256 || bucket[base + l] == bucket[base + l + 1] || l == run) continue;
+        if (run != kNone) done = false;
+        run = l;
+      }
+      if (done && run != kNone)
+        for (uint32_t k = bucket[base + run]; k < bucket[base + run + 1]; ++k) take(&sorted[k]);
+    }
+    if (!done)
+      for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) take(c);
+    for (uint32_t v : a_cells) letters[cel_g_13(v) & 0xFF] = false;
     if (with_defaults)
       for (const cell_tr_l143 *c = T->state[t].first; c != nullptr; c = c->next) {
         if (label_on(c, band) != (d_in & 0xFF) || label_on(c, band) == e_in) continue;

@@ -2,6 +2,8 @@
 #include "fst/layouts/tr_l143_inter.h"
 
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -158,4 +160,66 @@ TEST(TrL143InterDefaults, DefaultCellTakesTheUnmarkedLetters) {
   free_at_l13(r);
   free_slp(pairs);
   free_at_l13(a);
+}
+
+namespace {
+
+// Every output of the text through the transducer, by walking its cells:
+// '#' on the input band moves the transducer alone, '-' is left out of the
+// output. The transducers below have no cycle of such moves.
+void outputs_by_walk(const TR_L143 *tr, uint32_t s, const std::string &text, size_t at,
+                     std::string &out, std::set<std::string> &all) {
+  if (at == text.size() && tr->state[s].type != 0) all.insert(out);
+  for (const cell_tr_l143 *c = tr->state[s].first; c != nullptr; c = c->next) {
+    const uint32_t in = cel_g1_l143(c);
+    const bool alone = in == '#';
+    if (!alone && (at == text.size() || in != static_cast<unsigned char>(text[at]))) continue;
+    if (c->output != '-') out.push_back(static_cast<char>(c->output));
+    outputs_by_walk(tr, cel_d_l143(c), text, alone ? at : at + 1, out, all);
+    if (c->output != '-') out.pop_back();
+  }
+}
+
+}  // namespace
+
+// States met by several pairs of one product (loops, a letter read in many
+// places) and states whose epsilon cells mix with letter cells: the outputs
+// are those of a plain walk of the cells, line after line with one engine.
+TEST(TrL143Transduce, RandomTransducersGiveEveryOutputOfTheirCells) {
+  std::mt19937 rng(22);
+  trans_string_tr_l143_eng *eng = init_trans_string_tr_l143_eng();
+  ASSERT_NE(eng, nullptr);
+  d_string *out = init_d_string(10);
+  for (int round = 0; round < 60; ++round) {
+    tr_ptr tr(init_tr_l143(10));
+    const uint32_t n = 1 + rng() % 4;
+    for (uint32_t i = 0; i < n; ++i) add_state_tr_l143(tr.get());
+    tr->prop->epsilon[0] = '#';
+    tr->prop->epsilon[1] = '-';
+    for (uint32_t s = 0; s < n; ++s) {
+      tr->state[s].type = rng() % 2 != 0 ? TR_L143_FINAL : 0;
+      for (uint32_t k = rng() % 7; k > 0; --k) {
+        const uint32_t in = "ab#"[rng() % 3], output = "xyz-"[rng() % 4];
+        // Epsilon moves only go forward, so the outputs stay finite.
+        if (in == '#' && s + 1 >= n) continue;
+        const uint32_t to = in == '#' ? s + 1 + rng() % (n - s - 1) : rng() % n;
+        add_tr_trl143_ordered(tr.get(), s, in, output, to);
+      }
+    }
+    for (const char *text : {"", "a", "b", "ab", "ba", "aab", "abba", "bbab"}) {
+      std::set<std::string> expected, got;
+      std::string path;
+      outputs_by_walk(tr.get(), 0, text, 0, path, expected);
+      transduce_string_tr_l143_buff(out, tr.get(), 0, text, eng);
+      std::string all = out->buffer != nullptr ? out->buffer : "";
+      for (size_t from = 0, end; (end = all.find('\n', from)) != std::string::npos; from = end + 1)
+        got.insert(all.substr(from, end - from));
+      // The empty output is not printed by this route.
+      expected.erase("");
+      got.erase("");
+      EXPECT_EQ(got, expected) << "round " << round << ", text \"" << text << "\"";
+    }
+  }
+  free_d_string(out);
+  free_trans_string_tr_l143_eng(eng);
 }
