@@ -167,7 +167,7 @@ fpat *word_set() {
     for (uint32_t i = 0; i < words.size(); ++i) set_at_d_strings(list, i, words[i].c_str());
     fpat *made = build_from_multiple_str_fpat(static_cast<uint32_t>(words.size()), list);
     rm_d_strings(list, 0);
-    atd_fpat(made);  // flat tables for the matcher, as built sets get
+    atd_fpat(made);  // direct-access tables for the matcher, as built sets get
     return made;
   }();
   return f;

@@ -1,6 +1,7 @@
 // Pattern sets: release, their stored form in nine versions, display.
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/binio.h"
@@ -13,6 +14,7 @@
 #include "fst/fso_display.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "tokenize/fpat.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -110,10 +112,22 @@ fpat_legacy_block *read_legacy(FILE *stream, bool *ok) {
   return b;
 }
 
+// The states a failure table must cover: a direct-access automaton's states
+// are bases, any cell with a whole row after it.
+uint32_t state_bound(const FSOBJECT *forward) {
+  if (!forward) return 0;
+  if (forward->type == FSO_TYPE_AT_DIR_13) {
+    auto *dir = static_cast<const AT_DIR_13 *>(forward->fso_object);
+    return dir->length > 255 ? dir->length - 255 : 0;
+  }
+  return forward->nb_states;
+}
+
 void write_failures(FILE *stream, const fpat *f, bool with_count) {
-  uint32_t n = with_count ? f->failure_count : (f->forward_fso ? f->forward_fso->nb_states : 0);
+  uint32_t n = with_count ? f->failure_count : state_bound(f->forward_fso);
   if (with_count) kx_write_int32_t(stream, static_cast<int32_t>(n));
-  for (uint32_t i = 0; i < n; ++i) kx_write_int32_t(stream, f->failure_tab ? get_at_dl_tab(f->failure_tab, i) : 0);
+  for (uint32_t i = 0; i < n; ++i)
+    kx_write_int32_t(stream, f->failure_tab && i < f->failure_count ? get_at_dl_tab(f->failure_tab, i) : 0);
 }
 
 void write_present_fso(FILE *stream, FSOBJECT *fso) {
@@ -248,14 +262,29 @@ bool read_slots(FILE *stream, fpat *f, int32_t version) {
 }
 
 // The matchers read failure_tab[state] for every forward state and follow
-// the stored states: the table must name a state for each.
+// the stored states down to state 0: the table must name a state for each,
+// and no chain may run in a circle (the matcher would never end).
 bool failures_fit(const fpat *f) {
   if (f->dictionary_only || !f->failure_tab || !f->forward_fso) return true;
-  uint32_t states = f->forward_fso->nb_states;
+  uint32_t states = state_bound(f->forward_fso);
   if (f->failure_count < states) return false;
   for (uint32_t i = 0; i < f->failure_count; ++i) {
     int32_t v = get_at_dl_tab(f->failure_tab, i);
     if (v < 0 || static_cast<uint32_t>(v) >= states) return false;
+  }
+  enum : uint8_t { unknown, walking, ends };
+  std::vector<uint8_t> mark(f->failure_count, unknown);
+  std::vector<uint32_t> chain;
+  for (uint32_t i = 1; i < f->failure_count; ++i) {
+    chain.clear();
+    uint32_t k = i;
+    while (k != 0 && mark[k] == unknown) {
+      mark[k] = walking;
+      chain.push_back(k);
+      k = static_cast<uint32_t>(get_at_dl_tab(f->failure_tab, k));
+    }
+    if (k != 0 && mark[k] == walking) return false;
+    for (uint32_t c : chain) mark[c] = ends;
   }
   return true;
 }
@@ -263,7 +292,7 @@ bool failures_fit(const fpat *f) {
 bool read_body(FILE *stream, fpat *f, int32_t version, int depth) {
   if (version <= 3) {
     if (!(f->forward_fso = held(read_fsobject(stream)))) return false;
-    uint32_t n = f->forward_fso->nb_states;
+    uint32_t n = state_bound(f->forward_fso);
     if (version >= 2 && !read_count(stream, &n, 4)) return false;
     if (!read_failure_table(stream, f, n)) return false;
     if (!(f->reverse_aut = held(read_fsobject(stream)))) return false;
@@ -395,8 +424,6 @@ void rm_fpat(fpat *f, int32_t owner) {
   for (uint32_t i = 0; i < f->subset_count; ++i) rm_fpat(f->subsets[i], owner);
   kx_free(f->subsets);
   kx_free(f->break_table);
-  free_fpat_flat(f->forward_flat);
-  free_fpat_flat(f->reverse_flat);
   kx_free(f);
 }
 

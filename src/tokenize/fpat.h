@@ -18,6 +18,7 @@ struct d_strings;
 struct dl_tab;
 struct hf_ascii;
 struct tokenizer_o;
+struct TR_D143;
 
 constexpr int32_t FPAT_TYPE = 23984738;
 constexpr int32_t FPAT_INFO_TYPE = 7763782;
@@ -57,16 +58,6 @@ struct fpat_legacy_block {
   unsigned char *t_bytes;
 };
 
-// An automaton's transitions as flat arrays the matchers read directly:
-// state s's transitions are entries first[s] .. first[s + 1] - 1.
-struct fpat_flat {
-  uint32_t states;
-  uint32_t *first;
-  unsigned char *labels;
-  uint32_t *targets;
-  int32_t *values;
-};
-
 struct fpat {
   int32_t ref_count;
   int32_t owner;
@@ -85,9 +76,6 @@ struct fpat {
   unsigned char *break_table;    // 256 bytes
   uint32_t subset_count;
   fpat **subsets;
-  // Flat forms of the two automata, made by atd_fpat (not stored).
-  fpat_flat *forward_flat;
-  fpat_flat *reverse_flat;
 };
 
 struct fpat_engine {
@@ -109,6 +97,27 @@ int32_t get_info_fpat_info(d_string *out, int32_t n, const fpat_info *info);
 // Codes the plain texts of a record with the code of their own byte counts
 // (line feeds included); nothing when there are none or they are coded.
 void code_texts_fpat_info(fpat_info *info);
+// Information from a file of entry,text lines: each entry (lower-cased with
+// `lower`, read backwards with `reverse`, where backslash 'c' stands for a
+// comma) is numbered by the numbering transducer and its text kept under
+// that number; entries it does not know are skipped. With `huffman` the
+// texts are coded with the code of their own byte counts. An input that
+// cannot be opened: "Unable to open %s." and none.
+fpat_info *build_from_fs_fpat_info(const char *path, const TR_D143 *numbering, int32_t reverse,
+                                   int32_t huffman);
+fpat_info *build_from_fs_fpat_info_insensitive(const char *path, const TR_D143 *numbering,
+                                               int32_t reverse, int32_t huffman);
+fpat_info *build_from_fs_fpat_info_actual(const char *path, const TR_D143 *numbering,
+                                          int32_t reverse, int32_t huffman, int32_t lower);
+// Numbers from a file of entry,number lines, as above. With `escape` the
+// entry runs to the last comma and its escapes (backslash before '/', '\',
+// n, r, t, or x and two hexadecimal digits) are decoded.
+fpat_info *build_dicnum_from_fs_fpat_info(const char *path, const TR_D143 *numbering,
+                                          int32_t reverse);
+fpat_info *build_dicnum_from_fs_fpat_info_insensitive(const char *path, const TR_D143 *numbering,
+                                                      int32_t reverse);
+fpat_info *build_dicnum_from_fs_fpat_info_actual(const char *path, const TR_D143 *numbering,
+                                                 int32_t reverse, int32_t lower, int32_t escape);
 
 // Sets and their files.
 fpat *init_fpat();
@@ -136,6 +145,11 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *unused, dl_tab *
                                    int32_t match_type, int32_t count);
 int32_t match_string_fpat_insensitive(dl_tab *positions, d_string *unused, dl_tab *values,
                                       const char *text, fpat *f, int32_t match_type);
+// The earlier matcher: types 0 to 2, no anchors, no limit, one set; values
+// are output sums with a numbering reverse transducer, 0 with a
+// direct-access reverse acceptor, the state value otherwise.
+int32_t match_string_fpat_old(dl_tab *positions, void *unused, dl_tab *values, const char *text,
+                              fpat *f, int32_t match_type);
 int32_t first_match_fpat();
 int32_t str_match_fpat();
 int32_t string_is_prefix_fpat(int32_t *value, const char *text, fpat *f);
@@ -159,12 +173,22 @@ fpat *build_from_str_fpat(const char *text);
 fpat *build_from_str_fpat_insensitive(const char *text);
 fpat *build_from_multiple_str_fpat(uint32_t n, const d_strings *texts);
 fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *texts);
+// Builds a set from a deterministic pattern automaton (released by the
+// call): its forward automaton and failure table, and as reverse automaton
+// the minimal deterministic acceptor of the reversed patterns (whose final
+// values no longer tell the patterns apart).
+fpat *build_from_fso_fpat(FSOBJECT *pattern);
 // Builds a set from an acyclic AT_L13 pattern automaton whose final values
-// are the patterns' values (released by the call).
+// are the patterns' values (released by the call); the reverse automaton
+// keeps each pattern's value.
 fpat *build_from_acyclic_at_l13_fpat(FSOBJECT *pattern);
-// Makes the flat forms of the set's automata (and its sub-sets'), which the
-// matchers then read instead of the automata.
+// Converts the set's AT_L13 automata (and its sub-sets') to the direct-access
+// layout, renumbering the failure table after the forward automaton's new
+// state numbers; the matchers then read the layouts' tables directly.
+// Automata of other layouts, and any the compression refuses, stay as
+// they are.
 void atd_fpat(fpat *f);
-fpat_flat *flatten_fpat_automaton(FSOBJECT *fso);
-void free_fpat_flat(fpat_flat *flat);
+// As atd_fpat; with `numbering` an AT_L13 reverse automaton becomes the
+// numbering transducer of its words instead, so that a pattern's value is
+// the rank of its reversed form.
 void at_l13_at_dir_13_fpat(fpat *f, int32_t numbering);

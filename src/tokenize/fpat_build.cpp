@@ -11,12 +11,19 @@
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/det_fsobject.h"
 #include "fst/fso_from_model.h"
+#include "fst/gmnm_fso.h"
+#include "fst/prune_fso.h"
+#include "fst/reverse_fso.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l13_min.h"
 #include "fst/props.h"
+#include "fst/layouts/tr_d143.h"
+#include "fst/layouts/tr_l143.h"
 #include "tokenize/fpat.h"
 
 namespace {
@@ -164,7 +171,7 @@ fpat *from_strings(const std::vector<std::string> &texts, bool minimise) {
   for (const std::string &t : texts)
     if (!t.empty()) add_path_tree_atl13(aut, 0, t.c_str(), 5);
   if (minimise) gmnm_atl13(aut, 1, nullptr, nullptr);
-  return build_from_acyclic_at_l13_fpat(at_l13_to_fsobject(aut));
+  return build_from_fso_fpat(at_l13_to_fsobject(aut));
 }
 
 }  // namespace
@@ -181,13 +188,49 @@ FSOBJECT *build_forward_fso_fpat_acyclic(dl_tab *failure, int32_t *count, FSOBJE
   return build_forward(failure, count, pattern, true);
 }
 
-fpat *build_from_acyclic_at_l13_fpat(FSOBJECT *pattern) {
+namespace {
+
+// A new set with the forward automaton and failure table of the pattern.
+fpat *with_forward_fpat(FSOBJECT *pattern) {
   fpat *f = init_fpat();
   f->failure_tab = init_dl_tab(2 * (pattern->nb_states ? pattern->nb_states : 1));
   int32_t count = 0;
   f->forward_fso = build_forward_fso_fpat(f->failure_tab, &count, pattern);
   f->forward_fso->ref_count++;
   f->failure_count = static_cast<uint32_t>(count);
+  return f;
+}
+
+}  // namespace
+
+fpat *build_from_fso_fpat(FSOBJECT *pattern) {
+  fpat *f = with_forward_fpat(pattern);
+  // The reverse automaton: the minimal deterministic acceptor of the
+  // reversed language of the pattern automaton's useful part (acyclic when
+  // the patterns are, which the numbering conversion needs to know).
+  props *pp = pattern->props(pattern);
+  const bool acyclic = pp && pp->acyclic == PROP_TRUE;
+  FSOBJECT *pruned = prune_fso(pattern, 0);
+  FSOBJECT *reversed = pruned ? reverse_fso(pruned) : nullptr;
+  if (pruned) rm_fsobject(pruned);
+  FSOBJECT *det = reversed ? det_fsobject(nullptr, reversed, 0) : nullptr;
+  if (reversed) rm_fsobject(reversed);
+  if (det) {
+    gmnm_fso(det, 1, nullptr, nullptr, nullptr);
+    f->reverse_aut = prune_fso(det, 0);
+    rm_fsobject(det);
+    if (f->reverse_aut) {
+      f->reverse_aut->ref_count++;
+      props *rp = f->reverse_aut->props(f->reverse_aut);
+      if (rp && acyclic) rp->acyclic = PROP_TRUE;
+    }
+  }
+  rm_fsobject(pattern);
+  return f;
+}
+
+fpat *build_from_acyclic_at_l13_fpat(FSOBJECT *pattern) {
+  fpat *f = with_forward_fpat(pattern);
   // The reverse automaton: the minimal acceptor of the reversed patterns,
   // each keeping its value.
   std::vector<std::pair<std::string, int32_t>> words;
@@ -234,52 +277,74 @@ fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *text
   return f;
 }
 
-fpat_flat *flatten_fpat_automaton(FSOBJECT *fso) {
-  // Default labels stand for every other byte: such automata stay generic.
-  props *p = fso->props(fso);
-  if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE) return nullptr;
-  uint32_t n = fso->nb_states;
-  auto *flat = static_cast<fpat_flat *>(kx_alloc0(sizeof(fpat_flat)));
-  flat->states = n;
-  flat->first = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * (n + 1)));
-  flat->values = static_cast<int32_t *>(kx_alloc(sizeof(int32_t) * (n ? n : 1)));
-  std::vector<unsigned char> labels;
-  std::vector<uint32_t> targets;
-  void *cursor = fso->getTransX(fso);
-  for (uint32_t s = 0; s < n; ++s) {
-    flat->first[s] = static_cast<uint32_t>(labels.size());
-    flat->values[s] = fso->stateType(fso, s);
-    for (const Labelled &tr : transitions(fso, cursor, s)) {
-      if (tr.label > 255 || tr.target >= n) continue;
-      labels.push_back(static_cast<unsigned char>(tr.label));
-      targets.push_back(tr.target);
-    }
+namespace {
+
+// The failure table follows the forward automaton's new state numbers.
+void convert_forward(fpat *f) {
+  FSOBJECT *old = f->forward_fso;
+  if (!old || old->type != FSO_TYPE_AT_L13) return;
+  uint32_t n = old->nb_states;
+  dl_tab *map = init_dl_tab(n ? n : 1);
+  AT_DIR_13 *dir = at_l13_to_at_dir_13(static_cast<AT_L13 *>(old->fso_object), map, 0);
+  if (!dir) {
+    free_dl_tab(map);
+    return;
   }
-  fso->freeTransX(fso, cursor);
-  flat->first[n] = static_cast<uint32_t>(labels.size());
-  flat->labels = static_cast<unsigned char *>(kx_alloc(labels.size() + 1));
-  flat->targets = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * (targets.size() + 1)));
-  std::copy(labels.begin(), labels.end(), flat->labels);
-  std::copy(targets.begin(), targets.end(), flat->targets);
-  return flat;
+  FSOBJECT *wrapped = at_dir_13_to_fsobject(dir);
+  if (!wrapped) {
+    rm_at_dir_13(dir, 0);
+    free_dl_tab(map);
+    return;
+  }
+  if (f->failure_tab) {
+    dl_tab *failure = init_dl_tab(n ? n : 1);
+    int64_t highest = -1;
+    for (uint32_t i = 0; i < n && i < f->failure_count; ++i) {
+      int32_t from = map->cells[i];
+      int32_t to = map->cells[f->failure_tab->cells[i]];
+      // A state the compression's pruning dropped is never reached.
+      if (static_cast<uint32_t>(from) == NONE) continue;
+      set_at_dl_tab(failure, static_cast<uint32_t>(from), static_cast<uint32_t>(to) == NONE ? 0 : to);
+      highest = std::max<int64_t>(highest, from);
+    }
+    free_dl_tab(f->failure_tab);
+    f->failure_tab = failure;
+    f->failure_count = static_cast<uint32_t>(highest + 1);
+  }
+  free_dl_tab(map);
+  old->rmO(old, 0);
+  wrapped->ref_count++;
+  f->forward_fso = wrapped;
 }
 
-void free_fpat_flat(fpat_flat *flat) {
-  if (!flat) return;
-  kx_free(flat->first);
-  kx_free(flat->values);
-  kx_free(flat->labels);
-  kx_free(flat->targets);
-  kx_free(flat);
+void convert_reverse(fpat *f, bool numbering) {
+  FSOBJECT *old = f->reverse_aut;
+  if (!old || old->type != FSO_TYPE_AT_L13) return;
+  auto *aut = static_cast<AT_L13 *>(old->fso_object);
+  FSOBJECT *wrapped = nullptr;
+  if (numbering) {
+    TR_L143 *ordered = init_tr_l143(old->nb_states ? old->nb_states : 1);
+    if (order_atl13_trl143(ordered, aut)) {
+      TR_D143 *tr = tr_l143_to_tr_d143(ordered, nullptr, 0);
+      if (tr && !(wrapped = tr_d143_to_fsobject(tr))) rm_tr_d143(tr, 0);
+    }
+    rm_tr_l143(ordered, 0);
+  } else {
+    AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, nullptr, 0);
+    if (dir && !(wrapped = at_dir_13_to_fsobject(dir))) rm_at_dir_13(dir, 0);
+  }
+  if (!wrapped) return;
+  old->rmO(old, 0);
+  wrapped->ref_count++;
+  f->reverse_aut = wrapped;
 }
 
-// The direct-access layout of the automata comes with that layout; until
-// then the sets keep their AT_L13 automata and gain the flat forms, which
-// the matchers read directly.
+}  // namespace
+
 void atd_fpat(fpat *f) { at_l13_at_dir_13_fpat(f, 0); }
 
-void at_l13_at_dir_13_fpat(fpat *f, int32_t) {
-  if (f->forward_fso && !f->forward_flat) f->forward_flat = flatten_fpat_automaton(f->forward_fso);
-  if (f->reverse_aut && !f->reverse_flat) f->reverse_flat = flatten_fpat_automaton(f->reverse_aut);
-  for (uint32_t i = 0; i < f->subset_count; ++i) at_l13_at_dir_13_fpat(f->subsets[i], 0);
+void at_l13_at_dir_13_fpat(fpat *f, int32_t numbering) {
+  convert_forward(f);
+  convert_reverse(f, numbering != 0);
+  for (uint32_t i = 0; i < f->subset_count; ++i) at_l13_at_dir_13_fpat(f->subsets[i], numbering);
 }

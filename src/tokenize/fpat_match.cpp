@@ -8,6 +8,9 @@
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/dir_table.h"
+#include "fst/layouts/tr_d143.h"
 #include "fst/props.h"
 #include "tokenize/fpat.h"
 
@@ -16,42 +19,85 @@ namespace {
 constexpr uint32_t NONE = 100000000;
 
 // One automaton as the matchers walk it: transitions by byte, the default
-// label when the properties declare one.
+// label when the properties declare one, the output sum of a numbering
+// transducer. The direct-access layouts are read through their tables.
 struct Walker {
+  enum class Kind { generic, dir, numbering };
   FSOBJECT *fso;
-  const fpat_flat *flat;
+  Kind kind = Kind::generic;
+  const AT_DIR_13 *dir = nullptr;
+  const TR_D143 *tr = nullptr;
   void *cursor = nullptr;
   uint32_t default_label = NONE;
-  Walker(FSOBJECT *f, const fpat_flat *flat_form) : fso(f), flat(flat_form) {
-    if (flat) return;
-    cursor = f->getTransX(f);
+  int32_t sum = 0;  // outputs read since the last reset
+  explicit Walker(FSOBJECT *f) : fso(f) {
     props *p = f->props(f);
     if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE)
       default_label = p->defaults[0];
+    if (f->type == FSO_TYPE_AT_DIR_13) {
+      kind = Kind::dir;
+      dir = static_cast<const AT_DIR_13 *>(f->fso_object);
+    } else if (f->type == FSO_TYPE_TR_D143) {
+      kind = Kind::numbering;
+      tr = static_cast<const TR_D143 *>(f->fso_object);
+    } else {
+      cursor = f->getTransX(f);
+    }
   }
   ~Walker() {
     if (cursor) fso->freeTransX(fso, cursor);
   }
   Walker(const Walker &) = delete;
   Walker &operator=(const Walker &) = delete;
-  // The arrival on the label, or -1.
+  // The arrival on the label, or -1; a numbering transducer adds the
+  // transition's output to the sum.
   int64_t step(uint32_t state, uint32_t label) {
-    if (flat) {
-      uint32_t from = flat->first[state];
-      uint32_t to = flat->first[state + 1];
-      const void *at = std::memchr(flat->labels + from, static_cast<int>(label), to - from);
-      if (!at) return -1;
-      return flat->targets[static_cast<const unsigned char *>(at) - flat->labels];
+    if (kind == Kind::dir) {
+      if (label > 255) return -1;
+      uint32_t to = dir_step(dir, state, static_cast<uint8_t>(label));
+      return to == FSO_ABSENT ? int64_t{-1} : int64_t{to};
+    }
+    if (kind == Kind::numbering) {
+      if (label > 255) return -1;
+      uint32_t to = dir_step(tr, state, static_cast<uint8_t>(label));
+      if (to == FSO_ABSENT) return -1;
+      sum = static_cast<int32_t>(static_cast<uint32_t>(sum) +
+                                 static_cast<uint32_t>(tr->outputs[state + label]));
+      return to;
     }
     if (!fso->firstTransLetX(fso, cursor, state, label, 0)) return -1;
     return fso->arrStateX(fso, cursor);
   }
+  // A move on the default label adds nothing to the sum.
   int64_t step_or_default(uint32_t state, uint32_t label) {
     int64_t to = step(state, label);
-    if (to < 0 && default_label != NONE) to = step(state, default_label);
+    if (to < 0 && default_label != NONE) {
+      int32_t kept = sum;
+      to = step(state, default_label);
+      sum = kept;
+    }
     return to;
   }
-  int32_t value(uint32_t state) { return flat ? flat->values[state] : fso->stateType(fso, state); }
+  bool is_final(uint32_t state) {
+    if (kind == Kind::dir) return dir_is_final(dir, state);
+    if (kind == Kind::numbering) return dir_is_final(tr, state);
+    return fso->stateType(fso, state) != 0;
+  }
+  // The state value: 0 for a state that is not final.
+  int32_t value(uint32_t state) {
+    if (kind == Kind::dir) {
+      uint32_t v = dir_final_value(dir, state);
+      return v == FSO_ABSENT ? 0 : static_cast<int32_t>(v);
+    }
+    if (kind == Kind::numbering) {
+      uint32_t v = dir_final_value(tr, state);
+      return v == FSO_ABSENT ? 0 : static_cast<int32_t>(v);
+    }
+    return fso->stateType(fso, state);
+  }
+  // The value of a pattern read to this final state: the output sum of a
+  // numbering transducer, else the state value.
+  int32_t pattern_value(uint32_t state) { return kind == Kind::numbering ? sum : value(state); }
 };
 
 // An automaton the walks can start in: it has its start state.
@@ -95,6 +141,32 @@ int32_t first_subset_answer(fpat *f, One one) {
   return 0;
 }
 
+// The forward state after the byte: its transition, else the default
+// label's, else the failure chain's first state that reads it, else 0.
+uint32_t advance(Walker &forward, const int32_t *fail, uint32_t state, unsigned char c) {
+  int64_t next = forward.step_or_default(state, c);
+  while (next < 0 && state != 0) {
+    state = static_cast<uint32_t>(fail[state]);
+    next = forward.step(state, c);
+  }
+  return next < 0 ? 0 : static_cast<uint32_t>(next);
+}
+
+// Reads the text backwards from position i through the reverse automaton;
+// every final state reached at position j is a pattern from j to i, given
+// with its value.
+template <typename Found>
+void scan_back(Walker &reverse, const unsigned char *s, int32_t i, Found found) {
+  uint32_t r = 0;
+  reverse.sum = 0;
+  for (int32_t j = i; j >= 0; --j) {
+    int64_t to = reverse.step_or_default(r, s[j]);
+    if (to < 0) return;
+    r = static_cast<uint32_t>(to);
+    if (reverse.is_final(r)) found(j, reverse.pattern_value(r));
+  }
+}
+
 }  // namespace
 
 int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values, const char *str,
@@ -108,30 +180,19 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values
   Anchored a(f->forward_fso, str);
   const unsigned char *s = a.text;
   const int32_t shift = a.shift;
-  Walker forward(f->forward_fso, f->forward_flat);
-  Walker reverse(f->reverse_aut, f->reverse_flat);
+  Walker forward(f->forward_fso);
+  Walker reverse(f->reverse_aut);
   const int32_t *fail = f->failure_tab->cells;
   uint32_t state = 0;
   for (int32_t i = 0; s[i] && i < max_positions; ++i) {
-    int64_t next = forward.step_or_default(state, s[i]);
-    while (next < 0 && state != 0) {
-      state = static_cast<uint32_t>(fail[state]);
-      next = forward.step(state, s[i]);
-    }
-    state = next < 0 ? 0 : static_cast<uint32_t>(next);
+    state = advance(forward, fail, state, s[i]);
     if (forward.value(state) == 0) continue;
     // Backward from the end: each final state of the reverse automaton is
     // the start of a pattern ending here.
     bool have_candidate = false;
     int32_t candidate_start = 0;
     int32_t candidate_value = 0;
-    uint32_t r = 0;
-    for (int32_t j = i; j >= 0; --j) {
-      int64_t to = reverse.step_or_default(r, s[j]);
-      if (to < 0) break;
-      r = static_cast<uint32_t>(to);
-      int32_t value = reverse.value(r);
-      if (value == 0) continue;
+    scan_back(reverse, s, i, [&](int32_t j, int32_t value) {
       int32_t start = j - shift;
       if (match_type == 0) {
         put_match(positions, values, count++, start, i - shift, value);
@@ -154,7 +215,7 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values
           candidate_value = value;
         }
       }
-    }
+    });
     if (!have_candidate) continue;
     // The candidate replaces the recorded matches that start at or after it.
     int32_t k = count;
@@ -184,13 +245,55 @@ int32_t match_string_fpat_insensitive(dl_tab *positions, d_string *scratch, dl_t
   return match_string_fpat(positions, scratch, values, lower.c_str(), f, match_type);
 }
 
+// The earlier matcher, kept for comparison: no anchors, no limit, no running
+// count, types 0 to 2; a direct-access reverse acceptor gives value 0.
+int32_t match_string_fpat_old(dl_tab *positions, void *, dl_tab *values, const char *str,
+                              fpat *f, int32_t match_type) {
+  if (!usable(f->reverse_aut) || !f->failure_tab || !usable(f->forward_fso)) return 0;
+  if (match_type < 0 || match_type > 2) {
+    pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
+    match_type = 0;
+  }
+  const auto *s = reinterpret_cast<const unsigned char *>(str);
+  Walker forward(f->forward_fso);
+  Walker reverse(f->reverse_aut);
+  const bool zero_values = f->reverse_aut->type == FSO_TYPE_AT_DIR_13;
+  const int32_t *fail = f->failure_tab->cells;
+  int32_t count = 0;
+  uint32_t state = 0;
+  for (int32_t i = 0; s[i]; ++i) {
+    state = advance(forward, fail, state, s[i]);
+    if (forward.value(state) == 0) continue;
+    bool have_candidate = false;
+    int32_t candidate_start = 0;
+    int32_t candidate_value = 0;
+    scan_back(reverse, s, i, [&](int32_t j, int32_t value) {
+      if (zero_values) value = 0;
+      if (match_type == 1) {
+        have_candidate = true;
+        candidate_start = j;
+        candidate_value = value;
+      } else {
+        put_match(positions, values, count++, j, match_type == 0 ? i : 1, value);
+      }
+    });
+    if (!have_candidate) continue;
+    // The candidate replaces the last match unless it starts after it.
+    if (count > 0 && candidate_start <= start_of(positions, count - 1))
+      put_match(positions, values, count - 1, candidate_start, i, candidate_value);
+    else
+      put_match(positions, values, count++, candidate_start, i, candidate_value);
+  }
+  return count;
+}
+
 int32_t first_match_fpat() { return 0; }
 int32_t str_match_fpat() { return 0; }
 
 int32_t string_is_prefix_fpat_internal(int32_t *value, const char *text, fpat *f) {
   if (!usable(f->forward_fso)) return 0;
   Anchored a(f->forward_fso, text);
-  Walker forward(f->forward_fso, f->forward_flat);
+  Walker forward(f->forward_fso);
   uint32_t state = 0;
   for (const unsigned char *p = a.text; *p; ++p) {
     int64_t to = forward.step(state, *p);
@@ -208,7 +311,7 @@ int32_t string_is_prefix_fpat(int32_t *value, const char *text, fpat *f) {
 int32_t string_has_prefix_fpat_internal(int32_t *value, const char *text, fpat *f) {
   if (!usable(f->forward_fso)) return 0;
   Anchored a(f->forward_fso, text);
-  Walker forward(f->forward_fso, f->forward_flat);
+  Walker forward(f->forward_fso);
   uint32_t state = 0;
   for (const unsigned char *p = a.text; *p; ++p) {
     int64_t to = forward.step(state, *p);
@@ -223,40 +326,58 @@ int32_t string_has_prefix_fpat(int32_t *value, const char *text, fpat *f) {
   return first_subset_answer(f, [&](fpat *one) { return string_has_prefix_fpat_internal(value, text, one); });
 }
 
+namespace {
+
+bool compact(const FSOBJECT *fso) {
+  return fso && (fso->type == FSO_TYPE_AT_DIR_13 || fso->type == FSO_TYPE_TR_D143);
+}
+
+// Reads the string forwards through the forward automaton: 1 when it ends
+// in a final state, with its value (the output sum of a numbering
+// transducer); else 0 and value 0.
+int32_t lookup_forwards(int32_t *value, const unsigned char *text, size_t n, FSOBJECT *fso) {
+  *value = 0;
+  if (!usable(fso)) return 0;
+  Walker forward(fso);
+  uint32_t state = 0;
+  for (size_t k = 0; k < n; ++k) {
+    int64_t to = forward.step(state, text[k]);
+    if (to < 0) return 0;
+    state = static_cast<uint32_t>(to);
+  }
+  if (!forward.is_final(state)) return 0;
+  *value = forward.pattern_value(state);
+  return 1;
+}
+
+}  // namespace
+
 int32_t lookup_string_fpat_internal(int32_t *value, void *, const char *text, fpat *f) {
   FSOBJECT *forward_fso = f->forward_fso;
   Anchored a(forward_fso, text);
   size_t n = std::strlen(reinterpret_cast<const char *>(a.text));
-  if (f->reverse_aut) {
-    if (!usable(f->reverse_aut)) return 0;
-    // Backwards through the reverse automaton; the value less 1 (so -1 when
-    // not found), as the set's values are stored plus 1 where they may be 0.
-    Walker reverse(f->reverse_aut, f->reverse_flat);
-    uint32_t r = 0;
-    for (size_t k = n; k > 0; --k) {
-      int64_t to = reverse.step(r, a.text[k - 1]);
-      if (to < 0) {
-        *value = -1;
-        return 0;
-      }
-      r = static_cast<uint32_t>(to);
-    }
-    *value = reverse.value(r) - 1;
-    return reverse.value(r) != 0 ? 1 : 0;
-  }
-  if (!usable(forward_fso)) return 0;
-  Walker forward(forward_fso, f->forward_flat);
-  uint32_t state = 0;
-  for (size_t k = 0; k < n; ++k) {
-    int64_t to = forward.step(state, a.text[k]);
+  if (!f->reverse_aut || (!compact(f->reverse_aut) && compact(forward_fso)))
+    return lookup_forwards(value, a.text, n, forward_fso);
+  if (!usable(f->reverse_aut)) return 0;
+  Walker reverse(f->reverse_aut);
+  // The generic layouts store values plus 1 where they may be 0, and answer
+  // the value less 1 (so -1 when not found); the compact ones answer 0.
+  const int32_t absent = compact(f->reverse_aut) ? 0 : -1;
+  uint32_t r = 0;
+  for (size_t k = n; k > 0; --k) {
+    int64_t to = reverse.step(r, a.text[k - 1]);
     if (to < 0) {
-      *value = 0;
+      *value = absent;
       return 0;
     }
-    state = static_cast<uint32_t>(to);
+    r = static_cast<uint32_t>(to);
   }
-  *value = forward.value(state);
-  return *value != 0 ? 1 : 0;
+  if (!reverse.is_final(r)) {
+    *value = absent;
+    return 0;
+  }
+  *value = compact(f->reverse_aut) ? reverse.pattern_value(r) : reverse.value(r) - 1;
+  return 1;
 }
 
 int32_t lookup_string_fpat(int32_t *value, void *unused, const char *text, fpat *f) {

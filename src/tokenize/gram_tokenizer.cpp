@@ -9,6 +9,7 @@
 #include "foundation/hooks.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "tokenize/gram_tokenizer.h"
@@ -47,8 +48,12 @@ FSOBJECT *load_abbreviations(const char *path) {
     if (AT_L13 *aut = read_at_l13(stream)) fso = at_l13_to_fsobject(aut);
   } else if (type == T_FSOBJECT) {
     fso = read_fsobject(stream);
+  } else if (type == FSO_TYPE_AT_DIR_13) {
+    if (AT_DIR_13 *dir = read_at_dir_13(stream)) {
+      fso = at_dir_13_to_fsobject(dir);
+      if (!fso) rm_at_dir_13(dir, 0);
+    }
   } else {
-    // The direct-access layout (486949) is read once that layout exists.
     located("read_ascii_gram_tokenizer", "Unknown file type in %s.\n", path);
   }
   std::fclose(stream);

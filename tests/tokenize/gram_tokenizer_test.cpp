@@ -5,6 +5,8 @@
 
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/binio.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "support/recording_hook.h"
 #include "support/test_names.h"
@@ -150,6 +152,40 @@ TEST(GramTokenizer, WithoutAbbreviationFileTheOtherRulesHold) {
   ASSERT_NE(static_cast<gram_tokenizer *>(tk->impl)->abbreviations, nullptr);
   EXPECT_EQ(words(tk, "Mr. Smith e.g. x"),
             (std::vector<std::string>{"Mr", ".", "Smith", "e.g.", "x"}));
+  rm_tokenizer_o(tk, 0);
+}
+
+// The abbreviations in the direct-access layout answer as the editable ones
+// do, in the walk and once the tokenizer is saved and loaded again.
+TEST(GramTokenizer, ReadsDirectAccessAbbreviationFiles) {
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  add_path_tree_atl13(aut, 0, "Mr.", 1);
+  add_path_tree_atl13(aut, 0, "e.g.", 1);
+  AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, nullptr, 0);
+  rm_at_l13(aut, 0);
+  ASSERT_NE(dir, nullptr);
+  TempFile abbreviations;
+  FILE *out = std::fopen(abbreviations.path.c_str(), "wb");
+  write_file_type(out, KX_FAMILY_ENGINE, AT_DIR_13_TYPE);
+  ASSERT_EQ(write_at_dir_13(out, dir), 1);
+  std::fclose(out);
+  rm_at_dir_13(dir, 0);
+  RecordingHooks hooks;
+  tokenizer_o *tk = gram("ALPHABETIC=[a-zA-Z]\nSEPERATOR=[-.,;:!?'\"()]\nDIGIT=[0-9]\n"
+                         "LANGUAGE=ENGLISH\nABREV=" + abbreviations.path + "\n");
+  EXPECT_EQ(hooks.count(), 0u);
+  FSOBJECT *a = static_cast<gram_tokenizer *>(tk->impl)->abbreviations;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->type, FSO_TYPE_AT_DIR_13);
+  const std::vector<std::string> expected{"Mr.", "Smith", "e.g.", "Dr", ".", "x"};
+  EXPECT_EQ(words(tk, "Mr. Smith e.g. Dr. x"), expected);
+  TempFile saved;
+  ASSERT_EQ(save_tokenizer_o(saved.path.c_str(), tk), 1);
+  tokenizer_o *back = load_tokenizer_o(saved.path.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(words(back, "Mr. Smith e.g. Dr. x"), expected);
+  rm_tokenizer_o(back, 0);
   rm_tokenizer_o(tk, 0);
 }
 

@@ -213,6 +213,49 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{20070320, 9}, VersionCase{0, 9}),
     [](const auto &info) { return "date_" + std::to_string(info.param.date); });
 
+// Sets converted to the direct-access layouts keep them through the file
+// in every version, their failure tables indexed by the new state numbers.
+class DirectAccessSetFiles : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(DirectAccessSetFiles, ReadBackMatchAlike) {
+  for (int32_t numbering : {0, 1}) {
+    // Enough patterns that some state's new number passes the state count.
+    const char *list[] = {"he", "she", "his", "hers", "ab", "ac", "ad", "ae",
+                          "af", "ag", "b",   "c",   "d",    "e",  "f",  "g"};
+    d_strings *words = init_d_strings(16);
+    for (uint32_t i = 0; i < 16; ++i) set_at_d_strings(words, i, list[i]);
+    fpat *f = build_from_multiple_str_fpat(16, words);
+    rm_d_strings(words, 0);
+    uint32_t states = f->forward_fso->nb_states;
+    at_l13_at_dir_13_fpat(f, numbering);
+    ASSERT_GT(f->failure_count, states);
+    set_kx_write_time_stamp(GetParam().date);
+    TempFile file;
+    ASSERT_EQ(save_fpat(file.path.c_str(), f), 1);
+    set_kx_write_time_stamp(0);
+    fpat *back = load_fpat(file.path.c_str());
+    ASSERT_NE(back, nullptr) << numbering;
+    EXPECT_EQ(back->forward_fso->type, FSO_TYPE_AT_DIR_13);
+    EXPECT_EQ(back->reverse_aut->type, numbering ? FSO_TYPE_TR_D143 : FSO_TYPE_AT_DIR_13);
+    for (const char *text : {"ushers", "hishershe", "gabcadefag"})
+      for (int type = 0; type < 4; ++type) {
+        auto run = [&](fpat *set) {
+          return collected_matches([&](dl_tab *positions, dl_tab *values) {
+            return match_string_fpat(positions, nullptr, values, text, set, type);
+          });
+        };
+        EXPECT_EQ(run(back), run(f)) << text << " " << type << " " << numbering;
+      }
+    rm_fpat(back, 0);
+    rm_fpat(f, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DirectAccessSetFiles,
+                         testing::Values(VersionCase{20021113, 1}, VersionCase{20021119, 3},
+                                         VersionCase{20040321, 6}, VersionCase{0, 9}),
+                         [](const auto &info) { return "date_" + std::to_string(info.param.date); });
+
 TEST(PatternSetFiles, WithoutTokenizerOnlyForTheNewestVersion) {
   fpat *f = full_set();
   for (int32_t date : {0, 20060101}) {
@@ -238,6 +281,21 @@ TEST(PatternSetFiles, SubsetsBeginWithTheTypeTwice) {
   kx_put_le32(reinterpret_cast<unsigned char *>(&twice[4]), 23984738);
   EXPECT_NE(bytes.find(twice, 8), std::string::npos);
   rm_fpat(f, 0);
+}
+
+// A failure chain that runs in a circle would keep the matcher walking for
+// ever: such a file is refused.
+TEST(PatternSetFiles, CircularFailureChainsAreRefused) {
+  fpat *f = build_from_str_fpat("abc");
+  ASSERT_GE(f->failure_count, 4u);
+  set_at_dl_tab(f->failure_tab, 2, 3);
+  set_at_dl_tab(f->failure_tab, 3, 2);
+  TempFile file;
+  ASSERT_EQ(save_fpat(file.path.c_str(), f), 1);
+  rm_fpat(f, 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(load_fpat(file.path.c_str()), nullptr);
+  EXPECT_TRUE(hooks.saw("Incorrect file type\n"));
 }
 
 TEST(PatternSetFiles, ReleaseRespectsOwnersAndCounts) {

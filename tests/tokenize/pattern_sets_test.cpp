@@ -11,6 +11,7 @@
 #include "foundation/d_strings.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/props.h"
@@ -42,18 +43,11 @@ fpat *set_of(const std::vector<std::pair<std::string, int>> &words, bool start_a
 }
 
 std::vector<Match> matches(fpat *f, const char *text, int type, int max = 100000000) {
-  dl_tab *positions = init_dl_tab(4);
-  dl_tab *values = init_dl_tab(4);
-  int n = max == 100000000 ? match_string_fpat(positions, nullptr, values, text, f, type)
-                           : match_string_fpat_internal(positions, nullptr, values, text, max, f,
-                                                        type, 0);
-  std::vector<Match> out;
-  for (int k = 0; k < n; ++k)
-    out.emplace_back(get_at_dl_tab(positions, 2 * k), get_at_dl_tab(positions, 2 * k + 1),
-                     get_at_dl_tab(values, k));
-  free_dl_tab(positions);
-  free_dl_tab(values);
-  return out;
+  return collected_matches([&](dl_tab *positions, dl_tab *values) {
+    return max == 100000000 ? match_string_fpat(positions, nullptr, values, text, f, type)
+                            : match_string_fpat_internal(positions, nullptr, values, text, max, f,
+                                                         type, 0);
+  });
 }
 
 const std::vector<std::pair<std::string, int>> ushers_patterns = {
@@ -70,8 +64,9 @@ class PatternMatchTypes : public testing::TestWithParam<TypeCase> {};
 TEST_P(PatternMatchTypes, Ushers) {
   fpat *f = set_of(ushers_patterns);
   EXPECT_EQ(matches(f, "ushers", GetParam().type), GetParam().expected);
-  atd_fpat(f);  // the flat forms answer alike
-  ASSERT_NE(f->forward_flat, nullptr);
+  atd_fpat(f);  // the direct-access layouts answer alike
+  ASSERT_EQ(f->forward_fso->type, FSO_TYPE_AT_DIR_13);
+  ASSERT_EQ(f->reverse_aut->type, FSO_TYPE_AT_DIR_13);
   EXPECT_EQ(matches(f, "ushers", GetParam().type), GetParam().expected);
   rm_fpat(f, 0);
 }
@@ -83,6 +78,92 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"end_slot_one", 2, {{2, 1, 1}, {1, 1, 2}, {2, 1, 4}}},
                     TypeCase{"no_start_inside", 3, {{1, 3, 2}}}),
     quv_test::named_by<&TypeCase::name>);
+
+// The numbering transducer ranks the reversed patterns eh, ehs, sih, sreh:
+// he 0, she 1, his 2, hers 3; a match of value 0 is still a match.
+TEST(PatternSetsDirectAccess, NumberingReverseGivesRanksOfReversedPatterns) {
+  fpat *f = set_of(ushers_patterns);
+  at_l13_at_dir_13_fpat(f, 1);
+  ASSERT_EQ(f->forward_fso->type, FSO_TYPE_AT_DIR_13);
+  ASSERT_EQ(f->reverse_aut->type, FSO_TYPE_TR_D143);
+  EXPECT_EQ(matches(f, "ushers", 0), (std::vector<Match>{{2, 3, 0}, {1, 3, 1}, {2, 5, 3}}));
+  EXPECT_EQ(matches(f, "ushers", 1), (std::vector<Match>{{1, 3, 1}, {2, 5, 3}}));
+  int32_t value = -5;
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "hers", f), 1);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "he", f), 1);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "her", f), 0);
+  EXPECT_EQ(value, 0);
+  rm_fpat(f, 0);
+}
+
+// With a direct-access reverse automaton the look-up answers the stored
+// value itself (the generic one answers it less 1), and 0 when absent.
+TEST(PatternSetsDirectAccess, LookupAnswersTheFinalValue) {
+  fpat *f = set_of(ushers_patterns);
+  int32_t value = 0;
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "she", f), 1);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "sh", f), 0);
+  EXPECT_EQ(value, -1);
+  atd_fpat(f);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "she", f), 1);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(lookup_string_fpat(&value, nullptr, "sh", f), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(string_is_prefix_fpat(&value, "hi", f), 1);
+  EXPECT_EQ(string_is_prefix_fpat(&value, "hx", f), 0);
+  EXPECT_EQ(string_has_prefix_fpat(&value, "hersx", f), 1);
+  EXPECT_EQ(value, 4);
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSetsDirectAccess, ConvertingTwiceChangesNothing) {
+  fpat *f = set_of(ushers_patterns);
+  at_l13_at_dir_13_fpat(f, 1);
+  FSOBJECT *forward = f->forward_fso;
+  FSOBJECT *reverse = f->reverse_aut;
+  dl_tab *failure = f->failure_tab;
+  uint32_t count = f->failure_count;
+  at_l13_at_dir_13_fpat(f, 1);
+  atd_fpat(f);
+  EXPECT_EQ(f->forward_fso, forward);
+  EXPECT_EQ(f->reverse_aut, reverse);
+  EXPECT_EQ(f->failure_tab, failure);
+  EXPECT_EQ(f->failure_count, count);
+  rm_fpat(f, 0);
+}
+
+// The failure table follows the new state numbers: every entry names a
+// state of the converted automaton, and the count covers the highest one.
+TEST(PatternSetsDirectAccess, FailureTableIsRenumbered) {
+  fpat *f = set_of(ushers_patterns);
+  uint32_t states = f->forward_fso->nb_states;
+  atd_fpat(f);
+  auto *dir = static_cast<AT_DIR_13 *>(f->forward_fso->fso_object);
+  ASSERT_GE(f->failure_count, states);
+  for (uint32_t i = 0; i < f->failure_count; ++i)
+    EXPECT_LT(static_cast<uint32_t>(get_at_dl_tab(f->failure_tab, i)) + 256, dir->length + 1) << i;
+  fpat *plain = set_of(ushers_patterns);
+  for (const char *text : {"ushishers", "hhehishe", "shershis"})
+    for (int type = 0; type < 4; ++type)
+      EXPECT_EQ(matches(f, text, type), matches(plain, text, type)) << text << " " << type;
+  rm_fpat(plain, 0);
+  rm_fpat(f, 0);
+}
+
+TEST(PatternSetsDirectAccess, SubsetsAreConverted) {
+  fpat *f = init_fpat();
+  f->subset_count = 2;
+  f->subsets = static_cast<fpat **>(kx_alloc(2 * sizeof(fpat *)));
+  f->subsets[0] = set_of({{"ab", 1}});
+  f->subsets[1] = set_of({{"b", 2}});
+  atd_fpat(f);
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(f->subsets[i]->forward_fso->type, FSO_TYPE_AT_DIR_13);
+  EXPECT_EQ(matches(f, "xab", 0), (std::vector<Match>{{1, 2, 1}, {2, 2, 2}}));
+  rm_fpat(f, 0);
+}
 
 TEST(PatternSets, LongestMatchReplacesTheShorterOnesInsideIt) {
   fpat *f = set_of({{"b", 1}, {"abc", 2}});

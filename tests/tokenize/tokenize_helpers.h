@@ -4,14 +4,32 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/d_string.h"
 #include "foundation/system.h"
+#include "foundation/tables.h"
 #include "fst/layouts/at_l13.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
+
+// A matcher's results as (start, end, value): it is given fresh tables and
+// answers the number of matches in them.
+template <typename Matcher>
+std::vector<std::tuple<int, int, int>> collected_matches(Matcher matcher) {
+  dl_tab *positions = init_dl_tab(4);
+  dl_tab *values = init_dl_tab(4);
+  int n = matcher(positions, values);
+  std::vector<std::tuple<int, int, int>> out;
+  for (int k = 0; k < n; ++k)
+    out.emplace_back(get_at_dl_tab(positions, 2 * k), get_at_dl_tab(positions, 2 * k + 1),
+                     get_at_dl_tab(values, k));
+  free_dl_tab(positions);
+  free_dl_tab(values);
+  return out;
+}
 
 struct Tok {
   std::string text;
