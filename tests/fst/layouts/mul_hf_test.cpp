@@ -481,6 +481,82 @@ TEST(MulHfImage, MovedImageAndMappedFileWalkAsTheSource) {
   fst_test::uninstall_ref_layouts();
 }
 
+// The image written straight to a stream, after the FSOBJECT record image
+// (references as file positions), maps back through get_mmap_fsobject and
+// walks as the source. Its bytes are those of the image made in a buffer,
+// except that each reference holds a file position where the buffer's holds
+// an address: the two differ by the same amount everywhere. Sources: a
+// two-band transducer (Huffman and integer label codes) and an acceptor
+// given DELTA types and GAMMA offsets.
+TEST(MulHfImage, ImageWrittenToAStreamMapsBackAndMatchesTheBufferImage) {
+  fst_test::install_ref_layouts();
+  FSOBJECT *numbering = numbering_transducer();
+  AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}, {"abc", 7}, {"b", 5}, {"ba", 9}});
+  const int32_t types[] = {0, 5, 7, 9, 0, 0, 5};
+  const int32_t forward[] = {1, 2, 3, 4, 5};
+  code_o *stypes = delta_to_code_o(build_delta(types, 7));
+  code_o *offsets = gamma_to_code_o(build_gamma(forward, 5));
+  ++stypes->ref_count;
+  ++offsets->ref_count;
+  struct source {
+    const char *name;
+    MUL_HF *mul;
+    std::string walk;
+  };
+  const source sources[] = {
+      {"TwoBands", fso_to_mul_hf(numbering), walk_text(numbering)},
+      {"DeltaGamma", at_l13_to_mul_hf_buff(aut, nullptr, offsets, stypes), walk_at_l13(aut)},
+  };
+  const std::string path = testing::TempDir() + "mul_hf_stream_image";
+  for (const source &s : sources) {
+    SCOPED_TRACE(s.name);
+    ASSERT_NE(s.mul, nullptr);
+    FSOBJECT *packed = mul_hf_to_fsobject(s.mul);
+    const uint64_t size = mem_mul_hf(s.mul);
+    std::vector<unsigned char> head(FSO_IMAGE_RECORD_SIZE);
+    serialize_fso_record_image(head.data(), packed, 0, FSO_IMAGE_RECORD_SIZE + size);
+    FILE *out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(head.data(), 1, head.size(), out), head.size());
+    EXPECT_EQ(serialize_to_file_mul_hf(out, s.mul), size);
+    fclose(out);
+
+    std::vector<unsigned char> built(size + 8);
+    unsigned char *at = built.data() + (8 - reinterpret_cast<uintptr_t>(built.data()) % 8) % 8;
+    ASSERT_EQ(serialize_mul_hf(at, s.mul), size);
+    FILE *in = fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<unsigned char> file = fst_test::stream_bytes(in);
+    fclose(in);
+    ASSERT_EQ(file.size(), FSO_IMAGE_RECORD_SIZE + size);
+    const uint64_t shift = reinterpret_cast<uintptr_t>(at) - FSO_IMAGE_RECORD_SIZE;
+    size_t references = 0, mismatches = 0;
+    for (uint64_t k = 0; k < size; k += 8) {
+      const unsigned char *in_file = &file[FSO_IMAGE_RECORD_SIZE + k];
+      if (memcmp(in_file, at + k, 8) == 0) continue;
+      ++references;
+      mismatches += fso_image_get64(in_file) + shift != fso_image_get64(at + k);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GE(references, 6u);  // the record's own references at least
+
+    FSOBJECT *mapped = get_mmap_fsobject(path.c_str());
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->type, static_cast<uint32_t>(FSO_TYPE_MUL_HF));
+    EXPECT_EQ(mapped->nb_states, s.mul->nb_states);
+    EXPECT_EQ(walk_text(mapped), s.walk);
+    EXPECT_EQ(walk_text(mapped), walk_text(packed));
+    rm_fsobject(mapped);
+    rm_fsobject(packed);
+  }
+  remove(path.c_str());
+  rm_code_o(offsets, 0);
+  rm_code_o(stypes, 0);
+  free_at_l13(aut);
+  rm_fsobject(numbering);
+  fst_test::uninstall_ref_layouts();
+}
+
 // Codes of every integer kind relocate inside a MUL_HF image: GAMMA
 // offsets, DELTA types, then ALPHA_N types, given to the compression.
 TEST(MulHfImage, GammaDeltaAndAlphaNCodesRelocate) {
