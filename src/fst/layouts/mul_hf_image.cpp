@@ -209,6 +209,7 @@ MUL_HF *offset_pointers_mul_hf_with_plmr(const void *image, uint64_t delta, int 
     free_mul_hf(mul);
     return nullptr;
   }
+  mul_hf_index_labels(mul);
   return mul;
 }
 

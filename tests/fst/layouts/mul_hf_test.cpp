@@ -70,18 +70,25 @@ std::string walk_mul(MUL_HF *mul) {
   return text;
 }
 
-// A two-band numbering transducer on the reference layout: CHAR input,
-// INT output, with a transition back to a lower state (negative offset)
-// and types above 255.
-FSOBJECT *numbering_transducer() {
+// A two-band transducer of `states` states on the reference layout (CHAR
+// input, INT output), without transitions.
+FSOBJECT *two_band_fso(int states) {
   fst_test::install_ref_layouts();
   FSOBJECT *fso = fst_test::new_ref_fso(
       2, {get_alp_ascii_alph_o('0'), alp_int_to_alph_o(init_alp_int(FSO_ABSENT))});
-  for (int i = 0; i < 5; ++i) fso->addState(fso);
-  auto add = [&](uint32_t from, uint32_t a, uint32_t b, uint32_t to) {
-    uint32_t l[2] = {a, b};
-    fso->addTrans(fso, from, l, to);
-  };
+  for (int i = 0; i < states; ++i) fso->addState(fso);
+  return fso;
+}
+void add2(FSOBJECT *fso, uint32_t from, uint32_t a, uint32_t b, uint32_t to) {
+  uint32_t l[2] = {a, b};
+  fso->addTrans(fso, from, l, to);
+}
+
+// A two-band numbering transducer: a transition back to a lower state
+// (negative offset) and types above 255.
+FSOBJECT *numbering_transducer() {
+  FSOBJECT *fso = two_band_fso(5);
+  auto add = [&](uint32_t from, uint32_t a, uint32_t b, uint32_t to) { add2(fso, from, a, b, to); };
   add(0, 'a', 0, 1);
   add(0, 'b', 7, 2);
   add(1, 'c', 1000, 3);
@@ -433,6 +440,51 @@ TEST(MulHf, TraceWritesThePositionsToATemporaryFile) {
   free_at_l13(aut);
 }
 
+
+// The label search (firstTransLetX, then nextTransLetX) finds, on every
+// band, the transitions a plain walk finds, in the same order: on a state
+// with many transitions (searched through its label index on band 0),
+// repeated labels included, and on a state with few.
+TEST(MulHf, LabelSearchFindsWhatAWalkFinds) {
+  FSOBJECT *fso = two_band_fso(4);
+  auto add = [&](uint32_t from, uint32_t a, uint32_t b, uint32_t to) { add2(fso, from, a, b, to); };
+  const char wide[] = "qwertyuiopasdfgqwzxa";  // q, w and a twice
+  for (uint32_t i = 0; wide[i] != 0; ++i) add(0, static_cast<unsigned char>(wide[i]), i % 3, 1 + i % 3);
+  add(2, 'b', 1, 3);
+  add(2, 'b', 2, 0);
+  add(2, 'c', 1, 1);
+  fso->setStateType(fso, 3, 5);
+  FSOBJECT *packed = mul_hf_to_fsobject(fso_to_mul_hf(fso));
+  void *cursor = packed->getTransX(packed);
+  std::vector<uint32_t> labels(2);
+  size_t searches = 0;
+  for (uint32_t q = 0; q < 4; ++q)
+    for (uint32_t band = 0; band < 3; ++band)
+      for (uint32_t label : {0u, 1u, 2u, 3u, uint32_t{'a'}, uint32_t{'b'}, uint32_t{'q'},
+                             uint32_t{'w'}, uint32_t{'x'}, uint32_t{'z'}, FSO_ABSENT}) {
+        std::string walked, searched;
+        for (void *c = packed->firstTransX(packed, cursor, q); c != nullptr;
+             c = packed->nextTransX(packed, c))
+          if (packed->labelX(packed, c, band) == label) {
+            packed->labelsX(packed, labels.data(), c);
+            walked += std::to_string(labels[0]) + "," + std::to_string(labels[1]) + ">" +
+                      std::to_string(packed->arrStateX(packed, c)) + " ";
+          }
+        for (void *c = packed->firstTransLetX(packed, cursor, q, label, band); c != nullptr;
+             c = packed->nextTransLetX(packed, c, label, band)) {
+          packed->labelsX(packed, labels.data(), c);
+          searched += std::to_string(labels[0]) + "," + std::to_string(labels[1]) + ">" +
+                      std::to_string(packed->arrStateX(packed, c)) + " ";
+        }
+        EXPECT_EQ(searched, walked) << "state " << q << " band " << band << " label " << label;
+        searches += !walked.empty();
+      }
+  EXPECT_GE(searches, 13u);
+  packed->freeTransX(packed, cursor);
+  rm_fsobject(packed);
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
 
 // ------------------------------------------------------------------ images
 
