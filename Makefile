@@ -26,6 +26,7 @@ demo:
 	@./scripts/demo.sh $(BUILD) $(JOBS)
 
 bench: deps
+	./scripts/install-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUV_TESTS=OFF -DQUV_BENCH=ON >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	./scripts/run-bench.sh build-bench

@@ -1,12 +1,30 @@
-"""The Python peer of the ZXUTIL creating-step benchmark, and its set-up.
+"""The Python peers of the ZXUTIL benchmarks, and their set-up.
 
     zxutil_peer.py grow WORK.db ROWS   repeats OUT (documents numbered on)
                                        until it holds at least ROWS rows
+    zxutil_peer.py growdocs WORK.db N  repeats OUT (documents numbered on)
+                                       until it holds documents 1 to N
     zxutil_peer.py run WORK.db N       KEY and OUT read by sqlite3 into
                                        scipy.sparse, log-entropy weights by
                                        numpy, the N largest kept; prints the
                                        seconds it took
+    zxutil_peer.py factor WORK.db K METHOD
+                                       the weighted matrix that ZXUTIL wrote
+                                       (WOUT) factorised to K values by
+                                       METHOD: arpack0 (TruncatedSVD arpack,
+                                       tol 0: the reference, saved beside
+                                       the library), arpack (tol 1e-6),
+                                       randomized or gensim (LsiModel), the
+                                       iterations raised until the values
+                                       are within 1e-6 of the reference;
+                                       ours reads ZXUTIL's S= data set.
+                                       Prints: seconds of the fit, peak
+                                       resident MiB of the process, largest
+                                       relative error of the K values, the
+                                       iterations used
 """
+import os
+import resource
 import sqlite3
 import sys
 import time
@@ -37,6 +55,83 @@ def grow(path, rows):
     print(n)
 
 
+def growdocs(path, docs):
+    db = sqlite3.connect(path)
+    t, (term, doc, count) = table(db, "OUT", ["_TERMNUM_", "_DOCUMENT_", "_COUNT_"])
+    last = int(db.execute(f"SELECT max({doc}) FROM {t}").fetchone()[0])
+    base = db.execute(f"SELECT max(rowid) FROM {t}").fetchone()[0]
+    k = 1
+    while k * last < docs:
+        db.execute(f"INSERT INTO {t} SELECT {term}, {doc} + ?, {count} FROM {t} WHERE rowid <= ?",
+                   (k * last, base))
+        k += 1
+    db.execute(f"DELETE FROM {t} WHERE {doc} > ?", (docs,))
+    db.commit()
+    print(db.execute(f"SELECT count(*) FROM {t}").fetchone()[0])
+
+
+def weighted(path):
+    """WOUT as a documents x terms CSR matrix, rows and columns compacted."""
+    db = sqlite3.connect(path)
+    t, cols = table(db, "WOUT", ["_TERMNUM_", "_DOCUMENT_", "_COUNT_"])
+    a = np.array(db.execute(f"SELECT {', '.join(cols)} FROM {t}").fetchall(), dtype=float)
+    _, terms = np.unique(a[:, 0], return_inverse=True)
+    _, docs = np.unique(a[:, 1], return_inverse=True)
+    return sparse.csr_matrix((a[:, 2], (docs, terms)))
+
+
+def ours(path):
+    db = sqlite3.connect(path)
+    t, (sv,) = table(db, "S", ["SVALUES"])
+    return np.array([r[0] for r in db.execute(f"SELECT {sv} FROM {t} ORDER BY rowid")])
+
+
+def peak_mib():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+
+
+def factor(path, k, method):
+    from sklearn.decomposition import TruncatedSVD
+
+    ref_path = path + f".ref{k}.npy"
+    if method == "ours":
+        s = ours(path)
+        ref = np.load(ref_path)
+        print(f"0 0 {np.max(np.abs(s - ref) / ref):.3g} 0")
+        return
+    X = weighted(path)
+
+    def fit(**kw):
+        start = time.perf_counter()
+        if method == "gensim":
+            from gensim import matutils
+            from gensim.models import LsiModel
+            corpus = matutils.Sparse2Corpus(X, documents_columns=False)
+            m = LsiModel(corpus, num_topics=k, id2word={i: str(i) for i in range(X.shape[1])},
+                         onepass=False, random_seed=1, **kw)
+            s = np.sort(m.projection.s)[::-1][:k]
+        else:
+            t = TruncatedSVD(n_components=k, random_state=1, **kw).fit(X)
+            s = np.sort(t.singular_values_)[::-1]
+        return time.perf_counter() - start, s
+
+    if method in ("arpack0", "arpack"):
+        seconds, s = fit(algorithm="arpack", tol=0.0 if method == "arpack0" else 1e-6)
+        if method == "arpack0":
+            np.save(ref_path, s)
+        ref = np.load(ref_path)
+        print(f"{seconds:.3f} {peak_mib():.0f} {np.max(np.abs(s - ref) / ref):.3g} 0")
+        return
+    ref = np.load(ref_path)
+    for iters in (5, 10, 20, 40, 80):
+        kw = {"power_iters": iters} if method == "gensim" else {"algorithm": "randomized", "n_iter": iters}
+        seconds, s = fit(**kw)
+        err = np.max(np.abs(s - ref) / ref)
+        if err <= 1e-6 or seconds > 300:
+            break
+    print(f"{seconds:.3f} {peak_mib():.0f} {err:.3g} {iters}")
+
+
 def run(path, top):
     start = time.perf_counter()
     db = sqlite3.connect(path)
@@ -65,5 +160,9 @@ def run(path, top):
 if __name__ == "__main__":
     if sys.argv[1] == "grow":
         grow(sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1] == "growdocs":
+        growdocs(sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1] == "factor":
+        factor(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     else:
         run(sys.argv[2], int(sys.argv[3]))

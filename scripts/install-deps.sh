@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
+# `install-deps.sh bench` adds the packages only the benchmarks use.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,12 @@ PACKAGES=(
   libprotobuf-dev libsdsl-dev python3-ahocorasick
   python3 icu-devtools gettext locales libicu-dev
 )
+
+# Peers that the benchmarks run beside ours, never the build or the tests.
+BENCH_PACKAGES=(
+  python3-gensim
+)
+if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -19,6 +19,10 @@ int32_t KXload(engineProvider *provider);
 // and no group slot is filled. Returns 0.
 int32_t KXloadOXLE(engineProvider *provider);
 
+// Releases the rule objects of the Oxle list and empties the group slots
+// (the noun-group and entity callbacks and the Oxle release slot), so that
+// nothing calls into rules that are gone. Returns 0.
+int32_t KXfreeOXLE(engineProvider *provider);
 // Releases what KXload loaded (nothing to release here). Returns 0.
 int32_t KXrelease(int32_t failure);
 

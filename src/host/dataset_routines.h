@@ -21,6 +21,7 @@ struct quv_dataset;  // an open data set (opaque)
 constexpr uint64_t QUV_MISSING_BITS = 0xFFFF000000000000ull;
 constexpr int32_t QUV_MAX_CHAR_LENGTH = 1048576;
 constexpr int32_t QUV_MAX_NAME_LENGTH = 32;
+constexpr int32_t QUV_MAX_FORMAT_WIDTH = 32;
 
 enum : int32_t {
   QUV_DS_EOF = 2049,
@@ -80,6 +81,11 @@ struct quv_var_info {
   int32_t length;                      // bytes
   int32_t position;                    // byte offset in the observation record
   const char *label;                   // NUL-terminated; valid while the data set is open
+  // Display format of a numeric variable: PRINT shows its values in
+  // format_width columns with format_decimals digits after the point
+  // (width 0: no format, the shortest exact form).
+  int32_t format_width;
+  int32_t format_decimals;
 };
 
 struct quv_dataset_routines {
@@ -169,6 +175,12 @@ struct quv_dataset_routines {
   // positions: 8-byte doubles, blank-padded characters), as that many puts
   // and adds would. The values put before are left as they were.
   int32_t (*add_many)(quv_dataset *ds, const void *records, int32_t count);
+
+  // --- Display format ------------------------------------------------------------
+  // Sets a numeric variable's display width and decimals (0 <= decimals <
+  // width <= QUV_MAX_FORMAT_WIDTH; width 0 clears the format). Stored with
+  // the variable like its label, in any open mode.
+  int32_t (*set_format)(quv_dataset *ds, int32_t varnum, int32_t width, int32_t decimals);
 };
 
 // The missing numeric value, and its test (top 16 bits all ones).
@@ -219,6 +231,7 @@ int32_t xikpnt(quv_dataset *ds, int32_t id, const char *low, int32_t low_cmp, co
 int32_t xoget(quv_dataset *ds);
 int32_t xikdrop(quv_dataset *ds, int32_t id);
 int32_t xvlabel(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len);
+int32_t xvformat(quv_dataset *ds, int32_t varnum, int32_t width, int32_t decimals);
 // 1 when the data set exists, 0 when it does not (quietly), or a negative
 // host code (bad name, unknown library, family not served).
 int32_t xoexist(const char *name, int32_t name_len);

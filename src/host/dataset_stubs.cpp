@@ -109,6 +109,9 @@ int32_t xikdrop(quv_dataset *ds, int32_t id) {
 int32_t xvlabel(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len) {
   QUV_DS_CALL(set_label, QUV_RC_NOT_SERVED, ds, varnum, label, label_len);
 }
+int32_t xvformat(quv_dataset *ds, int32_t varnum, int32_t width, int32_t decimals) {
+  QUV_DS_CALL(set_format, QUV_RC_NOT_SERVED, ds, varnum, width, decimals);
+}
 int32_t xoexist(const char *name, int32_t name_len) {
   auto fn = ds_slot(&quv_dataset_routines::exists);
   if (!fn) return QUV_RC_NOT_SERVED;

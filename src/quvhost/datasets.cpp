@@ -390,12 +390,17 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
               "NULL, tab INTEGER NOT NULL);"
               "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
               "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
+              "fmt_width INTEGER DEFAULT 0, fmt_decimals INTEGER DEFAULT 0, "
               "PRIMARY KEY(tab, varnum));"
               "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY, owner INTEGER);"
               "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
   // A library written before writers recorded their slot.
   if (ok && count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 0)
     ok = exec(lib.get(), "ALTER TABLE quv_pending ADD COLUMN owner INTEGER");
+  // A library written before variables had display formats.
+  if (ok && count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 0)
+    ok = exec(lib.get(), "ALTER TABLE quv_vars ADD COLUMN fmt_width INTEGER DEFAULT 0;"
+                         " ALTER TABLE quv_vars ADD COLUMN fmt_decimals INTEGER DEFAULT 0");
   if (!ok) {
     *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
                                        ") is not a usable database: " + sqlite3_errmsg(lib->db));
@@ -439,7 +444,8 @@ void finalize_all(quv_dataset *ds) {
 int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(ds->lib->db,
-                         "SELECT varnum, name, type, length, position, label FROM quv_vars "
+                         "SELECT varnum, name, type, length, position, label, fmt_width, fmt_decimals "
+                         "FROM quv_vars "
                          "WHERE tab=?1 ORDER BY varnum",
                          -1, &st, nullptr) != SQLITE_OK)
     return store.sql_fail(ds->lib, "reading the variables of " + ds->member);
@@ -454,6 +460,8 @@ int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
     v.position = sqlite3_column_int(st, 4);
     const unsigned char *l = sqlite3_column_text(st, 5);
     v.label = l ? reinterpret_cast<const char *>(l) : "";
+    v.format_width = sqlite3_column_int(st, 6);
+    v.format_decimals = sqlite3_column_int(st, 7);
     all.push_back(std::move(v));
   }
   sqlite3_finalize(st);
@@ -786,6 +794,8 @@ int32_t r_var_info(quv_dataset *ds, int32_t varnum, quv_var_info *out) {
   out->length = v->length;
   out->position = v->position;
   out->label = v->label.c_str();
+  out->format_width = v->format_width;
+  out->format_decimals = v->format_decimals;
   return 0;
 }
 
@@ -1012,8 +1022,8 @@ int32_t r_define_end(quv_dataset *ds) {
   if (!s.exec(lib, sql.c_str())) return s.write_fail(lib, "creating " + full);
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(lib->db,
-                         "INSERT INTO quv_vars(tab, varnum, name, type, length, position, label) "
-                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                         "INSERT INTO quv_vars(tab, varnum, name, type, length, position, label, "
+                         "fmt_width, fmt_decimals) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                          -1, &st, nullptr) != SQLITE_OK)
     return s.write_fail(lib, "describing " + full);
   for (size_t i = 0; i < ds->vars.size(); ++i) {
@@ -1026,6 +1036,8 @@ int32_t r_define_end(quv_dataset *ds) {
     sqlite3_bind_int(st, 5, v.length);
     sqlite3_bind_int(st, 6, v.position);
     sqlite3_bind_text(st, 7, v.label.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 8, v.format_width);
+    sqlite3_bind_int(st, 9, v.format_decimals);
     if (sqlite3_step(st) != SQLITE_DONE) {
       sqlite3_finalize(st);
       return s.write_fail(lib, "describing " + full);
@@ -1370,9 +1382,28 @@ int32_t r_index_drop(quv_dataset *ds, int32_t id) {
   return 0;
 }
 
-// Labels are kept to 256 bytes. Once the variables are stored (an output
-// data set after define_end, or any input or update data set) the stored
-// description changes too.
+// Once the variables are stored (an output data set after define_end, or
+// any input or update data set) a change of a variable's description is
+// stored too: `sql` updates columns ?1 ... of the variable's row, its table
+// and number bound after the values.
+template <typename Bind>
+int32_t store_description(quv_dataset *ds, const Variable *v, const char *sql, int values, Bind bind,
+                          const std::string &what) {
+  if (ds->mode == QUV_DS_OUTPUT && !ds->defined) return 0;
+  DatasetStore &s = store_of(ds);
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(ds->lib->db, sql, -1, &st, nullptr) != SQLITE_OK)
+    return s.sql_fail(ds->lib, what + " a variable of " + ds->member);
+  bind(st);
+  sqlite3_bind_int64(st, values + 1, ds->tab);
+  sqlite3_bind_int(st, values + 2, v->column);
+  int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return s.write_fail(ds->lib, what + " a variable of " + ds->member);
+  return 0;
+}
+
+// Labels are kept to 256 bytes.
 int32_t r_set_label(quv_dataset *ds, int32_t varnum, const char *label, int32_t label_len) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
   if (!var_of(ds, varnum)) return QUV_DS_BAD_VARIABLE;
@@ -1381,21 +1412,38 @@ int32_t r_set_label(quv_dataset *ds, int32_t varnum, const char *label, int32_t 
   if (label) l.assign(label, label_len < 0 ? std::strlen(label) : strnlen(label, static_cast<size_t>(label_len)));
   while (!l.empty() && l.back() == ' ') l.pop_back();
   if (l.size() > 256) l.resize(256);
-  if (ds->mode != QUV_DS_OUTPUT || ds->defined) {
-    DatasetStore &s = store_of(ds);
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(ds->lib->db, "UPDATE quv_vars SET label=?1 WHERE tab=?2 AND varnum=?3",
-                           -1, &st, nullptr) != SQLITE_OK)
-      return s.sql_fail(ds->lib, "labelling a variable of " + ds->member);
-    sqlite3_bind_text(st, 1, l.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, ds->tab);
-    sqlite3_bind_int(st, 3, v->column);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return s.write_fail(ds->lib, "labelling a variable of " + ds->member);
+  int32_t rc = store_description(
+      ds, v, "UPDATE quv_vars SET label=?1 WHERE tab=?2 AND varnum=?3", 1,
+      [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, l.c_str(), -1, SQLITE_TRANSIENT); }, "labelling");
+  if (rc == 0) v->label = l;
+  return rc;
+}
+
+// A display format belongs to a numeric variable.
+int32_t r_set_format(quv_dataset *ds, int32_t varnum, int32_t width, int32_t decimals) {
+  if (!usable(ds)) return QUV_DS_BAD_MODE;
+  if (!var_of(ds, varnum)) return QUV_DS_BAD_VARIABLE;
+  Variable *v = &ds->vars[static_cast<size_t>(varnum - 1)];
+  DatasetStore &s = store_of(ds);
+  if (v->type != QUV_VAR_NUMERIC)
+    return s.fail(QUV_DS_BAD_VARIABLE, "The character variable " + v->name + " takes no display format.");
+  if (width == 0) decimals = 0;
+  if (width < 0 || width > QUV_MAX_FORMAT_WIDTH || decimals < 0 || (width > 0 && decimals >= width))
+    return s.fail(QUV_DS_BAD_VARIABLE, "The display format " + std::to_string(width) + "." +
+                                           std::to_string(decimals) + " of " + v->name +
+                                           " is not a width from 1 to 32 with fewer decimals.");
+  int32_t rc = store_description(
+      ds, v, "UPDATE quv_vars SET fmt_width=?1, fmt_decimals=?2 WHERE tab=?3 AND varnum=?4", 2,
+      [&](sqlite3_stmt *st) {
+        sqlite3_bind_int(st, 1, width);
+        sqlite3_bind_int(st, 2, decimals);
+      },
+      "formatting");
+  if (rc == 0) {
+    v->format_width = width;
+    v->format_decimals = decimals;
   }
-  v->label = l;
-  return 0;
+  return rc;
 }
 
 }  // namespace
@@ -1431,6 +1479,7 @@ quv_dataset_routines *DatasetStore::routines() {
     r.exists = r_exists;
     r.get_char_view = r_get_char_view;
     r.add_many = r_add_many;
+    r.set_format = r_set_format;
     return r;
   }();
   return &t;

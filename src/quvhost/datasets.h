@@ -4,7 +4,8 @@
 // host ("t<number>", never by outside text) with one column per variable
 // ("c<varnum>"), plus its rows in the metadata tables:
 //   quv_members(ukey, member, tab)   the visible data sets, name -> table
-//   quv_vars(tab, varnum, ...)       name, type, length, position, label
+//   quv_vars(tab, varnum, ...)       name, type, length, position, label,
+//                                    display width and decimals
 //   quv_pending(tab, owner)          tables being written, not yet visible,
 //                                    with their writer's slot
 //   quv_garbage(tab)                 replaced tables, dropped when idle
@@ -61,6 +62,8 @@ struct Variable {
   int32_t length = 8;
   int32_t position = 0;
   std::string label;
+  int32_t format_width = 0;  // display format of a numeric variable (0: none)
+  int32_t format_decimals = 0;
   int32_t column = 0;  // physical column number (c<column>)
 };
 

@@ -29,6 +29,11 @@ int32_t proc_error(Session &s, int line, const std::string &text);
 // A number as the host shows it: shortest text that reads back the same;
 // the missing value as the MISSING option.
 std::string format_number(Session &s, double v);
+// A number in a display format of `width` columns and `decimals` digits
+// after the point, rounded. A value that does not fit drops the 0 before
+// the point, then decimals one by one; digits before the point are never
+// dropped, so a value too large still shows whole, wider than the format.
+std::string format_number(Session &s, double v, int32_t width, int32_t decimals);
 
 // Reads every observation of an open data set (already positioned at its
 // start) as records.

@@ -1,7 +1,11 @@
 #include "quvhost/formats.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,7 +48,74 @@ int32_t hex_input(int32_t width, int32_t, const char *text, unsigned char *out, 
   return 0;
 }
 
+// The numeric formats take the 8 bytes of a double and write it right-aligned
+// in `width` characters; a missing value is a "." at the right, a value
+// that does not fit is all "*".
+bool numeric_value(const unsigned char *value, int32_t value_len, double *v) {
+  if (value_len != 8 || !value) return false;
+  std::memcpy(v, value, 8);
+  return true;
+}
+
+int32_t right_aligned(const std::string &text, int32_t width, char *out) {
+  if (width <= 0) return QUV_FMT_BAD_WIDTH;
+  if (static_cast<int32_t>(text.size()) > width) {
+    std::memset(out, '*', static_cast<size_t>(width));
+    return 0;
+  }
+  const size_t pad = static_cast<size_t>(width) - text.size();
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text.data(), text.size());
+  return 0;
+}
+
+bool missing(double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  return (u >> 48) == 0xFFFFu;
+}
+
+std::string printed(const char *format, int a, int b, double v) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, format, a, b, v);
+  return buf;
+}
+
+// BESTw.: the most significant digits that fit the width.
+int32_t best_put(int32_t width, int32_t, const unsigned char *value, int32_t value_len, char *out) {
+  double v = 0;
+  if (!numeric_value(value, value_len, &v)) return QUV_FMT_BAD_VALUE;
+  if (missing(v)) return right_aligned(".", width, out);
+  for (int digits = std::min(width, 17); digits >= 1; --digits) {
+    std::string t = printed("%.*g", digits, 0, v);
+    t.erase(t.find_last_not_of(' ') + 1);
+    if (static_cast<int32_t>(t.size()) <= width) return right_aligned(t, width, out);
+  }
+  return right_aligned(std::string(static_cast<size_t>(width) + 1, '*'), width, out);
+}
+
+// w.d: fixed point with d decimals.
+int32_t fixed_put(int32_t width, int32_t decimals, const unsigned char *value, int32_t value_len, char *out) {
+  double v = 0;
+  if (!numeric_value(value, value_len, &v)) return QUV_FMT_BAD_VALUE;
+  if (missing(v)) return right_aligned(".", width, out);
+  return right_aligned(printed("%.*f", std::clamp(decimals, 0, 31), 0, v), width, out);
+}
+
+// Ew.: scientific notation with as many mantissa digits as the width leaves.
+int32_t e_put(int32_t width, int32_t, const unsigned char *value, int32_t value_len, char *out) {
+  double v = 0;
+  if (!numeric_value(value, value_len, &v)) return QUV_FMT_BAD_VALUE;
+  if (missing(v)) return right_aligned(".", width, out);
+  // Sign, one digit, the point and "E+nnn" take 8 characters.
+  const int decimals = std::max(0, width - 8);
+  return right_aligned(printed("%.*E", decimals, 0, v), width, out);
+}
+
 const quv_format kCatalogue[] = {
+    {"BEST", QUV_FMT_FORMAT, 12, 1, 32, best_put, nullptr},
+    {"F", QUV_FMT_FORMAT, 12, 1, 32, fixed_put, nullptr},
+    {"E", QUV_FMT_FORMAT, 12, 7, 32, e_put, nullptr},
     {"$HEX", QUV_FMT_FORMAT, 4, 1, 32767, hex_put, nullptr},
     {"$HEX", QUV_FMT_INFORMAT, 2, 1, 32767, nullptr, hex_input},
 };

@@ -1,14 +1,21 @@
 #include "quvhost/loader.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "host/function_call.h"
+
 namespace quvhost {
+
+constexpr uint64_t QUV_KIND_FUNCTION_MODULE = 1;
 
 namespace {
 
@@ -28,6 +35,18 @@ bool zero(const unsigned char *p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i]) return false;
   return true;
+}
+
+LoadedModule loaded_module(const std::string &module, void *handle, const unsigned char *vi,
+                           const unsigned char *rec, uint64_t kind) {
+  LoadedModule m;
+  m.name = module;
+  m.handle = handle;
+  m.vi = vi;
+  m.entry_record = rec;
+  m.entry = reinterpret_cast<void *>(static_cast<uintptr_t>(rd64(rec + 40)));
+  m.kind = kind;
+  return m;
 }
 
 }  // namespace
@@ -117,14 +136,48 @@ const LoadedModule *ModuleLoader::load(const std::string &module, uint64_t expec
     dlclose(h);
     return nullptr;
   }
-  LoadedModule m;
-  m.name = module;
-  m.handle = h;
-  m.vi = vi;
-  m.entry_record = rec;
-  m.entry = reinterpret_cast<void *>(static_cast<uintptr_t>(rd64(rec + 40)));
-  m.kind = expected_kind;
-  return &(loaded_[module] = m);
+  return &(loaded_[module] = loaded_module(module, h, vi, rec, expected_kind));
+}
+
+int ModuleLoader::load_function_modules() {
+  std::string dir = module_path("x");
+  dir.resize(dir.size() - std::strlen("x.so"));
+  DIR *d = opendir(dir.c_str());
+  if (!d) return 0;
+  std::vector<std::string> names;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0) names.push_back(n.substr(0, n.size() - 3));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  int registered = 0;
+  for (const std::string &module : names) {
+    if (loaded_.count(module)) continue;
+    void *h = dlopen(module_path(module).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) continue;
+    // The kind is read from the records before anything in the library runs.
+    auto *vi = static_cast<const unsigned char *>(dlsym(h, "vi_mcn"));
+    const unsigned char *rec = nullptr;
+    auto fn = reinterpret_cast<void *(*)(void *, void *)>(dlsym(h, "mcn_main"));
+    if (!vi || !fn || !check_module_records(vi, module, QUV_KIND_FUNCTION_MODULE, &rec).empty()) {
+      dlclose(h);
+      continue;
+    }
+    fn(&session_.anchor1, &session_.anchor2);
+    const LoadedModule &m = loaded_[module] = loaded_module(module, h, vi, rec, QUV_KIND_FUNCTION_MODULE);
+    auto entry = reinterpret_cast<quv_fn_entry>(m.entry);
+    auto *names_answer = static_cast<const quv_fn_names *>(entry(QUV_FN_REQUEST_NAMES));
+    auto *impl = static_cast<const quv_fn_impl *>(entry(QUV_FN_REQUEST_IMPL));
+    if (!names_answer || !impl || !impl->impl) continue;
+    for (int32_t i = 0; i < names_answer->count; ++i) {
+      std::string name = names_answer->names[i];
+      for (auto &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      session_.functions[name] = impl->impl;
+      ++registered;
+    }
+  }
+  return registered;
 }
 
 std::string default_root() {

@@ -32,6 +32,11 @@ class ModuleLoader {
   // The module for a procedure, loaded on first use; null after logging why.
   const LoadedModule *load(const std::string &module, uint64_t expected_kind);
   static std::string module_for_procedure(const std::string &proc);
+  // Loads every function module of the module folder not loaded yet and
+  // registers the functions each one names (the entry's answers to its two
+  // requests). Libraries of another kind are left alone, quietly. Returns
+  // how many functions were registered.
+  int load_function_modules();
   std::string module_path(const std::string &module) const;
 
  private:

@@ -3,6 +3,7 @@
 // seconds and rates are double.
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "host/host_table.h"
 #include "host/dataset_routines.h"
@@ -49,7 +50,6 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {175, 42, E, "Line %d: %s needs a name of at most 8 characters and one quoted path."},
     {175, 43, E, "Line %d: The reference name %s is longer than 8 characters."},
     {175, 44, E, "Line %d: PROC needs the name of a procedure."},
-    {175, 45, E, "Line %d: The DATA step is not available in this host yet; the step was skipped."},
     {175, 46, E, "Line %d: %s is not a valid statement outside a step."},
     {175, 47, E, "Line %d: The file reference %s could not be assigned: %s"},
     {175, 48, E, "Line %d: The comment that opens here with /* is not closed; the program was not run."},
@@ -63,6 +63,11 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {175, 56, N, "%lld further warnings were not written."},
     {175, 57, E, "The program stopped: there was not enough memory."},
     {175, 58, E, "The program stopped on an unexpected failure: %s"},
+    {175, 61, E, "Line %d: %s; the DATA step was not run."},
+    {175, 62, E, "Line %d: The function %s is not known; the DATA step was not run."},
+    {175, 63, E, "Line %d: The variable %s of the array %s exists already; the DATA step was not run."},
+    {175, 64, E, "Line %d: The subscript of the array %s is out of range (%s); the DATA step stopped."},
+    {175, 65, E, "Line %d: A bound of the DO loop is missing; the DATA step stopped."},
     {175, 60, N, "The %s step has run %lld seconds: %lld observations read (%lld a second), %lld written (%lld a second)."},
 
     // ---- Set 678: scoring code writer (CODE statement) ----
@@ -316,9 +321,14 @@ const std::vector<CatalogueEntry> kCatalogue = {
 const std::vector<CatalogueEntry> &message_catalogue() { return kCatalogue; }
 
 const CatalogueEntry *find_message(int32_t set, int32_t number) {
-  for (const auto &e : kCatalogue)
-    if (e.set == set && e.number == number) return &e;
-  return nullptr;
+  // A function may write a message per call: the catalogue is indexed once.
+  static const std::unordered_map<int64_t, const CatalogueEntry *> index = [] {
+    std::unordered_map<int64_t, const CatalogueEntry *> m;
+    for (const auto &e : kCatalogue) m.emplace((static_cast<int64_t>(e.set) << 32) | static_cast<uint32_t>(e.number), &e);
+    return m;
+  }();
+  auto it = index.find((static_cast<int64_t>(set) << 32) | static_cast<uint32_t>(number));
+  return it == index.end() ? nullptr : it->second;
 }
 
 std::string return_code_text(int32_t code) {

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -104,6 +106,24 @@ std::string format_number(Session &s, double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+}
+
+std::string format_number(Session &s, double v, int32_t width, int32_t decimals) {
+  if (v != v || width <= 0) return format_number(s, v);
+  std::string text;
+  for (int32_t d = std::max(decimals, 0);; --d) {
+    char buf[400];  // the largest double has 309 digits before the point
+    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(d), v);
+    text = buf;
+    // A value that rounds to 0 shows no sign.
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+    if (static_cast<int32_t>(text.size()) > width && d > 0) {
+      const size_t zero = text[0] == '-' ? 1 : 0;
+      if (text.compare(zero, 2, "0.") == 0) text.erase(zero, 1);
+    }
+    if (static_cast<int32_t>(text.size()) <= width || d == 0) break;
+  }
+  return text;
 }
 
 int32_t read_all(quv_dataset *ds, std::vector<std::vector<char>> &rows) {

@@ -105,13 +105,17 @@ int32_t proc_print(StepContext &ctx) {
   const bool utf8 = encoding_number(s.encoding) == QUV_ENC_UTF8;
   std::vector<std::vector<std::string>> cells;
   std::vector<size_t> cols{3};
-  for (auto &v : ds->vars) cols.push_back(width(v.name, utf8));
+  // A formatted column is at least as wide as its format.
+  for (auto &v : ds->vars)
+    cols.push_back(std::max(width(v.name, utf8), static_cast<size_t>(v.format_width)));
   while ((rc = r->read_next(ds)) == 0) {
     std::vector<std::string> row{std::to_string(ds->current)};
     for (size_t j = 0; j < ds->vars.size(); ++j) {
       int32_t vn = static_cast<int32_t>(j + 1);
-      row.push_back(ds->vars[j].type == QUV_VAR_NUMERIC ? format_number(s, ds_get_num(ds, vn))
-                                                        : ds_get_char(ds, vn));
+      const Variable &v = ds->vars[j];
+      row.push_back(v.type == QUV_VAR_NUMERIC
+                        ? format_number(s, ds_get_num(ds, vn), v.format_width, v.format_decimals)
+                        : ds_get_char(ds, vn));
     }
     for (size_t j = 0; j < row.size(); ++j) cols[j] = std::max(cols[j], width(row[j], utf8));
     cells.push_back(std::move(row));
@@ -142,13 +146,17 @@ int32_t proc_contents(StepContext &ctx) {
   text += "Variables     " + std::to_string(ds->vars.size()) + "\n\n";
   size_t wn = 8;
   for (auto &v : ds->vars) wn = std::max(wn, v.name.size());
-  text += "   #  " + pad("Variable", wn, false) + "  Type       Len      Pos  Label\n";
+  text += "   #  " + pad("Variable", wn, false) + "  Type       Len      Pos  Format  Label\n";
   for (size_t j = 0; j < ds->vars.size(); ++j) {
     const Variable &v = ds->vars[j];
+    const std::string format =
+        v.format_width > 0 ? std::to_string(v.format_width) + "." + std::to_string(v.format_decimals) : "";
     text += pad(std::to_string(j + 1), 4, true) + "  " + pad(v.name, wn, false) + "  " +
             pad(v.type == QUV_VAR_NUMERIC ? "Num" : "Char", 4, false) + "  " +
             pad(std::to_string(v.length), 8, true) + "  " + pad(std::to_string(v.position), 7, true) +
-            "  " + v.label + "\n";
+            "  " + pad(format, 6, false) + "  " + v.label;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text += "\n";
   }
   out(text);
   return DatasetStore::routines()->close(ds, QUV_DS_CLOSE_KEEP);

@@ -108,6 +108,8 @@ int32_t proc_sort(StepContext &ctx) {
   for (auto &v : in->vars) {
     rc = r->define(o, v.name.c_str(), static_cast<int32_t>(v.name.size()), v.type, v.length,
                    v.position, v.label.c_str());
+    if (rc == 0 && v.format_width > 0)
+      rc = r->set_format(o, static_cast<int32_t>(o->vars.size()), v.format_width, v.format_decimals);
     if (rc) break;
   }
   if (rc == 0) rc = r->define_end(o);

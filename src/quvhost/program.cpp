@@ -7,6 +7,7 @@
 #include <new>
 
 #include "modules/module_entry.h"
+#include "quvhost/data_step.h"
 #include "quvhost/datasets.h"
 #include "quvhost/filerefs.h"
 #include "quvhost/stmt_lexer.h"
@@ -280,6 +281,16 @@ bool guarded(Session &s, const std::string &proc, F f) {
 }  // namespace
 
 int32_t ProgramRunner::call_procedure(StepContext &ctx) {
+  if (ctx.proc_name == "DATA") {
+    DataStepProgram program;
+    std::string error;
+    int error_line = 0;
+    if (!parse_data_step(ctx.statements, program, error, error_line)) {
+      session_.log.message(175, 61, error_line, error.c_str());
+      return QUV_RC_FAILURE;
+    }
+    return run_data_step(session_, loader_, program);
+  }
   auto bi = session_.builtins.find(ctx.proc_name);
   if (bi != session_.builtins.end()) return bi->second(ctx);
   std::string module = ModuleLoader::module_for_procedure(ctx.proc_name);
@@ -393,10 +404,14 @@ void ProgramRunner::run_statements(const std::string &text) {
       continue;
     }
     std::string kw = first_word(st.text);
-    if (kw == "PROC" || kw == "PROCEDURE") {
+    if (kw == "PROC" || kw == "PROCEDURE" || kw == "DATA") {
+      // A step: its statements up to RUN (or QUIT, or the next step). A
+      // data step runs as the step named DATA.
       std::vector<Token> toks;
       scan_statement(st.text, st.line, toks);
-      std::string proc = toks.size() >= 2 && toks[1].cls == TK_NAMEX ? upper(toks[1].text) : "";
+      std::string proc = kw == "DATA" ? "DATA"
+                         : toks.size() >= 2 && toks[1].cls == TK_NAMEX ? upper(toks[1].text)
+                                                                       : "";
       std::vector<SourceStatement> stmts{st};
       bool all_resolved = true;
       have = false;
@@ -433,28 +448,6 @@ void ProgramRunner::run_statements(const std::string &text) {
         resolved = true;
         continue;
       }
-      have = next_resolved(text, pos, line, st, resolved);
-      continue;
-    }
-    if (kw == "DATA") {
-      // The data step comes with the data-set layer; skip through its RUN.
-      session_.log.message(175, 45, st.line);
-      failed_ = true;
-      SourceStatement next;
-      have = false;
-      while (next_statement(text, pos, line, next)) {
-        std::string k = first_word(next.text);
-        if (k == "RUN") break;
-        if (k == "PROC" || k == "PROCEDURE" || k == "DATA") {
-          st = next;
-          std::string out;
-          resolved = resolve_macros(session_, st.text, st.line, out);
-          st.text = std::move(out);
-          have = true;
-          break;
-        }
-      }
-      if (have) continue;
       have = next_resolved(text, pos, line, st, resolved);
       continue;
     }

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include "quvhost/datasets.h"
+#include "quvhost/destinations.h"
 #include "quvhost/extfiles.h"
 #include "quvhost/filerefs.h"
 #include "quvhost/formats.h"
@@ -489,6 +490,8 @@ Session::Session() {
   tkbplus = std::make_unique<TkbStore>(*this);
   extfiles = std::make_unique<ExtFileStore>(*this);
   table.filerefs = fileref_routines();
+  routing = std::make_unique<OutputRouting>();
+  table.destinations = destination_routines();
   table.extfiles = ExtFileStore::routines();
   table.tkbplus = TkbStore::routines();
   table.national = NationalStore::routines();
@@ -499,6 +502,7 @@ Session::Session() {
 
 Session::~Session() {
   progress.reset();
+  close_routing(*this);
   datasets.reset();
   extfiles.reset();
   tkbplus.reset();
@@ -511,6 +515,10 @@ void Session::make_current() { g_current = this; }
 void end_step_host_services(Session &s) {
   if (s.extfiles) s.extfiles->end_step();
   if (s.tkbplus) s.tkbplus->end_step();
+  // A routing the step left open is ended; the anchors of its functions go
+  // with it, so that the next step starts afresh.
+  close_routing(s);
+  s.anchors.clear();
 }
 
 bool Session::set_macro(const std::string &name, const std::string &value) {

@@ -23,6 +23,7 @@ class DatasetStore;
 class ExtFileStore;
 class TkbStore;
 class NationalStore;
+struct OutputRouting;
 
 // Thrown by the step exit routine; only the host catches it.
 struct StepExit {
@@ -114,6 +115,8 @@ class Session {
   std::unique_ptr<NationalStore> national;
   std::unique_ptr<TkbStore> tkbplus;
   std::unique_ptr<ExtFileStore> extfiles;
+  // Where procedure output goes (destinations.h).
+  std::unique_ptr<OutputRouting> routing;
 
   // The data-set layer (libraries in librefs); last, so it closes first.
   std::unique_ptr<DatasetStore> datasets;

@@ -1,6 +1,5 @@
 // Stand-ins for the operations of the step driver that are not built
-// yet (scoring code, the text-index bridge). Each answers 0 and changes nothing, except the text-index bridge,
-// which ends the step with 710/599: SEARCH statements are parsed and
+// yet (the text-index bridge). They end the step with 710/599: SEARCH statements are parsed and
 // checked, but no index can be built, loaded or queried yet. Each Part
 // that is built deletes its stand-ins here.
 #include "host/host.h"
@@ -15,10 +14,6 @@
 #include "zxutil/zx_topics.h"
 #include "zxutil/zx_weighting.h"
 #include "zxutil/zx_writers.h"
-
-// Scoring code.
-int32_t zcodpar(codeOptions *, const quv_stmt *) { return 0; }
-int32_t zxucode(int32_t, const zxuDataSet *, procedureBlock *, zxuSession *) { return 0; }
 
 // The text-index bridge.
 namespace {

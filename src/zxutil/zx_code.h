@@ -42,5 +42,16 @@ struct codeOptions {
 
 // Fills the options from a parsed CODE statement: 0 or 2000.
 int32_t zcodpar(codeOptions *code, const quv_stmt *statement);
+// Opens the destination: 0, 4 (a warning-level problem) or 1020.
+int32_t zcodopn(codeOptions *code, void *catalogData);
+// Closes it and restores what zcodopn changed: 0 or 1020.
+int32_t zcodcls(codeOptions *code);
+// The data set's "LIB.MEMBER" in double quotes into buffer; its length, or
+// -1 after 710/872.
+int32_t getDatasetString(const zxuDataSet *ds, char *buffer, int32_t size);
+// A format specification NAMEw.d resolved with the host's formats: the
+// decimals into format[0], the width into *width. 0 or nonzero when the
+// host has no such format.
+int32_t zldfmt(const char *text, int32_t *format, int32_t *width);
 // Writes the scoring code at the end of the step.
 int32_t zxucode(int32_t k, const zxuDataSet *termData, procedureBlock *proc, zxuSession *session);

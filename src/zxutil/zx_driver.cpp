@@ -358,6 +358,7 @@ int32_t zxuGo(zxuSession *s) {
     zxustoretopics(&s->topics, m, &s->lookup);
     if ((rc = zxuwtopics(&out, &s->topics)) != 0) return rc;
   }
+  out.scoringTerms = s->codeRequested;
   if (zxuNamed(out.termData) && (rc = zxuwkey(&out, &factors, m, &s->lookup, &score)) != 0)
     return rc;
   if (zxuNamed(out.matrixData) && (rc = zxuwsp(&out, m, &s->weighting.cellWeighting)) != 0)

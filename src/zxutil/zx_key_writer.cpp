@@ -1,11 +1,14 @@
 // OUTPUT KEY=: the term table written back, one or two rows per term, in
 // the DEFAULT, SIMPLE or ZXSCORE layout, with the terms' projections and
 // factor loadings when asked.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "zxutil/zx_lookup.h"
 #include "zxutil/zx_maintenance.h"
 #include "zxutil/zx_read.h"
 #include "zxutil/zx_writers.h"
@@ -17,13 +20,21 @@ enum : int32_t { kDefault = 0, kSimple = 1, kZxscore = 2 };
 // The variables of one layout, numbered as defined (0: absent).
 struct KeyColumns {
   int32_t key = 0, filter = 0, parent = 0, oldKey = 0, isPar = 0, parentId = 0, freq = 0,
-          numDocs = 0, pFreq = 0, pNumDoc = 0, weight = 0, svd = 0, col = 0, keep = 0;
+          numDocs = 0, pFreq = 0, pNumDoc = 0, weight = 0, svd = 0, col = 0, keep = 0, term = 0, role = 0;
 };
 
 }  // namespace
 
-int32_t zxuwkey(outputOptions *o, factorState *f, termDocMatrix *m, termLookup *,
+int32_t zxuwkey(outputOptions *o, factorState *f, termDocMatrix *m, termLookup *lookup,
                 projectionOptions *score) {
+  // For scoring code the rows carry the texts ZXSCORE looks terms up by
+  // (lower-cased, with the role when KEY had one) and the factor loadings.
+  const bool scoring = o->scoringTerms != 0 && lookup && lookup->dataSetNameLength > 0;
+  if (scoring) {
+    if (int32_t rc = initTermTagAttrLookup(lookup); rc != 0) return rc;
+  }
+  const bool withRole = scoring && lookup->rolePresent && lookup->roleLength > 0;
+  const int32_t keepMatrix = f->keepMatrix || scoring;
   const int32_t layout = o->termLayout;
   const bool re = o->reindex != 0, keepOnly = o->keepOnly != 0 || re;
   const int32_t k = f->numFactors > 0 ? f->numFactors : 0;
@@ -31,7 +42,7 @@ int32_t zxuwkey(outputOptions *o, factorState *f, termDocMatrix *m, termLookup *
   // the Lanczos matrix they come from.
   std::vector<double> vByColumn, uByRow;
   const bool projections = score->projectTerms && k > 0 && zxuDocFactorsByColumn(f, m, k, &vByColumn);
-  const bool loadings = f->keepMatrix && k > 0 &&
+  const bool loadings = keepMatrix && k > 0 &&
                         (f->factorMethod != ZXU_METHOD_NONE || zxuNamed(score->termFactorsIn));
   const bool lanczosRows = loadings && f->factorMethod == ZXU_METHOD_SPSVD && f->lanczosEntries &&
                            f->lanczosCounts && !f->termFactors.values;
@@ -69,8 +80,10 @@ int32_t zxuwkey(outputOptions *o, factorState *f, termDocMatrix *m, termLookup *
   // The factor j of a group is the group's first variable + j - 1.
   int32_t later = 0;
   for (int32_t j = 1; j <= k && score->projectTerms; ++j) define(j == 1 ? c.svd : later, "_SVD_" + std::to_string(j));
-  for (int32_t j = 1; j <= k && f->keepMatrix; ++j) define(j == 1 ? c.col : later, colStem + std::to_string(j));
+  for (int32_t j = 1; j <= k && keepMatrix; ++j) define(j == 1 ? c.col : later, colStem + std::to_string(j));
   if (layout != kZxscore) define(c.keep, "KEEP", QUV_VAR_CHARACTER, 1);
+  if (scoring) define(c.term, "TERM", QUV_VAR_CHARACTER, std::max(lookup->termLength, 1));
+  if (withRole) define(c.role, "ROLE", QUV_VAR_CHARACTER, lookup->roleLength);
   if (rc == 0) rc = xvpute(ds);
   if (rc != 0) return zxuRefuseOutput(ds, rc);
 
@@ -108,6 +121,14 @@ int32_t zxuwkey(outputOptions *o, factorState *f, termDocMatrix *m, termLookup *
     if (re && t.row < 0) continue;
 
     put(c.key, number(t));
+    if (scoring && rc == 0) {
+      lookupTerm(t.key, lookup);
+      std::string text(lookup->valueBuffer, static_cast<size_t>(lookup->termLength));
+      for (auto &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      rc = xvput1(ds, c.term, text.data(), static_cast<int32_t>(text.size()));
+      if (rc == 0 && withRole)
+        rc = xvput1(ds, c.role, lookup->valueBuffer + lookup->termLength, lookup->roleLength);
+    }
     put(c.oldKey, static_cast<double>(t.key));
     put(c.filter, static_cast<double>(t.excluded));
     put(c.freq, t.ownFreq);

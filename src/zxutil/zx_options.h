@@ -37,6 +37,9 @@ struct outputOptions {
   int32_t reindex;           // REINDEX
   zxuDataSet topicsData;     // TOPICS=
   int32_t unnamedFlag;       // flag 12 of the statement: no keyword, always 0
+  // Not in the stored layout: a CODE statement asks for the scoring texts
+  // (TERM, ROLE) and the factor loadings in KEY=.
+  int32_t scoringTerms;
 };
 
 // Cell and term weighting (WEIGHT statement and the configuration).

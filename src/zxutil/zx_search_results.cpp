@@ -22,6 +22,8 @@ int32_t zxuInitWriteSearchResults(searchResultsWriter *w, quv_dataset *ds) {
   int32_t rc = xvputd(ds, "_DOCUMENT_", 10, QUV_VAR_NUMERIC, 8, -1, "");
   if (rc == 0) rc = xvputd(ds, "SNIPPET", 7, QUV_VAR_CHARACTER, kSnippetCapacity, -1, "");
   if (rc == 0) rc = xvputd(ds, "RELEVANCE", 9, QUV_VAR_NUMERIC, 8, -1, "");
+  // Relevances are shown to three decimals in four columns.
+  if (rc == 0) rc = xvformat(ds, 3, 4, 3);
   if (rc == 0) rc = xvpute(ds);
   if (rc != 0) {
     xprrlog(0, rc);

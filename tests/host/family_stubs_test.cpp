@@ -48,6 +48,7 @@ int32_t fake_transcode(quv_transcoder *, const void *, int32_t in_len, void *, i
   return QUV_NLS_PARTIAL;
 }
 int32_t fake_label(quv_dataset *, int32_t varnum, const char *, int32_t) { return varnum; }
+int32_t fake_format(quv_dataset *, int32_t, int32_t width, int32_t) { return width; }
 
 class FamilyStubs : public ::testing::Test {
  protected:
@@ -147,6 +148,11 @@ TEST_F(FamilyStubs, ASlotBeyondAnOlderSubTableIsNotCalled) {
   EXPECT_EQ(xvlabel(nullptr, 3, "x", 1), QUV_RC_NOT_SERVED);
   ds.size = sizeof ds;
   EXPECT_EQ(xvlabel(nullptr, 3, "x", 1), 3);
+  ds.set_format = fake_format;
+  ds.size = offsetof(quv_dataset_routines, set_format);  // a host before display formats
+  EXPECT_EQ(xvformat(nullptr, 1, 4, 3), QUV_RC_NOT_SERVED);
+  ds.size = sizeof ds;
+  EXPECT_EQ(xvformat(nullptr, 1, 4, 3), 4);
   // A routine table too small to hold the family pointer.
   table_.size = offsetof(quv_host_table, tkbplus);
   EXPECT_EQ(tkb_load("tkbplus", -1, &ext), QUV_RC_NOT_SERVED);

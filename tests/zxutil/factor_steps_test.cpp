@@ -82,6 +82,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Resolution{"HighKeepsAll", 2, {5, 4, 3}, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The accuracy test of the singular values: 710/50 when s_1 fails (or,
+// with one factor, s_0), else 710/25 with the first failing position.
+struct Accuracy {
+  const char *name;
+  std::vector<double> s;
+  int32_t message;   // 0: none
+  const char *text;  // a part of the message's line
+};
+class AccuracyTest : public FactorSteps, public ::testing::WithParamInterface<Accuracy> {};
+
+TEST_P(AccuracyTest, ReportsTheFirstInaccurateValue) {
+  const Accuracy &c = GetParam();
+  std::vector<double> s = c.s;
+  factorState f{};
+  f.numFactors = static_cast<int32_t>(s.size());
+  f.resolution = 2;
+  f.svdTolerance = 1e-6;
+  f.singularValues = factorMatrix{1, f.numFactors, s.data(), nullptr, 0, 0, 0};
+  clearLog();
+  checkSingulars(&f);
+  EXPECT_EQ(count(50), c.message == 50 ? 1 : 0);
+  EXPECT_EQ(count(25), c.message == 25 ? 1 : 0);
+  EXPECT_EQ(count(49), 1) << "the kept factors are reported whatever the accuracy";
+  EXPECT_EQ(f.keptFactors, f.numFactors);
+  if (c.text) {
+    bool found = false;
+    for (const auto &r : session_->log.records())
+      found |= r.set == 710 && r.number == 25 && r.text.find(c.text) != std::string::npos;
+    EXPECT_TRUE(found) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zxutil, AccuracyTest,
+    ::testing::Values(Accuracy{"AllPass", {5, 4, 3}, 0, nullptr},
+                      Accuracy{"OneFactorPasses", {3}, 0, nullptr},
+                      // K=1: the only value stands for the values as a whole.
+                      Accuracy{"OneFactorBelowTheFloor", {1e-16}, 50, nullptr},
+                      Accuracy{"OneFactorTooLargeForTheTolerance", {2e9}, 50, nullptr},
+                      Accuracy{"SecondFails", {5, 1e-16, 1e-17}, 50, nullptr},
+                      Accuracy{"ThirdFailsFirst", {5, 4, 1e-16, 1e-17}, 25, "value 3 and"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(LanczosMemory, TheNeedIsReckonedPerDocument) {
   // (24 + 76) x 8 = 800 bytes a document.
   EXPECT_EQ(estNumDocs(1000, 24, 800000.0), 990);
@@ -100,6 +143,35 @@ TEST(LanczosTermRow, ZeroSingularValueAndTinySumsGiveZero) {
   const double s2[] = {2.0, 3.0};
   lanczosTermRow(row, 2, cells, 2, V, s2);
   EXPECT_EQ(row[1], 0.0) << "a sum of 1e-15 is zeroed whatever s is";
+}
+
+// A factor that did not converge (singular value 0): the term factors of
+// the Lanczos road are 0 in its column, in OUT_U= and in memory.
+TEST_F(FactorSteps, AZeroSingularValueGivesZeroTermFactors) {
+  grid(40, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=spsvd k=3;"), 0) << sys();
+  factorState &f = zxu()->factors;
+  // The Lanczos matrix goes with the step: laid out again for V and S.
+  ASSERT_EQ(setupDistance(&m(), zxu()->weighting.cellWeighting, &f), 0);
+  f.singularValues.values[2] = 0.0;
+  zxuDataSet out{const_cast<char *>("WORK.Z"), 6, QUV_DS_OUTPUT};
+  ASSERT_EQ(writeU(&out, 3, &f, &m(), zxu(), f.lanczosEntries, m().keptCells, f.lanczosCounts), 0);
+  factorMatrix u{};
+  quv_pool *pool = nullptr;
+  ASSERT_EQ(createMPool(&pool, &u, m().termRows, 3, m().numTerms), 0);
+  ASSERT_EQ(getU(&u, 3, &f, &m(), zxu(), f.lanczosEntries, m().keptCells, f.lanczosCounts), 0);
+  for (int64_t r = 0; r < u.rows; ++r) {
+    EXPECT_EQ(u.values[r * 3 + 2], 0.0) << r;
+    EXPECT_TRUE(std::isfinite(u.values[r * 3])) << r;
+  }
+  const std::string z = dump("work.z");
+  EXPECT_EQ(z.find("=."), std::string::npos) << "no missing (NaN) value: " << z;
+  EXPECT_EQ(z.find("inf"), std::string::npos) << z;
+  size_t rows = 0;
+  for (size_t at = 0; (at = z.find("COL3=", at)) != std::string::npos; ++rows, ++at)
+    EXPECT_EQ(z.compare(at, 7, "COL3=0\n"), 0) << z.substr(at, 30);
+  EXPECT_EQ(rows, 40u);
+  xmpooldl(pool);
 }
 
 TEST(SignsAndTinyValues, FollowTheDenseRoadsRules) {
@@ -142,6 +214,45 @@ TEST_F(FactorSteps, SingularValuesMarkTheKeptFactorsAndReadBackUpToThem) {
   table("work.s3", "value num", {{"7"}});
   score.singularIn = zxuDataSet{const_cast<char *>("WORK.S3"), 7, QUV_DS_INPUT};
   EXPECT_EQ(zxursv(&f, &score), 531);
+}
+
+// Damaged singular-value data sets read by SCORE IN_S= in a later step:
+// the step fails with the reader's message, the session stays.
+struct Singulars {
+  const char *name;
+  const char *columns;
+  Rows rows;
+  int32_t message;
+};
+class SingularReader : public FactorSteps, public ::testing::WithParamInterface<Singulars> {};
+
+TEST_P(SingularReader, RefusesWithItsMessage) {
+  const Singulars &c = GetParam();
+  grid(20, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=3;"), 0);
+  table("work.bad", c.columns, c.rows);
+  clearLog();
+  EXPECT_NE(step("score docs scaledoc in_s=work.bad;"), 0);
+  EXPECT_TRUE(saw(710, c.message)) << c.message;
+  EXPECT_NE(zxu(), nullptr) << "the session is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zxutil, SingularReader,
+    ::testing::Values(Singulars{"NeitherSvaluesNorS", "value num, keep num", {{"3", "1"}}, 828},
+                      Singulars{"CharacterSvalues", "svalues char(4), keep num", {{"3", "1"}}, 828},
+                      Singulars{"CharacterKeep", "svalues num, keep char(1)", {{"3", "Y"}}, 828}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FactorSteps, AFailedFactorOutputLeavesTheEarlierDataSets) {
+  grid(20, 60);
+  ASSERT_EQ(create("data=work.out key=work.key", "factor type=zsvd k=3 out_v=work.v s=work.s;"), 0);
+  const std::string v = dump("work.v"), sv = dump("work.s");
+  // The 5th row of OUT_V= cannot be added.
+  EXPECT_NE(stepFailingAdd(5, "factor type=zsvd k=2 out_v=work.v;"), 0);
+  EXPECT_EQ(dump("work.v"), v);
+  EXPECT_NE(stepFailingAdd(2, "factor type=zsvd k=2 s=work.s;"), 0);
+  EXPECT_EQ(dump("work.s"), sv);
 }
 
 TEST_F(FactorSteps, SamplingIsRepeatableAndGivesTheDocumentsBack) {

@@ -46,6 +46,10 @@ TEST_F(FortuneFactors, AgreeWithNumpyScipyAndScikitLearn) {
   runFactor("lanczos", "type=spsvd k=8");
   EXPECT_EQ(zxu()->factors.factorMethod, ZXU_METHOD_SPSVD);
   runFactor("centred", "type=zsvd k=8 centerdocs$", " ");
+  // TYPE=SVD takes the road its rule picks; the reference checks which.
+  runFactor("auto", "type=svd k=8");
+  std::ofstream(dir_ / "auto_road.csv")
+      << "dense\n" << (zxu()->factors.factorMethod == ZXU_METHOD_ZSVD ? 1 : 0) << "\n";
   EXPECT_EQ(std::system((kPython + " " + src + "/tests/zxutil/factors_reference.py " + dir_.string()).c_str()), 0);
 }
 

@@ -5,7 +5,8 @@ one of the same weighted matrix, rebuilt from OUTPUT OUT=.
 
 DIR holds out.csv (_TERMNUM_, _DOCUMENT_, _COUNT_: the weighted cells),
 shape.csv (term rows, document columns), and for each run NAME in
-dense, lanczos, centred: NAME_u.csv and NAME_v.csv (INDEX, COL1..COLk)
+dense, lanczos, centred, auto (TYPE=SVD, its road in auto_road.csv):
+NAME_u.csv and NAME_v.csv (INDEX, COL1..COLk)
 and NAME_s.csv (SVALUES, KEEP); dense_docs.csv (_DOCUMENT_, _SVD_1..k:
 SCORE DOCS NORMDOC) and centred_docs.csv (_DOCUMENT_, ..., _TERM_WF_MEAN).
 """
@@ -106,6 +107,11 @@ def main(d):
     t = TruncatedSVD(n_components=k, algorithm="arpack", tol=1e-12).fit(A.T)
     check(np.max(np.abs(s - t.singular_values_) / t.singular_values_) <= 1e-6,
           "lanczos: against scikit-learn TruncatedSVD")
+    # TYPE=SVD: dense while 10000 / m exceeds n, else Lanczos.
+    _, road = read(os.path.join(d, "auto_road.csv"))
+    dense = bool(road[0][0])
+    check(dense == (10000.0 / m > n), f"svd: road {'dense' if dense else 'Lanczos'} for {m} x {n}")
+    compare("auto", A, 1e-10 if dense else 1e-6)
     C = A - A.mean(axis=0, keepdims=True)
     compare("centred", C, 1e-10, with_u=False)
     mh, mrows = read(os.path.join(d, "centred_docs.csv"))

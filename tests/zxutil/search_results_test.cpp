@@ -1,5 +1,6 @@
-// The SEARCH results data set written directly: its variables, snippets
-// cut or padded to 10000 characters, and the order of the results kept.
+// The SEARCH results data set written directly: its variables (RELEVANCE
+// with its display format 4.3), snippets cut or padded to 10000
+// characters, and the order of the results kept.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,11 @@ class SearchResults : public MatrixHost {
     EXPECT_EQ(xvname(ds, 2, &info), 0);
     EXPECT_EQ(std::string(info.name), "SNIPPET");
     EXPECT_EQ(info.length, 10000);
+    EXPECT_EQ(info.format_width, 0);
+    EXPECT_EQ(xvname(ds, 3, &info), 0);
+    EXPECT_EQ(std::string(info.name), "RELEVANCE");
+    EXPECT_EQ(info.format_width, 4) << "relevances are shown in 4 columns";
+    EXPECT_EQ(info.format_decimals, 3);
     std::string snippet(10000, '?');
     double doc = 0, relevance = 0;
     xvsele(ds, 1, &doc);

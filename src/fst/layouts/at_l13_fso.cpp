@@ -277,16 +277,7 @@ FSOBJECT *init_fso_at_l13() {
   return fso;
 }
 
-FSOBJECT *at_l13_to_fsobject(AT_L13 *aut) {
-  if (aut == nullptr) return nullptr;
-  FSOBJECT *fso = init_fso_at_l13();
-  if (fso == nullptr) return nullptr;
-  fso->fso_object = aut;
-  fso->nb_states = aut->nb_states;
-  fso->nb_transitions = aut->nb_trans;
-  if (aut->owner_tag == 0) ++aut->ref_count;
-  return fso;
-}
+FSOBJECT *at_l13_to_fsobject(AT_L13 *aut) { return fso_slots::wrap(aut, init_fso_at_l13); }
 
 FSOBJECT *load_bare_at_l13(FILE *stream) {
   AT_L13 *aut = read_at_l13(stream);

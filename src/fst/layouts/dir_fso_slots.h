@@ -214,16 +214,7 @@ struct slots {
   }
   // A record over the object with its counts; one reference taken when the
   // object's owner tag is 0.
-  static FSOBJECT *wrap(T *t) {
-    if (t == nullptr) return nullptr;
-    FSOBJECT *fso = init_record();
-    if (fso == nullptr) return nullptr;
-    fso->fso_object = t;
-    fso->nb_states = t->nb_states;
-    fso->nb_transitions = t->nb_trans;
-    if (t->owner_tag == 0) ++t->ref_count;
-    return fso;
-  }
+  static FSOBJECT *wrap(T *t) { return fso_slots::wrap(t, init_record); }
   // A record over the relocated layout image of an FSOBJECT image.
   template <class Relocate>
   static FSOBJECT *relocate(const void *image, uint64_t delta, int sign, plmr *region,

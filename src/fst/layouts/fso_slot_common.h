@@ -32,6 +32,20 @@ inline void hold(ALPH_O *alph) {
   if (alph != nullptr && alph->owner_tag == 0) ++alph->ref_count;
 }
 
+// A new record of a layout (made by `init_record`) over the layout object,
+// with its counts; one reference taken when the object's owner tag is 0.
+template <class T>
+FSOBJECT *wrap(T *t, FSOBJECT *(*init_record)()) {
+  if (t == nullptr) return nullptr;
+  FSOBJECT *fso = init_record();
+  if (fso == nullptr) return nullptr;
+  fso->fso_object = t;
+  fso->nb_states = t->nb_states;
+  fso->nb_transitions = t->nb_trans;
+  if (t->owner_tag == 0) ++t->ref_count;
+  return fso;
+}
+
 inline int32_t no_direct_access(FSOBJECT *, int32_t) { return 0; }
 inline int32_t consecutive_states(FSOBJECT *) { return 1; }
 

@@ -204,16 +204,7 @@ FSOBJECT *init_fso_mul_hf() {
   return fso;
 }
 
-FSOBJECT *mul_hf_to_fsobject(MUL_HF *mul) {
-  if (mul == nullptr) return nullptr;
-  FSOBJECT *fso = init_fso_mul_hf();
-  if (fso == nullptr) return nullptr;
-  fso->fso_object = mul;
-  fso->nb_states = mul->nb_states;
-  fso->nb_transitions = mul->nb_trans;
-  if (mul->owner_tag == 0) ++mul->ref_count;
-  return fso;
-}
+FSOBJECT *mul_hf_to_fsobject(MUL_HF *mul) { return fso_slots::wrap(mul, init_fso_mul_hf); }
 
 int32_t assert_struct_mul_hf(MUL_HF *mul) {
   FSOBJECT *fso = mul_hf_to_fsobject(mul);

@@ -263,16 +263,7 @@ FSOBJECT *init_fso_tr_l143() {
   return fso;
 }
 
-FSOBJECT *tr_l143_to_fsobject(TR_L143 *tr) {
-  if (tr == nullptr) return nullptr;
-  FSOBJECT *fso = init_fso_tr_l143();
-  if (fso == nullptr) return nullptr;
-  fso->fso_object = tr;
-  fso->nb_states = tr->nb_states;
-  fso->nb_transitions = tr->nb_trans;
-  if (tr->owner_tag == 0) ++tr->ref_count;
-  return fso;
-}
+FSOBJECT *tr_l143_to_fsobject(TR_L143 *tr) { return fso_slots::wrap(tr, init_fso_tr_l143); }
 
 FSOBJECT *init_new_fso_tr_l143(FSOBJECT *fso) {
   TR_L143 *tr = init_tr_l143(tr_of(fso)->nb_states);

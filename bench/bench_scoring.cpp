@@ -1,0 +1,160 @@
+// The scoring functions on 100,000 fortunes, each beside its peer in one
+// run: the data step with ZXSCORE (the code ZXUTIL writes for k = 100)
+// against scikit-learn's CountVectorizer with the same vocabulary,
+// weighting and projection onto the same U; the data step with QDSCORE
+// against CountVectorizer's transform with LEXORINE's vocabulary.
+//
+// Untimed set-up: the documents (tests/zxutil/fortunes_subset.py, repeated
+// and cut to 100,000), LEXORINE with CONFIG=, ZXUTIL with FACTOR SPSVD
+// K=100 and CODE FILE=, and the CSV files the peer reads. The timed data
+// steps run in the host program quv as a child process (wall time, start
+// and end included); the peer (bench/scoring_peer.py, Debian's
+// python3-sklearn) is timed around transform and projection alone.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDocuments = 100000;
+constexpr int kFactors = 100;
+
+std::string quote(const std::string &s) { return "'" + s + "'"; }
+int run(const std::string &command) { return std::system(command.c_str()); }
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string quvProgram() {
+  if (const char *q = std::getenv("QUV")) return q;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / ".." / "root" / "bin" / "quv").lexically_normal().string();
+}
+
+struct Setup {
+  fs::path dir;
+  std::string code;
+  bool ok = false;
+  double zxscoreSeconds = 0, qdscoreSeconds = 0;
+};
+
+int quv(const Setup &s, const std::string &program) {
+  std::ofstream(s.dir / "p.quv") << program;
+  return run(quote(quvProgram()) + " --work " + quote((s.dir / "work").string()) + " " +
+             quote((s.dir / "p.quv").string()) + " 2> " + quote((s.dir / "quv.log").string()));
+}
+
+Setup &setup() {
+  static Setup s;
+  static bool done = false;
+  if (done) return s;
+  done = true;
+  s.dir = fs::temp_directory_path() / ("bench_scoring_" + std::to_string(::getpid()));
+  fs::create_directories(s.dir / "work");
+  const std::string src = QUV_SOURCE_DIR_TEXT;
+  const fs::path all = s.dir / "all.csv", docs = s.dir / "docs.csv";
+  if (run("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " + quote(all.string()) +
+          " 1 8") != 0)
+    return s;
+  // Cut to the first kDocuments documents, quoted fields kept whole.
+  if (run("/usr/bin/python3 -c \"import csv,sys; csv.field_size_limit(1<<30); r=csv.reader(open(sys.argv[1],newline=''));"
+          " w=csv.writer(open(sys.argv[2],'w',newline='')); [w.writerow(x) for i,x in enumerate(r) if i<=" +
+          std::to_string(kDocuments) + "]\" " + quote(all.string()) + " " + quote(docs.string())) != 0)
+    return s;
+  const std::string code = (s.dir / "code.txt").string();
+  if (quv(s, "proc import datafile=\"" + docs.string() + "\" out=work.docs dbms=csv; run;"
+             "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"
+             "proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
+             " weight cellwgt=log termwgt=entropy; factor type=spsvd k=" + std::to_string(kFactors) + ";"
+             " output key=work.terms; code file='" + code + "'; run;"
+             "proc export data=work.terms outfile=\"" + (s.dir / "terms.csv").string() + "\"; run;"
+             "proc export data=work.key outfile=\"" + (s.dir / "key.csv").string() + "\"; run;") != 0)
+    return s;
+  s.code = slurp(code);
+  s.ok = !s.code.empty();
+  return s;
+}
+
+double peer(benchmark::State &state, const Setup &s, const std::string &args) {
+  const fs::path out = s.dir / "peer.out";
+  if (run("/usr/bin/python3 " + std::string(QUV_SOURCE_DIR_TEXT) + "/bench/scoring_peer.py " + args + " > " +
+          quote(out.string())) != 0) {
+    state.SkipWithError("the peer failed (is python3-sklearn installed?)");
+    return 0;
+  }
+  std::istringstream in(slurp(out));
+  double seconds = 0;
+  in >> seconds;
+  return seconds;
+}
+
+void timed(benchmark::State &state, const std::string &program, double peerSeconds) {
+  Setup &s = setup();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (quv(s, program) != 0) {
+      state.SkipWithError("the data step failed");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["documents"] = kDocuments;
+  if (peerSeconds > 0) {
+    state.counters["peer_s"] = peerSeconds;
+  }
+}
+
+void BM_ZxscorePeer(benchmark::State &state) {
+  Setup &s = setup();
+  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the fortunes or ZXUTIL)");
+  for (auto _ : state) {
+    s.zxscoreSeconds = peer(state, s, "zxscore " + quote((s.dir / "docs.csv").string()) + " " +
+                                          quote((s.dir / "terms.csv").string()) + " " + std::to_string(kFactors));
+    state.SetIterationTime(s.zxscoreSeconds);
+  }
+}
+BENCHMARK(BM_ZxscorePeer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_ZxscoreDataStep(benchmark::State &state) {
+  Setup &s = setup();
+  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the fortunes or ZXUTIL)");
+  timed(state, "data work.scored; set work.docs;\n" + s.code + "run;", s.zxscoreSeconds);
+}
+BENCHMARK(BM_ZxscoreDataStep)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_QdscorePeer(benchmark::State &state) {
+  Setup &s = setup();
+  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the fortunes or ZXUTIL)");
+  for (auto _ : state) {
+    s.qdscoreSeconds = peer(state, s, "qdscore " + quote((s.dir / "docs.csv").string()) + " " +
+                                          quote((s.dir / "key.csv").string()));
+    state.SetIterationTime(s.qdscoreSeconds);
+  }
+}
+BENCHMARK(BM_QdscorePeer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_QdscoreDataStep(benchmark::State &state) {
+  Setup &s = setup();
+  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the fortunes or ZXUTIL)");
+  timed(state,
+        "data _null_; set work.docs; rc = qdscore(text, \"work.cfg\", \"work.key\", \"work.qout\"); run;",
+        s.qdscoreSeconds);
+}
+BENCHMARK(BM_QdscoreDataStep)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

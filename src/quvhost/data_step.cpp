@@ -1,0 +1,705 @@
+#include "quvhost/data_step.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "host/dataset_routines.h"
+#include "host/function_call.h"
+#include "quvhost/datasets.h"
+
+namespace quvhost {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (auto &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct DsToken {
+  enum Kind { kName, kNumber, kText, kPunct, kEnd } kind = kEnd;
+  std::string text;  // names upper case; texts without their quotes
+  double number = 0;
+};
+
+// Splits one statement; false on a character no statement takes.
+bool tokenize(const std::string &s, std::vector<DsToken> &out, std::string &error) {
+  out.clear();
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isspace(c)) {
+      ++i;
+      continue;
+    }
+    DsToken t;
+    if (std::isalpha(c) || c == '_') {
+      size_t j = i;
+      while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+      t.kind = DsToken::kName;
+      t.text = upper(s.substr(i, j - i));
+      i = j;
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      size_t j = i;
+      while (j < n && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+      if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        size_t k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+          j = k;
+          while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+        }
+      }
+      t.kind = DsToken::kNumber;
+      t.text = s.substr(i, j - i);
+      char *end = nullptr;
+      t.number = std::strtod(t.text.c_str(), &end);
+      if (!end || *end) {
+        error = "\"" + t.text + "\" is not a number";
+        return false;
+      }
+      i = j;
+    } else if (c == '"' || c == '\'') {
+      size_t j = i + 1;
+      std::string text;
+      bool closed = false;
+      while (j < n) {
+        if (s[j] == static_cast<char>(c)) {
+          if (j + 1 < n && s[j + 1] == static_cast<char>(c)) {
+            text += s[j];
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        text += s[j++];
+      }
+      if (!closed) {
+        error = "a quoted text is not closed";
+        return false;
+      }
+      t.kind = DsToken::kText;
+      t.text = text;
+      i = j;
+    } else if (std::strchr("[]{}()=,-.", c)) {
+      t.kind = DsToken::kPunct;
+      t.text = std::string(1, static_cast<char>(c));
+      ++i;
+    } else {
+      error = std::string("the character '") + static_cast<char>(c) + "' is not allowed here";
+      return false;
+    }
+    out.push_back(t);
+  }
+  out.push_back(DsToken{});
+  return true;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<DsToken> &t, int line) : t_(t), line_(line) {}
+  const DsToken &peek(size_t ahead = 0) const { return t_[std::min(p_ + ahead, t_.size() - 1)]; }
+  bool at_end() const { return peek().kind == DsToken::kEnd; }
+  bool punct(const char *p) {
+    if (peek().kind == DsToken::kPunct && peek().text == p) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  bool name(std::string &out) {
+    if (peek().kind != DsToken::kName) return false;
+    out = t_[p_++].text;
+    return true;
+  }
+  bool number(double &out) {
+    if (peek().kind != DsToken::kNumber) return false;
+    out = t_[p_++].number;
+    return true;
+  }
+  bool keyword(const char *k) {
+    if (peek().kind == DsToken::kName && peek().text == k) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  bool expr(DsExpr &e, const std::vector<DsArray> &arrays, std::string &error);
+  // "lib.member" or "member".
+  bool dataset_name(std::string &out) {
+    std::string a, b;
+    if (!name(a)) return false;
+    if (punct(".")) {
+      if (!name(b)) return false;
+      out = a + "." + b;
+    } else {
+      out = a;
+    }
+    return true;
+  }
+  // NAME1-NAME9 style ranges and plain names, up to the end.
+  bool name_list(std::vector<std::string> &out, std::string &error);
+
+ private:
+  const std::vector<DsToken> &t_;
+  size_t p_ = 0;
+  int line_;
+};
+
+bool is_array(const std::vector<DsArray> &arrays, const std::string &name) {
+  for (const DsArray &a : arrays)
+    if (a.name == name) return true;
+  return false;
+}
+
+bool Parser::expr(DsExpr &e, const std::vector<DsArray> &arrays, std::string &error) {
+  e = DsExpr{};
+  e.line = line_;
+  const DsToken &t = peek();
+  if (t.kind == DsToken::kNumber) {
+    e.kind = DsExpr::kNumber;
+    e.number = t.number;
+    ++p_;
+    return true;
+  }
+  if (t.kind == DsToken::kText) {
+    e.kind = DsExpr::kText;
+    e.text = t.text;
+    ++p_;
+    return true;
+  }
+  if (punct(".")) {
+    e.kind = DsExpr::kMissing;
+    return true;
+  }
+  if (punct("-")) {
+    if (peek().kind != DsToken::kNumber) {
+      error = "a number must follow \"-\"";
+      return false;
+    }
+    e.kind = DsExpr::kNumber;
+    e.number = -peek().number;
+    ++p_;
+    return true;
+  }
+  std::string n;
+  if (!name(n)) {
+    error = "an expression is expected";
+    return false;
+  }
+  e.text = n;
+  const bool array = is_array(arrays, n);
+  const char *open = punct("[") ? "]" : punct("{") ? "}" : punct("(") ? ")" : nullptr;
+  if (!open) {
+    if (array) {
+      error = "the array " + n + " needs a subscript";
+      return false;
+    }
+    e.kind = DsExpr::kVariable;
+    return true;
+  }
+  if (array) {
+    e.kind = DsExpr::kElement;
+    e.args.emplace_back();
+    if (!expr(e.args[0], arrays, error)) return false;
+    if (!punct(open)) {
+      error = std::string("\"") + open + "\" is expected after the subscript of " + n;
+      return false;
+    }
+    return true;
+  }
+  if (std::strcmp(open, ")") != 0) {
+    error = n + " is not an array";
+    return false;
+  }
+  e.kind = DsExpr::kCall;
+  if (punct(")")) return true;
+  for (;;) {
+    e.args.emplace_back();
+    if (!expr(e.args.back(), arrays, error)) return false;
+    if (punct(")")) return true;
+    if (!punct(",")) {
+      error = "\",\" or \")\" is expected in the arguments of " + n;
+      return false;
+    }
+  }
+}
+
+// Splits NAME123 into NAME and 123 (false without trailing digits).
+bool numbered(const std::string &s, std::string &stem, long &number) {
+  size_t j = s.size();
+  while (j > 0 && std::isdigit(static_cast<unsigned char>(s[j - 1]))) --j;
+  if (j == s.size() || j == 0 || s.size() - j > 9) return false;
+  stem = s.substr(0, j);
+  number = std::stol(s.substr(j));
+  return true;
+}
+
+bool Parser::name_list(std::vector<std::string> &out, std::string &error) {
+  while (!at_end()) {
+    std::string a;
+    if (!name(a)) {
+      error = "a variable name is expected";
+      return false;
+    }
+    if (!punct("-")) {
+      out.push_back(a);
+      continue;
+    }
+    std::string b, sa, sb;
+    long na = 0, nb = 0;
+    if (!name(b) || !numbered(a, sa, na) || !numbered(b, sb, nb) || sa != sb || nb < na ||
+        nb - na > 1000000) {
+      error = "a variable range is written NAME1-NAMEn";
+      return false;
+    }
+    for (long k = na; k <= nb; ++k) out.push_back(sa + std::to_string(k));
+  }
+  return true;
+}
+
+bool fail(std::string &error, int &error_line, int line, const std::string &why) {
+  error = why;
+  error_line = line;
+  return false;
+}
+
+}  // namespace
+
+bool parse_data_step(const std::vector<SourceStatement> &statements, DataStepProgram &program,
+                     std::string &error, int &error_line) {
+  program = DataStepProgram{};
+  // Open DO groups: the body being filled is the innermost.
+  std::vector<std::vector<DsStatement> *> open{&program.statements};
+  std::vector<int> do_lines;
+  std::vector<DsToken> toks;
+  for (size_t si = 0; si < statements.size(); ++si) {
+    const SourceStatement &st = statements[si];
+    const int line = st.line;
+    if (!tokenize(st.text, toks, error)) return fail(error, error_line, line, error);
+    Parser p(toks, line);
+    if (si == 0) {
+      if (!p.keyword("DATA") || !p.dataset_name(program.output) || !p.at_end())
+        return fail(error, error_line, line, "the step must start with DATA and one data set name");
+      program.line = line;
+      continue;
+    }
+    if (p.keyword("SET")) {
+      if (!program.input.empty()) return fail(error, error_line, line, "only one SET statement is allowed");
+      if (!p.dataset_name(program.input) || !p.at_end())
+        return fail(error, error_line, line, "SET needs one data set name");
+      continue;
+    }
+    if (p.keyword("ARRAY")) {
+      DsArray a;
+      if (!p.name(a.name)) return fail(error, error_line, line, "ARRAY needs a name");
+      const char *close = p.punct("[") ? "]" : p.punct("{") ? "}" : p.punct("(") ? ")" : nullptr;
+      double size = 0;
+      if (!close || !p.number(size) || size < 1 || size > 1e7 || size != std::floor(size))
+        return fail(error, error_line, line, "ARRAY needs its size in brackets, a whole number of at least 1");
+      a.size = static_cast<int64_t>(size);
+      Parser &r = p;
+      if (!r.punct(close)) return fail(error, error_line, line, std::string("\"") + close + "\" is expected after the array's size");
+      if (r.keyword("_TEMPORARY_")) {
+        if (!r.at_end()) return fail(error, error_line, line, "nothing may follow _TEMPORARY_");
+        a.temporary = true;
+      } else {
+        if (!r.name_list(a.variables, error)) return fail(error, error_line, line, error);
+        if (static_cast<int64_t>(a.variables.size()) != a.size)
+          return fail(error, error_line, line, "the array " + a.name + " names " +
+                                                   std::to_string(a.variables.size()) + " variables for " +
+                                                   std::to_string(a.size) + " elements");
+      }
+      if (is_array(program.arrays, a.name))
+        return fail(error, error_line, line, "the array " + a.name + " is defined twice");
+      program.arrays.push_back(std::move(a));
+      continue;
+    }
+    if (p.keyword("DROP")) {
+      if (!p.name_list(program.drops, error)) return fail(error, error_line, line, error);
+      continue;
+    }
+    if (p.keyword("DO")) {
+      DsStatement d;
+      d.kind = DsStatement::kDo;
+      d.line = line;
+      d.target.kind = DsExpr::kVariable;
+      if (!p.name(d.target.text) || is_array(program.arrays, d.target.text) || !p.punct("=") ||
+          !p.expr(d.value, program.arrays, error) || !p.keyword("TO") ||
+          !p.expr(d.to, program.arrays, error) || !p.at_end())
+        return fail(error, error_line, line, "DO is written DO variable = start TO end");
+      open.back()->push_back(std::move(d));
+      open.push_back(&open.back()->back().body);
+      do_lines.push_back(line);
+      continue;
+    }
+    if (p.keyword("END")) {
+      if (!p.at_end() || open.size() < 2) return fail(error, error_line, line, "END without DO");
+      open.pop_back();
+      do_lines.pop_back();
+      continue;
+    }
+    const DsToken &first = p.peek();
+    if (first.kind == DsToken::kName &&
+        (first.text == "IF" || first.text == "KEEP" || first.text == "OUTPUT" || first.text == "RETAIN"))
+      return fail(error, error_line, line, first.text + " is not a statement of this data step");
+    DsStatement a;
+    a.line = line;
+    if (!p.expr(a.target, program.arrays, error) ||
+        (a.target.kind != DsExpr::kVariable && a.target.kind != DsExpr::kElement))
+      return fail(error, error_line, line, "a statement must assign a variable or an array element");
+    if (!p.punct("=") || !p.expr(a.value, program.arrays, error) || !p.at_end())
+      return fail(error, error_line, line, error.empty() ? "an assignment is written NAME = value" : error);
+    open.back()->push_back(std::move(a));
+  }
+  if (open.size() > 1) return fail(error, error_line, do_lines.back(), "DO without END");
+  if (program.output.empty()) return fail(error, error_line, 0, "the step has no DATA statement");
+  if (program.input.empty()) return fail(error, error_line, program.line, "the step needs a SET statement");
+  return true;
+}
+
+namespace {
+
+// A variable of the running step.
+struct DsVar {
+  std::string name;
+  int32_t type = QUV_VAR_NUMERIC;
+  int32_t length = 8;
+  size_t slot = 0;        // numeric: index in the numbers; character: in the texts
+  int32_t input = 0;      // variable number in IN (0: made by the step)
+  int32_t output = 0;     // variable number in OUT (0: not written)
+};
+
+class Runner {
+ public:
+  Runner(Session &s, ModuleLoader &loader, const DataStepProgram &p) : s_(s), loader_(loader), p_(p) {}
+  int32_t run();
+
+ private:
+  DsVar *var(const std::string &name) {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &vars_[it->second];
+  }
+  DsVar &add_numeric(const std::string &name) {
+    DsVar v;
+    v.name = name;
+    v.slot = numbers_.size();
+    numbers_.push_back(quv_missing());
+    index_[name] = vars_.size();
+    vars_.push_back(v);
+    return vars_.back();
+  }
+  bool declare(const DsExpr &e);
+  bool declare_all(const std::vector<DsStatement> &body);
+  bool resolve_functions(const DsExpr &e);
+  bool resolve_all(const std::vector<DsStatement> &body);
+  // The slot of an element; false (logged) when the subscript is out of range.
+  bool element(const DsExpr &e, size_t *slot);
+  double value(const DsExpr &e);
+  double call(const DsExpr &e);
+  bool execute(const std::vector<DsStatement> &body);
+  bool assign(const DsExpr &target, const DsExpr &e);
+
+  struct ArrayPlace {
+    size_t first = 0;
+    int64_t size = 0;
+  };
+  Session &s_;
+  ModuleLoader &loader_;
+  const DataStepProgram &p_;
+  std::vector<DsVar> vars_;
+  std::map<std::string, size_t> index_;
+  std::vector<double> numbers_;
+  std::vector<std::string> texts_;
+  std::map<std::string, ArrayPlace> arrays_;
+  std::map<std::string, void *> contexts_;  // each function's context slot
+  bool stop_ = false;
+};
+
+bool Runner::declare(const DsExpr &e) {
+  if (e.kind == DsExpr::kVariable && !var(e.text)) add_numeric(e.text);
+  for (const DsExpr &a : e.args)
+    if (!declare(a)) return false;
+  return true;
+}
+
+bool Runner::declare_all(const std::vector<DsStatement> &body) {
+  for (const DsStatement &st : body) {
+    // A new variable first assigned a quoted text is character, as long
+    // as that text.
+    if (st.kind == DsStatement::kAssign && st.target.kind == DsExpr::kVariable && !var(st.target.text) &&
+        st.value.kind == DsExpr::kText) {
+      DsVar v;
+      v.name = st.target.text;
+      v.type = QUV_VAR_CHARACTER;
+      v.length = std::max<int32_t>(1, static_cast<int32_t>(std::min<size_t>(st.value.text.size(), QUV_MAX_CHAR_LENGTH)));
+      v.slot = texts_.size();
+      texts_.emplace_back();
+      index_[v.name] = vars_.size();
+      vars_.push_back(v);
+    }
+    // A variable an assignment makes is numeric; a variable only read and
+    // never made is numeric and missing.
+    if (!declare(st.target) || !declare(st.value) || !declare(st.to) || !declare_all(st.body)) return false;
+  }
+  return true;
+}
+
+bool Runner::resolve_functions(const DsExpr &e) {
+  if (e.kind == DsExpr::kCall && !s_.functions.count(e.text)) {
+    loader_.load_function_modules();
+    if (!s_.functions.count(e.text)) {
+      s_.log.message(175, 62, e.line, e.text.c_str());
+      return false;
+    }
+  }
+  for (const DsExpr &a : e.args)
+    if (!resolve_functions(a)) return false;
+  return true;
+}
+
+bool Runner::resolve_all(const std::vector<DsStatement> &body) {
+  for (const DsStatement &st : body)
+    if (!resolve_functions(st.value) || !resolve_functions(st.to) || !resolve_functions(st.target) ||
+        !resolve_all(st.body))
+      return false;
+  return true;
+}
+
+bool Runner::element(const DsExpr &e, size_t *slot) {
+  const ArrayPlace &a = arrays_.at(e.text);
+  const double i = value(e.args[0]);
+  if (quv_is_missing(i) || i < 1 || i > static_cast<double>(a.size) || i != std::floor(i)) {
+    char num[64];
+    std::snprintf(num, sizeof num, "%.17g", quv_is_missing(i) ? 0.0 : i);
+    s_.log.message(175, 64, e.line, e.text.c_str(), quv_is_missing(i) ? "." : num);
+    stop_ = true;
+    return false;
+  }
+  *slot = a.first + static_cast<size_t>(i) - 1;
+  return true;
+}
+
+double Runner::value(const DsExpr &e) {
+  switch (e.kind) {
+    case DsExpr::kNumber:
+      return e.number;
+    case DsExpr::kMissing:
+    case DsExpr::kText:
+      return quv_missing();
+    case DsExpr::kVariable: {
+      DsVar *v = var(e.text);
+      return v && v->type == QUV_VAR_NUMERIC ? numbers_[v->slot] : quv_missing();
+    }
+    case DsExpr::kElement: {
+      size_t slot = 0;
+      return element(e, &slot) ? numbers_[slot] : quv_missing();
+    }
+    case DsExpr::kCall:
+      return call(e);
+  }
+  return quv_missing();
+}
+
+double Runner::call(const DsExpr &e) {
+  const size_t n = e.args.size();
+  std::vector<quv_call_arg> args(n);
+  std::vector<std::string> texts(n);
+  std::vector<double> temps(n);
+  for (size_t k = 0; k < n; ++k) {
+    const DsExpr &a = e.args[k];
+    quv_call_arg &c = args[k];
+    DsVar *v = a.kind == DsExpr::kVariable ? var(a.text) : nullptr;
+    if (a.kind == DsExpr::kText || (v && v->type == QUV_VAR_CHARACTER)) {
+      texts[k] = a.kind == DsExpr::kText ? a.text : texts_[v->slot];
+      if (v) texts[k].resize(static_cast<size_t>(v->length), ' ');
+      c.kind = QUV_ARG_CHARACTER;
+      c.length = static_cast<int32_t>(texts[k].size());
+      c.text = texts[k].data();
+    } else if (a.kind == DsExpr::kElement) {
+      size_t slot = 0;
+      if (!element(a, &slot)) return quv_missing();
+      c.kind = QUV_ARG_ARRAY;
+      c.value = &numbers_[slot];
+      c.elements = static_cast<int32_t>(arrays_.at(a.text).first + arrays_.at(a.text).size - slot);
+    } else if (v) {
+      c.kind = QUV_ARG_NUMERIC;
+      c.value = &numbers_[v->slot];
+    } else {
+      temps[k] = value(a);
+      c.kind = QUV_ARG_NUMERIC;
+      c.value = &temps[k];
+    }
+  }
+  quv_call_record rec{};
+  rec.host = &s_.anchor1;
+  rec.context = contexts_[e.text];
+  rec.argc = static_cast<int32_t>(n);
+  rec.args = args.data();
+  double result = quv_missing();
+  // A function's failure is its own report; the step goes on.
+  s_.functions.at(e.text)(&rec, &result);
+  contexts_[e.text] = rec.context;
+  return result;
+}
+
+bool Runner::assign(const DsExpr &target, const DsExpr &e) {
+  if (target.kind == DsExpr::kElement) {
+    size_t slot = 0;
+    const double v = value(e);
+    if (stop_ || !element(target, &slot)) return false;
+    numbers_[slot] = v;
+    return true;
+  }
+  DsVar *v = var(target.text);
+  if (v->type == QUV_VAR_CHARACTER) {
+    if (e.kind == DsExpr::kText) texts_[v->slot] = e.text;
+    else if (e.kind == DsExpr::kVariable && var(e.text)->type == QUV_VAR_CHARACTER)
+      texts_[v->slot] = texts_[var(e.text)->slot];
+    else texts_[v->slot].clear();
+    return !stop_;
+  }
+  const double x = value(e);
+  numbers_[v->slot] = x;
+  return !stop_;
+}
+
+bool Runner::execute(const std::vector<DsStatement> &body) {
+  for (const DsStatement &st : body) {
+    if (st.kind == DsStatement::kAssign) {
+      if (!assign(st.target, st.value)) return false;
+      continue;
+    }
+    const double from = value(st.value), to = value(st.to);
+    if (stop_) return false;
+    if (quv_is_missing(from) || quv_is_missing(to)) {
+      s_.log.message(175, 65, st.line);
+      stop_ = true;
+      return false;
+    }
+    double &i = numbers_[var(st.target.text)->slot];
+    for (i = from; i <= to; i = i + 1) {
+      if (!execute(st.body)) return false;
+    }
+  }
+  return true;
+}
+
+int32_t Runner::run() {
+  auto *r = DatasetStore::routines();
+  quv_dataset *in = nullptr;
+  int32_t rc = r->open(p_.input.data(), static_cast<int32_t>(p_.input.size()), QUV_DS_INPUT, &in);
+  if (rc != 0) return rc;
+  int64_t nvars = 0;
+  r->info(in, QUV_DSI_NVARS, &nvars, nullptr, 0);
+  for (int32_t k = 1; k <= nvars; ++k) {
+    quv_var_info info{};
+    if ((rc = r->var_info(in, k, &info)) != 0) return rc;
+    DsVar v;
+    v.name = upper(info.name);
+    v.type = info.type;
+    v.length = info.length;
+    v.input = k;
+    if (v.type == QUV_VAR_NUMERIC) {
+      v.slot = numbers_.size();
+      numbers_.push_back(quv_missing());
+    } else {
+      v.slot = texts_.size();
+      texts_.emplace_back();
+    }
+    index_[v.name] = vars_.size();
+    vars_.push_back(v);
+  }
+  // Arrays: a temporary one has slots of its own, a named one makes its
+  // variables next to each other so that an element passes the rest.
+  for (const DsArray &a : p_.arrays) {
+    ArrayPlace place{numbers_.size(), a.size};
+    if (a.temporary) {
+      numbers_.resize(numbers_.size() + static_cast<size_t>(a.size), quv_missing());
+    } else {
+      for (const std::string &name : a.variables) {
+        if (var(name)) {
+          s_.log.message(175, 63, p_.line, name.c_str(), a.name.c_str());
+          r->close(in, QUV_DS_CLOSE_KEEP);
+          return QUV_RC_FAILURE;
+        }
+        add_numeric(name);
+      }
+    }
+    arrays_[a.name] = place;
+  }
+  if (!declare_all(p_.statements) || !resolve_all(p_.statements)) {
+    r->close(in, QUV_DS_CLOSE_KEEP);
+    return QUV_RC_FAILURE;
+  }
+  // The output: every variable not dropped.
+  quv_dataset *out = nullptr;
+  if (upper(p_.output) != "_NULL_") {
+    rc = r->open(p_.output.data(), static_cast<int32_t>(p_.output.size()), QUV_DS_OUTPUT, &out);
+    int32_t next = 0;
+    for (DsVar &v : vars_) {
+      if (rc != 0) break;
+      bool dropped = false;
+      for (const std::string &d : p_.drops) dropped = dropped || d == v.name;
+      if (dropped) continue;
+      rc = r->define(out, v.name.data(), static_cast<int32_t>(v.name.size()), v.type, v.length, -1, nullptr);
+      v.output = ++next;
+    }
+    if (rc == 0) rc = r->define_end(out);
+    if (rc != 0) {
+      if (out) r->close(out, QUV_DS_CLOSE_DISCARD);
+      r->close(in, QUV_DS_CLOSE_KEEP);
+      return rc;
+    }
+  }
+  std::string buf;
+  while ((rc = r->read_next(in)) == 0) {
+    for (DsVar &v : vars_) {
+      if (v.input == 0) {
+        if (v.type == QUV_VAR_NUMERIC) numbers_[v.slot] = quv_missing();
+        else texts_[v.slot].clear();
+        continue;
+      }
+      if (v.type == QUV_VAR_NUMERIC) {
+        r->get_num(in, v.input, &numbers_[v.slot]);
+      } else {
+        const char *text = nullptr;
+        int32_t length = 0;
+        r->get_char_view(in, v.input, &text, &length);
+        texts_[v.slot].assign(text ? text : "", text ? static_cast<size_t>(length) : 0);
+      }
+    }
+    if (!execute(p_.statements)) break;
+    if (!out) continue;
+    for (const DsVar &v : vars_) {
+      if (!v.output) continue;
+      if (v.type == QUV_VAR_NUMERIC) rc = r->put(out, v.output, &numbers_[v.slot], 8);
+      else rc = r->put(out, v.output, texts_[v.slot].data(), static_cast<int32_t>(texts_[v.slot].size()));
+      if (rc != 0) break;
+    }
+    if (rc == 0) rc = r->add(out);
+    if (rc != 0) break;
+  }
+  if (rc == QUV_DS_EOF) rc = 0;
+  if (stop_ && rc == 0) rc = QUV_RC_FAILURE;
+  r->close(in, QUV_DS_CLOSE_KEEP);
+  if (out) {
+    const int32_t crc = r->close(out, rc == 0 ? QUV_DS_CLOSE_KEEP : QUV_DS_CLOSE_DISCARD);
+    if (rc == 0) rc = crc;
+  }
+  return rc;
+}
+
+}  // namespace
+
+int32_t run_data_step(Session &s, ModuleLoader &loader, const DataStepProgram &program) {
+  Runner runner(s, loader, program);
+  return runner.run();
+}
+
+}  // namespace quvhost

@@ -1,0 +1,513 @@
+// One document of a scoring call parsed as LEXORINE parses it, its terms
+// looked up in the input data set through a host index and counted.
+#include <algorithm>
+#include <new>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "driver/simple_provider.h"
+#include "host/dataset_routines.h"
+#include "host/tkbplus_routines.h"
+#include "lexorine/doc_text.h"
+#include "lexorine/lexorine_step.h"
+#include "lexorine/term_table.h"
+#include "scoring/score_context.h"
+
+// A look-up's outcome: found or not, the term's number and its keep flag.
+struct lookupCache {
+  struct Found {
+    bool found;
+    double number;
+    char keep;
+  };
+  std::unordered_map<std::string, Found> byKey;
+  std::string scratch;
+};
+
+void releaseLookupCache(scoreContext *ctx) {
+  delete ctx->lookups;
+  ctx->lookups = nullptr;
+}
+
+namespace {
+
+// Warned once in the life of the loaded module.
+bool transcodeWarning = true;
+
+const char *const kLanguages[] = {"english",  "french",   "german",  "italian",
+                                  "portuguese", "spanish", "simplified-chinese",
+                                  "traditional-chinese", "chinese", "swedish", "dutch",
+                                  "japanese", "polish", "arabic", "korean"};
+
+const char *attributeText(uint32_t code) {
+  switch (code) {
+    case KX_ATTR_ALPHA: return "Alpha   ";
+    case KX_ATTR_NUM: return "Num     ";
+    case KX_ATTR_PUNCT: return "Punct   ";
+    case KX_ATTR_ENTITY: return "Entity  ";
+    case KX_ATTR_ABBR: return "Abbr    ";
+    case KX_ATTR_MIXED: return "Mixed   ";
+    default: return "Unknown ";
+  }
+}
+
+// An entry of a selection list equal to the role (same length, any case).
+bool roleListed(const selectionList &l, const char *role, int32_t length) {
+  for (int32_t i = 0; i < l.count; ++i) {
+    const selectionEntry &e = l.entries[i];
+    if (e.length == length && wzbcup(l.text + e.start, role, length) == 0) return true;
+  }
+  return false;
+}
+
+// An entry of a selection list that the attribute text begins with.
+bool attributeListed(const selectionList &l, const char *attribute) {
+  for (int32_t i = 0; i < l.count; ++i) {
+    const selectionEntry &e = l.entries[i];
+    if (e.length <= 8 && wzbcup(l.text + e.start, attribute, e.length) == 0) return true;
+  }
+  return false;
+}
+
+bool attributeRule(const parseOptions &o, const termNode *n, const char *attribute) {
+  if (attributeListed(o.attributeList, attribute)) return true;
+  if ((o.flags & PO_STEMMING) && n->stem && n->stemLength > 0) {
+    char stemAttr[9] = {};
+    std::memcpy(stemAttr, attributeText(static_cast<uint32_t>(assignNumAttr(n->stem, n->stemLength))), 8);
+    return attributeListed(o.attributeList, stemAttr);
+  }
+  return false;
+}
+
+bool selected(const parseOptions &o, const termNode *n, const char *attribute) {
+  if (std::strcmp(attribute, "Entity  ") == 0) return true;
+  const char *role = n->tag && n->tagLength > 0 ? n->tag : "";
+  const int32_t roleLength = n->tag && n->tagLength > 0 ? n->tagLength : 0;
+  const char posMode = o.posList.mode, attrMode = o.attributeList.mode;
+  if (posMode == SEL_DROP && roleListed(o.posList, role, roleLength)) return false;
+  if (attrMode == SEL_DROP && attributeListed(o.attributeList, attribute)) return false;
+  if (posMode == SEL_KEEP) {
+    if (roleListed(o.posList, role, roleLength)) return true;
+    return attrMode == SEL_KEEP && attributeRule(o, n, attribute);
+  }
+  if (attrMode == SEL_KEEP) return attributeRule(o, n, attribute);
+  return true;
+}
+
+// The look-up key: the term part lower-cased and blank-padded to the term
+// width, then the role part (noun groups only while scoring).
+// Returns the length of the term part before its padding.
+int32_t buildKey(const scoreContext *ctx, char *key, const char *term, int32_t termLength, const termNode *n) {
+  const int32_t own = std::min(termLength, ctx->termWidth);
+  vzmp(key, ctx->termWidth, term, own);
+  wzstrlo(key, own);  // the padding is blanks already
+  if (ctx->roleWidth <= 0) return own;
+  char *role = key + ctx->termWidth;
+  vzsebl(role, ctx->roleWidth);
+  if (!n->tag || n->tagLength <= 0) return own;
+  if (ctx->options.flags & PO_SCORING_LOOKUP) {
+    if (n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0)
+      vzmp(role, ctx->roleWidth, n->tag, std::min(n->tagLength, ctx->roleWidth));
+  } else {
+    vzmp(role, ctx->roleWidth, n->tag, std::min(n->tagLength, ctx->roleWidth));
+  }
+  return own;
+}
+
+// Positions the index on a key: 0 found, QUV_DS_EOF absent, else a status.
+int32_t lookUp(scoreContext *ctx, const char *key) {
+  int32_t rc = xikpnt(ctx->input, ctx->indexId, key, QUV_IK_EQ, key, QUV_IK_EQ);
+  if (rc != 0) return rc;
+  return xoget(ctx->input);
+}
+
+}  // namespace
+
+int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *docTree) {
+  for (termNode *n = list; n; n = n->next) {
+    if (!n->term || n->termLength <= 0) continue;
+    const char *attribute = attributeText(n->attribute);
+    if (!selected(ctx->options, n, attribute)) continue;
+    double t0 = scoreNow(ctx);
+    const bool byStem = (ctx->options.flags & PO_STEMMING) && n->stem && n->stemLength > 0;
+    const int32_t own = buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n);
+    double t1 = scoreNow(ctx);
+    ctx->timing[ST_STRING_MOVES] += t1 - t0;
+    // The cache key: the term part without its padding, then the role part.
+    std::string &cacheKey = ctx->lookups->scratch;
+    cacheKey.assign(key, static_cast<size_t>(own));
+    cacheKey.push_back(0);
+    cacheKey.append(key + ctx->termWidth, static_cast<size_t>(ctx->roleWidth));
+    // A look-up by stem may fall back to the term: its outcome depends on
+    // more than the key, so it is not kept.
+    auto cached = byStem ? ctx->lookups->byKey.end() : ctx->lookups->byKey.find(cacheKey);
+    char keep = 'Y';
+    double number = 0;
+    if (cached != ctx->lookups->byKey.end()) {
+      if (!cached->second.found) continue;
+      number = cached->second.number;
+      keep = cached->second.keep;
+    } else {
+      int32_t rc = lookUp(ctx, key);
+      if (rc == QUV_DS_EOF && byStem) {
+        buildKey(ctx, key, n->term, n->termLength, n);
+        rc = lookUp(ctx, key);
+      }
+      if (rc == QUV_DS_EOF) {
+        if (!byStem) ctx->lookups->byKey.emplace(cacheKey, lookupCache::Found{false, 0, ' '});
+        continue;
+      }
+      if (rc != 0) {
+        xprrlog(0, rc);
+        return 0;
+      }
+      double parent = quv_missing();
+      if (ctx->varKeep) xvget1c(ctx->input, ctx->varKeep, &keep, 1);
+      xvget1f(ctx->input, ctx->varKey, &number);
+      if (ctx->varParent) xvget1f(ctx->input, ctx->varParent, &parent);
+      if (!quv_is_missing(parent)) number = parent;
+      if (!byStem) ctx->lookups->byKey.emplace(cacheKey, lookupCache::Found{true, number, keep});
+    }
+    double t2 = scoreNow(ctx);
+    ctx->timing[ST_LOOKUPS] += t2 - t1;
+    if (ctx->varKeep && keep != 'Y') continue;
+    if (quv_is_missing(number)) continue;
+    const double one = 1.0;
+    void *stored = nullptr;
+    int32_t rc = tkb_insert(docTree, &number, 8, &one, 8, 0, &stored, nullptr);
+    if (rc == QUV_TKB_KEY_EXISTS) {
+      double count = 0;
+      std::memcpy(&count, stored, 8);
+      count += 1.0;
+      if ((rc = tkb_replace(docTree, &number, 8, &count, 8)) != 0) {
+        xprrlog(0, rc);
+        return 0;
+      }
+    } else if (rc != 0) {
+      xprrlog(0, rc);
+      return 0;
+    } else {
+      ++ctx->pairCount;
+    }
+    ctx->timing[ST_BTREE] += scoreNow(ctx) - t2;
+  }
+  return 0;
+}
+
+namespace {
+
+// Converts a list's texts back to the session encoding as LEXORINE does;
+// a character that could not be converted is warned about once per module.
+int32_t convertBack(scoreContext *ctx, termNode *list) {
+  const int32_t budget = transcodeBudget;
+  transcodeBudget = 0;  // no per-term messages: the two lines below say it
+  const uint32_t verbose = ctx->options.flags & PO_VERBOSE;
+  ctx->options.flags &= ~PO_VERBOSE;
+  int32_t rc = utf8toQUV(&ctx->options, list, ctx->callCount);
+  ctx->options.flags |= verbose;
+  const bool lost = transcodeBudget < 0;
+  transcodeBudget = budget;
+  if (lost && transcodeWarning) {
+    transcodeWarning = false;
+    xpslog("Warning: some code points did not transcode.");
+    xpslog("...make sure QUV session encoding matches input data.");
+  }
+  return rc;
+}
+
+int32_t failParse(scoreContext *ctx, int32_t status) {
+  ctx->lastParseStatus = status ? status : QUV_RC_FAILURE;
+  return status;
+}
+
+// The set-up of the step's first parse. 0 when the engine runs; otherwise
+// the status the calls of the step answer (parseFailure) is set.
+int32_t parseSetup(scoreContext *ctx) {
+  quv_tkb_params p{QUV_TKB_KEY_STRING, 0, ctx->stepPool, 0, 1, 1};
+  if (tkb_create(ctx->trees, &p, &ctx->dupTree) != 0) return ctx->parseFailure = QUV_RC_POOL_EXHAUSTED;
+  // The variables of the input data set.
+  struct {
+    const char *name;
+    int32_t *number;
+    bool required;
+  } vars[] = {{"term", &ctx->varTerm, true}, {"key", &ctx->varKey, true}, {"role", &ctx->varRole, false},
+              {"parent", &ctx->varParent, false}, {"keep", &ctx->varKeep, false}};
+  for (auto &v : vars) {
+    *v.number = xvfind(ctx->input, v.name, static_cast<int32_t>(std::strlen(v.name)));
+    if (*v.number < 0) *v.number = 0;
+    if (*v.number == 0 && v.required) {
+      char buf[1024];
+      const int n = static_cast<int>(std::strlen(v.name));
+      xpmstr(buf, 842, 123, n, v.name, 3, "KEY");
+      xpmlog(842, 123, n, v.name, 3, "KEY");
+      setSyslexorine(buf, static_cast<int32_t>(std::strlen(buf)), 0);
+      return ctx->parseFailure = QUV_RC_FAILURE;
+    }
+  }
+  parseOptions &o = ctx->options;
+  if (o.providerNumber != PROVIDER_ENGINE) {
+    o.providerNumber = PROVIDER_ENGINE;
+    xpmlog(710, 955);
+  }
+  const int32_t languageLength = wzbstrp(o.language, 32);
+  wzstrlo(o.language, languageLength);
+  bool known = false;
+  for (const char *l : kLanguages) {
+    const int32_t n = static_cast<int32_t>(std::strlen(l));
+    if (languageLength >= n && wzbcup(o.language, l, n) == 0) {
+      known = true;
+      break;
+    }
+  }
+  if (!known) {
+    xpmlog(842, 119, static_cast<int>(languageLength), o.language);
+    xpmlog(710, 956);
+    ctx->parseFailure = 0;
+    return failParse(ctx, 956);
+  }
+  // The resource files, each by its environment key or the language's default.
+  engineProvider &pr = ctx->provider;
+  struct {
+    int32_t slot;
+    const char *key;
+    char **path;
+  } resources[] = {{KX_RES_STKZO, "KX_STKZO", &pr.sentenceTokenizerPath},
+                   {KX_RES_TAGGER, "KX_TAGGER", &pr.taggerPath},
+                   {KX_RES_DIC_NAME, "KX_DIC_NAME", &pr.dictionaryPath}};
+  for (auto &r : resources) {
+    int32_t rc = 0;
+    *r.path = KXloadFiles(&o, nullptr, r.slot, r.key, &rc);
+    if (rc != 0) xprrlog(0, rc);
+  }
+  const char *list = ctx->config.oxlelist;
+  const int32_t listLength = list ? wzbstrp(list, ctx->config.oxlelistLength) : 0;
+  if (listLength <= 1) {
+    int32_t rc = 0;
+    pr.oxlePath = KXloadFiles(&o, nullptr, KX_RES_OXLE, "KX_OXLE", &rc);
+    if (rc != 0) xprrlog(0, rc);
+  } else {
+    // The rule-file list, split at ';', in the global pool.
+    oxleListNode **tail = &pr.oxleList;
+    int32_t start = 0;
+    for (int32_t i = 0; i <= listLength; ++i) {
+      if (i < listLength && list[i] != ';') continue;
+      auto *node = static_cast<oxleListNode *>(xmpalloc(xmglobal(), sizeof(oxleListNode), QUV_ALLOC_ZERO));
+      auto *path = static_cast<char *>(xmpalloc(xmglobal(), static_cast<size_t>(i - start) + 1, QUV_ALLOC_ZERO));
+      if (!node || !path) return ctx->parseFailure = QUV_RC_POOL_EXHAUSTED;
+      std::memcpy(path, list + start, static_cast<size_t>(i - start));
+      node->path = path;
+      *tail = node;
+      tail = &node->next;
+      start = i + 1;
+    }
+  }
+  struct {
+    int32_t slot;
+    const char *key;
+    char **path;
+  } more[] = {{KX_RES_TOKENIZER, "KX_TOKENIZER", &pr.tokenizerPath},
+              {KX_RES_INDEXCFG, "KX_INDEXCFG", &pr.indexConfigPath},
+              {KX_RES_CASEMAPPING, "KX_CASEMAPPING", &pr.caseMappingPath}};
+  for (auto &r : more) {
+    int32_t rc = 0;
+    *r.path = KXloadFiles(&o, nullptr, r.slot, r.key, &rc);
+    if (rc != 0) xprrlog(0, rc);
+  }
+  if (ctx->config.multiterm && wzbstrp(ctx->config.multiterm, ctx->config.multitermLength) > 1)
+    pr.compoundsPath = ctx->config.multiterm;
+  // The engine, then the rules of noun groups and entities.
+  const int32_t loaded = KXload(&pr);
+  pr.compoundsPath = nullptr;
+  if (loaded != 0) {
+    ctx->parseFailure = 0;
+    return failParse(ctx, loaded);
+  }
+  ctx->parseReady = 1;
+  if ((o.flags & (PO_NOUN_GROUPS | PO_ENTITIES)) && KXloadOXLE(&pr) != 0) {
+    ctx->parseFailure = 0;
+    return failParse(ctx, QUV_RC_FAILURE);
+  }
+  quv_var_info info{};
+  if (xvname(ctx->input, ctx->varTerm, &info) != 0 || info.type != QUV_VAR_CHARACTER)
+    return ctx->parseFailure = QUV_RC_FAILURE;
+  ctx->termWidth = info.length;
+  ctx->roleWidth = 0;
+  if (ctx->varRole && xvname(ctx->input, ctx->varRole, &info) == 0 && info.type == QUV_VAR_CHARACTER)
+    ctx->roleWidth = info.length;
+  else
+    ctx->varRole = 0;
+  // The index over the look-up key: a lasting index of the data set, so
+  // that LEXORINE's KEY data set serves as it is.
+  const int32_t keyVars[2] = {ctx->varTerm, ctx->varRole};
+  if (xikdef2(ctx->input, ctx->varRole ? "TERMROLE" : "TERM", ctx->varRole ? 2 : 1, keyVars, &ctx->indexId) != 0 ||
+      xikset(ctx->input, ctx->indexId) != 0) {
+    char buf[1024];
+    xpmstr(buf, 710, 962);
+    xpmlog(710, 962);
+    setSyslexorine(buf, static_cast<int32_t>(std::strlen(buf)), 0);
+    return ctx->parseFailure = QUV_RC_FAILURE;
+  }
+  ctx->lookups = new (std::nothrow) lookupCache;
+  if (!ctx->lookups) return ctx->parseFailure = QUV_RC_POOL_EXHAUSTED;
+  return 0;
+}
+
+char *nulTerminatedCopy(char *to, const char *from, int32_t width) {
+  const int32_t n = wzbstrp(from, width);
+  std::memcpy(to, from, static_cast<size_t>(n));
+  to[n] = 0;
+  return to;
+}
+
+}  // namespace
+
+int32_t parseScore(scoreContext *ctx) {
+  ctx->pairCount = 0;
+  parseOptions &o = ctx->options;
+  if (ctx->callCount == 1) {
+    const double t0 = scoreNow(ctx);
+    const int32_t rc = parseSetup(ctx);
+    ctx->timing[ST_PARSER_INIT] += scoreNow(ctx) - t0;
+    if (rc != 0 || !ctx->parseReady) return rc;
+  } else if (!ctx->parseReady || !ctx->dupTree) {
+    // The first call's set-up did not complete: nothing to parse with.
+    return ctx->parseFailure;
+  }
+  char language[33], encoding[17];
+  nulTerminatedCopy(language, o.language, 32);
+  nulTerminatedCopy(encoding, o.encoding, 16);
+  if (ctx->textLength <= 0 || !ctx->text) {
+    ctx->lastParseStatus = 0;
+    return 0;
+  }
+
+  // The text in UTF-8.
+  const double tPlugin = scoreNow(ctx);
+  const char *utf8 = ctx->text;
+  int32_t utf8Length = ctx->textLength;
+  char *converted = nullptr;
+  int32_t convertedSize = 0;
+  if (o.sessionEncoding != o.utf8Encoding) {
+    int32_t rc = transcodeDocument(&o, ctx->text, ctx->textLength, &converted, &utf8Length, &convertedSize,
+                                   ctx->callCount);
+    if (rc == QUV_RC_POOL_EXHAUSTED) return failParse(ctx, rc);
+    if (rc != 0) {
+      if (converted) xmfree(converted, static_cast<size_t>(convertedSize));
+      return 0;
+    }
+    utf8 = converted;
+  }
+  auto cleanup = [&] {
+    if (converted) xmfree(converted, static_cast<size_t>(convertedSize));
+    converted = nullptr;
+  };
+  engineProvider &pr = ctx->provider;
+  termNode *sentences = nullptr, *groups = nullptr;
+  if (o.flags & PO_ROLES) {
+    kxSentenceFn f = (o.flags & PO_STEMMING) ? pr.stemTagSentence : pr.tagSentence;
+    sentences = f ? f(utf8, utf8Length, language, encoding, o.flags) : nullptr;
+    if (sentences && sentences->termLength < 0) {
+      sentences->termLength = 0;
+      char buf[1024];
+      int n = sentences->tag && sentences->tagLength > 0 ? sentences->tagLength
+              : sentences->term ? static_cast<int>(strnlen(sentences->term, 1023))
+                                : 0;
+      const char *text = sentences->tag && sentences->tagLength > 0 ? sentences->tag : sentences->term;
+      if (n > 0) {
+        std::snprintf(buf, sizeof buf, "%.*s", n, text);
+      } else {
+        std::snprintf(buf, sizeof buf, "Unknown error");
+      }
+      xpslog("%s", buf);
+      setSyslexorine(buf, static_cast<int32_t>(std::strlen(buf)), 0);
+      if (pr.freeList) pr.freeList(sentences);
+      cleanup();
+      return failParse(ctx, QUV_RC_FAILURE);
+    }
+    if (sentences && o.sessionEncoding != o.utf8Encoding) {
+      if (int32_t rc = convertBack(ctx, sentences); rc != 0) {
+        if (pr.freeList) pr.freeList(sentences);
+        cleanup();
+        return failParse(ctx, rc);
+      }
+    }
+  }
+  if (o.flags & (PO_NOUN_GROUPS | PO_ENTITIES)) {
+    const bool chinese = std::strncmp(language, "chinese", 7) == 0;
+    if (!chinese) {
+      if (pr.oxleList && pr.listNounGroups) groups = pr.listNounGroups(utf8, utf8Length, language, encoding, &pr);
+      else if (pr.nounGroups) groups = pr.nounGroups(utf8, utf8Length, language, encoding, o.flags);
+    } else {
+      if ((o.flags & PO_ENTITIES) && pr.nounGroups) groups = pr.nounGroups(utf8, utf8Length, language, encoding, o.flags);
+      if ((o.flags & PO_NOUN_GROUPS) && pr.uNounGroups) {
+        termNode *u = pr.uNounGroups(utf8, utf8Length, language, encoding, o.flags);
+        if (u) {
+          if (groups && pr.freeList) pr.freeList(groups);
+          groups = u;
+        }
+      }
+    }
+    if (groups && o.sessionEncoding != o.utf8Encoding) {
+      if (int32_t rc = convertBack(ctx, groups); rc != 0) {
+        if (pr.freeList) pr.freeList(groups), pr.freeList(sentences);
+        cleanup();
+        return failParse(ctx, rc);
+      }
+    }
+  }
+  ctx->timing[ST_PLUGIN] += scoreNow(ctx) - tPlugin;
+
+  // Look-ups.
+  const double tAlloc = scoreNow(ctx);
+  auto *key = static_cast<char *>(xmpalloc(ctx->stepPool, static_cast<size_t>(ctx->termWidth + ctx->roleWidth) + 1, 0));
+  quv_tkb_tree *docTree = nullptr;
+  quv_tkb_params p{QUV_TKB_KEY_DOUBLE, 0, ctx->stepPool, 0, 1, 1};
+  int32_t rc = 0;
+  if (!key || tkb_create(ctx->trees, &p, &docTree) != 0) rc = QUV_RC_POOL_EXHAUSTED;
+  ctx->timing[ST_LIST_ALLOC] += scoreNow(ctx) - tAlloc;
+  if (rc == 0 && groups) {
+    termNode *none = nullptr;
+    rc = removeDups(nullptr, &groups, sentences ? &sentences : &none, &pr, ctx->dupTree);
+  }
+  if (rc == 0) {
+    processList(groups, ctx, key, docTree);
+    processList(sentences, ctx, key, docTree);
+  }
+  if (pr.freeList) {
+    pr.freeList(sentences);
+    pr.freeList(groups);
+  }
+  // The pairs in term-number order.
+  if (rc == 0 && ctx->pairCount > 0) {
+    ctx->pairs = static_cast<double *>(xmpalloc(ctx->stepPool, sizeof(double) * 2 * static_cast<size_t>(ctx->pairCount), 0));
+    quv_tkb_cursor *c = nullptr;
+    if (!ctx->pairs || tkb_cursor_open(docTree, &c) != 0) {
+      rc = QUV_RC_POOL_EXHAUSTED;
+    } else {
+      int32_t i = 0;
+      const void *k = nullptr;
+      void *data = nullptr;
+      while (i < ctx->pairCount && tkb_cursor_next(c, QUV_TKB_NEXT, &k, nullptr, &data, nullptr) == 0) {
+        std::memcpy(&ctx->pairs[2 * i], k, 8);
+        std::memcpy(&ctx->pairs[2 * i + 1], data, 8);
+        ++i;
+      }
+      tkb_cursor_close(c);
+      ctx->pairCount = i;
+    }
+  }
+  if (rc == 0 && (o.flags & PO_BUILD_INDEX)) KXdocInsert(utf8, utf8Length, ctx->callCount);
+  cleanup();
+  if (docTree) {
+    const int32_t drc = tkb_destroy(docTree);
+    if (rc == 0) rc = drc;
+  }
+  if (key) xmpfree(ctx->stepPool, key);
+  if (rc != 0) {
+    releasePairs(ctx);
+    return failParse(ctx, rc);
+  }
+  ctx->lastParseStatus = 0;
+  return 0;
+}

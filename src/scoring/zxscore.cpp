@@ -1,0 +1,159 @@
+// ZXSCORE: a document's weighted term counts projected onto the factors of
+// a projection data set, scaled to unit length, into the caller's array.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/dataset_routines.h"
+#include "scoring/score_context.h"
+
+namespace {
+
+// The matrix row of a term number, or -1.
+int64_t rowOf(const factorMatrix *m, double term) {
+  if (!m || !m->rowKeys || !(term >= 1) || term > static_cast<double>(m->rowKeyCount)) return -1;
+  return m->rowKeys[static_cast<int64_t>(term) - 1];
+}
+
+// The rest of the first call: the projection data set, k, weighting and
+// prefix, and the factors read. 0 or a status (logged).
+int32_t zxscoreSetup(scoreContext *ctx, const quv_call_record *rec) {
+  int32_t length = 0;
+  const char *name = scoreArgText(rec, 3, &length);
+  if (!name || length == 0) {
+    xprrlog(0, QUV_DS_BAD_NAME);
+    return QUV_DS_BAD_NAME;
+  }
+  int32_t rc = xoopen(name, length, QUV_DS_INPUT, &ctx->input);
+  if (rc != 0) {
+    xprrlog(0, rc);
+    return rc;
+  }
+  const double k = scoreArgNumber(rec, 4, 0.0);
+  ctx->numFactors = quv_is_missing(k) || !(std::fabs(k) < 2147483647.0) ? 0 : static_cast<int32_t>(std::trunc(k));
+  ctx->weighting = scoreArgText(rec, 5, &ctx->weightingLength);
+  if (ctx->weighting) wzstrup(ctx->weighting, ctx->weightingLength);
+  ctx->weightingKind = SW_NONE;
+  if (ctx->weightingLength == 3 && std::memcmp(ctx->weighting, "BIN", 3) == 0) ctx->weightingKind = SW_BIN;
+  if (ctx->weightingLength == 3 && std::memcmp(ctx->weighting, "LOG", 3) == 0) ctx->weightingKind = SW_LOG;
+  ctx->prefix = scoreArgText(rec, 6, &ctx->prefixLength);
+  if (ctx->numFactors < 1) return 0;
+  // The factors and the term weights, one per row of the data set at most.
+  const double t0 = scoreNow(ctx);
+  int64_t rows = 0;
+  xoinfo(ctx->input, QUV_DSI_NOBS, &rows, nullptr, 0);
+  ctx->termWeights = static_cast<double *>(
+      xmpalloc(ctx->stepPool, sizeof(double) * static_cast<size_t>(std::max<int64_t>(rows, 1)), QUV_ALLOC_ZERO));
+  if (!ctx->termWeights) return QUV_RC_POOL_EXHAUSTED;
+  std::string spec(name, static_cast<size_t>(length));
+  zxuDataSet in{spec.data(), length, QUV_DS_INPUT};
+  std::string prefix = ctx->prefix && ctx->prefixLength > 0 ? std::string(ctx->prefix, static_cast<size_t>(ctx->prefixLength))
+                                                            : std::string("_COL_");
+  rc = zxlrmat(&in, &ctx->readerPools[0], &ctx->factors, 0, prefix.data(), static_cast<int32_t>(prefix.size()),
+               ctx->numFactors, ctx->termWeights);
+  if (rc != 0) {
+    // The reader has said why; the calls of the step leave the array alone.
+    ctx->factors.values = nullptr;
+    ctx->factors.rowKeys = nullptr;
+  } else if (xvfind(ctx->input, "WEIGHT", 6) <= 0) {
+    // Without a WEIGHT variable every term weighs 1.
+    for (int64_t r = 0; r < ctx->factors.rows; ++r) ctx->termWeights[r] = 1.0;
+  }
+  ctx->timing[ST_PROJECTION_INIT] = scoreNow(ctx) - t0;
+  return 0;
+}
+
+}  // namespace
+
+void zxlApWeight(double *pairs, int32_t count, int32_t kind, const double *weights, const factorMatrix *matrix) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t r = rowOf(matrix, pairs[2 * i]);
+    if (r < 0) continue;
+    double &v = pairs[2 * i + 1];
+    const double w = weights[r];
+    if (kind == SW_BIN) {
+      if (v > 0) v = 1.0 * w;
+    } else if (kind == SW_LOG) {
+      v = std::log10(v + 1.0) / std::log10(2.0) * w;
+    } else {
+      v = v * w;
+    }
+  }
+}
+
+int32_t zxlprj(double *out, int32_t k, const double *pairs, int32_t count, const factorMatrix *matrix) {
+  for (int32_t i = 0; i < k; ++i) out[i] = 0.0;
+  const int64_t columns = matrix->columns;
+  for (int32_t f = 0; f < k; ++f) {
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t r = rowOf(matrix, pairs[2 * i]);
+      if (r < 0) {
+        if (f == 0) xpmlog(710, 876, static_cast<int>(pairs[2 * i]));
+        continue;
+      }
+      out[f] += pairs[2 * i + 1] * matrix->values[r * columns + f];
+    }
+  }
+  double s = 0.0;
+  for (int32_t f = 0; f < k; ++f) s += out[f] * out[f];
+  const double scale = s > 100.0 * 0x1p-53 ? 1.0 / std::sqrt(s) : 0.0;
+  for (int32_t f = 0; f < k; ++f) out[f] *= scale;
+  return 0;
+}
+
+int32_t zxlscp(scoreContext *ctx, int32_t k) {
+  zxlApWeight(ctx->pairs, ctx->pairCount, ctx->weightingKind, ctx->termWeights, &ctx->factors);
+  return zxlprj(ctx->factorOutput, k, ctx->pairs, ctx->pairCount, &ctx->factors);
+}
+
+extern "C" int32_t ufnscor(void *callRecord, double *result) {
+  auto *rec = static_cast<quv_call_record *>(callRecord);
+  *result = 0.0;
+  scoreContext *ctx = rec->context ? static_cast<scoreContext *>(rec->context) : get_or_set_anchor_ptr(ZXSCORE_ANCHOR);
+  if (!ctx) return 0;
+  rec->context = ctx;
+  const double start = wzdtime();
+  if (++ctx->callCount == 1) {
+    if (scoreSetupCommon(ctx, rec, uwuzxext, false) != 0 || zxscoreSetup(ctx, rec) != 0 ||
+        scoreSetupFinish(ctx, true) != 0)
+      return 0;
+    ctx->ready = 1;
+  } else if (!ctx->ready) {
+    return 0;
+  }
+  // The text up to its last non-blank character.
+  ctx->text = scoreArgText(rec, 1, &ctx->textLength);
+  if (ctx->text && ctx->textLength < rec->args[0].length) ctx->text[ctx->textLength] = 0;
+  const quv_call_arg *array = rec->argc >= 7 && rec->args[6].kind == QUV_ARG_ARRAY ? &rec->args[6] : nullptr;
+  ctx->factorOutput = array ? array->value : nullptr;
+  const double tParse = scoreNow(ctx);
+  if (parseScore(ctx) != 0) xpmlog(710, 877);
+  const double tProject = scoreNow(ctx);
+  ctx->timing[ST_PARSING] += tProject - tParse;
+  const int32_t k = ctx->numFactors;
+  if (k >= 1) {
+    // The array must hold k values, and the factors must have been read.
+    if (!ctx->factorOutput || array->elements < k || !ctx->factors.values || ctx->factors.columns < k ||
+        zxlscp(ctx, k) != 0)
+      xpmlog(710, 877);
+  }
+  const double tRelease = scoreNow(ctx);
+  ctx->timing[ST_DATASET] += tRelease - tProject;
+  if (ctx->pairs) releasePairs(ctx);
+  if (ctx->timingOn) {
+    ctx->timing[ST_LIST_ALLOC] += scoreNow(ctx) - tRelease;
+    ctx->timing[ST_SCORING] += wzdtime() - start;
+  }
+  return 0;
+}
+
+extern "C" int32_t uwuzxext() {
+  scoreContext *ctx = get_or_set_anchor_ptr(ZXSCORE_ANCHOR);
+  if (ctx) scoreExit(ctx, false);
+  return 0;
+}
+
+extern "C" void *uwuzxsco(int32_t request) {
+  static const char *const names[] = {"ZXSCORE"};
+  return scoreEntryAnswer(request, names, ufnscor);
+}

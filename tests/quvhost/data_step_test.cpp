@@ -1,0 +1,132 @@
+// The data step: what it runs (arrays, assignments, DO loops, DROP) and the
+// statements it refuses, with their line, before anything runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "quvhost/data_step.h"
+#include "quvhost/datasets_literal.h"
+#include "quvhost/program.h"
+#include "support/test_names.h"
+
+namespace {
+
+std::vector<quvhost::SourceStatement> statements(const std::string &text) {
+  std::vector<quvhost::SourceStatement> out;
+  size_t pos = 0;
+  int line = 1;
+  quvhost::SourceStatement st;
+  while (quvhost::next_statement(text, pos, line, st)) out.push_back(st);
+  return out;
+}
+
+TEST(DataStepParser, ReadsTheScoringCodeStatements) {
+  quvhost::DataStepProgram p;
+  std::string error;
+  int line = 0;
+  ASSERT_TRUE(quvhost::parse_data_step(
+      statements("data work.s; set work.docs;\n array t [3] _temporary_; array f [3] _f1-_f3;\n"
+                 "i = zxscore(text, \"WORK.CFG\", 'x', 3, \"LOG\", \"_COL_\", t[1]);\n"
+                 "do i = 1 to 3; f[i] = t[i]; end; drop i;"),
+      p, error, line))
+      << error;
+  EXPECT_EQ(p.output, "WORK.S");
+  EXPECT_EQ(p.input, "WORK.DOCS");
+  ASSERT_EQ(p.arrays.size(), 2u);
+  EXPECT_TRUE(p.arrays[0].temporary);
+  EXPECT_EQ(p.arrays[1].variables, (std::vector<std::string>{"_F1", "_F2", "_F3"}));
+  ASSERT_EQ(p.statements.size(), 2u);
+  EXPECT_EQ(p.statements[0].value.kind, quvhost::DsExpr::kCall);
+  EXPECT_EQ(p.statements[0].value.args.size(), 7u);
+  EXPECT_EQ(p.statements[1].kind, quvhost::DsStatement::kDo);
+  EXPECT_EQ(p.statements[1].body.size(), 1u);
+  EXPECT_EQ(p.drops, (std::vector<std::string>{"I"}));
+}
+
+struct Refused {
+  const char *name;
+  const char *text;
+  int line;
+};
+
+class DataStepRefuses : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(DataStepRefuses, WithTheLineOfTheBadStatement) {
+  quvhost::DataStepProgram p;
+  std::string error;
+  int line = 0;
+  EXPECT_FALSE(quvhost::parse_data_step(statements(GetParam().text), p, error, line));
+  EXPECT_EQ(line, GetParam().line) << error;
+  EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quvhost, DataStepRefuses,
+    ::testing::Values(Refused{"NoSet", "data a;\n x = 1;", 1},
+                      Refused{"TwoSets", "data a;\n set b;\n set c;", 3},
+                      Refused{"If", "data a; set b;\n\n if x then y = 1;", 3},
+                      Refused{"Keep", "data a; set b;\n keep x;", 2},
+                      Refused{"Operators", "data a; set b;\n x = y + 1;", 2},
+                      Refused{"DoWithoutEnd", "data a; set b;\n do i = 1 to 3;\n x = i;", 2},
+                      Refused{"EndWithoutDo", "data a; set b;\n end;", 2},
+                      Refused{"ArraySizeMismatch", "data a; set b;\n array f [3] p1-p2;", 2},
+                      Refused{"ArrayWithoutSize", "data a; set b;\n array f p1-p2;", 2},
+                      Refused{"ArrayTwice", "data a; set b; array f [1] _temporary_;\n array f [1] _temporary_;", 2},
+                      Refused{"OpenQuote", "data a; set b;\n x = f(\"abc);", 2},
+                      Refused{"UnclosedCall", "data a; set b;\n x = f(1, 2;", 2},
+                      Refused{"BadRange", "data a; set b;\n drop p3-q1;", 2},
+                      Refused{"NotAStatement", "data a; set b;\n 42;", 2}),
+    [](const ::testing::TestParamInfo<Refused> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class DataStepRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_.log.set_stderr(false);
+    session_.root = QUV_BUILD_ROOT;
+    session_.make_current();
+    work_ = std::filesystem::temp_directory_path() /
+            ("datastep" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(work_);
+    session_.librefs["WORK"] = (work_ / "work.db").string();
+    ASSERT_EQ(quvhost::make_dataset(session_, "work.a", "id num, t char(20)", {{"1", "x"}, {"2", "y"}}), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(work_); }
+  int run(const std::string &text) {
+    quvhost::ProgramRunner r(session_);
+    return r.run(text);
+  }
+  std::filesystem::path work_;
+  quvhost::Session session_;
+};
+
+TEST_F(DataStepRuns, ArraysLoopsAndDropMakeTheOutput) {
+  ASSERT_EQ(run("data work.b; set work.a; array t2 [2] _temporary_; array p [2] p1-p2;"
+                "do k = 1 to 2; t2[k] = id; p[k] = t2[k]; end; c = .; drop k; run;"),
+            0);
+  EXPECT_EQ(quvhost::dump_dataset(session_, "work.b"),
+            "ID=1 T=x P1=1 P2=1 C=.\nID=2 T=y P1=2 P2=2 C=.\n");
+}
+
+TEST_F(DataStepRuns, AMalformedStepRunsNothing) {
+  EXPECT_EQ(run("data work.b; set work.a;\n x = 1;\n if x then y = 2;\nrun;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 61));
+  EXPECT_EQ(quvhost::dump_dataset(session_, "work.b"), "<cannot open>") << "no data set was made";
+}
+
+TEST_F(DataStepRuns, AnUnknownFunctionRunsNothing) {
+  EXPECT_EQ(run("data work.b; set work.a; x = nosuchfn(t); run;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 62));
+}
+
+TEST_F(DataStepRuns, ASubscriptOutOfRangeStopsTheStep) {
+  EXPECT_EQ(run("data work.b; set work.a; array p [2] p1-p2; i = 3; p[i] = 1; run;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 64));
+}
+
+}  // namespace

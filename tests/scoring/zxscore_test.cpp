@@ -1,0 +1,238 @@
+// ZXSCORE: the projection of one document (weighting, unknown terms, k of
+// 0, the unit length) and the whole road: LEXORINE, ZXUTIL with CODE, and
+// the written code run by a data step over new texts.
+#include <cmath>
+#include <cstring>
+
+#include "scoring/score_context.h"
+#include "scoring_host.h"
+
+namespace {
+
+// Two terms (3 and 7) with rows (1, 0) and (0, 1) in a k = 2 factor matrix.
+struct TwoTermMatrix {
+  double values[4] = {1, 0, 0, 1};
+  int64_t rowKeys[7] = {-1, -1, 0, -1, -1, -1, 1};
+  factorMatrix m{};
+  double weights[2] = {0.5, 2.0};
+  TwoTermMatrix() {
+    m.rows = 2;
+    m.columns = 2;
+    m.values = values;
+    m.rowKeys = rowKeys;
+    m.rowKeyCount = 7;
+    m.slotKeyed = 1;
+  }
+};
+
+TEST(ZxscoreProjection, WorkedExampleWithinOneUlp) {
+  TwoTermMatrix t;
+  double pairs[4] = {3, 2, 7, 1};
+  zxlApWeight(pairs, 2, SW_LOG, t.weights, &t.m);
+  EXPECT_NEAR(pairs[1], 0.792481250360578, std::nextafter(0.792481250360578, 1.0) - 0.792481250360578);
+  EXPECT_EQ(pairs[3], 2.0);
+  double out[2];
+  ASSERT_EQ(zxlprj(out, 2, pairs, 2, &t.m), 0);
+  EXPECT_LE(std::fabs(out[0] - 0.36837578626836087), std::nextafter(0.36837578626836087, 1.0) - 0.36837578626836087);
+  EXPECT_LE(std::fabs(out[1] - 0.9296769762079552), std::nextafter(0.9296769762079552, 1.0) - 0.9296769762079552);
+}
+
+TEST(ZxscoreProjection, BinaryWeightingCountsAnOccurrenceOnce) {
+  TwoTermMatrix t;
+  double five[4] = {3, 5, 7, 1}, once[4] = {3, 1, 7, 1};
+  zxlApWeight(five, 2, SW_BIN, t.weights, &t.m);
+  zxlApWeight(once, 2, SW_BIN, t.weights, &t.m);
+  EXPECT_EQ(five[1], once[1]);
+  EXPECT_EQ(five[1], 0.5);
+}
+
+TEST(ZxscoreProjection, TermsWithoutARowAddNothingAndGiveAZeroVector) {
+  TwoTermMatrix t;
+  double pairs[4] = {1, 4, 9, 2};  // neither has a row
+  double out[2] = {7, 7};
+  ASSERT_EQ(zxlprj(out, 2, pairs, 2, &t.m), 0);
+  EXPECT_EQ(out[0], 0.0);
+  EXPECT_EQ(out[1], 0.0);
+}
+
+class ScoringRoad : public ScoringHost {
+ protected:
+  // ZXUTIL over WORK.OUT with k factors and CODE to a file; the code text.
+  std::string factorAndCode(int k, const std::string &extra = "") {
+    const std::string code = path("code.txt");
+    EXPECT_EQ(run("proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
+                  " weight cellwgt=log termwgt=entropy; factor type=zsvd k=" +
+                  std::to_string(k) + "; score docs normdoc; output key=work.terms doc=work.dout; " + extra +
+                  " code file='" + code + "'; run;"),
+              0);
+    return file("code.txt");
+  }
+};
+
+TEST_F(ScoringRoad, WrittenCodeScoresTextsAsZxutilProjectsThem) {
+  lexorineCollection();
+  const std::string code = factorAndCode(3);
+  ASSERT_NE(code.find("i = zxscore(text, \"WORK.CFG\", \"WORK.TERMS\", 3, \"LOG\", \"_COL_\", tempfactor[1]);"),
+            std::string::npos)
+      << code;
+  ASSERT_EQ(run("data work.scored; set work.docs;\n" + code + "run;"), 0);
+  for (int j = 1; j <= 3; ++j) {
+    const std::vector<double> scored = numbers("work.scored", "_factor" + std::to_string(j));
+    const std::vector<double> projected = numbers("work.dout", "_SVD_" + std::to_string(j));
+    ASSERT_EQ(scored.size(), 6u);
+    ASSERT_EQ(projected.size(), scored.size());
+    for (size_t d = 0; d < scored.size(); ++d)
+      EXPECT_NEAR(scored[d], projected[d], 1e-9) << "document " << d + 1 << " factor " << j;
+  }
+  EXPECT_TRUE(numbers("work.scored", "i").empty()) << "i is dropped";
+}
+
+// A projection data set made by hand: "rain" (key 3, weight 0.5, row
+// (1, 0)), "day" (key 7, weight 2, row (0, 1)) and "zebra" (key 9, no row).
+class HandProjection : public ScoringHost {
+ protected:
+  void SetUp() override {
+    ScoringHost::SetUp();
+    lexorineCollection();
+    ASSERT_EQ(quvhost::make_dataset(*session_, "work.proj", "term char(8), key num, weight num, _col_1 num, _col_2 num",
+                                    {{"rain", "3", "0.5", "1", "0"},
+                                     {"day", "7", "2", "0", "1"},
+                                     {"zebra", "9", "1", ".", "."}}),
+              0);
+  }
+  // Scores each text with the weighting and k given; the data set WORK.S.
+  int32_t score(const std::vector<std::string> &texts, const std::string &weighting, int k) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string &t : texts) rows.push_back({t});
+    EXPECT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(40)", rows), 0);
+    return run("data work.s; set work.new; array f [2] f1-f2; f[1] = -5; f[2] = -5;"
+               "rc = zxscore(text, \"work.cfg\", \"work.proj\", " + std::to_string(k) + ", \"" + weighting +
+               "\", \"_col_\", f[1]); run;");
+  }
+};
+
+TEST_F(HandProjection, WorkedExampleThroughTheDataStep) {
+  ASSERT_EQ(score({"rain rain day"}, "log", 2), 0);
+  const double f1 = numbers("work.s", "f1").at(0), f2 = numbers("work.s", "f2").at(0);
+  EXPECT_LE(std::fabs(f1 - 0.36837578626836087), std::nextafter(0.36837578626836087, 1.0) - 0.36837578626836087);
+  EXPECT_LE(std::fabs(f2 - 0.9296769762079552), std::nextafter(0.9296769762079552, 1.0) - 0.9296769762079552);
+  EXPECT_EQ(numbers("work.s", "rc").at(0), 0.0) << "the result is always 0";
+}
+
+TEST_F(HandProjection, LowerCaseBinWithBlanksActsAsBin) {
+  ASSERT_EQ(score({"rain rain rain rain rain day", "rain day"}, "bin ", 2), 0);
+  const std::vector<double> f1 = numbers("work.s", "f1");
+  ASSERT_EQ(f1.size(), 2u);
+  EXPECT_EQ(f1[0], f1[1]);
+  EXPECT_NEAR(f1[0], 0.5 / std::sqrt(0.25 + 4.0), 1e-15);
+}
+
+TEST_F(HandProjection, ZeroFactorsLeaveTheArrayAlone) {
+  ASSERT_EQ(score({"rain day"}, "log", 0), 0);
+  EXPECT_EQ(numbers("work.s", "f1").at(0), -5.0);
+  EXPECT_EQ(numbers("work.s", "f2").at(0), -5.0);
+}
+
+TEST_F(HandProjection, TermsWithoutFactorsGiveZerosAndAWarning) {
+  ASSERT_EQ(score({"zebra", "nothing known here"}, "log", 2), 0);
+  EXPECT_EQ(numbers("work.s", "f1"), (std::vector<double>{0.0, 0.0}));
+  EXPECT_EQ(numbers("work.s", "f2"), (std::vector<double>{0.0, 0.0}));
+  EXPECT_TRUE(saw(710, 876));
+}
+
+TEST_F(HandProjection, AMissingProjectionDataSetFailsTheCallsCleanly) {
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(40)", {{"rain"}, {"day"}}), 0);
+  EXPECT_EQ(run("data work.s; set work.new; array f [2] f1-f2;"
+                "rc = zxscore(text, \"work.cfg\", \"work.nosuch\", 2, \"log\", \"_col_\", f[1]); run;"),
+            0);
+  EXPECT_EQ(numbers("work.s", "rc").size(), 2u) << "every observation is written";
+  EXPECT_TRUE(exists("work.proj")) << "nothing earlier is lost";
+}
+
+TEST_F(HandProjection, AProjectionWithoutTermIsRefusedWith842_123) {
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.noterm", "key num, _col_1 num", {{"3", "1"}}), 0);
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(40)", {{"rain"}, {"day"}}), 0);
+  EXPECT_EQ(run("data work.s; set work.new; array f [1] f1;"
+                "rc = zxscore(text, \"work.cfg\", \"work.noterm\", 1, \"log\", \"_col_\", f[1]); run;"),
+            0);
+  EXPECT_TRUE(saw(842, 123));
+  const std::string *sys = session_->get_macro("SYSLEXORINE");
+  ASSERT_TRUE(sys);
+  EXPECT_NE(sys->find("term"), std::string::npos) << *sys;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HandProjection, DebugYWritesTheTimingReportOnce) {
+  ASSERT_EQ(run("data work.cfgd; set work.cfg; debug = \"Y\"; run;"), 0);
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(40)", {{"rain day"}, {"day"}}), 0);
+  ASSERT_EQ(run("data work.s; set work.new; array f [2] f1-f2;"
+                "rc = zxscore(text, \"work.cfgd\", \"work.proj\", 2, \"log\", \"_col_\", f[1]); run;"),
+            0);
+  int lines = 0;
+  for (const auto &r : session_->log.records())
+    if (r.set == 710 && r.number == 856) ++lines;
+  EXPECT_EQ(lines, 12) << "eleven labels and Exit";
+  EXPECT_TRUE(session_->log.contains("Forming Projections"));
+}
+
+TEST_F(HandProjection, WithoutDebugThereIsNoReport) {
+  ASSERT_EQ(score({"rain day"}, "log", 2), 0);
+  EXPECT_FALSE(saw(710, 856));
+}
+
+TEST(ScoringEntries, AnswerTheirNameTheirImplementationOrNothing) {
+  quvhost::Session s;
+  s.log.set_stderr(false);
+  s.make_current();
+  quv_host_attach(&s.anchor1, &s.anchor2);
+  auto *zn = static_cast<quv_fn_names *>(uwuzxsco(QUV_FN_REQUEST_NAMES));
+  auto *qn = static_cast<quv_fn_names *>(uwuqdsco(QUV_FN_REQUEST_NAMES));
+  ASSERT_TRUE(zn && qn);
+  EXPECT_EQ(zn->count, 1);
+  EXPECT_STREQ(zn->names[0], "ZXSCORE");
+  EXPECT_STREQ(qn->names[0], "QDSCORE");
+  auto *zi = static_cast<quv_fn_impl *>(uwuzxsco(QUV_FN_REQUEST_IMPL));
+  auto *qi = static_cast<quv_fn_impl *>(uwuqdsco(QUV_FN_REQUEST_IMPL));
+  ASSERT_TRUE(zi && qi);
+  EXPECT_EQ(zi->impl, &ufnscor);
+  EXPECT_EQ(qi->impl, &ufnqdsco);
+  EXPECT_EQ(uwuzxsco(3), nullptr);
+  EXPECT_EQ(uwuqdsco(0), nullptr);
+  quv_host_attach(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every 40th fortune: LEXORINE, ZXUTIL with FACTOR SPSVD K=20 and CODE
+// FILE=, the code run by a data step over the same texts, checked against
+// numpy (tests/scoring/scoring_reference.py) and ZXUTIL's own projections.
+TEST_F(ScoringRoad, FortunesScoreAsNumpyAndZxutilProject) {
+  const std::string src = QUV_SOURCE_DIR, csv = path("fortunes.csv");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " +
+                         csv + " 40")
+                            .c_str()),
+            0);
+  ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
+                "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"),
+            0);
+  const std::string code = path("code.txt");
+  ASSERT_EQ(run("proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
+                " weight cellwgt=log termwgt=entropy; factor type=spsvd k=20; score docs normdoc;"
+                " output key=work.terms doc=work.dout; code file='" + code + "'; run;"),
+            0);
+  ASSERT_EQ(run("data work.scored; set work.docs;\n" + file("code.txt") + "run;"), 0);
+  for (const char *ds : {"terms", "out", "scored", "dout"})
+    ASSERT_EQ(run(std::string("proc export data=work.") + ds + " outfile=\"" + path(std::string(ds) + ".csv") +
+                  "\"; run;"),
+              0);
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/scoring/scoring_reference.py " + dir_.string() + " 20")
+                            .c_str()),
+            0);
+}
+
+}  // namespace

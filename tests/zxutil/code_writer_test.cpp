@@ -1,0 +1,106 @@
+// The CODE statement: the lines written and where they go (log, file,
+// catalogue entry), the checks of GROUP=, and FILE= with a catalogue entry.
+#include "quvhost/datasets_literal.h"
+#include "quvhost/destinations.h"
+#include "zxutil_host.h"
+
+namespace {
+
+const char kThreeFactorCode[] =
+    "*******************************************;\n"
+    "*** Begin Scoring Code from PROC ZXUTIL ***;\n"
+    "*******************************************;\n"
+    "array tempfactor [3] _temporary_;\n"
+    "array factor [3] _factor1-_factor3;\n"
+    "i = zxscore(text, \"WORK.CFG\", \"WORK.TERMS\", 3, \"LOG\", \"_COL_\", tempfactor[1]);\n"
+    "do i = 1 to 3; factor[i] = tempfactor[i]; end;\n"
+    "drop i;\n"
+    "*******************************************;\n"
+    "**** END Scoring Code from PROC ZXUTIL ****;\n"
+    "*******************************************;\n";
+
+class CodeWriter : public ZxutilHost {
+ protected:
+  void SetUp() override {
+    ZxutilHost::SetUp();
+    ASSERT_EQ(run("proc import datafile=\"" + std::string(QUV_SOURCE_DIR) +
+                  "/examples/docs.csv\" out=work.docs dbms=csv; run;"
+                  "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text id; run;"),
+              0);
+  }
+  int32_t code(const std::string &options, const std::string &before = "") {
+    return run(before + "proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
+               " weight cellwgt=log; factor type=zsvd k=3; output key=work.terms; code " +
+               options + "; run;");
+  }
+  std::string file(const std::string &name) const {
+    std::ifstream in(dir_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(CodeWriter, WritesTheExactLinesForThreeFactorsAndRestoresMissing) {
+  const std::string path = (dir_ / "code.txt").string();
+  ASSERT_EQ(code("file='" + path + "'", "options missing='*';"), 0);
+  EXPECT_EQ(file("code.txt"), kThreeFactorCode);
+  EXPECT_TRUE(saw(678, 37));
+  EXPECT_EQ(session_->options.at("MISSING"), "*");
+  EXPECT_TRUE(session_->filerefs.empty()) << "the temporary file reference is gone";
+}
+
+TEST_F(CodeWriter, WithoutFileTheLinesGoToTheLog) {
+  ASSERT_EQ(code(""), 0);
+  EXPECT_TRUE(session_->log.contains("i = zxscore(text, \"WORK.CFG\", \"WORK.TERMS\", 3,"));
+}
+
+TEST_F(CodeWriter, ACatalogueEntryTakesTheDefaultLibraryEntryAndType) {
+  ASSERT_EQ(code("catalog=mycat"), 0);
+  EXPECT_TRUE(saw(678, 39));
+  EXPECT_EQ(quvhost::catalog_entry_text(*session_, "WORK", "MYCAT", "QUVCODE", "SOURCE"), kThreeFactorCode);
+}
+
+TEST_F(CodeWriter, XmlChangesOnlyTheCommentsAndTheType) {
+  ASSERT_EQ(code("xml catalog=mycat"), 0);
+  const std::string text = quvhost::catalog_entry_text(*session_, "WORK", "MYCAT", "QUVCODE", "XML");
+  EXPECT_EQ(text.rfind("<!--****************************************-->\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\ni = zxscore(text, \"WORK.CFG\""), std::string::npos);
+  EXPECT_NE(text.find("<!--* END Scoring Code from PROC ZXUTIL ****-->"), std::string::npos);
+}
+
+TEST_F(CodeWriter, FileWithACatalogueEntryIsRefused) {
+  EXPECT_NE(code("file=x catalog=y"), 0);
+  EXPECT_TRUE(saw(678, 21));
+  EXPECT_TRUE(saw(710, 870));
+}
+
+TEST_F(CodeWriter, ALongGroupNameUnderV6FailsTheCodeStep) {
+  // The writer answers 4; the step ends as a failed ZXUTIL step does.
+  EXPECT_EQ(code("group=abcdefgh", "options validvarname=v6;"), kRefused);
+  EXPECT_TRUE(saw(678, 31));
+  EXPECT_TRUE(saw(678, 33));
+  EXPECT_TRUE(saw(710, 870));
+}
+
+TEST_F(CodeWriter, TheTermDataSetCarriesTheLookUpTextsAndLoadings) {
+  ASSERT_EQ(code(""), 0);
+  const std::string dump = quvhost::dump_dataset(*session_, "work.terms");
+  EXPECT_NE(dump.find("TERM=rain"), std::string::npos) << dump.substr(0, 400);
+  EXPECT_NE(dump.find("_COL_3="), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CodeWriter, AKnownFormatIsTaken) {
+  ASSERT_EQ(code("format=best12. file='" + (dir_ / "a.txt").string() + "'"), 0);
+  EXPECT_FALSE(saw(678, 35));
+}
+
+TEST_F(CodeWriter, AnUnknownFormatFailsTheCodeStep) {
+  EXPECT_EQ(code("format=nosuch8. file='" + (dir_ / "b.txt").string() + "'"), kRefused);
+  EXPECT_TRUE(saw(678, 35));
+  EXPECT_TRUE(saw(710, 870));
+}
+
+}  // namespace
