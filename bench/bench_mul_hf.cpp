@@ -31,6 +31,7 @@
 #include "fst/layouts/at_l13_min.h"
 #include "fst/layouts/codes/reg_mapping.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/layouts/mul_hf_walk.h"
 
 #include "bench_wamerican.h"
 
@@ -183,6 +184,7 @@ void BM_Lookup_MulHf(benchmark::State &state) {
     }
   }
   state.counters["words_found"] = static_cast<double>(found);
+  state.counters["index_bytes"] = static_cast<double>(mul_hf_index_bytes(ours()));
   fso->freeTransX(fso, cursor);
   free_fso_surface(&fso);
 }

@@ -180,6 +180,7 @@ MUL_HF *fso_to_mul_hf(FSOBJECT *fso) {
   mul->source_type = MUL_HF_FROM_FSO;
   cp_props(mul->prop, fso->props(fso));
   mul_hf_prepare(mul);
+  mul_hf_index_labels(mul);
   return mul;
 }
 
@@ -236,6 +237,7 @@ MUL_HF *at_l13_to_mul_hf_buff(AT_L13 *aut, hf_ascii *letters, code_o *offsets, c
   mul->source_type = MUL_HF_FROM_AT_L13;
   cp_props(mul->prop, aut->prop);
   mul_hf_prepare(mul);
+  mul_hf_index_labels(mul);
   return mul;
 }
 
@@ -387,6 +389,7 @@ MUL_HF *read_mul_hf(FILE *stream) {
   if (ok) {
     mul_hf_prepare(mul);
     ok = mul_hf_walk::check(mul);
+    if (ok) mul_hf_index_labels(mul);
   }
   if (!ok) {
     codes_error("Bad MUL_HF in file.");

@@ -117,6 +117,10 @@ int32_t assert_struct_mul_hf(MUL_HF *mul);
 // in force or the pieces do not hold together.
 uint64_t mem_mul_hf(const MUL_HF *mul);
 uint64_t serialize_mul_hf(void *buffer, const MUL_HF *mul);
+// The same image written at the stream's position, its references held as
+// file positions (bytes written, mem_mul_hf's size; 0 when a piece cannot be
+// written).
+uint64_t serialize_to_file_mul_hf(FILE *stream, const MUL_HF *mul);
 MUL_HF *offset_pointers_mul_hf(const void *image, uint64_t delta, int sign);
 MUL_HF *offset_pointers_mul_hf_with_plmr(const void *image, uint64_t delta, int sign,
                                          plmr *region);

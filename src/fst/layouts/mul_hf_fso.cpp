@@ -41,15 +41,25 @@ uint32_t label_x(FSOBJECT *fso, void *cursor, uint32_t band) {
   if (band >= mul_of(fso)->nb_bands) return FSO_ABSENT;
   return static_cast<uint32_t *>(cursor)[MUL_HF_CUR_LABELS + band];
 }
-void *next_trans_let_x(FSOBJECT *fso, void *cursor, uint32_t label, uint32_t band) {
+// A band the object does not have reads as FSO_ABSENT on every transition.
+void *next_absent_band(FSOBJECT *fso, void *cursor, uint32_t label) {
   while (next_trans_x(fso, cursor) != nullptr)
-    if (label_x(fso, cursor, band) == label) return cursor;
+    if (label == FSO_ABSENT) return cursor;
   return nullptr;
 }
+void *next_trans_let_x(FSOBJECT *fso, void *cursor, uint32_t label, uint32_t band) {
+  if (band >= mul_of(fso)->nb_bands) return next_absent_band(fso, cursor, label);
+  return mul_hf_next_trans_label(mul_of(fso), static_cast<uint32_t *>(cursor), label, band) ? cursor
+                                                                                           : nullptr;
+}
 void *first_trans_let_x(FSOBJECT *fso, void *cursor, uint32_t q, uint32_t label, uint32_t band) {
-  if (first_trans_x(fso, cursor, q) == nullptr) return nullptr;
-  if (label_x(fso, cursor, band) == label) return cursor;
-  return next_trans_let_x(fso, cursor, label, band);
+  if (band >= mul_of(fso)->nb_bands) {
+    if (first_trans_x(fso, cursor, q) == nullptr) return nullptr;
+    return label == FSO_ABSENT ? cursor : next_absent_band(fso, cursor, label);
+  }
+  return mul_hf_first_trans_label(mul_of(fso), static_cast<uint32_t *>(cursor), q, label, band)
+             ? cursor
+             : nullptr;
 }
 uint32_t labels_x(FSOBJECT *fso, uint32_t *out, void *cursor) {
   const uint32_t n = mul_of(fso)->nb_bands;

@@ -60,48 +60,96 @@ uint64_t mem_mul_hf(const MUL_HF *mul) {
   return n;
 }
 
+namespace {
+// Lays the image out through the writer: in memory each piece is written at
+// its address, on a stream at the stream's position, so both forms share
+// one order. Positions are planned from the pieces' sizes first, so the
+// record and the two tables are written once with their final references.
+void emit_mul_hf(am_image_writer &out, const MUL_HF *mul) {
+  const uint32_t n = mul->nb_bands;
+  const bool alphs = layout_pass{mul}.has_alphs();
+  uint64_t at = out.cursor;
+  const uint64_t record_at = am_image_writer::plan(&at, kRecord);
+  const uint64_t props_at = am_image_writer::plan(&at, mem_props(mul->prop));
+  const uint64_t bits_at = am_image_writer::plan(&at, mem_bit_vector(mul->bits));
+  const uint64_t stype_at = am_image_writer::plan(&at, mem_code_o(mul->stype_code));
+  const uint64_t codes_at = am_image_writer::plan(&at, 8ull * n);
+  std::vector<uint64_t> code_at(n), alph_at(n, 0);
+  for (uint32_t b = 0; b < n; ++b)
+    code_at[b] = am_image_writer::plan(&at, mem_code_o(mul->label_codes[b]));
+  const uint64_t offset_at = am_image_writer::plan(&at, mem_code_o(mul->offset_code));
+  const uint64_t positions_at = am_image_writer::plan(&at, mem_reg_mapping(mul->positions));
+  const uint64_t alphs_at = alphs ? am_image_writer::plan(&at, 8ull * n) : 0;
+  for (uint32_t b = 0; alphs && b < n; ++b)
+    if (mul->alphs[b] != nullptr) alph_at[b] = am_image_writer::plan(&at, mem_alph_o(mul->alphs[b]));
+
+  unsigned char record[kRecord] = {};
+  kx_put_le32(record + 4, static_cast<uint32_t>(-1));
+  kx_put_le64(record + 8, out.address(props_at));
+  kx_put_le32(record + 20, mul->nb_states);
+  kx_put_le32(record + 24, mul->nb_trans);
+  kx_put_le32(record + 28, n);
+  kx_put_le64(record + 32, out.address(bits_at));
+  kx_put_le64(record + 40, out.address(stype_at));
+  kx_put_le64(record + 48, out.address(codes_at));
+  kx_put_le64(record + 56, out.address(offset_at));
+  kx_put_le64(record + 64, out.address(positions_at));
+  kx_put_le32(record + 72, static_cast<uint32_t>(mul->source_type));
+  if (alphs) kx_put_le64(record + 80, out.address(alphs_at));
+  if (out.cursor != record_at) out.ok = false;
+  out.bytes(record, kRecord);
+
+  // One piece through its own image writer; a piece that does not land
+  // where it was planned (a size its image does not keep) spoils the image.
+  auto piece = [&](uint64_t planned, auto in_memory, auto to_file) {
+    if (!out.ok || out.cursor != planned) {
+      out.ok = false;
+      return;
+    }
+    const uint64_t used = out.mem != nullptr ? in_memory(out.mem + out.cursor) : to_file(out.stream);
+    if (used == 0) out.ok = false;
+    out.cursor += used;
+    out.pad();
+  };
+  auto table = [&](uint64_t planned, const std::vector<uint64_t> &positions) {
+    if (out.cursor != planned) out.ok = false;
+    std::vector<uint64_t> refs(n, 0);
+    for (uint32_t b = 0; b < n; ++b)
+      if (positions[b] != 0) refs[b] = out.address(positions[b]);
+    out.quads(refs.data(), n);
+    out.pad();
+  };
+  auto code = [&](uint64_t planned, const code_o *c) {
+    piece(planned, [c](void *to) -> uint64_t { return serialize_code_o(to, c); },
+          [c](FILE *to) { return serialize_image_to_file_code_o(to, c); });
+  };
+  piece(props_at, [mul](void *to) { return serialize_props(to, mul->prop); },
+        [mul](FILE *to) { return serialize_to_file_props(to, mul->prop); });
+  piece(bits_at, [mul](void *to) { return serialize_bit_vector(to, mul->bits); },
+        [mul](FILE *to) { return serialize_to_file_bit_vector(to, mul->bits); });
+  code(stype_at, mul->stype_code);
+  table(codes_at, code_at);
+  for (uint32_t b = 0; b < n; ++b) code(code_at[b], mul->label_codes[b]);
+  code(offset_at, mul->offset_code);
+  piece(positions_at, [mul](void *to) { return serialize_reg_mapping(to, mul->positions); },
+        [mul](FILE *to) { return serialize_to_file_reg_mapping(to, mul->positions); });
+  if (!alphs) return;
+  table(alphs_at, alph_at);
+  for (uint32_t b = 0; b < n; ++b)
+    if (mul->alphs[b] != nullptr)
+      piece(alph_at[b], [&](void *to) { return serialize_alph_o(to, mul->alphs[b]); },
+            [&](FILE *to) { return serialize_to_file_alph_o(to, mul->alphs[b]); });
+}
+}  // namespace
+
 uint64_t serialize_mul_hf(void *buffer, const MUL_HF *mul) {
-  auto *base = static_cast<unsigned char *>(buffer);
-  const uint64_t total = mem_mul_hf(mul);
-  memset(base, 0, total);
-  uint64_t at = kRecord;
-  auto address = [&](uint64_t offset) { return reinterpret_cast<uintptr_t>(base + offset); };
-  auto put = [&](uint64_t size_written) { at += up8(size_written); };
-  kx_put_le32(base + 0, 0);
-  kx_put_le32(base + 4, static_cast<uint32_t>(-1));
-  kx_put_le32(base + 16, 0);
-  kx_put_le32(base + 20, mul->nb_states);
-  kx_put_le32(base + 24, mul->nb_trans);
-  kx_put_le32(base + 28, mul->nb_bands);
-  kx_put_le32(base + 72, static_cast<uint32_t>(mul->source_type));
-  kx_put_le64(base + 8, address(at));
-  put(serialize_props(base + at, mul->prop));
-  kx_put_le64(base + 32, address(at));
-  put(serialize_bit_vector(base + at, mul->bits));
-  kx_put_le64(base + 40, address(at));
-  put(serialize_code_o(base + at, mul->stype_code));
-  const uint64_t table = at;
-  kx_put_le64(base + 48, address(table));
-  put(8ull * mul->nb_bands);
-  for (uint32_t b = 0; b < mul->nb_bands; ++b) {
-    kx_put_le64(base + table + 8ull * b, address(at));
-    put(serialize_code_o(base + at, mul->label_codes[b]));
-  }
-  kx_put_le64(base + 56, address(at));
-  put(serialize_code_o(base + at, mul->offset_code));
-  kx_put_le64(base + 64, address(at));
-  put(serialize_reg_mapping(base + at, mul->positions));
-  if (layout_pass{mul}.has_alphs()) {
-    const uint64_t alphs = at;
-    kx_put_le64(base + 80, address(alphs));
-    put(8ull * mul->nb_bands);
-    for (uint32_t b = 0; b < mul->nb_bands; ++b)
-      if (mul->alphs[b] != nullptr) {
-        kx_put_le64(base + alphs + 8ull * b, address(at));
-        put(serialize_alph_o(base + at, mul->alphs[b]));
-      }
-  }
-  return at;
+  memset(buffer, 0, mem_mul_hf(mul));
+  return am_write_image(buffer, [mul](am_image_writer &out) { emit_mul_hf(out, mul); });
+}
+
+uint64_t serialize_to_file_mul_hf(FILE *stream, const MUL_HF *mul) {
+  if (stream == nullptr || mul == nullptr) return 0;
+  return am_write_image_to_file(stream, [mul](am_image_writer &out) { emit_mul_hf(out, mul); });
 }
 
 namespace {
@@ -161,6 +209,7 @@ MUL_HF *offset_pointers_mul_hf_with_plmr(const void *image, uint64_t delta, int 
     free_mul_hf(mul);
     return nullptr;
   }
+  mul_hf_index_labels(mul);
   return mul;
 }
 

@@ -16,6 +16,12 @@ enum : uint32_t { MUL_HF_CUR_SOURCE = 0, MUL_HF_CUR_DEST, MUL_HF_CUR_NEXT, MUL_H
 // state type code), so that a code word is mostly read by one look-up;
 // every builder, reader and relocation calls it. Released by free_mul_hf.
 void mul_hf_prepare(MUL_HF *mul);
+// After mul_hf_prepare, on an object built here or one that passed check():
+// indexes the labels of band 0 on the states with many transitions, so that
+// a search for a label there is a binary search. Released with the tables.
+void mul_hf_index_labels(MUL_HF *mul);
+// Bytes the label index holds (0 without one).
+uint64_t mul_hf_index_bytes(const MUL_HF *mul);
 void mul_hf_release_fast(MUL_HF *mul);
 
 uint32_t mul_hf_position(const MUL_HF *mul, uint32_t q);
@@ -25,6 +31,12 @@ int32_t mul_hf_state_type(const MUL_HF *mul, uint32_t q, uint32_t *after);
 bool mul_hf_first_trans(const MUL_HF *mul, uint32_t *cursor, uint32_t q);
 // The next transition; false past the last.
 bool mul_hf_next_trans(const MUL_HF *mul, uint32_t *cursor);
+// The first transition of q whose label on the band is the label (the
+// first in cursor order among equal ones); false when there is none.
+bool mul_hf_first_trans_label(const MUL_HF *mul, uint32_t *cursor, uint32_t q, uint32_t label,
+                              uint32_t band);
+// The same search from the transition after the cursor's.
+bool mul_hf_next_trans_label(const MUL_HF *mul, uint32_t *cursor, uint32_t label, uint32_t band);
 
 class mul_hf_walk {
  public:

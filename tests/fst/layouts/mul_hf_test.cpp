@@ -70,18 +70,25 @@ std::string walk_mul(MUL_HF *mul) {
   return text;
 }
 
-// A two-band numbering transducer on the reference layout: CHAR input,
-// INT output, with a transition back to a lower state (negative offset)
-// and types above 255.
-FSOBJECT *numbering_transducer() {
+// A two-band transducer of `states` states on the reference layout (CHAR
+// input, INT output), without transitions.
+FSOBJECT *two_band_fso(int states) {
   fst_test::install_ref_layouts();
   FSOBJECT *fso = fst_test::new_ref_fso(
       2, {get_alp_ascii_alph_o('0'), alp_int_to_alph_o(init_alp_int(FSO_ABSENT))});
-  for (int i = 0; i < 5; ++i) fso->addState(fso);
-  auto add = [&](uint32_t from, uint32_t a, uint32_t b, uint32_t to) {
-    uint32_t l[2] = {a, b};
-    fso->addTrans(fso, from, l, to);
-  };
+  for (int i = 0; i < states; ++i) fso->addState(fso);
+  return fso;
+}
+void add2(FSOBJECT *fso, uint32_t from, uint32_t a, uint32_t b, uint32_t to) {
+  uint32_t l[2] = {a, b};
+  fso->addTrans(fso, from, l, to);
+}
+
+// A two-band numbering transducer: a transition back to a lower state
+// (negative offset) and types above 255.
+FSOBJECT *numbering_transducer() {
+  FSOBJECT *fso = two_band_fso(5);
+  auto add = [&](uint32_t from, uint32_t a, uint32_t b, uint32_t to) { add2(fso, from, a, b, to); };
   add(0, 'a', 0, 1);
   add(0, 'b', 7, 2);
   add(1, 'c', 1000, 3);
@@ -434,6 +441,51 @@ TEST(MulHf, TraceWritesThePositionsToATemporaryFile) {
 }
 
 
+// The label search (firstTransLetX, then nextTransLetX) finds, on every
+// band, the transitions a plain walk finds, in the same order: on a state
+// with many transitions (searched through its label index on band 0),
+// repeated labels included, and on a state with few.
+TEST(MulHf, LabelSearchFindsWhatAWalkFinds) {
+  FSOBJECT *fso = two_band_fso(4);
+  auto add = [&](uint32_t from, uint32_t a, uint32_t b, uint32_t to) { add2(fso, from, a, b, to); };
+  const char wide[] = "qwertyuiopasdfgqwzxa";  // q, w and a twice
+  for (uint32_t i = 0; wide[i] != 0; ++i) add(0, static_cast<unsigned char>(wide[i]), i % 3, 1 + i % 3);
+  add(2, 'b', 1, 3);
+  add(2, 'b', 2, 0);
+  add(2, 'c', 1, 1);
+  fso->setStateType(fso, 3, 5);
+  FSOBJECT *packed = mul_hf_to_fsobject(fso_to_mul_hf(fso));
+  void *cursor = packed->getTransX(packed);
+  std::vector<uint32_t> labels(2);
+  size_t searches = 0;
+  for (uint32_t q = 0; q < 4; ++q)
+    for (uint32_t band = 0; band < 3; ++band)
+      for (uint32_t label : {0u, 1u, 2u, 3u, uint32_t{'a'}, uint32_t{'b'}, uint32_t{'q'},
+                             uint32_t{'w'}, uint32_t{'x'}, uint32_t{'z'}, FSO_ABSENT}) {
+        std::string walked, searched;
+        for (void *c = packed->firstTransX(packed, cursor, q); c != nullptr;
+             c = packed->nextTransX(packed, c))
+          if (packed->labelX(packed, c, band) == label) {
+            packed->labelsX(packed, labels.data(), c);
+            walked += std::to_string(labels[0]) + "," + std::to_string(labels[1]) + ">" +
+                      std::to_string(packed->arrStateX(packed, c)) + " ";
+          }
+        for (void *c = packed->firstTransLetX(packed, cursor, q, label, band); c != nullptr;
+             c = packed->nextTransLetX(packed, c, label, band)) {
+          packed->labelsX(packed, labels.data(), c);
+          searched += std::to_string(labels[0]) + "," + std::to_string(labels[1]) + ">" +
+                      std::to_string(packed->arrStateX(packed, c)) + " ";
+        }
+        EXPECT_EQ(searched, walked) << "state " << q << " band " << band << " label " << label;
+        searches += !walked.empty();
+      }
+  EXPECT_GE(searches, 13u);
+  packed->freeTransX(packed, cursor);
+  rm_fsobject(packed);
+  rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
+
 // ------------------------------------------------------------------ images
 
 // The image of a packed transducer (integer codes for types, a Huffman code
@@ -478,6 +530,82 @@ TEST(MulHfImage, MovedImageAndMappedFileWalkAsTheSource) {
   remove(path.c_str());
   rm_fsobject(packed);
   rm_fsobject(fso);
+  fst_test::uninstall_ref_layouts();
+}
+
+// The image written straight to a stream, after the FSOBJECT record image
+// (references as file positions), maps back through get_mmap_fsobject and
+// walks as the source. Its bytes are those of the image made in a buffer,
+// except that each reference holds a file position where the buffer's holds
+// an address: the two differ by the same amount everywhere. Sources: a
+// two-band transducer (Huffman and integer label codes) and an acceptor
+// given DELTA types and GAMMA offsets.
+TEST(MulHfImage, ImageWrittenToAStreamMapsBackAndMatchesTheBufferImage) {
+  fst_test::install_ref_layouts();
+  FSOBJECT *numbering = numbering_transducer();
+  AT_L13 *aut = fst_test::words_at_l13({{"ab", 5}, {"abc", 7}, {"b", 5}, {"ba", 9}});
+  const int32_t types[] = {0, 5, 7, 9, 0, 0, 5};
+  const int32_t forward[] = {1, 2, 3, 4, 5};
+  code_o *stypes = delta_to_code_o(build_delta(types, 7));
+  code_o *offsets = gamma_to_code_o(build_gamma(forward, 5));
+  ++stypes->ref_count;
+  ++offsets->ref_count;
+  struct source {
+    const char *name;
+    MUL_HF *mul;
+    std::string walk;
+  };
+  const source sources[] = {
+      {"TwoBands", fso_to_mul_hf(numbering), walk_text(numbering)},
+      {"DeltaGamma", at_l13_to_mul_hf_buff(aut, nullptr, offsets, stypes), walk_at_l13(aut)},
+  };
+  const std::string path = testing::TempDir() + "mul_hf_stream_image";
+  for (const source &s : sources) {
+    SCOPED_TRACE(s.name);
+    ASSERT_NE(s.mul, nullptr);
+    FSOBJECT *packed = mul_hf_to_fsobject(s.mul);
+    const uint64_t size = mem_mul_hf(s.mul);
+    std::vector<unsigned char> head(FSO_IMAGE_RECORD_SIZE);
+    serialize_fso_record_image(head.data(), packed, 0, FSO_IMAGE_RECORD_SIZE + size);
+    FILE *out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(head.data(), 1, head.size(), out), head.size());
+    EXPECT_EQ(serialize_to_file_mul_hf(out, s.mul), size);
+    fclose(out);
+
+    std::vector<unsigned char> built(size + 8);
+    unsigned char *at = built.data() + (8 - reinterpret_cast<uintptr_t>(built.data()) % 8) % 8;
+    ASSERT_EQ(serialize_mul_hf(at, s.mul), size);
+    FILE *in = fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<unsigned char> file = fst_test::stream_bytes(in);
+    fclose(in);
+    ASSERT_EQ(file.size(), FSO_IMAGE_RECORD_SIZE + size);
+    const uint64_t shift = reinterpret_cast<uintptr_t>(at) - FSO_IMAGE_RECORD_SIZE;
+    size_t references = 0, mismatches = 0;
+    for (uint64_t k = 0; k < size; k += 8) {
+      const unsigned char *in_file = &file[FSO_IMAGE_RECORD_SIZE + k];
+      if (memcmp(in_file, at + k, 8) == 0) continue;
+      ++references;
+      mismatches += fso_image_get64(in_file) + shift != fso_image_get64(at + k);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GE(references, 6u);  // the record's own references at least
+
+    FSOBJECT *mapped = get_mmap_fsobject(path.c_str());
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->type, static_cast<uint32_t>(FSO_TYPE_MUL_HF));
+    EXPECT_EQ(mapped->nb_states, s.mul->nb_states);
+    EXPECT_EQ(walk_text(mapped), s.walk);
+    EXPECT_EQ(walk_text(mapped), walk_text(packed));
+    rm_fsobject(mapped);
+    rm_fsobject(packed);
+  }
+  remove(path.c_str());
+  rm_code_o(offsets, 0);
+  rm_code_o(stypes, 0);
+  free_at_l13(aut);
+  rm_fsobject(numbering);
   fst_test::uninstall_ref_layouts();
 }
 

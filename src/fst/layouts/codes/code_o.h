@@ -91,6 +91,10 @@ uint32_t serialize_code_o(void *buffer, const code_o *code);
 uint64_t mem_code_o(const code_o *code);
 // Reports "Function not implemented" (level 0) and writes nothing.
 void serialize_to_file_code_o(FILE *file, const code_o *code);
+// The code's image written at the stream's position, its references held as
+// file positions (bytes written, 0 when the code has no image or writing
+// failed). What an enclosing image written to a stream uses.
+uint64_t serialize_image_to_file_code_o(FILE *file, const code_o *code);
 // A usable code rebuilt from an image; null after "ADD MESSAGE." (level 0)
 // for an unknown type code, or when the image's pointers leave the
 // relocation window in force.

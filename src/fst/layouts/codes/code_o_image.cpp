@@ -64,6 +64,13 @@ uint32_t serialize_code_o(void *buffer, const code_o *code) {
 
 void serialize_to_file_code_o(FILE *, const code_o *) { codes_error("Function not implemented"); }
 
+uint64_t serialize_image_to_file_code_o(FILE *file, const code_o *code) {
+  const code_o_kind *kind = imageable_kind(code);
+  if (kind == nullptr) return 0;
+  return am_write_image_to_file(
+      file, [code, kind](am_image_writer &out) { emit_code_o_image(out, code, *kind); });
+}
+
 code_o *offset_pointers_code_o_with_plmr(const void *image, uint64_t delta, int sign, plmr *) {
   if (image == nullptr || !am_in_relocation_window(image, CODE_O_IMAGE_RECORD)) {
     codes_error("ADD MESSAGE.");
