@@ -357,12 +357,19 @@ struct ScopedAlarm {
   struct sigaction saved;
 };
 
+// Bracketed by the fine wall clock: time() reads the coarse clock, which
+// can still show the old second just after the boundary.
 TEST(TimeTest, CurrentTimeIsTheWallClockWithAFraction) {
-  time_t before = time(nullptr);
-  double now = kx_get_current_time();
-  time_t after = time(nullptr);
-  EXPECT_GE(now, static_cast<double>(before));
-  EXPECT_LT(now, static_cast<double>(after) + 1.0);
+  auto wall = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double before = wall();
+  const double now = kx_get_current_time();
+  const double after = wall();
+  EXPECT_GE(now, before - 1e-6);
+  EXPECT_LE(now, after + 1e-6);
 }
 
 TEST(TimeTest, SleepLastsAtLeastTheTimeAsked) {
