@@ -3,6 +3,7 @@
 #include "fst/alp_ascii.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/mul_hf.h"
 #include "fst/support/ref_layout.h"
 
 namespace fst_test {
@@ -11,22 +12,50 @@ namespace {
 FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
+// MUL_HF packed from an acceptor (source layout 24) and from any object.
+FSOBJECT *mul_hf_of(MUL_HF *mul, FSOBJECT *source) {
+  rm_fsobject(source);
+  return mul_hf_to_fsobject(mul);
+}
+FSOBJECT *freeze_at_l13(FSOBJECT *fso) {
+  return mul_hf_of(at_l13_to_mul_hf(static_cast<AT_L13 *>(fso->fso_object)), fso);
+}
+FSOBJECT *freeze_fso(FSOBJECT *fso) { return mul_hf_of(fso_to_mul_hf(fso), fso); }
+
 }  // namespace
 
 std::vector<layout_kind> layout_kinds() {
   return {{"AT_L13", make_at_l13}, {"Reference", make_ref}};
 }
 
-FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
-                   std::initializer_list<uint32_t> finals) {
+std::vector<layout_kind> read_only_kinds() {
+  return {{"MUL_HF", make_at_l13, freeze_at_l13}, {"MUL_HF_Generic", make_ref, freeze_fso}};
+}
+
+namespace {
+FSOBJECT *built(const layout_kind &kind, const std::string &triples,
+                const std::vector<std::pair<uint32_t, int32_t>> &types) {
   FSOBJECT *fso = kind.make();
   if (fso->nb_states == 0) fso->addState(fso);
   add_char_transitions(fso, triples);
-  for (uint32_t s : finals) {
+  for (const auto &[s, type] : types) {
     while (fso->nb_states <= s) fso->addState(fso);
-    fso->setStateType(fso, s, 5);
+    fso->setStateType(fso, s, type);
   }
-  return fso;
+  return kind.freeze != nullptr ? kind.freeze(fso) : fso;
+}
+}  // namespace
+
+FSOBJECT *typed_fso(const layout_kind &kind, const std::string &triples,
+                    std::initializer_list<std::pair<uint32_t, int32_t>> types) {
+  return built(kind, triples, types);
+}
+
+FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
+                   std::initializer_list<uint32_t> finals) {
+  std::vector<std::pair<uint32_t, int32_t>> types;
+  for (uint32_t s : finals) types.emplace_back(s, 5);
+  return built(kind, triples, types);
 }
 
 std::string triples_of(FSOBJECT *fso) {

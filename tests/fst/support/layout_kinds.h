@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,10 +16,20 @@ namespace fst_test {
 struct layout_kind {
   const char *name;
   FSOBJECT *(*make)();  // a new empty one-band CHAR object
+  // Read-only kinds: make() gives the editable object a case is built in
+  // and freeze turns it into one of the kind (releasing it); null elsewhere.
+  FSOBJECT *(*freeze)(FSOBJECT *) = nullptr;
   friend std::ostream &operator<<(std::ostream &out, const layout_kind &k) { return out << k.name; }
 };
 
 std::vector<layout_kind> layout_kinds();
+// The read-only kinds, for the suites whose operations only read their
+// operands (instantiated beside layout_kinds() as "ReadOnly").
+std::vector<layout_kind> read_only_kinds();
+inline bool read_only(const layout_kind &kind) { return kind.freeze != nullptr; }
+// For a case that changes its operand in place.
+#define SKIP_IF_READ_ONLY(kind) \
+  if (fst_test::read_only(kind)) GTEST_SKIP() << "the case changes its operand in place"
 
 inline std::string layout_kind_name(const ::testing::TestParamInfo<layout_kind> &info) {
   return info.param.name;
@@ -28,6 +39,9 @@ inline std::string layout_kind_name(const ::testing::TestParamInfo<layout_kind> 
 // with the listed states final (type 5).
 FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
                    std::initializer_list<uint32_t> finals = {});
+// The same with the listed states given the listed types.
+FSOBJECT *typed_fso(const layout_kind &kind, const std::string &triples,
+                    std::initializer_list<std::pair<uint32_t, int32_t>> types);
 
 // The transitions in cursor order as "from letter to" triples, states in
 // number order.
