@@ -6,6 +6,7 @@
 #include "fst/layouts/codes/alpha0.h"
 #include "fst/layouts/codes/bit_vector.h"
 #include "fst/layouts/codes/code_o.h"
+#include "fst/layouts/codes/elias_codes.h"
 #include "fst/layouts/codes/hf_ascii.h"
 #include "fst/layouts/codes/reg_mapping.h"
 #include "fst/layouts/codes/reg_mapping_read.h"
@@ -20,6 +21,12 @@ struct mul_hf_fast {
   // first bit alone (1 bit, else width + 1), so a search for a label never
   // decodes the offsets of the transitions it passes.
   const alpha0 *offset_alpha0 = nullptr;
+  // The offset code when it is GAMMA or DELTA: its words are measured in
+  // the window (sign bit, unary prefix, binary part) without decoding.
+  int32_t offset_elias = 0;      // CODE_O_GAMMA, CODE_O_DELTA or 0
+  uint32_t offset_sign_bits = 0;  // 1 when each word starts with a sign bit
+  uint32_t offset_zero_shift = 0;
+  bool offset_all_negative = false;  // one sign, and that one negative
   // Label index of the states with many transitions, band 0, all of whose
   // labels are bytes. A bit a state says whether it is indexed, and the
   // indexed states before each 64-state word are counted, so the rank k of
@@ -56,6 +63,22 @@ void mul_hf_prepare(MUL_HF *mul) {
   }
   if (mul->offset_code != nullptr && mul->offset_code->type_code == CODE_O_ALPHA0)
     fast->offset_alpha0 = static_cast<const alpha0 *>(mul->offset_code->inner);
+  if (mul->offset_code != nullptr && mul->offset_code->inner != nullptr &&
+      (mul->offset_code->type_code == CODE_O_GAMMA || mul->offset_code->type_code == CODE_O_DELTA)) {
+    fast->offset_elias = mul->offset_code->type_code;
+    const void *inner = mul->offset_code->inner;
+    unsigned char zero_shift = 0, one_sign = 0, sign = 0;
+    if (fast->offset_elias == CODE_O_GAMMA) {
+      const auto *g = static_cast<const gamma_code *>(inner);
+      zero_shift = g->zero_shift, one_sign = g->one_sign, sign = g->sign;
+    } else {
+      const auto *d = static_cast<const delta_code *>(inner);
+      zero_shift = d->zero_shift, one_sign = d->one_sign, sign = d->sign;
+    }
+    fast->offset_sign_bits = one_sign ? 0 : 1;
+    fast->offset_zero_shift = zero_shift;
+    fast->offset_all_negative = one_sign && sign == 0;
+  }
   mul->fast = fast;
 }
 
@@ -101,26 +124,25 @@ inline bool table_word(const mul_hf_fast *fast, uint32_t which, const bit_vector
   return true;
 }
 
-// An ALPHA0 offset word read in place (the code's own decoder does the
-// same bit by bit); false near the end of the storage.
+// The value of the ALPHA0 word at the top of w (width at most 32), as the
+// code's own decoder reads it bit by bit.
+inline int32_t alpha0_value(const alpha0 *a, uint64_t w) {
+  if (w >> 63) return a->most_frequent;
+  const auto width = static_cast<uint32_t>(a->width);
+  w <<= 1;
+  if (width == 0) return 0;
+  if (a->positive) return static_cast<int32_t>(w >> (64 - width));
+  const auto m = width == 1 ? 0u : static_cast<uint32_t>((w << 1) >> (65 - width));
+  return static_cast<int32_t>(w >> 63 ? 0u - m : m);
+}
+
+// An ALPHA0 offset word read in place; false near the end of the storage.
 inline bool alpha0_word(const alpha0 *a, const bit_vector *bv, uint32_t at, int32_t *value,
                         int32_t *bits) {
   uint64_t w = 0;
-  const auto width = static_cast<uint32_t>(a->width);
-  if (width > 32 || !window_at(bv, at, &w)) return false;
-  if (w >> 63) {
-    *bits = 1;
-    *value = a->most_frequent;
-    return true;
-  }
-  *bits = a->width + 1;
-  w <<= 1;
-  if (a->positive || width == 0) {
-    *value = width == 0 ? 0 : static_cast<int32_t>(w >> (64 - width));
-    return true;
-  }
-  const auto m = width == 1 ? 0u : static_cast<uint32_t>((w << 1) >> (65 - width));
-  *value = static_cast<int32_t>(w >> 63 ? 0u - m : m);
+  if (static_cast<uint32_t>(a->width) > 32 || !window_at(bv, at, &w)) return false;
+  *bits = w >> 63 ? 1 : a->width + 1;
+  *value = alpha0_value(a, w);
   return true;
 }
 
@@ -213,6 +235,48 @@ bool open_state(const MUL_HF *mul, uint32_t *cursor, uint32_t q) {
   return true;
 }
 
+// Bits of the offset word at the top of w, of which `valid` bits are
+// known; 0 when the word is not measured here (the offset code is not
+// ALPHA0, GAMMA or DELTA, or the word reaches past the valid bits).
+inline uint32_t offset_word_bits(const mul_hf_fast *fast, uint64_t w, uint32_t valid) {
+  uint32_t bits = 0;
+  if (fast->offset_alpha0 != nullptr) {
+    bits = w >> 63 ? 1 : static_cast<uint32_t>(fast->offset_alpha0->width) + 1;
+  } else if (fast->offset_elias != 0) {
+    const uint32_t s = fast->offset_sign_bits;
+    const uint64_t v = w << s;
+    const auto k = static_cast<uint32_t>(std::countl_one(v)) + 1;  // the unary part with its 0
+    if (k > 28) return 0;
+    if (fast->offset_elias == CODE_O_GAMMA) {
+      bits = s + 2 * k - 1;
+    } else {
+      // The gamma word of the binary length f, then f - 1 bits.
+      const uint32_t f = (1u << (k - 1)) + (k == 1 ? 0u : static_cast<uint32_t>((v << k) >> (65 - k)));
+      if (f > 32) return 0;
+      bits = s + 2 * k - 1 + f - 1;
+    }
+  }
+  return bits <= valid ? bits : 0;
+}
+
+// The value of the offset word at the top of w, once offset_word_bits has
+// measured it (the code's own decoders answer the same).
+inline int32_t offset_word_value(const mul_hf_fast *fast, uint64_t w) {
+  if (fast->offset_alpha0 != nullptr) return alpha0_value(fast->offset_alpha0, w);
+  const uint32_t s = fast->offset_sign_bits;
+  const bool negative = s != 0 ? (w >> 63) != 0 : fast->offset_all_negative;
+  const uint64_t v = w << s;
+  const auto k = static_cast<uint32_t>(std::countl_one(v)) + 1;
+  uint32_t m = (1u << (k - 1)) + (k == 1 ? 0u : static_cast<uint32_t>((v << k) >> (65 - k)));
+  if (fast->offset_elias == CODE_O_DELTA) {
+    const uint64_t rest = v << (2 * k - 1);  // the f - 1 low bits of the magnitude
+    const uint32_t f = m;
+    m = (1u << (f - 1)) + (f == 1 ? 0u : static_cast<uint32_t>(rest >> (65 - f)));
+  }
+  const uint32_t magnitude = m - fast->offset_zero_shift;
+  return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
 // A search is most likely followed by one from the destination: its entry
 // in the position map is fetched meanwhile.
 inline void prefetch_state(const MUL_HF *mul, uint32_t q) {
@@ -230,13 +294,13 @@ bool scan_for_label(const MUL_HF *mul, uint32_t *cursor, uint32_t label, uint32_
   const uint32_t end = cursor[MUL_HF_CUR_END];
   const mul_hf_fast *fast = mul->fast;
   if (band == 0 && mul->nb_bands == 1 && fast != nullptr && fast->codes[0] != nullptr &&
-      fast->offset_alpha0 != nullptr && fast->offset_alpha0->width < 32) {
+      (fast->offset_alpha0 != nullptr ? fast->offset_alpha0->width < 32 : fast->offset_elias != 0)) {
     // The common case in one 64-bit window a transition: the letter by the
-    // prefix table, the offset passed over by its first bit. A long letter
-    // word or the end of the storage leaves the rest to the loop below.
+    // prefix table, the offset passed over by its length alone. A long
+    // letter word, an offset word past the window or the end of the
+    // storage leaves the rest to the loop below.
     const std::vector<uint16_t> &table = fast->tables[0];
     const uint32_t shift = 64 - fast->width[0];
-    const uint32_t long_offset = static_cast<uint32_t>(fast->offset_alpha0->width) + 1;
     uint64_t w = 0;
     while (at < end && window_at(mul->bits, at, &w)) {
       const uint16_t entry = table[w >> shift];
@@ -245,11 +309,11 @@ bool scan_for_label(const MUL_HF *mul, uint32_t *cursor, uint32_t label, uint32_
       if (static_cast<uint64_t>(at) + length > end) return false;
       const uint32_t after = at + length;
       if (after >= end) return false;
-      const uint32_t skip = (w << length) >> 63 ? 1 : long_offset;
+      const uint32_t skip = offset_word_bits(fast, w << length, 57 - length);
+      if (skip == 0) break;
       if (static_cast<uint64_t>(after) + skip > end) return false;
       if ((entry & 0xFFu) == label) {
-        int32_t offset = 0, bits = 0;
-        if (!alpha0_word(fast->offset_alpha0, mul->bits, after, &offset, &bits)) break;
+        const int32_t offset = offset_word_value(fast, w << length);
         const uint32_t dest = cursor[MUL_HF_CUR_SOURCE] + static_cast<uint32_t>(offset);
         if (dest >= mul->nb_states) return false;
         prefetch_state(mul, dest);

@@ -508,11 +508,13 @@ void expect_searches_match_walks(FSOBJECT *fso) {
 }
 
 // A packed acceptor large enough to be read a 64-bit word at a time, with
-// offsets of both signs in an ALPHA0 code (passed over by their first bit
-// while searching), letters so skewed that some code words are longer than
-// the prefix table, repeated letters, and wide states (label index): a
-// search finds what a walk finds, and the walk what the acceptor holds.
-TEST(MulHf, AcceptorSearchesOverLongAndShortWordsFindWhatAWalkFinds) {
+// letters so skewed that some code words are longer than the prefix table,
+// repeated letters and wide states (label index); its offsets either way
+// (with zeros), all forward or all backward, in an ALPHA0, GAMMA or DELTA
+// code or the one the compression picks (offsets passed over by their
+// length while searching): a search finds what a walk finds, and the walk
+// what the acceptor holds.
+AT_L13 *skewed_acceptor(uint32_t (*destination)(uint32_t q, uint32_t random)) {
   AT_L13 *aut = init_at_l13(400);
   for (uint32_t q = 0; q < 400; ++q) add_state_atl13(aut);
   uint32_t seed = 12345;
@@ -523,36 +525,51 @@ TEST(MulHf, AcceptorSearchesOverLongAndShortWordsFindWhatAWalkFinds) {
   for (uint32_t k = 0, a = 1, b = 1; k < 14; ++k, b += a, a = b - a)
     letters.insert(letters.end(), a, k < 10 ? 'a' + k : 240 + k);
   for (size_t i = letters.size() - 1; i > 0; --i) std::swap(letters[i], letters[next() % (i + 1)]);
-  size_t used = 0;
-  std::vector<int32_t> offsets;
-  for (uint32_t q = 0; q < 400; ++q) {
-    aut->state[q].type = q % 7 == 0 ? 5 : 0;
-    const uint32_t fan = q % 37 == 0 ? 20 : next() % 5;
-    for (uint32_t t = 0; t < fan; ++t) {
-      const uint32_t letter = letters[used++ % letters.size()];
-      const uint32_t to = next() % 400;
-      add_tr_atl13_ordered(aut, q, letter, to);
-      if (t == 3) add_tr_atl13_ordered(aut, q, letter, (to + 1) % 400);  // a repeated letter
+  for (uint32_t q = 0; q < 400; ++q) aut->state[q].type = q % 7 == 0 ? 5 : 0;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    // The first letters go 20 a state to every 37th state, the others
+    // anywhere but state 0 (so that every state has a lower one).
+    const uint32_t q = i < 220 ? static_cast<uint32_t>(37 * (i / 20) + 1) : 1 + next() % 399;
+    add_tr_atl13_ordered(aut, q, letters[i], destination(q, next()));
+    if (i % 50 == 3) add_tr_atl13_ordered(aut, q, letters[i], destination(q, next()));  // a repeated letter
+  }
+  return aut;
+}
+
+TEST(MulHf, AcceptorSearchesOverLongAndShortWordsFindWhatAWalkFinds) {
+  struct Rule {
+    const char *name;
+    uint32_t (*destination)(uint32_t q, uint32_t random);
+  };
+  for (const Rule &rule :
+       {Rule{"either way", [](uint32_t, uint32_t r) { return r % 400; }},
+        Rule{"forward", [](uint32_t q, uint32_t r) { return q + r % (400 - q); }},
+        Rule{"backward", [](uint32_t q, uint32_t r) { return r % q; }}}) {
+    AT_L13 *aut = skewed_acceptor(rule.destination);
+    std::vector<int32_t> offsets;
+    for (uint32_t q = 0; q < 400; ++q)
+      for (uint32_t c = aut->state[q].first; c != 0; c = cell_at_l13_of(aut, c)->next)
+        offsets.push_back(static_cast<int32_t>(cel_d_13(cell_at_l13_of(aut, c)->value) - q));
+    const auto n = static_cast<uint32_t>(offsets.size());
+    std::vector<code_o *> codes = {alpha0_to_code_o(build_code_nb_alpha0(offsets.data(), n)),
+                                   gamma_to_code_o(build_gamma(offsets.data(), n)),
+                                   delta_to_code_o(build_delta(offsets.data(), n)), nullptr};
+    for (code_o *given : codes) {
+      if (given != nullptr) ++given->ref_count;  // ours
+      MUL_HF *mul = at_l13_to_mul_hf_buff(aut, nullptr, given, nullptr);
+      ASSERT_NE(mul, nullptr) << rule.name;
+      const hf_ascii *letters = static_cast<const hf_ascii *>(mul->label_codes[0]->inner);
+      EXPECT_GT(letters->L, 11u);
+      EXPECT_GT(mul->bits->byte_size, 1000u);
+      EXPECT_EQ(walk_mul(mul), walk_at_l13(aut)) << rule.name;
+      FSOBJECT *fso = mul_hf_to_fsobject(mul);
+      SCOPED_TRACE(std::string(rule.name) + ", offset code " + std::to_string(mul->offset_code->type_code));
+      expect_searches_match_walks(fso);
+      rm_fsobject(fso);
+      if (given != nullptr) rm_code_o(given, 0);
     }
+    free_at_l13(aut);
   }
-  for (uint32_t q = 0; q < 400; ++q)
-    for (uint32_t c = aut->state[q].first; c != 0; c = cell_at_l13_of(aut, c)->next)
-      offsets.push_back(static_cast<int32_t>(cel_d_13(cell_at_l13_of(aut, c)->value) - q));
-  code_o *alpha = alpha0_to_code_o(build_code_nb_alpha0(offsets.data(), static_cast<uint32_t>(offsets.size())));
-  alpha->ref_count = 1;
-  for (code_o *given : {alpha, static_cast<code_o *>(nullptr)}) {
-    MUL_HF *mul = at_l13_to_mul_hf_buff(aut, nullptr, given, nullptr);
-    ASSERT_NE(mul, nullptr);
-    const hf_ascii *letters = static_cast<const hf_ascii *>(mul->label_codes[0]->inner);
-    EXPECT_GT(letters->L, 11u);
-    EXPECT_GT(mul->bits->byte_size, 1000u);
-    EXPECT_EQ(walk_mul(mul), walk_at_l13(aut));
-    FSOBJECT *fso = mul_hf_to_fsobject(mul);
-    expect_searches_match_walks(fso);
-    rm_fsobject(fso);
-  }
-  rm_code_o(alpha, 0);
-  free_at_l13(aut);
 }
 
 // ------------------------------------------------------------------ images
