@@ -31,13 +31,14 @@ struct mul_hf_fast {
   // labels are bytes. A bit a state says whether it is indexed, and the
   // indexed states before each 64-state word are counted, so the rank k of
   // an indexed state is a count of bits. State k has 256 label bits (the
-  // labels it has) and a run in `positions` from runs[k]: for each of its
-  // labels in increasing order, the position of the first transition
-  // bearing it. A search there is a bit test and a count of bits.
+  // labels it has, words 4k to 4k + 3) and a run in `positions`: for each
+  // of its labels in increasing order, the position of the first
+  // transition bearing it; runs[4k + w] is where the labels of word w
+  // start. A search there is a bit test and a count of bits.
   std::vector<uint64_t> indexed_marks;
   std::vector<uint32_t> marks_before;  // indexed states before each word of marks
   std::vector<uint64_t> label_bits;    // 4 words an indexed state
-  std::vector<uint32_t> runs;          // one start an indexed state
+  std::vector<uint32_t> runs;          // 4 starts an indexed state: one a word of its label bits
   std::vector<uint32_t> positions;
 };
 
@@ -342,6 +343,15 @@ bool scan_for_label(const MUL_HF *mul, uint32_t *cursor, uint32_t label, uint32_
   return false;
 }
 
+// Set bits of x, in place (a call to the run-time library where the target
+// has no population count instruction).
+inline size_t count_bits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 // The position of the first transition of q labelled `label` on band 0
 // from q's index: 1 with *position set, 0 when q has none with that label,
 // -1 when q has no index.
@@ -350,15 +360,12 @@ int indexed_position(const MUL_HF *mul, uint32_t q, uint32_t label, uint32_t *po
   if (fast == nullptr || fast->runs.empty() || (q >> 6) >= fast->indexed_marks.size()) return -1;
   const uint64_t marks = fast->indexed_marks[q >> 6];
   if ((marks >> (q & 63) & 1) == 0) return -1;
-  const size_t k = fast->marks_before[q >> 6] +
-                   static_cast<size_t>(std::popcount(marks & ((uint64_t{1} << (q & 63)) - 1)));
+  const size_t k = fast->marks_before[q >> 6] + count_bits(marks & ((uint64_t{1} << (q & 63)) - 1));
   if (label > 255) return 0;
-  const uint64_t *bits = &fast->label_bits[4 * k];
-  const uint32_t word = label >> 6;
-  if ((bits[word] >> (label & 63) & 1) == 0) return 0;
-  size_t r = static_cast<size_t>(std::popcount(bits[word] & ((uint64_t{1} << (label & 63)) - 1)));
-  for (uint32_t w = 0; w < word; ++w) r += static_cast<size_t>(std::popcount(bits[w]));
-  *position = fast->positions[fast->runs[k] + r];
+  const size_t word = 4 * k + (label >> 6);
+  const uint64_t bits = fast->label_bits[word];
+  if ((bits >> (label & 63) & 1) == 0) return 0;
+  *position = fast->positions[fast->runs[word] + count_bits(bits & ((uint64_t{1} << (label & 63)) - 1))];
   return 1;
 }
 
@@ -386,14 +393,18 @@ void build_label_index(MUL_HF *mul) {
     // Stable: of equal labels the first in cursor order stays first.
     std::stable_sort(state.begin(), state.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    fast->runs.push_back(static_cast<uint32_t>(fast->positions.size()));
-    fast->label_bits.resize(fast->label_bits.size() + 4, 0);
-    uint64_t *bits = &fast->label_bits[fast->label_bits.size() - 4];
+    const size_t first = fast->label_bits.size();
+    fast->label_bits.resize(first + 4, 0);
+    const auto start = static_cast<uint32_t>(fast->positions.size());
     for (size_t i = 0; i < state.size(); ++i)
       if (i == 0 || state[i].first != state[i - 1].first) {
         fast->positions.push_back(state[i].second);
-        bits[state[i].first >> 6] |= uint64_t{1} << (state[i].first & 63);
+        fast->label_bits[first + (state[i].first >> 6)] |= uint64_t{1} << (state[i].first & 63);
       }
+    for (uint32_t w = 0, before = start; w < 4; ++w) {
+      fast->runs.push_back(before);
+      before += static_cast<uint32_t>(count_bits(fast->label_bits[first + w]));
+    }
     fast->indexed_marks[q >> 6] |= uint64_t{1} << (q & 63);
     ++indexed;
   }
