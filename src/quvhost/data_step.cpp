@@ -399,7 +399,7 @@ class Runner {
   bool resolve_functions(const DsExpr &e);
   bool resolve_all(const std::vector<DsStatement> &body);
   void bind(DsExpr &e);
-  void bind_all(std::vector<DsStatement> &body);
+  bool bind_all(std::vector<DsStatement> &body);
   bool element(const DsExpr &e, size_t *slot);
   double value(const DsExpr &e);
   double call(const DsExpr &e);
@@ -503,13 +503,20 @@ void Runner::bind(DsExpr &e) {
   for (DsExpr &a : e.args) bind(a);
 }
 
-void Runner::bind_all(std::vector<DsStatement> &body) {
+bool Runner::bind_all(std::vector<DsStatement> &body) {
   for (DsStatement &st : body) {
     bind(st.target);
     bind(st.value);
     bind(st.to);
-    bind_all(st.body);
+    // A loop counts in a number: a character variable of IN cannot hold it.
+    if (st.kind == DsStatement::kDo && vars_[static_cast<size_t>(st.target.ref)].type != QUV_VAR_NUMERIC) {
+      const std::string why = "the DO loop variable " + st.target.text + " is a character variable";
+      s_.log.message(175, 61, st.line, why.c_str());
+      return false;
+    }
+    if (!bind_all(st.body)) return false;
   }
+  return true;
 }
 
 bool Runner::element(const DsExpr &e, size_t *slot) {
@@ -709,7 +716,10 @@ int32_t Runner::run() {
     r->close(in, QUV_DS_CLOSE_KEEP);
     return QUV_RC_FAILURE;
   }
-  bind_all(p_.statements);
+  if (!bind_all(p_.statements)) {
+    r->close(in, QUV_DS_CLOSE_KEEP);
+    return QUV_RC_FAILURE;
+  }
   // The output: every variable not dropped.
   quv_dataset *out = nullptr;
   if (upper(p_.output) != "_NULL_") {

@@ -124,6 +124,13 @@ TEST_F(DataStepRuns, AnUnknownFunctionRunsNothing) {
   EXPECT_TRUE(session_.log.saw(175, 62));
 }
 
+TEST_F(DataStepRuns, ACharacterLoopVariableRunsNothing) {
+  // T is character in work.a; counting in it once overwrote ID instead.
+  EXPECT_EQ(run("data work.b; set work.a; do t = 1 to 2; x = 1; end; run;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 61));
+  EXPECT_EQ(quvhost::dump_dataset(session_, "work.b"), "<cannot open>");
+}
+
 TEST_F(DataStepRuns, ASubscriptOutOfRangeStopsTheStep) {
   EXPECT_EQ(run("data work.b; set work.a; array p [2] p1-p2; i = 3; p[i] = 1; run;"), 1);
   EXPECT_TRUE(session_.log.saw(175, 64));
