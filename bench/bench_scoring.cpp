@@ -7,9 +7,7 @@
 // Untimed set-up: the documents (tests/zxutil/fortunes_subset.py, repeated
 // and cut to 100,000), LEXORINE with CONFIG=, ZXUTIL with FACTOR SPSVD
 // K=100, SCORE DOCS NORMDOC and CODE FILE=, and the CSV files the peer
-// reads. (Without SCORE, ZXUTIL's term data set carries no loadings after
-// SPSVD, and every term of every document would be a 710/876 with nothing
-// to project.) The timed data
+// reads, as the tests' road runs them. The timed data
 // steps run in the host program quv as a child process (wall time, start
 // and end included); the peer (bench/scoring_peer.py, Debian's
 // python3-sklearn) is timed around transform and projection alone.
