@@ -15,6 +15,7 @@
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_lt113.h"
 
 namespace {
 
@@ -52,6 +53,17 @@ FSOBJECT *to_mul_hf(FSOBJECT *in) {
   return out;
 }
 
+// The byte-packed transducer, from a TR_L143 whose outputs are bytes.
+FSOBJECT *to_tr_lt113(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_TR_L143) {
+    fputs("ERROR: tr_lt113 is made from a TR_L143 transducer\n", stderr);
+    return nullptr;
+  }
+  TR_LT113 *tr = tr_l143_2_tr_lt113(static_cast<TR_L143 *>(in->fso_object));
+  FSOBJECT *out = tr_lt113_to_fsobject(tr);
+  if (out == nullptr && tr != nullptr) rm_tr_lt113(tr, 0);
+  return out;
+}
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -61,6 +73,7 @@ const layout_conversion kConversions[] = {
     {"at_dir_13", to_at_dir_13},
     {"tr_d143", to_tr_d143},
     {"mul_hf", to_mul_hf},
+    {"tr_lt113", to_tr_lt113},
 };
 
 int usage() {
