@@ -16,6 +16,7 @@
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ FSOBJECT *to_mul_hf(FSOBJECT *in) {
   return out;
 }
 
-// The byte-packed transducer, from a TR_L143 whose outputs are bytes.
+// The byte-packed transducers, from a TR_L143 whose outputs are bytes.
 FSOBJECT *to_tr_lt113(FSOBJECT *in) {
   if (in->type != FSO_TYPE_TR_L143) {
     fputs("ERROR: tr_lt113 is made from a TR_L143 transducer\n", stderr);
@@ -64,6 +65,17 @@ FSOBJECT *to_tr_lt113(FSOBJECT *in) {
   if (out == nullptr && tr != nullptr) rm_tr_lt113(tr, 0);
   return out;
 }
+FSOBJECT *to_tr_lt114(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_TR_L143) {
+    fputs("ERROR: tr_lt114 is made from a TR_L143 transducer\n", stderr);
+    return nullptr;
+  }
+  TR_LT114 *tr = tr_l143_to_tr_lt114(static_cast<TR_L143 *>(in->fso_object));
+  FSOBJECT *out = tr_lt114_to_fsobject(tr);
+  if (out == nullptr && tr != nullptr) rm_tr_lt114(tr, 0);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -74,6 +86,7 @@ const layout_conversion kConversions[] = {
     {"tr_d143", to_tr_d143},
     {"mul_hf", to_mul_hf},
     {"tr_lt113", to_tr_lt113},
+    {"tr_lt114", to_tr_lt114},
 };
 
 int usage() {

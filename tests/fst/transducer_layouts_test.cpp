@@ -18,6 +18,7 @@
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_fso.h"
 #include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 #include "fst/support/test_util.h"
 #include "fst/support/tr_samples.h"
 #include "fst/transduce_fso.h"
@@ -37,6 +38,7 @@ FSOBJECT *as_tr_l143(TR_L143 *src) {
   return fso;
 }
 FSOBJECT *as_tr_lt113(TR_L143 *src) { return tr_lt113_to_fsobject(tr_l143_2_tr_lt113(src)); }
+FSOBJECT *as_tr_lt114(TR_L143 *src) { return tr_lt114_to_fsobject(tr_l143_to_tr_lt114(src)); }
 
 class TransducerLayouts : public ::testing::TestWithParam<transducer_kind> {
  protected:
@@ -126,5 +128,6 @@ TEST_P(TransducerLayouts, RoundTripThroughTheGenericReader) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TransducerLayouts,
                          ::testing::Values(transducer_kind{"TR_L143", as_tr_l143},
-                                           transducer_kind{"TR_LT113", as_tr_lt113}),
+                                           transducer_kind{"TR_LT113", as_tr_lt113},
+                                           transducer_kind{"TR_LT114", as_tr_lt114}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -7,6 +7,7 @@
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
 #include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 
 namespace {
@@ -31,5 +32,7 @@ const fso_layout_row fso_layout_table[] = {
      offset_pointersFSO_tr_d143_with_plmr, 0},
     {FSO_TYPE_TR_LT113, "TR_LT113", init_fso_tr_lt113, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_tr_lt113_with_plmr, 0},
+    {FSO_TYPE_TR_LT114, "TR_LT114", init_fso_tr_lt114, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_tr_lt114_with_plmr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

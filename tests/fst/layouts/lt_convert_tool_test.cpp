@@ -31,6 +31,9 @@ class LtConvertTool : public ::testing::Test {
     ASSERT_NE(mkdtemp(d), nullptr);
     dir = d;
     save("tr.fso", tr_l143_to_fsobject(fst_test::tr_l143_of("0a:x1 0b:y1 1c:z2", {2})));
+    TR_L143 *zero = fst_test::tr_l143_of("0a:x1", {1});
+    add_tr_trl143_ordered(zero, 1, 0, 'q', 1);
+    save("byte0.fso", tr_l143_to_fsobject(zero));
     save("words.fso", at_l13_to_fsobject(fst_test::words_at_l13({{"a", 5}, {"ab", 6}, {"b", 7}})));
   }
   void TearDown() override { EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0); }
@@ -67,12 +70,12 @@ std::string transduced(FSOBJECT *fso, const char *text) {
 }  // namespace
 
 TEST_F(LtConvertTool, TransducersAnswerAsTheirSource) {
-  for (const char *layout : {"tr_lt113"}) {
+  for (const char *layout : {"tr_lt113", "tr_lt114"}) {
     ASSERT_EQ(run(std::string("convert --layout ") + layout + " " + path("tr.fso") + " " + path("c.fso")), 0)
         << layout << err();
     FSOBJECT *fso = load_fsobject(path("c.fso").c_str());
     ASSERT_NE(fso, nullptr) << layout;
-    EXPECT_EQ(fso->type, FSO_TYPE_TR_LT113);
+    EXPECT_EQ(fso->type, std::string(layout) == "tr_lt113" ? FSO_TYPE_TR_LT113 : FSO_TYPE_TR_LT114);
     EXPECT_EQ(transduced(fso, "bc"), "yz\n") << layout;
     EXPECT_EQ(transduced(fso, "b"), "") << layout;
     rm_fsobject(fso);
@@ -80,8 +83,14 @@ TEST_F(LtConvertTool, TransducersAnswerAsTheirSource) {
 }
 
 TEST_F(LtConvertTool, WrongSourcesEndWithStatusOne) {
-  for (const char *layout : {"tr_lt113"}) {
+  for (const char *layout : {"tr_lt113", "tr_lt114"}) {
     EXPECT_EQ(run(std::string("convert --layout ") + layout + " " + path("words.fso") + " " + path("c.fso")), 1);
     EXPECT_NE(err().find(std::string(layout) + " is made from a TR_L143 transducer"), std::string::npos) << err();
   }
+}
+
+TEST_F(LtConvertTool, InputByteZeroIsRefusedByTrLt114) {
+  EXPECT_EQ(run("convert --layout tr_lt114 " + path("byte0.fso") + " " + path("c.fso")), 1);
+  EXPECT_NE(err().find("TR_LT114 cannot hold a transition reading byte 0 (state 1)"), std::string::npos) << err();
+  EXPECT_EQ(run("convert --layout tr_lt113 " + path("byte0.fso") + " " + path("c.fso")), 0) << err();
 }
