@@ -12,6 +12,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_lt12.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
@@ -76,6 +77,19 @@ FSOBJECT *to_tr_lt114(FSOBJECT *in) {
   return out;
 }
 
+// The weighted list acceptor, from an AT_L13 of at most 65,536 states
+// (state types as values).
+FSOBJECT *to_at_lt12(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_AT_L13) {
+    fputs("ERROR: at_lt12 is made from an AT_L13 acceptor\n", stderr);
+    return nullptr;
+  }
+  AT_LT12 *aut = at_l13_to_at_lt12(static_cast<AT_L13 *>(in->fso_object));
+  FSOBJECT *out = at_lt12_to_fsobject(aut);
+  if (out == nullptr && aut != nullptr) rm_at_lt12(aut, 0);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -87,6 +101,7 @@ const layout_conversion kConversions[] = {
     {"mul_hf", to_mul_hf},
     {"tr_lt113", to_tr_lt113},
     {"tr_lt114", to_tr_lt114},
+    {"at_lt12", to_at_lt12},
 };
 
 int usage() {

@@ -14,6 +14,7 @@
 #include "foundation/d_string.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/isin_fso.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/tr_l143.h"
@@ -93,4 +94,20 @@ TEST_F(LtConvertTool, InputByteZeroIsRefusedByTrLt114) {
   EXPECT_EQ(run("convert --layout tr_lt114 " + path("byte0.fso") + " " + path("c.fso")), 1);
   EXPECT_NE(err().find("TR_LT114 cannot hold a transition reading byte 0 (state 1)"), std::string::npos) << err();
   EXPECT_EQ(run("convert --layout tr_lt113 " + path("byte0.fso") + " " + path("c.fso")), 0) << err();
+}
+
+TEST_F(LtConvertTool, AcceptorKeepsItsWordsAndTypes) {
+  ASSERT_EQ(run("convert --layout at_lt12 " + path("words.fso") + " " + path("c.fso")), 0) << err();
+  FSOBJECT *fso = load_fsobject(path("c.fso").c_str());
+  ASSERT_NE(fso, nullptr);
+  EXPECT_EQ(fso->type, FSO_TYPE_AT_LT12);
+  ASSERT_EQ(run("paths " + path("c.fso")), 0) << err();
+  std::ifstream in(path("out"));
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "a\nab\nb\n");
+  EXPECT_EQ(isin_asword_det_fso(fso, "ab"), 6u);
+  rm_fsobject(fso);
+  EXPECT_EQ(run("convert --layout at_lt12 " + path("tr.fso") + " " + path("c.fso")), 1);
+  EXPECT_NE(err().find("at_lt12 is made from an AT_L13 acceptor"), std::string::npos) << err();
 }

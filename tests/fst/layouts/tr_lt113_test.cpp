@@ -20,6 +20,7 @@
 #include "fst/layouts/tr_l143.h"
 #include "fst/props.h"
 #include "fst/support/dir_samples.h"
+#include "fst/support/layout_files.h"
 #include "fst/support/tr_samples.h"
 #include "support/recording_hook.h"
 
@@ -47,24 +48,8 @@ std::vector<std::string> apply(const TR_LT113 *tr, const char *text, int32_t mod
   return got;
 }
 
-std::vector<unsigned char> file_bytes(const TR_LT113 *tr) {
-  FILE *f = tmpfile();
-  write_tr_lt113(f, tr);
-  std::vector<unsigned char> b(static_cast<size_t>(ftell(f)));
-  rewind(f);
-  EXPECT_EQ(fread(b.data(), 1, b.size(), f), b.size());
-  fclose(f);
-  return b;
-}
-
-TR_LT113 *read_bytes(const std::vector<unsigned char> &b) {
-  FILE *f = tmpfile();
-  fwrite(b.data(), 1, b.size(), f);
-  rewind(f);
-  TR_LT113 *tr = read_tr_lt113(f);
-  fclose(f);
-  return tr;
-}
+std::vector<unsigned char> file_bytes(const TR_LT113 *x) { return fst_test::written_bytes(x, write_tr_lt113); }
+TR_LT113 *read_bytes(const std::vector<unsigned char> &b) { return fst_test::read_from_bytes(b, read_tr_lt113); }
 
 }  // namespace
 

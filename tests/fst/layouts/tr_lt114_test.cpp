@@ -17,6 +17,7 @@
 #include "fst/layouts/tr_l143.h"
 #include "fst/transduce_fso.h"
 #include "fst/support/dir_samples.h"
+#include "fst/support/layout_files.h"
 #include "fst/support/tr_samples.h"
 #include "support/recording_hook.h"
 
@@ -31,24 +32,8 @@ TR_LT114 *tables(const std::string &spec, std::initializer_list<uint32_t> finals
   return x;
 }
 
-std::vector<unsigned char> file_bytes(const TR_LT114 *x) {
-  FILE *f = tmpfile();
-  write_tr_lt114(f, x);
-  std::vector<unsigned char> b(static_cast<size_t>(ftell(f)));
-  rewind(f);
-  EXPECT_EQ(fread(b.data(), 1, b.size(), f), b.size());
-  fclose(f);
-  return b;
-}
-
-TR_LT114 *read_bytes(const std::vector<unsigned char> &b) {
-  FILE *f = tmpfile();
-  fwrite(b.data(), 1, b.size(), f);
-  rewind(f);
-  TR_LT114 *x = read_tr_lt114(f);
-  fclose(f);
-  return x;
-}
+std::vector<unsigned char> file_bytes(const TR_LT114 *x) { return fst_test::written_bytes(x, write_tr_lt114); }
+TR_LT114 *read_bytes(const std::vector<unsigned char> &b) { return fst_test::read_from_bytes(b, read_tr_lt114); }
 
 }  // namespace
 
