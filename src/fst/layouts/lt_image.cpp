@@ -40,6 +40,9 @@ bool lt_relocate_image(uint64_t props_ref, const uint64_t *refs, const lt_image_
   for (int k = 0; k < n; ++k)
     parts[k] = offset_pointer_checked(am_pointer(refs[k]), delta, sign,
                                       extents[k].count * extents[k].width, &ok);
+  // Word arrays are read in place: they must lie on a word boundary.
+  for (int k = 0; k < n; ++k)
+    if (extents[k].width == 4 && reinterpret_cast<uintptr_t>(parts[k]) % 4 != 0) ok = 0;
   if (!ok || props_head == nullptr) return false;
   props *p = offset_pointers_props_with_plmr(props_head, delta, sign, region);
   if (p == nullptr) return false;

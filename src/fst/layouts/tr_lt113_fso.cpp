@@ -29,15 +29,19 @@ void *put(void *c, uint32_t handle) {
 
 bool has_state(const TR_LT113 *tr, uint32_t s) { return s < tr->size; }
 // The handle of the state's first transition, 0 when none.
+// The handle of the transition at `at`, 0 at a list's end. A transition
+// needs its 5 bytes and an end byte after them inside the array, so a
+// caller that names an offset which starts no state never reads past it.
+uint32_t handle_at(const TR_LT113 *tr, uint64_t at) {
+  if (at + 5 >= tr->size || tr->array[at] == END_TRANSI_TR_LT113) return 0;
+  return static_cast<uint32_t>(at) + 1;
+}
 uint32_t first_handle(const TR_LT113 *tr, uint32_t s) {
   if (!has_state(tr, s)) return 0;
-  uint32_t at = first_tr_lt113(tr, s);
-  return tr->array[at] == END_TRANSI_TR_LT113 ? 0 : at + 1;
+  return handle_at(tr, tr->array[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
 }
 uint32_t next_handle(const TR_LT113 *tr, uint32_t h) {
-  if (h == 0) return 0;
-  uint32_t at = h - 1 + 5;
-  return tr->array[at] == END_TRANSI_TR_LT113 ? 0 : at + 1;
+  return h == 0 ? 0 : handle_at(tr, uint64_t{h} - 1 + 5);
 }
 uint32_t label_of(const TR_LT113 *tr, uint32_t h, uint32_t band) {
   return band < 2 ? tr->array[h - 1 + band] : 0;

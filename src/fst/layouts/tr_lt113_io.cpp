@@ -5,6 +5,7 @@
 #include "foundation/binio.h"
 #include "foundation/hooks.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/dir_table.h"
 #include "fst/layouts/tr_lt113.h"
 #include "fst/props.h"
 #include "fst/stream_words.h"
@@ -45,17 +46,7 @@ TR_LT113 *read_tr_lt113(FILE *stream) {
   uint32_t size = 0;
   if (p->dim != 2 || !fst_get_u32(stream, &tr->nb_states) || !fst_get_u32(stream, &size))
     return bad_body(tr);
-  // The array is read in pieces so that a size the stream does not hold
-  // costs no more than the bytes that are there.
-  uint32_t got = 0;
-  while (got < size) {
-    uint32_t piece = size - got < (1u << 20) ? size - got : (1u << 20);
-    auto *grown = static_cast<uint8_t *>(kx_realloc(tr->array, static_cast<uint64_t>(got) + piece));
-    if (grown == nullptr) return bad_body(tr);
-    tr->array = grown;
-    if (fread(tr->array + got, 1, piece, stream) != piece) return bad_body(tr);
-    got += piece;
-  }
+  if (!dir_read_check(stream, size, &tr->array)) return bad_body(tr);
   tr->size = size;
   if (!tr_lt113_array_sound(tr->array, tr->size, tr->nb_states, &tr->nb_trans)) return bad_body(tr);
   return tr;

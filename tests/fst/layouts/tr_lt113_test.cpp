@@ -296,16 +296,35 @@ TEST(TrLt113Image, MappedImageAnswersAndRefusesChanges) {
   rm_fsobject(fso);
 }
 
-TEST(TrLt113Image, DamagedMappedArrayIsRefused) {
+struct image_damage {
+  const char *name;
+  // Byte position in the image (negative: from its end) and what is done
+  // there: -1 zeroes the 8-byte word, -2 adds 2 to it, else the byte is set.
+  int64_t at;
+  int value;
+  friend std::ostream &operator<<(std::ostream &out, const image_damage &d) { return out << d.name; }
+};
+
+class TrLt113ImageDamage : public ::testing::TestWithParam<image_damage> {};
+
+TEST_P(TrLt113ImageDamage, MappingIsRefused) {
   TR_LT113 *tr = packed("0a:x1 0b:y1", {1});
   FSOBJECT *fso = tr_lt113_to_fsobject(tr);
   uint64_t n = fso->memFSO(fso);
   std::vector<uint64_t> buffer(n / 8 + 1);
   fso->serializeFSO(fso, buffer.data());
   rm_fsobject(fso);
-  // The array is the image's last piece (13 bytes padded to 16): its end
-  // byte becomes a letter.
-  reinterpret_cast<unsigned char *>(buffer.data())[n - 4] = 'q';
+  auto *bytes = reinterpret_cast<unsigned char *>(buffer.data());
+  const image_damage &d = GetParam();
+  uint64_t at = d.at < 0 ? n + d.at : static_cast<uint64_t>(d.at);
+  uint64_t word;
+  memcpy(&word, bytes + at, 8);
+  if (d.value == -1) word = 0;
+  if (d.value == -2) word += 2;
+  if (d.value < 0)
+    memcpy(bytes + at, &word, 8);
+  else
+    bytes[at] = static_cast<unsigned char>(d.value);
   char path[] = "/tmp/tr_lt113_XXXXXX";
   int fd = mkstemp(path);
   ASSERT_EQ(write(fd, buffer.data(), n), static_cast<ssize_t>(n));
@@ -313,6 +332,28 @@ TEST(TrLt113Image, DamagedMappedArrayIsRefused) {
   RecordingHooks hooks;
   EXPECT_EQ(get_mmap_fsobject(path), nullptr);
   unlink(path);
+}
+
+// The record image (544 bytes), the layout's 40, then the props image,
+// whose per-band arrays are named at its bytes 32 to 63; the array is the
+// image's last piece (13 bytes padded to 16).
+INSTANTIATE_TEST_SUITE_P(
+    Images, TrLt113ImageDamage,
+    ::testing::Values(image_damage{"ArrayListNotEnded", -4, 'q'},
+                      image_damage{"PropsEpsilonArrayMissing", 544 + 40 + 48, -1},
+                      image_damage{"PropsEpsilonArrayOffAWord", 544 + 40 + 48, -2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TrLt113Fso, OffsetsThatStartNoStateReadNothingPastTheArray) {
+  FSOBJECT *fso = tr_lt113_to_fsobject(packed("0a:x1 0b:y1", {1}));  // 13 bytes
+  void *c = fso->getTransX(fso);
+  // Offset 9 lies inside the second transition: no 5 bytes and an end
+  // byte follow it inside the array.
+  EXPECT_EQ(fso->firstTransX(fso, c, 9), nullptr);
+  EXPECT_EQ(fso->firstTransX(fso, c, 13), nullptr);
+  EXPECT_EQ(fso->stateType(fso, 13), 0);
+  fso->freeTransX(fso, c);
+  rm_fsobject(fso);
 }
 
 TEST(TrLt113Inter, InputBandMeetsTheAcceptor) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -185,4 +186,26 @@ TEST(TrLt114Fso, UpcasingWamericanGivesTrOfEveryLine) {
   EXPECT_EQ(wrong, 0u);
   free_d_string(out);
   rm_fsobject(fso);
+}
+
+TEST(TrLt114Image, TablesOffAWordAreRefusedWhenMapped) {
+  FSOBJECT *fso = tr_lt114_to_fsobject(tables("0a:x1 0b:y1", {1}));
+  uint64_t n = fso->memFSO(fso);
+  std::vector<uint64_t> buffer(n / 8 + 1);
+  fso->serializeFSO(fso, buffer.data());
+  rm_fsobject(fso);
+  // The record image (544 bytes), then the layout's: the position of the
+  // state types at its byte 24.
+  auto *bytes = reinterpret_cast<unsigned char *>(buffer.data());
+  uint64_t types;
+  memcpy(&types, bytes + 544 + 24, 8);
+  types += 2;
+  memcpy(bytes + 544 + 24, &types, 8);
+  char path[] = "/tmp/tr_lt114_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_EQ(write(fd, buffer.data(), n), static_cast<ssize_t>(n));
+  close(fd);
+  RecordingHooks hooks;
+  EXPECT_EQ(get_mmap_fsobject(path), nullptr);
+  unlink(path);
 }
