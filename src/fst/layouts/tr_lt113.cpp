@@ -112,6 +112,7 @@ TR_LT113 *pack(const TR_L143 *src) {
   }
   tr->nb_states = src->nb_states;
   tr->nb_trans = src->nb_trans;
+  tr->inputs_sorted = tr_lt113_inputs_sorted(tr->array, tr->size);
   return tr;
 }
 
@@ -167,6 +168,19 @@ bool tr_lt113_array_sound(const uint8_t *array, uint32_t size, uint32_t nb_state
   }
   *nb_trans = static_cast<uint32_t>(trans);
   return true;
+}
+
+uint8_t tr_lt113_inputs_sorted(const uint8_t *array, uint32_t size) {
+  uint32_t at = 0;
+  while (at < size) {
+    if (array[at] == IS_TERMINAL_TR_LT113) ++at;
+    for (uint32_t previous = 0; array[at] != END_TRANSI_TR_LT113; at += 5) {
+      if (array[at] < previous) return 0;
+      previous = array[at];
+    }
+    ++at;
+  }
+  return 1;
 }
 
 void display_state_tr_lt113(FILE *stream, const TR_LT113 *tr, uint32_t offset) {

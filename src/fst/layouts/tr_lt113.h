@@ -32,6 +32,11 @@ struct TR_LT113 {
   uint8_t *array;
   uint32_t size;       // bytes of the array
   plmr *region;        // where a relocated record was taken from, or null
+  // Every state's transitions in non-decreasing order of input byte, as the
+  // conversion lays them out: the application stops a state's scan past
+  // the byte it reads. Found when the array is made, read or checked; not
+  // stored in files or images.
+  uint8_t inputs_sorted;
 };
 
 // The 3-byte destination of the transition at byte offset `at`.
@@ -74,6 +79,10 @@ TR_LT113 *read_tr_lt113(FILE *stream);
 // state start; the transitions counted go to *nb_trans.
 bool tr_lt113_array_sound(const uint8_t *array, uint32_t size, uint32_t nb_states,
                           uint32_t *nb_trans);
+
+// 1 when every state's transitions of a sound array come in non-decreasing
+// order of input byte.
+uint8_t tr_lt113_inputs_sorted(const uint8_t *array, uint32_t size);
 
 // "Transducer of type TR_L113\n", the props, the counts, then a line per
 // state ("[offset,5]:" or "[offset,0]:", "-in,out->dest," per transition).

@@ -51,6 +51,7 @@ struct walk {
   const char *text;
   uint32_t e;          // epsilon label, 100000000 when none
   int read_band;       // 0 in mode 1, 1 in mode 2
+  bool sorted = false;  // mode 1 over inputs in non-decreasing order
   uint32_t nb_next = 0;
   uint32_t max_eps = 0;  // epsilon steps in a row before a path stops
 
@@ -106,14 +107,18 @@ struct walk {
         p.accepted = 1;
       }
       // Epsilon reads may still lead to a terminal state.
-      for (; a[at] != END_TRANSI_TR_LT113; at += 5)
-        if (a[at + read_band] == e) branch(from, p.out, at);
+      if (e < 256)
+        for (; a[at] != END_TRANSI_TR_LT113 && !(sorted && a[at] > e); at += 5)
+          if (a[at + read_band] == e) branch(from, p.out, at);
       return;
     }
+    // Reading sorted input bytes, nothing past the larger of c and e matches.
+    const uint32_t last = e < 256 && e > c ? e : c;
     bool taken = false;
     p.active = 0;
     for (; a[at] != END_TRANSI_TR_LT113; at += 5) {
       uint32_t read = a[at + read_band];
+      if (sorted && read > last) break;
       if (read != c && read != e) continue;
       if (!taken) {
         taken = true;
@@ -133,6 +138,7 @@ uint32_t apply_tr_lt113_buff(char **outputs, const char *text, const TR_LT113 *t
   if ((mode != 1 && mode != 2) || tr->size == 0) return 0;
   walk g{tr, work, text, tr->prop->epsilon[0], mode == 1 ? 0 : 1};
   g.max_eps = tr->nb_states;
+  g.sorted = mode == 1 && tr->inputs_sorted;
   for (uint32_t k = 0; k < work->nb_paths; ++k) work->path[k].active = work->path[k].accepted = 0;
   apply_path_tr_lt113 &start = work->path[0];
   start.state = start.pos = start.out_len = start.eps_run = 0;

@@ -84,6 +84,8 @@ TR_LT113 *offset_pointers_tr_lt113_with_plmr(const void *image, uint64_t delta, 
   tr->array = const_cast<uint8_t *>(static_cast<const uint8_t *>(array));
   tr->size = size;
   tr->region = region;
+  // Only an image that was walked is known to be sound enough to check.
+  if (am_relocation_window_open()) tr->inputs_sorted = tr_lt113_inputs_sorted(tr->array, size);
   return tr;
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +177,36 @@ TEST(TrLt113Apply, EpsilonCycleEndsAfterABoundedRun) {
   EXPECT_EQ(apply(tr, "", 1), (std::vector<std::string>{"", "z"}));
   EXPECT_EQ(apply(tr, "##", 1), (std::vector<std::string>{"", "z"}));  // input epsilons are skipped
   rm_tr_lt113(tr, 0);
+}
+
+TEST(TrLt113Apply, ScanStoppedPastTheByteAnswersAsTheWholeScan) {
+  // Sorted inputs let mode 1 stop a state's scan past the byte it reads
+  // (and past the epsilon byte); the answers are those of the whole scan.
+  TR_L143 *src = tr_l143_of("0#:z1 0a:x1 0a:y1 0c:q0 1b:w0 1#:v0", {0, 1});
+  src->prop->epsilon[0] = '#';
+  TR_LT113 *tr = tr_l143_2_tr_lt113(src);
+  free_tr_l143(src);
+  ASSERT_EQ(tr->inputs_sorted, 1);
+  for (const char *text : {"", "a", "ab", "abc", "cab", "b", "ca#b"}) {
+    tr->inputs_sorted = 1;
+    std::vector<std::string> sorted = apply(tr, text, 1);
+    tr->inputs_sorted = 0;
+    EXPECT_EQ(sorted, apply(tr, text, 1)) << text;
+  }
+  // An array read from a file is checked for its order.
+  std::vector<unsigned char> b = file_bytes(tr);
+  rm_tr_lt113(tr, 0);
+  TR_LT113 *back = read_bytes(b);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->inputs_sorted, 1);
+  rm_tr_lt113(back, 0);
+  // The array's last 34 bytes: state 0 (the mark, #z ax ay cq, the end),
+  // then state 1 (12 bytes). Its first two transitions swapped: a before #.
+  std::swap_ranges(b.end() - 33, b.end() - 28, b.end() - 28);
+  back = read_bytes(b);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->inputs_sorted, 0);
+  rm_tr_lt113(back, 0);
 }
 
 TEST(TrLt113Apply, UpcasingWamericanGivesTrOfEveryLine) {
