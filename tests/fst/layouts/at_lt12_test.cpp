@@ -302,3 +302,22 @@ TEST(AtLt12Files, SaveAndLoadCheckTheHeader) {
   unlink(path);
   rm_at_lt12(aut, 0);
 }
+
+TEST(AtLt12Display, TitleThenTheGenericDisplay) {
+  AT_LT12 *aut = lt12(2, "0a1", {1});
+  ++aut->ref_count;  // the test's own holding
+  FILE *f = tmpfile();
+  display_at_lt12(f, aut);
+  std::string text(static_cast<size_t>(ftell(f)), 0);
+  rewind(f);
+  ASSERT_EQ(fread(text.data(), 1, text.size(), f), text.size());
+  fclose(f);
+  EXPECT_EQ(text.rfind("Automaton of type AT_LT12.\n", 0), 0u);
+  EXPECT_GT(text.size(), std::string("Automaton of type AT_LT12.\n").size());
+  EXPECT_EQ(aut->ref_count, 1);  // the wrapper's holding is given back
+  RecordingHooks hooks;
+  EXPECT_EQ(assert_struct_at_lt12(aut), 1);
+  EXPECT_EQ(hooks.count(), 0u);
+  aut->ref_count = 0;
+  rm_at_lt12(aut, 0);
+}

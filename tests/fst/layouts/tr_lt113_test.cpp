@@ -403,3 +403,18 @@ TEST(TrLt113Inter, InputBandMeetsTheAcceptor) {
   free_at_l13(aut);
   rm_tr_lt113(tr, 0);
 }
+
+TEST(TrLt113Display, HeaderCountsAndOneLinePerState) {
+  TR_LT113 *tr = packed("0a:x1 0b:y1", {1});
+  FILE *f = tmpfile();
+  display_tr_lt113(f, tr);
+  std::string text(static_cast<size_t>(ftell(f)), 0);
+  rewind(f);
+  ASSERT_EQ(fread(text.data(), 1, text.size(), f), text.size());
+  fclose(f);
+  EXPECT_EQ(text.rfind("Transducer of type TR_L113\n--- PROPERTIES-----------.\n", 0), 0u);
+  EXPECT_NE(text.find("Nb of states\t:\t2\nSize of transitions\t:\t13\n[0,0]:-a,x->11,-b,y->11,\n[11,5]:\n"),
+            std::string::npos)
+      << text;
+  rm_tr_lt113(tr, 0);
+}
