@@ -18,6 +18,7 @@ struct plmr;      // foundation/plmr.h
 struct TR_L143;   // fst/layouts/tr_l143.h
 struct AT_L13;    // fst/layouts/at_l13.h
 struct FSOBJECT;  // fst/fsobject.h
+struct slp;       // foundation/slp.h
 
 constexpr uint8_t IS_TERMINAL_TR_LT113 = 255;
 constexpr uint8_t END_TRANSI_TR_LT113 = 254;
@@ -133,7 +134,12 @@ int32_t apply_tr_lt113_to_file(FILE *out, FILE *in, const TR_LT113 *tr, int32_t 
 // Intersection of the input band with an acceptor into R (emptied): pairs
 // (acceptor state, transducer offset) numbered in order of creation are R's
 // states, pair 0 = (0, 0). 1 when a terminal pair was met, else 0.
+// 0 also when memory failed (R then holds part of the product).
 int32_t inter_apply_tr_lt113_at_l13_tr_l143(TR_L143 *result, const TR_LT113 *tr, const AT_L13 *acceptor);
+// The same with the caller's pair table, which must be empty and is left
+// holding the pairs (pair j is R's state j).
+int32_t inter_apply_tr_lt113_at_l13_tr_l143_B(TR_L143 *result, const TR_LT113 *tr,
+                                             const AT_L13 *acceptor, slp *pairs);
 
 // ---------------------------------------------------------------------------
 // Memory image: a 40-byte record image (0 reference count, 4 owner tag,

@@ -2,10 +2,10 @@
 // intersected on its input band with an AT_L13 acceptor.
 #include <cstring>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/hooks.h"
+#include "foundation/slp.h"
 #include "foundation/binio.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/tr_l143.h"
@@ -179,44 +179,55 @@ int32_t apply_tr_lt113_to_file(FILE *out, FILE *in, const TR_LT113 *tr, int32_t 
   return 1;
 }
 
-int32_t inter_apply_tr_lt113_at_l13_tr_l143(TR_L143 *result, const TR_LT113 *tr,
-                                           const AT_L13 *acceptor) {
-  if (PUP_FAILED(result != NULL) || PUP_FAILED(tr != NULL) || PUP_FAILED(acceptor != NULL)) return 0;
+int32_t inter_apply_tr_lt113_at_l13_tr_l143_B(TR_L143 *result, const TR_LT113 *tr,
+                                             const AT_L13 *acceptor, slp *pairs) {
+  if (PUP_FAILED(result != NULL) || PUP_FAILED(tr != NULL) || PUP_FAILED(acceptor != NULL) ||
+      PUP_FAILED(pairs != NULL) || PUP_FAILED(pairs->nb_pairs == 0))
+    return 0;
   clear_tr_l143(result);
   if (tr->size == 0 || acceptor->nb_states == 0) return 0;
-  std::unordered_map<uint64_t, uint32_t> number;
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  // A pair's id is its state in R: new pairs add states in their order.
+  bool failed = false;
   auto pair_of = [&](uint32_t s, uint32_t o) -> uint32_t {
-    uint64_t key = static_cast<uint64_t>(s) << 32 | o;
-    auto it = number.find(key);
-    if (it != number.end()) return it->second;
-    uint32_t j = static_cast<uint32_t>(pairs.size());
-    number.emplace(key, j);
-    pairs.emplace_back(s, o);
-    add_state_tr_l143(result);
-    return j;
+    uint32_t before = pairs->nb_pairs;
+    uint32_t id = in_add_slp(pairs, s, o);
+    if (id == 100000000u || (id == before && add_state_tr_l143(result) == 0)) failed = true;
+    return id;
   };
   pair_of(0, 0);
   const uint32_t e = tr->prop->epsilon[0];
   const uint8_t *a = tr->array;
   int32_t answer = 0;
-  for (uint32_t j = 0; j < pairs.size(); ++j) {
-    auto [s, o] = pairs[j];
+  for (uint32_t j = 0; j < pairs->nb_pairs && !failed; ++j) {
+    uint32_t s = 0, o = 0;
+    get_pair_slp(&s, &o, j, pairs);
     if (acceptor->state[s].type != 0 && a[o] == IS_TERMINAL_TR_LT113) {
       result->state[j].type = TR_L143_FINAL;
       answer = 1;
     }
-    for (uint32_t n = acceptor->state[s].first; n != 0; n = cell_at_l13_of(acceptor, n)->next) {
+    for (uint32_t n = acceptor->state[s].first; n != 0 && !failed; n = cell_at_l13_of(acceptor, n)->next) {
       uint32_t v = cell_at_l13_of(acceptor, n)->value;
-      for (uint32_t at = first_tr_lt113(tr, o); a[at] != END_TRANSI_TR_LT113; at += 5)
+      for (uint32_t at = first_tr_lt113(tr, o); a[at] != END_TRANSI_TR_LT113 && !failed; at += 5)
         if (a[at] == cel_g_13(v)) {
           uint32_t d = pair_of(cel_d_13(v), cel_d_tr_lt113(a, at));
-          add_tr_trl143_ordered(result, j, a[at], a[at + 1], d);
+          if (!failed) add_tr_trl143_ordered(result, j, a[at], a[at + 1], d);
         }
     }
     if (e < 256)
-      for (uint32_t at = first_tr_lt113(tr, o); a[at] != END_TRANSI_TR_LT113; at += 5)
-        if (a[at] == e) add_tr_trl143_ordered(result, j, e, a[at + 1], pair_of(s, cel_d_tr_lt113(a, at)));
+      for (uint32_t at = first_tr_lt113(tr, o); a[at] != END_TRANSI_TR_LT113 && !failed; at += 5)
+        if (a[at] == e) {
+          uint32_t d = pair_of(s, cel_d_tr_lt113(a, at));
+          if (!failed) add_tr_trl143_ordered(result, j, e, a[at + 1], d);
+        }
   }
+  return failed ? 0 : answer;
+}
+
+int32_t inter_apply_tr_lt113_at_l13_tr_l143(TR_L143 *result, const TR_LT113 *tr,
+                                           const AT_L13 *acceptor) {
+  slp *pairs = init_slp(tr != nullptr && tr->nb_states > 0 ? tr->nb_states : 1);
+  if (pairs == nullptr) return 0;
+  int32_t answer = inter_apply_tr_lt113_at_l13_tr_l143_B(result, tr, acceptor, pairs);
+  free_slp(pairs);
   return answer;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/images.h"
+#include "foundation/slp.h"
 #include "fst/fso_image.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -399,6 +400,35 @@ TEST(TrLt113Inter, InputBandMeetsTheAcceptor) {
   EXPECT_EQ(r->nb_trans, 2u);
   EXPECT_NE(r->state[2].type, 0);
   EXPECT_EQ(r->state[0].first->output, static_cast<uint32_t>('x'));
+  // With the caller's pair table, left holding pair j = R's state j.
+  slp *pairs = init_slp(4);
+  EXPECT_EQ(inter_apply_tr_lt113_at_l13_tr_l143_B(r, tr, aut, pairs), 1);
+  EXPECT_EQ(pairs->nb_pairs, 3u);
+  uint32_t s = 0, o = 0;
+  get_pair_slp(&s, &o, 2, pairs);
+  EXPECT_EQ(s, 2u);
+  EXPECT_EQ(o, 0u);
+  free_slp(pairs);
+  free_tr_l143(r);
+  free_at_l13(aut);
+  rm_tr_lt113(tr, 0);
+}
+
+TEST(TrLt113Inter, EpsilonInputsKeepTheAcceptorState) {
+  TR_L143 *src = tr_l143_of("0#:z1 1a:x1", {1});
+  src->prop->epsilon[0] = '#';
+  TR_LT113 *tr = tr_l143_2_tr_lt113(src);
+  free_tr_l143(src);
+  AT_L13 *aut = init_at_l13(4);
+  add_state_atl13(aut);
+  add_path_tree_atl13(aut, 0, "a", 5);
+  TR_L143 *r = init_tr_l143(4);
+  EXPECT_EQ(inter_apply_tr_lt113_at_l13_tr_l143(r, tr, aut), 1);
+  // (0, 0) -#:z-> (0, 1) -a:x-> (1, 1), terminal.
+  EXPECT_EQ(r->nb_states, 3u);
+  EXPECT_EQ(r->nb_trans, 2u);
+  EXPECT_EQ(cel_g1_l143(r->state[0].first), static_cast<uint32_t>('#'));
+  EXPECT_NE(r->state[2].type, 0);
   free_tr_l143(r);
   free_at_l13(aut);
   rm_tr_lt113(tr, 0);
