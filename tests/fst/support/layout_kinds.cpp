@@ -3,6 +3,7 @@
 #include "fst/alp_ascii.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_lt12.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/support/ref_layout.h"
 
@@ -10,6 +11,7 @@ namespace fst_test {
 namespace {
 
 FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
+FSOBJECT *make_at_lt12() { return at_lt12_to_fsobject(init_at_lt12(AT_LT12_LONG)); }
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
 // MUL_HF packed from an acceptor (source layout 24) and from any object.
@@ -25,11 +27,12 @@ FSOBJECT *freeze_fso(FSOBJECT *fso) { return mul_hf_of(fso_to_mul_hf(fso), fso);
 }  // namespace
 
 std::vector<layout_kind> layout_kinds() {
-  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}};
+  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false}};
 }
 
 std::vector<layout_kind> read_only_kinds() {
-  return {{"MUL_HF", make_at_l13, freeze_at_l13}, {"MUL_HF_Generic", make_ref, freeze_fso}};
+  return {{"MUL_HF", make_at_l13, true, freeze_at_l13},
+          {"MUL_HF_Generic", make_ref, true, freeze_fso}};
 }
 
 namespace {

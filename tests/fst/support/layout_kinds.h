@@ -16,6 +16,9 @@ namespace fst_test {
 struct layout_kind {
   const char *name;
   FSOBJECT *(*make)();  // a new empty one-band CHAR object
+  // Whether transitions on byte 0 can be held (a layout that ends its
+  // transition runs with byte 0 cannot).
+  bool letter_zero = true;
   // Read-only kinds: make() gives the editable object a case is built in
   // and freeze turns it into one of the kind (releasing it); null elsewhere.
   FSOBJECT *(*freeze)(FSOBJECT *) = nullptr;
