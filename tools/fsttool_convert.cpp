@@ -12,6 +12,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
@@ -52,6 +53,18 @@ FSOBJECT *to_mul_hf(FSOBJECT *in) {
   return out;
 }
 
+// The table form of an AT_L13 acceptor.
+FSOBJECT *to_at_tab_l13(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_AT_L13) {
+    fputs("ERROR: at_tab_l13 is made from an AT_L13 acceptor\n", stderr);
+    return nullptr;
+  }
+  AT_TAB_L13 *tab = at_l13_2_at_tab_l13(static_cast<AT_L13 *>(in->fso_object));
+  FSOBJECT *out = at_tab_l13_to_fsobject(tab);
+  if (out == nullptr && tab != nullptr) rm_at_tab_l13(tab, 0);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -61,6 +74,7 @@ const layout_conversion kConversions[] = {
     {"at_dir_13", to_at_dir_13},
     {"tr_d143", to_tr_d143},
     {"mul_hf", to_mul_hf},
+    {"at_tab_l13", to_at_tab_l13},
 };
 
 int usage() {
