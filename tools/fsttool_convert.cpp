@@ -13,6 +13,7 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_tab_l13.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
@@ -65,6 +66,14 @@ FSOBJECT *to_at_tab_l13(FSOBJECT *in) {
   return out;
 }
 
+// Direct access on band 0, from any automaton.
+FSOBJECT *to_mul_dir_4(FSOBJECT *in) {
+  MUL_DIR_4 *mul = fso_to_mul_dir_4(in, 0);
+  FSOBJECT *out = mul_dir_4_to_fsobject(mul);
+  if (out == nullptr && mul != nullptr) rm_mul_dir_4(mul, 0);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -75,6 +84,7 @@ const layout_conversion kConversions[] = {
     {"tr_d143", to_tr_d143},
     {"mul_hf", to_mul_hf},
     {"at_tab_l13", to_at_tab_l13},
+    {"mul_dir_4", to_mul_dir_4},
 };
 
 int usage() {

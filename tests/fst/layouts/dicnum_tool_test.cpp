@@ -70,9 +70,16 @@ class DicnumTool : public ::testing::Test {
     return found;
   }
   // Files of that kind that appeared during the run and are still there.
+  // Other suites running at the same time make such files for a moment:
+  // only those still there a few seconds later count.
   int temporary_files() const {
+    std::set<std::string> fresh;
+    for (const std::string &f : dictionary_files())
+      if (before.count(f) == 0) fresh.insert(f);
+    if (fresh.empty()) return 0;
+    sleep(3);
     int n = 0;
-    for (const std::string &f : dictionary_files()) n += before.count(f) == 0 ? 1 : 0;
+    for (const std::string &f : dictionary_files()) n += fresh.count(f);
     return n;
   }
   std::set<std::string> before;
