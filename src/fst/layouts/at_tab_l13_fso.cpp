@@ -46,7 +46,11 @@ uint32_t refuse_use() {
 void refuse_not() { pup_exeption(KX_LEVEL_ERROR, "Not implemented\n"); }
 
 uint32_t space_dim(FSOBJECT *) { return 1; }
-int32_t state_type(FSOBJECT *fso, uint32_t s) { return tab_of(fso)->types[s]; }
+// States outside the table (state 0 of an empty object among them) have no
+// type and no transition.
+int32_t state_type(FSOBJECT *fso, uint32_t s) {
+  return s < tab_of(fso)->nb_states ? tab_of(fso)->types[s] : 0;
+}
 int32_t set_state_type(FSOBJECT *, uint32_t, int32_t) { return refuse_not(), 0; }
 int32_t set_state_number(FSOBJECT *, uint32_t) { return refuse_not(), 0; }
 uint32_t first_trans(FSOBJECT *, uint32_t) { return refuse_use(); }
@@ -54,7 +58,7 @@ uint32_t next_trans(FSOBJECT *, uint32_t) { return refuse_use(); }
 
 void *first_trans_x(FSOBJECT *fso, void *c, uint32_t s) {
   const AT_TAB_L13 *t = tab_of(fso);
-  if (t->counts[s] == 0) return none(c);
+  if (s >= t->nb_states || t->counts[s] == 0) return none(c);
   uint32_t start = static_cast<uint32_t>(t->starts[s]);
   return put(c, {start + static_cast<uint32_t>(t->counts[s]), start});
 }
@@ -72,6 +76,7 @@ void *seek(FSOBJECT *fso, void *c, cursor k, uint32_t label) {
 }
 void *first_trans_let_x(FSOBJECT *fso, void *c, uint32_t s, uint32_t label, uint32_t) {
   const AT_TAB_L13 *t = tab_of(fso);
+  if (s >= t->nb_states) return none(c);
   uint32_t start = static_cast<uint32_t>(t->starts[s]);
   return seek(fso, c, {start + static_cast<uint32_t>(t->counts[s]), start}, label);
 }

@@ -224,6 +224,10 @@ void rm_dicnum_builder(dicnum_builder *b, int32_t tag) {
     return;
   }
   if (b->input != nullptr) rm_tvf(b->input, b->input->owner);
+  // Partial automata left on the stack by a failed build belong to the pool.
+  if (b->stack != nullptr && b->stack->automata != nullptr && b->pool != nullptr)
+    while (!eopstack(b->stack->automata))
+      release_aut_at_l13_engine(b->pool, static_cast<AT_L13 *>(pop_pstack(b->stack->automata)));
   free_dicnum_stack(b->stack);
   if (b->region != nullptr) free_plmr(b->region);
   if (b->list_region != nullptr) free_plmr(b->list_region);

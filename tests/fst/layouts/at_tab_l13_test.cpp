@@ -276,3 +276,18 @@ TEST(AtTabL13, ConvertCommandSavesTheTableForm) {
   unlink(in);
   rm_fsobject(fso);
 }
+
+TEST(AtTabL13, EmptyObjectHasNoTransitionAndNoTypeAtStateZero) {
+  AT_L13 *aut = init_at_l13(10);
+  FSOBJECT *fso = at_tab_l13_to_fsobject(at_l13_2_at_tab_l13(aut));
+  ASSERT_NE(fso, nullptr);
+  EXPECT_EQ(fso->nb_states, 0u);
+  void *c = fso->getTransX(fso);
+  EXPECT_EQ(fso->firstTransX(fso, c, 0), nullptr);
+  EXPECT_EQ(fso->firstTransLetX(fso, c, 0, 'a', 0), nullptr);
+  EXPECT_EQ(fso->stateType(fso, 0), 0);
+  fso->freeTransX(fso, c);
+  EXPECT_EQ(isin_at_tab_l13("", static_cast<AT_TAB_L13 *>(fso->fso_object)), FSO_ABSENT);
+  rm_fsobject(fso);
+  free_at_l13(aut);
+}
