@@ -34,11 +34,11 @@ void free_tables(AT_TAB_L13 *tab) {
   kx_free(tab->cells);
 }
 
+// The props record is always the object's own; the four arrays are not
+// when they lie in a mapped image (owner tag -1).
 void free_record(AT_TAB_L13 *tab) {
-  if (tab->owner_tag != -1) {
-    free_props(tab->prop);
-    free_tables(tab);
-  }
+  free_props(tab->prop);
+  if (tab->owner_tag != -1) free_tables(tab);
   kx_free(tab);
 }
 

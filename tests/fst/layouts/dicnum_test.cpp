@@ -150,7 +150,7 @@ TEST(DicnumBlocks, BlocksOfTwoMergeLikeABinaryCounter) {
   FILE *in = fopen(all.path.c_str(), "r");
   slp *pairs = init_slp(100);
   for (size_t k = 0; k < block_sizes.size(); ++k) {
-    automata[height] = init_at_l13(10);
+    if (automata[height] == nullptr) automata[height] = init_at_l13(10);  // or the spare one
     ASSERT_EQ(lst_atl13_buff(automata[height], in, 0, ',', 2, 2),
               static_cast<int32_t>(block_sizes[k]));
     levels[height] = 1;
