@@ -4,6 +4,7 @@
 // the round trip through the generic writer and reader.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
 #include "fst/fso_checks.h"
+#include "fst/fso_image.h"
+#include "foundation/images.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
@@ -120,6 +123,29 @@ TEST_P(CompiledLayouts, RoundTripThroughTheGenericReader) {
   EXPECT_EQ(back->type, fso_->type);
   EXPECT_EQ(back->nb_states, fso_->nb_states);
   EXPECT_EQ(back->nb_transitions, fso_->nb_transitions);
+  EXPECT_EQ(words_of(back), words_of(source_));
+  rm_fsobject(back);
+}
+
+TEST_P(CompiledLayouts, MemoryImageRelocatesToAnotherPlace) {
+  if (fso_->memFSO == nullptr || fso_->serializeFSO == nullptr) GTEST_SKIP() << "no memory image";
+  uint64_t n = fso_->memFSO(fso_);
+  std::vector<uint64_t> made(n / 8 + 1), moved(n / 8 + 1);
+  ASSERT_EQ(fso_->serializeFSO(fso_, made.data()), n);
+  memcpy(moved.data(), made.data(), n);
+  made.assign(made.size(), 0);  // nothing may still point at the first copy
+  uint64_t delta;
+  int sign;
+  am_delta_sign(moved.data(), fso_image_get64(reinterpret_cast<unsigned char *>(moved.data()) +
+                                              FSO_IMAGE_ADDRESS_AT),
+                &delta, &sign);
+  FSOBJECT *back;
+  {
+    am_relocation_window window(moved.data(), n);
+    back = offset_pointers_fsobject(moved.data(), delta, sign);
+  }
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->type, fso_->type);
   EXPECT_EQ(words_of(back), words_of(source_));
   rm_fsobject(back);
 }
