@@ -78,6 +78,8 @@
 #include "fst/layouts/mul_hf.h"
 #include <vector>
 
+#include "fsttool_strdic.h"
+
 namespace {
 
 int usage() {
@@ -88,7 +90,8 @@ int usage() {
       "       | lookup IN | number IN OUT | apply IN BAND SHOW | rank IN | compose A B OUT\n"
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
-      "       | convert --layout NAME IN OUT\n",
+      "       | convert --layout NAME IN OUT\n"
+      "       | strdic LIST OUT | strdic-lookup [-r] DIC\n",
       stderr);
   return 1;
 }
@@ -373,6 +376,7 @@ int main(int argc, char **argv) {
   if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
   if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
+  if (op == "strdic" || op == "strdic-lookup") return fsttool_strdic(op, argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {
     FSOBJECT *fso = load(argv[2]);
     write_fsif_fso(stdout, fso);

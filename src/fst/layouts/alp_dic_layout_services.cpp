@@ -1,0 +1,108 @@
+// The layouts' side of the string dictionary's service table.
+#include "fst/alp_dic_layouts.h"
+
+#include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_copy.h"
+#include "fst/layouts/at_l13_min.h"
+#include "fst/layouts/mul_hf.h"
+#include "fst/layouts/tr_d143.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_l143_fso.h"
+#include "fst/props.h"
+
+namespace {
+
+AT_L13 *tree_new(uint32_t capacity) {
+  AT_L13 *tree = init_at_l13(capacity < AT_L13_MAX_STATES ? capacity : AT_L13_MAX_STATES - 1);
+  if (tree == nullptr) return nullptr;
+  if (add_state_atl13(tree) == 0) {
+    free_at_l13(tree);
+    return nullptr;
+  }
+  tree->prop->tree = PROP_TRUE;
+  return tree;
+}
+
+void tree_reset(AT_L13 *tree) {
+  clear_at_l13(tree);
+  add_state_atl13(tree);
+  tree->prop->tree = PROP_TRUE;
+}
+
+void tree_release(AT_L13 *tree) { rm_at_l13(tree, 0); }
+void tree_free(AT_L13 *tree) { free_at_l13(tree); }
+
+uint32_t tree_step(const AT_L13 *tree, uint32_t state, uint8_t letter) {
+  for (uint32_t c = tree->state[state].first; c != 0;) {
+    const cell_at_l13 *cell = cell_at_l13_of(tree, c);
+    uint32_t g = cel_g_13(cell->value);
+    if (g == letter) return cel_d_13(cell->value);
+    if (g > letter) break;  // lists are sorted
+    c = cell->next;
+  }
+  return FSO_ABSENT;
+}
+
+uint32_t tree_add_chain(AT_L13 *tree, uint32_t state, const unsigned char *rest, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    uint32_t next = tree->nb_states;
+    if (add_tr_atl13_ordered(tree, state, rest[i], next) == 0) return FSO_ABSENT;
+    if (add_state_atl13(tree) == 0) return FSO_ABSENT;
+    state = next;
+  }
+  return state;
+}
+
+int32_t tree_type(const AT_L13 *tree, uint32_t state) { return tree->state[state].type; }
+void tree_set_type(AT_L13 *tree, uint32_t state, int32_t type) { tree->state[state].type = type; }
+uint32_t tree_states(const AT_L13 *tree) { return tree->nb_states; }
+
+FSOBJECT *numbering(const AT_L13 *tree, uint32_t extra,
+                    const char *(*text_of)(void *context, uint32_t i), void *context) {
+  AT_L13 *copy = duplicate_at_l13(tree);
+  if (copy == nullptr) return nullptr;
+  for (uint32_t s = 0; s < copy->nb_states; ++s)
+    if (copy->state[s].type != 0) copy->state[s].type = AT_L13_FINAL;
+  for (uint32_t i = 0; i < extra; ++i) {
+    const char *text = text_of(context, i);
+    if (text == nullptr) continue;
+    if (*text == 0)
+      copy->state[0].type = AT_L13_FINAL;
+    else
+      add_path_tree_atl13(copy, 0, text, AT_L13_FINAL);
+  }
+  gmnm_atl13(copy, 1, nullptr, nullptr);
+  copy->prop->acyclic = PROP_TRUE;  // a minimised tree has no cycle
+  TR_L143 *tr = init_tr_l143(copy->nb_states + 1);
+  int32_t ordered = tr != nullptr ? order_atl13_trl143(tr, copy) : 0;
+  free_at_l13(copy);
+  if (!ordered) {
+    if (tr != nullptr) free_tr_l143(tr);
+    return nullptr;
+  }
+  FSOBJECT *tr_fso = tr_l143_to_fsobject(tr);
+  if (tr_fso == nullptr) {
+    free_tr_l143(tr);
+    return nullptr;
+  }
+  MUL_HF *mul = fso_to_mul_hf(tr_fso);
+  tr_fso->rmO(tr_fso, 0);
+  if (mul == nullptr) return nullptr;
+  FSOBJECT *packed = mul_hf_to_fsobject(mul);
+  if (packed == nullptr) free_mul_hf(mul);
+  return packed;
+}
+
+void tr_release(TR_D143 *tr) { rm_tr_d143(tr, 0); }
+
+}  // namespace
+
+const alp_dic_layouts alp_dic_layout_services = {
+    tree_new,     tree_reset,     tree_release,   tree_free,       tree_step,
+    tree_add_chain, tree_type,    tree_set_type,  tree_states,     write_at_l13,
+    read_at_l13,  mem_at_l13,     display_at_l13, assert_struct_at_l13,
+    numbering,    app_trans_tr_d143, write_tr_d143, read_tr_d143,  mem_tr_d143,
+    tr_release,
+};
