@@ -71,6 +71,8 @@ const alph_kind_row alph_kind_table[] = {
      nullptr, create_default_string_alph, from_numbering_fso_string_alph, star_string_alph,
      image_form_string_alph, next_number_string_alph, set_point_string_alph, reset_string_alph,
      compress_string_alph, display_string_alph, list_string_alph},
+    {ALPH_KIND_ALP4, "ALP4", read_alp4_alph, read_alp4_alph, create_alp4_alph, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {ALPH_KIND_CHAR, "CHAR", read_char, read_char, create_char, relocate_char, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {ALPH_KIND_INT, "INT", read_int, read_int, new_int, nullptr, nullptr, nullptr, nullptr,
