@@ -73,6 +73,12 @@ const alph_kind_row alph_kind_table[] = {
      compress_string_alph, display_string_alph, list_string_alph},
     {ALPH_KIND_ALP4, "ALP4", read_alp4_alph, read_alp4_alph, create_alp4_alph, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The partial block, without its primary; no compressed form.
+    {ALPH_KIND_ALPH_SET, "ALPH_SET", read_alph_set_alph, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Made by create_extandable_alph_o only; never written.
+    {ALPH_KIND_HASH_ALPH, "HASH_ALPH", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {ALPH_KIND_CHAR, "CHAR", read_char, read_char, create_char, relocate_char, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {ALPH_KIND_INT, "INT", read_int, read_int, new_int, nullptr, nullptr, nullptr, nullptr,
