@@ -53,6 +53,8 @@ void release_engine_cursor(void *object, int32_t) {
 // Answer of the static object for the text: rank + 1, or FSO_ABSENT.
 uint32_t static_fso_number(alp_dic_d143 *dic, const char *text, dt_engine *engine) {
   FSOBJECT *fso = dic->static_fso;
+  uint32_t rank = L.static_rank(fso, text);
+  if (rank != ALP_DIC_NOT_SERVED) return rank == FSO_ABSENT ? FSO_ABSENT : rank + 1;
   void *cursor = nullptr;
   bool own_cursor = true;
   if (engine != nullptr && engine->functions != nullptr) {
@@ -286,11 +288,15 @@ uint32_t get_dstr_alp_dic_d143(d_string *out, int32_t *value, uint32_t number, a
   if (number < dic->base) {
     // Only a numbering object can spell its numbers; a transducer cannot.
     if (dic->static_fso == nullptr) return FSO_ABSENT;
-    d_string *spelt = dic->work2 != out ? dic->work2 : dic->work1;
-    clear_d_string(spelt);
-    if (nb_to_dstring_fso(spelt, number - 1, dic->static_fso, 1, 0, '/') == nullptr)
-      return FSO_ABSENT;
-    strcpy_d_string(out, spelt->buffer);
+    int32_t spelt_fast = L.static_spell(dic->static_fso, number - 1, out);
+    if (spelt_fast == 0) return FSO_ABSENT;
+    if (spelt_fast < 0) {
+      d_string *spelt = dic->work2 != out ? dic->work2 : dic->work1;
+      clear_d_string(spelt);
+      if (nb_to_dstring_fso(spelt, number - 1, dic->static_fso, 1, 0, '/') == nullptr)
+        return FSO_ABSENT;
+      strcpy_d_string(out, spelt->buffer);
+    }
     if (value != nullptr) *value = ALP_DIC_DEFAULT_VALUE;
     return 1;
   }

@@ -12,6 +12,9 @@
 struct AT_L13;    // fst/layouts/at_l13.h
 struct TR_D143;   // fst/layouts/tr_d143.h
 struct FSOBJECT;  // fst/fsobject.h
+struct d_string;  // foundation/d_string.h
+
+constexpr uint32_t ALP_DIC_NOT_SERVED = 0xFFFFFFFFu;
 
 struct alp_dic_layouts {
   // The letter tree: a byte acceptor with its state 0 and the props tree
@@ -43,6 +46,13 @@ struct alp_dic_layouts {
   // reference count 0. Null on failure.
   FSOBJECT *(*numbering)(const AT_L13 *tree, uint32_t extra,
                          const char *(*text_of)(void *context, uint32_t i), void *context);
+
+  // Fast walks of a static numbering object for the layouts that have one
+  // (a Huffman-coded object): the rank of a text, or 100000000; the text of
+  // a rank into `out`, 1, or 0 when it is no rank. ALP_DIC_NOT_SERVED (and
+  // -1) for a layout without a fast walk: the generic walk serves it.
+  uint32_t (*static_rank)(FSOBJECT *fso, const char *text);
+  int32_t (*static_spell)(FSOBJECT *fso, uint32_t rank, d_string *out);
 
   // The static transducer: output sum of a text (value out) or 100000000;
   // its file body; its image size; its release.

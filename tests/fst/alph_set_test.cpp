@@ -134,6 +134,19 @@ TEST(AlphSet, DamagedPartialBlocksAnswerNone) {
   }
 }
 
+TEST(HashAlph, ExtendableCopyOfTenGives10Then11And10AfterTheReset) {
+  ALPH_O *source = primary_of(10);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  EXPECT_EQ(ext->nbStrings(ext), 10u);
+  EXPECT_EQ(ext->inAddString(ext, "fresh"), 10u);
+  EXPECT_EQ(ext->nbStrings(ext), 11u);
+  reset_alph_alph(static_cast<hash_alph *>(ext->inner));
+  EXPECT_EQ(ext->nbStrings(ext), 10u);
+  EXPECT_EQ(ext->inAddString(ext, "fresh"), 10u);
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
+
 TEST(HashAlph, ExtendableCopyGrowsAfterTheSourceAndEmptiesItsExtension) {
   ALPH_O *source = primary_of(5);
   ALPH_O *ext = create_extandable_alph_o(source);

@@ -1,12 +1,14 @@
 // The layouts' side of the string dictionary's service table.
 #include "fst/alp_dic_layouts.h"
 
+#include "foundation/d_string.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_copy.h"
 #include "fst/layouts/at_l13_min.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/layouts/mul_hf_walk.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_fso.h"
@@ -97,12 +99,71 @@ FSOBJECT *numbering(const AT_L13 *tree, uint32_t extra,
 
 void tr_release(TR_D143 *tr) { rm_tr_d143(tr, 0); }
 
+// A two-band Huffman-coded numbering object (letters on band 0, ranks on
+// band 1), read through its own cursor; null for any other object.
+MUL_HF *numbering_mul_hf(FSOBJECT *fso) {
+  if (fso->type != FSO_TYPE_MUL_HF) return nullptr;
+  auto *mul = static_cast<MUL_HF *>(fso->fso_object);
+  return mul->nb_bands == 2 && mul->nb_states > 0 ? mul : nullptr;
+}
+
+uint32_t static_rank(FSOBJECT *fso, const char *text) {
+  MUL_HF *mul = numbering_mul_hf(fso);
+  if (mul == nullptr) return ALP_DIC_NOT_SERVED;
+  uint32_t cursor[MUL_HF_CUR_LABELS + 2];
+  uint32_t q = 0, sum = 0;
+  for (const auto *b = reinterpret_cast<const unsigned char *>(text); *b != 0; ++b) {
+    if (!mul_hf_first_trans_label(mul, cursor, q, *b, 0)) return FSO_ABSENT;
+    sum += cursor[MUL_HF_CUR_LABELS + 1];
+    q = cursor[MUL_HF_CUR_DEST];
+  }
+  uint32_t after = 0;
+  return mul_hf_state_type(mul, q, &after) != 0 ? sum : FSO_ABSENT;
+}
+
+// From state 0 the transition with the largest rank output that still
+// fits, until the rank is spent; then first transitions to a final state.
+int32_t static_spell(FSOBJECT *fso, uint32_t rank, d_string *out) {
+  MUL_HF *mul = numbering_mul_hf(fso);
+  if (mul == nullptr) return -1;
+  clear_d_string(out);
+  uint32_t cursor[MUL_HF_CUR_LABELS + 2];
+  uint32_t q = 0, r = rank;
+  uint64_t idle = 0;
+  while (r != 0) {
+    if (!mul_hf_first_trans(mul, cursor, q)) return 0;
+    uint32_t m = cursor[MUL_HF_CUR_LABELS + 1], letter = cursor[MUL_HF_CUR_LABELS];
+    uint32_t to = cursor[MUL_HF_CUR_DEST];
+    while (mul_hf_next_trans(mul, cursor)) {
+      uint32_t v = cursor[MUL_HF_CUR_LABELS + 1];
+      if (v > r) break;
+      m = v;
+      letter = cursor[MUL_HF_CUR_LABELS];
+      to = cursor[MUL_HF_CUR_DEST];
+    }
+    if (m > r) return 0;
+    d_string_add_char(out, static_cast<char>(letter));
+    q = to;
+    if (m == 0 && ++idle > mul->nb_states) return 0;
+    if (m != 0) idle = 0;
+    if (r == m) break;
+    r -= m;
+  }
+  uint32_t after = 0;
+  for (uint64_t steps = 0; mul_hf_state_type(mul, q, &after) == 0; ++steps) {
+    if (steps > mul->nb_states || !mul_hf_first_trans(mul, cursor, q)) return 0;
+    d_string_add_char(out, static_cast<char>(cursor[MUL_HF_CUR_LABELS]));
+    q = cursor[MUL_HF_CUR_DEST];
+  }
+  return 1;
+}
+
 }  // namespace
 
 const alp_dic_layouts alp_dic_layout_services = {
     tree_new,     tree_reset,     tree_release,   tree_free,       tree_step,
     tree_add_chain, tree_type,    tree_set_type,  tree_states,     write_at_l13,
     read_at_l13,  mem_at_l13,     display_at_l13, assert_struct_at_l13,
-    numbering,    app_trans_tr_d143, write_tr_d143, read_tr_d143,  mem_tr_d143,
+    numbering,    static_rank,    static_spell,   app_trans_tr_d143, write_tr_d143, read_tr_d143,  mem_tr_d143,
     tr_release,
 };
