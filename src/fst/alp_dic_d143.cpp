@@ -75,11 +75,17 @@ uint32_t static_fso_number(alp_dic_d143 *dic, const char *text, dt_engine *engin
     }
   }
   if (own_cursor) cursor = fso->getTransX(fso);
-  dl_tab *result = dic->scratch;
+  // With an engine the scratch table is the engine's, so that threads with
+  // engines of their own may look up in parallel.
+  dl_tab *result = engine != nullptr ? get_dl_dt_engine(engine) : nullptr;
+  bool borrowed = result != nullptr;
+  if (!borrowed) result = dic->scratch;
   int32_t found = sequ_transduce_string_to_long_fso_buff(result, fso, 0, 1, text, ',', cursor,
                                                          nullptr);
+  uint32_t answer = found ? static_cast<uint32_t>(get_at_dl_tab(result, 0)) + 1 : FSO_ABSENT;
+  if (borrowed) release_dl_dt_engine(engine, result);
   if (own_cursor) fso->freeTransX(fso, cursor);
-  return found ? static_cast<uint32_t>(get_at_dl_tab(result, 0)) + 1 : FSO_ABSENT;
+  return answer;
 }
 
 // The static part's number of the text, or FSO_ABSENT; the transducer's

@@ -8,6 +8,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/dt_engine.h"
 #include "foundation/file_cookies.h"
 #include "foundation/tables.h"
 #include "fst/alp_dic_d143.h"
@@ -301,6 +302,19 @@ TEST(StringDictionary, StaticPartNumbersFirstAndEmptyTextAnswersItsOwnEntry) {
   EXPECT_EQ(add(dic, "d"), 5u);
   EXPECT_EQ(text(dic, 5), "d");
   EXPECT_EQ(text(dic, 4), "");  // the empty entry, read through its index
+  rm_alp_dic_d143(dic, 0);
+}
+
+TEST(StringDictionary, LookUpsWithAnEngineKeepTheirCursorThere) {
+  alp_dic_d143 *dic = fso_to_alp_dic_d143(numbering_of({"ant", "bee", "cat"}));
+  dt_engine *engine = init_dt_engine();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(in_alp_dic_d143(nullptr, "bee", dic, engine), 2u);
+    EXPECT_EQ(in_alp_dic_d143(nullptr, "cow", dic, engine), 100000000u);
+  }
+  EXPECT_NE(get_function_engine_f_engine(engine->functions, ALP_DIC_ENGINE_KEY), nullptr);
+  rm_dt_engine(engine, 0);
+  EXPECT_EQ(find(dic, "cat"), 3u);  // the object outlives the engine's hold on it
   rm_alp_dic_d143(dic, 0);
 }
 
