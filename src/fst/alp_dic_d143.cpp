@@ -23,6 +23,8 @@ const alp_dic_layouts &L = alp_dic_layout_services;
 constexpr const char *kLocked = "Alphabet is locked, modification not authorized\n";
 
 void free_parts(alp_dic_d143 *dic) {
+  if (dic->walk != nullptr) L.walk_free(dic->walk);
+  dic->walk = nullptr;
   if (dic->work1 != nullptr) free_d_string(dic->work1);
   if (dic->work2 != nullptr) free_d_string(dic->work2);
   if (dic->texts != nullptr) free_d_string(dic->texts);
@@ -53,8 +55,10 @@ void release_engine_cursor(void *object, int32_t) {
 // Answer of the static object for the text: rank + 1, or FSO_ABSENT.
 uint32_t static_fso_number(alp_dic_d143 *dic, const char *text, dt_engine *engine) {
   FSOBJECT *fso = dic->static_fso;
-  uint32_t rank = L.static_rank(fso, text);
-  if (rank != ALP_DIC_NOT_SERVED) return rank == FSO_ABSENT ? FSO_ABSENT : rank + 1;
+  if (dic->walk != nullptr) {
+    uint32_t rank = L.walk_rank(dic->walk, text);
+    return rank == FSO_ABSENT ? FSO_ABSENT : rank + 1;
+  }
   void *cursor = nullptr;
   bool own_cursor = true;
   if (engine != nullptr && engine->functions != nullptr) {
@@ -199,6 +203,7 @@ alp_dic_d143 *fso_to_alp_dic_d143(FSOBJECT *fso) {
   dic->next = dic->base + dic->count;
   dic->static_fso = fso;
   if (fso->owner_tag == 0) ++fso->ref_count;
+  dic->walk = L.walk_new(fso);
   return dic;
 }
 
@@ -294,9 +299,9 @@ uint32_t get_dstr_alp_dic_d143(d_string *out, int32_t *value, uint32_t number, a
   if (number < dic->base) {
     // Only a numbering object can spell its numbers; a transducer cannot.
     if (dic->static_fso == nullptr) return FSO_ABSENT;
-    int32_t spelt_fast = L.static_spell(dic->static_fso, number - 1, out);
-    if (spelt_fast == 0) return FSO_ABSENT;
-    if (spelt_fast < 0) {
+    if (dic->walk != nullptr) {
+      if (!L.walk_spell(dic->walk, number - 1, out)) return FSO_ABSENT;
+    } else {
       d_string *spelt = dic->work2 != out ? dic->work2 : dic->work1;
       clear_d_string(spelt);
       if (nb_to_dstring_fso(spelt, number - 1, dic->static_fso, 1, 0, '/') == nullptr)
@@ -434,6 +439,7 @@ alp_dic_d143 *create_extendable_copy_alp_dic_143(alp_dic_d143 *dic) {
   copy->static_not_owned = 1;
   copy->static_tr = dic->static_tr;
   copy->static_fso = dic->static_fso;
+  if (copy->static_fso != nullptr) copy->walk = L.walk_new(copy->static_fso);
   copy->base = dic->next;
   copy->next = dic->next;
   copy->star = dic->star;

@@ -24,6 +24,7 @@ struct d_string;
 struct dt_engine;
 struct static_hash_string;
 struct ALPH_O;
+struct static_walk;
 
 struct alp_dic_d143 {
   int32_t ref_count;
@@ -45,6 +46,7 @@ struct alp_dic_d143 {
   dl_tab *offsets;  // per entry, where its text starts in `texts`
   d_string *texts;
   d_string *work1, *work2;  // working copies of the operations on numbers
+  static_walk *walk;        // the layout's fast walk of the static object, or null
 };
 
 // Value stored by additions that give none.

@@ -121,6 +121,7 @@ alp_dic_d143 *read_block(FILE *stream, const messages &text) {
     dic->static_fso = read_fsobject(stream);
     if (dic->static_fso == nullptr) return refuse(dic, stream, index);
     if (dic->static_fso->owner_tag == 0) ++dic->static_fso->ref_count;
+    dic->walk = L.walk_new(dic->static_fso);
   } else if (word != KX_ABSENT) {
     return refuse(dic, stream, index);
   }

@@ -13,8 +13,7 @@ struct AT_L13;    // fst/layouts/at_l13.h
 struct TR_D143;   // fst/layouts/tr_d143.h
 struct FSOBJECT;  // fst/fsobject.h
 struct d_string;  // foundation/d_string.h
-
-constexpr uint32_t ALP_DIC_NOT_SERVED = 0xFFFFFFFFu;
+struct static_walk;  // the layouts' own
 
 struct alp_dic_layouts {
   // The letter tree: a byte acceptor with its state 0 and the props tree
@@ -47,12 +46,15 @@ struct alp_dic_layouts {
   FSOBJECT *(*numbering)(const AT_L13 *tree, uint32_t extra,
                          const char *(*text_of)(void *context, uint32_t i), void *context);
 
-  // Fast walks of a static numbering object for the layouts that have one
-  // (a Huffman-coded object): the rank of a text, or 100000000; the text of
-  // a rank into `out`, 1, or 0 when it is no rank. ALP_DIC_NOT_SERVED (and
-  // -1) for a layout without a fast walk: the generic walk serves it.
-  uint32_t (*static_rank)(FSOBJECT *fso, const char *text);
-  int32_t (*static_spell)(FSOBJECT *fso, uint32_t rank, d_string *out);
+  // A fast walk of a static numbering object, for the layouts that have
+  // one (a Huffman-coded object): made once per dictionary (null when the
+  // layout has none: the generic walk serves), then the rank of a text, or
+  // 100000000; the text of a rank into `out`, 1, or 0 when it is no rank.
+  // A walk is only read by the look-ups, so threads may share it.
+  struct static_walk *(*walk_new)(FSOBJECT *fso);
+  void (*walk_free)(struct static_walk *walk);
+  uint32_t (*walk_rank)(const struct static_walk *walk, const char *text);
+  int32_t (*walk_spell)(const struct static_walk *walk, uint32_t rank, d_string *out);
 
   // The static transducer: output sum of a text (value out) or 100000000;
   // its file body; its image size; its release.

@@ -14,6 +14,11 @@
 #include "fst/layouts/tr_l143_fso.h"
 #include "fst/props.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace {
 
 AT_L13 *tree_new(uint32_t capacity) {
@@ -99,20 +104,75 @@ FSOBJECT *numbering(const AT_L13 *tree, uint32_t extra,
 
 void tr_release(TR_D143 *tr) { rm_tr_d143(tr, 0); }
 
-// A two-band Huffman-coded numbering object (letters on band 0, ranks on
-// band 1), read through its own cursor; null for any other object.
-MUL_HF *numbering_mul_hf(FSOBJECT *fso) {
+}  // namespace
+
+// The walk of a two-band Huffman-coded numbering object (letters on band 0,
+// ranks on band 1) through its own cursor. The transitions of its wide
+// states are decoded once: there a letter or a rank is found by a binary
+// search (both rise along a state's transitions) instead of a decode of
+// the transitions before it.
+struct static_walk {
+  struct move {
+    uint32_t letter, rank, destination;
+  };
+  MUL_HF *mul;
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> wide;  // state -> run in moves
+  std::vector<move> moves;
+};
+
+namespace {
+
+constexpr uint32_t kWide = 8;
+
+static_walk *walk_new(FSOBJECT *fso) {
   if (fso->type != FSO_TYPE_MUL_HF) return nullptr;
   auto *mul = static_cast<MUL_HF *>(fso->fso_object);
-  return mul->nb_bands == 2 && mul->nb_states > 0 ? mul : nullptr;
+  if (mul->nb_bands != 2 || mul->nb_states == 0) return nullptr;
+  auto *walk = new static_walk;
+  walk->mul = mul;
+  uint32_t cursor[MUL_HF_CUR_LABELS + 2];
+  std::vector<static_walk::move> run;
+  for (uint32_t q = 0; q < mul->nb_states; ++q) {
+    run.clear();
+    for (bool more = mul_hf_first_trans(mul, cursor, q); more; more = mul_hf_next_trans(mul, cursor))
+      run.push_back({cursor[MUL_HF_CUR_LABELS], cursor[MUL_HF_CUR_LABELS + 1],
+                     cursor[MUL_HF_CUR_DEST]});
+    if (run.size() < kWide) continue;
+    bool rising = true;
+    for (size_t i = 1; i < run.size() && rising; ++i)
+      rising = run[i - 1].letter < run[i].letter && run[i - 1].rank <= run[i].rank;
+    if (!rising) continue;  // not a numbering transducer's state: decoded as it comes
+    walk->wide[q] = {static_cast<uint32_t>(walk->moves.size()), static_cast<uint32_t>(run.size())};
+    walk->moves.insert(walk->moves.end(), run.begin(), run.end());
+  }
+  return walk;
 }
 
-uint32_t static_rank(FSOBJECT *fso, const char *text) {
-  MUL_HF *mul = numbering_mul_hf(fso);
-  if (mul == nullptr) return ALP_DIC_NOT_SERVED;
+void walk_free(static_walk *walk) { delete walk; }
+
+const static_walk::move *wide_run(const static_walk *walk, uint32_t q, uint32_t *length) {
+  if (walk->wide.empty()) return nullptr;
+  auto it = walk->wide.find(q);
+  if (it == walk->wide.end()) return nullptr;
+  *length = it->second.second;
+  return walk->moves.data() + it->second.first;
+}
+
+uint32_t walk_rank(const static_walk *walk, const char *text) {
+  const MUL_HF *mul = walk->mul;
   uint32_t cursor[MUL_HF_CUR_LABELS + 2];
   uint32_t q = 0, sum = 0;
   for (const auto *b = reinterpret_cast<const unsigned char *>(text); *b != 0; ++b) {
+    uint32_t length = 0;
+    if (const static_walk::move *run = wide_run(walk, q, &length)) {
+      const static_walk::move *end = run + length;
+      const static_walk::move *at = std::lower_bound(
+          run, end, *b, [](const static_walk::move &m, uint32_t l) { return m.letter < l; });
+      if (at == end || at->letter != *b) return FSO_ABSENT;
+      sum += at->rank;
+      q = at->destination;
+      continue;
+    }
     if (!mul_hf_first_trans_label(mul, cursor, q, *b, 0)) return FSO_ABSENT;
     sum += cursor[MUL_HF_CUR_LABELS + 1];
     q = cursor[MUL_HF_CUR_DEST];
@@ -123,23 +183,31 @@ uint32_t static_rank(FSOBJECT *fso, const char *text) {
 
 // From state 0 the transition with the largest rank output that still
 // fits, until the rank is spent; then first transitions to a final state.
-int32_t static_spell(FSOBJECT *fso, uint32_t rank, d_string *out) {
-  MUL_HF *mul = numbering_mul_hf(fso);
-  if (mul == nullptr) return -1;
+int32_t walk_spell(const static_walk *walk, uint32_t rank, d_string *out) {
+  const MUL_HF *mul = walk->mul;
   clear_d_string(out);
   uint32_t cursor[MUL_HF_CUR_LABELS + 2];
   uint32_t q = 0, r = rank;
   uint64_t idle = 0;
   while (r != 0) {
-    if (!mul_hf_first_trans(mul, cursor, q)) return 0;
-    uint32_t m = cursor[MUL_HF_CUR_LABELS + 1], letter = cursor[MUL_HF_CUR_LABELS];
-    uint32_t to = cursor[MUL_HF_CUR_DEST];
-    while (mul_hf_next_trans(mul, cursor)) {
-      uint32_t v = cursor[MUL_HF_CUR_LABELS + 1];
-      if (v > r) break;
-      m = v;
-      letter = cursor[MUL_HF_CUR_LABELS];
+    uint32_t m = 0, letter = 0, to = 0, length = 0;
+    if (const static_walk::move *run = wide_run(walk, q, &length)) {
+      const static_walk::move *at = std::upper_bound(
+          run + 1, run + length, r,
+          [](uint32_t value, const static_walk::move &x) { return value < x.rank; });
+      --at;  // the last whose rank output fits
+      m = at->rank, letter = at->letter, to = at->destination;
+    } else {
+      if (!mul_hf_first_trans(mul, cursor, q)) return 0;
+      m = cursor[MUL_HF_CUR_LABELS + 1], letter = cursor[MUL_HF_CUR_LABELS];
       to = cursor[MUL_HF_CUR_DEST];
+      while (mul_hf_next_trans(mul, cursor)) {
+        uint32_t v = cursor[MUL_HF_CUR_LABELS + 1];
+        if (v > r) break;
+        m = v;
+        letter = cursor[MUL_HF_CUR_LABELS];
+        to = cursor[MUL_HF_CUR_DEST];
+      }
     }
     if (m > r) return 0;
     d_string_add_char(out, static_cast<char>(letter));
@@ -164,6 +232,6 @@ const alp_dic_layouts alp_dic_layout_services = {
     tree_new,     tree_reset,     tree_release,   tree_free,       tree_step,
     tree_add_chain, tree_type,    tree_set_type,  tree_states,     write_at_l13,
     read_at_l13,  mem_at_l13,     display_at_l13, assert_struct_at_l13,
-    numbering,    static_rank,    static_spell,   app_trans_tr_d143, write_tr_d143, read_tr_d143,  mem_tr_d143,
+    numbering,    walk_new,       walk_free,      walk_rank,       walk_spell,   app_trans_tr_d143, write_tr_d143, read_tr_d143,  mem_tr_d143,
     tr_release,
 };
