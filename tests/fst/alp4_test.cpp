@@ -69,6 +69,7 @@ TEST(Alp4, LabelsAreWordSequences) {
 TEST(Alp4, LookUpNeverAddsWordsToTheSharedDictionary) {
   RecordingHooks hooks;
   alp_dic_d143 *words = init_alp_dic_d143(10);
+  words->ref_count = 1;  // the test's own reference; the alphabet takes another
   alp4 *a = init_alp4(10, words, 1);
   in_add_alp4(nullptr, "x/z", a);
   lock_alp_dic_d143(words);
