@@ -305,6 +305,20 @@ TEST(StringDictionary, StaticPartNumbersFirstAndEmptyTextAnswersItsOwnEntry) {
   rm_alp_dic_d143(dic, 0);
 }
 
+TEST(StringDictionary, KindRowServesTheGenericCalls) {
+  FSOBJECT *words = numbering_of({"a", "b"});
+  ALPH_O *alph = fso_to_alph_o(words);
+  ASSERT_NE(alph, nullptr);
+  EXPECT_EQ(alph->kind, ALPH_KIND_STRING);
+  EXPECT_EQ(alph->inString(alph, "b", nullptr), 2u);
+  EXPECT_EQ(nb_elt_alph_o(alph), 4u);  // base 3, then the empty text's entry
+  rm_alph_o(alph, 0);
+  ALPH_O *made = init_alph_o_from_type(ALPH_KIND_STRING);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->nbStrings(made), 1u);
+  rm_alph_o(made, 0);
+}
+
 TEST(StringDictionary, LookUpsWithAnEngineKeepTheirCursorThere) {
   alp_dic_d143 *dic = fso_to_alp_dic_d143(numbering_of({"ant", "bee", "cat"}));
   dt_engine *engine = init_dt_engine();
