@@ -81,6 +81,8 @@
 #include "fst/layouts/mul_hf.h"
 #include <vector>
 
+#include "fsttool_strdic.h"
+
 namespace {
 
 int usage() {
@@ -93,6 +95,7 @@ int usage() {
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n",
+      "       | strdic LIST OUT | strdic-lookup [-r] DIC\n",
       stderr);
   return 1;
 }
@@ -378,6 +381,7 @@ int main(int argc, char **argv) {
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
   if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
   if (op == "dicnum") return fsttool_dicnum(argc - 2, argv + 2);
+  if (op == "strdic" || op == "strdic-lookup") return fsttool_strdic(op, argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {
     FSOBJECT *fso = load(argv[2]);
     write_fsif_fso(stdout, fso);
