@@ -13,6 +13,8 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_tab_l13.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
@@ -90,6 +92,26 @@ FSOBJECT *to_at_lt12(FSOBJECT *in) {
   return out;
 }
 
+// The table form of an AT_L13 acceptor.
+FSOBJECT *to_at_tab_l13(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_AT_L13) {
+    fputs("ERROR: at_tab_l13 is made from an AT_L13 acceptor\n", stderr);
+    return nullptr;
+  }
+  AT_TAB_L13 *tab = at_l13_2_at_tab_l13(static_cast<AT_L13 *>(in->fso_object));
+  FSOBJECT *out = at_tab_l13_to_fsobject(tab);
+  if (out == nullptr && tab != nullptr) rm_at_tab_l13(tab, 0);
+  return out;
+}
+
+// Direct access on band 0, from any automaton.
+FSOBJECT *to_mul_dir_4(FSOBJECT *in) {
+  MUL_DIR_4 *mul = fso_to_mul_dir_4(in, 0);
+  FSOBJECT *out = mul_dir_4_to_fsobject(mul);
+  if (out == nullptr && mul != nullptr) rm_mul_dir_4(mul, 0);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -102,6 +124,8 @@ const layout_conversion kConversions[] = {
     {"tr_lt113", to_tr_lt113},
     {"tr_lt114", to_tr_lt114},
     {"at_lt12", to_at_lt12},
+    {"at_tab_l13", to_at_tab_l13},
+    {"mul_dir_4", to_mul_dir_4},
 };
 
 int usage() {

@@ -2,8 +2,12 @@
 
 #include "fst/alp_ascii.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_tab_l13.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/support/ref_layout.h"
 
@@ -14,17 +18,36 @@ FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
 FSOBJECT *make_at_lt12() { return at_lt12_to_fsobject(init_at_lt12(AT_LT12_LONG)); }
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
-// MUL_HF packed from an acceptor (source layout 24) and from any object.
-FSOBJECT *mul_hf_of(MUL_HF *mul, FSOBJECT *source) {
-  rm_fsobject(source);
-  return mul_hf_to_fsobject(mul);
+FSOBJECT *to_at_dir_13(FSOBJECT *a) { return at_l13_fso_to_at_dir_13_fso(a); }
+FSOBJECT *to_at_tab_l13(FSOBJECT *a) {
+  return at_tab_l13_to_fsobject(at_l13_2_at_tab_l13(static_cast<AT_L13 *>(a->fso_object)));
 }
+FSOBJECT *to_mul_dir_4(FSOBJECT *a) { return mul_dir_4_to_fsobject(fso_to_mul_dir_4(a, 0)); }
+FSOBJECT *to_mul_hf(FSOBJECT *a) {
+  return mul_hf_to_fsobject(at_l13_to_mul_hf(static_cast<AT_L13 *>(a->fso_object)));
+}
+
+// The read-only kinds' packing: MUL_HF from an acceptor (source layout 24)
+// and from any object; the editable object is released.
 FSOBJECT *freeze_at_l13(FSOBJECT *fso) {
-  return mul_hf_of(at_l13_to_mul_hf(static_cast<AT_L13 *>(fso->fso_object)), fso);
+  FSOBJECT *packed = to_mul_hf(fso);
+  rm_fsobject(fso);
+  return packed;
 }
-FSOBJECT *freeze_fso(FSOBJECT *fso) { return mul_hf_of(fso_to_mul_hf(fso), fso); }
+FSOBJECT *freeze_fso(FSOBJECT *fso) {
+  FSOBJECT *packed = mul_hf_to_fsobject(fso_to_mul_hf(fso));
+  rm_fsobject(fso);
+  return packed;
+}
 
 }  // namespace
+
+std::vector<compiled_kind> compiled_layout_kinds() {
+  return {{"AT_DIR_13", to_at_dir_13},
+          {"AT_TAB_L13", to_at_tab_l13},
+          {"MUL_DIR_4", to_mul_dir_4},
+          {"MUL_HF", to_mul_hf}};
+}
 
 std::vector<layout_kind> layout_kinds() {
   return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false}};

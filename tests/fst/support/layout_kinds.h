@@ -38,6 +38,22 @@ inline std::string layout_kind_name(const ::testing::TestParamInfo<layout_kind> 
   return info.param.name;
 }
 
+// The read-only layouts compiled from a finished acceptor: each makes, from
+// a deterministic one-band CHAR object, a new object of its layout that
+// accepts the same words with the same final types (states may be
+// renumbered). The read-only behaviour suites run against them.
+struct compiled_kind {
+  const char *name;
+  FSOBJECT *(*compile)(FSOBJECT *acceptor);  // an AT_L13 object
+  friend std::ostream &operator<<(std::ostream &out, const compiled_kind &k) { return out << k.name; }
+};
+
+std::vector<compiled_kind> compiled_layout_kinds();
+
+inline std::string compiled_kind_name(const ::testing::TestParamInfo<compiled_kind> &info) {
+  return info.param.name;
+}
+
 // An object of the kind holding the triples ("0a1 1b2": from, letter, to)
 // with the listed states final (type 5).
 FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
