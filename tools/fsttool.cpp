@@ -94,7 +94,7 @@ int usage() {
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
-      "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n",
+      "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n",
       stderr);
   return 1;
