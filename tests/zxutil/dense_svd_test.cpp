@@ -98,6 +98,14 @@ Case randomCase(const std::string &name, int m, int n, int rank, unsigned seed) 
   return c;
 }
 
+// Every third column (or row) set to zero.
+Case withZeroLines(Case c, bool rows) {
+  for (int i = 0; i < c.m; ++i)
+    for (int j = 0; j < c.n; ++j)
+      if ((rows ? i : j) % 3 == 1) c.a[i * c.n + j] = 0.0;
+  return c;
+}
+
 class DenseSvd : public ::testing::TestWithParam<Case> {
  protected:
   zxtest::FakeHost host;
@@ -166,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"diag_minus2_1", 2, 2, {-2, 0, 0, 1}}, Case{"all_zero", 3, 4, std::vector<double>(12, 0.0)},
                       randomCase("tall", 30, 12, 99, 1), randomCase("wide", 9, 25, 99, 2),
                       randomCase("rank_deficient", 20, 15, 4, 3), randomCase("wide_rank_deficient", 8, 14, 3, 4),
-                      randomCase("square_100", 100, 100, 999, 5), randomCase("tall_100_60", 100, 60, 999, 6)),
+                      randomCase("square_100", 100, 100, 999, 5), randomCase("tall_100_60", 100, 60, 999, 6),
+                      // Several reflector panels, a last one that is not full,
+                      // and zero columns or rows that give no reflection.
+                      randomCase("tall_300_75", 300, 75, 999, 7), randomCase("wide_70_150", 70, 150, 999, 8),
+                      withZeroLines(randomCase("tall_zero_columns", 120, 40, 999, 9), false),
+                      withZeroLines(randomCase("wide_zero_rows", 40, 90, 999, 10), true)),
     [](const auto &info) { return info.param.name; });
 
 TEST(DenseSvdEdges, SmallCasesComeOutExactly) {
@@ -199,6 +212,22 @@ TEST(DenseSvdEdges, NonConvergenceIsAFailureCodeWithItsMessage) {
   EXPECT_GT(rc, 0) << "a positive code that names the message";
   ASSERT_TRUE(host.logged(ZSVD_FAILED));
   EXPECT_LT(host.insertOf(ZSVD_FAILED), 0) << "the message carries the phase's code";
+}
+
+TEST(DenseSvdEdges, ANanOrInfinityInALongOrWideMatrixFails) {
+  // Long and wide matrices are reduced to a square one first: the value
+  // must still reach the QR phase, wherever it stands.
+  for (double bad : {std::nan(""), HUGE_VAL})
+    for (auto [m, n] : {std::pair{40, 6}, std::pair{6, 40}})
+      for (int at : {0, 7, m * n - 1}) {
+        zxtest::FakeHost host;
+        Case c = randomCase("bad", m, n, 99, 11);
+        c.a[at] = bad;
+        std::vector<double> v(n * n), s(n), w(n);
+        EXPECT_EQ(zsvd(m, n, c.a.data(), v.data(), s.data(), w.data()), ZSVD_FAILED)
+            << m << "x" << n << " value " << bad << " at " << at;
+        EXPECT_TRUE(host.logged(ZSVD_FAILED));
+      }
 }
 
 }  // namespace
