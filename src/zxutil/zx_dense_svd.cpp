@@ -35,6 +35,72 @@ __attribute__((always_inline)) inline double dot(const double *x, const double *
   return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7])) + tail;
 }
 
+// The reflections gathered into V and U one at a time, as the bidiagonal
+// reduction's own loops do.
+void accumulateOneByOne(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, double *a, double *v,
+                        const double *w, const double *rv1) {
+  auto U = [&](int64_t i, int64_t j) -> double & { return a[i * lda + j]; };
+  auto V = [&](int64_t i, int64_t j) -> double & { return v[i * ldv + j]; };
+  double g = 0.0;  // set from rv1 before its first use
+  std::vector<double> t(static_cast<size_t>(n), 0.0);
+  if (flags & ZSVD_WANT_V) {
+    int64_t l = n;
+    for (int64_t i = n - 1; i >= 0; --i) {
+      if (i != n - 1) {
+        if (g != 0.0) {
+          // Double division avoids a possible underflow.
+          for (int64_t j = l; j < n; ++j) V(j, i) = (U(i, j) / U(i, l)) / g;
+          // Row-wise: every column's sum still runs over k in order.
+          std::fill(t.begin(), t.end(), 0.0);
+          for (int64_t k = l; k < n; ++k) {
+            const double uik = U(i, k);
+            const double *vk = &V(k, 0);
+            for (int64_t j = l; j < n; ++j) t[j] += uik * vk[j];
+          }
+          for (int64_t k = l; k < n; ++k) {
+            const double vki = V(k, i);
+            double *vk = &V(k, 0);
+            for (int64_t j = l; j < n; ++j) vk[j] += t[j] * vki;
+          }
+        }
+        for (int64_t j = l; j < n; ++j) {
+          V(i, j) = 0.0;
+          V(j, i) = 0.0;
+        }
+      }
+      V(i, i) = 1.0;
+      g = rv1[i];
+      l = i;
+    }
+  }
+  if (flags & ZSVD_WANT_U) {
+    const int64_t mn = std::min(m, n);
+    for (int64_t i = mn - 1; i >= 0; --i) {
+      const int64_t l = i + 1;
+      g = w[i];
+      for (int64_t j = l; j < n; ++j) U(i, j) = 0.0;
+      if (g != 0.0) {
+        if (i != mn - 1) {
+          std::fill(t.begin(), t.end(), 0.0);
+          for (int64_t k = l; k < m; ++k) {
+            const double uki = U(k, i);
+            for (int64_t j = l; j < n; ++j) t[j] += uki * U(k, j);
+          }
+          for (int64_t j = l; j < n; ++j) t[j] = (t[j] / U(i, i)) / g;
+          for (int64_t k = i; k < m; ++k) {
+            const double uki = U(k, i);
+            for (int64_t j = l; j < n; ++j) U(k, j) += t[j] * uki;
+          }
+        }
+        for (int64_t j = i; j < m; ++j) U(j, i) /= g;
+      } else {
+        for (int64_t j = i; j < m; ++j) U(j, i) = 0.0;
+      }
+      U(i, i) += 1.0;
+    }
+  }
+}
+
 }  // namespace
 
 // The left reflection of column i and the right one of row i are applied
@@ -123,61 +189,47 @@ ZX_VECTOR_CLONES double zsvd1(int32_t flags, int64_t m, int64_t n, int64_t lda, 
       for (int64_t k = l; k < n; ++k) U(i, k) *= scale;
     x = std::fmax(x, std::fabs(w[i]) + std::fabs(rv1[i]));
   }
+  // The reflections are gathered into V and U as products of blocks of
+  // them (matrix products); one at a time when the work buffers cannot be
+  // had.
+  std::unique_ptr<zxqr_space> ws;
+  std::vector<double> tau;
+  if (flags & (ZSVD_WANT_U | ZSVD_WANT_V)) try {
+      ws = std::make_unique<zxqr_space>(std::max(m, n), n);
+      tau.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc &) {
+      ws.reset();
+    }
+  if (!ws) {
+    accumulateOneByOne(flags, m, n, lda, ldv, a, v, w, rv1);
+    return x;
+  }
   if (flags & ZSVD_WANT_V) {
-    int64_t l = n;
-    for (int64_t i = n - 1; i >= 0; --i) {
-      if (i != n - 1) {
-        if (g != 0.0) {
-          // Double division avoids a possible underflow.
-          for (int64_t j = l; j < n; ++j) V(j, i) = (U(i, j) / U(i, l)) / g;
-          // Row-wise: every column's sum still runs over k in order.
-          std::vector<double> t(static_cast<size_t>(n), 0.0);
-          for (int64_t k = l; k < n; ++k) {
-            const double uik = U(i, k);
-            const double *vk = &V(k, 0);
-            for (int64_t j = l; j < n; ++j) t[j] += uik * vk[j];
-          }
-          for (int64_t k = l; k < n; ++k) {
-            const double vki = V(k, i);
-            double *vk = &V(k, 0);
-            for (int64_t j = l; j < n; ++j) vk[j] += t[j] * vki;
-          }
-        }
-        for (int64_t j = l; j < n; ++j) {
-          V(i, j) = 0.0;
-          V(j, i) = 0.0;
-        }
+    // Row i's reflection acts on V's rows and columns i + 1 to n - 1:
+    // v = U(i, i+1:) / U(i, i+1), tau = -U(i, i+1) / rv1[i+1]. They go
+    // below the diagonal of Y, V without its first row and column.
+    V(0, 0) = 1.0;
+    for (int64_t j = 1; j < n; ++j) V(0, j) = V(j, 0) = 0.0;
+    if (n > 1) {
+      const int64_t k = n - 1;
+      double *Y = v + ldv + 1;
+      for (int64_t c = 0; c < k; ++c) {
+        const double gc = rv1[c + 1], f = c < m ? U(c, c + 1) : 0.0;
+        tau[c] = gc != 0.0 && f != 0.0 ? -f / gc : 0.0;
+        for (int64_t j = c + 2; j < n; ++j) Y[(j - 1) * ldv + c] = tau[c] != 0.0 ? U(c, j) / f : 0.0;
       }
-      V(i, i) = 1.0;
-      g = rv1[i];
-      l = i;
+      zxqrorg(*ws, k, k, k, Y, ldv, tau.data(), nullptr);
     }
   }
   if (flags & ZSVD_WANT_U) {
+    // Column i's: v = U(i:, i) / U(i, i), tau = -U(i, i) / w[i].
     const int64_t mn = std::min(m, n);
-    for (int64_t i = mn - 1; i >= 0; --i) {
-      const int64_t l = i + 1;
-      g = w[i];
-      for (int64_t j = l; j < n; ++j) U(i, j) = 0.0;
-      if (g != 0.0) {
-        if (i != mn - 1) {
-          std::vector<double> t(static_cast<size_t>(n), 0.0);
-          for (int64_t k = l; k < m; ++k) {
-            const double uki = U(k, i);
-            for (int64_t j = l; j < n; ++j) t[j] += uki * U(k, j);
-          }
-          for (int64_t j = l; j < n; ++j) t[j] = (t[j] / U(i, i)) / g;
-          for (int64_t k = i; k < m; ++k) {
-            const double uki = U(k, i);
-            for (int64_t j = l; j < n; ++j) U(k, j) += t[j] * uki;
-          }
-        }
-        for (int64_t j = i; j < m; ++j) U(j, i) /= g;
-      } else {
-        for (int64_t j = i; j < m; ++j) U(j, i) = 0.0;
-      }
-      U(i, i) += 1.0;
+    for (int64_t i = 0; i < mn; ++i) {
+      const double f = U(i, i);
+      tau[i] = w[i] != 0.0 && f != 0.0 ? -f / w[i] : 0.0;
+      for (int64_t k = i + 1; k < m; ++k) U(k, i) = tau[i] != 0.0 ? U(k, i) / f : 0.0;
     }
+    zxqrorg(*ws, m, n, mn, a, lda, tau.data(), nullptr);
   }
   return x;
 }
@@ -463,6 +515,28 @@ void zsvdsor(int32_t flags, int64_t m, int64_t n, int64_t lda, int64_t ldv, doub
 
 namespace {
 
+// Row i of a (rows x cols, row stride ld) becomes the row from[i] was,
+// one cycle of the permutation at a time through the buffer line.
+void gatherRows(double *a, int64_t rows, int64_t cols, int64_t ld, const int64_t *from, double *line,
+                std::vector<char> &done) {
+  std::fill(done.begin(), done.end(), 0);
+  for (int64_t i = 0; i < rows; ++i) {
+    if (done[i] || from[i] == i) continue;
+    std::copy(a + i * ld, a + i * ld + cols, line);
+    int64_t j = i;
+    for (;;) {
+      done[j] = 1;
+      const int64_t src = from[j];
+      if (src == i) {
+        std::copy(line, line + cols, a + j * ld);
+        break;
+      }
+      std::copy(a + src * ld, a + src * ld + cols, a + j * ld);
+      j = src;
+    }
+  }
+}
+
 // A long matrix (m > n) is first reduced by QR, A = Q R; the SVD of the
 // n x n factor R = U_R diag(s) V^T gives U = Q U_R. A wide one (m < n) is
 // reduced the same way through its transpose, A^T = Q R: then the SVD of R
@@ -473,9 +547,15 @@ namespace {
 bool reduced(int64_t m, int64_t n, double *a, double *v, double *s, double *work, int32_t *rc) {
   const bool wide = m < n;
   const int64_t k = std::min(m, n), rows = std::max(m, n);
-  std::vector<double> r, rv, tau, t;
+  std::vector<double> r, rv, tau, t, line;
+  std::vector<int64_t> order, first;
+  std::vector<char> done;
   std::unique_ptr<zxqr_space> ws;
   try {
+    order.resize(static_cast<size_t>(rows));
+    first.resize(static_cast<size_t>(rows));
+    done.resize(static_cast<size_t>(rows));
+    line.resize(static_cast<size_t>(n));
     r.resize(static_cast<size_t>(k * k));
     rv.resize(static_cast<size_t>(k * k));
     tau.resize(static_cast<size_t>(k));
@@ -491,6 +571,17 @@ bool reduced(int64_t m, int64_t n, double *a, double *v, double *s, double *work
     for (int64_t i = 0; i < m; ++i)
       for (int64_t j = 0; j < n; ++j) v[j * n + i] = a[i * n + j];
   }
+  // Rows ordered by their first non-zero column: the reflectors of the
+  // first columns then reach only the first rows, and Q keeps that
+  // staircase. Term-by-document matrices gain much from it.
+  for (int64_t i = 0; i < rows; ++i) {
+    int64_t j = 0;
+    while (j < k && q[i * n + j] == 0.0) ++j;
+    first[i] = j;
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int64_t x, int64_t y) { return first[x] < first[y]; });
+  gatherRows(q, rows, k, n, order.data(), line.data(), done);
   zxqrfac(*ws, rows, k, q, n, tau.data(), t.data());
   for (int64_t i = 0; i < k; ++i)
     for (int64_t j = 0; j < k; ++j) r[i * k + j] = j < i ? 0.0 : q[i * n + j];
@@ -499,6 +590,8 @@ bool reduced(int64_t m, int64_t n, double *a, double *v, double *s, double *work
   *rc = sweeps(flags, k, k, k, k, rows, anorm, r.data(), rv.data(), s, work);
   zxqrorg(*ws, rows, wide ? n : k, k, q, n, tau.data(), t.data());
   zxtimesright(*ws, rows, k, q, n, r.data(), k);
+  for (int64_t i = 0; i < rows; ++i) first[order[i]] = i;  // now the inverse order
+  gatherRows(q, rows, wide ? n : k, n, first.data(), line.data(), done);
   if (wide) {
     for (int64_t i = 0; i < m; ++i) {
       std::copy(rv.data() + i * k, rv.data() + (i + 1) * k, a + i * n);

@@ -10,6 +10,7 @@ namespace {
 // summed in registers over a KC slice; an MC x KC block of A and a KC x NC
 // block of B are copied into tile order first.
 constexpr int64_t MR = 4, NR = 8, KC = 256, MC = 128, NC = 1024;
+static_assert(MC % MR == 0 && NC % NR == 0, "packed blocks hold whole panels");
 
 struct gemm_space {
   double *pa, *pb;
@@ -170,6 +171,19 @@ void reflectPanel(double *P, int64_t rows, int64_t b, int64_t j, double tau) {
   }
 }
 
+// One past the last row below the panel's own b rows in which its b
+// columns (from p0) hold a non-zero: the reflectors are 0 beyond it, so
+// neither they nor their products need touch the rows there. Matrices
+// whose rows are ordered by their first non-zero column end early.
+int64_t lastRow(int64_t m, int64_t p0, int64_t b, const double *a, int64_t lda) {
+  for (int64_t r = m - 1; r >= p0 + b; --r) {
+    const double *row = a + r * lda + p0;
+    for (int64_t j = 0; j < b; ++j)
+      if (row[j] != 0.0) return r + 1;
+  }
+  return p0 + b;
+}
+
 // Copies rows x b of the row-major a into the column-major P, and back.
 void panelIn(int64_t rows, int64_t b, const double *a, int64_t lda, double *P) {
   for (int64_t r = 0; r < rows; ++r)
@@ -194,6 +208,7 @@ zxqr_space::zxqr_space(int64_t rows, int64_t cols)
     : panel(static_cast<size_t>(std::max<int64_t>(rows, 1) * ZXQR_BLOCK)),
       w(static_cast<size_t>(ZXQR_BLOCK * std::max<int64_t>(cols, 1))),
       tmp(static_cast<size_t>(timesBlock(std::max<int64_t>(rows, 1), cols) * std::max<int64_t>(cols, 1))),
+      tri(ZXQR_BLOCK * ZXQR_BLOCK),
       pa(MC * KC),
       pb(KC * NC) {}
 
@@ -209,7 +224,7 @@ void zxqrfac(zxqr_space &ws, int64_t m, int64_t n, double *a, int64_t lda, doubl
   gemm_space g{ws.pa.data(), ws.pb.data()};
   double *P = ws.panel.data();
   for (int64_t p0 = 0; p0 < n; p0 += nb) {
-    const int64_t b = std::min(nb, n - p0), rows = m - p0;
+    const int64_t b = std::min(nb, n - p0), rows = lastRow(m, p0, b, a, lda) - p0;
     double *panel = a + p0 * lda + p0;
     panelIn(rows, b, panel, lda, P);
     for (int64_t j = 0; j < b; ++j) {
@@ -246,11 +261,13 @@ void zxqrorg(zxqr_space &ws, int64_t m, int64_t ncols, int64_t k, double *a, int
   }
   const int64_t panels = (k + nb - 1) / nb;
   for (int64_t q = panels - 1; q >= 0; --q) {
-    const int64_t p0 = q * nb, b = std::min(nb, k - p0), rows = m - p0;
+    const int64_t p0 = q * nb, b = std::min(nb, k - p0), rows = lastRow(m, p0, b, a, lda) - p0;
     double *panel = a + p0 * lda + p0;
     panelIn(rows, b, panel, lda, P);
     unitLower(rows, b, P);
-    applyBlock(g, rows, ncols - p0 - b, b, P, t + q * nb * nb, false, panel + b, lda, ws.w.data());
+    const double *T = t ? t + q * nb * nb : ws.tri.data();
+    if (!t) formT(rows, b, P, tau + p0, ws.tri.data());
+    applyBlock(g, rows, ncols - p0 - b, b, P, T, false, panel + b, lda, ws.w.data());
     // The panel's own columns: H_j applied to e_j and to the columns
     // already made to its right.
     for (int64_t j = b - 1; j >= 0; --j) {
@@ -271,8 +288,16 @@ void zxtimesright(zxqr_space &ws, int64_t m, int64_t k, double *a, int64_t lda, 
   double *tmp = ws.tmp.data();
   for (int64_t r0 = 0; r0 < m; r0 += block) {
     const int64_t rows = std::min(block, m - r0);
+    // Leading columns that are 0 in every row of the block add nothing.
+    int64_t c0 = k;
+    for (int64_t r = 0; r < rows; ++r) {
+      const double *row = a + (r0 + r) * lda;
+      int64_t j = 0;
+      while (j < c0 && row[j] == 0.0) ++j;
+      c0 = j;
+    }
     std::fill(tmp, tmp + rows * k, 0.0);
-    gemm(g, rows, k, k, 1.0, a + r0 * lda, lda, 1, b, ldb, 1, tmp, k);
+    gemm(g, rows, k, k - c0, 1.0, a + r0 * lda + c0, lda, 1, b + c0 * ldb, ldb, 1, tmp, k);
     for (int64_t r = 0; r < rows; ++r) std::copy(tmp + r * k, tmp + (r + 1) * k, a + (r0 + r) * lda);
   }
 }

@@ -33,7 +33,7 @@ constexpr int64_t ZXQR_BLOCK = 32;
 // (std::bad_alloc) before any matrix is changed.
 struct zxqr_space {
   zxqr_space(int64_t rows, int64_t cols);
-  std::vector<double> panel, w, tmp, pa, pb;
+  std::vector<double> panel, w, tmp, tri, pa, pb;
 };
 
 // QR of the m x n (m >= n) row-major matrix a (row stride lda) in place:
@@ -43,7 +43,9 @@ void zxqrfac(zxqr_space &ws, int64_t m, int64_t n, double *a, int64_t lda, doubl
 
 // Overwrites the m x ncols matrix a (ncols >= k) with the first ncols
 // columns of Q = H_0 ... H_(k-1), from the k reflectors zxqrfac left in
-// a's first k columns (its R part is overwritten).
+// a's first k columns (its R part is overwritten): reflector j is
+// I - tau[j] v v^T, v being 1 at row j and a's column j below it. Without
+// t the panels' triangular factors are formed here.
 void zxqrorg(zxqr_space &ws, int64_t m, int64_t ncols, int64_t k, double *a, int64_t lda, const double *tau,
              const double *t);
 

@@ -98,6 +98,16 @@ Case randomCase(const std::string &name, int m, int n, int rank, unsigned seed) 
   return c;
 }
 
+// About `density` of the entries non-zero, some rows and columns empty.
+Case sparseCase(const std::string &name, int m, int n, double density, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  Case c{name, m, n, std::vector<double>(m * n, 0.0)};
+  for (double &x : c.a)
+    if (u(g) < density) x = u(g) + 0.5;
+  return c;
+}
+
 // Every third column (or row) set to zero.
 Case withZeroLines(Case c, bool rows) {
   for (int i = 0; i < c.m; ++i)
@@ -179,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // and zero columns or rows that give no reflection.
                       randomCase("tall_300_75", 300, 75, 999, 7), randomCase("wide_70_150", 70, 150, 999, 8),
                       withZeroLines(randomCase("tall_zero_columns", 120, 40, 999, 9), false),
-                      withZeroLines(randomCase("wide_zero_rows", 40, 90, 999, 10), true)),
+                      withZeroLines(randomCase("wide_zero_rows", 40, 90, 999, 10), true),
+                      // Sparse, as term-by-document matrices are: the rows are
+                      // reordered by their first non-zero column.
+                      sparseCase("sparse_tall", 400, 70, 0.04, 12), sparseCase("sparse_wide", 60, 300, 0.04, 13)),
     [](const auto &info) { return info.param.name; });
 
 TEST(DenseSvdEdges, SmallCasesComeOutExactly) {
