@@ -18,7 +18,8 @@
 // density, and the sample's weighted matrix as a dense 12,815 x 2,174
 // array. Counters: seconds, extra_MiB (the peak resident size the call
 // adds over the arrays it is given) and, on the second of the pair, the
-// largest relative difference of the singular values.
+// largest relative difference of the first 100 singular values and the
+// largest difference of all over the largest value.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -262,11 +263,23 @@ long currentKiB() {
   return 0;
 }
 
+// Largest relative difference of the first `count` values, and largest
+// difference of all of them over the largest value (the measure for values
+// near 0, which a rank-deficient matrix has).
 double maxRelDiff(const std::vector<double> &a, const std::vector<double> &b, size_t count) {
   double worst = 0;
   for (size_t i = 0; i < count && i < a.size() && i < b.size(); ++i)
     worst = std::max(worst, std::fabs(a[i] - b[i]) / std::max(std::fabs(b[i]), 1e-300));
   return worst;
+}
+double maxDiffOverTop(const std::vector<double> &a, const std::vector<double> &b) {
+  double worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  return b.empty() ? 0.0 : worst / std::max(b[0], 1e-300);
+}
+void compareValues(benchmark::State &state, const std::vector<double> &ours, const std::vector<double> &lapack) {
+  state.counters["rel_diff_top100"] = maxRelDiff(ours, lapack, std::min<size_t>(100, lapack.size()));
+  state.counters["diff_over_s0"] = maxDiffOverTop(ours, lapack);
 }
 
 // Times one call and the resident size it adds; false when it failed.
@@ -297,7 +310,7 @@ void BM_Zsvd(benchmark::State &state) {
   d.zsvdValues = s;
   state.counters["rows"] = static_cast<double>(d.m);
   state.counters["columns"] = static_cast<double>(d.n);
-  if (!d.lapackValues.empty()) state.counters["rel_diff"] = maxRelDiff(s, d.lapackValues, d.lapackValues.size());
+  if (!d.lapackValues.empty()) compareValues(state, s, d.lapackValues);
 }
 
 void BM_Dgesdd(benchmark::State &state) {
@@ -325,7 +338,7 @@ void BM_Dgesdd(benchmark::State &state) {
     }
   }
   d.lapackValues = s;
-  if (!d.zsvdValues.empty()) state.counters["rel_diff"] = maxRelDiff(d.zsvdValues, s, s.size());
+  if (!d.zsvdValues.empty()) compareValues(state, d.zsvdValues, s);
 }
 
 // Argument 0: the random 5,000 x 800 matrix; 1: the sample's matrix.

@@ -246,7 +246,7 @@ class rotation_log {
   rotation_log(double *base, int64_t rows, int64_t cols, int64_t ld)
       : base_(base), rows_(rows), cols_(cols), ld_(ld) {
     if (rows <= 0 || cols < 2) return;
-    const int64_t budget = int64_t{1} << 16;  // values of one strip
+    const int64_t budget = int64_t{1} << 17;  // values of one strip: about a core's L2 cache
     strip_ = std::clamp<int64_t>(budget / cols / 8 * 8, 8, 256);
     strip_ = std::min(strip_, rows);
     try {
