@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                       withZeroLines(randomCase("wide_zero_rows", 40, 90, 999, 10), true),
                       // Sparse, as term-by-document matrices are: the rows are
                       // reordered by their first non-zero column.
-                      sparseCase("sparse_tall", 400, 70, 0.04, 12), sparseCase("sparse_wide", 60, 300, 0.04, 13)),
+                      sparseCase("sparse_tall", 400, 70, 0.04, 12), sparseCase("sparse_wide", 60, 300, 0.04, 13),
+                      randomCase("one_row", 1, 7, 99, 14), randomCase("one_column", 7, 1, 99, 15)),
     [](const auto &info) { return info.param.name; });
 
 TEST(DenseSvdEdges, SmallCasesComeOutExactly) {
