@@ -557,7 +557,7 @@ bool reduced(int64_t m, int64_t n, double *a, double *v, double *s, double *work
     done.resize(static_cast<size_t>(rows));
     line.resize(static_cast<size_t>(n));
     r.resize(static_cast<size_t>(k * k));
-    rv.resize(static_cast<size_t>(k * k));
+    if (wide) rv.resize(static_cast<size_t>(k * k));  // a long matrix's V_R is V itself
     tau.resize(static_cast<size_t>(k));
     t.resize(static_cast<size_t>((k + ZXQR_BLOCK - 1) / ZXQR_BLOCK * ZXQR_BLOCK * ZXQR_BLOCK));
     ws = std::make_unique<zxqr_space>(rows, wide ? n : k);
@@ -586,8 +586,9 @@ bool reduced(int64_t m, int64_t n, double *a, double *v, double *s, double *work
   for (int64_t i = 0; i < k; ++i)
     for (int64_t j = 0; j < k; ++j) r[i * k + j] = j < i ? 0.0 : q[i * n + j];
   const int32_t flags = ZSVD_WANT_U | ZSVD_WANT_V;
-  const double anorm = zsvd1(flags, k, k, k, k, r.data(), rv.data(), s, work);
-  *rc = sweeps(flags, k, k, k, k, rows, anorm, r.data(), rv.data(), s, work);
+  double *vr = wide ? rv.data() : v;
+  const double anorm = zsvd1(flags, k, k, k, k, r.data(), vr, s, work);
+  *rc = sweeps(flags, k, k, k, k, rows, anorm, r.data(), vr, s, work);
   zxqrorg(*ws, rows, wide ? n : k, k, q, n, tau.data(), t.data());
   zxtimesright(*ws, rows, k, q, n, r.data(), k);
   for (int64_t i = 0; i < rows; ++i) first[order[i]] = i;  // now the inverse order
@@ -599,8 +600,6 @@ bool reduced(int64_t m, int64_t n, double *a, double *v, double *s, double *work
     }
     std::fill(s + k, s + n, 0.0);
     std::fill(work + k, work + n, 0.0);
-  } else {
-    for (int64_t i = 0; i < n; ++i) std::copy(rv.data() + i * k, rv.data() + (i + 1) * k, v + i * n);
   }
   return true;
 }
