@@ -10,6 +10,7 @@
 
 #include "fake_host.h"
 #include "zxutil/zx_dense_svd.h"
+#include "zxutil/zx_householder.h"
 
 extern "C" void dgesdd_(const char *jobz, const int *m, const int *n, double *a, const int *lda,
                         double *s, double *u, const int *ldu, double *vt, const int *ldvt,
@@ -242,6 +243,35 @@ TEST(DenseSvdEdges, ANanOrInfinityInALongOrWideMatrixFails) {
             << m << "x" << n << " value " << bad << " at " << at;
         EXPECT_TRUE(host.logged(ZSVD_FAILED));
       }
+}
+
+// The blocked product against plain loops, with both operands read
+// transposed or not, on sizes that leave partial tiles and cross every
+// cache block (MC 128, KC 256, NC 1024).
+TEST(BlockedProduct, MatchesPlainLoopsForEveryTransposition) {
+  const int M = 131, N = 1029, K = 259;
+  std::mt19937 g(21);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> a(M * K), b(K * N), c0(M * N);
+  for (double &x : a) x = u(g);
+  for (double &x : b) x = u(g);
+  for (double &x : c0) x = u(g);
+  for (bool at : {false, true})
+    for (bool bt : {false, true}) {
+      // A stored M x K row by row, or K x M and read transposed; B stored
+      // K x N, or N x K and read transposed.
+      const int64_t ars = at ? 1 : K, acs = at ? M : 1, brs = bt ? 1 : N, bcs = bt ? K : 1;
+      std::vector<double> c = c0;
+      zxgemm(M, N, K, -0.5, a.data(), ars, acs, b.data(), brs, bcs, c.data(), N);
+      double worst = 0;
+      for (int i = 0; i < M; ++i)
+        for (int j = 0; j < N; ++j) {
+          double sum = 0;
+          for (int p = 0; p < K; ++p) sum += a[i * ars + p * acs] * b[p * brs + j * bcs];
+          worst = std::max(worst, std::fabs(c[i * N + j] - (c0[i * N + j] - 0.5 * sum)));
+        }
+      EXPECT_LT(worst, 1e-12) << "A transposed " << at << ", B transposed " << bt;
+    }
 }
 
 }  // namespace
