@@ -48,6 +48,10 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_lt12.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/tr_d143.h"
 #include "host/host.h"
 #include "lexorine/dict_parser.h"
@@ -532,6 +536,41 @@ void dir_layout_seeds() {
   rm_fsobject(words);
 }
 
+// --- fuzz_lt_layouts, fuzz_read_fsobject -----------------------------------------
+
+void lt_layout_seeds() {
+  TR_L143 *src = init_tr_l143(4);
+  for (int s = 0; s < 3; ++s) add_state_tr_l143(src);
+  add_tr_trl143_ordered(src, 0, 'a', 'x', 1);
+  add_tr_trl143_ordered(src, 0, 'b', 'y', 1);
+  add_tr_trl143_ordered(src, 1, 'c', 'z', 2);
+  add_tr_trl143_ordered(src, 1, 'c', 'w', 2);
+  src->state[2].type = 5;
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  for (const char *w : {"a", "ab", "b", "ba"}) add_path_tree_atl13(aut, 0, w, 5);
+  FSOBJECT *objects[] = {tr_lt113_to_fsobject(tr_l143_2_tr_lt113(src)),
+                         tr_lt114_to_fsobject(tr_l143_to_tr_lt114(src)),
+                         at_lt12_to_fsobject(at_l13_to_at_lt12(aut))};
+  const char *names[] = {"tr_lt113", "tr_lt114", "at_lt12"};
+  for (int i = 0; i < 3; ++i) {
+    if (objects[i] == nullptr) fail(names[i]);
+    std::string body = written([&](FILE *f) { objects[i]->write(objects[i], f); });
+    put("fuzz_lt_layouts", std::string("read_") + names[i], picked(0, body));
+    put("fuzz_read_fsobject", names[i], body);
+    if (objects[i]->memFSO != nullptr) {
+      uint64_t n = objects[i]->memFSO(objects[i]);
+      std::vector<uint64_t> buffer(n / 8 + 1);
+      objects[i]->serializeFSO(objects[i], buffer.data());
+      put("fuzz_lt_layouts", std::string("image_") + names[i],
+          picked(1, std::string(reinterpret_cast<const char *>(buffer.data()), n)));
+    }
+    rm_fsobject(objects[i]);
+  }
+  free_tr_l143(src);
+  free_at_l13(aut);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -552,5 +591,6 @@ int main(int argc, char **argv) {
   unicode_seeds();
   table_image_seeds();
   dir_layout_seeds();
+  lt_layout_seeds();
   return 0;
 }

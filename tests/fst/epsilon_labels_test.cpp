@@ -46,6 +46,7 @@ TEST_P(EpsilonOnCharBands, LettersOnlyGiveZero) {
 }
 
 TEST_P(EpsilonOnCharBands, TheSmallestUnusedByteAfterZero) {
+  if (!GetParam().letter_zero) GTEST_SKIP() << "the layout holds no transition on byte 0";
   FSOBJECT *fso = with_bytes(GetParam(), 0, 6);
   create_epsilon_if_absent_fso(fso, 0);
   EXPECT_EQ(get_epsilon_fso(fso, 0), 7u);
@@ -53,6 +54,7 @@ TEST_P(EpsilonOnCharBands, TheSmallestUnusedByteAfterZero) {
 }
 
 TEST_P(EpsilonOnCharBands, EveryByteUpTo254Gives255WithTheWarning) {
+  if (!GetParam().letter_zero) GTEST_SKIP() << "the layout holds no transition on byte 0";
   RecordingHooks hooks;
   reset_deprecated_fso_warnings();
   FSOBJECT *fso = with_bytes(GetParam(), 0, 254);

@@ -4,8 +4,11 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_lt12.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
+#include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 
 namespace {
@@ -28,5 +31,12 @@ const fso_layout_row fso_layout_table[] = {
      offset_pointersFSO_at_dir_13_with_plmr, 4, isin_word_at_dir_13},
     {FSO_TYPE_TR_D143, "TR_D143", init_fso_tr_d143, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_tr_d143_with_plmr, 0},
+    {FSO_TYPE_TR_LT113, "TR_LT113", init_fso_tr_lt113, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_tr_lt113_with_plmr, 0},
+    {FSO_TYPE_TR_LT114, "TR_LT114", init_fso_tr_lt114, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_tr_lt114_with_plmr, 0},
+    // Editable, but made only by its own builders: no shape, no image.
+    {FSO_TYPE_AT_LT12, "AT_LT12", init_fso_at_lt12, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     nullptr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

@@ -3,18 +3,20 @@
 #include "fst/alp_ascii.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_lt12.h"
 #include "fst/support/ref_layout.h"
 
 namespace fst_test {
 namespace {
 
 FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
+FSOBJECT *make_at_lt12() { return at_lt12_to_fsobject(init_at_lt12(AT_LT12_LONG)); }
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
 }  // namespace
 
 std::vector<layout_kind> layout_kinds() {
-  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}};
+  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false}};
 }
 
 FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,

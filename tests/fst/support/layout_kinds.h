@@ -15,6 +15,9 @@ namespace fst_test {
 struct layout_kind {
   const char *name;
   FSOBJECT *(*make)();  // a new empty one-band CHAR object
+  // Whether transitions on byte 0 can be held (a layout that ends its
+  // transition runs with byte 0 cannot).
+  bool letter_zero = true;
   friend std::ostream &operator<<(std::ostream &out, const layout_kind &k) { return out << k.name; }
 };
 
