@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t NONE = 100000000;
 
+// The steps of the matching loop, inlined into it.
+#define HOT [[gnu::always_inline]] inline
+
 // One automaton as the matchers walk it: transitions by byte, the default
 // label when the properties declare one, the output sum of a numbering
 // transducer. The direct-access layouts are read through their tables.
@@ -93,7 +96,7 @@ struct Walker {
 // The arrival on the label, else on the walker's default label; a move on
 // the default label adds nothing to the sum.
 template <class W>
-int64_t step_or_default(W &w, uint32_t state, uint32_t label) {
+HOT int64_t step_or_default(W &w, uint32_t state, uint32_t label) {
   int64_t to = w.step(state, label);
   if (to < 0 && w.default_label != NONE) {
     int32_t kept = w.sum;
@@ -120,10 +123,10 @@ struct DirWalker {
   DirWalker(const Table *t, const int32_t *outs, uint32_t default_label_of)
       : check(t->check), wide(t->wide), narrow(t->narrow), outputs(outs),
         empty_mark(t->empty_mark), final_mark(t->final_mark), default_label(default_label_of) {}
-  uint32_t value_at(uint32_t i) const {
+  HOT uint32_t value_at(uint32_t i) const {
     return wide != nullptr ? static_cast<uint32_t>(wide[i]) : narrow[i];
   }
-  int64_t step(uint32_t state, uint32_t label) {
+  HOT int64_t step(uint32_t state, uint32_t label) {
     if (label > 255 || label == empty_mark || label == final_mark || check[state + label] != label)
       return -1;
     if (Numbering)
@@ -131,8 +134,8 @@ struct DirWalker {
                                  static_cast<uint32_t>(outputs[state + label]));
     return value_at(state + label);
   }
-  bool is_final(uint32_t state) const { return check[state + final_mark] == final_mark; }
-  int32_t value(uint32_t state) const {
+  HOT bool is_final(uint32_t state) const { return check[state + final_mark] == final_mark; }
+  HOT int32_t value(uint32_t state) const {
     return is_final(state) ? static_cast<int32_t>(value_at(state + final_mark)) : 0;
   }
   int32_t pattern_value(uint32_t state) const { return Numbering ? sum : value(state); }
@@ -195,7 +198,7 @@ int32_t first_subset_answer(fpat *f, One one) {
 // The forward state after the byte: its transition, else the default
 // label's, else the failure chain's first state that reads it, else 0.
 template <class Forward>
-uint32_t advance(Forward &forward, const int32_t *fail, uint32_t state, unsigned char c) {
+HOT uint32_t advance(Forward &forward, const int32_t *fail, uint32_t state, unsigned char c) {
   int64_t next = step_or_default(forward, state, c);
   while (next < 0 && state != 0) {
     state = static_cast<uint32_t>(fail[state]);
@@ -208,7 +211,7 @@ uint32_t advance(Forward &forward, const int32_t *fail, uint32_t state, unsigned
 // every final state reached at position j is a pattern from j to i, given
 // with its value.
 template <class Reverse, typename Found>
-void scan_back(Reverse &reverse, const unsigned char *s, int32_t i, Found found) {
+HOT void scan_back(Reverse &reverse, const unsigned char *s, int32_t i, Found found) {
   uint32_t r = 0;
   reverse.sum = 0;
   for (int32_t j = i; j >= 0; --j) {
