@@ -384,7 +384,21 @@ TEST(PatternSetCorpus, TwentyThousandWordsOverTheLicencesEqualANaiveSearch) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
   std::vector<std::string> texts = corpus_texts(licence_files());
   ASSERT_FALSE(texts.empty());
+  // A long text too: the direct-access tables must find what the editable
+  // layout found.
+  std::string long_text;
+  for (const std::string &text : texts) long_text += text;
+  long_text.resize(std::min<size_t>(long_text.size(), 200000));
+  ASSERT_GT(long_text.size(), 150000u);
+  std::vector<std::vector<Match>> long_matches;
   for (int pass = 0; pass < 2; ++pass) {
+    for (int type = 0; type < 4; ++type) {
+      std::vector<Match> found = matches(set, long_text.c_str(), type);
+      if (pass == 0)
+        long_matches.push_back(found);
+      else
+        ASSERT_EQ(found, long_matches[static_cast<size_t>(type)]) << type;
+    }
     for (size_t i = 0; i < texts.size(); i += 3) {
       std::string text = texts[i].substr(0, 20000);
       std::vector<Match> every = naive(text, words);
