@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t NONE = 100000000;
 
+// The steps of the matching loop, inlined into it.
+#define HOT [[gnu::always_inline]] inline
+
 // One automaton as the matchers walk it: transitions by byte, the default
 // label when the properties declare one, the output sum of a numbering
 // transducer. The direct-access layouts are read through their tables.
@@ -68,16 +71,6 @@ struct Walker {
     if (!fso->firstTransLetX(fso, cursor, state, label, 0)) return -1;
     return fso->arrStateX(fso, cursor);
   }
-  // A move on the default label adds nothing to the sum.
-  int64_t step_or_default(uint32_t state, uint32_t label) {
-    int64_t to = step(state, label);
-    if (to < 0 && default_label != NONE) {
-      int32_t kept = sum;
-      to = step(state, default_label);
-      sum = kept;
-    }
-    return to;
-  }
   bool is_final(uint32_t state) {
     if (kind == Kind::dir) return dir_is_final(dir, state);
     if (kind == Kind::numbering) return dir_is_final(tr, state);
@@ -99,6 +92,60 @@ struct Walker {
   // numbering transducer, else the state value.
   int32_t pattern_value(uint32_t state) { return kind == Kind::numbering ? sum : value(state); }
 };
+
+// The arrival on the label, else on the walker's default label; a move on
+// the default label adds nothing to the sum.
+template <class W>
+HOT int64_t step_or_default(W &w, uint32_t state, uint32_t label) {
+  int64_t to = w.step(state, label);
+  if (to < 0 && w.default_label != NONE) {
+    int32_t kept = w.sum;
+    to = w.step(state, w.default_label);
+    w.sum = kept;
+  }
+  return to;
+}
+
+// A direct-access automaton with its tables fetched once, for the matching
+// loop: the same answers as Walker's dir and numbering kinds, without the
+// kind test and the slot calls at every byte.
+template <bool Numbering>
+struct DirWalker {
+  const uint8_t *check;
+  const int32_t *wide;
+  const uint16_t *narrow;
+  const int32_t *outputs;
+  uint8_t empty_mark;
+  uint8_t final_mark;
+  uint32_t default_label;
+  int32_t sum = 0;
+  template <class Table>
+  DirWalker(const Table *t, const int32_t *outs, uint32_t default_label_of)
+      : check(t->check), wide(t->wide), narrow(t->narrow), outputs(outs),
+        empty_mark(t->empty_mark), final_mark(t->final_mark), default_label(default_label_of) {}
+  HOT uint32_t value_at(uint32_t i) const {
+    return wide != nullptr ? static_cast<uint32_t>(wide[i]) : narrow[i];
+  }
+  HOT int64_t step(uint32_t state, uint32_t label) {
+    if (label > 255 || label == empty_mark || label == final_mark || check[state + label] != label)
+      return -1;
+    if (Numbering)
+      sum = static_cast<int32_t>(static_cast<uint32_t>(sum) +
+                                 static_cast<uint32_t>(outputs[state + label]));
+    return value_at(state + label);
+  }
+  HOT bool is_final(uint32_t state) const { return check[state + final_mark] == final_mark; }
+  HOT int32_t value(uint32_t state) const {
+    return is_final(state) ? static_cast<int32_t>(value_at(state + final_mark)) : 0;
+  }
+  int32_t pattern_value(uint32_t state) const { return Numbering ? sum : value(state); }
+};
+
+uint32_t default_label_of(FSOBJECT *f) {
+  props *p = f->props(f);
+  return p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE ? p->defaults[0]
+                                                                             : NONE;
+}
 
 // An automaton the walks can start in: it has its start state.
 bool usable(const FSOBJECT *fso) { return fso && fso->nb_states > 0; }
@@ -124,6 +171,13 @@ struct Anchored {
 
 void put_match(dl_tab *positions, dl_tab *values, int32_t k, int32_t start, int32_t end,
                int32_t value) {
+  const auto at = static_cast<uint32_t>(k);
+  if (2 * at + 1 < positions->size && at < values->size) {
+    positions->cells[2 * at] = start;
+    positions->cells[2 * at + 1] = end;
+    values->cells[at] = value;
+    return;
+  }
   set_at_dl_tab(positions, static_cast<uint32_t>(2 * k), start);
   set_at_dl_tab(positions, static_cast<uint32_t>(2 * k + 1), end);
   set_at_dl_tab(values, static_cast<uint32_t>(k), value);
@@ -143,8 +197,9 @@ int32_t first_subset_answer(fpat *f, One one) {
 
 // The forward state after the byte: its transition, else the default
 // label's, else the failure chain's first state that reads it, else 0.
-uint32_t advance(Walker &forward, const int32_t *fail, uint32_t state, unsigned char c) {
-  int64_t next = forward.step_or_default(state, c);
+template <class Forward>
+HOT uint32_t advance(Forward &forward, const int32_t *fail, uint32_t state, unsigned char c) {
+  int64_t next = step_or_default(forward, state, c);
   while (next < 0 && state != 0) {
     state = static_cast<uint32_t>(fail[state]);
     next = forward.step(state, c);
@@ -155,12 +210,12 @@ uint32_t advance(Walker &forward, const int32_t *fail, uint32_t state, unsigned 
 // Reads the text backwards from position i through the reverse automaton;
 // every final state reached at position j is a pattern from j to i, given
 // with its value.
-template <typename Found>
-void scan_back(Walker &reverse, const unsigned char *s, int32_t i, Found found) {
+template <class Reverse, typename Found>
+HOT void scan_back(Reverse &reverse, const unsigned char *s, int32_t i, Found found) {
   uint32_t r = 0;
   reverse.sum = 0;
   for (int32_t j = i; j >= 0; --j) {
-    int64_t to = reverse.step_or_default(r, s[j]);
+    int64_t to = step_or_default(reverse, r, s[j]);
     if (to < 0) return;
     r = static_cast<uint32_t>(to);
     if (reverse.is_final(r)) found(j, reverse.pattern_value(r));
@@ -169,20 +224,13 @@ void scan_back(Walker &reverse, const unsigned char *s, int32_t i, Found found) 
 
 }  // namespace
 
-int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values, const char *str,
-                                   int32_t max_positions, fpat *f, int32_t match_type,
-                                   int32_t count) {
-  if (!usable(f->reverse_aut) || !f->failure_tab || !usable(f->forward_fso)) return count;
-  if (match_type < 0 || match_type > 3) {
-    pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
-    match_type = 0;
-  }
-  Anchored a(f->forward_fso, str);
-  const unsigned char *s = a.text;
-  const int32_t shift = a.shift;
-  Walker forward(f->forward_fso);
-  Walker reverse(f->reverse_aut);
-  const int32_t *fail = f->failure_tab->cells;
+namespace {
+
+// The matching loop over the text, for each pair of walker kinds.
+template <class Forward, class Reverse>
+int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_tab *positions,
+                   dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
+                   int32_t match_type, int32_t count) {
   uint32_t state = 0;
   for (int32_t i = 0; s[i] && i < max_positions; ++i) {
     state = advance(forward, fail, state, s[i]);
@@ -224,6 +272,54 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values
     count = k + 1;
   }
   return count;
+}
+
+
+// The reverse automaton's walker for a given forward walker.
+template <class Forward>
+int32_t match_with(Forward &forward, fpat *f, const int32_t *fail, dl_tab *positions,
+                   dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
+                   int32_t match_type, int32_t count) {
+  FSOBJECT *r = f->reverse_aut;
+  if (r->type == FSO_TYPE_AT_DIR_13) {
+    DirWalker<false> reverse(static_cast<const AT_DIR_13 *>(r->fso_object), nullptr,
+                             default_label_of(r));
+    return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
+                      match_type, count);
+  }
+  if (r->type == FSO_TYPE_TR_D143) {
+    const auto *tr = static_cast<const TR_D143 *>(r->fso_object);
+    DirWalker<true> reverse(tr, tr->outputs, default_label_of(r));
+    return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
+                      match_type, count);
+  }
+  Walker reverse(r);
+  return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
+                    match_type, count);
+}
+
+}  // namespace
+
+int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values, const char *str,
+                                   int32_t max_positions, fpat *f, int32_t match_type,
+                                   int32_t count) {
+  if (!usable(f->reverse_aut) || !f->failure_tab || !usable(f->forward_fso)) return count;
+  if (match_type < 0 || match_type > 3) {
+    pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
+    match_type = 0;
+  }
+  Anchored a(f->forward_fso, str);
+  const int32_t *fail = f->failure_tab->cells;
+  FSOBJECT *fw = f->forward_fso;
+  if (fw->type == FSO_TYPE_AT_DIR_13) {
+    DirWalker<false> forward(static_cast<const AT_DIR_13 *>(fw->fso_object), nullptr,
+                             default_label_of(fw));
+    return match_with(forward, f, fail, positions, values, a.text, a.shift, max_positions,
+                      match_type, count);
+  }
+  Walker forward(fw);
+  return match_with(forward, f, fail, positions, values, a.text, a.shift, max_positions,
+                    match_type, count);
 }
 
 int32_t match_string_fpat(dl_tab *positions, d_string *scratch, dl_tab *values, const char *text,

@@ -269,6 +269,12 @@ tokenizer_o *init_tokenizer_o_gram_tokenizer() {
   return tk;
 }
 
+bool walks_as_gram_tokenizer(const tokenizer_o *tk) {
+  return tk->kind == TKZ_KIND_GRAM && tk->impl && tk->next_token == adapter::next &&
+         tk->first_token == adapter::first && tk->getToken == getTokenO &&
+         tk->cpToken == tkz_cp_plain_token;
+}
+
 tokenizer_o *gram_tokenizer_to_tokenizer_o(gram_tokenizer *g) {
   tokenizer_o *tk = init_tokenizer_o_gram_tokenizer();
   if (!tk) return nullptr;

@@ -55,6 +55,48 @@ token *next_token_gram_tokenizer(token *t, gram_tokenizer *g, const char *text);
 token *next_token_length_gram_tokenizer(token *t, gram_tokenizer *g, const char *text,
                                         int32_t limit);
 
+// Steps: the walk without the tokens' texts, for callers that need only where
+// tokens lie (the sentence walk). A step carries what the token walk carries
+// from one token to the next, so a step and a token walk alike.
+struct gram_step {
+  int32_t start;
+  int32_t end;  // inclusive
+  int32_t word_start;
+  int32_t ordinal;
+  int32_t sentence_end;
+  unsigned char first;  // the token's first byte
+};
+// What a walk over one text fetches once: the record, the text, the
+// abbreviation cursor of the walk's token (null: one per look), whether the
+// automaton can start an abbreviation at all, and the byte classes.
+struct gram_walk {
+  const gram_tokenizer *g;
+  const char *text;
+  void *cursor;
+  bool abbreviations;
+  unsigned char classes[256];  // the three tables' classes as bits, made once
+  unsigned char plain[256];    // GRAM_PLAIN_LETTER, GRAM_PLAIN_BLANK or 0
+};
+constexpr unsigned char GRAM_PLAIN_LETTER = 1;
+constexpr unsigned char GRAM_PLAIN_BLANK = 2;
+gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, token *t);
+// Whether the abbreviation automaton has a transition from its start (the
+// cursor, or null for one of its own, serves the question).
+bool can_abbreviate_gram_tokenizer(const gram_tokenizer *g, void *cursor);
+// As first_token / next_token without a limit: false where they give none.
+bool first_step_gram_tokenizer(gram_step *x, const gram_walk &w);
+bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w);
+// Moves the step over the plain words that follow it (runs of letters each
+// ended by a blank, starting before `stop`) to the last of them, as that
+// many steps would: false, the step unchanged, when there is none.
+bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop);
+gram_step step_of_token_gram_tokenizer(const token *t);
+// Fills t as the token walk would have at that step (t's own scratch kept).
+token *token_of_step_gram_tokenizer(token *t, const gram_step &x, const gram_walk &w);
+// True when the object walks through the grammar-file kind's own slots, so
+// that its steps stand for its tokens.
+bool walks_as_gram_tokenizer(const tokenizer_o *tk);
+
 tokenizer_o *init_tokenizer_o_gram_tokenizer();
 tokenizer_o *gram_tokenizer_to_tokenizer_o(gram_tokenizer *g);
 token *first_token_length_tokenizer_o_gram(tokenizer_o *tk, token *t, const char *text,

@@ -1,4 +1,6 @@
-// The walk of the grammar-file tokenizer.
+// The walk of the grammar-file tokenizer. One scan finds where the token
+// at a position lies and what it is; the token walk then gives it its text,
+// while the step walk (sentences) keeps only its place and first byte.
 #include <algorithm>
 #include <cstring>
 
@@ -12,29 +14,67 @@ namespace {
 
 using uchar = unsigned char;
 
+// What a scan finds besides the span: the fields a token takes from it.
+struct Span {
+  int32_t start = 0;
+  int32_t past = 0;
+  int32_t type = GRAM_TYPE_WORD;
+  int32_t case_class = CASE_STR_UNKNOWN;
+  int32_t sentence_end = 0;
+  int32_t hyphen = 0;
+};
+
+enum class Found { none, word, other };
+
+// The byte classes read through the record's three tables at each look.
+struct RecordClasses {
+  const gram_tokenizer *g;
+  bool alpha(uchar c) const { return g->alpha[c] != 0; }
+  bool sep(uchar c) const { return g->separator[c] != 0 || c == '|'; }
+  bool digit(uchar c) const { return g->digit[c] != 0; }
+  bool any(uchar c) const { return alpha(c) || sep(c) || digit(c); }
+};
+
+// The same classes as bits of one table made for a walk over a text.
+constexpr uchar CLASS_ALPHA = 1;
+constexpr uchar CLASS_SEP = 2;
+constexpr uchar CLASS_DIGIT = 4;
+struct TableClasses {
+  const uchar *bits;
+  bool alpha(uchar c) const { return (bits[c] & CLASS_ALPHA) != 0; }
+  bool sep(uchar c) const { return (bits[c] & CLASS_SEP) != 0; }
+  bool digit(uchar c) const { return (bits[c] & CLASS_DIGIT) != 0; }
+  bool any(uchar c) const { return bits[c] != 0; }
+};
+
+template <class Classes>
 struct Walk {
   const gram_tokenizer *g;
+  Classes classes;
   const uchar *s;
   int32_t limit;
-  bool alpha(int32_t i) const { return g->alpha[s[i]] != 0; }
-  bool sep(int32_t i) const { return g->separator[s[i]] != 0 || s[i] == '|'; }
-  bool digit(int32_t i) const { return g->digit[s[i]] != 0; }
+  void *cursor;        // the abbreviation automaton's cursor, or null for one per look
+  bool abbreviations;  // false when the automaton cannot start any abbreviation
+  bool alpha(int32_t i) const { return classes.alpha(s[i]); }
+  bool sep(int32_t i) const { return classes.sep(s[i]); }
+  bool digit(int32_t i) const { return classes.digit(s[i]); }
+  bool any(int32_t i) const { return classes.any(s[i]); }
   bool apostrophe_digit(int32_t i) const { return s[i] == '\'' && s[i + 1] && digit(i + 1); }
 };
 
-token *finish(token *t, const char *text, int32_t start, int32_t past) {
+Found finish(Span *t, int32_t start, int32_t past, Found kind) {
   t->start = start;
-  t->end = past - 1;
-  set_text_token(t, text + start, static_cast<uint64_t>(past - start));
-  return t;
+  t->past = past;
+  return kind;
 }
 
 // Follows the abbreviation automaton from its start as far as transitions
 // go (below the limit); the end when the state reached is final, else -1.
-int32_t abbreviation_end(const Walk &w, int32_t p, token *t) {
+template <class W>
+int32_t abbreviation_end(const W &w, int32_t p) {
   FSOBJECT *a = w.g->abbreviations;
-  if (!a || a->nb_states == 0) return -1;
-  void *cursor = t->kind_data ? *static_cast<void **>(t->kind_data) : nullptr;
+  if (!w.abbreviations || !a || a->nb_states == 0) return -1;
+  void *cursor = w.cursor;
   bool own_cursor = cursor == nullptr;
   if (own_cursor) cursor = a->getTransX(a);
   uint32_t state = 0;
@@ -47,18 +87,24 @@ int32_t abbreviation_end(const Walk &w, int32_t p, token *t) {
   return q > p && a->stateType(a, state) != 0 ? q : -1;
 }
 
-bool starts_with(const uchar *s, const char *prefix) {
-  return std::strncmp(reinterpret_cast<const char *>(s), prefix, std::strlen(prefix)) == 0;
+// A byte at a time: the string's end stops the comparison at its NUL.
+template <size_t N>
+bool starts_with(const uchar *s, const char (&prefix)[N]) {
+  for (size_t k = 0; k + 1 < N; ++k)
+    if (s[k] != static_cast<uchar>(prefix[k])) return false;
+  return true;
 }
 
-bool web_byte(const Walk &w, int32_t q) {
+template <class W>
+bool web_byte(const W &w, int32_t q) {
   uchar c = w.s[q];
   if (w.alpha(q) || w.digit(q)) return true;
   if (std::strchr("#%&+-/:=?_", c) && c) return true;
   return (c == '.' || c == ';') && w.s[q + 1] && w.alpha(q + 1);
 }
 
-token *word(const Walk &w, token *t, const char *text, int32_t p) {
+template <class W>
+Found word(const W &w, Span *t, int32_t p) {
   const uchar *s = w.s;
   const gram_tokenizer *g = w.g;
   int32_t q = p;
@@ -74,7 +120,7 @@ token *word(const Walk &w, token *t, const char *text, int32_t p) {
   if (q > p && s[q] == '.' && s[q + 1] && w.alpha(q + 1)) {
     while (s[q] == '.' || (s[q] && w.alpha(q))) ++q;
     past = q;
-  } else if ((past = abbreviation_end(w, p, t)) < 0) {
+  } else if ((past = abbreviation_end(w, p)) < 0) {
     q = p;
     if (s[p] && w.alpha(p)) {
       if ((s[p] == 'w' || s[p] == 'h') && (starts_with(s + p, "www") || starts_with(s + p, "http")))
@@ -103,7 +149,7 @@ token *word(const Walk &w, token *t, const char *text, int32_t p) {
       if (t->type == GRAM_TYPE_WORD && (g->language == 2 || g->language == 4) && s[q] == '\'') {
         static const char *const endings[] = {"'nt", "'t", "'T", "'d", "'re", "'ve", "'VE", "'ll"};
         for (const char *e : endings) {
-          if (starts_with(s + q, e)) {
+          if (std::strncmp(reinterpret_cast<const char *>(s + q), e, std::strlen(e)) == 0) {
             ++q;
             while (s[q] && q < w.limit && w.alpha(q)) ++q;
             break;
@@ -113,13 +159,12 @@ token *word(const Walk &w, token *t, const char *text, int32_t p) {
       past = q;
     }
   }
-  if (past <= p) return nullptr;
-  finish(t, text, p, past);
-  if (g->cs) t->case_class = get_case_str_case_semantic(t->word->buffer, g->cs);
-  return t;
+  if (past <= p) return Found::none;
+  return finish(t, p, past, Found::word);
 }
 
-token *number(const Walk &w, token *t, const char *text, int32_t p) {
+template <class W>
+Found number(const W &w, Span *t, int32_t p) {
   const uchar *s = w.s;
   int32_t q = p;
   while (s[q] && q < w.limit) {
@@ -131,12 +176,13 @@ token *number(const Walk &w, token *t, const char *text, int32_t p) {
       break;
     }
   }
-  if (q <= p) return nullptr;
+  if (q <= p) return Found::none;
   t->case_class = CASE_STR_DIGIT;
-  return finish(t, text, p, q);
+  return finish(t, p, q, Found::other);
 }
 
-token *punctuation(const Walk &w, token *t, const char *text, int32_t p) {
+template <class W>
+Found punctuation(const W &w, Span *t, int32_t p) {
   const uchar *s = w.s;
   t->case_class = CASE_STR_SEPARATOR;
   int32_t q = p + 1;
@@ -145,44 +191,85 @@ token *punctuation(const Walk &w, token *t, const char *text, int32_t p) {
   } else if (s[p] == '.') {
     while (s[q] == '.') ++q;
     t->sentence_end = 1;
-  } else if (s[p] == '\'' && (s[p + 1] == 's' || s[p + 1] == 'S') && !w.g->alpha[s[p + 2]]) {
+  } else if (s[p] == '\'' && (s[p + 1] == 's' || s[p + 1] == 'S') && !w.alpha(p + 2)) {
     q = p + 2;
   }
-  return finish(t, text, p, q);
+  return finish(t, p, q, Found::other);
 }
 
-}  // namespace
-
-token *find_token_from_pos_gram_tokenizer(token *t, int32_t position, const char *text,
-                                          int32_t limit, gram_tokenizer *g, void *) {
-  Walk w{g, reinterpret_cast<const uchar *>(text), limit};
+// The token at or after the position: skips bytes of no class, a run of
+// '-' is a token of its own.
+template <class W>
+Found scan(const W &w, int32_t position, Span *t) {
   const uchar *s = w.s;
-  t->word_start = t->word_end = position == 0 ? 0 : t->word_start + 1;
-  t->length_is_variable = 0;
-  t->case_class = CASE_STR_UNKNOWN;
-  t->type = GRAM_TYPE_WORD;
-  t->sentence_end = 0;
-  t->start = t->end = t->hyphen = t->nb_subtokens = 0;
+  const int32_t limit = w.limit;
   int32_t p = position;
   while (s[p]) {
     if (s[p] == '-') {
       int32_t q = p;
       while (s[q] == '-') ++q;
       t->case_class = CASE_STR_SEPARATOR;
-      return finish(t, text, p, q);
+      return finish(t, p, q, Found::other);
     }
-    if (w.alpha(p) || w.sep(p) || w.digit(p) || p >= limit) break;
+    if (w.any(p) || p >= limit) break;
     ++p;
   }
-  if (!s[p]) return nullptr;
+  if (!s[p]) return Found::none;
   if (p < limit) {
-    if (w.digit(p) || w.apostrophe_digit(p)) return number(w, t, text, p);
-    if (w.alpha(p) && !w.sep(p)) return word(w, t, text, p);
-    return punctuation(w, t, text, p);
+    if (w.digit(p) || w.apostrophe_digit(p)) return number(w, t, p);
+    if (w.alpha(p) && !w.sep(p)) return word(w, t, p);
+    return punctuation(w, t, p);
   }
-  if (p == limit) return nullptr;
-  if (w.digit(p) || w.apostrophe_digit(p)) return number(w, t, text, p);
-  return word(w, t, text, p);
+  if (p == limit) return Found::none;
+  if (w.digit(p) || w.apostrophe_digit(p)) return number(w, t, p);
+  return word(w, t, p);
+}
+
+void *cursor_of(const token *t) {
+  return t->kind_data ? *static_cast<void **>(t->kind_data) : nullptr;
+}
+
+// A step from the position: the word counter moves on (from 0 at the
+// text's start) whether or not a token is found.
+template <class W>
+bool step_at(gram_step *x, const W &w, int32_t position) {
+  x->word_start = position == 0 ? 0 : x->word_start + 1;
+  Span span;
+  Found found = scan(w, position, &span);
+  x->sentence_end = span.sentence_end;
+  if (found == Found::none) {
+    x->start = x->end = 0;
+    return false;
+  }
+  x->start = span.start;
+  x->end = span.past - 1;
+  x->first = w.s[span.start];
+  return true;
+}
+
+}  // namespace
+
+token *find_token_from_pos_gram_tokenizer(token *t, int32_t position, const char *text,
+                                          int32_t limit, gram_tokenizer *g, void *) {
+  Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true};
+  t->word_start = t->word_end = position == 0 ? 0 : t->word_start + 1;
+  t->length_is_variable = 0;
+  t->nb_subtokens = 0;
+  Span span;
+  Found found = scan(w, position, &span);
+  t->case_class = span.case_class;
+  t->type = span.type;
+  t->sentence_end = span.sentence_end;
+  t->hyphen = span.hyphen;
+  if (found == Found::none) {
+    t->start = t->end = 0;
+    return nullptr;
+  }
+  t->start = span.start;
+  t->end = span.past - 1;
+  set_text_token(t, text + span.start, static_cast<uint64_t>(span.past - span.start));
+  if (found == Found::word && g->cs) t->case_class = get_case_str_case_semantic(t->word->buffer, g->cs);
+  return t;
 }
 
 token *first_token_length_gram_tokenizer(token *t, gram_tokenizer *g, const char *text,
@@ -206,4 +293,121 @@ token *first_token_gram_tokenizer(token *t, gram_tokenizer *g, const char *text)
 
 token *next_token_gram_tokenizer(token *t, gram_tokenizer *g, const char *text) {
   return next_token_length_gram_tokenizer(t, g, text, 100000000);
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+bool can_abbreviate_gram_tokenizer(const gram_tokenizer *g, void *cursor) {
+  // An automaton without a transition from its start never gives an
+  // abbreviation; asked once per walk rather than at every word.
+  FSOBJECT *a = g->abbreviations;
+  if (!a || a->nb_states == 0) return false;
+  void *c = cursor ? cursor : a->getTransX(a);
+  bool can = a->firstTransX(a, c, 0) != nullptr;
+  if (!cursor) a->freeTransX(a, c);
+  return can;
+}
+
+gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, token *t) {
+  gram_walk w;
+  w.g = g;
+  w.text = text;
+  w.cursor = cursor_of(t);
+  w.abbreviations = false;
+  // Written so that the compiler makes whole vectors of them.
+  for (int c = 0; c < 256; ++c)
+    w.classes[c] = static_cast<uchar>((g->alpha[c] != 0 ? CLASS_ALPHA : 0) |
+                                      (g->separator[c] != 0 ? CLASS_SEP : 0) |
+                                      (g->digit[c] != 0 ? CLASS_DIGIT : 0));
+  w.classes['|'] |= CLASS_SEP;
+  w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
+  // Plain letters and blanks: where only they occur, the tokens are the runs
+  // of letters. Letters: alphabetic bytes of no other class; blanks: bytes
+  // of no class. Bytes the word rules look at (dotted words, web addresses,
+  // joined words, contractions, quotes) are neither. An abbreviation may
+  // start at any letter, so with abbreviations nothing is plain.
+  for (int c = 0; c < 256; ++c)
+    w.plain[c] = static_cast<uchar>(w.classes[c] == CLASS_ALPHA ? GRAM_PLAIN_LETTER
+                                    : w.classes[c] == 0         ? GRAM_PLAIN_BLANK
+                                                                : 0);
+  for (uchar c : {'\0', '-', '.', ';', '/', '\'', '"', '`', '#', '%', '&', '+', ':', '=', '?', '_'})
+    w.plain[c] = 0;
+  if (w.abbreviations) std::memset(w.plain, 0, sizeof w.plain);
+  return w;
+}
+
+bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop) {
+  const auto *s = reinterpret_cast<const uchar *>(w.text);
+  const uchar *plain = w.plain;
+  stop = std::min(stop, int32_t{100000000});
+  int32_t q = x->end + 1;
+  uint32_t previous = GRAM_PLAIN_BLANK;
+  int32_t runs = 0;
+  int32_t last_end = -1;  // the blank after the last run that one ends
+  // Counts the runs of letters that a blank ends (a letter then a blank);
+  // the updates are arithmetic and a selection, so that only the end of the
+  // plain stretch is a branch. A run must start before the stop.
+  for (; q < stop; ++q) {
+    const uint32_t c = plain[s[q]];
+    if (c == 0) break;
+    const bool ends = (previous << 2 | c) == (GRAM_PLAIN_LETTER << 2 | GRAM_PLAIN_BLANK);
+    runs += ends ? 1 : 0;
+    last_end = ends ? q : last_end;
+    previous = c;
+  }
+  // A run still open at the stop is left to the steps.
+  if (runs == 0) return false;
+  int32_t start = last_end - 1;
+  while (start > x->end + 1 && plain[s[start - 1]] == GRAM_PLAIN_LETTER) --start;
+  x->start = start;
+  x->end = last_end - 1;
+  x->word_start += runs;
+  x->ordinal += runs;
+  x->sentence_end = 0;
+  x->first = s[start];
+  return true;
+}
+
+namespace {
+
+Walk<TableClasses> walk_of(const gram_walk &w) {
+  return Walk<TableClasses>{w.g, {w.classes}, reinterpret_cast<const uchar *>(w.text), 100000000,
+                            w.cursor, w.abbreviations};
+}
+
+}  // namespace
+
+bool first_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
+  bool found = step_at(x, walk_of(w), 0);
+  x->ordinal = 0;
+  return found;
+}
+
+bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
+  if (!w.text[0]) return false;
+  bool found = step_at(x, walk_of(w), x->end + 1);
+  x->ordinal++;
+  return found;
+}
+
+gram_step step_of_token_gram_tokenizer(const token *t) {
+  gram_step x;
+  x.start = t->start;
+  x.end = t->end;
+  x.word_start = t->word_start;
+  x.ordinal = t->ordinal;
+  x.sentence_end = t->sentence_end;
+  x.first = static_cast<unsigned char>(t->word->buffer[0]);
+  return x;
+}
+
+token *token_of_step_gram_tokenizer(token *t, const gram_step &x, const gram_walk &w) {
+  // The scan from the step's own start finds the same token; the counter
+  // is set back by one so that the look moves it to the step's.
+  t->word_start = x.word_start - 1;
+  token *r = find_token_from_pos_gram_tokenizer(t, x.start, w.text, 100000000,
+                                                const_cast<gram_tokenizer *>(w.g), nullptr);
+  t->ordinal = x.ordinal;
+  return r;
 }

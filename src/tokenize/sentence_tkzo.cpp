@@ -164,6 +164,7 @@ void free_cursor(sentence_token *s) {
   free_d_string(s->skipped);
   free_dl_tab(s->positions);
   free_dl_tab(s->values);
+  kx_free(s->step_tables);
   kx_free(s);
 }
 

@@ -43,6 +43,7 @@ struct sentence_token {
   int32_t unlimited;      // word route: no 1000-byte cut
   token *walk;            // word route: the token the walks move (made once)
   tokenizer_o *walk_owner;  // the tokenizer that made `walk` and `word_token`
+  void *step_tables;      // word route over the grammar-file kind: its byte tables, kept
 };
 
 // The builder of boundary pattern sets from dictionary files, set by the

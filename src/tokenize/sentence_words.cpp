@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "foundation/d_string.h"
+#include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "tokenize/gram_tokenizer.h"
 #include "tokenize/read_line.h"
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/token.h"
@@ -11,9 +13,96 @@
 
 namespace {
 
-bool begins_with_single_quote(const token *t) {
-  char c = t->word->buffer[0];
-  return c == '\'' || c == '`';
+constexpr int32_t NO_CUT = 2147483647;
+
+// The walk through any tokenizer's slots: tokens are records, the last
+// accepted one is copied into the cursor's word token.
+struct SlotWalk {
+  using Tok = token;
+  tokenizer_o *tk;
+  sentence_token *s;
+  const char *text;
+  bool first(token *t) { return tk->first_token(tk, t, text) != nullptr; }
+  bool next(token *t) { return tk->next_token(tk, t, text) != nullptr; }
+  bool next_in_sentence(token *t, int32_t) { return next(t); }
+  void accept(const token *t) {
+    tk->cpToken(tk, s->word_token, t);
+    s->end = t->end;
+  }
+  void restore(token *t) { tk->cpToken(tk, t, s->word_token); }
+  static char first_byte(const token *t) { return t->word->buffer[0]; }
+  token *keep(const token *t) {
+    token *mark = tk->getToken(tk);
+    tk->cpToken(tk, mark, t);
+    return mark;
+  }
+  void release(token *mark) { tk->rmToken(tk, mark, 0); }
+  void done() {}
+};
+
+// The walk of the grammar-file kind by steps: no token text is made or
+// copied on the way; the word token is filled once, for the sentence's
+// last token.
+struct GramStepWalk {
+  using Tok = gram_step;
+  sentence_token *s;
+  const gram_walk &w;
+  gram_step accepted{};
+  gram_step mark{};
+  bool first(gram_step *t) { return first_step_gram_tokenizer(t, w); }
+  bool next(gram_step *t) { return next_step_gram_tokenizer(t, w); }
+  // Plain words inside a sentence need nothing but acceptance: the walk
+  // goes over them to the last, then on by single steps.
+  bool next_in_sentence(gram_step *t, int32_t stop) {
+    return skip_plain_words_gram_tokenizer(t, w, stop) || next(t);
+  }
+  void accept(const gram_step *t) {
+    accepted = *t;
+    s->end = t->end;
+  }
+  void restore(gram_step *t) { *t = accepted; }
+  static char first_byte(const gram_step *t) { return static_cast<char>(t->first); }
+  gram_step *keep(const gram_step *t) {
+    mark = *t;
+    return &mark;
+  }
+  void release(gram_step *) {}
+  void done() { token_of_step_gram_tokenizer(s->word_token, accepted, w); }
+};
+
+// The step walk's tables, kept in the cursor from one sentence to the next
+// and made again when the record or its tables are no longer those they
+// were made from.
+struct StepTables {
+  const gram_tokenizer *g;
+  unsigned char alpha[256];
+  unsigned char separator[256];
+  unsigned char digit[256];
+  gram_walk w;
+};
+
+const gram_walk *step_walk(sentence_token *s, const gram_tokenizer *g, const char *text,
+                           token *t) {
+  auto *kept = static_cast<StepTables *>(s->step_tables);
+  if (!kept) {
+    kept = static_cast<StepTables *>(kx_alloc0(sizeof(StepTables)));
+    if (!kept) return nullptr;
+    s->step_tables = kept;
+  }
+  void *cursor = t->kind_data ? *static_cast<void **>(t->kind_data) : nullptr;
+  if (kept->g != g || std::memcmp(kept->alpha, g->alpha, 256) != 0 ||
+      std::memcmp(kept->separator, g->separator, 256) != 0 ||
+      std::memcmp(kept->digit, g->digit, 256) != 0 ||
+      kept->w.abbreviations != can_abbreviate_gram_tokenizer(g, cursor)) {
+    kept->g = g;
+    std::memcpy(kept->alpha, g->alpha, 256);
+    std::memcpy(kept->separator, g->separator, 256);
+    std::memcpy(kept->digit, g->digit, 256);
+    kept->w = start_walk_gram_tokenizer(g, text, t);
+  }
+  kept->w.text = text;
+  kept->w.cursor = cursor;
+  return &kept->w;
 }
 
 // The cursor's two tokens come from the tokenizer that walks with them.
@@ -28,35 +117,34 @@ token *walk_token(sentence_token *s, tokenizer_o *tk) {
   return s->walk;
 }
 
-void accept(sentence_token *s, tokenizer_o *tk, const token *t) {
-  tk->cpToken(tk, s->word_token, t);
-  s->end = t->end;
-}
-
 // The walk from the sentence's first token t (already found).
-void sentence_from(sentence_token *s, const char *text, tokenizer_o *tk, token *t, bool first) {
-  auto beyond_limit = [&](const token *x) {
+template <typename W>
+void sentence_from(W &walk, sentence_token *s, typename W::Tok *t, bool first) {
+  auto beyond_limit = [&](const typename W::Tok *x) {
     return !s->unlimited && x->start - s->start >= SENTENCE_LIMIT;
   };
+  auto single_quote = [](char c) { return c == '\'' || c == '`'; };
   int quotes = 0;
   bool at_end = t->sentence_end || beyond_limit(t);
   bool alone = at_end && !first;
   if (!at_end) {
     for (;;) {
-      accept(s, tk, t);
-      char c = t->word->buffer[0];
+      walk.accept(t);
+      char c = W::first_byte(t);
       if (c == '"') {
         quotes ^= 1;
-      } else if (c == '\'' || c == '`') {
-        if (tk->next_token(tk, t, text) && begins_with_single_quote(t)) {
-          accept(s, tk, t);
+      } else if (single_quote(c)) {
+        if (walk.next(t) && single_quote(W::first_byte(t))) {
+          walk.accept(t);
           quotes ^= 1;
         } else {
           // The peeked token is read again by the step below.
-          tk->cpToken(tk, t, s->word_token);
+          walk.restore(t);
         }
       }
-      if (!tk->next_token(tk, t, text)) break;
+      // The tokens skipped to the next are neither quotes nor sentence ends
+      // and start before the cut.
+      if (!walk.next_in_sentence(t, s->unlimited ? NO_CUT : s->start + SENTENCE_LIMIT)) break;
       if (t->sentence_end || beyond_limit(t)) {
         at_end = true;
         break;
@@ -64,49 +152,83 @@ void sentence_from(sentence_token *s, const char *text, tokenizer_o *tk, token *
     }
   }
   if (!at_end) return;
-  accept(s, tk, t);
+  walk.accept(t);
   if (alone || !(quotes & 1)) return;
   // An open quotation takes its closing mark.
-  if (!tk->next_token(tk, t, text)) return;
-  char c = t->word->buffer[0];
+  if (!walk.next(t)) return;
+  char c = W::first_byte(t);
   if (c == '"') {
-    accept(s, tk, t);
-  } else if (c == '\'' || c == '`') {
-    token *mark = tk->getToken(tk);
-    tk->cpToken(tk, mark, t);
-    if (tk->next_token(tk, t, text) && t->word->buffer[0] == c) {
-      accept(s, tk, mark);
-      accept(s, tk, t);
+    walk.accept(t);
+  } else if (single_quote(c)) {
+    typename W::Tok *mark = walk.keep(t);
+    if (walk.next(t) && W::first_byte(t) == c) {
+      walk.accept(mark);
+      walk.accept(t);
     }
-    tk->rmToken(tk, mark, 0);
+    walk.release(mark);
   }
 }
 
 void copy_text(sentence_token *s, const char *text) {
-  ncpy_d_string(s->text, text + s->start, static_cast<uint64_t>(s->end - s->start + 1));
+  const auto n = static_cast<uint64_t>(s->end - s->start + 1);
+  d_string *out = s->text;
+  if (n + 2 <= out->capacity && s->end >= s->start) {
+    // A sentence lies inside the text (no NUL in it) and fits the buffer.
+    std::memcpy(out->buffer, text + s->start, n);
+    out->buffer[n] = 0;
+    out->length = n;
+    return;
+  }
+  ncpy_d_string(out, text + s->start, n);
+}
+
+// The first sentence, or with `from_last` the one after the cursor's last
+// token.
+template <typename W>
+sentence_token *sentence_of(W &walk, sentence_token *s, typename W::Tok *t, bool from_last) {
+  if (from_last) {
+    walk.restore(t);
+    if (!walk.next(t)) return nullptr;
+    s->start = t->start;
+  } else {
+    s->start = 0;
+    if (!walk.first(t)) return nullptr;
+  }
+  sentence_from(walk, s, t, !from_last);
+  walk.done();
+  return s;
+}
+
+sentence_token *sentence_token_from(sentence_token *s, const char *text, tokenizer_o *tk,
+                                    bool from_last) {
+  token *t = walk_token(s, tk);
+  sentence_token *r;
+  const gram_walk *w = walks_as_gram_tokenizer(tk)
+                           ? step_walk(s, static_cast<gram_tokenizer *>(tk->impl), text, t)
+                           : nullptr;
+  if (w) {
+    GramStepWalk walk{s, *w};
+    if (from_last) walk.accepted = step_of_token_gram_tokenizer(s->word_token);
+    gram_step step{};
+    r = sentence_of(walk, s, &step, from_last);
+  } else {
+    SlotWalk walk{tk, s, text};
+    r = sentence_of(walk, s, t, from_last);
+  }
+  if (r) copy_text(s, text);
+  return r;
 }
 
 }  // namespace
 
 sentence_token *first_sentence_token(sentence_token *s, const char *text, tokenizer_o *tk,
                                      ltk_engine *) {
-  token *t = walk_token(s, tk);
-  s->start = 0;
-  if (!tk->first_token(tk, t, text)) return nullptr;
-  sentence_from(s, text, tk, t, true);
-  copy_text(s, text);
-  return s;
+  return sentence_token_from(s, text, tk, false);
 }
 
 sentence_token *next_sentence_token(sentence_token *s, const char *text, tokenizer_o *tk,
                                     ltk_engine *) {
-  token *t = walk_token(s, tk);
-  tk->cpToken(tk, t, s->word_token);
-  if (!tk->next_token(tk, t, text)) return nullptr;
-  s->start = t->start;
-  sentence_from(s, text, tk, t, false);
-  copy_text(s, text);
-  return s;
+  return sentence_token_from(s, text, tk, true);
 }
 
 sentence_token *first_line_sentence_token(sentence_token *s, const char *text) {

@@ -325,6 +325,46 @@ std::vector<Match> naive(const std::string &text, const std::vector<std::string>
   return out;
 }
 
+// The other types from every occurrence (given end by end, the shortest
+// first): type 2 puts 1 in place of the end; types 1 and 3 keep one
+// candidate per end (the longest; for 3 the longest that starts inside no
+// recorded match that begins before it), which replaces the recorded
+// matches starting at or after it.
+std::vector<Match> naive_of_type(const std::vector<Match> &every, int type) {
+  std::vector<Match> out;
+  for (size_t a = 0; a < every.size();) {
+    size_t b = a;
+    while (b < every.size() && std::get<1>(every[b]) == std::get<1>(every[a])) ++b;
+    const int end = std::get<1>(every[a]);
+    if (type == 2) {
+      for (size_t k = a; k < b; ++k) out.emplace_back(std::get<0>(every[k]), 1, std::get<2>(every[k]));
+      a = b;
+      continue;
+    }
+    bool have = false;
+    Match candidate;
+    for (size_t k = a; k < b; ++k) {
+      const int start = std::get<0>(every[k]);
+      bool overlapped = false;
+      for (size_t r = out.size(); type == 3 && r > 0 && start <= std::get<1>(out[r - 1]); --r)
+        if (std::get<0>(out[r - 1]) < start) {
+          overlapped = true;
+          break;
+        }
+      if (!overlapped) {
+        have = true;
+        candidate = Match{start, end, std::get<2>(every[k])};
+      }
+    }
+    if (have) {
+      while (!out.empty() && std::get<0>(out.back()) >= std::get<0>(candidate)) out.pop_back();
+      out.push_back(candidate);
+    }
+    a = b;
+  }
+  return out;
+}
+
 TEST(PatternSetCorpus, TwentyThousandWordsOverTheLicencesEqualANaiveSearch) {
   std::vector<std::string> words;
   FILE *f = std::fopen("/usr/share/dict/american-english", "r");
@@ -344,10 +384,27 @@ TEST(PatternSetCorpus, TwentyThousandWordsOverTheLicencesEqualANaiveSearch) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
   std::vector<std::string> texts = corpus_texts(licence_files());
   ASSERT_FALSE(texts.empty());
+  // A long text too: the direct-access tables must find what the editable
+  // layout found.
+  std::string long_text;
+  for (const std::string &text : texts) long_text += text;
+  long_text.resize(std::min<size_t>(long_text.size(), 200000));
+  ASSERT_GT(long_text.size(), 150000u);
+  std::vector<std::vector<Match>> long_matches;
   for (int pass = 0; pass < 2; ++pass) {
+    for (int type = 0; type < 4; ++type) {
+      std::vector<Match> found = matches(set, long_text.c_str(), type);
+      if (pass == 0)
+        long_matches.push_back(found);
+      else
+        ASSERT_EQ(found, long_matches[static_cast<size_t>(type)]) << type;
+    }
     for (size_t i = 0; i < texts.size(); i += 3) {
       std::string text = texts[i].substr(0, 20000);
-      ASSERT_EQ(matches(set, text.c_str(), 0), naive(text, words)) << i;
+      std::vector<Match> every = naive(text, words);
+      ASSERT_EQ(matches(set, text.c_str(), 0), every) << i;
+      for (int type : {1, 2, 3})
+        ASSERT_EQ(matches(set, text.c_str(), type), naive_of_type(every, type)) << i << ' ' << type;
     }
     atd_fpat(set);
   }

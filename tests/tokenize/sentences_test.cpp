@@ -13,10 +13,13 @@
 #include "foundation/tables.h"
 #include "support/recording_hook.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "encodings/unicode/case_semantic.h"
 #include "tokenize/fpat.h"
+#include "tokenize/gram_tokenizer.h"
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
+#include "support/test_names.h"
 #include "tokenize_helpers.h"
 
 namespace {
@@ -282,5 +285,85 @@ TEST(SentenceCorpus, WordRouteEndsMostIcuSentencesOfTheLicences) {
   EXPECT_GE(share, 0.98);
   rm_sentence_tkzo(rec, 0);
 }
+
+// The grammar-file kind walks sentences by steps, without token texts; a
+// copy of the object whose next slot is a function of its own walks through
+// the slots. Both must give the same sentences and the same last tokens.
+struct StepCase {
+  std::string name;
+  std::string grammar;
+  bool glue_dashes;
+  bool case_semantic;
+};
+
+void PrintTo(const StepCase &c, std::ostream *os) { *os << c.name; }
+
+class StepAndSlotWalks : public testing::TestWithParam<StepCase> {};
+
+token *next_through_slot(tokenizer_o *tk, token *t, const char *text) {
+  return next_token_gram_tokenizer(t, static_cast<gram_tokenizer *>(tk->impl), text);
+}
+
+using LastToken = std::tuple<int, int, int, int, int, int, int, int, int, std::string>;
+
+std::vector<std::tuple<Sentence, LastToken>> sentences_and_tokens(sentence_tkzo *rec,
+                                                                  const std::string &text,
+                                                                  bool unlimited) {
+  std::vector<std::tuple<Sentence, LastToken>> out;
+  sentence_token *s = get_token_sentence_tkzo(rec);
+  s->unlimited = unlimited ? 1 : 0;
+  for (sentence_token *r = first_token_sentence_tkzo(s, text.c_str(), rec, nullptr); r;
+       r = next_token_sentence_tkzo(s, text.c_str(), rec, nullptr)) {
+    const token *w = s->word_token;
+    out.emplace_back(Sentence{get_buff_sentence_token(s), s->start, s->end},
+                     LastToken{w->start, w->end, w->word_start, w->word_end, w->ordinal, w->type,
+                               w->case_class, w->hyphen, w->sentence_end, w->word->buffer});
+  }
+  rm_token_sentence_tkzo(s, rec, 0);
+  return out;
+}
+
+TEST_P(StepAndSlotWalks, GiveTheSameSentencesAndLastTokens) {
+  tokenizer_o *tk = gram_from_text(GetParam().grammar);
+  if (GetParam().glue_dashes) set_glue_dashes_gram_tokenizer(static_cast<gram_tokenizer *>(tk->impl));
+  if (GetParam().case_semantic) tk->setCaseSemantic(tk, init_case_semantic());
+  tokenizer_o *slots = init_tokenizer_o();
+  *slots = *tk;
+  slots->ref_count = 0;
+  slots->next_token = next_through_slot;
+  static_cast<gram_tokenizer *>(tk->impl)->ref_count++;  // the copy shares the record
+  sentence_tkzo *by_steps = build_sentence_tkzo(tk);
+  sentence_tkzo *by_slots = build_sentence_tkzo(slots);
+  std::vector<std::string> texts = {
+      "He left. She stayed.", "She said \"go home.\" Then left.", "a \"b\" c. \" d.",
+      "a ' b. ' c.", "a '' b. '' c.", "x 'y' z. 'q", "Mr. Smith met e.g. Mrs. Jones... Ok?! Yes",
+      "\"open and never closed. next", "it's 3.14 or 1,000 -- www.a.org/x?y=1 http://b.c . !",
+      "the well-known co-op. ends 'tis' `ok` done.", "   ", "", "'", "\"", "-", "word",
+      "x,abc ", "one two,three four ", "a;b c"};
+  std::string long_text;
+  while (long_text.size() < 2500) long_text += "ab 'cd' \"e ";
+  texts.push_back(long_text);
+  for (const std::string &text : corpus_texts(licence_files())) texts.push_back(text.substr(0, 60000));
+  std::vector<std::string> fortunes = corpus_texts(fortune_files());
+  for (size_t i = 0; i < fortunes.size(); i += 7) texts.push_back(fortunes[i].substr(0, 60000));
+  for (bool unlimited : {false, true})
+    for (const std::string &text : texts)
+      ASSERT_EQ(sentences_and_tokens(by_steps, text, unlimited),
+                sentences_and_tokens(by_slots, text, unlimited))
+          << text.substr(0, 80);
+  rm_sentence_tkzo(by_slots, 0);
+  rm_sentence_tkzo(by_steps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, StepAndSlotWalks,
+    testing::Values(StepCase{"english_abbreviations", rule_test_grammar("ENGLISH"), false, false},
+                    StepCase{"english_plain", rule_test_grammar("ENGLISH", false), false, false},
+                    StepCase{"spanish_glued_dashes_case", rule_test_grammar("SPANISH", false), true,
+                             true},
+                    StepCase{"utf8_letters",
+                             "ALPHABETIC=[a-zA-Z\\x80-\\xff]\nSEPERATOR=[.!?\"'`]\nDIGIT=[0-9]\n",
+                             false, false}),
+    quv_test::named_by<&StepCase::name>);
 
 }  // namespace
