@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "foundation/heaps.h"
 #include "foundation/hooks.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/props.h"
@@ -307,20 +308,33 @@ uint32_t next_cell_at_lt12(const AT_LT12 *aut, uint32_t cell) {
   return cell + 1 < aut->cell_capacity ? transition_from(aut, cell + 1) : 0;
 }
 
+int compare_fake_cell_at_lt12(const void *a, const void *b) {
+  const auto *x = static_cast<const fake_cell_at_lt12 *>(a);
+  const auto *y = static_cast<const fake_cell_at_lt12 *>(b);
+  return x->letter < y->letter ? -1 : (x->letter > y->letter ? 1 : 0);
+}
+
 void order_transitions_at_lt12(AT_LT12 *aut) {
-  std::vector<std::pair<uint8_t, uint16_t>> run;
+  // One heap serves every state's run; a run is copied out as fake cells
+  // so that letter and link move together.
+  pheap *heap = init_max_pheap(16, compare_fake_cell_at_lt12);
+  if (heap == nullptr) return;
+  std::vector<fake_cell_at_lt12> run;
   for (uint32_t s = 0; s < aut->nb_states; ++s) {
     uint32_t c = aut->first[s];
     if (c == 0) continue;
     run.clear();
-    for (uint32_t k = c; aut->letters[k] != aut->separator; ++k) run.emplace_back(aut->letters[k], aut->links[k]);
-    std::stable_sort(run.begin(), run.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[letter, link] : run) {
-      aut->letters[c] = letter;
-      aut->links[c++] = link;
+    for (uint32_t k = c; aut->letters[k] != aut->separator; ++k)
+      run.push_back(fake_cell_at_lt12{aut->letters[k], aut->links[k]});
+    if (run.size() > 1)
+      hsort(run.data(), static_cast<uint32_t>(run.size()), sizeof(fake_cell_at_lt12),
+            compare_fake_cell_at_lt12, heap);
+    for (const fake_cell_at_lt12 &cell : run) {
+      aut->letters[c] = cell.letter;
+      aut->links[c++] = cell.link;
     }
   }
+  rm_pheap(heap, heap->owner);
   aut->prop->trans_ordered = PROP_TRUE;
 }
 

@@ -96,6 +96,13 @@ uint32_t first_cell_at_lt12(const AT_LT12 *aut, uint32_t state);
 uint32_t next_cell_at_lt12(const AT_LT12 *aut, uint32_t cell);
 
 // Sorts the cells of each state's first run by letter; later runs stay.
+// A cell of a state's run taken out for sorting: its letter and its link.
+struct fake_cell_at_lt12 {
+  uint8_t letter;
+  uint16_t link;
+};
+// Orders fake cells by letter, unsigned: -1, 0 or 1.
+int compare_fake_cell_at_lt12(const void *a, const void *b);
 void order_transitions_at_lt12(AT_LT12 *aut);
 
 // An AT_LT12 of kind 2 holding the acceptor (the state types as values).
@@ -124,8 +131,10 @@ void clear_path_at_lt12(path_at_lt12 *path);
 void free_path_at_lt12(path_at_lt12 *path);
 uint64_t mem_path_at_lt12(const path_at_lt12 *path);
 // Grows the three arrays to size + size/2 entries when the capacity is
-// below size.
-int32_t adapt_size_path_at_lt12(path_at_lt12 *path, uint32_t size);
+// below size; each given position inside an array (null: none) is moved to
+// the same entry of the new one. 0 when memory could not be had.
+int32_t adapt_size_path_at_lt12(path_at_lt12 *path, uint16_t **state_at, uint32_t **cell_at,
+                                uint8_t **letter_at, uint32_t size);
 // The first path from the start state: the final state's value word (the
 // state in *final_state when given), or 100000000 when the walk ends on a
 // state that is not final.

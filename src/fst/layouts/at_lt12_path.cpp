@@ -11,7 +11,7 @@
 path_at_lt12 *init_path_at_lt12(uint32_t capacity) {
   auto *path = static_cast<path_at_lt12 *>(kx_alloc0(sizeof(path_at_lt12)));
   if (path == nullptr) return nullptr;
-  if (!adapt_size_path_at_lt12(path, capacity > 0 ? capacity : 1)) {
+  if (!adapt_size_path_at_lt12(path, nullptr, nullptr, nullptr, capacity > 0 ? capacity : 1)) {
     free_path_at_lt12(path);
     return nullptr;
   }
@@ -33,8 +33,13 @@ void free_path_at_lt12(path_at_lt12 *path) {
 
 uint64_t mem_path_at_lt12(const path_at_lt12 *path) { return 32 + 10ull * path->capacity; }
 
-int32_t adapt_size_path_at_lt12(path_at_lt12 *path, uint32_t size) {
+int32_t adapt_size_path_at_lt12(path_at_lt12 *path, uint16_t **state_at, uint32_t **cell_at,
+                                uint8_t **letter_at, uint32_t size) {
   if (path->capacity >= size) return 1;
+  // The callers' positions as indexes, to be set again in the new arrays.
+  const ptrdiff_t si = state_at && *state_at ? *state_at - path->states : -1;
+  const ptrdiff_t ci = cell_at && *cell_at ? *cell_at - path->cells : -1;
+  const ptrdiff_t li = letter_at && *letter_at ? *letter_at - path->letters : -1;
   uint64_t to = static_cast<uint64_t>(size) + size / 2;
   auto *states = static_cast<uint16_t *>(kx_realloc(path->states, 2 * to));
   if (states != nullptr) path->states = states;
@@ -42,6 +47,9 @@ int32_t adapt_size_path_at_lt12(path_at_lt12 *path, uint32_t size) {
   if (cells != nullptr) path->cells = cells;
   auto *letters = static_cast<uint8_t *>(kx_realloc(path->letters, to + 1));
   if (letters != nullptr) path->letters = letters;
+  if (si >= 0) *state_at = path->states + si;
+  if (ci >= 0) *cell_at = path->cells + ci;
+  if (li >= 0) *letter_at = path->letters + li;
   if (states == nullptr || cells == nullptr || letters == nullptr) return 0;
   path->capacity = static_cast<uint32_t>(to);
   return 1;
@@ -58,7 +66,7 @@ uint32_t end_state(const path_at_lt12 *path, const AT_LT12 *aut) {
 
 // Appends the step (its state, cell) and answers 0 when no room could be had.
 bool push(path_at_lt12 *path, const AT_LT12 *aut, uint32_t state, uint32_t cell) {
-  if (!adapt_size_path_at_lt12(path, path->length + 2)) return false;
+  if (!adapt_size_path_at_lt12(path, nullptr, nullptr, nullptr, path->length + 2)) return false;
   path->states[path->length] = static_cast<uint16_t>(state);
   path->cells[path->length] = cell;
   path->letters[path->length] = aut->letters[cell];

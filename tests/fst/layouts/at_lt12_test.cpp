@@ -92,6 +92,18 @@ TEST(AtLt12Runs, OrderingSortsOnlyTheFirstRun) {
   rm_at_lt12(aut, 0);
 }
 
+// Letters compare as unsigned bytes, and each link moves with its letter.
+TEST(AtLt12Runs, OrderingMovesLinksWithTheirLetters) {
+  AT_LT12 *aut = lt12(3, "0\xe9" "1 0b2 0a1", {2});
+  order_transitions_at_lt12(aut);
+  EXPECT_EQ(letters(aut, 0), "ab\xe9");
+  const uint32_t c = aut->first[0];
+  EXPECT_EQ(aut->links[c], 1);
+  EXPECT_EQ(aut->links[c + 1], 2);
+  EXPECT_EQ(aut->links[c + 2], 1);
+  rm_at_lt12(aut, 0);
+}
+
 TEST(AtLt12Values, FloatsClearReuseAndTakeNewEntries) {
   AT_LT12 *aut = lt12(3, "", {}, AT_LT12_FLOAT);
   ASSERT_EQ(set_float_type_at_lt12(aut, 1, 2.5f), 1);
@@ -320,4 +332,24 @@ TEST(AtLt12Display, TitleThenTheGenericDisplay) {
   EXPECT_EQ(hooks.count(), 0u);
   aut->ref_count = 0;
   rm_at_lt12(aut, 0);
+}
+
+// A path that grows keeps the caller's places in its arrays.
+TEST(AtLt12Paths, GrowingMovesTheGivenPositions) {
+  path_at_lt12 *path = init_path_at_lt12(2);
+  path->states[1] = 7;
+  path->cells[1] = 9;
+  path->letters[1] = 'q';
+  uint16_t *state_at = path->states + 1;
+  uint32_t *cell_at = path->cells + 1;
+  uint8_t *letter_at = path->letters + 1;
+  ASSERT_EQ(adapt_size_path_at_lt12(path, &state_at, &cell_at, &letter_at, 100), 1);
+  EXPECT_EQ(path->capacity, 150u);
+  EXPECT_EQ(state_at, path->states + 1);
+  EXPECT_EQ(cell_at, path->cells + 1);
+  EXPECT_EQ(letter_at, path->letters + 1);
+  EXPECT_EQ(*state_at, 7);
+  EXPECT_EQ(*cell_at, 9u);
+  EXPECT_EQ(*letter_at, 'q');
+  free_path_at_lt12(path);
 }
