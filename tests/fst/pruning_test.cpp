@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PruneOnKinds, ::testing::ValuesIn(pruning_kinds(
 
 TEST(PruneOldInterface, CoaccessibleReductionNeedsTheExtendedCursor) {
   RecordingHooks hooks;
-  FSOBJECT *fso = build(pruning_kinds()[2], "0a1", {1}, X);
+  FSOBJECT *fso = build(pruning_kinds().back(), "0a1", {1}, X);
   dl_tab *map = init_dl_tab(1);
   EXPECT_EQ(reduc_coacc_fso_buff(nullptr, fso, map, 1), 0);
   EXPECT_EQ(hooks.count(), 1u);
@@ -312,7 +312,7 @@ TEST(PruneTrace, ListsEveryStatesMark) {
 TEST(PruneOldInterface, WarnsOnceAndUsesTheOldDeletions) {
   RecordingHooks hooks;
   reset_deprecated_fso_warnings();
-  FSOBJECT *fso = build(pruning_kinds()[2], "0a3 0b1 3c3", {1}, X);
+  FSOBJECT *fso = build(pruning_kinds().back(), "0a3 0b1 3c3", {1}, X);
   dl_tab *map = init_dl_tab(1);
   prune_fso_buff(nullptr, fso, map, 1);
   EXPECT_EQ(triples(fso), "0b1 3c3");

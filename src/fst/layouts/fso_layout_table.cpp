@@ -4,6 +4,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
 #include "fst/layouts/mul_hf.h"
@@ -28,5 +29,7 @@ const fso_layout_row fso_layout_table[] = {
      offset_pointersFSO_at_dir_13_with_plmr, 4, isin_word_at_dir_13},
     {FSO_TYPE_TR_D143, "TR_D143", init_fso_tr_d143, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_tr_d143_with_plmr, 0},
+    {FSO_TYPE_AT_L44, "AT_L44", init_fso_at_l44, load_bare_at_l44,
+     FSO_SHAPE_ONE_STRING | FSO_SHAPE_ONE_INT, init_shape_at_l44, nullptr, nullptr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

@@ -3,18 +3,24 @@
 #include "fst/alp_ascii.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "fst/support/ref_layout.h"
 
 namespace fst_test {
 namespace {
 
 FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
+FSOBJECT *make_at_l44() {
+  FSOBJECT *fso = init_shape_at_l44(10, 1, nullptr);
+  fso->setAlph(fso, 0, get_alp_ascii_alph_o('0'));
+  return fso;
+}
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
 }  // namespace
 
 std::vector<layout_kind> layout_kinds() {
-  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}};
+  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_L44", make_at_l44}};
 }
 
 FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
