@@ -36,6 +36,7 @@
 //     codecost FILE     the average bits per value of each integer code for
 //                       the numbers of FILE (one a line)
 //     unzip IN OUT      the AT_L13 a MUL_HF made from one gives back
+//     incmin LIST OUT   the minimal AT_L44 of a sorted "WORD,VALUE" list
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -45,6 +46,7 @@
 #include <cstring>
 #include <string>
 
+#include "fsttool_at_l44.h"
 #include "fsttool_convert.h"
 
 #include "foundation/d_string.h"
@@ -88,7 +90,8 @@ int usage() {
       "       | lookup IN | number IN OUT | apply IN BAND SHOW | rank IN | compose A B OUT\n"
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
-      "       | convert --layout NAME IN OUT\n",
+      "       | convert --layout NAME IN OUT\n"
+      "       | incmin LIST OUT\n",
       stderr);
   return 1;
 }
@@ -413,5 +416,6 @@ int main(int argc, char **argv) {
   if (op == "reverse" && argc == 4) return transform(argv[2], argv[3], reverse_fso);
   if (op == "image" && argc == 4) return image(argv[2], argv[3]);
   if (int done = codes_command(op, argc, argv); done >= 0) return done;
+  if (int done = fsttool_at_l44(argc - 1, argv + 1); done >= 0) return done;
   return usage();
 }
