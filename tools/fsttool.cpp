@@ -37,6 +37,8 @@
 //                       the numbers of FILE (one a line)
 //     unzip IN OUT      the AT_L13 a MUL_HF made from one gives back
 //     incmin LIST OUT   the minimal AT_L44 of a sorted "WORD,VALUE" list
+//     dicnc [--block N] LIST OUT  the AT_L44 dictionary of a word list, built
+//                       in blocks of N lines (tools/fsttool_at_l44.cpp)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -91,7 +93,7 @@ int usage() {
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
-      "       | incmin LIST OUT\n",
+      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
       stderr);
   return 1;
 }
