@@ -33,6 +33,12 @@ bool known_mode(int32_t mode) {
   return false;
 }
 
+bool known_block(uint32_t lines_per_block) {
+  if (lines_per_block > 0) return true;
+  pup_exeption(KX_LEVEL_ERROR, "A block of the word-list reader takes at least one line.\n");
+  return false;
+}
+
 bool number_in_range(long long n, const char *line) {
   if (n >= 0 && n <= kMaxNumber) return true;
   PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, init_sprintf_d_string(
@@ -217,13 +223,15 @@ AT_L44 *build(FILE *file, uint32_t lines_per_block, ALPH_O *alph, ReadBlock read
       failed = true;
       break;
     }
-    read_block(slots[n], region1);
+    uint32_t taken = read_block(slots[n], region1);
     lines += lines_per_block;
     fprintf(stderr, "%llu...", static_cast<unsigned long long>(lines));
     gmnm_at_l44(slots[n], 0, region1, region2, labels);
     levels[n] = 1;
     ++n;
     red_stack_at_l44(slots.data(), levels.data(), &n, pairs, region1, region2, alph, labels);
+    // A block that took nothing short of the end would come back for ever.
+    if (taken == 0 && !feof(file)) break;
   }
   red_stack_final_at_l44(slots.data(), &n, pairs, region1, region2, alph, labels);
   if (slots[0] != nullptr) gmnm_at_l44(slots[0], 0, region1, region2, labels);
@@ -244,14 +252,16 @@ AT_L44 *build(FILE *file, uint32_t lines_per_block, ALPH_O *alph, ReadBlock read
 
 AT_L44 *dicnc_at_l44(FILE *file, uint32_t lines_per_block, char label_separator,
                      char number_separator, int32_t mode, ALPH_O *alph) {
-  if (!known_mode(mode)) return nullptr;
+  if (!known_mode(mode) || !known_block(lines_per_block)) return nullptr;
   return build(file, lines_per_block, alph, [&](AT_L44 *slot, plmr *region) {
-    lst_at_l44_buff(slot, file, label_separator, mode, number_separator, lines_per_block, region);
+    return lst_at_l44_buff(slot, file, label_separator, mode, number_separator, lines_per_block,
+                           region);
   });
 }
 
 AT_L44 *dicnum_unicode_at_l44(FILE *file, uint16_t number_separator, uint32_t lines_per_block,
                               int32_t mode) {
+  if (!known_mode(mode) || !known_block(lines_per_block)) return nullptr;
   alp_int *record = init_alp_int(1);
   if (record == nullptr) return nullptr;
   ALPH_O *alph = alp_int_to_alph_o(record);
@@ -264,7 +274,7 @@ AT_L44 *dicnum_unicode_at_l44(FILE *file, uint16_t number_separator, uint32_t li
   add_count_alph_o(alph);
   int32_t order = 0;
   AT_L44 *aut = build(file, lines_per_block, alph, [&](AT_L44 *slot, plmr *) {
-    lst_unicode_at_l44_buff(slot, file, mode, number_separator, lines_per_block, &order);
+    return lst_unicode_at_l44_buff(slot, file, mode, number_separator, lines_per_block, &order);
   });
   rm_alph_o(alph, alph->owner_tag);
   if (aut != nullptr) aut->prop->subsequential[0] = PROP_TRUE;

@@ -23,7 +23,9 @@
 // is refused ("Incorrectly formatted line, expected a separator character
 // '%c'\n=> %s\n", level 0); a Unicode one is passed over silently. A mode
 // other than 0 and 1 is refused ("Unknown mode %d of the word-list
-// reader.\n", level 0) and nothing is read.
+// reader.\n", level 0) and nothing is read; so is a block of 0 lines ("A
+// block of the word-list reader takes at least one line.\n"). A block that
+// takes no line before the end of the file ends the reading.
 //
 // Progress goes to the standard error stream: "0..." at the start, then
 // "%d..." after each block with the running count of lines asked for, then
@@ -45,7 +47,7 @@ struct lset;
 AT_L44 *dicnc_at_l44(FILE *file, uint32_t lines_per_block, char label_separator,
                      char number_separator, int32_t mode, ALPH_O *alph);
 // The Unicode form: a new INT alphabet shared by every automaton of the
-// build; byte order from the file's byte-order mark (most significant byte
+// build (null for an unknown mode); byte order from the file's byte-order mark (most significant byte
 // first without one). The result's band-0 subsequential flag is set.
 AT_L44 *dicnum_unicode_at_l44(FILE *file, uint16_t number_separator, uint32_t lines_per_block,
                               int32_t mode);

@@ -161,10 +161,19 @@ TEST_F(AtL44Dic, AConflictingNumberStopsWithTheConflictMessage) {
   rm_at_l44(aut, 0);
 }
 
-TEST_F(AtL44Dic, AnUnknownModeIsRefusedWithoutEndingTheProcess) {
+TEST_F(AtL44Dic, AnUnknownModeOrAnEmptyBlockIsRefusedWithoutEndingTheProcess) {
   RecordingHooks hooks;
   EXPECT_EQ(build("ab\n", 10, 2), nullptr);
   EXPECT_TRUE(hooks.saw("Unknown mode 2 of the word-list reader.\n"));
+  EXPECT_EQ(build("ab\n", 0, 0), nullptr);
+  EXPECT_TRUE(hooks.saw("A block of the word-list reader takes at least one line.\n"));
+  // The Unicode form read nothing in an unknown mode and came back to the
+  // same place for ever.
+  hooks.clear();
+  FILE *f = fopen(write("u", std::string("\0a\0\n", 4)).c_str(), "rb");
+  EXPECT_EQ(dicnum_unicode_at_l44(f, ',', 10, 7), nullptr);
+  fclose(f);
+  EXPECT_TRUE(hooks.saw("Unknown mode 7 of the word-list reader.\n"));
 }
 
 TEST_F(AtL44Dic, OneBlockIntoAnObjectOfItsOwn) {
@@ -177,6 +186,20 @@ TEST_F(AtL44Dic, OneBlockIntoAnObjectOfItsOwn) {
   EXPECT_EQ(type_of(aut, pieces(aut, "z")), 5);
   EXPECT_EQ(type_of(aut, pieces(aut, "x/y")), 0);  // emptied first
   fclose(f);
+  rm_at_l44(aut, 0);
+}
+
+TEST_F(AtL44Dic, OneBlockWithADefaultDictionary) {
+  FILE *f = fopen(write("lst", "ab/c,4\nd,0\n").c_str(), "rb");
+  AT_L44 *aut = lst_at_l44(f, '/', 1, ',');
+  fclose(f);
+  ASSERT_NE(aut, nullptr);
+  ASSERT_NE(aut->alph, nullptr);
+  EXPECT_EQ(aut->alph->kind, ALPH_KIND_STRING);
+  EXPECT_EQ(aut->alph->ref_count, 1);
+  EXPECT_EQ(aut->size, 10000u);
+  EXPECT_EQ(type_of(aut, pieces(aut, "ab/c")), 5);
+  EXPECT_EQ(type_of(aut, pieces(aut, "d")), 1);
   rm_at_l44(aut, 0);
 }
 
