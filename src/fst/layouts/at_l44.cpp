@@ -21,15 +21,32 @@ namespace {
 constexpr uint32_t kLongWalk = 64;
 
 // The label index of one state's sorted list: for every label its first
-// and last node, so that look-ups and ordered inserts into a list of
-// hundreds of thousands of labels (the first state of a word dictionary)
-// need not walk it. It describes `state` only while `valid`.
+// and last node, in label order, so that look-ups and ordered inserts into a
+// list of hundreds of thousands of labels (the first state of a word
+// dictionary) need not walk it. Lists grow mostly at their end (labels are
+// numbered in order of addition, unions emit in label order), which costs
+// an append here; an insert into the middle of a large index gives the
+// index up rather than move it (the list itself is always right).
+// It describes `state` only while `valid`.
+struct label_entry {
+  uint32_t label;
+  uint32_t first;
+  uint32_t last;
+};
+
 struct label_index {
   bool valid = false;
   uint32_t state = 0;
-  std::map<uint32_t, std::pair<uint32_t, uint32_t>> by_label;
-  uint32_t long_state = FSO_ABSENT;  // the state of the last long walk
+  std::vector<label_entry> by_label;  // ascending labels
+  uint32_t long_state = FSO_ABSENT;   // the state of the last long walk
 };
+
+constexpr size_t kMiddleInsertLimit = 4096;
+
+std::vector<label_entry>::iterator upper_label(label_index *ix, uint32_t label) {
+  return std::upper_bound(ix->by_label.begin(), ix->by_label.end(), label,
+                          [](uint32_t l, const label_entry &e) { return l < e.label; });
+}
 
 label_index *index_of(AT_L44 *aut) {
   if (aut->index == nullptr) aut->index = new label_index;
@@ -59,8 +76,10 @@ void build_index(AT_L44 *aut, uint32_t state) {
   ix->by_label.clear();
   for (uint32_t n = aut->state[state].first; n != 0;) {
     const node_at_l44 *node = node_at_l44_of(aut, n);
-    auto [it, fresh] = ix->by_label.try_emplace(node->label, n, n);
-    if (!fresh) it->second.second = n;
+    if (!ix->by_label.empty() && ix->by_label.back().label == node->label)
+      ix->by_label.back().last = n;
+    else
+      ix->by_label.push_back({node->label, n, n});
     n = node->next;
   }
   ix->state = state;
@@ -275,8 +294,9 @@ int32_t adjust_to_size_at_l44(AT_L44 *aut, uint32_t n) {
 uint32_t find_label_at_l44(AT_L44 *aut, uint32_t state, uint32_t label) {
   if (indexed(aut, state)) {
     auto *ix = static_cast<label_index *>(aut->index);
-    auto it = ix->by_label.find(label);
-    return it == ix->by_label.end() ? 0 : it->second.first;
+    auto it = upper_label(ix, label);
+    if (it == ix->by_label.begin() || std::prev(it)->label != label) return 0;
+    return std::prev(it)->first;
   }
   uint32_t steps = 0;
   for (uint32_t n = aut->state[state].first; n != 0; ++steps) {
@@ -316,12 +336,18 @@ uint32_t add_tr_at_l44_ordered(AT_L44 *aut, uint32_t state, uint32_t label, uint
   uint32_t *link = &aut->state[state].first;
   if (indexed(aut, state)) {
     auto *ix = static_cast<label_index *>(aut->index);
-    auto after = ix->by_label.upper_bound(label);
-    if (after != ix->by_label.begin()) link = &node_at_l44_of(aut, std::prev(after)->second.second)->next;
+    auto after = ix->by_label.empty() || label > ix->by_label.back().label ? ix->by_label.end()
+                                                                           : upper_label(ix, label);
+    label_entry *before = after == ix->by_label.begin() ? nullptr : &*std::prev(after);
+    if (before != nullptr) link = &node_at_l44_of(aut, before->last)->next;
     node->next = *link;
     *link = n;
-    auto [it, fresh] = ix->by_label.try_emplace(label, n, n);
-    if (!fresh) it->second.second = n;
+    if (before != nullptr && before->label == label)
+      before->last = n;
+    else if (after == ix->by_label.end() || ix->by_label.size() < kMiddleInsertLimit)
+      ix->by_label.insert(after, label_entry{label, n, n});
+    else
+      drop_index(aut);
   } else {
     uint32_t steps = 0;
     while (*link != 0 && node_at_l44_of(aut, *link)->label <= label) {
@@ -366,7 +392,7 @@ uint32_t clear_list_at_l44(AT_L44 *aut, uint32_t state) {
 uint32_t last_node_at_l44(AT_L44 *aut, uint32_t state) {
   if (indexed(aut, state)) {
     auto *ix = static_cast<label_index *>(aut->index);
-    return ix->by_label.empty() ? 0 : ix->by_label.rbegin()->second.second;
+    return ix->by_label.empty() ? 0 : ix->by_label.back().last;
   }
   uint32_t last = 0;
   for (uint32_t n = aut->state[state].first; n != 0; n = node_at_l44_of(aut, n)->next) last = n;

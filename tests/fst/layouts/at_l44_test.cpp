@@ -77,7 +77,8 @@ TEST_F(AtL44, LongListsGiveTheSameOrderAsShortOnes) {
   add_state_at_l44(aut);
   add_state_at_l44(aut);
   std::vector<uint32_t> labels;
-  for (uint32_t k = 0; k < 3000; ++k) labels.push_back((k * 7919u) % 1000u);
+  // Labels out of order, more distinct ones than an index moves in place.
+  for (uint32_t k = 0; k < 12000; ++k) labels.push_back((k * 7919u) % 6007u);
   for (uint32_t l : labels) add_tr_at_l44_ordered(aut, 0, l, l % 2);
   std::vector<std::pair<uint32_t, uint32_t>> expected;
   for (uint32_t l : labels) expected.push_back({l, l % 2});
@@ -87,8 +88,8 @@ TEST_F(AtL44, LongListsGiveTheSameOrderAsShortOnes) {
   for (uint32_t n = aut->state[0].first; n != 0; n = node_at_l44_of(aut, n)->next)
     got.push_back({node_at_l44_of(aut, n)->label, node_at_l44_of(aut, n)->arrival});
   EXPECT_EQ(got, expected);
-  EXPECT_NE(find_label_at_l44(aut, 0, 999), 0u);
-  EXPECT_EQ(find_label_at_l44(aut, 0, 1000), 0u);
+  EXPECT_NE(find_label_at_l44(aut, 0, 6006), 0u);
+  EXPECT_EQ(find_label_at_l44(aut, 0, 6007), 0u);
   rm_at_l44(aut, 0);
 }
 
