@@ -436,6 +436,27 @@ TEST_F(AtL44, MinimisationAndDeterminisationThroughTheView) {
   rm_at_l44(aut, 0);
 }
 
+TEST_F(AtL44, BestPathsKeepTheCheapestWordsAndListThem) {
+  // The cost of a path: its transitions labelled 5.
+  AT_L44 *aut = init_at_l44(4);
+  add_state_at_l44(aut);
+  for (auto path : {seq({1, 5}), seq({2}), seq({3, 4})}) add_path_tree_at_l44(aut, 0, path.data(), 5);
+  EXPECT_EQ(assert_struct_at_l44(aut), 1);
+  EXPECT_EQ(aut->ref_count, 0);  // the temporary wrapper gave its holding back
+  // Without an alphabet the listing writes each label as a byte.
+  EXPECT_EQ(fst_test::text_of([aut](FILE *f) { lst_path_at_l44(f, aut); }),
+            "\x01\x05\n\x02\n\x03\x04\n");
+  AT_L44 *best = best_paths_at_l44(aut, 5);
+  ASSERT_NE(best, nullptr);
+  // The dearer branch stops at state 1, which stays, not final.
+  EXPECT_EQ(lists_of(best), "0-1->1 0-2->2 0-3->3 3-4->5");
+  EXPECT_EQ(best->state[1].type, 0);
+  EXPECT_EQ(best->state[2].type, 5);
+  EXPECT_EQ(best->state[5].type, 5);
+  rm_at_l44(best, 0);
+  rm_at_l44(aut, 0);
+}
+
 TEST_F(AtL44, FromAtL13KeepsStatesTypesAndLetters) {
   AT_L13 *bytes = init_at_l13(4);
   add_state_atl13(bytes);
