@@ -6,7 +6,8 @@
 //
 // Untimed set-up: the documents (tests/zxutil/fortunes_subset.py, repeated
 // and cut to 100,000), LEXORINE with CONFIG=, ZXUTIL with FACTOR SPSVD
-// K=100 and CODE FILE=, and the CSV files the peer reads. The timed data
+// K=100, SCORE DOCS NORMDOC and CODE FILE=, and the CSV files the peer
+// reads, as the tests' road runs them. The timed data
 // steps run in the host program quv as a child process (wall time, start
 // and end included); the peer (bench/scoring_peer.py, Debian's
 // python3-sklearn) is timed around transform and projection alone.
@@ -79,7 +80,7 @@ Setup &setup() {
              "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"
              "proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
              " weight cellwgt=log termwgt=entropy; factor type=spsvd k=" + std::to_string(kFactors) + ";"
-             " output key=work.terms; code file='" + code + "'; run;"
+             " score docs normdoc; output key=work.terms; code file='" + code + "'; run;"
              "proc export data=work.terms outfile=\"" + (s.dir / "terms.csv").string() + "\"; run;"
              "proc export data=work.key outfile=\"" + (s.dir / "key.csv").string() + "\"; run;") != 0)
     return s;

@@ -27,6 +27,8 @@
 
 #include <fst/fstlib.h>
 
+#include "openfst_lines.h"
+
 #include "foundation/d_string.h"
 #include "fst/apply_trans_fso.h"
 #include "fst/fsobject.h"
@@ -129,43 +131,13 @@ void BM_File_Ours(benchmark::State &state) {
   rm_fsobject(view);
 }
 
-// Every path of an acyclic output acceptor, one line each.
-void paths_of(const fst::StdVectorFst &f, int s, std::string &path, std::string &out, uint64_t &n) {
-  if (f.Final(s) != fst::TropicalWeight::Zero()) {
-    out += path;
-    out += '\n';
-    ++n;
-  }
-  for (fst::ArcIterator<fst::StdVectorFst> it(f, s); !it.Done(); it.Next()) {
-    path.push_back(static_cast<char>(it.Value().olabel));
-    paths_of(f, it.Value().nextstate, path, out, n);
-    path.pop_back();
-  }
-}
-
 void BM_Compose_OpenFst(benchmark::State &state) {
   const fst::StdVectorFst t = openfst_transducer();
   uint64_t outputs = 0;
   std::string path, out;
   for (auto _ : state) {
     outputs = 0;
-    for (const std::string &line : lines()) {
-      fst::StdVectorFst l;
-      int s = l.AddState();
-      l.SetStart(s);
-      for (unsigned char c : line) {
-        int next = l.AddState();
-        l.AddArc(s, fst::StdArc(c, c, 0, next));
-        s = next;
-      }
-      l.SetFinal(s, fst::TropicalWeight::One());
-      fst::StdVectorFst r;
-      fst::Compose(l, t, &r);
-      fst::Project(&r, fst::ProjectType::OUTPUT);
-      fst::Connect(&r);
-      out.clear();
-      if (r.Start() != fst::kNoStateId) paths_of(r, r.Start(), path, out, outputs);
-    }
+    for (const std::string &line : lines()) openfst_lines::compose_line(t, line, path, out, outputs);
   }
   report(state, outputs);
 }

@@ -10,7 +10,7 @@ PACKAGES=(
   unicode-data liblapack-dev libarpack2-dev
   mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
   python3-numpy python3-scipy python3-sklearn
-  libfst-dev libfst-tools wamerican wfrench wbritish hunspell-en-us
+  libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick
   python3 icu-devtools gettext locales libicu-dev
 )
@@ -18,7 +18,7 @@ PACKAGES=(
 # Peers that the benchmarks run beside ours, never the build or the tests.
 BENCH_PACKAGES=(
   python3-gensim
-  miscfiles libmarisa-dev marisa
+  libmarisa-dev marisa
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

@@ -19,6 +19,8 @@
 //     equiv A B         1 when both accept the same words, else 0
 //     lookup IN         for each line of the standard input, the membership
 //                       answer (the final type, or 100000000)
+//     dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT
+//                       the numbered dictionary of a word list (block builder)
 //     convert --layout NAME IN OUT   compiled into a read-only layout
 //                       (tools/fsttool_convert.cpp lists the names)
 //     number IN OUT     the numbering transducer (TR_L143) of an acyclic AT_L13
@@ -50,6 +52,7 @@
 
 #include "fsttool_at_l44.h"
 #include "fsttool_convert.h"
+#include "fsttool_dicnum.h"
 
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
@@ -82,6 +85,8 @@
 #include "fst/layouts/mul_hf.h"
 #include <vector>
 
+#include "fsttool_strdic.h"
+
 namespace {
 
 int usage() {
@@ -93,6 +98,8 @@ int usage() {
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
+      "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
+      "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
       "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
       stderr);
   return 1;
@@ -378,6 +385,8 @@ int main(int argc, char **argv) {
   if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
   if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
+  if (op == "dicnum") return fsttool_dicnum(argc - 2, argv + 2);
+  if (op == "strdic" || op == "strdic-lookup") return fsttool_strdic(op, argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {
     FSOBJECT *fso = load(argv[2]);
     write_fsif_fso(stdout, fso);

@@ -12,9 +12,14 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_tab_l13.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 
 namespace {
 
@@ -52,6 +57,61 @@ FSOBJECT *to_mul_hf(FSOBJECT *in) {
   return out;
 }
 
+// The byte-packed transducers, from a TR_L143 whose outputs are bytes.
+FSOBJECT *to_tr_lt113(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_TR_L143) {
+    fputs("ERROR: tr_lt113 is made from a TR_L143 transducer\n", stderr);
+    return nullptr;
+  }
+  TR_LT113 *tr = tr_l143_2_tr_lt113(static_cast<TR_L143 *>(in->fso_object));
+  FSOBJECT *out = tr_lt113_to_fsobject(tr);
+  if (out == nullptr && tr != nullptr) rm_tr_lt113(tr, 0);
+  return out;
+}
+FSOBJECT *to_tr_lt114(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_TR_L143) {
+    fputs("ERROR: tr_lt114 is made from a TR_L143 transducer\n", stderr);
+    return nullptr;
+  }
+  TR_LT114 *tr = tr_l143_to_tr_lt114(static_cast<TR_L143 *>(in->fso_object));
+  FSOBJECT *out = tr_lt114_to_fsobject(tr);
+  if (out == nullptr && tr != nullptr) rm_tr_lt114(tr, 0);
+  return out;
+}
+
+// The weighted list acceptor, from an AT_L13 of at most 65,536 states
+// (state types as values).
+FSOBJECT *to_at_lt12(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_AT_L13) {
+    fputs("ERROR: at_lt12 is made from an AT_L13 acceptor\n", stderr);
+    return nullptr;
+  }
+  AT_LT12 *aut = at_l13_to_at_lt12(static_cast<AT_L13 *>(in->fso_object));
+  FSOBJECT *out = at_lt12_to_fsobject(aut);
+  if (out == nullptr && aut != nullptr) rm_at_lt12(aut, 0);
+  return out;
+}
+
+// The table form of an AT_L13 acceptor.
+FSOBJECT *to_at_tab_l13(FSOBJECT *in) {
+  if (in->type != FSO_TYPE_AT_L13) {
+    fputs("ERROR: at_tab_l13 is made from an AT_L13 acceptor\n", stderr);
+    return nullptr;
+  }
+  AT_TAB_L13 *tab = at_l13_2_at_tab_l13(static_cast<AT_L13 *>(in->fso_object));
+  FSOBJECT *out = at_tab_l13_to_fsobject(tab);
+  if (out == nullptr && tab != nullptr) rm_at_tab_l13(tab, 0);
+  return out;
+}
+
+// Direct access on band 0, from any automaton.
+FSOBJECT *to_mul_dir_4(FSOBJECT *in) {
+  MUL_DIR_4 *mul = fso_to_mul_dir_4(in, 0);
+  FSOBJECT *out = mul_dir_4_to_fsobject(mul);
+  if (out == nullptr && mul != nullptr) rm_mul_dir_4(mul, 0);
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -61,6 +121,11 @@ const layout_conversion kConversions[] = {
     {"at_dir_13", to_at_dir_13},
     {"tr_d143", to_tr_d143},
     {"mul_hf", to_mul_hf},
+    {"tr_lt113", to_tr_lt113},
+    {"tr_lt114", to_tr_lt114},
+    {"at_lt12", to_at_lt12},
+    {"at_tab_l13", to_at_tab_l13},
+    {"mul_dir_4", to_mul_dir_4},
 };
 
 int usage() {

@@ -46,8 +46,14 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/at_tab_l13.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_lt12.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/tr_d143.h"
 #include "host/host.h"
 #include "lexorine/dict_parser.h"
@@ -532,6 +538,73 @@ void dir_layout_seeds() {
   rm_fsobject(words);
 }
 
+// --- fuzz_lt_layouts, fuzz_read_fsobject -----------------------------------------
+
+void lt_layout_seeds() {
+  TR_L143 *src = init_tr_l143(4);
+  for (int s = 0; s < 3; ++s) add_state_tr_l143(src);
+  add_tr_trl143_ordered(src, 0, 'a', 'x', 1);
+  add_tr_trl143_ordered(src, 0, 'b', 'y', 1);
+  add_tr_trl143_ordered(src, 1, 'c', 'z', 2);
+  add_tr_trl143_ordered(src, 1, 'c', 'w', 2);
+  src->state[2].type = 5;
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  for (const char *w : {"a", "ab", "b", "ba"}) add_path_tree_atl13(aut, 0, w, 5);
+  FSOBJECT *objects[] = {tr_lt113_to_fsobject(tr_l143_2_tr_lt113(src)),
+                         tr_lt114_to_fsobject(tr_l143_to_tr_lt114(src)),
+                         at_lt12_to_fsobject(at_l13_to_at_lt12(aut))};
+  const char *names[] = {"tr_lt113", "tr_lt114", "at_lt12"};
+  for (int i = 0; i < 3; ++i) {
+    if (objects[i] == nullptr) fail(names[i]);
+    std::string body = written([&](FILE *f) { objects[i]->write(objects[i], f); });
+    put("fuzz_lt_layouts", std::string("read_") + names[i], picked(0, body));
+    put("fuzz_read_fsobject", names[i], body);
+    if (objects[i]->memFSO != nullptr) {
+      uint64_t n = objects[i]->memFSO(objects[i]);
+      std::vector<uint64_t> buffer(n / 8 + 1);
+      objects[i]->serializeFSO(objects[i], buffer.data());
+      put("fuzz_lt_layouts", std::string("image_") + names[i],
+          picked(1, std::string(reinterpret_cast<const char *>(buffer.data()), n)));
+    }
+    rm_fsobject(objects[i]);
+  }
+  free_tr_l143(src);
+  free_at_l13(aut);
+}
+
+// --- fuzz_dicnum_layouts ---------------------------------------------------------
+// The first byte picks the entry point (0 reader, 1 image, 2 stream list,
+// 3 builder).
+
+void dicnum_layout_seeds() {
+  const std::string target = "fuzz_dicnum_layouts";
+  AT_L13 *aut = init_at_l13(10);
+  add_state_atl13(aut);
+  for (const char *w : {"a", "ab", "b", "ba"}) add_path_tree_atl13(aut, 0, w, 5);
+  FSOBJECT *words = at_l13_to_fsobject(aut);
+  AT_TAB_L13 *tab = at_l13_2_at_tab_l13(aut);
+  MUL_DIR_4 *mul = fso_to_mul_dir_4(words, 0);
+  if (tab == nullptr || mul == nullptr) fail("dictionary layouts");
+  FSOBJECT *objects[2] = {at_tab_l13_to_fsobject(tab), mul_dir_4_to_fsobject(mul)};
+  const char *names[2] = {"at_tab_l13", "mul_dir_4"};
+  for (int i = 0; i < 2; ++i) {
+    put(target, names[i], std::string(1, '\0') +
+                              written([&](FILE *f) { objects[i]->write(objects[i], f); }));
+  }
+  uint64_t n = objects[1]->memFSO(objects[1]);
+  std::vector<uint64_t> buffer((n + 7) / 8);
+  objects[1]->serializeFSO(objects[1], buffer.data());
+  put(target, "mul_dir_4_image",
+      std::string(1, '\1') + std::string(reinterpret_cast<const char *>(buffer.data()), n));
+  put(target, "list_format_0", std::string("\2\1\0,", 4) + "dog,7\ncat,0\nneg,-1\n");
+  put(target, "list_format_3", std::string("\2\0\3,", 4) + "\\x41\na\\tb\n");
+  put(target, "builder_format_4", std::string("\3\4\1\1,", 5) + "a,b,3\nc,1\nd,2\n\nnosep\n");
+  put(target, "builder_format_2", std::string("\3\2\2\0,", 5) + "x\\cy\nb\nc\nd\ne\n");
+  for (FSOBJECT *o : objects) rm_fsobject(o);
+  rm_fsobject(words);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -552,5 +625,7 @@ int main(int argc, char **argv) {
   unicode_seeds();
   table_image_seeds();
   dir_layout_seeds();
+  lt_layout_seeds();
+  dicnum_layout_seeds();
   return 0;
 }

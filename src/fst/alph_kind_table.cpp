@@ -8,6 +8,7 @@
 #include "fst/alp_ascii.h"
 #include "fst/alp_float.h"
 #include "fst/alp_int.h"
+#include "fst/alph_kind_rows.h"
 #include "fst/alph_o.h"
 #include "fst/hash_string_alph_o.h"
 
@@ -66,6 +67,18 @@ ALPH_O *relocate_static_hash_string_alph(const void *inner, uint64_t delta, int 
 }  // namespace
 
 const alph_kind_row alph_kind_table[] = {
+    {ALPH_KIND_STRING, "STRING", read_string_alph, fsz_read_string_alph, create_string_alph,
+     nullptr, create_default_string_alph, from_numbering_fso_string_alph, star_string_alph,
+     image_form_string_alph, next_number_string_alph, set_point_string_alph, reset_string_alph,
+     compress_string_alph, display_string_alph, list_string_alph},
+    {ALPH_KIND_ALP4, "ALP4", read_alp4_alph, read_alp4_alph, create_alp4_alph, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The partial block, without its primary; no compressed form.
+    {ALPH_KIND_ALPH_SET, "ALPH_SET", read_alph_set_alph, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Made by create_extandable_alph_o only; never written.
+    {ALPH_KIND_HASH_ALPH, "HASH_ALPH", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {ALPH_KIND_CHAR, "CHAR", read_char, read_char, create_char, relocate_char, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {ALPH_KIND_INT, "INT", read_int, read_int, new_int, nullptr, nullptr, nullptr, nullptr,

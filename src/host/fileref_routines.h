@@ -36,6 +36,8 @@ struct quv_fileref_routines {
   int32_t (*exists)(const char *name, int32_t name_len, int32_t *exists);
   // Ends the assignment. The file itself stays.
   int32_t (*release)(const char *name, int32_t name_len);
+  // *directory = 1 when the path names an existing folder, else 0.
+  int32_t (*is_directory)(const char *name, int32_t name_len, int32_t *directory);
 };
 
 // ---- Call stubs (module side). Without a host or without the family they
@@ -48,3 +50,6 @@ int32_t xxrinfo(const char *name, int32_t name_len, char *buf, int32_t size, int
 // name is not assigned (or the family is not served).
 int32_t xxrexsp(const char *name, int32_t name_len);
 int32_t xxrdasg(const char *name, int32_t name_len);
+// 1 when the file reference names a folder, 0 when not (a file or nothing),
+// a negative host code when the name is not assigned (or not served).
+int32_t xxrisdir(const char *name, int32_t name_len);

@@ -33,16 +33,26 @@ int32_t xxrinfo(const char *name, int32_t name_len, char *buf, int32_t size, int
   return fn(name, name_len, buf, size, length);
 }
 
-int32_t xxrexsp(const char *name, int32_t name_len) {
-  auto fn = fr_slot(&quv_fileref_routines::exists);
+// A yes-or-no test of a file reference: 1, 0, or the routine's failure.
+static int32_t yes_or_no(int32_t (*quv_fileref_routines::*member)(const char *, int32_t, int32_t *), const char *name,
+                         int32_t name_len) {
+  auto fn = fr_slot(member);
   if (!fn) return QUV_RC_NOT_SERVED;
-  int32_t exists = 0;
-  int32_t rc = fn(name, name_len, &exists);
-  return rc != 0 ? rc : (exists ? 1 : 0);
+  int32_t answer = 0;
+  int32_t rc = fn(name, name_len, &answer);
+  return rc != 0 ? rc : (answer ? 1 : 0);
+}
+
+int32_t xxrexsp(const char *name, int32_t name_len) {
+  return yes_or_no(&quv_fileref_routines::exists, name, name_len);
 }
 
 int32_t xxrdasg(const char *name, int32_t name_len) {
   auto fn = fr_slot(&quv_fileref_routines::release);
   if (!fn) return QUV_RC_NOT_SERVED;
   return fn(name, name_len);
+}
+
+int32_t xxrisdir(const char *name, int32_t name_len) {
+  return yes_or_no(&quv_fileref_routines::is_directory, name, name_len);
 }

@@ -67,6 +67,10 @@ const uint8_t *wzccls();
 const uint8_t *wzlower();
 double wzdtime();
 int32_t wzoptgt(const char *name, char *buf, int32_t size);
+// Names under VALIDVARNAME (host_table.h): 1 valid, 0 not, and the
+// corrected name's length (negative when the host does not serve it).
+int32_t wznmvld(const char *name, int32_t len, int32_t most);
+int32_t wznmfix(const char *name, int32_t len, int32_t most, char *buf, int32_t size);
 
 // Named anchors, function registry, exit routines.
 void **xanfind(const char *name, int32_t name_len);

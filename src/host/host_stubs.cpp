@@ -161,6 +161,12 @@ double wzdtime() { QUV_CALL(clock_seconds, 0.0); }
 int32_t wzoptgt(const char *name, char *buf, int32_t size) {
   QUV_CALL(option_get, -1, name, buf, size);
 }
+int32_t wznmvld(const char *name, int32_t len, int32_t most) {
+  QUV_CALL(name_valid, QUV_RC_NOT_SERVED, name, len, most);
+}
+int32_t wznmfix(const char *name, int32_t len, int32_t most, char *buf, int32_t size) {
+  QUV_CALL(name_correct, QUV_RC_NOT_SERVED, name, len, most, buf, size);
+}
 
 void **xanfind(const char *name, int32_t name_len) { QUV_CALL(anchor_find, nullptr, name, name_len); }
 void **xancrt(const char *name, int32_t name_len) { QUV_CALL(anchor_create, nullptr, name, name_len); }

@@ -180,6 +180,19 @@ struct quv_host_table {
   quv_national_routines *national;
   quv_destination_routines *destinations;
   quv_format_routines *formats;
+
+  // --- Names under the session's VALIDVARNAME setting ---------------------------
+  // V6 allows 8 characters, V7 and ANY 32 (the data step writes names bare,
+  // so ANY keeps V7's characters: a letter or '_' first, then letters,
+  // digits or '_'); `most` > 0 caps the length further (a prefix that gets
+  // a suffix). Trailing blanks are padding; a negative len means
+  // NUL-terminated. 1 when the name is valid, 0 when not.
+  int32_t (*name_valid)(const char *name, int32_t len, int32_t most);
+  // The name made valid under the same rule into buf (NUL-terminated, cut to
+  // size - 1): other characters become '_', an empty name or one starting
+  // with a digit gets a '_' before it, the result is cut to the cap.
+  // Returns the corrected name's full length.
+  int32_t (*name_correct)(const char *name, int32_t len, int32_t most, char *buf, int32_t size);
 };
 
 enum : int32_t {

@@ -398,26 +398,40 @@ class Runner {
   bool declare_all(const std::vector<DsStatement> &body);
   bool resolve_functions(const DsExpr &e);
   bool resolve_all(const std::vector<DsStatement> &body);
-  // The slot of an element; false (logged) when the subscript is out of range.
+  void bind(DsExpr &e);
+  bool bind_all(std::vector<DsStatement> &body);
   bool element(const DsExpr &e, size_t *slot);
   double value(const DsExpr &e);
   double call(const DsExpr &e);
   bool execute(const std::vector<DsStatement> &body);
+  bool copy_loop(const DsStatement &st, double from, double to, double &i);
   bool assign(const DsExpr &target, const DsExpr &e);
 
   struct ArrayPlace {
     size_t first = 0;
     int64_t size = 0;
   };
+  // One function call as written: its routine, the function's context slot
+  // (one per function, shared by its calls) and argument buffers kept from
+  // one observation to the next.
+  struct CallSite {
+    quv_function_impl impl = nullptr;
+    void **context = nullptr;
+    std::vector<quv_call_arg> args;
+    std::vector<std::string> texts;
+    std::vector<double> temps;
+  };
   Session &s_;
   ModuleLoader &loader_;
-  const DataStepProgram &p_;
+  DataStepProgram p_;  // the runner's copy, its names bound to numbers
   std::vector<DsVar> vars_;
   std::map<std::string, size_t> index_;
   std::vector<double> numbers_;
   std::vector<std::string> texts_;
-  std::map<std::string, ArrayPlace> arrays_;
+  std::map<std::string, size_t> arrays_;  // name: index in places_
+  std::vector<ArrayPlace> places_;
   std::map<std::string, void *> contexts_;  // each function's context slot
+  std::vector<CallSite> calls_;
   bool stop_ = false;
 };
 
@@ -430,8 +444,6 @@ bool Runner::declare(const DsExpr &e) {
 
 bool Runner::declare_all(const std::vector<DsStatement> &body) {
   for (const DsStatement &st : body) {
-    // A new variable first assigned a quoted text is character, as long
-    // as that text.
     if (st.kind == DsStatement::kAssign && st.target.kind == DsExpr::kVariable && !var(st.target.text) &&
         st.value.kind == DsExpr::kText) {
       DsVar v;
@@ -443,8 +455,6 @@ bool Runner::declare_all(const std::vector<DsStatement> &body) {
       index_[v.name] = vars_.size();
       vars_.push_back(v);
     }
-    // A variable an assignment makes is numeric; a variable only read and
-    // never made is numeric and missing.
     if (!declare(st.target) || !declare(st.value) || !declare(st.to) || !declare_all(st.body)) return false;
   }
   return true;
@@ -471,8 +481,46 @@ bool Runner::resolve_all(const std::vector<DsStatement> &body) {
   return true;
 }
 
+// Every variable, array and function named gets its number; the functions
+// are resolved and the variables declared already.
+void Runner::bind(DsExpr &e) {
+  if (e.kind == DsExpr::kVariable) {
+    auto it = index_.find(e.text);
+    e.ref = it == index_.end() ? -1 : static_cast<int32_t>(it->second);
+  } else if (e.kind == DsExpr::kElement) {
+    auto it = arrays_.find(e.text);
+    e.ref = it == arrays_.end() ? -1 : static_cast<int32_t>(it->second);
+  } else if (e.kind == DsExpr::kCall) {
+    CallSite c;
+    c.impl = s_.functions.at(e.text);
+    c.context = &contexts_[e.text];
+    c.args.resize(e.args.size());
+    c.texts.resize(e.args.size());
+    c.temps.resize(e.args.size());
+    e.ref = static_cast<int32_t>(calls_.size());
+    calls_.push_back(std::move(c));
+  }
+  for (DsExpr &a : e.args) bind(a);
+}
+
+bool Runner::bind_all(std::vector<DsStatement> &body) {
+  for (DsStatement &st : body) {
+    bind(st.target);
+    bind(st.value);
+    bind(st.to);
+    // A loop counts in a number: a character variable of IN cannot hold it.
+    if (st.kind == DsStatement::kDo && vars_[static_cast<size_t>(st.target.ref)].type != QUV_VAR_NUMERIC) {
+      const std::string why = "the DO loop variable " + st.target.text + " is a character variable";
+      s_.log.message(175, 61, st.line, why.c_str());
+      return false;
+    }
+    if (!bind_all(st.body)) return false;
+  }
+  return true;
+}
+
 bool Runner::element(const DsExpr &e, size_t *slot) {
-  const ArrayPlace &a = arrays_.at(e.text);
+  const ArrayPlace &a = places_[static_cast<size_t>(e.ref)];
   const double i = value(e.args[0]);
   if (quv_is_missing(i) || i < 1 || i > static_cast<double>(a.size) || i != std::floor(i)) {
     char num[64];
@@ -493,8 +541,9 @@ double Runner::value(const DsExpr &e) {
     case DsExpr::kText:
       return quv_missing();
     case DsExpr::kVariable: {
-      DsVar *v = var(e.text);
-      return v && v->type == QUV_VAR_NUMERIC ? numbers_[v->slot] : quv_missing();
+      if (e.ref < 0) return quv_missing();
+      const DsVar &v = vars_[static_cast<size_t>(e.ref)];
+      return v.type == QUV_VAR_NUMERIC ? numbers_[v.slot] : quv_missing();
     }
     case DsExpr::kElement: {
       size_t slot = 0;
@@ -507,44 +556,49 @@ double Runner::value(const DsExpr &e) {
 }
 
 double Runner::call(const DsExpr &e) {
+  CallSite &site = calls_[static_cast<size_t>(e.ref)];
   const size_t n = e.args.size();
-  std::vector<quv_call_arg> args(n);
-  std::vector<std::string> texts(n);
-  std::vector<double> temps(n);
   for (size_t k = 0; k < n; ++k) {
     const DsExpr &a = e.args[k];
-    quv_call_arg &c = args[k];
-    DsVar *v = a.kind == DsExpr::kVariable ? var(a.text) : nullptr;
+    quv_call_arg &c = site.args[k];
+    c = quv_call_arg{};
+    const DsVar *v = a.kind == DsExpr::kVariable && a.ref >= 0 ? &vars_[static_cast<size_t>(a.ref)] : nullptr;
     if (a.kind == DsExpr::kText || (v && v->type == QUV_VAR_CHARACTER)) {
-      texts[k] = a.kind == DsExpr::kText ? a.text : texts_[v->slot];
-      if (v) texts[k].resize(static_cast<size_t>(v->length), ' ');
+      // Refilled on every call: the function may write into its texts.
+      std::string &t = site.texts[k];
+      if (v) {
+        t.assign(texts_[v->slot]);
+        t.resize(static_cast<size_t>(v->length), ' ');
+      } else {
+        t.assign(a.text);
+      }
       c.kind = QUV_ARG_CHARACTER;
-      c.length = static_cast<int32_t>(texts[k].size());
-      c.text = texts[k].data();
+      c.length = static_cast<int32_t>(t.size());
+      c.text = t.data();
     } else if (a.kind == DsExpr::kElement) {
       size_t slot = 0;
       if (!element(a, &slot)) return quv_missing();
+      const ArrayPlace &place = places_[static_cast<size_t>(a.ref)];
       c.kind = QUV_ARG_ARRAY;
       c.value = &numbers_[slot];
-      c.elements = static_cast<int32_t>(arrays_.at(a.text).first + arrays_.at(a.text).size - slot);
+      c.elements = static_cast<int32_t>(place.first + place.size - slot);
     } else if (v) {
       c.kind = QUV_ARG_NUMERIC;
       c.value = &numbers_[v->slot];
     } else {
-      temps[k] = value(a);
+      site.temps[k] = value(a);
       c.kind = QUV_ARG_NUMERIC;
-      c.value = &temps[k];
+      c.value = &site.temps[k];
     }
   }
   quv_call_record rec{};
   rec.host = &s_.anchor1;
-  rec.context = contexts_[e.text];
+  rec.context = *site.context;
   rec.argc = static_cast<int32_t>(n);
-  rec.args = args.data();
+  rec.args = site.args.data();
   double result = quv_missing();
-  // A function's failure is its own report; the step goes on.
-  s_.functions.at(e.text)(&rec, &result);
-  contexts_[e.text] = rec.context;
+  site.impl(&rec, &result);
+  *site.context = rec.context;
   return result;
 }
 
@@ -556,17 +610,40 @@ bool Runner::assign(const DsExpr &target, const DsExpr &e) {
     numbers_[slot] = v;
     return true;
   }
-  DsVar *v = var(target.text);
-  if (v->type == QUV_VAR_CHARACTER) {
-    if (e.kind == DsExpr::kText) texts_[v->slot] = e.text;
-    else if (e.kind == DsExpr::kVariable && var(e.text)->type == QUV_VAR_CHARACTER)
-      texts_[v->slot] = texts_[var(e.text)->slot];
-    else texts_[v->slot].clear();
+  DsVar &v = vars_[static_cast<size_t>(target.ref)];
+  if (v.type == QUV_VAR_CHARACTER) {
+    if (e.kind == DsExpr::kText) texts_[v.slot] = e.text;
+    else if (e.kind == DsExpr::kVariable && e.ref >= 0 && vars_[static_cast<size_t>(e.ref)].type == QUV_VAR_CHARACTER)
+      texts_[v.slot] = texts_[vars_[static_cast<size_t>(e.ref)].slot];
+    else texts_[v.slot].clear();
     return !stop_;
   }
   const double x = value(e);
-  numbers_[v->slot] = x;
+  numbers_[v.slot] = x;
   return !stop_;
+}
+
+// `do i = a to b; X[i] = Y[i]; end;` with every i inside both arrays (the
+// copy of the scoring code): the elements are copied in one go and i is
+// left as the loop leaves it. False when the loop is not of that form.
+bool Runner::copy_loop(const DsStatement &st, double from, double to, double &i) {
+  if (st.body.size() != 1) return false;
+  const DsStatement &b = st.body[0];
+  if (b.kind != DsStatement::kAssign || b.target.kind != DsExpr::kElement || b.value.kind != DsExpr::kElement)
+    return false;
+  const DsExpr &ti = b.target.args[0], &vi = b.value.args[0];
+  if (ti.kind != DsExpr::kVariable || vi.kind != DsExpr::kVariable || ti.ref != st.target.ref ||
+      vi.ref != st.target.ref || vars_[static_cast<size_t>(st.target.ref)].type != QUV_VAR_NUMERIC)
+    return false;
+  if (!(from >= 1) || from != std::floor(from) || !(to >= from)) return false;
+  const ArrayPlace &dst = places_[static_cast<size_t>(b.target.ref)];
+  const ArrayPlace &src = places_[static_cast<size_t>(b.value.ref)];
+  const double last = std::floor(to);
+  if (last > static_cast<double>(dst.size) || last > static_cast<double>(src.size)) return false;
+  const size_t first = static_cast<size_t>(from) - 1, n = static_cast<size_t>(last - from) + 1;
+  for (size_t k = 0; k < n; ++k) numbers_[dst.first + first + k] = numbers_[src.first + first + k];
+  i = last + 1;
+  return true;
 }
 
 bool Runner::execute(const std::vector<DsStatement> &body) {
@@ -582,7 +659,8 @@ bool Runner::execute(const std::vector<DsStatement> &body) {
       stop_ = true;
       return false;
     }
-    double &i = numbers_[var(st.target.text)->slot];
+    double &i = numbers_[vars_[static_cast<size_t>(st.target.ref)].slot];
+    if (copy_loop(st, from, to, i)) continue;
     for (i = from; i <= to; i = i + 1) {
       if (!execute(st.body)) return false;
     }
@@ -631,9 +709,14 @@ int32_t Runner::run() {
         add_numeric(name);
       }
     }
-    arrays_[a.name] = place;
+    arrays_[a.name] = places_.size();
+    places_.push_back(place);
   }
   if (!declare_all(p_.statements) || !resolve_all(p_.statements)) {
+    r->close(in, QUV_DS_CLOSE_KEEP);
+    return QUV_RC_FAILURE;
+  }
+  if (!bind_all(p_.statements)) {
     r->close(in, QUV_DS_CLOSE_KEEP);
     return QUV_RC_FAILURE;
   }

@@ -27,6 +27,10 @@ struct DsExpr {
   std::string text;  // the text, or the variable, array or function name (upper case)
   std::vector<DsExpr> args;  // call arguments; an element's index is args[0]
   int line = 0;
+  // Set by the runner before the first observation: the variable's, the
+  // array's or the call site's number, so that names are not looked up
+  // per observation.
+  int32_t ref = -1;
 };
 
 struct DsStatement {

@@ -75,12 +75,20 @@ std::string upper_ascii(std::string s) {
   return s;
 }
 
-bool valid_name(const std::string &n) {
-  if (n.empty() || n.size() > static_cast<size_t>(QUV_MAX_NAME_LENGTH)) return false;
+bool valid_name(const std::string &n, size_t most) {
+  if (n.empty() || n.size() > most) return false;
   if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
   for (char c : n)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
   return true;
+}
+
+std::string correct_name(std::string n, size_t most) {
+  for (auto &c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = '_';
+  if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) n.insert(n.begin(), '_');
+  if (n.size() > most) n.resize(most);
+  return n;
 }
 
 bool parse_dataset_name(const std::string &text, DatasetName &out, std::string *error) {

@@ -82,8 +82,11 @@ struct DatasetName {
 };
 
 // A valid variable or member name: a letter or '_', then letters, digits
-// or '_', at most 32 characters.
-bool valid_name(const std::string &name);
+// or '_', at most `most` characters (32 unless told).
+bool valid_name(const std::string &name, size_t most = QUV_MAX_NAME_LENGTH);
+// The name made valid: other characters become '_', an empty name or one
+// starting with a digit gets a '_' before it, the result is cut to `most`.
+std::string correct_name(std::string name, size_t most = QUV_MAX_NAME_LENGTH);
 // Parses "member", "lib.member", each optionally followed by options in
 // parentheses. False with a message in *error.
 bool parse_dataset_name(const std::string &text, DatasetName &out, std::string *error);

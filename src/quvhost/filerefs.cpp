@@ -61,14 +61,29 @@ int32_t r_path(const char *name, int32_t name_len, char *buf, int32_t size, int3
   return 0;
 }
 
-int32_t r_exists(const char *name, int32_t name_len, int32_t *exists) {
-  if (exists) *exists = 0;
+// One test of a file reference's path: *answer is 1 when it holds, 0 when
+// not or when the path cannot be examined.
+template <typename Test>
+int32_t test_path(const char *name, int32_t name_len, int32_t *answer, Test test) {
+  if (answer) *answer = 0;
   const std::string *p = fileref_path(current_session(), ref_name(name, name_len));
   if (!p) return QUV_FR_NOT_ASSIGNED;
   std::error_code ec;
-  bool e = std::filesystem::exists(*p, ec);
-  if (exists) *exists = e && !ec ? 1 : 0;
+  bool e = test(*p, ec);
+  if (answer) *answer = e && !ec ? 1 : 0;
   return 0;
+}
+
+int32_t r_exists(const char *name, int32_t name_len, int32_t *exists) {
+  return test_path(name, name_len, exists, [](const std::string &p, std::error_code &ec) {
+    return std::filesystem::exists(p, ec);
+  });
+}
+
+int32_t r_is_directory(const char *name, int32_t name_len, int32_t *directory) {
+  return test_path(name, name_len, directory, [](const std::string &p, std::error_code &ec) {
+    return std::filesystem::is_directory(p, ec);
+  });
 }
 
 int32_t r_release(const char *name, int32_t name_len) {
@@ -122,6 +137,7 @@ quv_fileref_routines *fileref_routines() {
     x.path = r_path;
     x.exists = r_exists;
     x.release = r_release;
+    x.is_directory = r_is_directory;
     return x;
   }();
   return &r;

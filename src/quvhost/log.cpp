@@ -104,7 +104,17 @@ std::string Log::format(int32_t set, int32_t number, va_list args) const {
 
 void Log::message(int32_t set, int32_t number, va_list args) {
   const CatalogueEntry *e = find_message(set, number);
-  line(format(set, number, args), e ? e->cls : MsgClass::Note, set, number);
+  const MsgClass cls = e ? e->cls : MsgClass::Note;
+  if (cls == MsgClass::Error || cls == MsgClass::Warning) {
+    // Past the cap a message is only counted: it is not formatted at all.
+    std::lock_guard<std::mutex> lock(mu_);
+    int64_t &count = cls == MsgClass::Error ? errors_ : warnings_;
+    if (count > kMessageCap) {
+      ++count;
+      return;
+    }
+  }
+  line(format(set, number, args), cls, set, number);
 }
 
 void Log::message(int32_t set, int32_t number, ...) {

@@ -42,15 +42,8 @@ int32_t copy_out(const std::string &v, char *buf, int32_t size) {
   return static_cast<int32_t>(v.size());
 }
 
-// Valid macro variable names: a letter or underscore, then letters, digits
-// and underscores, at most 32 characters.
-bool valid_macro_name(const std::string &n) {
-  if (n.empty() || n.size() > 32) return false;
-  if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
-  for (char c : n)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
-}
+// Macro variable names follow the variable naming rule (32 characters).
+bool valid_macro_name(const std::string &n) { return valid_name(n); }
 
 // ---- Host routines -------------------------------------------------------
 
@@ -255,6 +248,33 @@ int32_t h_option_get(const char *name, char *buf, int32_t size) {
   return copy_out(it->second, buf, size);
 }
 
+// The longest name VALIDVARNAME allows (8 when its second character is
+// '6', else 32), capped at `most` when that is positive.
+size_t name_cap(int32_t most) {
+  auto &o = current_session().options;
+  auto it = o.find("VALIDVARNAME");
+  const bool v6 = it != o.end() && it->second.size() >= 2 && it->second[1] == '6';
+  size_t cap = v6 ? 8 : static_cast<size_t>(QUV_MAX_NAME_LENGTH);
+  if (most > 0) cap = std::min(cap, static_cast<size_t>(most));
+  return cap;
+}
+
+// A name as a module hands it: trailing blanks are padding.
+std::string padded_name(const char *name, int32_t len) {
+  if (!name) return {};
+  std::string s(name, len < 0 ? std::strlen(name) : static_cast<size_t>(len));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int32_t h_name_valid(const char *name, int32_t len, int32_t most) {
+  return valid_name(padded_name(name, len), name_cap(most)) ? 1 : 0;
+}
+
+int32_t h_name_correct(const char *name, int32_t len, int32_t most, char *buf, int32_t size) {
+  return copy_out(correct_name(padded_name(name, len), name_cap(most)), buf, size);
+}
+
 void **h_anchor_find(const char *name, int32_t len) {
   auto &a = current_session().anchors;
   auto it = a.find(name_of(name, len));
@@ -444,6 +464,8 @@ void fill_host_table(quv_host_table &t) {
   t.str_compare = h_str_compare;
   t.key_from_double = h_key_from_double;
   t.key_from_double_trunc = h_key_from_double_trunc;
+  t.name_valid = h_name_valid;
+  t.name_correct = h_name_correct;
   // Data sets, file references, external files, tkbplus, national-language
   // services and destinations are filled in by the layers that serve them.
 }

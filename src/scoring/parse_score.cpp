@@ -4,7 +4,8 @@
 #include <new>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "driver/simple_provider.h"
 #include "host/dataset_routines.h"
@@ -14,15 +15,57 @@
 #include "lexorine/term_table.h"
 #include "scoring/score_context.h"
 
-// A look-up's outcome: found or not, the term's number and its keep flag.
+// What the look-ups of the step found, by look-up key: an open-addressing
+// table whose keys sit in one text, so that a probe reads one slot and one
+// key. A key is the term part without its padding, then the role part
+// without its trailing blanks (the role part is blank-padded, so that no
+// two role parts differ only there); the term part's length is kept apart.
 struct lookupCache {
   struct Found {
     bool found;
     double number;
     char keep;
   };
-  std::unordered_map<std::string, Found> byKey;
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0, length = 0, termLength = 0;
+    bool used = false;
+    Found value{};
+  };
+  std::vector<Slot> slots = std::vector<Slot>(1024);  // a power of two, at most half used
+  std::string keys;
+  size_t count = 0;
   std::string scratch;
+  // The term numbers of the document being scored, one per occurrence.
+  std::vector<double> terms;
+
+  const Found *find(const std::string &key, uint32_t termLength, uint64_t hash) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots[i];
+      if (!s.used) return nullptr;
+      if (s.hash == hash && s.termLength == termLength && s.length == key.size() &&
+          std::memcmp(keys.data() + s.offset, key.data(), key.size()) == 0)
+        return &s.value;
+    }
+  }
+  void add(const std::string &key, uint32_t termLength, uint64_t hash, Found value) {
+    if (2 * (count + 1) > slots.size()) {
+      std::vector<Slot> old(slots.size() * 2);
+      old.swap(slots);
+      for (const Slot &s : old)
+        if (s.used) place(s);
+    }
+    place(Slot{hash, static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(key.size()), termLength, true, value});
+    keys.append(key);
+    ++count;
+  }
+  void place(const Slot &s) {
+    const size_t mask = slots.size() - 1;
+    size_t i = s.hash & mask;
+    while (slots[i].used) i = (i + 1) & mask;
+    slots[i] = s;
+  }
 };
 
 void releaseLookupCache(scoreContext *ctx) {
@@ -124,7 +167,7 @@ int32_t lookUp(scoreContext *ctx, const char *key) {
 
 }  // namespace
 
-int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *docTree) {
+int32_t processList(termNode *list, scoreContext *ctx, char *key) {
   for (termNode *n = list; n; n = n->next) {
     if (!n->term || n->termLength <= 0) continue;
     const char *attribute = attributeText(n->attribute);
@@ -134,20 +177,27 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *
     const int32_t own = buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n);
     double t1 = scoreNow(ctx);
     ctx->timing[ST_STRING_MOVES] += t1 - t0;
-    // The cache key: the term part without its padding, then the role part.
-    std::string &cacheKey = ctx->lookups->scratch;
-    cacheKey.assign(key, static_cast<size_t>(own));
-    cacheKey.push_back(0);
-    cacheKey.append(key + ctx->termWidth, static_cast<size_t>(ctx->roleWidth));
-    // A look-up by stem may fall back to the term: its outcome depends on
-    // more than the key, so it is not kept.
-    auto cached = byStem ? ctx->lookups->byKey.end() : ctx->lookups->byKey.find(cacheKey);
+    // The cache key; a look-up by stem may fall back to the term: its
+    // outcome depends on more than the key, so it is not kept.
+    lookupCache &cache = *ctx->lookups;
+    std::string &cacheKey = cache.scratch;
+    uint64_t hash = 0;
+    const lookupCache::Found *cached = nullptr;
+    if (!byStem) {
+      cacheKey.assign(key, static_cast<size_t>(own));
+      const char *role = key + ctx->termWidth;
+      int32_t roleLength = std::max(ctx->roleWidth, 0);
+      while (roleLength > 0 && role[roleLength - 1] == ' ') --roleLength;
+      cacheKey.append(role, static_cast<size_t>(roleLength));
+      hash = std::hash<std::string_view>()(cacheKey);
+      cached = cache.find(cacheKey, static_cast<uint32_t>(own), hash);
+    }
     char keep = 'Y';
     double number = 0;
-    if (cached != ctx->lookups->byKey.end()) {
-      if (!cached->second.found) continue;
-      number = cached->second.number;
-      keep = cached->second.keep;
+    if (cached) {
+      if (!cached->found) continue;
+      number = cached->number;
+      keep = cached->keep;
     } else {
       int32_t rc = lookUp(ctx, key);
       if (rc == QUV_DS_EOF && byStem) {
@@ -155,7 +205,7 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *
         rc = lookUp(ctx, key);
       }
       if (rc == QUV_DS_EOF) {
-        if (!byStem) ctx->lookups->byKey.emplace(cacheKey, lookupCache::Found{false, 0, ' '});
+        if (!byStem) cache.add(cacheKey, static_cast<uint32_t>(own), hash, lookupCache::Found{false, 0, ' '});
         continue;
       }
       if (rc != 0) {
@@ -167,29 +217,13 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *
       xvget1f(ctx->input, ctx->varKey, &number);
       if (ctx->varParent) xvget1f(ctx->input, ctx->varParent, &parent);
       if (!quv_is_missing(parent)) number = parent;
-      if (!byStem) ctx->lookups->byKey.emplace(cacheKey, lookupCache::Found{true, number, keep});
+      if (!byStem) cache.add(cacheKey, static_cast<uint32_t>(own), hash, lookupCache::Found{true, number, keep});
     }
     double t2 = scoreNow(ctx);
     ctx->timing[ST_LOOKUPS] += t2 - t1;
     if (ctx->varKeep && keep != 'Y') continue;
     if (quv_is_missing(number)) continue;
-    const double one = 1.0;
-    void *stored = nullptr;
-    int32_t rc = tkb_insert(docTree, &number, 8, &one, 8, 0, &stored, nullptr);
-    if (rc == QUV_TKB_KEY_EXISTS) {
-      double count = 0;
-      std::memcpy(&count, stored, 8);
-      count += 1.0;
-      if ((rc = tkb_replace(docTree, &number, 8, &count, 8)) != 0) {
-        xprrlog(0, rc);
-        return 0;
-      }
-    } else if (rc != 0) {
-      xprrlog(0, rc);
-      return 0;
-    } else {
-      ++ctx->pairCount;
-    }
+    cache.terms.push_back(number);
     ctx->timing[ST_BTREE] += scoreNow(ctx) - t2;
   }
   return 0;
@@ -461,48 +495,47 @@ int32_t parseScore(scoreContext *ctx) {
   // Look-ups.
   const double tAlloc = scoreNow(ctx);
   auto *key = static_cast<char *>(xmpalloc(ctx->stepPool, static_cast<size_t>(ctx->termWidth + ctx->roleWidth) + 1, 0));
-  quv_tkb_tree *docTree = nullptr;
-  quv_tkb_params p{QUV_TKB_KEY_DOUBLE, 0, ctx->stepPool, 0, 1, 1};
-  int32_t rc = 0;
-  if (!key || tkb_create(ctx->trees, &p, &docTree) != 0) rc = QUV_RC_POOL_EXHAUSTED;
+  int32_t rc = key ? 0 : QUV_RC_POOL_EXHAUSTED;
+  std::vector<double> &terms = ctx->lookups->terms;
+  terms.clear();
   ctx->timing[ST_LIST_ALLOC] += scoreNow(ctx) - tAlloc;
   if (rc == 0 && groups) {
     termNode *none = nullptr;
     rc = removeDups(nullptr, &groups, sentences ? &sentences : &none, &pr, ctx->dupTree);
   }
   if (rc == 0) {
-    processList(groups, ctx, key, docTree);
-    processList(sentences, ctx, key, docTree);
+    processList(groups, ctx, key);
+    processList(sentences, ctx, key);
   }
   if (pr.freeList) {
     pr.freeList(sentences);
     pr.freeList(groups);
   }
-  // The pairs in term-number order.
-  if (rc == 0 && ctx->pairCount > 0) {
-    ctx->pairs = static_cast<double *>(xmpalloc(ctx->stepPool, sizeof(double) * 2 * static_cast<size_t>(ctx->pairCount), 0));
-    quv_tkb_cursor *c = nullptr;
-    if (!ctx->pairs || tkb_cursor_open(docTree, &c) != 0) {
+  // The pairs (term number, count) in term-number order.
+  if (rc == 0 && !terms.empty()) {
+    const double tCount = scoreNow(ctx);
+    std::sort(terms.begin(), terms.end());
+    int32_t distinct = 1;
+    for (size_t i = 1; i < terms.size(); ++i) distinct += terms[i] != terms[i - 1] ? 1 : 0;
+    ctx->pairs = static_cast<double *>(xmpalloc(ctx->stepPool, sizeof(double) * 2 * static_cast<size_t>(distinct), 0));
+    if (!ctx->pairs) {
       rc = QUV_RC_POOL_EXHAUSTED;
     } else {
-      int32_t i = 0;
-      const void *k = nullptr;
-      void *data = nullptr;
-      while (i < ctx->pairCount && tkb_cursor_next(c, QUV_TKB_NEXT, &k, nullptr, &data, nullptr) == 0) {
-        std::memcpy(&ctx->pairs[2 * i], k, 8);
-        std::memcpy(&ctx->pairs[2 * i + 1], data, 8);
-        ++i;
+      double *pair = ctx->pairs - 2;
+      for (size_t i = 0; i < terms.size(); ++i) {
+        if (i == 0 || terms[i] != terms[i - 1]) {
+          pair += 2;
+          pair[0] = terms[i];
+          pair[1] = 0.0;
+        }
+        pair[1] += 1.0;
       }
-      tkb_cursor_close(c);
-      ctx->pairCount = i;
+      ctx->pairCount = distinct;
     }
+    ctx->timing[ST_BTREE] += scoreNow(ctx) - tCount;
   }
   if (rc == 0 && (o.flags & PO_BUILD_INDEX)) KXdocInsert(utf8, utf8Length, ctx->callCount);
   cleanup();
-  if (docTree) {
-    const int32_t drc = tkb_destroy(docTree);
-    if (rc == 0) rc = drc;
-  }
   if (key) xmpfree(ctx->stepPool, key);
   if (rc != 0) {
     releasePairs(ctx);

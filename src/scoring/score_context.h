@@ -113,9 +113,10 @@ int32_t scoreSetupFinish(scoreContext *ctx, bool keepProjection);
 // The one-document parse: the context's text into its term pairs
 // ((term number, count), ascending). 0 or a status.
 int32_t parseScore(scoreContext *ctx);
-// Looks the terms of one list up and counts them in the document tree;
-// errors are logged and end the list. Returns 0.
-int32_t processList(termNode *list, scoreContext *ctx, char *key, quv_tkb_tree *docTree);
+// Looks the terms of one list up and adds the number of each one kept to
+// the document's term numbers (kept with the look-up outcomes); errors are
+// logged and end the list. Returns 0.
+int32_t processList(termNode *list, scoreContext *ctx, char *key);
 // Frees the look-up outcomes kept for the step.
 void releaseLookupCache(scoreContext *ctx);
 // Gives the pairs back to the step pool.

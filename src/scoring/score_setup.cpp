@@ -29,6 +29,12 @@ char *scoreArgText(const quv_call_record *rec, int32_t position, int32_t *length
   const quv_call_arg &a = rec->args[position - 1];
   if (a.kind != QUV_ARG_CHARACTER || !a.text) return nullptr;
   int32_t n = a.length;
+  // The padding eight blanks at a time, then byte by byte.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t word = 0; n >= 8; n -= 8) {
+    std::memcpy(&word, a.text + n - 8, 8);
+    if (word != kBlanks) break;
+  }
   while (n > 0 && (a.text[n - 1] == ' ' || a.text[n - 1] == 0)) --n;
   *length = n;
   return a.text;

@@ -84,15 +84,17 @@ void zxlApWeight(double *pairs, int32_t count, int32_t kind, const double *weigh
 int32_t zxlprj(double *out, int32_t k, const double *pairs, int32_t count, const factorMatrix *matrix) {
   for (int32_t i = 0; i < k; ++i) out[i] = 0.0;
   const int64_t columns = matrix->columns;
-  for (int32_t f = 0; f < k; ++f) {
-    for (int32_t i = 0; i < count; ++i) {
-      const int64_t r = rowOf(matrix, pairs[2 * i]);
-      if (r < 0) {
-        if (f == 0) xpmlog(710, 876, static_cast<int>(pairs[2 * i]));
-        continue;
-      }
-      out[f] += pairs[2 * i + 1] * matrix->values[r * columns + f];
+  // Term by term, so that a term's row is read in order; each out[f] still
+  // sums its terms in the pairs' order.
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t r = rowOf(matrix, pairs[2 * i]);
+    if (r < 0) {
+      if (k > 0) xpmlog(710, 876, static_cast<int>(pairs[2 * i]));
+      continue;
     }
+    const double v = pairs[2 * i + 1];
+    const double *row = matrix->values + r * columns;
+    for (int32_t f = 0; f < k; ++f) out[f] += v * row[f];
   }
   double s = 0.0;
   for (int32_t f = 0; f < k; ++f) s += out[f] * out[f];

@@ -1,8 +1,6 @@
 // The CODE statement: a few data step lines that score a text variable
 // against the term data set of OUTPUT KEY= through ZXSCORE, written to the
 // log, the print file, a file or a catalogue entry, as text or XML.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -40,23 +38,6 @@ std::string partText(const quv_name_part &p) { return std::string(p.text, p.leng
 std::string upper(std::string s) {
   for (auto &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// The host's naming rule: a letter or '_' first, then letters, digits or '_'.
-bool validName(const std::string &n, size_t most) {
-  if (n.empty() || n.size() > most) return false;
-  if (!std::isalpha(static_cast<unsigned char>(n[0])) && n[0] != '_') return false;
-  return std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
-
-// The name made valid: other characters become '_', a leading digit gets
-// a '_' before it, the result cut to `most` characters.
-std::string correctName(std::string n, size_t most) {
-  for (auto &c : n)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
-  if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) n.insert(n.begin(), '_');
-  if (n.size() > most) n.resize(most);
-  return n;
 }
 
 std::string option(const char *name) {
@@ -198,7 +179,9 @@ int32_t zcodopn(codeOptions *code, void *catalogData) {
   while (!group.empty() && group.back() == ' ') group.pop_back();
   const std::string vvn = option("VALIDVARNAME");
   const bool v6 = vvn.size() >= 2 && vvn[1] == '6';
-  const size_t most = v6 ? 4 : 32;
+  // A prefix of names the code makes: 4 characters under V6, else the
+  // host's own limit.
+  const int32_t most = v6 ? 4 : 0;
   if (v6 && group.size() > 4) {
     xpmlog(678, 31);
     group.resize(4);
@@ -206,9 +189,11 @@ int32_t zcodopn(codeOptions *code, void *catalogData) {
     result = 4;
   }
   if (group.empty()) group = "_";
-  if (!validName(group, most)) {
+  if (wznmvld(group.data(), static_cast<int32_t>(group.size()), most) == 0) {
     xpmlog(678, 32);
-    group = correctName(group, most);
+    char fixed[sizeof code->groupName + 2] = {};
+    const int32_t n = wznmfix(group.data(), static_cast<int32_t>(group.size()), most, fixed, sizeof fixed);
+    group.assign(fixed, static_cast<size_t>(std::clamp<int32_t>(n, 0, sizeof fixed - 1)));
     xpmlog(678, 33, static_cast<int>(group.size()), group.c_str());
     result = 4;
   }
@@ -262,9 +247,8 @@ int32_t zcodopn(codeOptions *code, void *catalogData) {
     } else {
       char buf[4096];
       int32_t length = 0;
-      struct stat st;
-      if (xxrinfo(ref.data(), static_cast<int32_t>(ref.size()), buf, sizeof buf, &length) == 0 &&
-          stat(buf, &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (xxrisdir(ref.data(), static_cast<int32_t>(ref.size())) == 1 &&
+          xxrinfo(ref.data(), static_cast<int32_t>(ref.size()), buf, sizeof buf, &length) == 0) {
         // A folder: the code goes to a member file in it.
         std::string ext = partText(code->defaultExtension);
         if (ext.empty()) ext = code->xml ? "xml" : "txt";

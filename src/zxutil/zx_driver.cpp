@@ -294,7 +294,8 @@ int32_t zxuGo(zxuSession *s) {
           (rc = getU(&factors.termFactors, factors.numFactors, &factors, m, s,
                      factors.lanczosEntries, m->keptCells, factors.lanczosCounts)) != 0)
         return rc;
-      if (!zxuNamed(factors.termFactorsOut) && !factors.keepMatrix) freeLanczos(factors);
+      // The term data set of a step with CODE takes its loadings from them.
+      if (!zxuNamed(factors.termFactorsOut) && !factors.keepMatrix && !s->codeRequested) freeLanczos(factors);
     }
   }
   timing.group("Factorization");

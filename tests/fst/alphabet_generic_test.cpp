@@ -49,11 +49,7 @@ std::string text_of(ALPH_O *alph, uint32_t n) {
   return text;
 }
 
-class AlphabetGeneric : public ::testing::Test {
- protected:
-  void SetUp() override { install_test_string_alph(); }
-  void TearDown() override { uninstall_test_string_alph(); }
-};
+class AlphabetGeneric : public ::testing::Test {};
 
 }  // namespace
 
@@ -98,7 +94,7 @@ TEST_F(AlphabetGeneric, StringAlphabetRoundTripsThroughItsKindRow) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->kind, ALPH_KIND_STRING);
   EXPECT_EQ(back->epsilon(back), 1u);
-  EXPECT_EQ(inString_alph_o(back, "cat", nullptr), 1u);
+  EXPECT_EQ(inString_alph_o(back, "cat", nullptr), 2u);  // 0 is the empty text
   rm_alph_o(back, 0);
   rm_alph_o(alph, 0);
 }
@@ -225,9 +221,9 @@ TEST_F(AlphabetGeneric, CopyTakesEveryTextInNumberOrder) {
   ALPH_O *copy = cp_alph_o(src);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, src);
-  EXPECT_EQ(copy->nbStrings(copy), 3u);
-  EXPECT_EQ(text_of(copy, 0), "b");
-  EXPECT_EQ(text_of(copy, 2), "c");
+  EXPECT_EQ(copy->nbStrings(copy), 4u);  // the empty text, then b, a, c
+  EXPECT_EQ(text_of(copy, 1), "b");
+  EXPECT_EQ(text_of(copy, 3), "c");
   rm_alph_o(src, 0);
   rm_alph_o(copy, 0);
 }
@@ -237,10 +233,11 @@ TEST_F(AlphabetGeneric, StringOnlyCallsNeedTheStringKind) {
   ALPH_O *d = init_default_alph_o(50);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->kind, ALPH_KIND_STRING);
-  d->inAddString(d, "x");
-  EXPECT_EQ(nb_elt_alph_o(d), 1u);
   set_point_alph_o(d);
+  d->inAddString(d, "x");
+  EXPECT_EQ(nb_elt_alph_o(d), 2u);
   EXPECT_EQ(reset_alph_o(d), 1);
+  EXPECT_EQ(nb_elt_alph_o(d), 1u);
   rm_alph_o(d, 0);
 
   ALPH_O *h = hash_alph({"x"});
@@ -248,10 +245,7 @@ TEST_F(AlphabetGeneric, StringOnlyCallsNeedTheStringKind) {
   EXPECT_EQ(reset_alph_o(h), 0);
   EXPECT_EQ(compress_alph_o(h), nullptr);
   rm_alph_o(h, 0);
-
-  uninstall_test_string_alph();
-  EXPECT_EQ(init_default_alph_o(50), nullptr);
-  EXPECT_TRUE(hooks.saw("I can't create this type of alphabet in init_alph_o_from_type"));
+  EXPECT_EQ(hooks.count(), 0u);
 }
 
 TEST_F(AlphabetGeneric, WrappersForwardAndTestOptionalSlots) {
@@ -274,9 +268,11 @@ TEST_F(AlphabetGeneric, WrappersForwardAndTestOptionalSlots) {
 
 TEST_F(AlphabetGeneric, DisplayAndListing) {
   ALPH_O *s = test_string_alph_of({"one", "two"});
-  EXPECT_EQ(fst_test::text_of([&](FILE *f) { display_alph_o(f, s, 3); }),
-            "ALPH_O: alphabet\ntest STRING alphabet of 2 texts, mode 3\n");
-  EXPECT_EQ(fst_test::text_of([&](FILE *f) { lst_alph_o(f, s); }), "0\tone\n1\ttwo\n");
+  std::string shown = fst_test::text_of([&](FILE *f) { display_alph_o(f, s, 2); });
+  EXPECT_EQ(shown.substr(0, 74),
+            "ALPH_O: alphabet\nALP_DIC_D143: alphabet\nnb_strings: 3\nnb_string1: 0\n------");
+  EXPECT_NE(shown.find("STRINGS (2):\n[0]:\n[1]:one\n[2]:two\n"), std::string::npos);
+  EXPECT_EQ(fst_test::text_of([&](FILE *f) { lst_alph_o(f, s); }), " : 1\none : 5\ntwo : 5\n");
   ALPH_O *h = hash_alph({"one", "two"});
   EXPECT_EQ(fst_test::text_of([&](FILE *f) { display_alph_o(f, h, 0); }), "ALPH_O: alphabet\n");
   EXPECT_EQ(fst_test::text_of([&](FILE *f) { lst_alph_o(f, h); }), "one\ntwo\n");
@@ -301,8 +297,8 @@ TEST_F(AlphabetGeneric, StringImageIsItsStaticHashForm) {
   ALPH_O *back = offset_pointers_alph_o(buffer.data(), 0, 1);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->kind, ALPH_KIND_STATIC_HASH_STRING);
-  EXPECT_EQ(back->inString(back, "beta", nullptr), 1u);
-  EXPECT_EQ(text_of(back, 2), "gamma");
+  EXPECT_EQ(back->inString(back, "beta", nullptr), 2u);
+  EXPECT_EQ(text_of(back, 3), "gamma");
   rm_alph_o(back, -1);
   rm_alph_o(s, 0);
 }

@@ -139,16 +139,16 @@ TEST(ValueKinds, CharTextsAreSingleBytes) {
 TEST(ValueKinds, CharStarIsAStringDictionaryWithTheEpsilonLetter) {
   RecordingHooks hooks;
   ALPH_O *alph = get_alp_ascii_alph_o('#');
-  EXPECT_EQ(alph->getStar(alph), nullptr);  // no STRING kind yet
-  EXPECT_EQ(hooks.count(), 1u);
-  install_test_string_alph();
   ALPH_O *star = alph->getStar(alph);
   ASSERT_NE(star, nullptr);
+  EXPECT_EQ(hooks.count(), 0u);
   EXPECT_EQ(star->kind, ALPH_KIND_STRING);
-  EXPECT_EQ(star->epsilon(star), 35u);
+  EXPECT_EQ(star->epsilon(star), 0u);
+  uint32_t ab = star->inAddString(star, "ab");
+  EXPECT_EQ(star->concatStrLet(star, ab, '#'), ab);
+  EXPECT_EQ(star->concatStrLet(star, ab, '0'), star->inAddString(star, "ab0"));
   ALPH_O *again = alph->getStar(alph);
   EXPECT_NE(again, star);  // a new one on every call
-  uninstall_test_string_alph();
   rm_alph_o(star, 0);
   rm_alph_o(again, 0);
   rm_alph_o(alph, 0);

@@ -155,13 +155,12 @@ TEST(Fsif, AbAcByteForByte) {
 }
 
 TEST(Fsif, StringLabelsAreQuotedAndOtherLayoutsUnnamed) {
-  install_test_string_alph();
   ALPH_O *words = test_string_alph_of({"the", "cat"});
   FSOBJECT *fso = fst_test::new_ref_fso(3, {words, alp_ascii_to_alph_o(init_alp_ascii('0')),
                                             nullptr});
   fso->addState(fso);
   fso->addState(fso);
-  uint32_t labels[3] = {1, 'x', 5};
+  uint32_t labels[3] = {2, 'x', 5};  // 0 is the empty text
   fso->addTrans(fso, 0, labels, 1);
   fso->setStateType(fso, 1, 9);
   EXPECT_EQ(text_of([fso](FILE *f) { write_fsif_fso(f, fso); }),
@@ -177,7 +176,6 @@ TEST(Fsif, StringLabelsAreQuotedAndOtherLayoutsUnnamed) {
             "[1,9]:\n");
   EXPECT_EQ(words->ref_count, 1);
   rm_fsobject(fso);
-  uninstall_test_string_alph();
 }
 
 TEST(Fsif, ObjectsInATypedWrapperAreNamedThroughIt) {

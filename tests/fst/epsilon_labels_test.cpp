@@ -46,6 +46,7 @@ TEST_P(EpsilonOnCharBands, LettersOnlyGiveZero) {
 }
 
 TEST_P(EpsilonOnCharBands, TheSmallestUnusedByteAfterZero) {
+  if (!GetParam().letter_zero) GTEST_SKIP() << "the layout holds no transition on byte 0";
   FSOBJECT *fso = with_bytes(GetParam(), 0, 6);
   create_epsilon_if_absent_fso(fso, 0);
   EXPECT_EQ(get_epsilon_fso(fso, 0), 7u);
@@ -53,6 +54,7 @@ TEST_P(EpsilonOnCharBands, TheSmallestUnusedByteAfterZero) {
 }
 
 TEST_P(EpsilonOnCharBands, EveryByteUpTo254Gives255WithTheWarning) {
+  if (!GetParam().letter_zero) GTEST_SKIP() << "the layout holds no transition on byte 0";
   RecordingHooks hooks;
   reset_deprecated_fso_warnings();
   FSOBJECT *fso = with_bytes(GetParam(), 0, 254);
@@ -97,11 +99,7 @@ struct StringCase {
   size_t warnings;
 };
 
-class EpsilonOnStringBands : public ::testing::TestWithParam<StringCase> {
- protected:
-  void SetUp() override { install_test_string_alph(); }
-  void TearDown() override { uninstall_test_string_alph(); }
-};
+class EpsilonOnStringBands : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(EpsilonOnStringBands, TheFirstTextTheAlphabetLacks) {
   const StringCase &c = GetParam();
@@ -116,7 +114,7 @@ TEST_P(EpsilonOnStringBands, TheFirstTextTheAlphabetLacks) {
   FSOBJECT *fso = fst_test::new_ref_fso(2, {alph, get_alp_ascii_alph_o('0')});
   create_epsilon_if_absent_fso(fso, 100000000);
   uint32_t label = get_epsilon_fso(fso, 0);
-  EXPECT_EQ(label, static_cast<uint32_t>(c.taken + 1));
+  EXPECT_EQ(label, static_cast<uint32_t>(c.taken + 2));  // after the empty text and "word"
   EXPECT_EQ(get_epsilon_fso(fso, 1), label);  // stored for every band
   d_string *text = init_d_string(10);
   alph->getDString(alph, text, label);
@@ -192,13 +190,11 @@ TEST(EpsilonLabels, SettingTellsTheAlphabetOnlyWhenItDiffers) {
 }
 
 TEST(EpsilonLabels, SettingByTextAddsTheText) {
-  install_test_string_alph();
   ALPH_O *alph = test_string_alph_of({"a", "b"});
   FSOBJECT *fso = fst_test::new_ref_fso(1, {alph});
   set_epsilon_string_fso(fso, 0, "<eps>");
-  EXPECT_EQ(get_epsilon_fso(fso, 0), 2u);
-  EXPECT_EQ(alph->epsilon(alph), 2u);
-  EXPECT_EQ(alph->inString(alph, "<eps>", nullptr), 2u);
+  EXPECT_EQ(get_epsilon_fso(fso, 0), 3u);  // after the empty text, a and b
+  EXPECT_EQ(alph->epsilon(alph), 3u);
+  EXPECT_EQ(alph->inString(alph, "<eps>", nullptr), 3u);
   rm_fsobject(fso);
-  uninstall_test_string_alph();
 }

@@ -54,11 +54,9 @@ class FsoFromModel : public ::testing::TestWithParam<RouteCase> {
  protected:
   void SetUp() override {
     fst_test::install_ref_layouts();
-    install_test_string_alph();
   }
   void TearDown() override {
     fst_test::uninstall_ref_layouts();
-    uninstall_test_string_alph();
   }
 };
 
@@ -165,7 +163,6 @@ TEST(FsoFromModelShapes, OtherModelsGetTheirShapeAndProps) {
 }
 
 TEST(ToAtL13, AnyOneBandObjectBecomesABareAtL13) {
-  install_test_string_alph();
   ALPH_O *words = test_string_alph_of({"apple", "", "zebra"});
   FSOBJECT *fso = fst_test::new_ref_fso(1, {words});
   for (int i = 0; i < 4; ++i) fso->addState(fso);
@@ -181,11 +178,10 @@ TEST(ToAtL13, AnyOneBandObjectBecomesABareAtL13) {
   EXPECT_EQ(aut->nb_states, 4u);
   EXPECT_EQ(aut->state[3].type, 8);
   FSOBJECT *wrapped = at_l13_to_fsobject(aut);
-  // Sorted by letter; the empty text gives the byte 0.
-  EXPECT_EQ(fst_test::triples_of(wrapped), std::string("0\0" "2 0a1 0z3", 11));
+  // Sorted by letter; the empty text (number 0) gives the byte 0.
+  EXPECT_EQ(fst_test::triples_of(wrapped), std::string("0\0" "1 0a2 0z3", 11));
   EXPECT_EQ(aut->prop->epsilon[0], 1u);
   EXPECT_EQ(aut->prop->det, 1);
   rm_fsobject(wrapped);
   rm_fsobject(fso);
-  uninstall_test_string_alph();
 }

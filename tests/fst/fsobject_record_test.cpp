@@ -152,10 +152,10 @@ TEST(FsobjectRecord, FreeSurfaceFreesTheRecordOfALayoutWithoutCount) {
 TEST(FsobjectRecord, FreeSurfaceOfAnUnknownTypeReportsAndStillFreesTheRecord) {
   RecordingHooks hooks;
   FSOBJECT *fso = init_fso();
-  fso->type = 147;
+  fso->type = 4242;  // no layout has this code
   free_fso_surface(&fso);
   EXPECT_EQ(fso, nullptr);
-  EXPECT_TRUE(hooks.saw("Unknown underlying object type (147)\n"));
+  EXPECT_TRUE(hooks.saw("Unknown underlying object type (4242)\n"));
 }
 
 TEST(FsobjectRecord, FreeSurfaceHandsTheRecordToTheFreeSurfaceSlot) {

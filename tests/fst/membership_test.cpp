@@ -144,7 +144,6 @@ class PieceMembership : public ::testing::Test {
  protected:
   void SetUp() override {
     fst_test::install_ref_layouts();
-    install_test_string_alph();
     ALPH_O *in = test_string_alph_of({"", "cat", "dog"});
     ALPH_O *out = test_string_alph_of({"", "N", "V"});
     f_ = fst_test::new_ref_fso(2, {in, out});

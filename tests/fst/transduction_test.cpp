@@ -188,7 +188,6 @@ TEST(CompositionTransduction, EveryOutputOnItsLine) {
 
 TEST(CompositionTransduction, SpareEngineOnlyForTheAlphabetsItServes) {
   fst_test::install_ref_layouts();
-  install_test_string_alph();
   ALPH_O *c1 = init_alph_o_from_type(ALPH_KIND_CHAR), *c2 = init_alph_o_from_type(ALPH_KIND_CHAR);
   ALPH_O *s1 = test_string_alph_of({"x"}), *s2 = test_string_alph_of({"x"});
   for (ALPH_O *a : {c1, c2, s1, s2}) add_count_alph_o(a);

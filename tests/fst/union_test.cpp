@@ -110,7 +110,6 @@ class UnionReference : public ::testing::Test {
  protected:
   void SetUp() override {
     fst_test::install_ref_layouts();
-    install_test_string_alph();
   }
   void TearDown() override { fst_test::uninstall_ref_layouts(); }
 };
@@ -156,14 +155,14 @@ TEST_F(UnionReference, StringBandIsRelabelledOntoTheOtherAlphabet) {
   FSOBJECT *a = fst_test::new_ref_fso(1, {ga});
   FSOBJECT *b = fst_test::new_ref_fso(1, {gb});
   a->addState(a), a->addState(a);
-  uint32_t x = 0, y = 1;
+  uint32_t x = 1, y = 2;  // 0 is the empty text
   a->addTrans(a, 0, &x, 1);
   a->addTrans(a, 0, &y, 1);
   EXPECT_EQ(is_unified_with_alph_fso(a, gb, 0), 0);
   EXPECT_EQ(unify_alph_o_for_fso(a, gb, 0), 1);
   EXPECT_EQ(a->getAlph(a, 0), gb);
-  EXPECT_EQ(nb_elt_alph_o(gb), 3u);  // "x" added
-  EXPECT_EQ(triples_of(a), std::string("0") + '\0' + "1 0" + '\2' + "1");
+  EXPECT_EQ(nb_elt_alph_o(gb), 4u);  // "x" added
+  EXPECT_EQ(triples_of(a), std::string("0") + '\1' + "1 0" + '\3' + "1");
   EXPECT_EQ(are_alph_unified_fso(a, b), 1);
   for (FSOBJECT *f : {a, b}) rm_fsobject(f);
 }
@@ -188,14 +187,14 @@ TEST_F(UnionReference, UnificationRefusesObjectsThatCannotBeRelabelled) {
     ALPH_O *gb = test_string_alph_of({"z"});
     FSOBJECT *a = fst_test::new_ref_fso(1, {ga});
     a->addState(a), a->addState(a);
-    uint32_t x = 0;
+    uint32_t x = 1;
     a->addTrans(a, 0, &x, 1);
     FSOBJECT *saved = static_cast<FSOBJECT *>(malloc(sizeof(FSOBJECT)));
     *saved = *a;
     c.spoil(a);
     EXPECT_EQ(unify_alph_o_for_fso(a, gb, 0), 0) << c.name;
     EXPECT_EQ(a->getAlph(a, 0), ga) << c.name;
-    EXPECT_EQ(nb_elt_alph_o(gb), 1u) << c.name;
+    EXPECT_EQ(nb_elt_alph_o(gb), 2u) << c.name;
     *a = *saved;
     free(saved);
     rm_fsobject(a);

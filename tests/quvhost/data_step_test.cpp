@@ -124,9 +124,59 @@ TEST_F(DataStepRuns, AnUnknownFunctionRunsNothing) {
   EXPECT_TRUE(session_.log.saw(175, 62));
 }
 
+TEST_F(DataStepRuns, ACharacterLoopVariableRunsNothing) {
+  // T is character in work.a; counting in it once overwrote ID instead.
+  EXPECT_EQ(run("data work.b; set work.a; do t = 1 to 2; x = 1; end; run;"), 1);
+  EXPECT_TRUE(session_.log.saw(175, 61));
+  EXPECT_EQ(quvhost::dump_dataset(session_, "work.b"), "<cannot open>");
+}
+
 TEST_F(DataStepRuns, ASubscriptOutOfRangeStopsTheStep) {
   EXPECT_EQ(run("data work.b; set work.a; array p [2] p1-p2; i = 3; p[i] = 1; run;"), 1);
   EXPECT_TRUE(session_.log.saw(175, 64));
 }
+
+}  // namespace
+
+namespace {
+
+// `do i = a to b; d[i] = s[i]; end;` as the scoring code copies its array:
+// the values and the loop variable after it, whether or not the loop runs
+// whole inside both arrays.
+struct CopyLoop {
+  const char *name, *loop;
+  int rc;
+  const char *dump;  // null when the step fails
+};
+
+class DataStepCopies : public DataStepRuns, public ::testing::WithParamInterface<CopyLoop> {};
+
+TEST_P(DataStepCopies, LikeTheLoopElementByElement) {
+  const CopyLoop &c = GetParam();
+  EXPECT_EQ(run(std::string("data work.b; set work.a; array s [3] _temporary_; array d [3] d1-d3;"
+                            " s[1] = id; s[2] = 2; s[3] = 3; ") +
+                c.loop + " run;"),
+            c.rc);
+  if (c.dump) {
+    EXPECT_EQ(quvhost::dump_dataset(session_, "work.b"), c.dump);
+  } else {
+    EXPECT_TRUE(session_.log.saw(175, 64));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quvhost, DataStepCopies,
+    ::testing::Values(
+        CopyLoop{"Whole", "do i = 1 to 3; d[i] = s[i]; end;", 0,
+                 "ID=1 T=x D1=1 D2=2 D3=3 I=4\nID=2 T=y D1=2 D2=2 D3=3 I=4\n"},
+        CopyLoop{"FromTheMiddleToAFraction", "do i = 2 to 3.5; d[i] = s[i]; end;", 0,
+                 "ID=1 T=x D1=. D2=2 D3=3 I=4\nID=2 T=y D1=. D2=2 D3=3 I=4\n"},
+        CopyLoop{"EndBeforeStart", "do i = 3 to 2; d[i] = s[i]; end;", 0,
+                 "ID=1 T=x D1=. D2=. D3=. I=3\nID=2 T=y D1=. D2=. D3=. I=3\n"},
+        CopyLoop{"BackAndForth", "do i = 1 to 3; s[i] = d[i]; end; do i = 1 to 2; d[i] = s[i]; end;", 0,
+                 "ID=1 T=x D1=. D2=. D3=. I=3\nID=2 T=y D1=. D2=. D3=. I=3\n"},
+        CopyLoop{"PastTheEnd", "do i = 2 to 4; d[i] = s[i]; end;", 1, nullptr},
+        CopyLoop{"FractionalStart", "do i = 1.5 to 3; d[i] = s[i]; end;", 1, nullptr}),
+    [](const ::testing::TestParamInfo<CopyLoop> &info) { return std::string(info.param.name); });
 
 }  // namespace

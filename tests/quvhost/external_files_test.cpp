@@ -90,6 +90,26 @@ TEST_F(Files, ANamedReferenceGivesItsAbsolutePathAndIsReleased) {
   EXPECT_TRUE(fs::exists(p));  // releasing leaves the file
 }
 
+TEST_F(Files, TheDirectoryTestTellsFoldersFromFilesAndMissingPaths) {
+  fs::create_directories(dir_ / "sub");
+  const struct Case {
+    const char *ref;
+    std::string path;
+    int32_t answer;
+  } cases[] = {
+      {"FOLDER", (dir_ / "sub").string(), 1},
+      {"SLASHED", (dir_ / "sub").string() + "/", 1},
+      {"AFILE", put("f.txt", "x"), 0},
+      {"NOTHING", (dir_ / "none").string(), 0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(xxrasgn(c.ref, -1, c.path.c_str(), -1, nullptr), 0) << c.ref;
+    EXPECT_EQ(xxrisdir(c.ref, -1), c.answer) << c.ref;
+  }
+  EXPECT_EQ(xxrisdir("folder  ", 8), 1) << "names are case-blind and blank-padded";
+  EXPECT_EQ(xxrisdir("NOSUCH", -1), QUV_FR_NOT_ASSIGNED);
+}
+
 TEST_F(Files, ABlankNameTakesAFreshTemporaryName) {
   char a[9], b[9];
   ASSERT_EQ(xxrasgn("        ", 8, (dir_ / "x").c_str(), -1, a), 0);

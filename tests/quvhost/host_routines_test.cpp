@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/host.h"
 #include "quvhost/log.h"
 #include "quvhost/session.h"
 
@@ -164,6 +165,67 @@ TEST_F(Routines, StringHelpers) {
   char n[4];
   EXPECT_EQ(t_.str_from_int(-12345, n, sizeof n), 6);
   EXPECT_STREQ(n, "-12");
+}
+
+// Names under VALIDVARNAME, through the module stubs: validity and the
+// corrected name for each setting and cap.
+struct NameCase {
+  const char *label, *setting, *name;
+  int32_t most;
+  int32_t valid;
+  const char *corrected;
+};
+
+class Names : public ::testing::TestWithParam<NameCase> {
+ protected:
+  void SetUp() override {
+    s_.log.set_stderr(false);
+    s_.make_current();
+    quv_host_attach(&s_.anchor1, &s_.anchor2);
+  }
+  void TearDown() override { quv_host_attach(nullptr, nullptr); }
+  quvhost::Session s_;
+};
+
+TEST_P(Names, AreTestedAndCorrectedUnderTheSetting) {
+  const NameCase &c = GetParam();
+  s_.options["VALIDVARNAME"] = c.setting;
+  const int32_t len = static_cast<int32_t>(std::strlen(c.name));
+  EXPECT_EQ(wznmvld(c.name, len, c.most), c.valid);
+  char buf[64];
+  const int32_t n = wznmfix(c.name, len, c.most, buf, sizeof buf);
+  EXPECT_STREQ(buf, c.corrected);
+  EXPECT_EQ(n, static_cast<int32_t>(std::strlen(c.corrected)));
+}
+
+const NameCase kNames[] = {
+    {"PlainV7", "V7", "abc", 0, 1, "abc"},
+    {"UnderscoreFirst", "V7", "_x1", 0, 1, "_x1"},
+    {"TrailingBlanksArePadding", "V7", "abc   ", 0, 1, "abc"},
+    {"ThirtyTwoUnderV7", "V7", "abcdefghijabcdefghijabcdefghijab", 0, 1, "abcdefghijabcdefghijabcdefghijab"},
+    {"ThirtyThreeCutUnderV7", "V7", "abcdefghijabcdefghijabcdefghijabc", 0, 0,
+     "abcdefghijabcdefghijabcdefghijab"},
+    {"DigitFirstGetsUnderscore", "V7", "1abc", 0, 0, "_1abc"},
+    {"OtherCharactersBecomeUnderscores", "V7", "a-b c", 0, 0, "a_b_c"},
+    {"EmptyBecomesUnderscore", "V7", "", 0, 0, "_"},
+    {"EightUnderV6", "v6", "abcdefgh", 0, 1, "abcdefgh"},
+    {"NineCutUnderV6", "V6", "abcdefghi", 0, 0, "abcdefgh"},
+    {"CapBelowTheSetting", "V6", "abcdefgh", 4, 0, "abcd"},
+    {"CapAboveTheSettingIsTheSetting", "V6", "abcdefghi", 16, 0, "abcdefgh"},
+    {"AnyKeepsTheCharacterRule", "ANY", "a b", 0, 0, "a_b"},
+    {"AnyAllowsThirtyTwo", "ANY", "abcdefghijabcdefghijabcdefghijab", 0, 1,
+     "abcdefghijabcdefghijabcdefghijab"},
+    {"CorrectionThenCut", "V6", "9abcdefgh", 0, 0, "_9abcdef"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Names, ::testing::ValuesIn(kNames),
+                         [](const ::testing::TestParamInfo<NameCase> &i) { return std::string(i.param.label); });
+
+TEST_F(Routines, NamesWithoutAHostAreNotServed) {
+  quv_host_attach(nullptr, nullptr);
+  char buf[8];
+  EXPECT_EQ(wznmvld("a", 1, 0), QUV_RC_NOT_SERVED);
+  EXPECT_EQ(wznmfix("a", 1, 0, buf, sizeof buf), QUV_RC_NOT_SERVED);
 }
 
 TEST_F(Routines, IndexKeysSortLikeTheirNumbers) {

@@ -57,6 +57,17 @@ TEST(ZxscoreProjection, TermsWithoutARowAddNothingAndGiveAZeroVector) {
 
 class ScoringRoad : public ScoringHost {
  protected:
+  // Every 40th fortune as WORK.DOCS, with LEXORINE's OUT, KEY and CFG.
+  void fortunesCollection() {
+    const std::string src = QUV_SOURCE_DIR, csv = path("fortunes.csv");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " +
+                           csv + " 40")
+                              .c_str()),
+              0);
+    ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
+                  "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"),
+              0);
+  }
   // ZXUTIL over WORK.OUT with k factors and CODE to a file; the code text.
   std::string factorAndCode(int k, const std::string &extra = "") {
     const std::string code = path("code.txt");
@@ -212,14 +223,7 @@ namespace {
 // FILE=, the code run by a data step over the same texts, checked against
 // numpy (tests/scoring/scoring_reference.py) and ZXUTIL's own projections.
 TEST_F(ScoringRoad, FortunesScoreAsNumpyAndZxutilProject) {
-  const std::string src = QUV_SOURCE_DIR, csv = path("fortunes.csv");
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " +
-                         csv + " 40")
-                            .c_str()),
-            0);
-  ASSERT_EQ(run("proc import datafile=\"" + csv + "\" out=work.docs dbms=csv; run;"
-                "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"),
-            0);
+  ASSERT_NO_FATAL_FAILURE(fortunesCollection());
   const std::string code = path("code.txt");
   ASSERT_EQ(run("proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
                 " weight cellwgt=log termwgt=entropy; factor type=spsvd k=20; score docs normdoc;"
@@ -230,9 +234,40 @@ TEST_F(ScoringRoad, FortunesScoreAsNumpyAndZxutilProject) {
     ASSERT_EQ(run(std::string("proc export data=work.") + ds + " outfile=\"" + path(std::string(ds) + ".csv") +
                   "\"; run;"),
               0);
-  EXPECT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/scoring/scoring_reference.py " + dir_.string() + " 20")
-                            .c_str()),
-            0);
+  const std::string reference = std::string(QUV_SOURCE_DIR) + "/tests/scoring/scoring_reference.py";
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + reference + " " + dir_.string() + " 20").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// FACTOR TYPE=SPSVD without a SCORE statement: the term data set of a step
+// with CODE still carries the loadings (the Lanczos matrix they are made
+// from was once freed before the writer ran, leaving every _COL_ missing
+// and the code scoring every text onto nothing), the same as with SCORE.
+TEST_F(ScoringRoad, SpsvdLoadingsReachTheTermDataSetWithoutScore) {
+  ASSERT_NO_FATAL_FAILURE(fortunesCollection());
+  for (const char *step : {"memloc='za'; weight cellwgt=log; factor type=spsvd k=4; output key=work.t1;",
+                           "memloc='zb'; weight cellwgt=log; factor type=spsvd k=4; score docs normdoc;"
+                           " output key=work.t2;"})
+    ASSERT_EQ(run(std::string("proc zxutil key=work.key data=work.out config=work.cfg; control init ") + step +
+                  " code file='" + path("code.txt") + "'; run;"),
+              0);
+  for (const char *col : {"_COL_1", "_COL_4"}) {
+    const std::vector<double> without = numbers("work.t1", col), with = numbers("work.t2", col);
+    ASSERT_EQ(without.size(), with.size());
+    size_t present = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+      if (quv_is_missing(with[i])) {
+        EXPECT_TRUE(quv_is_missing(without[i])) << col << " row " << i;
+        continue;
+      }
+      ++present;
+      EXPECT_NEAR(without[i], with[i], 1e-12) << col << " row " << i;
+    }
+    EXPECT_GT(present, with.size() / 2) << col;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The CODE statement: the lines written and where they go (log, file,
 // catalogue entry), the checks of GROUP=, and FILE= with a catalogue entry.
+#include <cstring>
+
 #include "quvhost/datasets_literal.h"
 #include "quvhost/destinations.h"
+#include "zxutil/zx_code.h"
 #include "zxutil_host.h"
 
 namespace {
@@ -79,6 +82,27 @@ TEST_F(CodeWriter, ALongGroupNameUnderV6FailsTheCodeStep) {
   EXPECT_TRUE(saw(678, 31));
   EXPECT_TRUE(saw(678, 33));
   EXPECT_TRUE(saw(710, 870));
+}
+
+// The grammar takes names only, so an invalid group name reaches the writer
+// from a caller that fills the options itself.
+TEST_F(CodeWriter, AnInvalidGroupNameIsCorrectedByTheHost) {
+  codeOptions code{};
+  std::memset(code.groupName, ' ', sizeof code.groupName);
+  std::memcpy(code.groupName, "1a-b", 4);
+  EXPECT_EQ(zcodopn(&code, nullptr), 4);
+  EXPECT_FALSE(saw(678, 31));
+  EXPECT_TRUE(saw(678, 32));
+  EXPECT_TRUE(saw(678, 33));
+  EXPECT_EQ(std::string(code.groupName, 6), "_1a_b ");
+  EXPECT_EQ(zcodcls(&code), 0);
+}
+
+TEST_F(CodeWriter, AFileReferenceToAFolderWritesAMemberFileInIt) {
+  std::filesystem::create_directories(dir_ / "codes");
+  ASSERT_EQ(code("file=codes", "filename codes '" + (dir_ / "codes").string() + "';"), 0);
+  EXPECT_EQ(file("codes/quvcode.txt"), kThreeFactorCode);
+  EXPECT_TRUE(saw(678, 37));
 }
 
 TEST_F(CodeWriter, TheTermDataSetCarriesTheLookUpTextsAndLoadings) {

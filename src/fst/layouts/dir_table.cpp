@@ -192,6 +192,11 @@ bool dir_read_values(FILE *stream, uint32_t length, int32_t **wide, uint16_t **n
   uint32_t width;
   if (!fst_get_u32(stream, &width)) return false;
   if (width == 1) return dir_read_words(stream, length, wide);
+  return dir_read_halves(stream, length, narrow);
+}
+
+bool dir_read_halves(FILE *stream, uint32_t length, uint16_t **halves) {
+  *halves = nullptr;
   if (!stream_holds(stream, uint64_t{length} * 2)) return false;
   auto *v = static_cast<uint16_t *>(kx_alloc(uint64_t{length > 0 ? length : 1} * 2));
   if (v == nullptr) return false;
@@ -203,8 +208,12 @@ bool dir_read_values(FILE *stream, uint32_t length, int32_t **wide, uint16_t **n
     }
     v[i] = static_cast<uint16_t>(lo | hi << 8);
   }
-  *narrow = v;
+  *halves = v;
   return true;
+}
+
+void dir_write_halves(FILE *stream, const uint16_t *halves, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) kx_write_int16_t(stream, halves[i]);
 }
 
 void dir_write_check(FILE *stream, const uint8_t *check, uint32_t length) {
@@ -220,6 +229,6 @@ void dir_write_values(FILE *stream, const int32_t *wide, const uint16_t *narrow,
   if (wide != nullptr) {
     dir_write_words(stream, wide, length);
   } else if (narrow != nullptr) {
-    for (uint32_t i = 0; i < length; ++i) kx_write_int16_t(stream, narrow[i]);
+    dir_write_halves(stream, narrow, length);
   }
 }

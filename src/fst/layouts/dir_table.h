@@ -114,6 +114,9 @@ bool dir_read_check(FILE *stream, uint32_t length, uint8_t **check);
 bool dir_read_values(FILE *stream, uint32_t length, int32_t **wide, uint16_t **narrow);
 // length int32 words (the outputs of a transducer table).
 bool dir_read_words(FILE *stream, uint32_t length, int32_t **words);
+// length 16-bit values, and their writer.
+bool dir_read_halves(FILE *stream, uint32_t length, uint16_t **halves);
+void dir_write_halves(FILE *stream, const uint16_t *halves, uint32_t length);
 // Writing them: check bytes; width word (1 wide, 2 narrow) and values.
 void dir_write_check(FILE *stream, const uint8_t *check, uint32_t length);
 void dir_write_values(FILE *stream, const int32_t *wide, const uint16_t *narrow, uint32_t length);

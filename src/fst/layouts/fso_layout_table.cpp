@@ -5,9 +5,14 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l44_fso.h"
+#include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
+#include "fst/layouts/tr_lt113.h"
+#include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/layouts/mul_dir_4.h"
 
 namespace {
 uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
@@ -31,5 +36,16 @@ const fso_layout_row fso_layout_table[] = {
      offset_pointersFSO_tr_d143_with_plmr, 0},
     {FSO_TYPE_AT_L44, "AT_L44", init_fso_at_l44, load_bare_at_l44,
      FSO_SHAPE_ONE_STRING | FSO_SHAPE_ONE_INT, init_shape_at_l44, nullptr, nullptr, 0},
+    {FSO_TYPE_TR_LT113, "TR_LT113", init_fso_tr_lt113, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_tr_lt113_with_plmr, 0},
+    {FSO_TYPE_TR_LT114, "TR_LT114", init_fso_tr_lt114, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_tr_lt114_with_plmr, 0},
+    // Editable, but made only by its own builders: no shape, no image.
+    {FSO_TYPE_AT_LT12, "AT_LT12", init_fso_at_lt12, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     nullptr, 0},
+    {FSO_TYPE_AT_TAB_L13, "AT_TAB_L13", init_fso_at_tab_l13, load_bare_at_tab_l13, FSO_SHAPE_NONE,
+     nullptr, nullptr, nullptr, 0},
+    {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_mul_dir_4, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

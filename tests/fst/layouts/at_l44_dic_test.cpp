@@ -69,7 +69,6 @@ uint64_t count_words(AT_L44 *aut) {
 class AtL44Dic : public ::testing::Test {
  protected:
   void SetUp() override {
-    install_test_string_alph();
     char d[] = "/tmp/at_l44_dic_XXXXXX";
     ASSERT_NE(mkdtemp(d), nullptr);
     dir = d;

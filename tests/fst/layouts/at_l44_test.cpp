@@ -55,7 +55,6 @@ std::vector<uint32_t> seq(std::initializer_list<uint32_t> labels) {
 
 class AtL44 : public ::testing::Test {
  protected:
-  void SetUp() override { install_test_string_alph(); }
 };
 
 TEST_F(AtL44, OrderedInsertKeepsLabelsAscendingAndEqualLabelsInArrivalOrder) {
@@ -247,13 +246,15 @@ AT_L44 *read_back(const std::vector<unsigned char> &bytes) {
   return aut;
 }
 
-AT_L44 *sample(ALPH_O *alph) {
+// Labels base + 2, base + 1 and base; a string dictionary numbers the empty
+// text 0 and the texts added from 1, so over one base is 1.
+AT_L44 *sample(ALPH_O *alph, uint32_t base = 0) {
   AT_L44 *aut = init_at_l44(7);
   set_alph_o_at_l44(aut, alph);
   for (int k = 0; k < 3; ++k) add_state_at_l44(aut);
-  add_tr_at_l44_ordered(aut, 0, 2, 1);
-  add_tr_at_l44_ordered(aut, 0, 1, 2);
-  add_tr_at_l44_ordered(aut, 1, 0, 2);
+  add_tr_at_l44_ordered(aut, 0, base + 2, 1);
+  add_tr_at_l44_ordered(aut, 0, base + 1, 2);
+  add_tr_at_l44_ordered(aut, 1, base, 2);
   aut->state[2].type = 5;
   aut->state[1].type = 12;
   return aut;
@@ -279,7 +280,7 @@ TEST_F(AtL44, FileWithoutAlphabetRoundTrips) {
 }
 
 TEST_F(AtL44, FileWithAStringAlphabetRoundTrips) {
-  AT_L44 *aut = sample(test_string_alph_of({"e", "x", "y"}));
+  AT_L44 *aut = sample(test_string_alph_of({"e", "x", "y"}), 1);
   std::vector<unsigned char> bytes = file_of(aut);
   EXPECT_EQ(fst_test::words_of(bytes)[2], 8533u);
   AT_L44 *back = read_back(bytes);
@@ -287,7 +288,7 @@ TEST_F(AtL44, FileWithAStringAlphabetRoundTrips) {
   ASSERT_NE(back->alph, nullptr);
   EXPECT_EQ(back->alph->kind, ALPH_KIND_STRING);
   EXPECT_EQ(back->alph->ref_count, 1);
-  EXPECT_EQ(label_text(back->alph, 2), "y");
+  EXPECT_EQ(label_text(back->alph, 3), "y");
   EXPECT_EQ(lists_of(back), lists_of(aut));
   rm_at_l44(back, 0);
   rm_at_l44(aut, 0);
@@ -345,7 +346,7 @@ TEST_F(AtL44, AnArrivalBeyondTheStatesIsRefused) {
 }
 
 TEST_F(AtL44, DisplayLevels) {
-  AT_L44 *aut = sample(test_string_alph_of({"e", "x", "y"}));
+  AT_L44 *aut = sample(test_string_alph_of({"e", "x", "y"}), 1);
   std::string one = fst_test::text_of([aut](FILE *f) { display_at_l44(f, aut, 1); });
   EXPECT_EQ(one,
             "AUTOMATON OF TYPE AT_L44.\n\n\nNUMBER OF STATES  : 3.\nSIZE OF STATE TAB : 7.\n"
@@ -357,7 +358,7 @@ TEST_F(AtL44, DisplayLevels) {
   EXPECT_EQ(three.rfind("AUTOMATON OF TYPE AT_L44.\n\n--- PROPERTIES-----------.\n", 0), 0u);
   EXPECT_EQ(three.find("NUMBER OF STATES"), std::string::npos);
   set_alph_o_at_l44(aut, nullptr);
-  EXPECT_NE(fst_test::text_of([aut](FILE *f) { display_at_l44(f, aut, 1); }).find("[0,0]:-1->2,-2->1,"),
+  EXPECT_NE(fst_test::text_of([aut](FILE *f) { display_at_l44(f, aut, 1); }).find("[0,0]:-2->2,-3->1,"),
             std::string::npos);
   rm_at_l44(aut, 0);
 }
@@ -474,7 +475,7 @@ TEST_F(AtL44, MakeAlphAgreeRecodesEveryLabel) {
   ALPH_O *other = test_string_alph_of({"z", "b", "y", "a"});
   make_alph_agree_at_l44(aut, other);
   EXPECT_EQ(aut->alph, other);
-  EXPECT_EQ(lists_of(aut), "0-1->1 1-3->2");
+  EXPECT_EQ(lists_of(aut), "0-2->1 1-4->2");  // the empty text is 0 in both
   rm_at_l44(aut, 0);
 }
 

@@ -2,8 +2,13 @@
 
 #include "fst/alp_ascii.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l44_fso.h"
+#include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_tab_l13.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "fst/support/ref_layout.h"
 
 namespace fst_test {
@@ -15,12 +20,24 @@ FSOBJECT *make_at_l44() {
   fso->setAlph(fso, 0, get_alp_ascii_alph_o('0'));
   return fso;
 }
+FSOBJECT *make_at_lt12() { return at_lt12_to_fsobject(init_at_lt12(AT_LT12_LONG)); }
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
+
+FSOBJECT *to_at_dir_13(FSOBJECT *a) { return at_l13_fso_to_at_dir_13_fso(a); }
+FSOBJECT *to_at_tab_l13(FSOBJECT *a) {
+  return at_tab_l13_to_fsobject(at_l13_2_at_tab_l13(static_cast<AT_L13 *>(a->fso_object)));
+}
+FSOBJECT *to_mul_dir_4(FSOBJECT *a) { return mul_dir_4_to_fsobject(fso_to_mul_dir_4(a, 0)); }
 
 }  // namespace
 
+std::vector<compiled_kind> compiled_layout_kinds() {
+  return {{"AT_DIR_13", to_at_dir_13}, {"AT_TAB_L13", to_at_tab_l13}, {"MUL_DIR_4", to_mul_dir_4}};
+}
+
 std::vector<layout_kind> layout_kinds() {
-  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_L44", make_at_l44}};
+  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false},
+          {"AT_L44", make_at_l44}};
 }
 
 FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,

@@ -15,12 +15,31 @@ namespace fst_test {
 struct layout_kind {
   const char *name;
   FSOBJECT *(*make)();  // a new empty one-band CHAR object
+  // Whether transitions on byte 0 can be held (a layout that ends its
+  // transition runs with byte 0 cannot).
+  bool letter_zero = true;
   friend std::ostream &operator<<(std::ostream &out, const layout_kind &k) { return out << k.name; }
 };
 
 std::vector<layout_kind> layout_kinds();
 
 inline std::string layout_kind_name(const ::testing::TestParamInfo<layout_kind> &info) {
+  return info.param.name;
+}
+
+// The read-only layouts compiled from a finished acceptor: each makes, from
+// a deterministic one-band CHAR object, a new object of its layout that
+// accepts the same words with the same final types (states may be
+// renumbered). The read-only behaviour suites run against them.
+struct compiled_kind {
+  const char *name;
+  FSOBJECT *(*compile)(FSOBJECT *acceptor);  // an AT_L13 object
+  friend std::ostream &operator<<(std::ostream &out, const compiled_kind &k) { return out << k.name; }
+};
+
+std::vector<compiled_kind> compiled_layout_kinds();
+
+inline std::string compiled_kind_name(const ::testing::TestParamInfo<compiled_kind> &info) {
   return info.param.name;
 }
 

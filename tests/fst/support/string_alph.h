@@ -1,21 +1,12 @@
-// A STRING alphabet for the tests (kind 9977): texts numbered in order of
-// first addition by a hash_string, with an epsilon number of its own. It
-// stands for the string dictionary until that exists, so that the generic
-// alphabet and automaton code can be exercised over a STRING band.
-//
-// install_test_string_alph() adds its row to the table of alphabet kinds;
-// it is idempotent.
+// STRING alphabets for the tests: new string dictionaries, in which the
+// empty text is number 0 and the texts added follow from 1.
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
 
 struct ALPH_O;
 
-void install_test_string_alph();
-void uninstall_test_string_alph();
-
-// A new empty test STRING alphabet (reference count 0, owner tag 0).
+// A new empty dictionary (reference count 0, owner tag 0).
 ALPH_O *new_test_string_alph();
-// Its texts in number order, added to a new alphabet.
+// The texts added in order to a new dictionary.
 ALPH_O *test_string_alph_of(std::initializer_list<const char *> texts);

@@ -1,0 +1,21 @@
+// What the string dictionary's adapter and file form share with its core.
+#pragma once
+
+#include <cstdint>
+
+struct alp_dic_d143;
+
+// Entry index of a dynamic number (the empty string's entry for a number
+// below the base).
+uint32_t alp_dic_entry_index(const alp_dic_d143 *dic, uint32_t number);
+// The text of an entry (the empty string's entry reads as empty whatever
+// its recorded offset).
+const char *alp_dic_entry_text(const alp_dic_d143 *dic, uint32_t index);
+// A record with its tree (state 0), tables, text buffer and scratch; no
+// entry. Null when memory could not be had.
+alp_dic_d143 *new_alp_dic_record(uint32_t tree_room, uint32_t table_room, uint32_t text_room);
+// Frees the tables, strings and scratch (not the tree, the static parts or
+// the record).
+void free_alp_dic_parts(alp_dic_d143 *dic);
+// True when nothing was added beyond the empty string's entry.
+bool alp_dic_no_additions(const alp_dic_d143 *dic);

@@ -1,0 +1,183 @@
+// Sets of alphabets and extendable alphabets: a read-only alphabet that
+// grows for one task and gives the numbers back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/d_string.h"
+#include "foundation/file_cookies.h"
+#include "foundation/hash_string.h"
+#include "foundation/tables.h"
+#include "fst/alph_kinds.h"
+#include "fst/alph_o.h"
+#include "fst/alph_o_io.h"
+#include "fst/alph_set.h"
+#include "fst/hash_string_alph_o.h"
+#include "fst/labels.h"
+#include "fst/support/string_alph.h"
+#include "fst/support/test_util.h"
+#include "support/recording_hook.h"
+
+namespace {
+
+// A STRING dictionary of n strings: the empty text and w1 .. w(n-1).
+ALPH_O *primary_of(uint32_t n) {
+  ALPH_O *alph = new_test_string_alph();
+  for (uint32_t i = 1; i < n; ++i) alph->inAddString(alph, ("w" + std::to_string(i)).c_str());
+  return alph;
+}
+
+ALPH_O *empty_hash_string() {
+  hash_string *table = init_hash_string(100, 0);
+  set_id_mapping_hash_string(table);
+  return hash_string_to_alph_o(table);
+}
+
+std::string text_of(ALPH_O *alph, uint32_t n) {
+  d_string *s = init_d_string(10);
+  strcpy_d_string(s, "<nothing>");
+  alph->getDString(alph, s, n);
+  std::string t = s->buffer;
+  free_d_string(s);
+  return t;
+}
+
+struct SetFixture {
+  alph_set *set = init_alph_set();
+  ALPH_O *alph = alph_set_to_alph_o(set);
+  SetFixture(uint32_t primary_size) {
+    set_primary_alph_alph_set(set, primary_of(primary_size));
+    add_secondary_alph_alph_set(set, empty_hash_string());
+  }
+  ~SetFixture() { rm_alph_o(alph, 0); }
+};
+
+}  // namespace
+
+TEST(AlphSet, SecondaryNumbersFollowThePrimaryAndAreGivenBack) {
+  SetFixture f(10);
+  ALPH_O *a = f.alph;
+  EXPECT_EQ(a->kind, ALPH_KIND_ALPH_SET);
+  EXPECT_EQ(a->nbStrings(a), 10u);
+  EXPECT_EQ(a->inAddString(a, "document-word"), 10u);
+  EXPECT_EQ(a->nbStrings(a), 11u);
+  EXPECT_EQ(a->inAddString(a, "document-word"), 10u);
+  EXPECT_EQ(a->inAddString(a, "w3"), 3u);  // known to the primary
+  EXPECT_EQ(a->inString(a, "unknown", nullptr), 100000000u);
+  EXPECT_EQ(text_of(a, 10), "document-word");
+  EXPECT_EQ(text_of(a, 3), "w3");
+  EXPECT_EQ(text_of(a, 25), "<nothing>");  // beyond the last bound
+
+  EXPECT_EQ(reset_last_alph_alph_set(f.set), 1);
+  EXPECT_EQ(a->nbStrings(a), 10u);
+  EXPECT_EQ(a->inString(a, "document-word", nullptr), 100000000u);
+  EXPECT_EQ(a->inAddString(a, "another"), 10u);
+}
+
+TEST(AlphSet, ReplacingThePrimaryMovesTheSecondaries) {
+  SetFixture f(10);
+  f.alph->inAddString(f.alph, "x");
+  set_primary_alph_alph_set(f.set, primary_of(12));
+  EXPECT_EQ(f.alph->inString(f.alph, "x", nullptr), 12u);
+  EXPECT_EQ(f.alph->nbStrings(f.alph), 13u);
+}
+
+TEST(AlphSet, SecondaryBeforePrimaryIsRefused) {
+  alph_set *set = init_alph_set();
+  ALPH_O *lone = empty_hash_string();
+  EXPECT_EQ(add_secondary_alph_alph_set(set, lone), 0);
+  EXPECT_EQ(reset_last_alph_alph_set(set), 0);
+  ALPH_O *alph = alph_set_to_alph_o(set);
+  EXPECT_EQ(alph->nbStrings(alph), 0u);
+  EXPECT_EQ(alph->inAddString(alph, "a"), 100000000u);
+  rm_alph_o(alph, 0);
+  rm_alph_o(lone, 0);
+}
+
+TEST(AlphSet, WrittenWithoutItsPrimaryAndReadBackEmptyInSlotZero) {
+  SetFixture f(10);
+  f.alph->inAddString(f.alph, "only-here");
+  FILE *s = tmpfile();
+  ASSERT_EQ(write_alph_o(s, f.alph), 1);
+  rewind(s);
+  ALPH_O *back = read_alph_o(s);
+  p_fclose(s);
+  ASSERT_NE(back, nullptr);
+  auto *set = static_cast<alph_set *>(back->inner);
+  EXPECT_EQ(set->count, 2u);
+  EXPECT_EQ(get_at_dp_tab(set->alphs, 0), nullptr);
+  ALPH_O *primary = primary_of(10);
+  set_primary_alph_alph_set(set, primary);
+  EXPECT_EQ(back->inString(back, "only-here", nullptr), 10u);
+  EXPECT_EQ(back->inString(back, "w9", nullptr), 9u);
+  rm_alph_o(back, 0);
+}
+
+TEST(AlphSet, DamagedPartialBlocksAnswerNone) {
+  struct damage {
+    const char *name;
+    std::vector<unsigned char> bytes;
+    const char *message;
+  };
+  std::vector<unsigned char> wrong_type, wrong_version, truncated;
+  fst_test::put_words(wrong_type, {2309484, 1, 1, 0, 1, 0});
+  fst_test::put_words(wrong_version, {2309483, 2, 1, 0, 1, 0});
+  fst_test::put_words(truncated, {2309483, 1, 1, 0, 1000000, 5});
+  for (const damage &d : {damage{"type", wrong_type, "Incorrect file type"},
+                          damage{"version", wrong_version, "Unknown version"},
+                          damage{"truncated", truncated, "Bad ALPH_SET in file."}}) {
+    RecordingHooks hooks;
+    FILE *f = fst_test::stream_of(d.bytes);
+    EXPECT_EQ(read_partial_alph_set(nullptr, f), nullptr) << d.name;
+    EXPECT_TRUE(hooks.saw(d.message)) << d.name;
+    p_fclose(f);
+  }
+}
+
+TEST(HashAlph, ExtendableCopyOfTenGives10Then11And10AfterTheReset) {
+  ALPH_O *source = primary_of(10);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  EXPECT_EQ(ext->nbStrings(ext), 10u);
+  EXPECT_EQ(ext->inAddString(ext, "fresh"), 10u);
+  EXPECT_EQ(ext->nbStrings(ext), 11u);
+  reset_alph_alph(static_cast<hash_alph *>(ext->inner));
+  EXPECT_EQ(ext->nbStrings(ext), 10u);
+  EXPECT_EQ(ext->inAddString(ext, "fresh"), 10u);
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
+
+TEST(HashAlph, ExtendableCopyGrowsAfterTheSourceAndEmptiesItsExtension) {
+  ALPH_O *source = primary_of(5);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->kind, ALPH_KIND_HASH_ALPH);
+  EXPECT_EQ(ext->source_alph, source);
+  EXPECT_EQ(ext->nbStrings(ext), 5u);
+  for (const char *t : {"", "w1", "w4"})
+    EXPECT_EQ(ext->inString(ext, t, nullptr), source->inString(source, t, nullptr)) << t;
+  EXPECT_EQ(ext->inAddString(ext, "fresh"), 5u);
+  EXPECT_EQ(ext->inAddString(ext, "fresh"), 5u);
+  EXPECT_EQ(ext->nbStrings(ext), 6u);
+  EXPECT_EQ(text_of(ext, 5), "fresh");
+  EXPECT_EQ(text_of(ext, 2), "w2");
+  EXPECT_EQ(source->inString(source, "fresh", nullptr), 100000000u);
+  reset_alph_alph(static_cast<hash_alph *>(ext->inner));
+  EXPECT_EQ(ext->nbStrings(ext), 5u);
+  EXPECT_EQ(ext->inString(ext, "fresh", nullptr), 100000000u);
+  EXPECT_EQ(ext->inAddString(ext, "other"), 5u);
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
+
+TEST(HashAlph, LockedAlphabetAddsNothing) {
+  RecordingHooks hooks;
+  ALPH_O *source = primary_of(3);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  static_cast<hash_alph *>(ext->inner)->locked = 1;
+  EXPECT_EQ(ext->inAddString(ext, "new"), 100000000u);
+  EXPECT_TRUE(hooks.saw("Operation not permitted, alphabet locked."));
+  EXPECT_EQ(ext->nbStrings(ext), 3u);
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
