@@ -22,6 +22,10 @@
                                        resident MiB of the process, largest
                                        relative error of the K values, the
                                        iterations used
+    zxutil_peer.py dense WORK.db FILE  WOUT as a dense terms x documents
+                                       matrix: two little-endian int64
+                                       (rows, columns), then the float64
+                                       values row by row
 """
 import os
 import resource
@@ -78,6 +82,14 @@ def weighted(path):
     _, terms = np.unique(a[:, 0], return_inverse=True)
     _, docs = np.unique(a[:, 1], return_inverse=True)
     return sparse.csr_matrix((a[:, 2], (docs, terms)))
+
+
+def dense(path, out):
+    a = weighted(path).T.toarray()
+    with open(out, "wb") as f:
+        np.array(a.shape, dtype="<i8").tofile(f)
+        np.ascontiguousarray(a, dtype="<f8").tofile(f)
+    print(a.shape[0], a.shape[1])
 
 
 def ours(path):
@@ -162,6 +174,8 @@ if __name__ == "__main__":
         grow(sys.argv[2], int(sys.argv[3]))
     elif sys.argv[1] == "growdocs":
         growdocs(sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1] == "dense":
+        dense(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "factor":
         factor(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     else:

@@ -1,7 +1,8 @@
 // Outside bytes into the MUL_HF reader read_mul_hf, and the same bytes as a
 // memory image relocated inside a window over them. Whatever is accepted is
-// walked state by state through its FSOBJECT adapter (the file form is also
-// displayed, and unzipped when it comes from an acceptor) and released.
+// walked state by state through its FSOBJECT adapter, its labels searched
+// for (the file form is also displayed, and unzipped when it comes from an
+// acceptor) and released.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +19,25 @@
 namespace {
 void walk(FSOBJECT *fso) {
   void *cursor = fso->getTransX(fso);
+  void *search = fso->getTransX(fso);
   uint32_t labels[64];
+  std::vector<uint32_t> seen;
   for (uint32_t s = 0; s < fso->nb_states; ++s) {
     fso->stateType(fso, s);
-    for (void *c = fso->firstTransX(fso, cursor, s); c != nullptr; c = fso->nextTransX(fso, c))
+    seen.clear();
+    for (void *c = fso->firstTransX(fso, cursor, s); c != nullptr; c = fso->nextTransX(fso, c)) {
       if (fso->spaceDim(fso) <= 64) fso->labelsX(fso, labels, c);
+      seen.push_back(fso->labelX(fso, c, 0));
+    }
+    // The label searches (the label index, the one-window scan) over the
+    // band-0 labels the state has, and one it may not have.
+    seen.push_back('a');
+    for (uint32_t label : seen)
+      for (void *c = fso->firstTransLetX(fso, search, s, label, 0); c != nullptr;
+           c = fso->nextTransLetX(fso, c, label, 0)) {
+      }
   }
+  fso->freeTransX(fso, search);
   fso->freeTransX(fso, cursor);
 }
 

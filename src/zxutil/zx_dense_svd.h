@@ -2,6 +2,9 @@
 // matrix by Householder bidiagonalisation and implicit-shift QR.
 // A is stored row by row (row stride n) and is overwritten by U (m x n);
 // V is n x n, row stride n; column j of U and V belongs to s[j].
+// zsvd reduces a matrix with more rows than columns (or more columns than
+// rows) to a square one by QR first (zx_householder.h); zsvd1, zsvd2 and
+// zsvdsor work on what they are given.
 #pragma once
 
 #include <cstdint>

@@ -106,5 +106,7 @@ TEST_P(BestPaths, PathCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BestPaths, ::testing::ValuesIn(fst_test::layout_kinds()),
                          fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, BestPaths, ::testing::ValuesIn(fst_test::read_only_kinds()),
+                         fst_test::layout_kind_name);
 
 }  // namespace

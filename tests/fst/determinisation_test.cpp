@@ -68,9 +68,7 @@ TEST_P(Determinisation, FinalTypesOfOneSubset) {
   };
   for (Case c : {Case{0, 7, true}, Case{1, 4, false}}) {
     RecordingHooks hooks;
-    FSOBJECT *in = char_fso(GetParam(), "0a1 0a2");
-    in->setStateType(in, 1, 4);
-    in->setStateType(in, 2, 7);
+    FSOBJECT *in = fst_test::typed_fso(GetParam(), "0a1 0a2", {{1, 4}, {2, 7}});
     FSOBJECT *out = det_fsobject(nullptr, in, c.flag);
     EXPECT_EQ(out->stateType(out, 1), c.type) << "flag " << c.flag;
     EXPECT_EQ(hooks.saw("Two different terminal states with different values cannot be merged "
@@ -82,6 +80,7 @@ TEST_P(Determinisation, FinalTypesOfOneSubset) {
 }
 
 TEST_P(Determinisation, EpsilonToAFinalStateIsRemovedFromTheInput) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *in = char_fso(GetParam(), "0#1");
   in->setStateType(in, 1, 2);
   set_epsilon_fso(in, 0, '#');
@@ -95,6 +94,7 @@ TEST_P(Determinisation, EpsilonToAFinalStateIsRemovedFromTheInput) {
 }
 
 TEST_P(Determinisation, EpsilonChainGivesTypeAndTransitions) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *in = char_fso(GetParam(), "0#1 1#2 2a3");
   in->setStateType(in, 2, 9);
   set_epsilon_fso(in, 0, '#');
@@ -109,6 +109,7 @@ TEST_P(Determinisation, EpsilonChainGivesTypeAndTransitions) {
 }
 
 TEST_P(Determinisation, EpsilonCycleEnds) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *in = char_fso(GetParam(), "0#1 1#0 0a2 1b2", {2});
   set_epsilon_fso(in, 0, '#');
   supp_epsi_simple_fsobject(in, nullptr);
@@ -135,6 +136,8 @@ TEST_P(Determinisation, EmptyInputLeavesTheResultAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Determinisation, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, Determinisation, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 // ---------------------------------------------------------------------------

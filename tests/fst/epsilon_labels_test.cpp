@@ -31,7 +31,7 @@ FSOBJECT *with_bytes(const layout_kind &kind, uint32_t from, uint32_t to) {
   fso->addState(fso);
   fso->addState(fso);
   for (uint32_t c = from; c <= to; ++c) fso->addTrans(fso, 0, &c, 1);
-  return fso;
+  return kind.freeze != nullptr ? kind.freeze(fso) : fso;
 }
 
 }  // namespace
@@ -61,11 +61,12 @@ TEST_P(EpsilonOnCharBands, EveryByteUpTo254Gives255WithTheWarning) {
   create_epsilon_if_absent_fso(fso, 0);
   EXPECT_EQ(get_epsilon_fso(fso, 0), 255u);
   EXPECT_TRUE(hooks.saw("I can't find any unused symbol to create a default symbol.\n"));
-  // The walk goes through the old interface, which warns once per process.
+  // The walk goes through the old interface, which warns once per process
+  // (a layout without it is walked through the cursor).
   size_t deprecations = 0;
   for (const auto &r : hooks.reports())
     if (r.text.find("Using deprecated FSOBJECT function") == 0) ++deprecations;
-  EXPECT_EQ(deprecations, 2u);
+  EXPECT_EQ(deprecations, fso->firstTrans != nullptr ? 2u : 0u);
   rm_fsobject(fso);
 }
 
@@ -79,6 +80,8 @@ TEST_P(EpsilonOnCharBands, AnExistingLabelIsKeptAndTheFlagSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EpsilonOnCharBands, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, EpsilonOnCharBands, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 TEST(EpsilonLabels, OldOnlyObjectsAreWalkedTooAndExtendedOnlyOnes) {

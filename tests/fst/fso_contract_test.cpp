@@ -58,6 +58,7 @@ TEST_P(FsoContract, CursorHoldsZeroBytesOnceAWalkEnds) {
 }
 
 TEST_P(FsoContract, ClearKeepsAlphabetsAndNumbersStatesAfreshFromZero) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *fso = make("0a1 1b2", {2});
   ALPH_O *alph = fso->getAlph(fso, 0);
   fso->clear(fso);
@@ -80,6 +81,7 @@ TEST_P(FsoContract, ClearKeepsAlphabetsAndNumbersStatesAfreshFromZero) {
 }
 
 TEST_P(FsoContract, AlphabetsAreHeldAndGivenBack) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *fso = make("0a1", {1});
   ALPH_O *mine = get_alp_ascii_alph_o('#');
   add_count_alph_o(mine);  // the test's own holding
@@ -103,8 +105,7 @@ TEST_P(FsoContract, NewObjectsAreEmptyAndOfTheSameLayout) {
 }
 
 TEST_P(FsoContract, RoundTripThroughTheGenericReader) {
-  FSOBJECT *fso = make("0a1 0b2 1c2", {2});
-  fso->setStateType(fso, 1, 9);
+  FSOBJECT *fso = fst_test::typed_fso(GetParam(), "0a1 0b2 1c2", {{1, 9}, {2, 5}});
   FILE *f = tmpfile();
   ASSERT_EQ(save_fso_std(f, fso), 1);
   rewind(f);
@@ -124,6 +125,8 @@ TEST_P(FsoContract, RoundTripThroughTheGenericReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FsoContract, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, FsoContract, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 TEST(ReferenceLayout, FinalOutputListsPerStateAndBandWithoutRepeats) {

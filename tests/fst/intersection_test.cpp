@@ -32,8 +32,7 @@ class Intersection : public ::testing::TestWithParam<fst_test::layout_kind> {
 };
 
 TEST_P(Intersection, CommonWordAnswersTheFirstType) {
-  FSOBJECT *a = char_fso(GetParam(), "0a1 1b2 0c3", {});
-  a->setStateType(a, 2, 7);
+  FSOBJECT *a = fst_test::typed_fso(GetParam(), "0a1 1b2 0c3", {{2, 7}});
   FSOBJECT *b = char_fso(GetParam(), "0a1 1b2 1d3", {2});
   FSOBJECT *r = GetParam().make();
   EXPECT_EQ(inter_match_1_fso(r, a, b, 0, 0, kBands00, nullptr, nullptr), 7u);
@@ -55,6 +54,8 @@ TEST_P(Intersection, NoCommonWordKeepsTheReachablePairs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Intersection, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, Intersection, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 // ---------------------------------------------------------------------------

@@ -42,8 +42,7 @@ class Membership : public ::testing::TestWithParam<fst_test::layout_kind> {
 };
 
 TEST_P(Membership, WordsPrefixesAndTheEmptyLabelString) {
-  FSOBJECT *f = char_fso(GetParam(), "0a1 1b2 2c3", {1, 3});
-  f->setStateType(f, 3, 9);
+  FSOBJECT *f = fst_test::typed_fso(GetParam(), "0a1 1b2 2c3", {{1, 5}, {3, 9}});
   EXPECT_EQ(isin_fso("abc", f, '|', ' ', nullptr), 9u);
   EXPECT_EQ(isin_fso("ab", f, '|', ' ', nullptr), FSO_ABSENT);
   EXPECT_EQ(isin_asword_det_fso(f, "a"), 5u);
@@ -135,6 +134,8 @@ TEST_P(Membership, NonDeterministicBranchIntersects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Membership, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, Membership, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 // ---------------------------------------------------------------------------

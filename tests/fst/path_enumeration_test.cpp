@@ -95,6 +95,8 @@ TEST_P(PathEnumeration, ListingPrintsEveryPath) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PathEnumeration, ::testing::ValuesIn(fst_test::layout_kinds()),
                          fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, PathEnumeration, ::testing::ValuesIn(fst_test::read_only_kinds()),
+                         fst_test::layout_kind_name);
 
 class OldInterfacePaths : public ::testing::Test {
  protected:

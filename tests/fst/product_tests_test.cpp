@@ -32,16 +32,14 @@ class ProductTests : public ::testing::TestWithParam<fst_test::layout_kind> {
 };
 
 TEST_P(ProductTests, NonEmptinessAnswersTheFirstType) {
-  FSOBJECT *a = char_fso(GetParam(), "0a1 1b2", {});
-  a->setStateType(a, 2, 8);
+  FSOBJECT *a = fst_test::typed_fso(GetParam(), "0a1 1b2", {{2, 8}});
   FSOBJECT *b = char_fso(GetParam(), "0a1 1b2 1c3", {2, 3});
   EXPECT_EQ(is_inter_mall_fso(a, b, nullptr), 8u);
   FSOBJECT *c = char_fso(GetParam(), "0a1 1c2", {2});
   EXPECT_EQ(is_inter_mall_fso(a, c, nullptr), FSO_ABSENT);
   // Only the empty word in common: the start state's type.
-  FSOBJECT *d = char_fso(GetParam(), "0x1", {0});
+  FSOBJECT *d = fst_test::typed_fso(GetParam(), "0x1", {{0, 4}});
   FSOBJECT *e = char_fso(GetParam(), "0y1", {0});
-  d->setStateType(d, 0, 4);
   EXPECT_EQ(is_inter_mall_fso(d, e, nullptr), 4u);
   for (FSOBJECT *f : {a, b, c, d, e}) rm_fsobject(f);
 }
@@ -73,6 +71,8 @@ TEST_P(ProductTests, DifferenceKeepsWordsBFallsOffOrRejects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProductTests, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, ProductTests, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 // ---------------------------------------------------------------------------

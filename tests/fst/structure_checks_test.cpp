@@ -123,6 +123,7 @@ TEST_P(ChecksOnKinds, TransitionCount) {
 }
 
 TEST_P(ChecksOnKinds, ArrivalsBeyondTheStates) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *fso = make("0a1 1b2", {2});
   uint32_t s = 99, to = 99;
   EXPECT_EQ(arr_state_exists_fso(fso, &s, &to), 1);
@@ -135,6 +136,7 @@ TEST_P(ChecksOnKinds, ArrivalsBeyondTheStates) {
 }
 
 TEST_P(ChecksOnKinds, Trees) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *fso = make("0a1 1b2", {2});
   EXPECT_EQ(is_tree_fso(fso), 1);
   uint32_t letter = 'c';
@@ -197,6 +199,8 @@ TEST_P(ChecksOnKinds, EpsilonReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChecksOnKinds, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, ChecksOnKinds, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 TEST(ChecksOnVariants, ScatteredStatesAreCountedFromStateZero) {

@@ -113,5 +113,7 @@ TEST_P(TopologicalOrder, EnteringAndFinishingNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TopologicalOrder, ::testing::ValuesIn(fst_test::layout_kinds()),
                          fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, TopologicalOrder, ::testing::ValuesIn(fst_test::read_only_kinds()),
+                         fst_test::layout_kind_name);
 
 }  // namespace

@@ -56,16 +56,15 @@ TEST_P(Union, DeterministicOperandsGiveADeterministicUnion) {
 }
 
 TEST_P(Union, AWordOfBothKeepsTheFirstType) {
-  FSOBJECT *a = char_fso(GetParam(), "0a1", {});
-  FSOBJECT *b = char_fso(GetParam(), "0a1", {});
-  a->setStateType(a, 1, 3);
-  b->setStateType(b, 1, 4);
+  FSOBJECT *a = fst_test::typed_fso(GetParam(), "0a1", {{1, 3}});
+  FSOBJECT *b = fst_test::typed_fso(GetParam(), "0a1", {{1, 4}});
   FSOBJECT *u = union_fso(a, b);
   EXPECT_EQ(u->stateType(u, 1), 3);
   for (FSOBJECT *f : {u, a, b}) rm_fsobject(f);
 }
 
 TEST_P(Union, AStartAnchorGivesTheOtherALoop) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *a = char_fso(GetParam(), "0a1", {1});
   FSOBJECT *b = char_fso(GetParam(), "0b1", {1});
   b->props(b)->start_anchor = 1;
@@ -89,6 +88,7 @@ TEST_P(Union, EmptyOperands) {
 }
 
 TEST_P(Union, StartJoinAndTreeMerge) {
+  SKIP_IF_READ_ONLY(GetParam());
   FSOBJECT *a = char_fso(GetParam(), "0a1", {1});
   FSOBJECT *b = char_fso(GetParam(), "0b1 1c2", {2});
   FSOBJECT *j = GetParam().make();
@@ -102,6 +102,8 @@ TEST_P(Union, StartJoinAndTreeMerge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Union, ::testing::ValuesIn(fst_test::layout_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(ReadOnly, Union, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
 
 // ---------------------------------------------------------------------------

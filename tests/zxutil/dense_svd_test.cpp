@@ -10,6 +10,7 @@
 
 #include "fake_host.h"
 #include "zxutil/zx_dense_svd.h"
+#include "zxutil/zx_householder.h"
 
 extern "C" void dgesdd_(const char *jobz, const int *m, const int *n, double *a, const int *lda,
                         double *s, double *u, const int *ldu, double *vt, const int *ldvt,
@@ -98,6 +99,24 @@ Case randomCase(const std::string &name, int m, int n, int rank, unsigned seed) 
   return c;
 }
 
+// About `density` of the entries non-zero, some rows and columns empty.
+Case sparseCase(const std::string &name, int m, int n, double density, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  Case c{name, m, n, std::vector<double>(m * n, 0.0)};
+  for (double &x : c.a)
+    if (u(g) < density) x = u(g) + 0.5;
+  return c;
+}
+
+// Every third column (or row) set to zero.
+Case withZeroLines(Case c, bool rows) {
+  for (int i = 0; i < c.m; ++i)
+    for (int j = 0; j < c.n; ++j)
+      if ((rows ? i : j) % 3 == 1) c.a[i * c.n + j] = 0.0;
+  return c;
+}
+
 class DenseSvd : public ::testing::TestWithParam<Case> {
  protected:
   zxtest::FakeHost host;
@@ -166,7 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"diag_minus2_1", 2, 2, {-2, 0, 0, 1}}, Case{"all_zero", 3, 4, std::vector<double>(12, 0.0)},
                       randomCase("tall", 30, 12, 99, 1), randomCase("wide", 9, 25, 99, 2),
                       randomCase("rank_deficient", 20, 15, 4, 3), randomCase("wide_rank_deficient", 8, 14, 3, 4),
-                      randomCase("square_100", 100, 100, 999, 5), randomCase("tall_100_60", 100, 60, 999, 6)),
+                      randomCase("square_100", 100, 100, 999, 5), randomCase("tall_100_60", 100, 60, 999, 6),
+                      // Several reflector panels, a last one that is not full,
+                      // and zero columns or rows that give no reflection.
+                      randomCase("tall_300_75", 300, 75, 999, 7), randomCase("wide_70_150", 70, 150, 999, 8),
+                      withZeroLines(randomCase("tall_zero_columns", 120, 40, 999, 9), false),
+                      withZeroLines(randomCase("wide_zero_rows", 40, 90, 999, 10), true),
+                      // Sparse, as term-by-document matrices are: the rows are
+                      // reordered by their first non-zero column.
+                      sparseCase("sparse_tall", 400, 70, 0.04, 12), sparseCase("sparse_wide", 60, 300, 0.04, 13),
+                      randomCase("one_row", 1, 7, 99, 14), randomCase("one_column", 7, 1, 99, 15)),
     [](const auto &info) { return info.param.name; });
 
 TEST(DenseSvdEdges, SmallCasesComeOutExactly) {
@@ -199,6 +227,51 @@ TEST(DenseSvdEdges, NonConvergenceIsAFailureCodeWithItsMessage) {
   EXPECT_GT(rc, 0) << "a positive code that names the message";
   ASSERT_TRUE(host.logged(ZSVD_FAILED));
   EXPECT_LT(host.insertOf(ZSVD_FAILED), 0) << "the message carries the phase's code";
+}
+
+TEST(DenseSvdEdges, ANanOrInfinityInALongOrWideMatrixFails) {
+  // Long and wide matrices are reduced to a square one first: the value
+  // must still reach the QR phase, wherever it stands.
+  for (double bad : {std::nan(""), HUGE_VAL})
+    for (auto [m, n] : {std::pair{40, 6}, std::pair{6, 40}})
+      for (int at : {0, 7, m * n - 1}) {
+        zxtest::FakeHost host;
+        Case c = randomCase("bad", m, n, 99, 11);
+        c.a[at] = bad;
+        std::vector<double> v(n * n), s(n), w(n);
+        EXPECT_EQ(zsvd(m, n, c.a.data(), v.data(), s.data(), w.data()), ZSVD_FAILED)
+            << m << "x" << n << " value " << bad << " at " << at;
+        EXPECT_TRUE(host.logged(ZSVD_FAILED));
+      }
+}
+
+// The blocked product against plain loops, with both operands read
+// transposed or not, on sizes that leave partial tiles and cross every
+// cache block (MC 128, KC 256, NC 1024).
+TEST(BlockedProduct, MatchesPlainLoopsForEveryTransposition) {
+  const int M = 131, N = 1029, K = 259;
+  std::mt19937 g(21);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> a(M * K), b(K * N), c0(M * N);
+  for (double &x : a) x = u(g);
+  for (double &x : b) x = u(g);
+  for (double &x : c0) x = u(g);
+  for (bool at : {false, true})
+    for (bool bt : {false, true}) {
+      // A stored M x K row by row, or K x M and read transposed; B stored
+      // K x N, or N x K and read transposed.
+      const int64_t ars = at ? 1 : K, acs = at ? M : 1, brs = bt ? 1 : N, bcs = bt ? K : 1;
+      std::vector<double> c = c0;
+      zxgemm(M, N, K, -0.5, a.data(), ars, acs, b.data(), brs, bcs, c.data(), N);
+      double worst = 0;
+      for (int i = 0; i < M; ++i)
+        for (int j = 0; j < N; ++j) {
+          double sum = 0;
+          for (int p = 0; p < K; ++p) sum += a[i * ars + p * acs] * b[p * brs + j * bcs];
+          worst = std::max(worst, std::fabs(c[i * N + j] - (c0[i * N + j] - 0.5 * sum)));
+        }
+      EXPECT_LT(worst, 1e-12) << "A transposed " << at << ", B transposed " << bt;
+    }
 }
 
 }  // namespace

@@ -34,8 +34,14 @@ void free_trans_x(FSOBJECT *, void *cursor) { kx_free(cursor); }
 void *first_trans_x(FSOBJECT *fso, void *cursor, uint32_t q) {
   return mul_hf_first_trans(mul_of(fso), static_cast<uint32_t *>(cursor), q) ? cursor : nullptr;
 }
+// A walk that ends leaves only zero bytes in the cursor: callers tell the
+// end of a state's transitions by comparing with a zero-filled cursor.
+void *ended(FSOBJECT *fso, void *cursor) {
+  memset(cursor, 0, size_trans_x(fso));
+  return nullptr;
+}
 void *next_trans_x(FSOBJECT *fso, void *cursor) {
-  return mul_hf_next_trans(mul_of(fso), static_cast<uint32_t *>(cursor)) ? cursor : nullptr;
+  return mul_hf_next_trans(mul_of(fso), static_cast<uint32_t *>(cursor)) ? cursor : ended(fso, cursor);
 }
 uint32_t label_x(FSOBJECT *fso, void *cursor, uint32_t band) {
   if (band >= mul_of(fso)->nb_bands) return FSO_ABSENT;
@@ -49,8 +55,9 @@ void *next_absent_band(FSOBJECT *fso, void *cursor, uint32_t label) {
 }
 void *next_trans_let_x(FSOBJECT *fso, void *cursor, uint32_t label, uint32_t band) {
   if (band >= mul_of(fso)->nb_bands) return next_absent_band(fso, cursor, label);
-  return mul_hf_next_trans_label(mul_of(fso), static_cast<uint32_t *>(cursor), label, band) ? cursor
-                                                                                           : nullptr;
+  return mul_hf_next_trans_label(mul_of(fso), static_cast<uint32_t *>(cursor), label, band)
+             ? cursor
+             : ended(fso, cursor);
 }
 void *first_trans_let_x(FSOBJECT *fso, void *cursor, uint32_t q, uint32_t label, uint32_t band) {
   if (band >= mul_of(fso)->nb_bands) {

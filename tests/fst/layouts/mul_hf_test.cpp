@@ -25,6 +25,7 @@
 #include "fst/layouts/at_l13_words.h"
 #include "fst/layouts/codes/alpha0.h"
 #include "fst/layouts/codes/alpha_n.h"
+#include "fst/layouts/codes/bit_vector.h"
 #include "fst/layouts/codes/elias_codes.h"
 #include "fst/layouts/codes/code_o.h"
 #include "fst/layouts/codes/hf_ascii.h"
@@ -484,6 +485,91 @@ TEST(MulHf, LabelSearchFindsWhatAWalkFinds) {
   rm_fsobject(packed);
   rm_fsobject(fso);
   fst_test::uninstall_ref_layouts();
+}
+
+// Each transition found by searching for its label, as text: for every
+// state and every byte, the transitions firstTransLetX then nextTransLetX
+// answer, beside those a plain walk bearing that byte finds.
+void expect_searches_match_walks(FSOBJECT *fso) {
+  void *cursor = fso->getTransX(fso);
+  for (uint32_t q = 0; q < fso->nb_states; ++q)
+    for (uint32_t label = 0; label < 256; ++label) {
+      std::string walked, searched;
+      for (void *c = fso->firstTransX(fso, cursor, q); c != nullptr; c = fso->nextTransX(fso, c))
+        if (fso->labelX(fso, c, 0) == label) walked += std::to_string(fso->arrStateX(fso, c)) + " ";
+      for (void *c = fso->firstTransLetX(fso, cursor, q, label, 0); c != nullptr;
+           c = fso->nextTransLetX(fso, c, label, 0)) {
+        EXPECT_EQ(fso->labelX(fso, c, 0), label);
+        searched += std::to_string(fso->arrStateX(fso, c)) + " ";
+      }
+      ASSERT_EQ(searched, walked) << "state " << q << " label " << label;
+    }
+  fso->freeTransX(fso, cursor);
+}
+
+// A packed acceptor large enough to be read a 64-bit word at a time, with
+// letters so skewed that some code words are longer than the prefix table,
+// repeated letters and wide states (label index); its offsets either way
+// (with zeros), all forward or all backward, in an ALPHA0, GAMMA or DELTA
+// code or the one the compression picks (offsets passed over by their
+// length while searching): a search finds what a walk finds, and the walk
+// what the acceptor holds.
+AT_L13 *skewed_acceptor(uint32_t (*destination)(uint32_t q, uint32_t random)) {
+  AT_L13 *aut = init_at_l13(400);
+  for (uint32_t q = 0; q < 400; ++q) add_state_atl13(aut);
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  // Letters used as often as the Fibonacci numbers say, shuffled: the
+  // Huffman code words of the rarest are 13 bits long.
+  std::vector<uint32_t> letters;
+  for (uint32_t k = 0, a = 1, b = 1; k < 14; ++k, b += a, a = b - a)
+    letters.insert(letters.end(), a, k < 10 ? 'a' + k : 240 + k);
+  for (size_t i = letters.size() - 1; i > 0; --i) std::swap(letters[i], letters[next() % (i + 1)]);
+  for (uint32_t q = 0; q < 400; ++q) aut->state[q].type = q % 7 == 0 ? 5 : 0;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    // The first letters go 20 a state to every 37th state, the others
+    // anywhere but state 0 (so that every state has a lower one).
+    const uint32_t q = i < 220 ? static_cast<uint32_t>(37 * (i / 20) + 1) : 1 + next() % 399;
+    add_tr_atl13_ordered(aut, q, letters[i], destination(q, next()));
+    if (i % 50 == 3) add_tr_atl13_ordered(aut, q, letters[i], destination(q, next()));  // a repeated letter
+  }
+  return aut;
+}
+
+TEST(MulHf, AcceptorSearchesOverLongAndShortWordsFindWhatAWalkFinds) {
+  struct Rule {
+    const char *name;
+    uint32_t (*destination)(uint32_t q, uint32_t random);
+  };
+  for (const Rule &rule :
+       {Rule{"either way", [](uint32_t, uint32_t r) { return r % 400; }},
+        Rule{"forward", [](uint32_t q, uint32_t r) { return q + r % (400 - q); }},
+        Rule{"backward", [](uint32_t q, uint32_t r) { return r % q; }}}) {
+    AT_L13 *aut = skewed_acceptor(rule.destination);
+    std::vector<int32_t> offsets;
+    for (uint32_t q = 0; q < 400; ++q)
+      for (uint32_t c = aut->state[q].first; c != 0; c = cell_at_l13_of(aut, c)->next)
+        offsets.push_back(static_cast<int32_t>(cel_d_13(cell_at_l13_of(aut, c)->value) - q));
+    const auto n = static_cast<uint32_t>(offsets.size());
+    std::vector<code_o *> codes = {alpha0_to_code_o(build_code_nb_alpha0(offsets.data(), n)),
+                                   gamma_to_code_o(build_gamma(offsets.data(), n)),
+                                   delta_to_code_o(build_delta(offsets.data(), n)), nullptr};
+    for (code_o *given : codes) {
+      if (given != nullptr) ++given->ref_count;  // ours
+      MUL_HF *mul = at_l13_to_mul_hf_buff(aut, nullptr, given, nullptr);
+      ASSERT_NE(mul, nullptr) << rule.name;
+      const hf_ascii *letters = static_cast<const hf_ascii *>(mul->label_codes[0]->inner);
+      EXPECT_GT(letters->L, 11u);
+      EXPECT_GT(mul->bits->byte_size, 1000u);
+      EXPECT_EQ(walk_mul(mul), walk_at_l13(aut)) << rule.name;
+      FSOBJECT *fso = mul_hf_to_fsobject(mul);
+      SCOPED_TRACE(std::string(rule.name) + ", offset code " + std::to_string(mul->offset_code->type_code));
+      expect_searches_match_walks(fso);
+      rm_fsobject(fso);
+      if (given != nullptr) rm_code_o(given, 0);
+    }
+    free_at_l13(aut);
+  }
 }
 
 // ------------------------------------------------------------------ images

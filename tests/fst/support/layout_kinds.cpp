@@ -9,6 +9,7 @@
 #include "fst/layouts/at_lt12.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/layouts/mul_hf.h"
 #include "fst/support/ref_layout.h"
 
 namespace fst_test {
@@ -28,11 +29,30 @@ FSOBJECT *to_at_tab_l13(FSOBJECT *a) {
   return at_tab_l13_to_fsobject(at_l13_2_at_tab_l13(static_cast<AT_L13 *>(a->fso_object)));
 }
 FSOBJECT *to_mul_dir_4(FSOBJECT *a) { return mul_dir_4_to_fsobject(fso_to_mul_dir_4(a, 0)); }
+FSOBJECT *to_mul_hf(FSOBJECT *a) {
+  return mul_hf_to_fsobject(at_l13_to_mul_hf(static_cast<AT_L13 *>(a->fso_object)));
+}
+
+// The read-only kinds' packing: MUL_HF from an acceptor (source layout 24)
+// and from any object; the editable object is released.
+FSOBJECT *freeze_at_l13(FSOBJECT *fso) {
+  FSOBJECT *packed = to_mul_hf(fso);
+  rm_fsobject(fso);
+  return packed;
+}
+FSOBJECT *freeze_fso(FSOBJECT *fso) {
+  FSOBJECT *packed = mul_hf_to_fsobject(fso_to_mul_hf(fso));
+  rm_fsobject(fso);
+  return packed;
+}
 
 }  // namespace
 
 std::vector<compiled_kind> compiled_layout_kinds() {
-  return {{"AT_DIR_13", to_at_dir_13}, {"AT_TAB_L13", to_at_tab_l13}, {"MUL_DIR_4", to_mul_dir_4}};
+  return {{"AT_DIR_13", to_at_dir_13},
+          {"AT_TAB_L13", to_at_tab_l13},
+          {"MUL_DIR_4", to_mul_dir_4},
+          {"MUL_HF", to_mul_hf}};
 }
 
 std::vector<layout_kind> layout_kinds() {
@@ -40,16 +60,35 @@ std::vector<layout_kind> layout_kinds() {
           {"AT_L44", make_at_l44}};
 }
 
-FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
-                   std::initializer_list<uint32_t> finals) {
+std::vector<layout_kind> read_only_kinds() {
+  return {{"MUL_HF", make_at_l13, true, freeze_at_l13},
+          {"MUL_HF_Generic", make_ref, true, freeze_fso}};
+}
+
+namespace {
+FSOBJECT *built(const layout_kind &kind, const std::string &triples,
+                const std::vector<std::pair<uint32_t, int32_t>> &types) {
   FSOBJECT *fso = kind.make();
   if (fso->nb_states == 0) fso->addState(fso);
   add_char_transitions(fso, triples);
-  for (uint32_t s : finals) {
+  for (const auto &[s, type] : types) {
     while (fso->nb_states <= s) fso->addState(fso);
-    fso->setStateType(fso, s, 5);
+    fso->setStateType(fso, s, type);
   }
-  return fso;
+  return kind.freeze != nullptr ? kind.freeze(fso) : fso;
+}
+}  // namespace
+
+FSOBJECT *typed_fso(const layout_kind &kind, const std::string &triples,
+                    std::initializer_list<std::pair<uint32_t, int32_t>> types) {
+  return built(kind, triples, types);
+}
+
+FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
+                   std::initializer_list<uint32_t> finals) {
+  std::vector<std::pair<uint32_t, int32_t>> types;
+  for (uint32_t s : finals) types.emplace_back(s, 5);
+  return built(kind, triples, types);
 }
 
 std::string triples_of(FSOBJECT *fso) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,10 +19,20 @@ struct layout_kind {
   // Whether transitions on byte 0 can be held (a layout that ends its
   // transition runs with byte 0 cannot).
   bool letter_zero = true;
+  // Read-only kinds: make() gives the editable object a case is built in
+  // and freeze turns it into one of the kind (releasing it); null elsewhere.
+  FSOBJECT *(*freeze)(FSOBJECT *) = nullptr;
   friend std::ostream &operator<<(std::ostream &out, const layout_kind &k) { return out << k.name; }
 };
 
 std::vector<layout_kind> layout_kinds();
+// The read-only kinds, for the suites whose operations only read their
+// operands (instantiated beside layout_kinds() as "ReadOnly").
+std::vector<layout_kind> read_only_kinds();
+inline bool read_only(const layout_kind &kind) { return kind.freeze != nullptr; }
+// For a case that changes its operand in place.
+#define SKIP_IF_READ_ONLY(kind) \
+  if (fst_test::read_only(kind)) GTEST_SKIP() << "the case changes its operand in place"
 
 inline std::string layout_kind_name(const ::testing::TestParamInfo<layout_kind> &info) {
   return info.param.name;
@@ -47,6 +58,9 @@ inline std::string compiled_kind_name(const ::testing::TestParamInfo<compiled_ki
 // with the listed states final (type 5).
 FSOBJECT *char_fso(const layout_kind &kind, const std::string &triples,
                    std::initializer_list<uint32_t> finals = {});
+// The same with the listed states given the listed types.
+FSOBJECT *typed_fso(const layout_kind &kind, const std::string &triples,
+                    std::initializer_list<std::pair<uint32_t, int32_t>> types);
 
 // The transitions in cursor order as "from letter to" triples, states in
 // number order.

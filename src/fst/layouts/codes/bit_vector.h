@@ -86,8 +86,8 @@ inline void encode_ulong_binary_bv(bit_vector *bv, uint32_t p, uint32_t n, int32
 }
 inline uint32_t decode_ulong_binary_bv(const bit_vector *bv, uint32_t p, uint32_t n) {
   const uint32_t byte = p >> 3;
-  if (n == 0 || static_cast<uint64_t>(byte) + 8 > bv->byte_size)
-    return decode_ulong_binary_bv_slow(bv, p, n);
+  if (n == 0) return 0;
+  if (static_cast<uint64_t>(byte) + 8 > bv->byte_size) return decode_ulong_binary_bv_slow(bv, p, n);
   return static_cast<uint32_t>((load_word_bv(bv->bytes + byte) << (p & 7)) >> (64 - n));
 }
 // Signed: a sign bit (1 = negative) then n - 1 magnitude bits.

@@ -7,6 +7,7 @@
 
 #include "fst/layouts/codes/bit_vector.h"
 #include "fst/layouts/codes/code_selection.h"
+#include "fst/layouts/codes/reg_mapping_read.h"
 #include "foundation/binio.h"
 #include "foundation/hooks.h"
 
@@ -14,13 +15,7 @@ namespace {
 
 int32_t bit_length(uint32_t x) { return x == 0 ? 1 : my_log_2_floor_long(static_cast<int32_t>(x)) + 1; }
 
-// (int)(i * slope), saturated where a double leaves the int32 range.
-int32_t line_at(uint32_t i, double slope) {
-  const double y = static_cast<double>(i) * slope;
-  if (!(y > -2147483648.0)) return INT32_MIN;
-  if (y >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(y);
-}
+int32_t line_at(uint32_t i, double slope) { return line_at_reg_mapping(i, slope); }
 
 // Deviations from the line, as the 32-bit numbers they are.
 std::vector<uint32_t> corrections(const uint32_t *values, uint32_t n, double slope) {
@@ -152,7 +147,9 @@ reg_mapping *build_from_utab_reg_mapping(const uint32_t *values, uint32_t n) {
   return build_from_utab_identity_reg_mapping(values, n);
 }
 
-int32_t maps_reg_mapping(uint32_t i, const reg_mapping *map) {
+int32_t maps_reg_mapping(uint32_t i, const reg_mapping *map) { return maps_reg_mapping_inline(i, map); }
+
+int32_t maps_reg_mapping_slow(uint32_t i, const reg_mapping *map) {
   if (i >= static_cast<uint32_t>(map->n)) return KX_ABSENT;
   const int32_t base = map->type == 1 ? line_at(i, map->params[0]) : 0;
   const auto w = static_cast<uint32_t>(map->width);

@@ -45,6 +45,13 @@ uint32_t put_map_file_in_tab(dl_tab *table, FILE *file);
 // Null when put_map_file_in_tab refused the file or read no line.
 reg_mapping *build_from_file_reg_mapping(FILE *file);
 
+// (int)(i * slope), saturated where a double leaves the int32 range.
+inline int32_t line_at_reg_mapping(uint32_t i, double slope) {
+  const double y = static_cast<double>(i) * slope;
+  if (!(y > -2147483648.0)) return INT32_MIN;
+  if (y >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(y);
+}
 // Value i; 100000000 for i outside 0..n-1.
 int32_t maps_reg_mapping(uint32_t i, const reg_mapping *map);
 

@@ -121,6 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Forms{"SignedLinear", {0, 100, 150, 330, 380, 520, 580}, 1, 7}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Long maps of each form are read in place away from the end of their
+// entries and bit by bit near it: every value comes back either way.
+TEST(RegMapping, LongMapsOfEachFormGiveBackEveryValue) {
+  struct Case {
+    const char *name;
+    int32_t type;
+    int32_t is_signed;
+    reg_mapping *(*build)(const uint32_t *, uint32_t);
+  };
+  std::vector<uint32_t> values(3001);
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < values.size(); ++i) {
+    values[i] = at;
+    at += 1 + (i * 7919u) % 97 + (i % 500 == 0 ? 4000 : 0);  // uneven steps, a few long ones
+  }
+  for (const Case &c : {Case{"identity", 0, 0, build_from_utab_identity_reg_mapping},
+                        Case{"sub-linear", 1, 0, build_from_utab_sublinear_reg_mapping},
+                        Case{"linear", 1, 1, build_from_utab_linear_reg_mapping}}) {
+    reg_mapping *m = c.build(values.data(), static_cast<uint32_t>(values.size()));
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(m->type, c.type) << c.name;
+    EXPECT_EQ(m->is_signed, c.is_signed) << c.name;
+    EXPECT_EQ(all_of(m), std::vector<int32_t>(values.begin(), values.end())) << c.name;
+    free_reg_mapping(m);
+  }
+}
+
 TEST(RegMapping, WorkedLookUpAndDisplay) {
   const uint32_t v[] = {0, 10, 20, 31, 40};
   reg_mapping *m = build_from_utab_reg_mapping(v, 5);
