@@ -1,5 +1,6 @@
 // Outside bytes into the generic automaton reader read_fsobject: a layout
-// code and that layout's body (the byte acceptor AT_L13 among them).
+// code and that layout's body (the acceptors AT_L13 and AT_L44 among them,
+// with seeds of both).
 // Reports go to a hook that returns, so every rejection path runs to its
 // end; whatever the reader accepts is walked, checked, written out and
 // released.

@@ -10,7 +10,7 @@ PACKAGES=(
   unicode-data liblapack-dev libarpack2-dev
   mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
   python3-numpy python3-scipy python3-sklearn
-  libfst-dev libfst-tools wamerican wfrench wbritish miscfiles
+  libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick
   python3 icu-devtools gettext locales libicu-dev
 )

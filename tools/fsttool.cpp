@@ -38,6 +38,9 @@
 //     codecost FILE     the average bits per value of each integer code for
 //                       the numbers of FILE (one a line)
 //     unzip IN OUT      the AT_L13 a MUL_HF made from one gives back
+//     incmin LIST OUT   the minimal AT_L44 of a sorted "WORD,VALUE" list
+//     dicnc [--block N] LIST OUT  the AT_L44 dictionary of a word list, built
+//                       in blocks of N lines (tools/fsttool_at_l44.cpp)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -47,6 +50,7 @@
 #include <cstring>
 #include <string>
 
+#include "fsttool_at_l44.h"
 #include "fsttool_convert.h"
 #include "fsttool_dicnum.h"
 
@@ -95,7 +99,8 @@ int usage() {
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
-      "       | strdic LIST OUT | strdic-lookup [-r] DIC\n",
+      "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
+      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
       stderr);
   return 1;
 }
@@ -422,5 +427,6 @@ int main(int argc, char **argv) {
   if (op == "reverse" && argc == 4) return transform(argv[2], argv[3], reverse_fso);
   if (op == "image" && argc == 4) return image(argv[2], argv[3]);
   if (int done = codes_command(op, argc, argv); done >= 0) return done;
+  if (int done = fsttool_at_l44(argc - 1, argv + 1); done >= 0) return done;
   return usage();
 }

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FsoFromModelShapes, AShapeWithoutLayoutIsAnErrorAndNull) {
   RecordingHooks hooks;
-  ALPH_O *s = make(kind::str);
+  ALPH_O *s = make(kind::real);
   EXPECT_EQ(init_fso_from_model(1, &s, 1), nullptr);
   EXPECT_TRUE(hooks.saw("No layout serves an automaton of 1 bands of these kinds.\n"));
   EXPECT_EQ(s->ref_count, 0);

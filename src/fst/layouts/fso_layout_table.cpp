@@ -4,6 +4,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/at_lt12.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/tr_d143.h"
@@ -33,6 +34,8 @@ const fso_layout_row fso_layout_table[] = {
      offset_pointersFSO_at_dir_13_with_plmr, 4, isin_word_at_dir_13},
     {FSO_TYPE_TR_D143, "TR_D143", init_fso_tr_d143, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_tr_d143_with_plmr, 0},
+    {FSO_TYPE_AT_L44, "AT_L44", init_fso_at_l44, load_bare_at_l44,
+     FSO_SHAPE_ONE_STRING | FSO_SHAPE_ONE_INT, init_shape_at_l44, nullptr, nullptr, 0},
     {FSO_TYPE_TR_LT113, "TR_LT113", init_fso_tr_lt113, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_tr_lt113_with_plmr, 0},
     {FSO_TYPE_TR_LT114, "TR_LT114", init_fso_tr_lt114, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,

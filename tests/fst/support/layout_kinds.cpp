@@ -5,6 +5,7 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/at_lt12.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
@@ -15,6 +16,11 @@ namespace fst_test {
 namespace {
 
 FSOBJECT *make_at_l13() { return init_shape_at_l13(10, 1, nullptr); }
+FSOBJECT *make_at_l44() {
+  FSOBJECT *fso = init_shape_at_l44(10, 1, nullptr);
+  fso->setAlph(fso, 0, get_alp_ascii_alph_o('0'));
+  return fso;
+}
 FSOBJECT *make_at_lt12() { return at_lt12_to_fsobject(init_at_lt12(AT_LT12_LONG)); }
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
@@ -50,7 +56,8 @@ std::vector<compiled_kind> compiled_layout_kinds() {
 }
 
 std::vector<layout_kind> layout_kinds() {
-  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false}};
+  return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false},
+          {"AT_L44", make_at_l44}};
 }
 
 std::vector<layout_kind> read_only_kinds() {

@@ -4,8 +4,8 @@
 // band, a props record. It fills every slot the generic code calls, the old
 // interface included, and stands for the layouts not built yet: rows for
 // type codes of its own are added to the table of layouts by
-// install_ref_layouts(), among them stand-ins for AT_L44 (649345, one
-// STRING or INT band) and MUL_L4 (17765, any other shape), so init_fso_from_model can be exercised.
+// install_ref_layouts(), among them a stand-in for MUL_L4 (17765, the
+// shapes no built layout serves), so init_fso_from_model can be exercised.
 //
 // Variants knock out one interface or answer consecutiveStates with 0, so
 // that the generic fallbacks run.
