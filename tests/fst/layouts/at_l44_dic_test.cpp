@@ -303,3 +303,55 @@ TEST_F(AtL44Dic, ToolBuildsTheDictionaryInBlocks) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The numbered multi-word dictionary of a file, compiled into MUL_DIR_4.
+
+#include "fst/fsobject.h"
+#include "fst/isin_fso.h"
+#include "fst/layouts/dicnc_complete_fso.h"
+
+namespace {
+
+// The final value of the line's pieces in the dictionary, or 100000000.
+uint32_t entry_value(FSOBJECT *fso, const std::string &line) {
+  ALPH_O *alph = fso->getAlph(fso, 0);
+  std::vector<uint32_t> labels;
+  size_t start = 0;
+  for (size_t i = 0; i <= line.size(); ++i)
+    if (i == line.size() || line[i] == '/') {
+      uint32_t l = alph->inString(alph, line.substr(start, i - start).c_str(), nullptr);
+      if (l == 100000000u) return l;
+      labels.push_back(l);
+      start = i + 1;
+    }
+  labels.push_back(100000001u);
+  return isin_num_fso(fso, labels.data());
+}
+
+}  // namespace
+
+TEST(DicncComplete, EntriesOfAFileOverTheirNumberedPieces) {
+  char dir[] = "/tmp/dicncXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string list = std::string(dir) + "/list";
+  std::ofstream(list) << "new/york\nnew/jersey\n\nyork\nold//town\n";
+  testing::internal::CaptureStderr();
+  FSOBJECT *dic = dicnc_complete_fso(list.c_str(), 65536, '/', ',', 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(dic, nullptr);
+  EXPECT_EQ(dic->type, 2039843);
+  for (const char *entry : {"new/york", "new/jersey", "york", "old//town"})
+    EXPECT_NE(entry_value(dic, entry), 100000000u) << entry;
+  for (const char *other : {"new", "jersey", "york/new", "old/town"})
+    EXPECT_EQ(entry_value(dic, other), 100000000u) << other;
+  rm_fsobject(dic);
+  std::remove(list.c_str());
+  rmdir(dir);
+}
+
+TEST(DicncComplete, AMissingListIsReported) {
+  RecordingHooks hooks;
+  EXPECT_EQ(dicnc_complete_fso("/nonexistent/list", 65536, '/', ',', 0), nullptr);
+  EXPECT_TRUE(hooks.saw("/nonexistent/list: cannot open file\n"));
+}
