@@ -47,10 +47,9 @@ void rm_fpat_info(fpat_info *info, int32_t owner) {
   }
   kx_free(info->nums);
   kx_free(info->text_offsets);
-  if (info->coded_bits) {
-    free_bit_vector(info->coded_bits);
-    free_hf_ascii(info->code);
-  }
+  // A read that failed after the code may hold the code without the bits.
+  if (info->coded_bits) free_bit_vector(info->coded_bits);
+  if (info->code) free_hf_ascii(info->code);
   kx_free(info->pool);
   kx_free(info);
 }
