@@ -130,6 +130,24 @@ TEST(PatternInformation, BadRecordsAreRefused) {
   EXPECT_EQ(read_ints({7763782, 2, 0, 10, 1, 0, 4, 0x41424344}), nullptr);  // pool without NUL
 }
 
+// A coded record cut inside its bits is refused; what was read before the
+// cut (the code) is given back, which the leak checker of the sanitizer
+// builds sees.
+TEST(PatternInformation, CodedTextsCutShortAreRefused) {
+  RecordingHooks hooks;
+  fpat_info *info = sample_info(true);
+  auto [back, bytes] = round_trip([&](FILE *f) { write_fpat_info(f, info); }, read_fpat_info);
+  ASSERT_NE(back, nullptr);
+  rm_fpat_info(back, back->owner);
+  rm_fpat_info(info, 0);
+  for (size_t cut = 1; cut <= 4; ++cut) {
+    TempFile f(bytes.substr(0, bytes.size() - cut));
+    FILE *in = std::fopen(f.path.c_str(), "rb");
+    EXPECT_EQ(read_fpat_info(in), nullptr) << cut;
+    std::fclose(in);
+  }
+}
+
 // A set with every field a version can hold.
 fpat *full_set() {
   d_strings *words = init_d_strings(2);
