@@ -193,3 +193,7 @@ uint32_t isin_mul_l4(const char *string, MUL_L4 *mul, char sep1, char sep2, uint
 void apply_trans_file_mul_l4(FILE *out, FILE *in, MUL_L4 *mul, uint32_t band, char separator,
                              int32_t echo);
 int32_t check_min_mul_l4(uint32_t *later, uint32_t *earlier, MUL_L4 *mul);
+// The sequentialisation on the input band (sequ_fso) as a new MUL_L4, or
+// null: when it fails, or when the result is of another layout ("The
+// sequentialised object is not a MUL_L4 (layout %u).\n", level 0).
+MUL_L4 *sequ_mul_l4(MUL_L4 *mul, uint32_t band);

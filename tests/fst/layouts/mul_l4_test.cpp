@@ -12,6 +12,7 @@
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "fst/alp_ascii.h"
 #include "fst/alp_int.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
@@ -568,4 +569,35 @@ TEST(MulL4Tool, ConvertCopiesAnyAutomatonIntoTheLayout) {
   rm_fsobject(fso);
   rm_fsobject(words);
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+TEST(MulL4View, SequentialisationAnswersAMulL4OrReportsAnotherLayout) {
+  MUL_L4 *mul = init_mul_l4(4, 2);
+  set_alph_mul_l4(mul, 0, get_alp_ascii_alph_o(0));
+  set_alph_mul_l4(mul, 1, get_alp_ascii_alph_o(0));
+  for (int k = 0; k < 3; ++k) add_state_mul_l4(mul);
+  add(mul, 0, 'a', 'x', 1);
+  add(mul, 0, 'a', 'y', 2);
+  mul->state[1].type = mul->state[2].type = 5;
+  MUL_L4 *seq = sequ_mul_l4(mul, 0);
+  ASSERT_NE(seq, nullptr);
+  EXPECT_EQ(seq->ref_count, 0);
+  EXPECT_EQ(seq->nb_states, 2u);
+  EXPECT_EQ(nb_rho_mul_l4(seq, 1, 1), 2u);
+  EXPECT_EQ(seq->prop->p[1], 2);
+  rm_mul_l4(seq, 0);
+  rm_mul_l4(mul, 0);
+
+  // A number band stays a number band: the result is a two-band transducer
+  // of another layout, reported and not answered.
+  MUL_L4 *numbers = init_mul_l4(4, 2);
+  set_alph_mul_l4(numbers, 0, get_alp_ascii_alph_o(0));
+  set_alph_mul_l4(numbers, 1, alp_int_to_alph_o(init_alp_int(1)));
+  for (int k = 0; k < 2; ++k) add_state_mul_l4(numbers);
+  add(numbers, 0, 'a', 3, 1);
+  numbers->state[1].type = 5;
+  RecordingHooks hooks;
+  EXPECT_EQ(sequ_mul_l4(numbers, 0), nullptr);
+  EXPECT_TRUE(hooks.saw("The sequentialised object is not a MUL_L4 (layout 154).\n"));
+  rm_mul_l4(numbers, 0);
 }
