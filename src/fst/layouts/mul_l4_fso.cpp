@@ -224,9 +224,11 @@ void destroy(FSOBJECT *fso) {
   free_mul_l4(mul_of(fso));
   free_record(fso);
 }
+// Below two holdings the record goes whatever the tag, and gives back the
+// object's reference with the object's own tag.
 int32_t rm_o(FSOBJECT *fso, int32_t tag) {
   if (fso->ref_count < 2) {
-    rm_mul_l4(mul_of(fso), tag);
+    rm_mul_l4(mul_of(fso), mul_of(fso)->owner_tag);
     free_record(fso);
   } else if (tag == fso->owner_tag) {
     --fso->ref_count;
