@@ -100,7 +100,8 @@ int usage() {
       "       | convert --layout NAME IN OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
-      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
+      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n"
+      "       | expand IN OUT\n",
       stderr);
   return 1;
 }

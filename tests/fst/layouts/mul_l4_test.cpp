@@ -601,3 +601,40 @@ TEST(MulL4View, SequentialisationAnswersAMulL4OrReportsAnotherLayout) {
   EXPECT_TRUE(hooks.saw("The sequentialised object is not a MUL_L4 (layout 154).\n"));
   rm_mul_l4(numbers, 0);
 }
+
+// fsttool expand: a one-band object's reachable part, renumbered in the
+// order its walk meets the states, as an AT_L44; more bands are refused.
+TEST(MulL4Tool, ExpandWalksTheReachableStatesIntoAnAtL44) {
+  char d[] = "/tmp/fsttool_expand_XXXXXX";
+  ASSERT_NE(mkdtemp(d), nullptr);
+  const std::string dir = d;
+  FSOBJECT *fso = init_shape_mul_l4(10, 1, nullptr);
+  fso->setAlph(fso, 0, get_alp_ascii_alph_o(0));
+  for (int k = 0; k < 5; ++k) fso->addState(fso);
+  const uint32_t a = 'a', b = 'b', c = 'c';
+  fso->addTrans(fso, 0, &b, 3);
+  fso->addTrans(fso, 0, &a, 4);
+  fso->addTrans(fso, 3, &c, 0);
+  fso->addTrans(fso, 2, &a, 1);  // unreachable
+  fso->setStateType(fso, 4, 7);
+  fso->setStateType(fso, 3, 5);
+  ASSERT_EQ(save_fso((dir + "/m.fso").c_str(), fso), 1);
+  const std::string tool = std::string(QUV_BUILD_ROOT) + "/bin/fsttool expand ";
+  ASSERT_EQ(system((tool + dir + "/m.fso " + dir + "/e.fso 2>/dev/null").c_str()), 0);
+  FSOBJECT *out = load_fsobject((dir + "/e.fso").c_str());
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->type, FSO_TYPE_AT_L44);
+  EXPECT_EQ(out->nb_states, 3u);
+  EXPECT_EQ(out->nb_transitions, 3u);
+  EXPECT_EQ(isin_asword_det_fso(out, "a"), 7u);
+  EXPECT_EQ(isin_asword_det_fso(out, "bcb"), 5u);
+  EXPECT_EQ(out->stateType(out, 1), 7);  // a sorts before b: state 4 is met first
+  rm_fsobject(out);
+  rm_fsobject(fso);
+
+  FSOBJECT *two = mul_l4_to_fsobject(two_band(1));
+  ASSERT_EQ(save_fso((dir + "/two.fso").c_str(), two), 1);
+  EXPECT_NE(system((tool + dir + "/two.fso " + dir + "/x.fso 2>/dev/null").c_str()), 0);
+  rm_fsobject(two);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
