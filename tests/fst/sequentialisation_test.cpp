@@ -18,6 +18,8 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/mul_l4.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_l143_fso.h"
 #include "fst/props.h"
 #include "fst/sequ_fso.h"
 #include "fst/support/dir_samples.h"
@@ -116,6 +118,24 @@ TEST(Sequentialisation, TwoOutputsOfOneInputBecomeTwoFinalOutputs) {
   EXPECT_EQ(p->subsequential[0], PROP_TRUE);
   EXPECT_EQ(p->det, PROP_TRUE);
   EXPECT_EQ(p->minimal, PROP_FALSE);
+  rm_fsobject(r);
+  rm_fsobject(s);
+}
+
+TEST(Sequentialisation, AByteTransducerBecomesAMultiBandObject) {
+  TR_L143 *tr = init_tr_l143(4);
+  for (int k = 0; k < 4; ++k) add_state_tr_l143(tr);
+  add_tr_trl143_ordered(tr, 0, 'a', 'x', 1);
+  add_tr_trl143_ordered(tr, 1, 'b', 'y', 2);
+  add_tr_trl143_ordered(tr, 0, 'a', 'x', 3);
+  add_tr_trl143_ordered(tr, 3, 'b', 'z', 2);
+  tr->state[2].type = 5;
+  FSOBJECT *s = tr_l143_to_fsobject(tr);
+  FSOBJECT *r = sequ_fso(s, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->type, FSO_TYPE_MUL_L4);
+  EXPECT_EQ(outputs_of(r, "ab"), (std::set<std::string>{"xy", "xz"}));
+  EXPECT_EQ(r->props(r)->p[1], 2);
   rm_fsobject(r);
   rm_fsobject(s);
 }

@@ -34,8 +34,8 @@ struct FSOBJECT;  // fst/fsobject.h
 constexpr int32_t MUL_L4_FILE_TYPE = 17765;
 // The first block of an object's region.
 constexpr uint32_t MUL_L4_REGION_BYTES = 10000;
-// A file's capacity is believed up to this many states (or the file's own
-// state count when larger); bands up to this many.
+// A file's capacity is believed up to this many states divided by its band
+// count (or the file's own state count when larger); bands up to this many.
 constexpr uint32_t MUL_L4_READ_CAPACITY_LIMIT = 1u << 22;
 constexpr uint32_t MUL_L4_MAX_BANDS = 1024;
 
