@@ -26,10 +26,11 @@ bool fits(FSOBJECT *fso, uint32_t n, ALPH_O *const *alphabets) {
   return true;
 }
 
-// The first entry below `count` holding `x` with its flag at 1.
+// The first entry below `count` holding `x` with its flag at 1. Entries
+// below the count always exist, so the scans read the cells directly.
 uint32_t find_in_use(const dp_tab *table, const d_string *flags, uint32_t count, const void *x) {
   for (uint32_t i = 0; i < count; ++i)
-    if (get_at_dp_tab(table, i) == x && get_at_d_string(flags, i) == 1) return i;
+    if (table->cells[i] == x && flags->buffer[i] == 1) return i;
   return count;
 }
 
@@ -53,10 +54,10 @@ fso_engine *init_fso_engine(...) {
 
 FSOBJECT *get_fso_fso_engine(fso_engine *pool, uint32_t n, ALPH_O *const *alphabets) {
   for (uint32_t i = 0; i < pool->nb_objects; ++i) {
-    if (get_at_d_string(pool->object_flags, i) != 0) continue;
-    auto *fso = static_cast<FSOBJECT *>(get_at_dp_tab(pool->objects, i));
+    if (pool->object_flags->buffer[i] != 0) continue;
+    auto *fso = static_cast<FSOBJECT *>(pool->objects->cells[i]);
     if (!fits(fso, n, alphabets)) continue;
-    set_at_d_string(pool->object_flags, i, 1);
+    pool->object_flags->buffer[i] = 1;
     return fso;
   }
   FSOBJECT *fso = init_fso_from_model(n, alphabets, 1);
@@ -78,15 +79,15 @@ uint32_t release_fso_fso_engine(fso_engine *pool, FSOBJECT *fso) {
   uint32_t i = find_in_use(pool->objects, pool->object_flags, pool->nb_objects, fso);
   if (i == pool->nb_objects) return i;  // not ours to empty
   if (fso->clear != nullptr) fso->clear(fso);
-  set_at_d_string(pool->object_flags, i, 0);
+  pool->object_flags->buffer[i] = 0;
   return i;
 }
 
 void *get_transX_fso_engine(fso_engine *pool, FSOBJECT *fso) {
   for (uint32_t i = 0; i < pool->nb_cursors; ++i) {
-    if (get_at_d_string(pool->cursor_flags, i) != 0 || get_at_dp_tab(pool->cursor_owners, i) != fso)
+    if (pool->cursor_flags->buffer[i] != 0 || pool->cursor_owners->cells[i] != fso)
       continue;
-    set_at_d_string(pool->cursor_flags, i, 1);
+    pool->cursor_flags->buffer[i] = 1;
     return get_at_dp_tab(pool->cursors, i);
   }
   void *cursor = fso->getTransX(fso);
@@ -104,7 +105,7 @@ void *get_transX_fso_engine(fso_engine *pool, FSOBJECT *fso) {
 
 uint32_t release_transX_fso_engine(fso_engine *pool, const void *cursor) {
   uint32_t i = find_in_use(pool->cursors, pool->cursor_flags, pool->nb_cursors, cursor);
-  if (i < pool->nb_cursors) set_at_d_string(pool->cursor_flags, i, 0);
+  if (i < pool->nb_cursors) pool->cursor_flags->buffer[i] = 0;
   return i;
 }
 

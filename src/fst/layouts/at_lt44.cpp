@@ -298,9 +298,9 @@ void rm_at_lt44_engine(at_lt44_engine *pool, int32_t tag) {
 
 AT_LT44 *get_at_lt44_at_lt44_engine(at_lt44_engine *pool, ALPH_O *alph) {
   for (uint32_t i = 0; i < pool->nb_objects; ++i) {
-    auto *aut = static_cast<AT_LT44 *>(get_at_dp_tab(pool->objects, i));
-    if (get_at_d_string(pool->in_use, i) != 0 || aut->alph != alph) continue;
-    set_at_d_string(pool->in_use, i, 1);
+    auto *aut = static_cast<AT_LT44 *>(pool->objects->cells[i]);
+    if (pool->in_use->buffer[i] != 0 || aut->alph != alph) continue;
+    pool->in_use->buffer[i] = 1;
     return aut;
   }
   AT_LT44 *aut = init_at_lt44(100, 100);
@@ -320,8 +320,8 @@ AT_LT44 *get_at_lt44_at_lt44_engine(at_lt44_engine *pool, ALPH_O *alph) {
 
 uint32_t release_at_lt44_at_lt44_engine(at_lt44_engine *pool, const AT_LT44 *aut) {
   for (uint32_t i = 0; i < pool->nb_objects; ++i)
-    if (get_at_dp_tab(pool->objects, i) == aut && get_at_d_string(pool->in_use, i) == 1) {
-      set_at_d_string(pool->in_use, i, 0);
+    if (pool->objects->cells[i] == aut && pool->in_use->buffer[i] == 1) {
+      pool->in_use->buffer[i] = 0;
       return i;
     }
   return pool->nb_objects;
