@@ -115,54 +115,48 @@ void BM_Lookup_AtLt44_Slots(benchmark::State &state) {
   rm_fsobject(fso);
 }
 
-void BM_Lookup_AtLt14_Tables(benchmark::State &state) {
-  if (!needs_words(state)) return;
-  AT_LT14 *aut = fsobject_to_at_lt14(minimal());
+// Every word walked through a layout's own tables: `step` answers the
+// arrival on a byte or 100000000, `final` whether a state is final.
+template <class Step, class Final>
+void table_lookups(benchmark::State &state, Step step, Final final) {
   uint64_t found = 0;
   for (auto _ : state) {
     found = 0;
     for (const std::string &w : word_list()) {
       uint32_t s = 0;
-      bool ok = true;
-      for (unsigned char c : w) {
-        uint32_t i = aut->start[s], end = aut->start[s + 1];
-        while (i < end && aut->labels[i] != c) ++i;
-        if (i == end) {
-          ok = false;
-          break;
-        }
-        s = aut->arrivals[i];
-      }
-      if (ok && aut->word_types[s] != 0) ++found;
+      for (unsigned char c : w)
+        if ((s = step(s, c)) == FSO_ABSENT) break;
+      if (s != FSO_ABSENT && final(s)) ++found;
     }
     benchmark::DoNotOptimize(found);
   }
   state.counters["words_found"] = static_cast<double>(found);
+}
+
+void BM_Lookup_AtLt14_Tables(benchmark::State &state) {
+  if (!needs_words(state)) return;
+  AT_LT14 *aut = fsobject_to_at_lt14(minimal());
+  table_lookups(
+      state,
+      [aut](uint32_t s, unsigned char c) {
+        for (uint32_t i = aut->start[s], end = aut->start[s + 1]; i < end; ++i)
+          if (aut->labels[i] == c) return aut->arrivals[i];
+        return FSO_ABSENT;
+      },
+      [aut](uint32_t s) { return aut->word_types[s] != 0; });
   rm_at_lt14(aut, 0);
 }
 
 void BM_Lookup_AtLt44_Tables(benchmark::State &state) {
   if (!needs_words(state)) return;
   AT_LT44 *aut = fsobject_to_at_lt44(minimal());
-  uint64_t found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (const std::string &w : word_list()) {
-      uint32_t s = 0;
-      bool ok = true;
-      for (unsigned char c : w) {
+  table_lookups(
+      state,
+      [aut](uint32_t s, unsigned char c) {
         uint32_t at = first_trans_let_at_lt44(aut, s, c);
-        if (at == FSO_ABSENT) {
-          ok = false;
-          break;
-        }
-        s = static_cast<uint32_t>(aut->trans[at + 1]);
-      }
-      if (ok && aut->type[s] != 0) ++found;
-    }
-    benchmark::DoNotOptimize(found);
-  }
-  state.counters["words_found"] = static_cast<double>(found);
+        return at == FSO_ABSENT ? FSO_ABSENT : static_cast<uint32_t>(aut->trans[at + 1]);
+      },
+      [aut](uint32_t s) { return aut->type[s] != 0; });
   rm_at_lt44(aut, 0);
 }
 

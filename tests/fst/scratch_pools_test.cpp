@@ -70,12 +70,16 @@ TEST_F(ScratchPools, AnotherIntRecordMatchesADistinctStringRecordDoesNot) {
 
 TEST_F(ScratchPools, BandCountMustMatch) {
   ALPH_O *alphs[2] = {get_alp_ascii_alph_o('0'), get_alp_ascii_alph_o('0')};
+  for (ALPH_O *x : alphs) add_count_alph_o(x);  // the test's own holdings
   FSOBJECT *one = get_fso_fso_engine(pool_, 1, alphs);
   release_fso_fso_engine(pool_, one);
   FSOBJECT *two = get_fso_fso_engine(pool_, 2, alphs);
   ASSERT_NE(two, nullptr);
   EXPECT_NE(two, one);
   EXPECT_EQ(two->spaceDim(two), 2u);
+  rm_fso_engine(pool_, 0);
+  pool_ = nullptr;
+  for (ALPH_O *x : alphs) rm_alph_o(x, 0);
 }
 
 // A give-back of an object the pool never handed out must not empty it.
