@@ -10,6 +10,7 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_lt14.h"
+#include "fst/support/image_files.h"
 #include "fst/support/layout_kinds.h"
 #include "fst/support/test_util.h"
 #include "support/recording_hook.h"
@@ -167,10 +168,7 @@ TEST(AtLt14, BadBodiesAreRefusedWithTheReadersMessage) {
 
 TEST(AtLt14, ARelocatedImageRefusesChanges) {
   FSOBJECT *fso = at_lt14_to_fsobject(convert("0a1 1b2", {{2, 5}}));
-  uint64_t n = fso->memFSO(fso);
-  std::vector<uint64_t> buffer(n / 8 + 1);
-  ASSERT_EQ(fso->serializeFSO(fso, buffer.data()), n);
-  FSOBJECT *image = offset_pointers_fsobject(buffer.data(), 0, 1);
+  FSOBJECT *image = fst_test::mapped_image(fso);  // read-only pages: a write would fault
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->type, FSO_TYPE_AT_LT14);
   RecordingHooks hooks;

@@ -16,6 +16,7 @@
 #include "fst/labels.h"
 #include "fst/layouts/at_lt44.h"
 #include "fst/props.h"
+#include "fst/support/image_files.h"
 #include "fst/support/layout_kinds.h"
 #include "fst/support/string_alph.h"
 #include "fst/support/test_util.h"
@@ -257,10 +258,7 @@ TEST(AtLt44, AddTransAppendsToTheLastStateAndMakesTreeFlagsUnknown) {
 // A mapped image lies in read-only pages: nothing may be written there.
 TEST(AtLt44, ARelocatedImageRefusesChanges) {
   FSOBJECT *fso = at_lt44_to_fsobject(chain({'a', 'b'}));
-  uint64_t n = fso->memFSO(fso);
-  std::vector<uint64_t> buffer(n / 8 + 1);
-  ASSERT_EQ(fso->serializeFSO(fso, buffer.data()), n);
-  FSOBJECT *image = offset_pointers_fsobject(buffer.data(), 0, 1);
+  FSOBJECT *image = fst_test::mapped_image(fso);  // read-only pages: a write would fault
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(fst_test::triples_of(image), "0a1 1b2");
   RecordingHooks hooks;
@@ -298,4 +296,30 @@ TEST(AtLt44Pool, TakesKeyedByAlphabetAndGivenBackForReuse) {
   EXPECT_EQ(alph->ref_count, 1);
   rm_alph_o(alph, 0);
   rm_alph_o(other, 0);
+}
+
+TEST(AtLt44, ImagesWhoseTablesDisagreeAreRefused) {
+  FSOBJECT *fso = at_lt44_to_fsobject(chain({'a', 'b'}));
+  uint64_t n = 0;
+  std::vector<uint64_t> image = fst_test::image_of(fso, &n);
+  rm_fsobject(fso);
+  // After the record image (544 bytes), the layout's: the transition
+  // table's position at its byte 40, the end index at 56.
+  auto *bytes = reinterpret_cast<unsigned char *>(image.data());
+  struct damage {
+    const char *what;
+    size_t at;
+    uint64_t add;
+  };
+  for (const damage &d : {damage{"table moved by a word", 544 + 40, 4},
+                          damage{"table moved off the image", 544 + 40, 1 << 20},
+                          damage{"end index off", 544 + 56, 2}}) {
+    std::vector<uint64_t> bad = image;
+    auto *b = reinterpret_cast<unsigned char *>(bad.data());
+    uint64_t v = fso_image_get64(bytes + d.at);
+    fso_image_put64(b + d.at, v + d.add);
+    RecordingHooks hooks;
+    EXPECT_EQ(fst_test::mapped_bytes(bad.data(), n), nullptr) << d.what;
+    EXPECT_TRUE(hooks.saw("mmap() load error\n")) << d.what;
+  }
 }
