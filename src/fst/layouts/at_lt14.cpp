@@ -188,6 +188,10 @@ AT_LT14 *read_at_lt14(FILE *stream) {
     pup_exeption(KX_LEVEL_ERROR, "Incorrect object type\n");
     return nullptr;
   }
+  return read_body_at_lt14(stream);
+}
+
+AT_LT14 *read_body_at_lt14(FILE *stream) {
   props *prop = read_props(stream);
   uint32_t n = 0, t = 0, has_bytes = 0;
   if (prop == nullptr || prop->dim != 1 || !fst_get_u32(stream, &n) || !fst_get_u32(stream, &t) ||

@@ -60,6 +60,8 @@ int32_t write_at_lt14(FILE *stream, const AT_LT14 *aut);
 // ends early, holds both or neither type table, or whose start table or
 // arrivals disagree with its counts: "Bad AT_LT14 in file." (level 0), null.
 AT_LT14 *read_at_lt14(FILE *stream);
+// The same from just after the header.
+AT_LT14 *read_body_at_lt14(FILE *stream);
 // 1 when start[0] is 0, the starts never decrease, start[n] is the number
 // of transitions and every arrival is a state.
 bool at_lt14_tables_sound(const uint32_t *start, const uint32_t *arrivals, uint32_t nb_states,
@@ -86,4 +88,7 @@ AT_LT14 *offset_pointers_at_lt14(const void *image, uint64_t delta, int sign);
 // one refuses with an error.
 FSOBJECT *at_lt14_to_fsobject(AT_LT14 *aut);
 FSOBJECT *init_fso_at_lt14();
+// The object of a file of type 9997 whose header has been read (a file
+// written by write_at_lt14 loads through load_fsobject); null when refused.
+FSOBJECT *load_bare_at_lt14(FILE *stream);
 FSOBJECT *offset_pointersFSO_at_lt14(const void *image, uint64_t delta, int sign, plmr *region);

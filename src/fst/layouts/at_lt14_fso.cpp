@@ -148,6 +148,13 @@ FSOBJECT *init_fso_at_lt14() {
 
 FSOBJECT *at_lt14_to_fsobject(AT_LT14 *aut) { return fso_slots::wrap(aut, init_fso_at_lt14); }
 
+FSOBJECT *load_bare_at_lt14(FILE *stream) {
+  AT_LT14 *aut = read_body_at_lt14(stream);
+  FSOBJECT *fso = at_lt14_to_fsobject(aut);
+  if (fso == nullptr) rm_at_lt14(aut, 0);
+  return fso;
+}
+
 FSOBJECT *offset_pointersFSO_at_lt14(const void *image, uint64_t delta, int sign, plmr *region) {
   return lt_slots::relocate<AT_LT14, 72, offset_pointers_at_lt14_with_plmr, init_fso_at_lt14,
                             rm_at_lt14>(image, delta, sign, region);

@@ -92,6 +92,8 @@ int32_t write_at_lt44(FILE *stream, AT_LT44 *aut);
 // runs, arrivals or counts disagree with its tables: "Bad AT_LT44 in file."
 // (level 0) and null.
 AT_LT44 *read_at_lt44(FILE *stream);
+// The same from just after the header.
+AT_LT44 *read_body_at_lt44(FILE *stream);
 // 1 when the tables hold nb_states runs in order, each closed by 100000001,
 // the last closing word at the end index, every arrival a state and
 // nb_trans pairs in all.
@@ -134,6 +136,9 @@ AT_LT44 *offset_pointers_at_lt44(const void *image, uint64_t delta, int sign);
 // the like refuse there with an error.
 FSOBJECT *at_lt44_to_fsobject(AT_LT44 *aut);
 FSOBJECT *init_fso_at_lt44();
+// The object of a file of type 9995 whose header has been read (a file
+// written by write_at_lt44 loads through load_fsobject); null when refused.
+FSOBJECT *load_bare_at_lt44(FILE *stream);
 FSOBJECT *offset_pointersFSO_at_lt44(const void *image, uint64_t delta, int sign, plmr *region);
 
 // ---------------------------------------------------------------------------

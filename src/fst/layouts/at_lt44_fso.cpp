@@ -178,6 +178,13 @@ FSOBJECT *init_fso_at_lt44() {
 
 FSOBJECT *at_lt44_to_fsobject(AT_LT44 *aut) { return fso_slots::wrap(aut, init_fso_at_lt44); }
 
+FSOBJECT *load_bare_at_lt44(FILE *stream) {
+  AT_LT44 *aut = read_body_at_lt44(stream);
+  FSOBJECT *fso = at_lt44_to_fsobject(aut);
+  if (fso == nullptr) rm_at_lt44(aut, 0);
+  return fso;
+}
+
 FSOBJECT *offset_pointersFSO_at_lt44(const void *image, uint64_t delta, int sign, plmr *region) {
   return lt_slots::relocate<AT_LT44, 64, offset_pointers_at_lt44_with_plmr, init_fso_at_lt44,
                             rm_at_lt44>(image, delta, sign, region);

@@ -67,6 +67,10 @@ AT_LT44 *read_at_lt44(FILE *stream) {
     kx_end_process("Incorrect object type\n");
     return nullptr;
   }
+  return read_body_at_lt44(stream);
+}
+
+AT_LT44 *read_body_at_lt44(FILE *stream) {
   ALPH_O *alph = read_alph_o(stream);
   if (alph == nullptr) return bad_file(nullptr, nullptr, nullptr);
   props *prop = read_props(stream);

@@ -188,3 +188,14 @@ TEST(AtLt14, ARelocatedImageRefusesChanges) {
   fso->freeTransX(fso, c);
   rm_fsobject(fso);
 }
+
+TEST(AtLt14, AFileOfItsOwnLoadsThroughTheGenericLoader) {
+  AT_LT14 *aut = convert("0a1 1b2", {{2, 5}});
+  FSOBJECT *fso = fst_test::loaded_from_file([aut](FILE *f) { write_at_lt14(f, aut); });
+  ASSERT_NE(fso, nullptr);
+  EXPECT_EQ(fso->type, FSO_TYPE_AT_LT14);
+  EXPECT_EQ(fst_test::triples_of(fso), "0a1 1b2");
+  EXPECT_EQ(fso->stateType(fso, 2), 5);
+  rm_fsobject(fso);
+  rm_at_lt14(aut, 0);
+}

@@ -323,3 +323,14 @@ TEST(AtLt44, ImagesWhoseTablesDisagreeAreRefused) {
     EXPECT_TRUE(hooks.saw("mmap() load error\n")) << d.what;
   }
 }
+
+TEST(AtLt44, AFileOfItsOwnLoadsThroughTheGenericLoader) {
+  AT_LT44 *aut = chain({'a', 'b'});
+  FSOBJECT *fso = fst_test::loaded_from_file([aut](FILE *f) { write_at_lt44(f, aut); });
+  ASSERT_NE(fso, nullptr);
+  EXPECT_EQ(fso->type, FSO_TYPE_AT_LT44);
+  EXPECT_EQ(fso->nb_states, 3u);
+  EXPECT_EQ(fst_test::triples_of(fso), "0a1 1b2");
+  rm_fsobject(fso);
+  rm_at_lt44(aut, 0);
+}

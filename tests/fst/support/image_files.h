@@ -1,5 +1,6 @@
-// Memory images of objects mapped from files, as resources are: the pages
-// are read-only, so a write into them faults.
+// Objects from temporary files: memory images mapped as resources are (the
+// pages are read-only, so a write into them faults), and layout files
+// loaded through the generic loader.
 #pragma once
 
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "fst/fso_image.h"
+#include "fst/fso_io.h"
 #include "fst/fsobject.h"
 
 namespace fst_test {
@@ -38,6 +41,23 @@ inline FSOBJECT *mapped_image(FSOBJECT *fso) {
   uint64_t size = 0;
   std::vector<uint64_t> buffer = image_of(fso, &size);
   return buffer.empty() ? nullptr : mapped_bytes(buffer.data(), size);
+}
+
+// What load_fsobject makes of a temporary file filled by the writer
+// (removed again).
+template <class Write>
+FSOBJECT *loaded_from_file(Write write) {
+  char path[] = "/tmp/fso_file_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return nullptr;
+  close(fd);
+  FILE *f = fopen(path, "wb");
+  if (f == nullptr) return nullptr;
+  write(f);
+  p_fclose(f);
+  FSOBJECT *fso = load_fsobject(path);
+  unlink(path);
+  return fso;
 }
 
 }  // namespace fst_test
