@@ -41,6 +41,8 @@
 //     incmin LIST OUT   the minimal AT_L44 of a sorted "WORD,VALUE" list
 //     dicnc [--block N] LIST OUT  the AT_L44 dictionary of a word list, built
 //                       in blocks of N lines (tools/fsttool_at_l44.cpp)
+//     dyn union|inter A B OUT  the lazy union or intersection (band 0 against
+//                       band 0) saved as a lazy object (tools/fsttool_dyn_ops.cpp)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -53,6 +55,7 @@
 #include "fsttool_at_l44.h"
 #include "fsttool_convert.h"
 #include "fsttool_dicnum.h"
+#include "fsttool_dyn_ops.h"
 
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
@@ -100,7 +103,8 @@ int usage() {
       "       | convert --layout NAME IN OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
-      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
+      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n"
+      "       | dyn union|inter A B OUT\n",
       stderr);
   return 1;
 }
@@ -385,6 +389,8 @@ int main(int argc, char **argv) {
   if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
   if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
+  if (op == "dyn" && argc == 6)
+    if (int done = fsttool_dyn_ops(argv[2], argv[3], argv[4], argv[5]); done >= 0) return done;
   if (op == "dicnum") return fsttool_dicnum(argc - 2, argv + 2);
   if (op == "strdic" || op == "strdic-lookup") return fsttool_strdic(op, argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {
