@@ -335,6 +335,7 @@ void reset_dyn_union_fso(DYN_UNION *r) {
   if (!dyn_pairs::reset_drops(r->reset_type, r->bound, r->fso3->nb_states)) return;
   drop_cache(r);
   copy_operand1_epsilons(r);
+  set_cache_props(r);  // a cleared cache may have forgotten them
 }
 
 void clear_dyn_union_fso(DYN_UNION *r) {

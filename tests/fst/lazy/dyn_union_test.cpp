@@ -18,6 +18,7 @@
 #include "fst/props.h"
 #include "fst/support/layout_kinds.h"
 #include "fst/support/ref_layout.h"
+#include "fst/support/string_alph.h"
 #include "fst/support/test_util.h"
 #include "lazy_walk.h"
 #include "support/recording_hook.h"
@@ -91,6 +92,33 @@ TEST_F(DynUnion, WideLabelsMeetTheirEqualsUnderNumericOrder) {
   FSOBJECT *u = dyn_union_fso(a, b, 0);
   EXPECT_EQ(transitions_of(u), (std::vector<std::string>{"0:1->1", "0:256->2"}));
   rm_fsobject(u);
+}
+
+// A one-band object over a STRING alphabet from (from, label, to) rows,
+// its states final.
+FSOBJECT *string_fso(ALPH_O *alph, std::initializer_list<std::array<uint32_t, 3>> trans) {
+  FSOBJECT *fso = fst_test::new_ref_fso(1, {alph});
+  for (const auto &t : trans) {
+    while (fso->nb_states <= std::max(t[0], t[2])) fso->addState(fso);
+    fso->addTrans(fso, t[0], &t[1], t[2]);
+    fso->setStateType(fso, t[2], 5);
+  }
+  return fso;
+}
+
+// Operand 2's labels reach the union as operand 1's numbers of the same
+// texts: carried over one by one, or by unifying operand 2 first.
+TEST_F(DynUnion, DifferentDictionariesAreBridgedByText) {
+  for (int32_t unify : {0, 1}) {
+    ALPH_O *mine = test_string_alph_of({"x", "y"}), *theirs = test_string_alph_of({"y", "z"});
+    FSOBJECT *a = string_fso(mine, {{0, 1, 1}});
+    FSOBJECT *b = string_fso(theirs, {{0, 1, 1}, {0, 2, 2}});
+    FSOBJECT *u = dyn_union_fso(a, b, unify);
+    EXPECT_EQ(record(u)->same_alph, unify) << unify;
+    EXPECT_EQ(transitions_of(u), (std::vector<std::string>{"0:1->1", "0:2->2", "0:3->3"})) << unify;
+    EXPECT_EQ(mine->inString(mine, "z", nullptr), 3u) << unify;
+    rm_fsobject(u);
+  }
 }
 
 TEST_F(DynUnion, UnorderedOperandStillAcceptsTheUnion) {
