@@ -19,6 +19,8 @@
 //     equiv A B         1 when both accept the same words, else 0
 //     lookup IN         for each line of the standard input, the membership
 //                       answer (the final type, or 100000000)
+//     dyn union|inter A B OUT  the lazy union or intersection (band 0 against
+//                       band 0) saved as a lazy object (tools/fsttool_dyn_ops.cpp)
 //     dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT
 //                       the numbered dictionary of a word list (block builder)
 //     convert --layout NAME IN OUT   compiled into a read-only layout
@@ -41,8 +43,6 @@
 //     incmin LIST OUT   the minimal AT_L44 of a sorted "WORD,VALUE" list
 //     dicnc [--block N] LIST OUT  the AT_L44 dictionary of a word list, built
 //                       in blocks of N lines (tools/fsttool_at_l44.cpp)
-//     dyn union|inter A B OUT  the lazy union or intersection (band 0 against
-//                       band 0) saved as a lazy object (tools/fsttool_dyn_ops.cpp)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -55,7 +55,6 @@
 #include "fsttool_at_l44.h"
 #include "fsttool_convert.h"
 #include "fsttool_dicnum.h"
-#include "fsttool_dyn_ops.h"
 
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
@@ -89,6 +88,7 @@
 #include <vector>
 
 #include "fsttool_strdic.h"
+#include "fsttool_dyn_ops.h"
 
 namespace {
 
@@ -101,10 +101,10 @@ int usage() {
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
+      "       | dyn union|inter A B OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
-      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n"
-      "       | dyn union|inter A B OUT\n",
+      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
       stderr);
   return 1;
 }

@@ -2,6 +2,8 @@
 #include "fst/fso_layouts.h"
 
 #include "fst/fsobject.h"
+#include "fst/lazy/dyn_inter.h"
+#include "fst/lazy/dyn_union.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l44_fso.h"
@@ -13,8 +15,6 @@
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/mul_dir_4.h"
-#include "fst/lazy/dyn_inter.h"
-#include "fst/lazy/dyn_union.h"
 
 namespace {
 uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
@@ -47,13 +47,13 @@ const fso_layout_row fso_layout_table[] = {
      nullptr, 0},
     {FSO_TYPE_AT_TAB_L13, "AT_TAB_L13", init_fso_at_tab_l13, load_bare_at_tab_l13, FSO_SHAPE_NONE,
      nullptr, nullptr, nullptr, 0},
-    {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
-     offset_pointersFSO_mul_dir_4, 0},
-    // Lazy objects: read by their type code, never made by shape; the record
-    // begins with its reference count.
+    // The lazy union and intersection: read by their type codes, never made
+    // by shape; the record begins with its reference count.
     {FSO_TYPE_DYN_UNION, "DYN_UNION", init_fso_dyn_union_fso, nullptr, FSO_SHAPE_NONE, nullptr,
      nullptr, nullptr, 0},
     {FSO_TYPE_DYN_INTER, "DYN_INTER", init_fso_dyn_inter_fso, nullptr, FSO_SHAPE_NONE, nullptr,
      nullptr, nullptr, 0},
+    {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     offset_pointersFSO_mul_dir_4, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];
