@@ -266,8 +266,9 @@ void expand(DYN_INTER *r, uint32_t u) {
     r->cache->types[u] = 5;
     return;
   }
-  // A trash pair whose operand has no trash state stands for nothing.
-  if (s1 >= FSO_ABSENT || s2 >= FSO_ABSENT) return;
+  // A trash pair whose operand has no trash state, or a state an operand
+  // lacks, stands for nothing.
+  if (!dyn_pairs::has_state(r->fso1, s1) || !dyn_pairs::has_state(r->fso2, s2)) return;
   if (both_final(r, s1, s2)) {
     if (r->final_output)
       add_final_output(r, u, s1, s2);
@@ -394,7 +395,7 @@ void add_target(DYN_INTER *r, uint32_t from, uint32_t x, uint32_t y, bool trash_
     id = in_add_slp(r->pairs, x, y);
     if (id == FSO_ABSENT) return;  // the pair set could not grow (memory hook)
     if (id >= known)
-      new_state(r, !r->final_output && both_final(r, x, y) ? r->fso1->stateType(r->fso1, x) : 0);
+      new_state(r, !r->final_output && both_final(r, x, y) ? type_of(r->fso1, x) : 0);
   }
   add_trans(r, from, id);
 }
@@ -518,7 +519,7 @@ FSOBJECT *dyn_inter_match_1_fso_buff(FSOBJECT *fso3, FSOBJECT *fso1, FSOBJECT *f
 void create_first_state_dyn_inter_fso(DYN_INTER *r) {
   if (r->pairs->nb_pairs != 0 || r->fso1 == nullptr) return;
   in_add_slp(r->pairs, 0, 0);
-  new_state(r, both_final(r, 0, 0) ? r->fso1->stateType(r->fso1, 0) : 0);
+  new_state(r, both_final(r, 0, 0) ? type_of(r->fso1, 0) : 0);
   if ((r->trash1 != FSO_ABSENT || r->trash2 != FSO_ABSENT) && r->default_band != FSO_ABSENT) {
     in_add_slp(r->pairs, r->trash1, r->trash2);
     r->trash_pair = new_state(r, 0);

@@ -50,9 +50,18 @@ inline void clear_expanded(d_string *flags) {
   flags->length = 0;
 }
 
+// Whether the operand has the state: not an absent component, and below
+// its state count where its states are numbered 0 to n - 1 and the count is
+// known (a lazy operand's is not).
+inline bool has_state(FSOBJECT *fso, uint32_t state) {
+  if (fso == nullptr || state >= FSO_ABSENT) return false;
+  const bool numbered = fso->consecutiveStates == nullptr || fso->consecutiveStates(fso) != 0;
+  return !numbered || fso->nb_states == FSO_ABSENT || state < fso->nb_states;
+}
+
 // The operand's type of a state, 0 for an absent component.
 inline int32_t type_of(FSOBJECT *fso, uint32_t state) {
-  return state >= FSO_ABSENT || fso == nullptr ? 0 : fso->stateType(fso, state);
+  return has_state(fso, state) ? fso->stateType(fso, state) : 0;
 }
 
 // The band's epsilon or default label from an operand's props (100000000

@@ -130,8 +130,8 @@ void *first_trans_x(FSOBJECT *fso, void *cursor, uint32_t u) {
     get_pair_slp(&s, &t, u, r->pairs);
     FSOBJECT *f1 = r->fso1, *f2 = r->fso2;
     const uint32_t dim = r->dim;
-    void *c1 = s != FSO_END ? f1->firstTransX(f1, r->cursor1, s) : nullptr;
-    void *c2 = t != FSO_END ? f2->firstTransX(f2, r->cursor2, t) : nullptr;
+    void *c1 = dyn_pairs::has_state(f1, s) ? f1->firstTransX(f1, r->cursor1, s) : nullptr;
+    void *c2 = dyn_pairs::has_state(f2, t) ? f2->firstTransX(f2, r->cursor2, t) : nullptr;
     if (c1 != nullptr) f1->labelsX(f1, r->labels1, c1);
     if (c2 != nullptr) {
       f2->labelsX(f2, r->labels2_raw, c2);

@@ -118,6 +118,15 @@ TEST_F(DynInter, OperandTwoEpsilonsFollowedFromAStateWithoutOrdinaryLabels) {
   rm_fsobject(i);
 }
 
+// An operand without states (not even state 0) is asked nothing.
+TEST_F(DynInter, OperandWithoutStatesGivesNothing) {
+  FSOBJECT *i = dyn_inter_match_1(at_l13("0a1", {0, 1}), fst_test::new_ref_fso(1), 0, 0, 0,
+                                  kFirstBand);
+  EXPECT_TRUE(words_of(i).empty());
+  EXPECT_TRUE(transitions_of(i).empty());
+  rm_fsobject(i);
+}
+
 TEST_F(DynInter, ThreeResultBandsFromTwoOneBandOperands) {
   FSOBJECT *a = ref(1, {{0, 300, 1}}, {{1, 5}});
   FSOBJECT *b = ref(1, {{0, 300, 1}}, {{1, 6}});

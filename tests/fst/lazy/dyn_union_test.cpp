@@ -85,6 +85,13 @@ TEST_F(DynUnion, EmptyStartOfOperandOneGivesOperandTwosTransitions) {
   rm_fsobject(u);
 }
 
+// An operand without states (not even state 0) is asked nothing.
+TEST_F(DynUnion, OperandWithoutStatesAddsNothing) {
+  FSOBJECT *u = dyn_union_fso(fst_test::new_ref_fso(1), at_l13("0a1", {1}), 0);
+  EXPECT_EQ(words_of(u), (std::map<std::string, int32_t>{{"a", 5}}));
+  rm_fsobject(u);
+}
+
 // Labels above 255 meet their equals: vectors are compared as numbers.
 TEST_F(DynUnion, WideLabelsMeetTheirEqualsUnderNumericOrder) {
   FSOBJECT *a = int_fso({{0, 1, 1}, {0, 256, 2}}, {1, 2});
