@@ -17,7 +17,9 @@
 #include "fst/labels.h"
 #include "fst/lazy/dyn_inter_internal.h"
 #include "fst/lazy/dyn_inter_union.h"
+#include "fst/alph_o.h"
 #include "fst/props.h"
+#include "fst/union_fso.h"
 
 using dyn_pairs::expanded;
 using dyn_pairs::set_expanded;
@@ -138,8 +140,8 @@ void set_result_props(DYN_INTER *r) {
 
 // Everything taken from the operands and arguments (construction and
 // re-targeting); the arguments have been checked.
-void attach(DYN_INTER *r, FSOBJECT *fso1, FSOBJECT *fso2, uint32_t band1, uint32_t band2,
-            const int32_t *bands, int32_t reset_type, uint32_t bound) {
+void attach(DYN_INTER *r, FSOBJECT *fso1, FSOBJECT *fso2, int32_t unify, uint32_t band1,
+            uint32_t band2, const int32_t *bands, int32_t reset_type, uint32_t bound) {
   r->fso1 = fso1;
   r->fso2 = fso2;
   ++fso1->ref_count;
@@ -157,6 +159,19 @@ void attach(DYN_INTER *r, FSOBJECT *fso1, FSOBJECT *fso2, uint32_t band1, uint32
   for (uint32_t **buffer : {&r->labels1, &r->labels2, &r->labels3}) {
     kx_free(*buffer);
     *buffer = static_cast<uint32_t *>(kx_alloc0(sizeof(uint32_t) * width));
+  }
+  // The match bands' alphabets, before operand 2's labels are read: unifying
+  // may renumber them.
+  r->same_alph = 1;
+  r->match_alph1 = r->match_alph2 = nullptr;
+  ALPH_O *a1 = fso1->getAlph(fso1, band1);
+  if (a1 != fso2->getAlph(fso2, band2)) {
+    if (unify) unify_alph_o_for_fso(fso2, a1, band2);
+    if (!is_unified_with_alph_fso(fso2, a1, band2)) {
+      r->same_alph = 0;
+      r->match_alph1 = a1;
+      r->match_alph2 = fso2->getAlph(fso2, band2);
+    }
   }
   r->eps1 = copy_labels(r->eps1, r->dim1, dyn_pairs::props_epsilon, fso1);
   r->eps2 = copy_labels(r->eps2, r->dim2, dyn_pairs::props_epsilon, fso2);
@@ -231,9 +246,11 @@ void expand_plain(DYN_INTER *r, uint32_t u, uint32_t s1, uint32_t s2) {
       add_target(r, u, a1, s2, false);
       continue;
     }
+    const uint32_t m2 = label_to_2(r, m, false);
+    if (m2 == FSO_ABSENT) continue;  // a text operand 2 does not know
     if (f2->firstTransLetX != nullptr && f2->nextTransLetX != nullptr) {
-      for (void *p2 = f2->firstTransLetX(f2, c2, s2, m, r->band2); p2 != nullptr;
-           p2 = f2->nextTransLetX(f2, p2, m, r->band2)) {
+      for (void *p2 = f2->firstTransLetX(f2, c2, s2, m2, r->band2); p2 != nullptr;
+           p2 = f2->nextTransLetX(f2, p2, m2, r->band2)) {
         f2->labelsX(f2, r->labels2, p2);
         result_vector(r, r->labels1, r->labels2);
         add_target(r, u, a1, f2->arrStateX(f2, p2), false);
@@ -241,7 +258,7 @@ void expand_plain(DYN_INTER *r, uint32_t u, uint32_t s1, uint32_t s2) {
       continue;
     }
     for (void *p2 = f2->firstTransX(f2, c2, s2); p2 != nullptr; p2 = f2->nextTransX(f2, p2)) {
-      if (f2->labelX(f2, p2, r->band2) != m) continue;
+      if (f2->labelX(f2, p2, r->band2) != m2) continue;
       f2->labelsX(f2, r->labels2, p2);
       result_vector(r, r->labels1, r->labels2);
       add_target(r, u, a1, f2->arrStateX(f2, p2), false);
@@ -368,8 +385,7 @@ void free_parts(DYN_INTER *r) {
                   static_cast<void *>(r->labels2), static_cast<void *>(r->labels3),
                   static_cast<void *>(r->handles), static_cast<void *>(r->eps1),
                   static_cast<void *>(r->eps2), static_cast<void *>(r->def1),
-                  static_cast<void *>(r->def2), static_cast<void *>(r->alphs1),
-                  static_cast<void *>(r->alphs2)})
+                  static_cast<void *>(r->def2)})
     kx_free(p);
   kx_free(r);
 }
@@ -400,6 +416,27 @@ void add_target(DYN_INTER *r, uint32_t from, uint32_t x, uint32_t y, bool trash_
   add_trans(r, from, id);
 }
 
+namespace {
+uint32_t carried(ALPH_O *from, ALPH_O *to, d_string *text, uint32_t label, bool add) {
+  if (label >= FSO_ABSENT || from == nullptr || to == nullptr || from->getDString == nullptr)
+    return label;
+  from->getDString(from, text, label);
+  const char *t = text->buffer != nullptr ? text->buffer : "";
+  if (add) return to->inAddString != nullptr ? to->inAddString(to, t) : FSO_ABSENT;
+  return to->inString != nullptr ? to->inString(to, t, nullptr) : FSO_ABSENT;
+}
+}  // namespace
+
+uint32_t label_to_2(DYN_INTER *r, uint32_t label, bool add) {
+  if (r->same_alph) return label;
+  return carried(r->match_alph1, r->match_alph2, r->conv_text, label, add);
+}
+
+uint32_t label_to_1(DYN_INTER *r, uint32_t label, bool add) {
+  if (r->same_alph) return label;
+  return carried(r->match_alph2, r->match_alph1, r->conv_text, label, add);
+}
+
 bool has_label(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label, uint32_t band) {
   if (fso->firstTransLetX != nullptr) return fso->firstTransLetX(fso, cursor, state, label, band) != nullptr;
   for (void *p = fso->firstTransX(fso, cursor, state); p != nullptr; p = fso->nextTransX(fso, p))
@@ -413,7 +450,7 @@ bool has_label(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label, uint
 
 void set_trace_dyn_inter_fso(int32_t flag) { trace_dyn_inter = flag; }
 
-DYN_INTER *init_dyn_inter_fso(FSOBJECT *fso1, FSOBJECT *fso2, int32_t, uint32_t band1,
+DYN_INTER *init_dyn_inter_fso(FSOBJECT *fso1, FSOBJECT *fso2, int32_t unify, uint32_t band1,
                                   uint32_t band2, const int32_t *bands, int32_t reset_type,
                                   uint32_t bound) {
   if (plog && fso1 != nullptr && fso2 != nullptr)
@@ -436,8 +473,7 @@ DYN_INTER *init_dyn_inter_fso(FSOBJECT *fso1, FSOBJECT *fso2, int32_t, uint32_t 
     return nullptr;
   }
   r->pairs->ref_count = 1;
-  r->same_alph = 1;
-  attach(r, fso1, fso2, band1, band2, bands, reset_type, bound);
+  attach(r, fso1, fso2, unify, band1, band2, bands, reset_type, bound);
   r->terminal = r->trash_pair = FSO_ABSENT;
   return r;
 }
@@ -468,7 +504,7 @@ FSOBJECT *dyn_inter_match_1(FSOBJECT *fso1, FSOBJECT *fso2, int32_t unify, uint3
                                                dyn_pairs::RESET_FULL, FSO_ABSENT);
 }
 
-int32_t update_dyn_inter_fso_with_fsos(DYN_INTER *r, FSOBJECT *fso1, FSOBJECT *fso2, int32_t,
+int32_t update_dyn_inter_fso_with_fsos(DYN_INTER *r, FSOBJECT *fso1, FSOBJECT *fso2, int32_t unify,
                                        uint32_t band1, uint32_t band2, const int32_t *bands,
                                        int32_t reset_type, uint32_t bound) {
   if (PUP_FAILED(r != NULL)) return 0;
@@ -491,7 +527,7 @@ int32_t update_dyn_inter_fso_with_fsos(DYN_INTER *r, FSOBJECT *fso1, FSOBJECT *f
   ++fso2->ref_count;
   drop_cache(r);
   release_operands(r);
-  attach(r, fso1, fso2, band1, band2, bands, reset_type, bound);
+  attach(r, fso1, fso2, unify, band1, band2, bands, reset_type, bound);
   --fso1->ref_count;
   --fso2->ref_count;
   return 1;

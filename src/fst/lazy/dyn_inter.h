@@ -4,7 +4,9 @@
 // the pair numbered n. Transitions whose labels agree on the two match bands
 // (compared as numbers) give one transition; its label vector is chosen by
 // the band-selection list: n entries (operand 0 or 1, band of that operand)
-// ended by 100000001. Epsilon labels on a match band move that operand
+// ended by 100000001. With the unify flag, operand 2's match band is
+// brought onto operand 1's alphabet first; match bands over different
+// dictionaries of texts are otherwise compared through the texts. Epsilon labels on a match band move that operand
 // alone; default labels on a match band stand for every label the other side
 // offers that the defaulted state has no explicit transition for; trash
 // states lead into one trash pair (state 1); operands with final outputs
@@ -57,8 +59,11 @@ struct DYN_INTER {
   uint32_t trash_pair;      // 1 once made, else 100000000
   d_string *conv_text;
   slp *pairs;
-  int32_t same_alph;        // always 1: labels are compared as numbers
-  ALPH_O **alphs1, **alphs2;  // unused (no conversion)
+  // 1 when the match bands number their labels alike (the same alphabet,
+  // operand 2 unified onto operand 1's, or neither a dictionary of texts);
+  // 0: match labels are carried between the two alphabets by their texts.
+  int32_t same_alph;
+  ALPH_O *match_alph1, *match_alph2;  // the match bands' alphabets when same_alph is 0
   // Operand cursors: operand 1's walker, second walker and noted default
   // transition; operand 2's walker, noted epsilon and default transitions
   // and second walker.

@@ -59,9 +59,9 @@ void expand_with_defaults(DYN_INTER *r, uint32_t u, uint32_t s1, uint32_t s2) {
     } else if (m == r->d1) {
       if (!def1) memcpy(c[DEF1], p1, r->csize1);
       def1 = true;
-    } else {
+    } else if (const uint32_t m2 = label_to_2(r, m, false); m2 != FSO_ABSENT) {
       for (void *p2 = f2->firstTransX(f2, c[W2], s2); p2 != nullptr; p2 = f2->nextTransX(f2, p2)) {
-        if (f2->labelX(f2, p2, r->band2) != m) continue;
+        if (f2->labelX(f2, p2, r->band2) != m2) continue;
         f2->labelsX(f2, r->labels2, p2);
         result_vector(r, r->labels1, r->labels2);
         add_target(r, u, a1, f2->arrStateX(f2, p2), true);
@@ -73,8 +73,10 @@ void expand_with_defaults(DYN_INTER *r, uint32_t u, uint32_t s1, uint32_t s2) {
   // no explicit transition for; two defaults meet each other as they are.
   if (def1) {
     for (void *p2 = f2->firstTransX(f2, c[W2], s2); p2 != nullptr; p2 = f2->nextTransX(f2, p2)) {
-      const uint32_t v = f2->labelX(f2, p2, r->band2);
-      if (v == r->e2 || v == r->d2 || has_label(f1, c[W1], s1, v, r->band1)) continue;
+      const uint32_t label = f2->labelX(f2, p2, r->band2);
+      if (label == r->e2 || label == r->d2) continue;
+      const uint32_t v = label_to_1(r, label, true);  // the default then reads it
+      if (has_label(f1, c[W1], s1, v, r->band1)) continue;
       f2->labelsX(f2, r->labels2, p2);
       const uint32_t a2 = f2->arrStateX(f2, p2);
       walk_from(f1, c[W1B], c[DEF1], r->csize1, [&](void *p1) {
@@ -103,8 +105,11 @@ void expand_with_defaults(DYN_INTER *r, uint32_t u, uint32_t s1, uint32_t s2) {
   // s2 has no explicit transition for.
   if (def2) {
     for (void *p1 = f1->firstTransX(f1, c[W1], s1); p1 != nullptr; p1 = f1->nextTransX(f1, p1)) {
-      const uint32_t v = f1->labelX(f1, p1, r->band1);
-      if (v == r->e1 || v == r->d1 || has_label(f2, c[W2], s2, v, r->band2)) continue;
+      const uint32_t label = f1->labelX(f1, p1, r->band1);
+      if (label == r->e1 || label == r->d1 ||
+          has_label(f2, c[W2], s2, label_to_2(r, label, false), r->band2))
+        continue;
+      const uint32_t v = label_to_2(r, label, true);
       f1->labelsX(f1, r->labels1, p1);
       const uint32_t a1 = f1->arrStateX(f1, p1);
       walk_from(f2, c[W2B], c[DEF2], r->csize2, [&](void *p2) {

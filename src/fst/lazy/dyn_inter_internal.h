@@ -31,6 +31,12 @@ void result_vector(DYN_INTER *r, const uint32_t *v1, const uint32_t *v2);
 // a state when new. With the trash rule, a pair with a trash component is
 // the trash pair.
 void add_target(DYN_INTER *r, uint32_t from, uint32_t x, uint32_t y, bool trash_rule);
+// Operand 1's match-band label in operand 2's numbering (label_to_2), or the
+// reverse: the label itself while same_alph is 1, else the number of its
+// text in the other alphabet; a text the other lacks is added with `add`,
+// else the answer is 100000000 (it matches nothing).
+uint32_t label_to_2(DYN_INTER *r, uint32_t label, bool add);
+uint32_t label_to_1(DYN_INTER *r, uint32_t label, bool add);
 // Whether the operand's state has a transition with that label on the band.
 bool has_label(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label, uint32_t band);
 // The transitions of state u = (s1, s2) when a match band has a default.

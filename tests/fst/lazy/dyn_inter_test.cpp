@@ -17,7 +17,9 @@
 #include "fst/props.h"
 #include "fst/support/layout_kinds.h"
 #include "fst/support/ref_layout.h"
+#include "fst/support/string_alph.h"
 #include "fst/support/test_util.h"
+#include "fst/alph_o.h"
 #include "lazy_walk.h"
 #include "support/recording_hook.h"
 
@@ -135,6 +137,28 @@ TEST_F(DynInter, ThreeResultBandsFromTwoOneBandOperands) {
   EXPECT_EQ(i->spaceDim(i), 3u);
   EXPECT_EQ(transitions_of(i), (std::vector<std::string>{"0:300,300,300->1"}));
   rm_fsobject(i);
+}
+
+// Match bands over different dictionaries meet by text: operand 2 unified
+// onto operand 1's alphabet, or its labels looked up by their texts.
+TEST_F(DynInter, DifferentDictionariesMeetByText) {
+  for (int32_t unify : {0, 1}) {
+    ALPH_O *mine = test_string_alph_of({"x", "y"}), *theirs = test_string_alph_of({"y", "z"});
+    FSOBJECT *a = fst_test::new_ref_fso(1, {mine});
+    FSOBJECT *b = fst_test::new_ref_fso(1, {theirs});
+    for (FSOBJECT *f : {a, b})
+      for (int s = 0; s < 3; ++s) f->addState(f);
+    const uint32_t x = 1, y1 = 2, y2 = 1, z = 2;
+    a->addTrans(a, 0, &x, 1);
+    a->addTrans(a, 0, &y1, 2);
+    b->addTrans(b, 0, &y2, 1);
+    b->addTrans(b, 0, &z, 2);
+    for (FSOBJECT *f : {a, b}) f->setStateType(f, 1, 5), f->setStateType(f, 2, 5);
+    FSOBJECT *i = dyn_inter_match_1(a, b, unify, 0, 0, kFirstBand);
+    EXPECT_EQ(record(i)->same_alph, unify) << unify;
+    EXPECT_EQ(transitions_of(i), (std::vector<std::string>{"0:2->1"})) << unify;
+    rm_fsobject(i);
+  }
 }
 
 TEST_F(DynInter, FinalOutputsLeadIntoTheTerminalState) {
