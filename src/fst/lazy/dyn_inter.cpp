@@ -12,6 +12,7 @@
 #include "foundation/global_options.h"
 #include "foundation/hooks.h"
 #include "foundation/slp.h"
+#include "fst/fso_from_model.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -565,6 +566,23 @@ void create_first_state_dyn_inter_fso(DYN_INTER *r) {
 
 uint32_t nb_states_dyn_inter_fso(const DYN_INTER *r) {
   return static_cast<uint32_t>(r->cache->types.size());
+}
+
+FSOBJECT *internal_fso3_dyn_inter_fso(FSOBJECT *fso) {
+  if (fso == nullptr || fso->type != FSO_TYPE_DYN_INTER || fso->fso_object == nullptr) return nullptr;
+  DYN_INTER *r = record_of(fso);
+  std::vector<ALPH_O *> alphs(r->n);
+  for (uint32_t k = 0; k < r->n; ++k) alphs[k] = get_alph(fso, k);
+  FSOBJECT *copy = init_fso_from_model(r->n, alphs.data(), 1);
+  if (copy == nullptr) return nullptr;
+  const dyn_inter_cache *c = r->cache;
+  for (size_t s = 0; s < c->types.size(); ++s) {
+    copy->addState(copy);
+    if (c->types[s] != 0) copy->setStateType(copy, static_cast<uint32_t>(s), c->types[s]);
+  }
+  for (size_t t = 0; t < c->from.size(); ++t)
+    copy->addTrans(copy, c->from[t], c->labels.data() + t * r->n, c->arrival[t]);
+  return copy;
 }
 
 void reset_dyn_inter_fso(DYN_INTER *r) {

@@ -126,6 +126,12 @@ DYN_INTER *read_dyn_inter_fso(FILE *stream);
 
 // Number of states computed so far (the cache's).
 uint32_t nb_states_dyn_inter_fso(const DYN_INTER *record);
+// The states and transitions computed so far as a new editable object of
+// the result's bands and alphabets (types, transitions in cache order), for
+// callers that want the cache as an automaton; the caller releases it. Null
+// for an object without record, or when no layout serves the shape
+// (reported by the layouts' table).
+FSOBJECT *internal_fso3_dyn_inter_fso(FSOBJECT *fso);
 
 // Process-wide switch of a line per expanded state on stderr.
 void set_trace_dyn_inter_fso(int32_t flag);

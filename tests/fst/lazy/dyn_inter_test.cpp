@@ -257,6 +257,19 @@ TEST_F(DynInter, TrashPairsGoToStateOne) {
 // ---------------------------------------------------------------------------
 // Life cycle, files, bad input
 
+TEST_F(DynInter, TheCacheAsAnEditableObject) {
+  FSOBJECT *i = dyn_inter_match_1(at_l13("0a1 1b2 0c3", {2, 3}), at_l13("0a1 1b2", {2}), 0, 0, 0,
+                                  kFirstBand);
+  words_of(i);
+  FSOBJECT *copy = internal_fso3_dyn_inter_fso(i);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->nb_states, 3u);
+  EXPECT_EQ(fst_test::triples_of(copy), "0a1 1b2");
+  EXPECT_EQ(copy->stateType(copy, 2), 5);
+  rm_fsobject(copy);
+  rm_fsobject(i);
+}
+
 TEST_F(DynInter, ResetPolicies) {
   for (int32_t type : {1, 2, 3, 9}) {
     FSOBJECT *i = dyn_inter_match_1_with_reset_type_fso(at_l13("0a1 1b2", {2}),
