@@ -15,6 +15,7 @@
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
+#include "fst/layouts/tr_l143_fso.h"
 #include "fst/props.h"
 #include "fst/support/layout_kinds.h"
 #include "fst/support/ref_layout.h"
@@ -126,6 +127,27 @@ TEST_F(DynUnion, DifferentDictionariesAreBridgedByText) {
     EXPECT_EQ(mine->inString(mine, "z", nullptr), 3u) << unify;
     rm_fsobject(u);
   }
+}
+
+// Two byte transducers: the cache is a transducer too, and pairs of labels
+// are compared band 0 first.
+TEST_F(DynUnion, TransducersMergeTheirLabelPairs) {
+  FSOBJECT *t[2];
+  const uint32_t rows[2][2][2] = {{{'a', 'x'}, {'b', 'y'}}, {{'a', 'x'}, {'a', 'z'}}};
+  for (int k = 0; k < 2; ++k) {
+    t[k] = init_shape_tr_l143(10, 2, nullptr);
+    for (int s = 0; s < 3; ++s) t[k]->addState(t[k]);
+    t[k]->addTrans(t[k], 0, rows[k][0], 1);
+    t[k]->addTrans(t[k], 0, rows[k][1], 2);
+    t[k]->setStateType(t[k], 1, 5);
+    t[k]->setStateType(t[k], 2, 5);
+  }
+  FSOBJECT *u = dyn_union_fso(t[0], t[1], 0);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->spaceDim(u), 2u);
+  EXPECT_EQ(transitions_of(u),
+            (std::vector<std::string>{"0:97,120->1", "0:97,122->2", "0:98,121->3"}));
+  rm_fsobject(u);
 }
 
 TEST_F(DynUnion, UnorderedOperandStillAcceptsTheUnion) {
