@@ -395,3 +395,18 @@ TEST(ParseStopState, AReleasedEngineLeavesNoIdleMessage) {
   EXPECT_EQ(get_parsing_errmsg(), nullptr);
   EXPECT_EQ(get_should_stop_parsing(), 0);
 }
+
+TEST_F(ParseRun, InstanceDataIsMadeOnceThenEmptiedForEachRequest) {
+  static int made = 0, emptied = 0;
+  static int data = 0;
+  EXPECT_EQ(get_idata_ty_engine(engine, words->tables), nullptr);  // no factory
+  words->tables->idata_factory = [](ty_lri *) -> void * {
+    ++made;
+    return &data;
+  };
+  words->tables->idata_reset = [](void *) { ++emptied; };
+  EXPECT_EQ(get_idata_ty_engine(engine, words->tables), &data);
+  EXPECT_EQ(get_idata_ty_engine(engine, words->tables), &data);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(emptied, 1);
+}
