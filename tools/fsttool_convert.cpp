@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fst/edit_fso.h"
 #include "fst/alph_o.h"
+#include "fst/edit_fso.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/props.h"
@@ -118,20 +118,6 @@ FSOBJECT *to_mul_dir_4(FSOBJECT *in) {
   return out;
 }
 
-// The editable multi-band layout, from any automaton: same bands and
-// alphabets, states, types, transitions and props.
-FSOBJECT *to_mul_l4(FSOBJECT *in) {
-  MUL_L4 *mul = init_mul_l4(in->nb_states, in->spaceDim(in));
-  FSOBJECT *out = mul_l4_to_fsobject(mul);
-  if (out == nullptr) {
-    if (mul != nullptr) free_mul_l4(mul);
-    return nullptr;
-  }
-  cp_fso(out, in);
-  out->props(out)->trans_ordered = 1;  // the layout keeps its lists sorted
-  return out;
-}
-
 // The compact acceptors, from any one-band automaton: AT_LT44 keeps the
 // source's alphabet (held), AT_LT14 keeps each label's low byte.
 FSOBJECT *to_at_lt44(FSOBJECT *in) {
@@ -158,6 +144,20 @@ FSOBJECT *to_at_lt14(FSOBJECT *in) {
   return out;
 }
 
+// The editable multi-band layout, from any automaton: same bands and
+// alphabets, states, types, transitions and props.
+FSOBJECT *to_mul_l4(FSOBJECT *in) {
+  MUL_L4 *mul = init_mul_l4(in->nb_states, in->spaceDim(in));
+  FSOBJECT *out = mul_l4_to_fsobject(mul);
+  if (out == nullptr) {
+    if (mul != nullptr) free_mul_l4(mul);
+    return nullptr;
+  }
+  cp_fso(out, in);
+  out->props(out)->trans_ordered = 1;  // the layout keeps its lists sorted
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -172,9 +172,9 @@ const layout_conversion kConversions[] = {
     {"at_lt12", to_at_lt12},
     {"at_tab_l13", to_at_tab_l13},
     {"mul_dir_4", to_mul_dir_4},
-    {"mul_l4", to_mul_l4},
     {"at_lt44", to_at_lt44},
     {"at_lt14", to_at_lt14},
+    {"mul_l4", to_mul_l4},
 };
 
 int usage() {
