@@ -13,6 +13,7 @@
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/lazy/dyn_det_fso.h"
 
 namespace {
 uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
@@ -47,5 +48,8 @@ const fso_layout_row fso_layout_table[] = {
      nullptr, nullptr, nullptr, 0},
     {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_mul_dir_4, 0},
+    // Lazy: read by its code, never made by shape, no image.
+    {FSO_TYPE_DYN_DET, "DYN_DET", init_fso_dyn_det_fso, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     nullptr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];
