@@ -1,51 +1,14 @@
 // fsttool dyn det: the lazy object saved by the tool answers lookup and
 // paths as the determinised automaton; bad options and files end with
 // status 1.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "fst/support/tool_run.h"
+
 namespace {
-
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class DynDetTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char d[] = "/tmp/fsttool_dyn_XXXXXX";
-    ASSERT_NE(mkdtemp(d), nullptr);
-    dir = d;
-  }
-  void TearDown() override { EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0); }
-  std::string path(const std::string &name) const { return dir + "/" + name; }
-  void write(const std::string &name, const std::string &text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  static std::string slurp(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  ToolRun run(const std::string &args, const std::string &input = "/dev/null") const {
-    std::string command = std::string(QUV_BUILD_ROOT) + "/bin/fsttool " + args + " <" + input +
-                          " >" + path("out") + " 2>" + path("err");
-    int raw = system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("out")), slurp(path("err"))};
-  }
-  std::string dir;
-};
-
+using DynDetTool = fst_test::FstToolFixture;
 }  // namespace
 
 TEST_F(DynDetTool, TheLazyObjectAnswersLookupAndPaths) {
