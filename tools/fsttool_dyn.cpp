@@ -47,6 +47,10 @@ int dyn_det(int argc, char **argv) {
   FSOBJECT *lazy = dyn_det_with_reset_type_fso(nullptr, operand, static_cast<int32_t>(reset),
                                                static_cast<uint32_t>(bound),
                                                static_cast<int32_t>(access), nullptr);
+  if (lazy == nullptr) {
+    rm_fsobject(operand);
+    return 1;
+  }
   const int32_t saved = save_fso(argv[i + 1], lazy);
   rm_fsobject(lazy);  // the operand with it
   return saved == 1 ? 0 : 1;

@@ -257,13 +257,17 @@ DYN_DET *init_dyn_det_fso(FSOBJECT *operand, int32_t reset_type, uint32_t bound,
   if (plog)
     fprintf(stderr, "init_dyn_det_fso(fso1(d:%d,s:%d),%s,%d,%d,bands)\n", operand->spaceDim(operand),
             operand->nb_states, reset_name(reset_type), bound, access_type);
+  // The cache first: a shape no layout serves has been reported, and there
+  // is then nothing to build.
+  FSOBJECT *cache = init_fso_from_fso_model(operand, 1);
+  if (cache == nullptr) return nullptr;
   auto *ddf = static_cast<DYN_DET *>(kx_alloc0(sizeof(DYN_DET)));
   ddf->reset_type = reset_type;
   ddf->bound = bound;
   ddf->dim = operand->spaceDim(operand);
   ddf->operand = operand;
   hold(operand);
-  ddf->cache = init_fso_from_fso_model(operand, 1);
+  ddf->cache = cache;
   hold(ddf->cache);
   mark_cache(ddf);
   ddf->subsets = init_lset(100, 100);
@@ -440,6 +444,7 @@ DYN_DET *read_dyn_det_fso(FILE *stream) {
   constexpr const char *kShort = "The DYN_DET body is cut short.\n";
   // More bands than any automaton has: the count is damaged.
   constexpr int32_t kMaxBands = 4096;
+  constexpr int kMaxNesting = 32;
   int32_t reset_type = 0, bound = 0, access_type = 0, count = 0;
   if (!read_i32(stream, &reset_type) || !read_i32(stream, &bound) || !read_i32(stream, &access_type))
     return refuse(kShort);
@@ -456,7 +461,13 @@ DYN_DET *read_dyn_det_fso(FILE *stream) {
     for (int32_t &b : order)
       if (!read_i32(stream, &b)) return refuse(kShort);
   }
+  // A lazy operand may itself be lazy; a file nesting them without end
+  // would exhaust the stack.
+  static thread_local int depth = 0;
+  if (depth >= kMaxNesting) return refuse("The DYN_DET body nests lazy objects too deep.\n");
+  ++depth;
   FSOBJECT *operand = read_fsobject(stream);
+  --depth;
   if (operand == nullptr) return nullptr;
   if (access_type != 0) {
     const uint32_t dim = operand->spaceDim(operand);
@@ -471,6 +482,8 @@ DYN_DET *read_dyn_det_fso(FILE *stream) {
       return refuse("The DYN_DET band order does not fit its operand.\n");
     }
   }
-  return init_dyn_det_fso(operand, reset_type, static_cast<uint32_t>(bound), access_type,
-                          order.empty() ? nullptr : order.data());
+  DYN_DET *ddf = init_dyn_det_fso(operand, reset_type, static_cast<uint32_t>(bound), access_type,
+                                  order.empty() ? nullptr : order.data());
+  if (ddf == nullptr) rm_fsobject(operand);
+  return ddf;
 }

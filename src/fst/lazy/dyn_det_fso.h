@@ -100,6 +100,8 @@ FSOBJECT *dyn_det_with_reset_type_fso(FSOBJECT *buffer, FSOBJECT *operand, int32
                                       const int32_t *band_order);
 // A new record without an FSOBJECT around it. An access type other than 0,
 // 1 and DYN_ACCESS_AUTO is reported (level 0) and gives the plain expansion.
+// Null when no editable object of the operand's shape can be made for the
+// cache (reported by init_fso_from_fso_model); the wrappers then answer null.
 DYN_DET *init_dyn_det_fso(FSOBJECT *operand, int32_t reset_type, uint32_t bound,
                           int32_t access_type, const int32_t *band_order);
 // A new FSOBJECT around the record (one record reference when its owner tag is 0).
@@ -125,7 +127,7 @@ void rm_dyn_det_fso(DYN_DET *ddf, int32_t tag);
 void free_dyn_det_fso(DYN_DET *ddf);
 
 // The file body; the reader answers null, with its message, for a short or
-// inconsistent body.
+// inconsistent body, and for lazy operands nested more than 32 deep.
 int32_t write_dyn_det_fso(FILE *stream, const DYN_DET *ddf);
 DYN_DET *read_dyn_det_fso(FILE *stream);
 

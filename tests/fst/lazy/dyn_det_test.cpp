@@ -551,3 +551,26 @@ TEST(DynDetFile, SettingsThatDoNotFitAreRefused) {
   }
   rm_fsobject(in);
 }
+
+// A lazy operand is walked like any other; lazy objects nested without end
+// are refused before the stack runs out.
+TEST(DynDetFile, LazyOperandsNestAndEndlessNestingIsRefused) {
+  FSOBJECT *in = acceptor("0a1 0a2 1b3 2c3", {3});
+  std::vector<unsigned char> operand = fst_test::bytes_of([&](FILE *f) { in->write(in, f); });
+  auto nested = [&](int levels) {
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < levels; ++i) fst_test::put_words(bytes, {623492, 3, 0, 0});
+    bytes.insert(bytes.end(), operand.begin(), operand.end());
+    return read_back(bytes);
+  };
+  FSOBJECT *two = nested(2);
+  ASSERT_NE(two, nullptr);
+  FSOBJECT *one = lazy(in, 0, DYN_RESET_NORESET, 0);
+  EXPECT_EQ(walk(two), walk(one));
+  rm_fsobject(one);
+  rm_fsobject(two);
+  RecordingHooks hooks;
+  EXPECT_EQ(nested(40), nullptr);
+  EXPECT_TRUE(hooks.saw("The DYN_DET body nests lazy objects too deep.\n"));
+  rm_fsobject(in);
+}
