@@ -143,5 +143,5 @@ void *firstTransX_dyn_det_fso_dla(FSOBJECT *fso, void *cursor, uint32_t state) {
       ddf->cache->addTrans(ddf->cache, state, ddf->labels, to);
     });
   }
-  return ddf->cache->firstTransX(ddf->cache, cursor, state);
+  return cache_first(ddf, cursor, state);
 }

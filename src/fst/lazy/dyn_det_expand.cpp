@@ -55,6 +55,15 @@ bool same_vector(const uint32_t *a, const uint32_t *b, uint32_t dim) {
   return true;
 }
 
+void *cache_first(DYN_DET *ddf, void *cursor, uint32_t state) {
+  FSOBJECT *cache = ddf->cache;
+  if (state >= cache->nb_states) {
+    memset(cursor, 0, cache->sizeTransX(cache));
+    return nullptr;
+  }
+  return cache->firstTransX(cache, cursor, state);
+}
+
 bool load_subset(DYN_DET *ddf, uint32_t state) {
   if (state >= ddf->subsets->nb_seqs) return false;
   elt_dl_lset(ddf->current, ddf->subsets, state);
@@ -233,6 +242,5 @@ void *firstTransX_dyn_det_fso(FSOBJECT *fso, void *cursor, uint32_t state) {
       ddf->cache->addTrans(ddf->cache, state, ddf->labels, to);
     });
   }
-  if (state >= ddf->cache->nb_states) return nullptr;
-  return ddf->cache->firstTransX(ddf->cache, cursor, state);
+  return cache_first(ddf, cursor, state);
 }

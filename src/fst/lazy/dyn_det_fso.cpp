@@ -182,6 +182,9 @@ void attach(FSOBJECT *fso, DYN_DET *ddf) {
   fso->nb_states = fso->nb_transitions = FSO_ABSENT;
   fso->type = FSO_TYPE_DYN_DET;
   fso->firstTransX = ddf->access_type == 1 ? firstTransX_dyn_det_fso_dla : firstTransX_dyn_det_fso;
+  // Only a record with its object gets the label buffer: an empty one whose
+  // read fails is freed as a bare record.
+  if (fso->label_buffer == nullptr) fso->label_buffer = init_d_string(100);
 }
 int32_t read_slot(FSOBJECT *fso, FILE *stream) {
   DYN_DET *ddf = read_dyn_det_fso(stream);
@@ -232,7 +235,6 @@ void fill_slots(FSOBJECT *fso) {
   fso->props = props_of;
   fso->type = FSO_TYPE_DYN_DET;
   fso->nb_states = fso->nb_transitions = FSO_ABSENT;
-  if (fso->label_buffer == nullptr) fso->label_buffer = init_d_string(100);
 }
 
 bool read_i32(FILE *stream, int32_t *value) {

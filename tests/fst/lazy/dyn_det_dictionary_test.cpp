@@ -84,8 +84,8 @@ TEST(DynDetDictionary, ReversedWordListIsOpenFstsMinimalAutomaton) {
   FSOBJECT *reversed = reverse_fso(dict);
   ASSERT_NE(reversed, nullptr);
   std::string ours[2];
+  ++reversed->ref_count;  // the test's own holding, given back last
   for (int32_t access : {0, 1}) {
-    ++reversed->ref_count;  // the test's own holding
     FSOBJECT *lazy =
         dyn_det_with_reset_type_fso(nullptr, reversed, DYN_RESET_NORESET, 0, access, nullptr);
     FSOBJECT *full = walked(lazy);

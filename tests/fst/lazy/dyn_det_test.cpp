@@ -60,10 +60,11 @@ std::string walk(FSOBJECT *fso) {
   return out;
 }
 
-// The operand gets a holding of the test's own, so that it outlives the lazy object.
+// The operand gets a holding of the test's own (once), so that it outlives
+// the lazy objects made over it; the test releases it last.
 FSOBJECT *lazy(FSOBJECT *operand, int32_t access, int32_t reset = DYN_RESET_FULL,
                uint32_t bound = FSO_ABSENT, const int32_t *order = nullptr) {
-  ++operand->ref_count;
+  if (operand->ref_count == 0) ++operand->ref_count;
   return dyn_det_with_reset_type_fso(nullptr, operand, reset, bound, access, order);
 }
 
