@@ -9,11 +9,13 @@
 // them as labels, while DYN_DET follows them itself. The look-ups are the
 // reversed words and as many words with their first letter changed (mostly
 // not in the list), in a fixed shuffled order, repeated to one million.
-// Each side walks a state's transitions in order to find a byte. Every
-// iteration is a full million; the lazy objects and the DeterminizeFst are
-// made once, so their caches carry over from one iteration to the next
-// where the reset type (ours) or the cache (OpenFst's, never collected)
-// keeps them.
+// Each side walks a state's transitions in order to find a byte. An
+// iteration is the full million, except with reset type 1, which rebuilds
+// the start state (the subset of every final state) at each look-up: its
+// iterations take the first 10,000 look-ups, and items per second compare
+// the rates. The lazy objects and the DeterminizeFst are made once, so their
+// caches carry over from one iteration to the next where the reset type
+// (ours) or the cache (OpenFst's, never collected) keeps them.
 //
 //   Ours/R/A  DYN_DET with reset type R (1 at every look-up, 2 past 20000
 //             states, 3 never) and access type A (0 plain, 1 label index).
@@ -113,11 +115,12 @@ void BM_Ours(benchmark::State &state) {
   const auto access = static_cast<int32_t>(state.range(1));
   ++d.reversed->ref_count;  // the benchmark keeps its own holding
   FSOBJECT *lazy = dyn_det_with_reset_type_fso(nullptr, d.reversed, reset, 20000, access, nullptr);
+  const size_t count = reset == DYN_RESET_FULL ? 10000 : kLookups;
   uint64_t found = 0;
   for (auto _ : state)
-    for (const std::vector<uint32_t> &q : d.queries)
-      found += isin_num_fso(lazy, q.data()) != FSO_ABSENT;
+    for (size_t i = 0; i < count; ++i) found += isin_num_fso(lazy, d.queries[i].data()) != FSO_ABSENT;
   benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
   rm_fsobject(lazy);
 }
@@ -145,6 +148,7 @@ void BM_OpenFst(benchmark::State &state) {
       found += s != fst::kNoStateId && det.Final(s) != fst::TropicalWeight::Zero();
     }
   benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * d.queries.size()));
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 

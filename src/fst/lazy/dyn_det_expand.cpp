@@ -149,6 +149,20 @@ void compute_closure_ddf(DYN_DET *ddf, uint32_t state) {
   if (status_of(ddf, state) != kNotComputed) return;
   FSOBJECT *op = ddf->operand;
   const uint32_t dim = ddf->dim;
+  // Most states have no epsilon move: their closure is empty, found in one
+  // pass over their transitions without a search.
+  bool any = false;
+  for (void *c = op->firstTransX(op, ddf->cursor_closure, state); c != nullptr && !any;
+       c = op->nextTransX(op, c)) {
+    op->labelsX(op, ddf->labels_closure, c);
+    any = same_vector(ddf->labels_closure, ddf->epsilon, dim);
+  }
+  if (!any) {
+    static const int32_t kEmpty[] = {0};
+    set_at_dp_tab(ddf->closures, state, const_cast<int32_t *>(kEmpty));
+    set_status(ddf, state, kComplete);
+    return;
+  }
   const int32_t search = ++ddf->search_count;
   set_status(ddf, state, kInProgress);
   // The closure is gathered in a heap of its own: the target heap may hold
