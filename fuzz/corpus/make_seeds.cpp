@@ -630,13 +630,7 @@ void dyn_det_seeds() {
   for (const auto &k : kinds) {
     ++operand->ref_count;
     FSOBJECT *lazy = dyn_det_with_reset_type_fso(nullptr, operand, k.reset, 3, k.access, nullptr);
-    std::string body;
-    FILE *f = tmpfile();
-    lazy->write(lazy, f);
-    rewind(f);
-    for (int c; (c = fgetc(f)) != EOF;) body.push_back(static_cast<char>(c));
-    fclose(f);
-    put("fuzz_read_fsobject", k.name, body);
+    put("fuzz_read_fsobject", k.name, written([&](FILE *f) { lazy->write(lazy, f); }));
     rm_fsobject(lazy);
   }
   rm_fsobject(operand);

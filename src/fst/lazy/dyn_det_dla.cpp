@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kLevelCells = 256;
+constexpr uint32_t kMaxDirectLabel = 1u << 16;
 
 dp_tab *new_level(direct_loc_ddf *index) { return init_dp_tab_with_plmr(kLevelCells, index->region); }
 
@@ -131,9 +132,18 @@ void *firstTransX_dyn_det_fso_dla(FSOBJECT *fso, void *cursor, uint32_t state) {
     trace_expansion(ddf, state);
     FSOBJECT *op = ddf->operand;
     const uint32_t dim = ddf->dim;
+    // Tables indexed by label numbers far beyond a byte's would take memory
+    // by the label's size: such a subset is expanded plainly (same result).
+    bool wide = false;
     each_member_transition(ddf, [&](const int32_t *, void *c) {
-      set_direct_ddf(index, dim, ddf->labels, op->arrStateX(op, c));
+      for (uint32_t b = 0; b < dim && !wide; ++b) wide = ddf->labels[b] >= kMaxDirectLabel;
+      if (!wide) set_direct_ddf(index, dim, ddf->labels, op->arrStateX(op, c));
     });
+    if (wide) {
+      clear_direct_ddf(index);
+      expand_plain(ddf, state);
+      return cache_first(ddf, cursor, state);
+    }
     each_member_transition(ddf, [&](const int32_t *, void *) {
       direct_ddf_node *list = direct_ddf(index, dim, ddf->labels);
       if (list == nullptr) return;  // handled

@@ -228,33 +228,37 @@ void compute_closure_ddf(DYN_DET *ddf, uint32_t state) {
 // For each label vector, in the order of its first occurrence among the
 // members' transitions, the arrivals of every transition bearing it: the
 // rest of the member where it first occurs, then every later member.
+void dyn_det_internal::expand_plain(DYN_DET *ddf, uint32_t state) {
+  FSOBJECT *op = ddf->operand;
+  const uint32_t dim = ddf->dim;
+  clear_lset(ddf->seen);
+  ddf->labels[dim] = FSO_END;
+  each_member_transition(ddf, [&](const int32_t *m, void *c) {
+    const uint32_t before = ddf->seen->nb_seqs;
+    in_add_lset(ddf->seen, reinterpret_cast<const int32_t *>(ddf->labels));
+    if (ddf->seen->nb_seqs == before) return;
+    gather(ddf, op->arrStateX(op, c));
+    memcpy(ddf->cursor_b, c, ddf->cursor_size);
+    void *d = op->nextTransX(op, ddf->cursor_b);
+    for (const int32_t *n = m;;) {
+      for (; d != nullptr; d = op->nextTransX(op, d)) {
+        op->labelsX(op, ddf->labels_test, d);
+        if (same_vector(ddf->labels_test, ddf->labels, dim)) gather(ddf, op->arrStateX(op, d));
+      }
+      if (static_cast<uint32_t>(*++n) == FSO_END) break;
+      d = op->firstTransX(op, ddf->cursor_b, static_cast<uint32_t>(*n));
+    }
+    const uint32_t to = target_state(ddf);
+    ddf->cache->addTrans(ddf->cache, state, ddf->labels, to);
+  });
+}
+
 void *firstTransX_dyn_det_fso(FSOBJECT *fso, void *cursor, uint32_t state) {
   DYN_DET *ddf = ddf_of(fso);
   if (needs_expansion(ddf, state)) {
     load_subset(ddf, state);
     trace_expansion(ddf, state);
-    FSOBJECT *op = ddf->operand;
-    const uint32_t dim = ddf->dim;
-    clear_lset(ddf->seen);
-    ddf->labels[dim] = FSO_END;
-    each_member_transition(ddf, [&](const int32_t *m, void *c) {
-      const uint32_t before = ddf->seen->nb_seqs;
-      in_add_lset(ddf->seen, reinterpret_cast<const int32_t *>(ddf->labels));
-      if (ddf->seen->nb_seqs == before) return;
-      gather(ddf, op->arrStateX(op, c));
-      memcpy(ddf->cursor_b, c, ddf->cursor_size);
-      void *d = op->nextTransX(op, ddf->cursor_b);
-      for (const int32_t *n = m;;) {
-        for (; d != nullptr; d = op->nextTransX(op, d)) {
-          op->labelsX(op, ddf->labels_test, d);
-          if (same_vector(ddf->labels_test, ddf->labels, dim)) gather(ddf, op->arrStateX(op, d));
-        }
-        if (static_cast<uint32_t>(*++n) == FSO_END) break;
-        d = op->firstTransX(op, ddf->cursor_b, static_cast<uint32_t>(*n));
-      }
-      const uint32_t to = target_state(ddf);
-      ddf->cache->addTrans(ddf->cache, state, ddf->labels, to);
-    });
+    expand_plain(ddf, state);
   }
   return cache_first(ddf, cursor, state);
 }

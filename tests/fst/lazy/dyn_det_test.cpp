@@ -4,6 +4,7 @@
 // and the direct-access index.
 #include "fst/lazy/dyn_det_fso.h"
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ FSOBJECT *acceptor(const std::string &triples, std::initializer_list<uint32_t> f
 // The walk from state 0 that expands states in number order (the order in
 // which the eager determinisation numbers them): "state/type: label>to ..."
 // per state.
-std::string walk(FSOBJECT *fso) {
+std::string walk(FSOBJECT *fso, bool numbers = false) {
   std::string out;
   uint32_t known = 1;
   void *c = fso->getTransX(fso);
@@ -51,7 +52,9 @@ std::string walk(FSOBJECT *fso) {
     out += std::to_string(s) + "/" + std::to_string(fso->stateType(fso, s)) + ":";
     for (void *p = fso->firstTransX(fso, c, s); p != nullptr; p = fso->nextTransX(fso, p)) {
       const uint32_t to = fso->arrStateX(fso, p);
-      out += " " + std::string(1, static_cast<char>(fso->labelX(fso, p, 0))) + ">" + std::to_string(to);
+      const uint32_t label = fso->labelX(fso, p, 0);
+      out += " " + (numbers ? std::to_string(label) : std::string(1, static_cast<char>(label))) + ">" +
+             std::to_string(to);
       if (to >= known) known = to + 1;
     }
     out += "\n";
@@ -416,6 +419,26 @@ TEST(DynDetAccess, SwitchingTheExpansion) {
   EXPECT_EQ(dyn->firstTransX, firstTransX_dyn_det_fso);
   rm_fsobject(dyn);
   rm_fsobject(in);
+}
+
+// Labels far beyond a byte's are not used as table indexes: such a subset
+// is expanded plainly, with the same result.
+TEST(DynDetAccess, WideLabelsExpandAsThePlainExpansionDoes) {
+  fst_test::install_ref_layouts();
+  FSOBJECT *in = fst_test::new_ref_fso(1, {alp_int_to_alph_o(init_alp_int(1))});
+  for (int i = 0; i < 4; ++i) in->addState(in);
+  for (auto [from, label, to] : {std::array<uint32_t, 3>{0, 70000000, 1}, {0, 5, 2}, {0, 70000000, 3},
+                                 {1, 6, 3}})
+    in->addTrans(in, from, &label, to);
+  in->setStateType(in, 3, 5);
+  FSOBJECT *direct = lazy(in, 1), *plain = lazy(in, 0);
+  // The arrival of 70000000 is made first; the cache lists labels in order.
+  EXPECT_EQ(walk(direct, true), "0/0: 5>2 70000000>1\n1/5: 6>3\n2/0:\n3/5:\n");
+  EXPECT_EQ(walk(direct, true), walk(plain, true));
+  rm_fsobject(plain);
+  rm_fsobject(direct);
+  rm_fsobject(in);
+  fst_test::uninstall_ref_layouts();
 }
 
 TEST(DirectAccessIndex, ListsByVectorAndHandledMarks) {
