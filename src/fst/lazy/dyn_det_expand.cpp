@@ -128,6 +128,7 @@ void create_first_state_dyn_det_fso(DYN_DET *ddf) {
   FSOBJECT *cache = ddf->cache;
   if (ddf->has_epsilon && ddf->closures != nullptr) compute_closure_ddf(ddf, 0);
   cache->clear(cache);
+  mark_cache(ddf);
   cache->addState(cache);
   clear_lh(ddf->targets);
   gather(ddf, 0);

@@ -20,6 +20,16 @@
 #include "fst/props.h"
 
 using dyn_det_internal::ddf_of;
+using dyn_det_internal::mark_cache;
+
+// The cache answers for a deterministic object without epsilon moves,
+// whatever the operand's props said.
+void dyn_det_internal::mark_cache(DYN_DET *ddf) {
+  if (props *p = ddf->cache->props(ddf->cache); p != nullptr) {
+    p->det = PROP_TRUE;
+    p->epsilon_trans = PROP_FALSE;
+  }
+}
 
 namespace {
 
@@ -34,15 +44,6 @@ const char *reset_name(int32_t type) {
 
 void hold(FSOBJECT *fso) {
   if (fso != nullptr && fso->owner_tag == 0) ++fso->ref_count;
-}
-
-// The cache answers for a deterministic object without epsilon moves,
-// whatever the operand's props said.
-void mark_cache(DYN_DET *ddf) {
-  if (props *p = ddf->cache->props(ddf->cache); p != nullptr) {
-    p->det = PROP_TRUE;
-    p->epsilon_trans = PROP_FALSE;
-  }
 }
 
 // The cursors of the operand and the epsilon labels borrowed from it.

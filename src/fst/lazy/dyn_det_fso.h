@@ -165,6 +165,8 @@ uint32_t target_state(DYN_DET *ddf);
 // First-state creation and the expanded flag: true when the state needs expanding.
 bool needs_expansion(DYN_DET *ddf, uint32_t state);
 bool same_vector(const uint32_t *a, const uint32_t *b, uint32_t dim);
+// The cache's props marked deterministic, without epsilon moves.
+void mark_cache(DYN_DET *ddf);
 // The plain expansion of the state whose subset is loaded.
 void expand_plain(DYN_DET *ddf, uint32_t state);
 // The cache's first transition of the state; null for a state it does not hold.

@@ -219,13 +219,19 @@ TEST_P(DynDet, WithoutTheEpsilonFlagEpsilonMovesAreLeftOut) {
   rm_fsobject(in);
 }
 
+// The lazy object says it is deterministic whatever its operand says, so
+// membership walks it (after each reset) instead of intersecting.
 TEST_P(DynDet, MembershipResetsBetweenLookups) {
   FSOBJECT *in = acceptor("0a1 0a2 1b3 2c3", {3});
+  in->props(in)->det = PROP_FALSE;
   FSOBJECT *dyn = lazy(in, GetParam());
+  EXPECT_EQ(dyn->props(dyn)->det, PROP_TRUE);
   EXPECT_EQ(isin_fso("ab", dyn, '|', '|', nullptr), 5u);
   EXPECT_EQ(isin_fso("ac", dyn, '|', '|', nullptr), 5u);
   EXPECT_EQ(isin_fso("a", dyn, '|', '|', nullptr), FSO_ABSENT);
   EXPECT_EQ(isin_fso("b", dyn, '|', '|', nullptr), FSO_ABSENT);
+  EXPECT_EQ(dyn->props(dyn)->det, PROP_TRUE);
+  EXPECT_EQ(dyn->props(dyn)->epsilon_trans, PROP_FALSE);
   // A state the cache does not hold has no transitions and no type.
   void *c = dyn->getTransX(dyn);
   EXPECT_EQ(dyn->firstTransX(dyn, c, 40), nullptr);
