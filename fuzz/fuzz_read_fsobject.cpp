@@ -44,7 +44,8 @@ void exercise_lazy(FSOBJECT *fso) {
 }
 
 void exercise(FSOBJECT *fso) {
-  if (fso->nb_states == FSO_ABSENT) return exercise_lazy(fso);
+  // Lazy objects have no state count to walk over (fuzz_read_lazy goes further).
+  if (fso->resetXFSO != nullptr || fso->nb_states == FSO_ABSENT) return exercise_lazy(fso);
   uint32_t state = 0, arrival = 0;
   assert_struct_fsobject(fso);
   arr_state_exists_fso(fso, &state, &arrival);
