@@ -1,7 +1,7 @@
 // Outside bytes into the generic automaton reader read_fsobject: a layout
 // code and that layout's body (the acceptors AT_L13 and AT_L44 among them,
-// with seeds of both; the lazy determinisation, with seeds over both
-// expansions).
+// with seeds of both, the multi-band MUL_L4 and the string object STR_FSO;
+// the lazy determinisation, with seeds over both expansions).
 // Reports go to a hook that returns, so every rejection path runs to its
 // end; whatever the reader accepts is walked, checked, written out and
 // released.

@@ -108,7 +108,8 @@ int usage() {
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
       "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n"
-      "       | dyn det [--reset 1|2|3] [--bound N] [--access 0|1|auto] IN OUT\n",
+      "       | dyn det [--reset 1|2|3] [--bound N] [--access 0|1|auto] IN OUT\n"
+      "       | expand IN OUT\n",
       stderr);
   return 1;
 }

@@ -50,6 +50,8 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/layouts/mul_l4.h"
+#include "fst/layouts/str_fso.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_lt12.h"
@@ -608,6 +610,28 @@ void dicnum_layout_seeds() {
   rm_fsobject(words);
 }
 
+// --- fuzz_read_fsobject: the multi-band layout and the string object ------------
+
+void multi_band_seeds() {
+  MUL_L4 *mul = init_mul_l4(4, 2);
+  for (int s = 0; s < 3; ++s) add_state_mul_l4(mul);
+  const uint32_t ax[2] = {'a', 1}, by[2] = {'b', 2}, cz[2] = {'c', 3};
+  add_tr_mul_l4_ordered(mul, 0, ax, 1);
+  add_tr_mul_l4_ordered(mul, 0, by, 1);
+  add_tr_mul_l4_ordered(mul, 1, cz, 2);
+  mul->state[2].type = 5;
+  add_rho_mul_l4(mul, 2, 1, 4);
+  add_rho_mul_l4(mul, 2, 1, 5);
+  FSOBJECT *fso = mul_l4_to_fsobject(mul);  // bands get INT alphabets on writing
+  put("fuzz_read_fsobject", "mul_l4", written([&](FILE *f) { fso->write(fso, f); }));
+  rm_fsobject(fso);
+  FSOBJECT *str = init_linear_str_fso(2, nullptr);
+  const uint32_t labels[4] = {1, 2, 3, 4};
+  if (str == nullptr || !set_labels_str_fso(str, labels, 4)) fail("str_fso");
+  put("fuzz_read_fsobject", "str_fso", written([&](FILE *f) { str->write(str, f); }));
+  rm_fsobject(str);
+}
+
 }  // namespace
 
 // --- fuzz_read_fsobject: the lazy determinisation ------------------------------
@@ -657,5 +681,6 @@ int main(int argc, char **argv) {
   lt_layout_seeds();
   dicnum_layout_seeds();
   dyn_det_seeds();
+  multi_band_seeds();
   return 0;
 }
