@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,7 @@
 #include "foundation/stree.h"
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
+#include "fst/epsilon.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_tab_l13.h"
@@ -61,6 +63,7 @@
 #include "fst/alph_o.h"
 #include "grammar/tlex/tlex.h"
 #include "grammar/tlex/tlex_builder.h"
+#include "fst/lazy/dyn_det_fso.h"
 #include "host/host.h"
 #include "lexorine/dict_parser.h"
 #include "lexorine/seg_dictionary.h"
@@ -679,6 +682,32 @@ void tlex_seeds() {
 }
 }  // namespace
 
+// --- fuzz_read_fsobject: the lazy determinisation ------------------------------
+
+void dyn_det_seeds() {
+  AT_L13 *aut = init_at_l13(10);
+  for (int s = 0; s < 4; ++s) add_state_atl13(aut);
+  FSOBJECT *operand = at_l13_to_fsobject(aut);
+  for (auto [from, label, to] : {std::array<uint32_t, 3>{0, 'a', 1}, {0, 'a', 2}, {1, '#', 3},
+                                 {2, 'b', 3}, {3, 'a', 0}}) {
+    uint32_t l = label;
+    operand->addTrans(operand, from, &l, to);
+  }
+  operand->setStateType(operand, 3, 5);
+  set_epsilon_fso(operand, 0, '#');
+  const struct {
+    const char *name;
+    int32_t reset, access;
+  } kinds[] = {{"dyn_det_plain", 1, 0}, {"dyn_det_direct", 2, 1}};
+  for (const auto &k : kinds) {
+    ++operand->ref_count;
+    FSOBJECT *lazy = dyn_det_with_reset_type_fso(nullptr, operand, k.reset, 3, k.access, nullptr);
+    put("fuzz_read_fsobject", k.name, written([&](FILE *f) { lazy->write(lazy, f); }));
+    rm_fsobject(lazy);
+  }
+  rm_fsobject(operand);
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
@@ -699,6 +728,7 @@ int main(int argc, char **argv) {
   dir_layout_seeds();
   lt_layout_seeds();
   dicnum_layout_seeds();
+  dyn_det_seeds();
   multi_band_seeds();
   tlex_seeds();
   return 0;

@@ -17,6 +17,7 @@
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/lazy/dyn_det_fso.h"
 #include "fst/layouts/mul_l4.h"
 #include "fst/layouts/str_fso.h"
 
@@ -59,6 +60,9 @@ const fso_layout_row fso_layout_table[] = {
      nullptr, nullptr, 0},
     {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_mul_dir_4, 0},
+    // Lazy: read by its code, never made by shape, no image.
+    {FSO_TYPE_DYN_DET, "DYN_DET", init_fso_dyn_det_fso, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     nullptr, 0},
     {FSO_TYPE_AT_LT44, "AT_LT44", init_fso_at_lt44, load_bare_at_lt44, FSO_SHAPE_NONE, nullptr,
      nullptr, offset_pointersFSO_at_lt44, 0},
     {FSO_TYPE_AT_LT14, "AT_LT14", init_fso_at_lt14, load_bare_at_lt14, FSO_SHAPE_NONE, nullptr,
