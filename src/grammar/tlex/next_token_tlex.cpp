@@ -1,0 +1,124 @@
+// Finding tokens: the longest non-empty match of the current lexer state's
+// acceptor at the cursor, ignored matches skipped.
+//
+// Acceptors in the direct-access layout (every builder-made lexer) are
+// walked through their tables; any other layout through the generic
+// transition cursor. Final values outside the action table (possible only in
+// a lexer made by hand) are not matches.
+#include <cstring>
+
+#include "foundation/d_string.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/dir_table.h"
+#include "grammar/tlex/tlex.h"
+
+namespace {
+
+struct longest_match {
+  uint32_t length = 0;  // 0: no match
+  int32_t action = 0;
+};
+
+bool is_action(const tlex *lexer, uint32_t value) {
+  return value != 0 && value < lexer->nb_actions;
+}
+
+longest_match walk_dir(const tlex *lexer, const AT_DIR_13 *dir, const unsigned char *text) {
+  longest_match best;
+  // An empty table (no cells) accepts nothing.
+  if (dir->check == nullptr || dir->length < 256) return best;
+  uint32_t base = 0;
+  for (uint32_t n = 0;; ++n) {
+    if (n > 0 && dir_is_final(dir, base)) {
+      uint32_t value = dir_value_at(dir, base + dir->final_mark);
+      if (is_action(lexer, value)) best = {n, static_cast<int32_t>(value)};
+    }
+    unsigned char c = text[n];
+    if (c == 0) break;
+    base = dir_step(dir, base, c);
+    if (base == FSO_ABSENT) break;
+  }
+  return best;
+}
+
+// The transition of the state on the byte under the cursor, or null.
+void *step_generic(FSOBJECT *fso, void *cursor, uint32_t state, unsigned char c) {
+  if (fso->firstTransLetX != nullptr) return fso->firstTransLetX(fso, cursor, state, c, 0);
+  for (void *t = fso->firstTransX(fso, cursor, state); t != nullptr; t = fso->nextTransX(fso, t))
+    if (fso->labelX(fso, t, 0) == c) return t;
+  return nullptr;
+}
+
+longest_match walk_generic(const tlex *lexer, FSOBJECT *fso, const unsigned char *text) {
+  longest_match best;
+  if (fso->nb_states == 0) return best;
+  void *cursor = fso->getTransX(fso);
+  if (cursor == nullptr) return best;
+  uint32_t state = 0;
+  for (uint32_t n = 0;; ++n) {
+    if (n > 0) {
+      auto value = static_cast<uint32_t>(fso->stateType(fso, state));
+      if (is_action(lexer, value)) best = {n, static_cast<int32_t>(value)};
+    }
+    unsigned char c = text[n];
+    if (c == 0) break;
+    void *t = step_generic(fso, cursor, state, c);
+    if (t == nullptr) break;
+    state = fso->arrStateX(fso, t);
+  }
+  fso->freeTransX(fso, cursor);
+  return best;
+}
+
+longest_match walk(const tlex *lexer, FSOBJECT *fso, const char *text) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  if (fso->type == FSO_TYPE_AT_DIR_13)
+    return walk_dir(lexer, static_cast<const AT_DIR_13 *>(fso->fso_object), bytes);
+  return walk_generic(lexer, fso, bytes);
+}
+
+}  // namespace
+
+int32_t first_token_tlex(tlex_token *token, const char *text, const tlex *lexer,
+                         tlex_engine *engine) {
+  if (token == nullptr) return 0;
+  token->text = text;
+  token->position = text;
+  token->offset = 0;
+  token->state = 0;
+  return next_token_tlex(token, lexer, engine);
+}
+
+int32_t next_token_tlex(tlex_token *token, const tlex *lexer, tlex_engine *) {
+  if (token == nullptr) return 0;
+  clear_tlex_token(token);
+  if (lexer == nullptr || token->position == nullptr) return 0;
+  for (;;) {
+    token->start = token->offset;
+    auto state = static_cast<uint32_t>(token->state);
+    FSOBJECT *fso = get_matcher_tlex(nullptr, nullptr, lexer, state);
+    if (fso == nullptr) return 0;
+    longest_match m = walk(lexer, fso, token->position);
+    if (m.length == 0) {
+      token->end = token->length = 0;  // nothing of an ignored match before it is kept
+      return 0;
+    }
+    const char *begin = token->position;
+    token->end = token->offset + static_cast<int32_t>(m.length) - 1;
+    token->length = static_cast<int32_t>(m.length);
+    token->position += m.length;
+    token->offset += static_cast<int32_t>(m.length);
+    token->state = lexer->action_next[m.action];
+    int32_t type = lexer->action_type[m.action];
+    if (type == lexer->ignore_label) continue;
+    memcpy_d_string(token->match, begin, m.length);
+    auto output = static_cast<uint32_t>(lexer->action_output[m.action]);
+    if (output != 0 && output < lexer->nb_outputs)
+      strcpy_d_string(token->output, lexer->pool + lexer->output_offsets[output]);
+    token->type_label = type;
+    if (type >= 0 && static_cast<uint32_t>(type) < lexer->nb_symbol_ids)
+      token->symbol_id = lexer->symbol_ids[type];
+    return 1;
+  }
+}
