@@ -174,3 +174,7 @@ int32_t regex_to_file_treg_insensitive(const char *pattern, const char *path);
 // ("regex error: %s" on the standard error stream, then the process ends
 // through kx_end_process; null when the hook returns, nothing kept).
 FSOBJECT *build_regex_fso_treg(const char *path);
+
+// Makes this compiler the one lexer builders compile their regex rules with
+// (done by every new regex engine).
+void init_regex_compiler_treg();

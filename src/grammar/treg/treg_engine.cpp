@@ -8,6 +8,7 @@
 #include "grammar/treg/treg_parser.h"
 
 treg_engine *init_treg_engine() {
+  init_regex_compiler_treg();
   auto *engine = static_cast<treg_engine *>(kx_alloc0(sizeof(treg_engine)));
   if (engine == nullptr) return nullptr;
   engine->regs = init_dp_tab(20);
