@@ -13,6 +13,7 @@ PACKAGES=(
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick
   python3 icu-devtools gettext locales libicu-dev
+  bison
 )
 
 # Peers that the benchmarks run beside ours, never the build or the tests.

@@ -1,0 +1,65 @@
+// Closure of an LR(1) state: for an item whose dot stands before a
+// non-terminal B, every rule of B is added with the dot at its start and
+// each lookahead that can follow B there. The items are sorted at the end
+// so that equal states compare equal item by item.
+#include <algorithm>
+#include <array>
+
+#include "foundation/tables.h"
+#include "grammar/ty/ty_lri_builder.h"
+#include "grammar/ty/ty_lri_builder_internal.h"
+
+namespace {
+
+// Items with the dot at the start are the only ones closure adds: they are
+// told apart by rule and lookahead.
+uint64_t start_key(int32_t rule, int32_t lookahead) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(rule)) << 32 |
+         static_cast<uint32_t>(lookahead);
+}
+
+void add_start_item(ty_lri_builder *b, ty_lri_builder_state *s, int32_t rule, int32_t lookahead) {
+  if (!b->scratch->present.insert(start_key(rule, lookahead)).second) return;
+  uint32_t at = 3 * static_cast<uint32_t>(s->nb_items);
+  set_at_dl_tab(s->items, at + 2, lookahead);
+  s->items->cells[at] = rule;
+  s->items->cells[at + 1] = 0;
+  ++s->nb_items;
+}
+
+}  // namespace
+
+void closure_ty_lri_state(ty_lri_builder *b, ty_lri_builder_state *s) {
+  ty_lri_builder_scratch &w = *b->scratch;
+  const ty_lri_builder_lists &l = *b->lists;
+  w.present.clear();
+  for (int32_t k = 0; k < s->nb_items; ++k) {
+    const int32_t *c = s->items->cells + 3 * k;
+    if (c[1] == 0) w.present.insert(start_key(c[0], c[2]));
+  }
+  // Items appended meanwhile are reached by the same loop.
+  for (int32_t k = 0; k < s->nb_items; ++k) {
+    const int32_t *c = s->items->cells + 3 * k;
+    int32_t rule = c[0], dot = c[1], lookahead = c[2];
+    int32_t length = get_at_dl_tab(b->rule_lengths, rule);
+    if (dot >= length) continue;
+    const std::vector<int32_t> &sym = l.rule_symbols[rule];
+    int32_t next = sym[dot + 1];
+    if (is_symbol_terminal_ty_lri_builder(b, next)) continue;
+    if (static_cast<size_t>(next) >= w.rules_of.size()) continue;
+    for (int32_t j : w.rules_of[next]) {
+      if (dot + 1 == length) {
+        add_start_item(b, s, j, lookahead);
+      } else {
+        int32_t after = sym[dot + 2];
+        if (is_symbol_terminal_ty_lri_builder(b, after)) {
+          add_start_item(b, s, j, after);
+        } else {
+          for (int32_t t : l.firsts[after]) add_start_item(b, s, j, t);
+        }
+      }
+    }
+  }
+  auto *items = reinterpret_cast<std::array<uint32_t, 3> *>(s->items->cells);
+  std::sort(items, items + s->nb_items);
+}

@@ -1,0 +1,166 @@
+// The LR parse run: tokens from the tables' lexer, shifts and reduces on the
+// engine's stack, reduce callbacks and the accept callback with the
+// caller's target, the outcome left in the engine.
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/fsobject.h"
+#include "grammar/tlex/tlex.h"
+#include "grammar/ty/parse_stop_internal.h"
+#include "grammar/ty/tlex_link.h"
+#include "grammar/ty/ty_engine.h"
+
+namespace {
+
+constexpr const char *kNoRule = "Cannot find a grammar rule to apply.  Current string:\n";
+constexpr const char *kNoTerminalRule =
+    "Cannot find a terminal grammar rule to apply.  Current string:\n";
+
+// The stack, value table and stop message of the parse at this depth of
+// the engine: the engine's own at depth 0, made on first need deeper.
+struct scratch {
+  ty_stack *stack;
+  dp_tab *values;
+  d_string *stop_message;
+};
+
+scratch scratch_at(ty_engine *e, int32_t depth) {
+  if (depth == 0) return {e->stack, e->values, e->stop_message};
+  auto d = static_cast<uint32_t>(depth - 1);
+  auto *stack = static_cast<ty_stack *>(get_at_dp_tab(e->nested_stacks, d));
+  if (stack == nullptr) {
+    stack = init_ty_stack();
+    set_at_dp_tab(e->nested_stacks, d, stack);
+    set_at_dp_tab(e->nested_values, d, init_dp_tab(100));
+    set_at_dp_tab(e->nested_messages, d, init_d_string(100));
+  }
+  return {stack, static_cast<dp_tab *>(e->nested_values->cells[d]),
+          static_cast<d_string *>(e->nested_messages->cells[d])};
+}
+
+// The value a pass-through rule hands up: the first non-null value.
+void *pass_through(dp_tab *values, int32_t n) {
+  for (int32_t k = 0; k < n; ++k)
+    if (values->cells[k] != nullptr) return values->cells[k];
+  return nullptr;
+}
+
+struct outcome {
+  int32_t result = 0;
+  int32_t kind = TY_PARSE_OK;
+  const char *prefix = "";    // put before the text
+  const char *text = "";
+};
+
+outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scratch &w,
+            ty_parse_stop &stop, tlex_token *token, void *cursor) {
+  FSOBJECT *a = t->actions;
+  ty_stack *stack = w.stack;
+  outcome o;
+  const char *error_point = text;
+  if (!first_token_tlex(token, text, t->lexer, e->lexer_scratch)) {
+    o.kind = TY_PARSE_LEXER_ERROR;
+    o.text = text;
+    return o;
+  }
+  auto lookahead = static_cast<uint32_t>(get_token_type_tlex_token(token));
+  push_ty_stack(stack, 0, nullptr, nullptr);
+  if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
+  const auto end = static_cast<uint32_t>(t->end_symbol);
+  for (;;) {
+    auto s = static_cast<uint32_t>(top_ty_stack(stack));
+    void *c = a->firstTransLetX(a, cursor, s, lookahead, 0);
+    uint32_t code = c != nullptr ? a->labelX(a, c, 1) : TY_ACTION_GOTO;
+    if (code == TY_ACTION_GOTO) {
+      if (lookahead == end && a->stateType(a, s) != 0) {
+        o.result = 1;
+        if (t->accept_callback != nullptr) {
+          pop_n_ty_stack(w.values, 1, stack);
+          t->accept_callback(target, w.values);
+          if (stop.flag) {
+            o = {0, TY_PARSE_GRAMMAR_ERROR, "", stop.message->buffer};
+          }
+        }
+        return o;
+      }
+      o.kind = TY_PARSE_GRAMMAR_ERROR;
+      o.prefix = lookahead == end ? kNoTerminalRule : kNoRule;
+      o.text = error_point;
+      return o;
+    }
+    uint32_t next = a->arrStateX(a, c);
+    if (code == TY_ACTION_SHIFT) {
+      push_ty_stack(stack, static_cast<int32_t>(lookahead), token, nullptr);
+      push_ty_stack(stack, static_cast<int32_t>(next), nullptr, nullptr);
+      error_point = text + get_end_tlex_token(token) + 1;
+      if (next_token_tlex(token, t->lexer, e->lexer_scratch)) {
+        lookahead = static_cast<uint32_t>(get_token_type_tlex_token(token));
+      } else if (lexer_at_end_ty(token)) {
+        lookahead = end;
+      } else {
+        o.kind = TY_PARSE_LEXER_ERROR;
+        o.text = error_point;
+        return o;
+      }
+    } else {
+      int32_t rule = static_cast<int32_t>(code - TY_ACTION_REDUCE_BASE);
+      int32_t n = t->rule_lengths[rule];
+      pop_n_ty_stack(w.values, n, stack);
+      void *value = nullptr;
+      if (t->no_callback[rule])
+        value = pass_through(w.values, n);
+      else if (t->callbacks[rule] != nullptr)
+        value = t->callbacks[rule](target, w.values);
+      if (stop.flag) {
+        o.kind = TY_PARSE_GRAMMAR_ERROR;
+        o.text = stop.message->buffer;
+        return o;
+      }
+      auto below = static_cast<uint32_t>(top_ty_stack(stack));
+      auto head = static_cast<uint32_t>(t->rule_heads[rule]);
+      void *g = a->firstTransLetX(a, cursor, below, head, 0);
+      if (g == nullptr) {
+        pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
+        return o;
+      }
+      push_ty_stack(stack, static_cast<int32_t>(head), nullptr, value);
+      push_ty_stack(stack, static_cast<int32_t>(a->arrStateX(a, g)), nullptr, nullptr);
+    }
+    if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
+  }
+}
+
+}  // namespace
+
+int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e) {
+  if (t == nullptr || e == nullptr || t->actions == nullptr || t->lexer == nullptr) return 0;
+  // A parse started by a callback of a parse on this engine works on the
+  // scratch of its own depth.
+  scratch w = scratch_at(e, e->depth);
+  ++e->depth;
+  FSOBJECT *a = t->actions;
+  void *cursor = a->getTransX(a);
+  tlex_token *token = init_tlex_token();
+  clear_ty_stack(w.stack);
+  clear_d_string(e->error_text);
+  e->error_kind = TY_PARSE_OK;
+  clear_d_string(w.stop_message);
+  ty_parse_stop stop = {0, w.stop_message};
+  ty_parse_stop *outer = swap_parse_stop_ty(&stop);
+
+  outcome o = run(target, text != nullptr ? text : "", t, e, w, stop, token, cursor);
+
+  swap_parse_stop_ty(outer);
+  // Written last: a nested parse on this engine may have left its own.
+  e->error_kind = o.kind;
+  strcpy_d_string(e->error_text, o.prefix);
+  strcat_d_string(e->error_text, o.text);
+  a->freeTransX(a, cursor);
+  rm_tlex_token(token, 0);
+  --e->depth;
+  return o.result;
+}
+
+int32_t action_shift_ty_lri() { return 0; }
+
+int32_t action_reduce_ty_lri() { return 0; }
