@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "foundation/d_string.h"
+#include "foundation/dt_ntree.h"
 #include "fst/fso_walk.h"
 #include "fst/fsobject.h"
 
@@ -26,4 +28,13 @@ inline bool accepts(FSOBJECT *fso, const std::string &text) {
     state = next;
   }
   return fso->stateType(fso, state) != 0;
+}
+
+// A string info of a tree node ("" when absent).
+inline std::string node_info(dt_ntree_node *node, const char *name) {
+  d_string *s = init_d_string(8);
+  get_info_dt_ntree_node(s, name, node);
+  std::string out(s->buffer, s->length);
+  free_d_string(s);
+  return out;
 }

@@ -7,17 +7,10 @@
 
 #include "foundation/d_string.h"
 #include "foundation/dt_ntree.h"
+#include "grammar/treg/support_treg.h"
 #include "grammar/treg/treg_tree.h"
 
 namespace {
-
-std::string info(dt_ntree_node *node, const char *name) {
-  d_string *s = init_d_string(8);
-  get_info_dt_ntree_node(s, name, node);
-  std::string out(s->buffer, s->length);
-  free_d_string(s);
-  return out;
-}
 
 std::string shown(treg_tree *tree) {
   char *buffer = nullptr;
@@ -45,9 +38,9 @@ TEST_F(TregTree, ConcatenationsStayFlatInOrder) {
   dt_ntree_node *bc = create_cat_treg_tree(text("b"), text("c"), tree);
   dt_ntree_node *abc = create_cat_treg_tree(text("a"), bc, tree);
   ASSERT_EQ(abc->nb_children, 3u);
-  EXPECT_EQ(info(get_child_node_dt_ntree(abc->id, 0, tree->tree), "STRING"), "a");
-  EXPECT_EQ(info(get_child_node_dt_ntree(abc->id, 1, tree->tree), "STRING"), "b");
-  EXPECT_EQ(info(get_child_node_dt_ntree(abc->id, 2, tree->tree), "STRING"), "c");
+  EXPECT_EQ(node_info(get_child_node_dt_ntree(abc->id, 0, tree->tree), "STRING"), "a");
+  EXPECT_EQ(node_info(get_child_node_dt_ntree(abc->id, 1, tree->tree), "STRING"), "b");
+  EXPECT_EQ(node_info(get_child_node_dt_ntree(abc->id, 2, tree->tree), "STRING"), "c");
   dt_ntree_node *both = create_cat_treg_tree(abc, create_cat_treg_tree(text("d"), text("e"), tree),
                                              tree);
   EXPECT_EQ(both->nb_children, 5u);
@@ -79,7 +72,7 @@ TEST_P(TregTreeSingle, TokenBecomesLeaf) {
   dt_ntree_node *node = create_single_treg_tree(tree, &token);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(get_type_dt_ntree_node(node), c.type);
-  EXPECT_EQ(info(node, "STRING"), c.bytes);
+  EXPECT_EQ(node_info(node, "STRING"), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,235 @@
+// Patterns compiled from text: the languages of the entry points, the
+// insensitive forms, the stored forms, the pattern-file union and the
+// refusals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "grammar/treg/support_treg.h"
+#include "grammar/treg/treg.h"
+#include "grammar/treg/treg_engine.h"
+#include "support/recording_hook.h"
+#include "support/test_names.h"
+
+namespace {
+
+struct AcceptCase {
+  std::string pattern;
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+};
+
+class RegexAccepts : public ::testing::TestWithParam<AcceptCase> {};
+
+TEST_P(RegexAccepts, Language) {
+  const AcceptCase &c = GetParam();
+  FSOBJECT *fso = regex_to_fso_treg(c.pattern.c_str(), nullptr, nullptr, nullptr);
+  ASSERT_NE(fso, nullptr);
+  for (const std::string &s : c.in) EXPECT_TRUE(accepts(fso, s)) << "accepts [" << s << "]";
+  for (const std::string &s : c.out) EXPECT_FALSE(accepts(fso, s)) << "refuses [" << s << "]";
+  fso->rmO(fso, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RegexAccepts,
+    ::testing::Values(
+        AcceptCase{"a(?:b+)?", {"a", "ab", "abb"}, {"", "b"}},
+        AcceptCase{"(?:a+b)?", {"", "ab", "aab"}, {"a"}},
+        AcceptCase{"(?:ab+){2}", {"abbabb", "abab"}, {"ab", "ababab"}},
+        AcceptCase{"x{0}", {""}, {"x"}},
+        AcceptCase{"x{3,2}", {}, {"", "x", "xx", "xxx"}},
+        AcceptCase{"x{2,100000000}", {"xx", "xxxxxxx"}, {"x"}},
+        AcceptCase{"^ab", {"\x02" "ab"}, {"ab"}},
+        AcceptCase{"ab$", {"ab\x03"}, {"ab"}},
+        AcceptCase{"^ab$", {"\x02" "ab\x03"}, {"ab", "\x02" "ab"}},
+        AcceptCase{"(a)", {"\x11" "a\x12"}, {"a"}},
+        AcceptCase{".", {"\x01", "\n", "\xfc"}, {std::string(1, '\0'), "\xfd", "\xfe", "\xff"}},
+        AcceptCase{"\\D", {"a", "\x01"}, {"1", "\xfd"}},
+        AcceptCase{"\\s", {" ", "\t", "\n", "\f", "\r"}, {"\v"}},
+        AcceptCase{"[a-c]+\\.[^0-9]", {"ab.x", "c.."}, {"ab.1", "d.x"}},
+        AcceptCase{"\\x41\\101\\x4", {"AA\x04"}, {"AA4"}},
+        AcceptCase{"colou?r|gr[ae]y", {"color", "colour", "gray", "grey"}, {"colouur", "groy"}}),
+    [](const ::testing::TestParamInfo<AcceptCase> &info) {
+      return quv_test::case_name(info.param.pattern);
+    });
+
+TEST(RegexCompile, IgnoredAnchorsAcceptTheBareText) {
+  treg_context *context = init_treg_context();
+  set_ignore_anchors_treg_context(context, 1);
+  for (const char *p : {"^ab", "ab$", "^ab$"}) {
+    FSOBJECT *fso = regex_to_fso_treg(p, nullptr, context, nullptr);
+    ASSERT_NE(fso, nullptr) << p;
+    EXPECT_TRUE(accepts(fso, "ab")) << p;
+    fso->rmO(fso, 0);
+  }
+  rm_treg_context(context, 0);
+}
+
+TEST(RegexCompile, ControlSwitchNarrowsNegatedSetsNotTheDot) {
+  treg_context *context = init_treg_context();
+  set_ignore_control_chars_treg_context(context, 1);
+  FSOBJECT *fso = regex_to_fso_treg("[^a]", nullptr, context, nullptr);
+  ASSERT_NE(fso, nullptr);
+  EXPECT_FALSE(accepts(fso, "\x01"));
+  EXPECT_FALSE(accepts(fso, "\x7f"));
+  for (char c = 9; c <= 13; ++c) EXPECT_TRUE(accepts(fso, std::string(1, c))) << int(c);
+  fso->rmO(fso, 0);
+  fso = regex_to_fso_treg(".", nullptr, context, nullptr);
+  EXPECT_TRUE(accepts(fso, "\x01"));
+  fso->rmO(fso, 0);
+  rm_treg_context(context, 0);
+}
+
+// Escapes that decode to the reserved bytes would match the empty string
+// where a byte was written.
+class RegexRefused : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RegexRefused, DoesNotCompile) {
+  EXPECT_EQ(regex_to_fso_treg(GetParam().c_str(), nullptr, nullptr, nullptr), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, RegexRefused,
+                         ::testing::Values("a\\x00", "\\09", "a\\xfd", "\\xFD", "a\xfd", "a(b",
+                                           "[]"),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           return quv_test::case_name(info.param);
+                         });
+
+TEST(RegexCompile, SharedEngineAndCacheGiveTheSameAutomata) {
+  treg_engine *engine = init_treg_engine();
+  treg_rep *cache = init_treg_rep();
+  const std::vector<std::string> words = {"ab", "abb", "b", ""};
+  for (int round = 0; round < 3; ++round) {
+    FSOBJECT *a = regex_to_fso_treg("ab+", cache, nullptr, engine);
+    FSOBJECT *b = regex_to_fso_treg("ab+", nullptr, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->nb_states, b->nb_states);
+    for (const std::string &w : words) EXPECT_EQ(accepts(a, w), accepts(b, w)) << w;
+    EXPECT_EQ(regex_to_fso_treg("a(", cache, nullptr, engine), nullptr);
+    a->rmO(a, 0);
+    b->rmO(b, 0);
+  }
+  EXPECT_EQ(engine->nb_regs, 1);
+  rm_treg_rep(cache, 0);
+  rm_treg_engine(engine, 0);
+}
+
+TEST(RegexCompile, AtL13FormIsSortedAndOwnedByTheCaller) {
+  AT_L13 *aut = regex_to_at_l13_treg("[a-z]+|x?y", nullptr, nullptr, nullptr);
+  ASSERT_NE(aut, nullptr);
+  uint32_t state = 0;
+  EXPECT_EQ(is_trans_ordered_l13(aut, &state), 1);
+  EXPECT_EQ(aut->ref_count, 0);
+  rm_at_l13(aut, aut->owner_tag);
+  EXPECT_EQ(regex_to_at_l13_treg("(", nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(RegexCompile, InsensitiveLowersAllButEscapesAndNames) {
+  d_string *out = init_d_string(8);
+  lower_pattern_treg(out, "AB\\W(?$Dir/F.aut)");
+  EXPECT_STREQ(out->buffer, "ab\\W(?$Dir/F.aut)");
+  lower_pattern_treg(out, "\\\\A(?$X)Y\\D");
+  EXPECT_STREQ(out->buffer, "\\\\a(?$X)y\\D");
+  free_d_string(out);
+  FSOBJECT *fso = regex_to_fso_treg_insensitive("AbC\\S", nullptr, nullptr, nullptr);
+  ASSERT_NE(fso, nullptr);
+  EXPECT_TRUE(accepts(fso, "abcx"));
+  EXPECT_FALSE(accepts(fso, "AbCx"));
+  EXPECT_FALSE(accepts(fso, "abc "));
+  fso->rmO(fso, 0);
+}
+
+class RegexFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("treg_files_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string bytes(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(RegexFiles, FileFormStartsWithHeaderAndLayout) {
+  const auto path = dir / "ab.aut";
+  ASSERT_EQ(regex_to_file_treg("ab", path.c_str()), 1);
+  const std::string b = bytes(path);
+  ASSERT_GE(b.size(), 12u);
+  EXPECT_EQ(b.substr(0, 12), std::string("\x6a\0\0\0\x1f\x02\0\0\x18\0\0\0", 12));
+  add_resource_dir_treg(dir.c_str());
+  FSOBJECT *fso = regex_to_fso_treg("x(?$ab.aut)", nullptr, nullptr, nullptr);
+  clear_resource_dirs_treg();
+  ASSERT_NE(fso, nullptr);
+  EXPECT_TRUE(accepts(fso, "xab"));
+  EXPECT_FALSE(accepts(fso, "xa"));
+  fso->rmO(fso, 0);
+}
+
+TEST_F(RegexFiles, NothingWrittenForABadPatternOrNoFile) {
+  const auto path = dir / "bad.aut";
+  EXPECT_EQ(regex_to_file_treg("a(", path.c_str()), 0);
+  EXPECT_EQ(bytes(path).size(), 0u);
+  EXPECT_EQ(regex_to_file_treg("a", (dir / "none" / "x.aut").c_str()), 0);
+  EXPECT_EQ(regex_to_stream_treg("a", nullptr), 0);
+  const auto lower = dir / "lower.aut";
+  EXPECT_EQ(regex_to_file_treg_insensitive("A", lower.c_str()), 1);
+}
+
+TEST_F(RegexFiles, WordListUnionAcceptsExactlyItsWords) {
+  std::ifstream words("/usr/share/dict/american-english");
+  ASSERT_TRUE(words.good());
+  std::vector<std::string> all;
+  for (std::string w; std::getline(words, w) && all.size() < 2000;) all.push_back(w);
+  std::set<std::string> chosen;
+  {
+    std::ofstream lines(dir / "words.txt");
+    for (size_t i = 0; i < all.size() && chosen.size() < 250; i += 7) {
+      // Words are patterns once their operator bytes are escaped.
+      std::string pattern;
+      for (char c : all[i]) {
+        if (std::string("*+?(){}|[].\\^$").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+      }
+      lines << pattern << "\n";
+      if (chosen.size() % 50 == 0) lines << "\n";  // empty lines are skipped
+      chosen.insert(all[i]);
+    }
+  }
+  FSOBJECT *fso = build_regex_fso_treg((dir / "words.txt").c_str());
+  ASSERT_NE(fso, nullptr);
+  for (const std::string &w : all) EXPECT_EQ(accepts(fso, w), chosen.count(w) == 1) << w;
+  fso->rmO(fso, 0);
+}
+
+TEST_F(RegexFiles, BadLineEndsTheProcess) {
+  {
+    std::ofstream lines(dir / "bad.txt");
+    lines << "abc\na(b\nd\n";
+  }
+  const std::string path = (dir / "bad.txt").string();
+  EXPECT_EXIT(build_regex_fso_treg(path.c_str()), ::testing::ExitedWithCode(1), "regex error: a\\(b");
+  RecordingHooks hooks;
+  EXPECT_EQ(build_regex_fso_treg(path.c_str()), nullptr);
+  EXPECT_TRUE(hooks.saw("regex error: a(b"));
+}
+
+TEST_F(RegexFiles, MissingOrEmptyFileGivesNothing) {
+  EXPECT_EQ(build_regex_fso_treg((dir / "missing.txt").c_str()), nullptr);
+  { std::ofstream lines(dir / "empty.txt"); lines << "\n\n"; }
+  EXPECT_EQ(build_regex_fso_treg((dir / "empty.txt").c_str()), nullptr);
+}
+
+}  // namespace
