@@ -233,3 +233,38 @@ TEST_F(RegexFiles, MissingOrEmptyFileGivesNothing) {
 }
 
 }  // namespace
+
+#include "grammar/tlex/tlex.h"
+#include "grammar/tlex/tlex_builder.h"
+
+namespace {
+
+// The lexer builder's regex rules go through this compiler once an engine
+// exists.
+TEST(RegexLexerRules, BuilderCompilesRegexRules) {
+  treg_engine *engine = init_treg_engine();
+  tlex_builder *builder = init_tlex_builder();
+  ASSERT_EQ(set_state_tlex_builder(builder, 0, 0), 1);
+  EXPECT_EQ(add_regex_tlex_builder(builder, 0, "[a-z]+", 0, "WORD", nullptr, engine), 1);
+  EXPECT_EQ(add_regex_tlex_builder(builder, 0, "\\s+", 0, "__ignore", nullptr, engine), 1);
+  EXPECT_EQ(add_regex_tlex_builder(builder, 0, "[0-9]{2,3}", 0, "NUM", nullptr, engine), 1);
+  {
+    RecordingHooks hooks;
+    EXPECT_EQ(add_regex_tlex_builder(builder, 0, "a(", 0, "BAD", nullptr, engine), 0);
+    EXPECT_TRUE(hooks.saw("regex error: a("));
+  }
+  tlex *lexer = compile_tlex_tlex_builder(builder);
+  ASSERT_NE(lexer, nullptr);
+  tlex_token *token = init_tlex_token();
+  std::vector<std::string> seen;
+  for (int32_t found = first_token_tlex(token, "ab  123 c 4567", lexer, nullptr); found != 0;
+       found = next_token_tlex(token, lexer, nullptr))
+    seen.push_back(token->match->buffer);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ab", "123", "c", "456"}));
+  rm_tlex_token(token, 0);
+  rm_tlex(lexer, lexer->owner_tag);
+  rm_tlex_builder(builder, builder->owner_tag);
+  rm_treg_engine(engine, 0);
+}
+
+}  // namespace
