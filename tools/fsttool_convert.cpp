@@ -8,14 +8,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fst/edit_fso.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/props.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_lt12.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/layouts/mul_l4.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_lt113.h"
@@ -112,6 +115,20 @@ FSOBJECT *to_mul_dir_4(FSOBJECT *in) {
   return out;
 }
 
+// The editable multi-band layout, from any automaton: same bands and
+// alphabets, states, types, transitions and props.
+FSOBJECT *to_mul_l4(FSOBJECT *in) {
+  MUL_L4 *mul = init_mul_l4(in->nb_states, in->spaceDim(in));
+  FSOBJECT *out = mul_l4_to_fsobject(mul);
+  if (out == nullptr) {
+    if (mul != nullptr) free_mul_l4(mul);
+    return nullptr;
+  }
+  cp_fso(out, in);
+  out->props(out)->trans_ordered = 1;  // the layout keeps its lists sorted
+  return out;
+}
+
 struct layout_conversion {
   const char *name;
   FSOBJECT *(*convert)(FSOBJECT *in);
@@ -126,6 +143,7 @@ const layout_conversion kConversions[] = {
     {"at_lt12", to_at_lt12},
     {"at_tab_l13", to_at_tab_l13},
     {"mul_dir_4", to_mul_dir_4},
+    {"mul_l4", to_mul_l4},
 };
 
 int usage() {

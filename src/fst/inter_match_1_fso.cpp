@@ -172,6 +172,7 @@ class product {
       uint32_t c = bands_[2 * i + 1];
       uint32_t label = 0;
       pos[i] = x->firstRho != nullptr ? x->firstRho(x, &label, x == a_ ? sa : sb, c) : 0;
+      if (pos[i] == FSO_ABSENT) pos[i] = 0;  // an empty set, as some layouts answer it
       labels[i] = pos[i] != 0 ? label : label_of(x->props(x), c, false);
     };
     for (uint32_t i = 0; i < rdim_; ++i) first(i);
@@ -184,7 +185,7 @@ class product {
         if (pos[i] == 0 || x->nextRho == nullptr) continue;
         uint32_t label = 0;
         uint32_t next = x->nextRho(x, &label, pos[i]);
-        if (next == 0) continue;
+        if (next == 0 || next == FSO_ABSENT) continue;
         pos[i] = next;
         labels[i] = label;
         break;

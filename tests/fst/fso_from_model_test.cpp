@@ -118,12 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"NoBands", {}, 0, 17765, ""}),
     [](const ::testing::TestParamInfo<RouteCase> &info) { return info.param.name; });
 
-TEST(FsoFromModelShapes, AShapeWithoutLayoutIsAnErrorAndNull) {
+TEST(FsoFromModelShapes, AnyOtherShapeIsServedByMulL4) {
   RecordingHooks hooks;
   ALPH_O *s = make(kind::real);
-  EXPECT_EQ(init_fso_from_model(1, &s, 1), nullptr);
-  EXPECT_TRUE(hooks.saw("No layout serves an automaton of 1 bands of these kinds.\n"));
-  EXPECT_EQ(s->ref_count, 0);
+  FSOBJECT *fso = init_fso_from_model(1, &s, 1);
+  ASSERT_NE(fso, nullptr);
+  EXPECT_EQ(fso->type, 17765u);
+  EXPECT_EQ(fso->getAlph(fso, 0), s);
+  EXPECT_EQ(s->ref_count, 1);
+  EXPECT_EQ(hooks.count(), 0u);
+  add_count_alph_o(s);
+  rm_fsobject(fso);
+  EXPECT_EQ(s->ref_count, 1);
   rm_alph_o(s, 0);
 }
 

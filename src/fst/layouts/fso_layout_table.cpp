@@ -13,6 +13,7 @@
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/layouts/mul_l4.h"
 
 namespace {
 uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
@@ -47,5 +48,7 @@ const fso_layout_row fso_layout_table[] = {
      nullptr, nullptr, nullptr, 0},
     {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_mul_dir_4, 0},
+    {FSO_TYPE_MUL_L4, "MUL_L4", init_fso_mul_l4, load_bare_mul_l4, FSO_SHAPE_BANDS, init_shape_mul_l4,
+     nullptr, nullptr, 0},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

@@ -38,9 +38,7 @@ FSOBJECT *fill_action_table(ty_lri_builder *b) {
     add_pairs(table, s, l.reduces, TY_ACTION_REDUCE_BASE, true);
     release_state_ty_lri_builder_state_engine(b->pool, get_state_from_id_ty_lri_builder(b, i));
   }
-  // The layout keeps transitions ordered; a layout that only sorts on
-  // request is asked to.
-  if (table->orderTrans != nullptr) table->orderTrans(table);
+  // The layout keeps each state's transitions ordered by their labels.
   return table;
 }
 

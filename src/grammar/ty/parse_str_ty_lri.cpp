@@ -130,6 +130,23 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
   }
 }
 
+// What a parse takes for its run and gives back however it ends, an
+// exception unwinding through a callback included: the thread's stop state,
+// the engine's depth, the cursor and the working token.
+struct run_guard {
+  ty_engine *engine;
+  FSOBJECT *actions;
+  void *cursor;
+  tlex_token *token;
+  ty_parse_stop *outer;
+  ~run_guard() {
+    swap_parse_stop_ty(outer);
+    actions->freeTransX(actions, cursor);
+    rm_tlex_token(token, 0);
+    --engine->depth;
+  }
+};
+
 }  // namespace
 
 int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e) {
@@ -137,27 +154,21 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
   // A parse started by a callback of a parse on this engine works on the
   // scratch of its own depth.
   scratch w = scratch_at(e, e->depth);
-  ++e->depth;
   FSOBJECT *a = t->actions;
-  void *cursor = a->getTransX(a);
-  tlex_token *token = init_tlex_token();
   clear_ty_stack(w.stack);
   clear_d_string(e->error_text);
   e->error_kind = TY_PARSE_OK;
   clear_d_string(w.stop_message);
   ty_parse_stop stop = {0, w.stop_message};
-  ty_parse_stop *outer = swap_parse_stop_ty(&stop);
+  ++e->depth;
+  run_guard guard{e, a, a->getTransX(a), init_tlex_token(), swap_parse_stop_ty(&stop)};
 
-  outcome o = run(target, text != nullptr ? text : "", t, e, w, stop, token, cursor);
+  outcome o = run(target, text != nullptr ? text : "", t, e, w, stop, guard.token, guard.cursor);
 
-  swap_parse_stop_ty(outer);
   // Written last: a nested parse on this engine may have left its own.
   e->error_kind = o.kind;
   strcpy_d_string(e->error_text, o.prefix);
   strcat_d_string(e->error_text, o.text);
-  a->freeTransX(a, cursor);
-  rm_tlex_token(token, 0);
-  --e->depth;
   return o.result;
 }
 

@@ -9,6 +9,17 @@
 #include "grammar/tlex/tlex.h"
 #include "grammar/ty/ty_engine.h"
 
+namespace {
+
+// The pointer stack grows by a fixed step; a parse may hold a token copy
+// for each of millions of tokens, so the lists double instead.
+void push_doubling(pstack *list, void *pointer) {
+  if (list->depth >= list->values->size) adjust_size_dp_tab(list->values, 2 * list->values->size + 100);
+  push_pstack(list, pointer);
+}
+
+}  // namespace
+
 ty_stack *init_ty_stack() {
   auto *s = static_cast<ty_stack *>(kx_alloc0(sizeof(ty_stack)));
   if (s == nullptr) return nullptr;
@@ -38,7 +49,7 @@ void rm_ty_stack(ty_stack *s, int32_t owner) {
 
 void clear_ty_stack(ty_stack *s) {
   s->size = 0;
-  while (!eopstack(s->in_use)) push_pstack(s->free_tokens, pop_pstack(s->in_use));
+  while (!eopstack(s->in_use)) push_doubling(s->free_tokens, pop_pstack(s->in_use));
 }
 
 void push_ty_stack(ty_stack *s, int32_t id, tlex_token *token, void *value) {
@@ -48,7 +59,7 @@ void push_ty_stack(ty_stack *s, int32_t id, tlex_token *token, void *value) {
     copy = eopstack(s->free_tokens) ? init_tlex_token()
                                     : static_cast<tlex_token *>(pop_pstack(s->free_tokens));
     if (copy != nullptr) {
-      push_pstack(s->in_use, copy);
+      push_doubling(s->in_use, copy);
       cp_tlex_token(copy, token);
     }
     value = nullptr;

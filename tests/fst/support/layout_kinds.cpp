@@ -10,6 +10,7 @@
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/layouts/mul_l4.h"
 #include "fst/support/ref_layout.h"
 
 namespace fst_test {
@@ -22,6 +23,11 @@ FSOBJECT *make_at_l44() {
   return fso;
 }
 FSOBJECT *make_at_lt12() { return at_lt12_to_fsobject(init_at_lt12(AT_LT12_LONG)); }
+FSOBJECT *make_mul_l4() {
+  FSOBJECT *fso = init_shape_mul_l4(10, 1, nullptr);
+  fso->setAlph(fso, 0, get_alp_ascii_alph_o('0'));
+  return fso;
+}
 FSOBJECT *make_ref() { return new_ref_fso(1, {get_alp_ascii_alph_o('0')}); }
 
 FSOBJECT *to_at_dir_13(FSOBJECT *a) { return at_l13_fso_to_at_dir_13_fso(a); }
@@ -57,7 +63,7 @@ std::vector<compiled_kind> compiled_layout_kinds() {
 
 std::vector<layout_kind> layout_kinds() {
   return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false},
-          {"AT_L44", make_at_l44}};
+          {"AT_L44", make_at_l44}, {"MUL_L4", make_mul_l4}};
 }
 
 std::vector<layout_kind> read_only_kinds() {

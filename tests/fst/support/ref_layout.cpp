@@ -494,7 +494,6 @@ constexpr fso_layout_row row_of(const char *name, uint32_t shapes) {
 
 const fso_layout_row kRows[] = {
     row_of<REF_FSO_TYPE>("REF", FSO_SHAPE_NONE),
-    row_of<17765>("MUL_L4 (reference stand-in)", FSO_SHAPE_BANDS),
 };
 
 }  // namespace

@@ -2,10 +2,9 @@
 // vector, each state's transitions in insertion order (orderTrans sorts
 // them), final-output (rho) lists per state and band, one alphabet per
 // band, a props record. It fills every slot the generic code calls, the old
-// interface included, and stands for the layouts not built yet: rows for
-// type codes of its own are added to the table of layouts by
-// install_ref_layouts(), among them a stand-in for MUL_L4 (17765, the
-// shapes no built layout serves), so init_fso_from_model can be exercised.
+// interface included, and stands for the layouts not built yet: a row for
+// its own type code is added to the table of layouts by
+// install_ref_layouts().
 //
 // Variants knock out one interface or answer consecutiveStates with 0, so
 // that the generic fallbacks run.

@@ -149,6 +149,8 @@ TEST(LrTables, TheLowerRuleWinsAReduceReduceConflict) {
 TEST(LrTables, AcceptingStateAndRootRule) {
   ty_lri *t = build_from_num_rules_ty_lri(builder_of(kExpressions));
   ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->actions->type, FSO_TYPE_MUL_L4);
+  EXPECT_EQ(t->actions->spaceDim(t->actions), 2u);
   EXPECT_EQ(t->nb_rules, 11);
   EXPECT_EQ(t->nb_rules_bound, 11);
   EXPECT_EQ(t->rule_heads[0], t->root_symbol);

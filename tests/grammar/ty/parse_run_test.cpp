@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -394,4 +395,33 @@ TEST(ParseStopState, AReleasedEngineLeavesNoIdleMessage) {
   rm_ty_engine(init_ty_engine(), 0);
   EXPECT_EQ(get_parsing_errmsg(), nullptr);
   EXPECT_EQ(get_should_stop_parsing(), 0);
+}
+
+TEST_F(ParseRun, InstanceDataIsMadeOnceThenEmptiedForEachRequest) {
+  static int made = 0, emptied = 0;
+  static int data = 0;
+  EXPECT_EQ(get_idata_ty_engine(engine, words->tables), nullptr);  // no factory
+  words->tables->idata_factory = [](ty_lri *) -> void * {
+    ++made;
+    return &data;
+  };
+  words->tables->idata_reset = [](void *) { ++emptied; };
+  EXPECT_EQ(get_idata_ty_engine(engine, words->tables), &data);
+  EXPECT_EQ(get_idata_ty_engine(engine, words->tables), &data);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(emptied, 1);
+}
+
+TEST_F(ParseRun, AnExceptionThroughACallbackLeavesTheEngineUsable) {
+  map_callback_to_name_ty_lri(words->tables, "term", [](void *, dp_tab *) -> void * {
+    throw std::runtime_error("step ended");
+  });
+  EXPECT_THROW(parse_str_ty(&r, "ab cd", words, engine), std::runtime_error);
+  EXPECT_EQ(engine->depth, 0);
+  // Outside any parse a stop lands in the thread's idle state.
+  set_parse_error_from_callback("idle stop");
+  EXPECT_STREQ(get_parsing_errmsg()->buffer, "idle stop");
+  map_callback_to_name_ty_lri(words->tables, "term", term);
+  EXPECT_EQ(parse_str_ty(&r, "ab cd", words, engine), 1);
+  free_parse_error_variables();
 }
