@@ -55,6 +55,10 @@
 #include "fst/layouts/tr_lt113.h"
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/tr_d143.h"
+#include "foundation/file_cookies.h"
+#include "fst/alph_o.h"
+#include "grammar/tlex/tlex.h"
+#include "grammar/tlex/tlex_builder.h"
 #include "host/host.h"
 #include "lexorine/dict_parser.h"
 #include "lexorine/seg_dictionary.h"
@@ -605,6 +609,50 @@ void dicnum_layout_seeds() {
   rm_fsobject(words);
 }
 
+
+// --- fuzz_tlex_reader --------------------------------------------------------
+
+// Lexer files: one lexer with two states, outputs, an ignored type and a
+// state in the editable layout; the same written twice on one stream; one
+// without symbol ids; one without alphabet.
+void tlex_seeds() {
+  const std::string target = "fuzz_tlex_reader";
+  // The writer registers the lexer with the stream's file cookies: each
+  // stream is retired with p_fclose.
+  auto lexer_bytes = [](tlex *lexer, int times) {
+    FILE *f = tmpfile();
+    for (int i = 0; i < times; ++i) write_tlex(f, lexer);
+    std::string out(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    out.resize(std::fread(out.data(), 1, out.size(), f));
+    p_fclose(f);
+    return out;
+  };
+  tlex_builder *b = init_tlex_builder();
+  for (uint32_t s = 0; s < 3; ++s) set_state_tlex_builder(b, s, 0);
+  unsigned char scratch[256];
+  add_str_tlex_builder(b, 0, "let", 0, "KW", "LET");
+  add_regset_tlex_builder(b, 0, "[a-z]", 0, "LETTER", scratch);
+  add_regset_tlex_builder(b, 0, "[ ]", 0, "__ignore", scratch);
+  add_str_tlex_builder(b, 0, "\"", 1, "OPEN", "Q");
+  add_regset_tlex_builder(b, 1, "[a-z ]", 1, "CHAR", scratch);
+  add_str_tlex_builder(b, 1, "\"", 0, "CLOSE", "Q");
+  add_str_tlex_builder(b, 0, "#", 2, "HASH", nullptr);
+  add_regset_tlex_builder(b, 2, "[\\x01-\\xff]", 0, "ANY", scratch);
+  tlex *plain = compile_tlex_tlex_builder(b);
+  set_symbol_id_tlex_builder(b, "KW", 17);
+  tlex *with_ids = compile_tlex_tlex_builder(b);
+  if (plain == nullptr || with_ids == nullptr) fail("tlex seeds");
+  put(target, "lexer", lexer_bytes(with_ids, 1));
+  put(target, "lexer_twice", lexer_bytes(with_ids, 2));
+  put(target, "lexer_without_ids", lexer_bytes(plain, 1));
+  rm_alph_o(plain->alph, plain->alph->owner_tag);
+  plain->alph = nullptr;
+  put(target, "lexer_without_alphabet", lexer_bytes(plain, 1));
+  rm_tlex(plain, 0);
+  rm_tlex(with_ids, 0);
+  rm_tlex_builder(b, 0);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -627,5 +675,6 @@ int main(int argc, char **argv) {
   dir_layout_seeds();
   lt_layout_seeds();
   dicnum_layout_seeds();
+  tlex_seeds();
   return 0;
 }

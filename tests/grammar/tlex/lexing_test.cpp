@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fst/fsobject.h"
@@ -218,6 +219,21 @@ TEST(TlexRecords, ReleaseActsForTheOwnerAndCountsDown) {
   ASSERT_NE(engine, nullptr);
   EXPECT_NE(engine->fpat, nullptr);
   rm_tlex_engine(engine, 0);
+}
+
+// A built lexer is only read while lexing: threads share it, each with its
+// own token.
+TEST(ThreadsTlex, OneLexerServesSeveralThreadsAtOnce) {
+  tlex *lexer = lexer_of(1, small_rules());
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "let ab a 7 ";
+  const auto want = matches(lexer, text);
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (auto &g : got) threads.emplace_back([&] { g = matches(lexer, text); });
+  for (auto &t : threads) t.join();
+  for (const auto &g : got) EXPECT_EQ(g, want);
+  rm_tlex(lexer, 0);
 }
 
 }  // namespace
