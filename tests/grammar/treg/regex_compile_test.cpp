@@ -268,3 +268,33 @@ TEST(RegexLexerRules, BuilderCompilesRegexRules) {
 }
 
 }  // namespace
+
+#include "grammar/treg/treg_callbacks.h"
+#include "grammar/ty/ty.h"
+
+namespace {
+
+TEST(RegexEngineGrammar, BuiltOnceOrGivenFromElsewhere) {
+  treg_engine *engine = init_treg_engine();
+  EXPECT_EQ(engine->grammar, nullptr);
+  ty *built = get_ty_treg_engine(engine);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(get_ty_treg_engine(engine), built);
+  rm_treg_engine(engine, 0);
+
+  ty *shared = build_tyacc_regex();
+  ASSERT_NE(shared, nullptr);
+  ++shared->ref_count;  // the caller's own holding
+  engine = init_treg_engine();
+  set_ty_treg_engine(engine, shared);
+  EXPECT_EQ(get_ty_treg_engine(engine), shared);
+  FSOBJECT *fso = regex_to_fso_treg("a+", nullptr, nullptr, engine);
+  ASSERT_NE(fso, nullptr);
+  EXPECT_TRUE(accepts(fso, "aa"));
+  fso->rmO(fso, 0);
+  rm_treg_engine(engine, 0);
+  EXPECT_EQ(shared->ref_count, 1);
+  rm_ty(shared, shared->owner_tag);
+}
+
+}  // namespace
