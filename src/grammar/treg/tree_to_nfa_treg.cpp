@@ -89,16 +89,15 @@ class builder {
       }
       case TREG_CAT: {
         if (node->nb_children == 0) return false;
-        uint32_t ps = 0, pe = 0;
+        uint32_t previous_end = 0;
         for (uint32_t k = 0; k < node->nb_children; ++k) {
           uint32_t cs = 0, ce = 0;
           get_info_treg_nfa_set(set_, child(node, k)->id, &cs, &ce);
           if (k == 0) s = cs;
-          else if (!eps(pe, cs)) return false;
-          ps = cs, pe = ce;
+          else if (!eps(previous_end, cs)) return false;
+          previous_end = ce;
         }
-        (void)ps;
-        e = pe;
+        e = previous_end;
         break;
       }
       case TREG_OR: {
