@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct AcceptCase {
   std::vector<std::string> in;
   std::vector<std::string> out;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AcceptCase &c, std::ostream *os) { *os << c.pattern; }
 
 class RegexAccepts : public ::testing::TestWithParam<AcceptCase> {};
 

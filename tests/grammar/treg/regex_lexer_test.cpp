@@ -2,6 +2,7 @@
 // the texts it cannot cut.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct LexCase {
   std::vector<std::string> tokens;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const LexCase &c, std::ostream *os) { *os << c.name; }
+
 class RegexLexerCases : public RegexLexer, public ::testing::WithParamInterface<LexCase> {};
 
 TEST_P(RegexLexerCases, CutsPatternIntoTokens) {
@@ -73,6 +77,9 @@ struct StopCase {
   const char *name;
   std::string text;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
 
 class RegexLexerStops : public RegexLexer, public ::testing::WithParamInterface<StopCase> {};
 

@@ -2,6 +2,7 @@
 // the syntax check without a tree, and the callbacks bound by name.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct TreeCase {
   std::string pattern;
   std::string tree;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const TreeCase &c, std::ostream *os) { *os << c.name; }
 
 class RegexParseTrees : public RegexParse, public ::testing::WithParamInterface<TreeCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ struct CountCase {
   Language language;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const CountCase &c, std::ostream *os) { *os << c.name; }
+
 class TreeToNfaCounted : public TreeToNfa, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(TreeToNfaCounted, RepetitionBounds) {
@@ -146,6 +150,9 @@ struct SpecialCase {
   std::vector<int> out;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const SpecialCase &c, std::ostream *os) { *os << c.name; }
+
 class TreeToNfaSpecial : public TreeToNfa, public ::testing::WithParamInterface<SpecialCase> {};
 
 TEST_P(TreeToNfaSpecial, MatchesItsBytes) {
@@ -181,6 +188,9 @@ struct AnchorCase {
   int32_t ignore;
   std::string accepted;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AnchorCase &c, std::ostream *os) { *os << c.name; }
 
 class TreeToNfaAnchors : public TreeToNfa, public ::testing::WithParamInterface<AnchorCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "foundation/d_string.h"
@@ -63,6 +64,9 @@ struct SingleCase {
   int32_t type;
   std::string bytes;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const SingleCase &c, std::ostream *os) { *os << c.name; }
 
 class TregTreeSingle : public TregTree, public ::testing::WithParamInterface<SingleCase> {};
 
