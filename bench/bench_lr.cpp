@@ -82,6 +82,24 @@ void BM_ParseExpressions_Ours(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseExpressions_Ours)->Unit(benchmark::kMillisecond);
 
+// The table lexer alone over the same text: the part of the parse run's
+// time that is lexing.
+void BM_LexExpressions_Ours(benchmark::State &state) {
+  tlex *lexer = expression_lexer();
+  tlex_token *token = init_tlex_token();
+  const std::string &text = expression_text();
+  for (auto _ : state) {
+    int64_t n = 0;
+    for (int32_t more = first_token_tlex(token, text.c_str(), lexer, nullptr); more;
+         more = next_token_tlex(token, lexer, nullptr))
+      ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  rm_tlex_token(token, 0);
+  rm_tlex(lexer, 0);
+}
+BENCHMARK(BM_LexExpressions_Ours)->Unit(benchmark::kMillisecond);
+
 void BM_ParseExpressions_Bison(benchmark::State &state) {
   const std::string &text = expression_text();
   for (auto _ : state) {

@@ -86,6 +86,7 @@ ty_lri *compile_ty_lri_builder(ty_lri_builder *b) {
   rm_d_strings(names, 0);
   t->accept_callback = b->accept_callback;
   t->actions = table;
+  index_actions_ty_lri(t);
   rm_ty_lri_builder(b, 0);
   return t;
 }

@@ -69,8 +69,8 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
   const auto end = static_cast<uint32_t>(t->end_symbol);
   for (;;) {
     auto s = static_cast<uint32_t>(top_ty_stack(stack));
-    void *c = a->firstTransLetX(a, cursor, s, lookahead, 0);
-    uint32_t code = c != nullptr ? a->labelX(a, c, 1) : TY_ACTION_GOTO;
+    uint32_t code = TY_ACTION_GOTO, next = 0;
+    first_action_ty_lri(&code, &next, t, cursor, s, lookahead);
     if (code == TY_ACTION_GOTO) {
       if (lookahead == end && a->stateType(a, s) != 0) {
         o.result = 1;
@@ -88,7 +88,6 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
       o.text = error_point;
       return o;
     }
-    uint32_t next = a->arrStateX(a, c);
     if (code == TY_ACTION_SHIFT) {
       push_ty_stack(stack, static_cast<int32_t>(lookahead), token, nullptr);
       push_ty_stack(stack, static_cast<int32_t>(next), nullptr, nullptr);
@@ -118,13 +117,13 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
       }
       auto below = static_cast<uint32_t>(top_ty_stack(stack));
       auto head = static_cast<uint32_t>(t->rule_heads[rule]);
-      void *g = a->firstTransLetX(a, cursor, below, head, 0);
-      if (g == nullptr) {
+      uint32_t go = 0, after = 0;
+      if (!first_action_ty_lri(&go, &after, t, cursor, below, head)) {
         pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
         return o;
       }
       push_ty_stack(stack, static_cast<int32_t>(head), nullptr, value);
-      push_ty_stack(stack, static_cast<int32_t>(a->arrStateX(a, g)), nullptr, nullptr);
+      push_ty_stack(stack, static_cast<int32_t>(after), nullptr, nullptr);
     }
     if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   }

@@ -64,6 +64,12 @@ struct ty_lri {
   ty_idata_factory idata_factory;     // may be null
   ty_idata_reset idata_reset;         // may be null
   FSOBJECT *actions;                  // the action table
+  // A copy of each state's first action per symbol for the parse run's
+  // look-ups (made from the action table by index_actions_ty_lri; absent
+  // for tables too large for it, which are then walked through the table).
+  uint64_t *first_actions;            // index_states x index_symbols cells
+  uint32_t index_states;
+  uint32_t index_symbols;
 };
 
 struct ty {
@@ -112,5 +118,16 @@ void bind_callbacks_ty(ty *parser, int32_t n, d_strings *names, dp_tab *function
 // bind_callbacks_ty takes.
 void bb_loc_clbk(d_strings *names, dp_tab *functions, int32_t index, const char *name,
                  ty_callback function);
+// Fills first_actions from the action table: per state and symbol, the
+// first transition's action code (high 32 bits) and target (low 32 bits),
+// or all bits set when there is none. Tables of more than 4,194,304 cells
+// get no copy. 1 when the copy was made. Tables read from a file call it
+// once they hold their action table.
+int32_t index_actions_ty_lri(ty_lri *tables);
+// The first action of the state on the symbol (the copy when there is one,
+// else through the cursor on the action table): 1 with the action code and
+// the target state, 0 when there is none.
+int32_t first_action_ty_lri(uint32_t *code, uint32_t *target, ty_lri *tables, void *cursor,
+                            uint32_t state, uint32_t symbol);
 // The id of the lexer's "__text" token type; 100000000 without a lexer.
 int32_t get_text_token_id_ty_lri(ty_lri *tables);

@@ -64,9 +64,15 @@ void push_ty_stack(ty_stack *s, int32_t id, tlex_token *token, void *value) {
     }
     value = nullptr;
   }
-  set_at_dl_tab(s->ids, at, id);
-  set_at_dp_tab(s->tokens, at, copy);
-  set_at_dp_tab(s->values, at, value);
+  if (at < s->ids->size && at < s->tokens->size && at < s->values->size) {
+    s->ids->cells[at] = id;
+    s->tokens->cells[at] = copy;
+    s->values->cells[at] = value;
+  } else {
+    set_at_dl_tab(s->ids, at, id);
+    set_at_dp_tab(s->tokens, at, copy);
+    set_at_dp_tab(s->values, at, value);
+  }
   ++s->size;
 }
 

@@ -231,3 +231,30 @@ TEST(LrBuilder, StatePoolRecyclesDuplicates) {
   EXPECT_LE(b->pool->nb_states, b->nb_states + 1);
   rm_ty_lri_builder(b, 0);
 }
+
+TEST(LrTables, TheFlatCopyOfFirstActionsAgreesWithTheTable) {
+  ty_lri *t = build_from_num_rules_ty_lri(builder_of(kStatements));
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->first_actions, nullptr);
+  FSOBJECT *a = t->actions;
+  void *cursor = a->getTransX(a);
+  uint64_t *copy = t->first_actions;
+  int found = 0;
+  for (uint32_t s = 0; s < a->nb_states; ++s)
+    for (uint32_t x = 0; x < uint32_t(t->nb_symbols) + 1; ++x) {
+      uint32_t code = 7, target = 7, walked_code = 9, walked_target = 9;
+      t->first_actions = copy;
+      int32_t flat = first_action_ty_lri(&code, &target, t, cursor, s, x);
+      t->first_actions = nullptr;
+      int32_t walked = first_action_ty_lri(&walked_code, &walked_target, t, cursor, s, x);
+      ASSERT_EQ(flat, walked) << s << " " << x;
+      if (!flat) continue;
+      ++found;
+      EXPECT_EQ(code, walked_code);
+      EXPECT_EQ(target, walked_target);
+    }
+  t->first_actions = copy;
+  EXPECT_GT(found, 100);
+  a->freeTransX(a, cursor);
+  rm_ty_lri(t, 0);
+}
