@@ -18,6 +18,7 @@
 #include "fst/layouts/at_l13_min.h"
 #include "grammar/tlex/tlex.h"
 #include "grammar/tlex/tlex_builder.h"
+#include "grammar/tlex/tlex_internal.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ bool compile_states(tlex *lexer, const tlex_builder *builder) {
       if (empty == nullptr && (empty = init_at_l13(1)) != nullptr) add_state_atl13(empty);
       source = empty;
     }
-    ok = source != nullptr && (state->fso = compile_state(source, wide)) != nullptr;
+    ok = source != nullptr && (state->fso = compile_state(source, wide)) != nullptr &&
+         lay_out_rows_tlex_state(state);
   }
   free_at_l13(empty);
   return ok;
