@@ -302,3 +302,41 @@ TEST(RegexEngineGrammar, BuiltOnceOrGivenFromElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern compiled from inside a callback of a parse running on the same
+// engine (as lexer texts compile their regex rules) leaves the outer parse
+// whole.
+treg_engine *nested_engine = nullptr;
+int nested_compiles = 0;
+
+void *compiling_text_callback(void *tree, dp_tab *values) {
+  static thread_local bool inside = false;
+  if (!inside && tree != nullptr) {
+    inside = true;
+    FSOBJECT *inner = regex_to_fso_treg("x[yz]+", nullptr, nullptr, nested_engine);
+    if (inner != nullptr && accepts(inner, "xyz")) ++nested_compiles;
+    if (inner != nullptr) inner->rmO(inner, 0);
+    inside = false;
+  }
+  return create_single_treg_tree_o(tree, values);
+}
+
+TEST(RegexNestedCompile, InnerCompileFromACallbackKeepsTheOuterParse) {
+  ty *grammar = build_tyacc_regex();
+  ASSERT_NE(grammar, nullptr);
+  map_callback_to_name_ty_lri(grammar->tables, "create_single_treg_tree_o", compiling_text_callback);
+  nested_engine = init_treg_engine();
+  set_ty_treg_engine(nested_engine, grammar);
+  FSOBJECT *outer = regex_to_fso_treg("ab|c(?:de)+", nullptr, nullptr, nested_engine);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(nested_compiles, 5);  // one per text token: a, b, c, d, e
+  EXPECT_TRUE(accepts(outer, "ab"));
+  EXPECT_TRUE(accepts(outer, "cdede"));
+  EXPECT_FALSE(accepts(outer, "abc"));
+  outer->rmO(outer, 0);
+  rm_treg_engine(nested_engine, 0);
+}
+
+}  // namespace
