@@ -1,5 +1,6 @@
-// Outside bytes into the byte-packed transducers TR_LT113 and TR_LT114 and
-// the weighted list acceptor AT_LT12. The first byte picks the way in: 0
+// Outside bytes into the byte-packed transducers TR_LT113 and TR_LT114, the
+// weighted list acceptor AT_LT12 and the compact acceptors AT_LT44 and
+// AT_LT14 (any layout of the table reaches the readers). The first byte picks the way in: 0
 // the generic reader (a layout code and the layout's body), anything else a
 // memory image relocated inside a relocation window over the bytes that
 // follow. Whatever is accepted is walked, searched, applied and released.

@@ -19,6 +19,7 @@
 namespace {
 
 void exercise(FSOBJECT *fso) {
+  if (fso->resetXFSO != nullptr) return;  // lazy objects: no state count to walk (fuzz_read_lazy)
   uint32_t state = 0, arrival = 0;
   assert_struct_fsobject(fso);
   arr_state_exists_fso(fso, &state, &arrival);

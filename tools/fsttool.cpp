@@ -19,6 +19,8 @@
 //     equiv A B         1 when both accept the same words, else 0
 //     lookup IN         for each line of the standard input, the membership
 //                       answer (the final type, or 100000000)
+//     dyn union|inter A B OUT  the lazy union or intersection (band 0 against
+//                       band 0) saved as a lazy object (tools/fsttool_dyn_ops.cpp)
 //     dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT
 //                       the numbered dictionary of a word list (block builder)
 //     convert --layout NAME IN OUT   compiled into a read-only layout
@@ -86,6 +88,7 @@
 #include <vector>
 
 #include "fsttool_strdic.h"
+#include "fsttool_dyn_ops.h"
 
 namespace {
 
@@ -98,6 +101,7 @@ int usage() {
       "       | reverse IN OUT | image IN OUT   (IN may be image:PATH)\n"
       "       | hf-encode FILE | hf-decode FILE.hf | codecost FILE | unzip IN OUT\n"
       "       | convert --layout NAME IN OUT\n"
+      "       | dyn union|inter A B OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
       "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
@@ -385,6 +389,8 @@ int main(int argc, char **argv) {
   if (op == "equiv" && argc == 4) return equiv(argv[2], argv[3]);
   if (op == "lookup" && argc == 3) return lookup(argv[2]);
   if (op == "convert") return fsttool_convert(argc - 2, argv + 2);
+  if (op == "dyn" && argc == 6)
+    if (int done = fsttool_dyn_ops(argv[2], argv[3], argv[4], argv[5]); done >= 0) return done;
   if (op == "dicnum") return fsttool_dicnum(argc - 2, argv + 2);
   if (op == "strdic" || op == "strdic-lookup") return fsttool_strdic(op, argc - 2, argv + 2);
   if (op == "fsif" && argc == 3) {

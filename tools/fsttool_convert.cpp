@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fst/alph_o.h"
 #include "fst/edit_fso.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -15,6 +16,8 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_lt14.h"
+#include "fst/layouts/at_lt44.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
@@ -115,6 +118,32 @@ FSOBJECT *to_mul_dir_4(FSOBJECT *in) {
   return out;
 }
 
+// The compact acceptors, from any one-band automaton: AT_LT44 keeps the
+// source's alphabet (held), AT_LT14 keeps each label's low byte.
+FSOBJECT *to_at_lt44(FSOBJECT *in) {
+  if (in->spaceDim(in) != 1) {
+    fputs("ERROR: at_lt44 is made from a one-band automaton\n", stderr);
+    return nullptr;
+  }
+  AT_LT44 *aut = fsobject_to_at_lt44(in);
+  if (aut == nullptr) return nullptr;
+  aut->alph = in->getAlph(in, 0);
+  if (aut->alph != nullptr && aut->alph->owner_tag == 0) ++aut->alph->ref_count;
+  FSOBJECT *out = at_lt44_to_fsobject(aut);
+  if (out == nullptr) rm_at_lt44(aut, 0);
+  return out;
+}
+FSOBJECT *to_at_lt14(FSOBJECT *in) {
+  if (in->spaceDim(in) != 1) {
+    fputs("ERROR: at_lt14 is made from a one-band automaton\n", stderr);
+    return nullptr;
+  }
+  AT_LT14 *aut = fsobject_to_at_lt14(in);
+  FSOBJECT *out = at_lt14_to_fsobject(aut);
+  if (out == nullptr && aut != nullptr) rm_at_lt14(aut, 0);
+  return out;
+}
+
 // The editable multi-band layout, from any automaton: same bands and
 // alphabets, states, types, transitions and props.
 FSOBJECT *to_mul_l4(FSOBJECT *in) {
@@ -143,6 +172,8 @@ const layout_conversion kConversions[] = {
     {"at_lt12", to_at_lt12},
     {"at_tab_l13", to_at_tab_l13},
     {"mul_dir_4", to_mul_dir_4},
+    {"at_lt44", to_at_lt44},
+    {"at_lt14", to_at_lt14},
     {"mul_l4", to_mul_l4},
 };
 

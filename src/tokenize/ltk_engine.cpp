@@ -4,6 +4,8 @@
 #include "foundation/hooks.h"
 #include "foundation/pools.h"
 #include "foundation/tables.h"
+#include "fst/fso_engine.h"
+#include "fst/layouts/at_lt44.h"
 #include "tokenize/sent_info.h"
 
 sent_info_engine *init_sent_info_engine() {
@@ -59,6 +61,8 @@ uint32_t release_sent_info_sent_info_engine(sent_info_engine *pool, const sent_i
 
 ltk_engine *init_ltk_engine() {
   auto *bundle = static_cast<ltk_engine *>(kx_alloc0(sizeof(ltk_engine)));
+  bundle->automata = init_fso_engine();
+  bundle->acceptors = init_at_lt44_engine();
   bundle->strings = init_ds_engine();
   bundle->int_tables = init_dl_engine();
   bundle->regions = init_plmr_engine();
@@ -76,6 +80,8 @@ void rm_ltk_engine(ltk_engine *bundle, int32_t owner) {
     if (bundle->owner == owner) bundle->ref_count--;
     return;
   }
+  rm_fso_engine(bundle->automata, 0);
+  rm_at_lt44_engine(bundle->acceptors, 0);
   rm_ds_engine(bundle->strings, 0);
   rm_dl_engine(bundle->int_tables, 0);
   rm_plmr_engine(bundle->regions, 0);
@@ -87,6 +93,18 @@ void rm_ltk_engine(ltk_engine *bundle, int32_t owner) {
   kx_free(bundle);
 }
 
+FSOBJECT *get_fso_ltk_engine(ltk_engine *b, uint32_t n, ALPH_O *const *alphabets) {
+  return get_fso_fso_engine(b->automata, n, alphabets);
+}
+uint32_t release_fso_ltk_engine(ltk_engine *b, FSOBJECT *fso) {
+  return release_fso_fso_engine(b->automata, fso);
+}
+AT_LT44 *get_at_lt44_ltk_engine(ltk_engine *b, ALPH_O *alph) {
+  return get_at_lt44_at_lt44_engine(b->acceptors, alph);
+}
+uint32_t release_at_lt44_ltk_engine(ltk_engine *b, const AT_LT44 *aut) {
+  return release_at_lt44_at_lt44_engine(b->acceptors, aut);
+}
 d_string *get_ds_ltk_engine(ltk_engine *b) { return get_ds_ds_engine(b->strings); }
 uint32_t release_ds_ltk_engine(ltk_engine *b, const d_string *s) {
   return release_ds_ds_engine(b->strings, s);

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+struct ALPH_O;
+struct AT_LT44;
+struct FSOBJECT;
+struct at_lt44_engine;
+struct fso_engine;
 struct d_string;
 struct dl_tab;
 struct dp_tab;
@@ -38,11 +43,16 @@ void rm_sent_info_engine(sent_info_engine *pool, int32_t owner);
 sent_info *get_sent_info_sent_info_engine(sent_info_engine *pool, tokenizer_o *tk);
 uint32_t release_sent_info_sent_info_engine(sent_info_engine *pool, const sent_info *si);
 
-// The automaton and at_lt44 pools of the bundle come with those pool kinds
-// of the finite-state folders; the bundle holds the other eight.
+// The per-owner bundle of ten pools: automata (fso_engine), at_lt44
+// acceptors, then the foundation's containers and the sentence records.
+// Automata come back emptied when given back; strings, long sets and
+// sentence records are emptied when handed out; the other kinds, at_lt44
+// acceptors included, are handed out as their last borrower left them.
 struct ltk_engine {
   int32_t ref_count;
   int32_t owner;
+  fso_engine *automata;
+  at_lt44_engine *acceptors;
   ds_engine *strings;
   dl_engine *int_tables;
   plmr_engine *regions;
@@ -55,6 +65,14 @@ struct ltk_engine {
 
 ltk_engine *init_ltk_engine();
 void rm_ltk_engine(ltk_engine *bundle, int32_t owner);
+// A scratch automaton of n bands over those very alphabets (integer
+// alphabets count as one); see fst/fso_engine.h.
+FSOBJECT *get_fso_ltk_engine(ltk_engine *bundle, uint32_t n, ALPH_O *const *alphabets);
+uint32_t release_fso_ltk_engine(ltk_engine *bundle, FSOBJECT *fso);
+// A scratch at_lt44 acceptor over that alphabet record; see
+// fst/layouts/at_lt44.h.
+AT_LT44 *get_at_lt44_ltk_engine(ltk_engine *bundle, ALPH_O *alph);
+uint32_t release_at_lt44_ltk_engine(ltk_engine *bundle, const AT_LT44 *aut);
 d_string *get_ds_ltk_engine(ltk_engine *bundle);
 uint32_t release_ds_ltk_engine(ltk_engine *bundle, const d_string *s);
 dl_tab *get_dl_ltk_engine(ltk_engine *bundle);

@@ -9,9 +9,11 @@
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "foundation/hash_string.h"
-#include "fst/hash_string_alph_o.h"
+#include "fst/alp_ascii.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
+#include "fst/hash_string_alph_o.h"
+#include "fst/layouts/at_lt44.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/ltk_engine.h"
 #include "tokenize/sent_info.h"
@@ -199,6 +201,23 @@ TEST(SentenceRecordPool, BundleHandsOutEveryKindAndTakesThemBack) {
   tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
   sent_info *si = get_sent_info_ltk_engine(bundle, tk);
   EXPECT_EQ(release_sent_info_ltk_engine(bundle, si), 0u);
+  ALPH_O *alph = get_alp_ascii_alph_o('0');
+  FSOBJECT *fso = get_fso_ltk_engine(bundle, 1, &alph);
+  ASSERT_NE(fso, nullptr);
+  fso->addState(fso);
+  EXPECT_EQ(release_fso_ltk_engine(bundle, fso), 0u);
+  EXPECT_EQ(fso->nb_states, 0u);  // automata come back emptied
+  EXPECT_EQ(get_fso_ltk_engine(bundle, 1, &alph), fso);
+  AT_LT44 *aut = get_at_lt44_ltk_engine(bundle, alph);
+  ASSERT_NE(aut, nullptr);
+  EXPECT_EQ(aut->alph, alph);
+  add_state_at_lt44(aut);
+  EXPECT_EQ(release_at_lt44_ltk_engine(bundle, aut), 0u);
+  EXPECT_EQ(get_at_lt44_ltk_engine(bundle, alph), aut);
+  EXPECT_EQ(aut->nb_states, 1u);  // as it was left: the borrower clears it
+  AT_LT44 *stranger = init_at_lt44(1, 1);
+  EXPECT_EQ(release_at_lt44_ltk_engine(bundle, stranger), 1u);  // never handed out
+  rm_at_lt44(stranger, 0);
   bundle->ref_count = 2;
   bundle->owner = 3;
   rm_ltk_engine(bundle, 4);

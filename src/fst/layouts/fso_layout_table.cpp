@@ -2,10 +2,14 @@
 #include "fst/fso_layouts.h"
 
 #include "fst/fsobject.h"
+#include "fst/lazy/dyn_inter.h"
+#include "fst/lazy/dyn_union.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_lt14.h"
+#include "fst/layouts/at_lt44.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143_fso.h"
@@ -46,8 +50,18 @@ const fso_layout_row fso_layout_table[] = {
      nullptr, 0},
     {FSO_TYPE_AT_TAB_L13, "AT_TAB_L13", init_fso_at_tab_l13, load_bare_at_tab_l13, FSO_SHAPE_NONE,
      nullptr, nullptr, nullptr, 0},
+    // The lazy union and intersection: read by their type codes, never made
+    // by shape; the record begins with its reference count.
+    {FSO_TYPE_DYN_UNION, "DYN_UNION", init_fso_dyn_union_fso, nullptr, FSO_SHAPE_NONE, nullptr,
+     nullptr, nullptr, 0},
+    {FSO_TYPE_DYN_INTER, "DYN_INTER", init_fso_dyn_inter_fso, nullptr, FSO_SHAPE_NONE, nullptr,
+     nullptr, nullptr, 0},
     {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_mul_dir_4, 0},
+    {FSO_TYPE_AT_LT44, "AT_LT44", init_fso_at_lt44, load_bare_at_lt44, FSO_SHAPE_NONE, nullptr,
+     nullptr, offset_pointersFSO_at_lt44, 0},
+    {FSO_TYPE_AT_LT14, "AT_LT14", init_fso_at_lt14, load_bare_at_lt14, FSO_SHAPE_NONE, nullptr,
+     nullptr, offset_pointersFSO_at_lt14, 0},
     {FSO_TYPE_MUL_L4, "MUL_L4", init_fso_mul_l4, load_bare_mul_l4, FSO_SHAPE_BANDS, init_shape_mul_l4,
      nullptr, nullptr, 0},
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/hooks.h"
 #include "fst/alph_o.h"
@@ -15,6 +16,18 @@ namespace fso_slots {
 inline uint32_t size_trans_x(FSOBJECT *) { return 8; }
 inline void *get_trans_x(FSOBJECT *) { return kx_alloc0(8); }
 inline void free_trans_x(FSOBJECT *, void *cursor) { kx_free(cursor); }
+// A cursor that holds one 32-bit handle (0: none) in its first four bytes;
+// setting it zeroes the rest and answers the cursor, or null for handle 0.
+inline uint32_t handle_of(const void *cursor) {
+  uint32_t v;
+  memcpy(&v, cursor, 4);
+  return v;
+}
+inline void *set_handle(void *cursor, uint32_t handle) {
+  memset(cursor, 0, 8);
+  memcpy(cursor, &handle, 4);
+  return handle != 0 ? cursor : nullptr;
+}
 
 // The deletions of the old interface are gone; callers use the cursor forms.
 inline int32_t obsolete_delete_first(FSOBJECT *, uint32_t) {
@@ -44,6 +57,27 @@ FSOBJECT *wrap(T *t, FSOBJECT *(*init_record)()) {
   fso->nb_transitions = t->nb_trans;
   if (t->owner_tag == 0) ++t->ref_count;
   return fso;
+}
+
+// Only CHAR and string alphabets have memory images; an image keeps no
+// alphabet of another kind.
+inline bool alph_has_image(const ALPH_O *alph) {
+  return alph != nullptr && (alph->kind == ALPH_KIND_CHAR || alph->kind == ALPH_KIND_STRING ||
+                             alph->kind == ALPH_KIND_STATIC_HASH_STRING);
+}
+
+// Gives back an alphabet record made by relocating an image: it is its
+// holder's alone, whatever count the image carried. The release of a
+// relocated CHAR alphabet keeps its heap inner record (as if it lay in the
+// image), so that kind is freed whole here.
+inline void release_relocated_alph(ALPH_O *alph) {
+  if (alph == nullptr) return;
+  if (alph->kind == ALPH_KIND_CHAR && alph->freeO != nullptr) {
+    alph->freeO(alph);
+    return;
+  }
+  alph->ref_count = 1;
+  rm_alph_o(alph, alph->owner_tag);
 }
 
 inline int32_t no_direct_access(FSOBJECT *, int32_t) { return 0; }

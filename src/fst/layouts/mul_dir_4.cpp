@@ -12,6 +12,7 @@
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
+#include "fst/layouts/fso_slot_common.h"
 #include "fst/layouts/mul_dir_4_internal.h"
 #include "fst/props.h"
 #include "fst/prune_fso.h"
@@ -82,15 +83,10 @@ void rm_mul_dir_4(MUL_DIR_4 *mul, int32_t tag) {
     for (int32_t b = 0; b < mul->nb_bands; ++b) {
       ALPH_O *a = mul->alphs[b];
       if (a == nullptr) continue;
-      // A relocated alphabet record is this object's alone, whatever count
-      // its image carried. The release of a relocated CHAR alphabet keeps
-      // its heap inner record (as if it lay in the image): free both here.
-      if (mul->owner_tag == -1 && a->kind == ALPH_KIND_CHAR && a->freeO != nullptr) {
-        a->freeO(a);
-        continue;
-      }
-      if (mul->owner_tag == -1) a->ref_count = 1;
-      rm_alph_o(a, a->owner_tag);
+      if (mul->owner_tag == -1)
+        fso_slots::release_relocated_alph(a);
+      else
+        rm_alph_o(a, a->owner_tag);
     }
   if (mul->owner_tag == -1) {
     // Relocated: the tables lie in the image; the records are our own.

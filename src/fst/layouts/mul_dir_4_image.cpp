@@ -19,6 +19,7 @@
 #include "foundation/images.h"
 #include "fst/alph_o.h"
 #include "fst/alph_o_image.h"
+#include "fst/layouts/fso_slot_common.h"
 #include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_dir_4_internal.h"
 #include "fst/props.h"
@@ -27,12 +28,9 @@ namespace {
 
 constexpr uint64_t kHead = 96;
 
-// Only CHAR and string alphabets have images; an image holds no alphabet
-// for a band of another kind (its labels are read as plain numbers).
-bool imaged(const ALPH_O *a) {
-  return a != nullptr && (a->kind == ALPH_KIND_CHAR || a->kind == ALPH_KIND_STRING ||
-                          a->kind == ALPH_KIND_STATIC_HASH_STRING);
-}
+// A band whose alphabet has no image keeps none (its labels are read as
+// plain numbers).
+bool imaged(const ALPH_O *a) { return fso_slots::alph_has_image(a); }
 
 struct plan {
   uint64_t alphs_at = 0, props_at = 0, tables_at = 0, widths_at = 0, labels_at = 0, dest_at = 0,

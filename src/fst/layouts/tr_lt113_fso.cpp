@@ -16,16 +16,8 @@ namespace {
 
 TR_LT113 *of(FSOBJECT *fso) { return static_cast<TR_LT113 *>(fso->fso_object); }
 
-uint32_t get(const void *c) {
-  uint32_t v;
-  memcpy(&v, c, 4);
-  return v;
-}
-void *put(void *c, uint32_t handle) {
-  memset(c, 0, 8);
-  memcpy(c, &handle, 4);
-  return handle != 0 ? c : nullptr;
-}
+uint32_t get(const void *c) { return fso_slots::handle_of(c); }
+void *put(void *c, uint32_t handle) { return fso_slots::set_handle(c, handle); }
 
 bool has_state(const TR_LT113 *tr, uint32_t s) { return s < tr->size; }
 // The handle of the state's first transition, 0 when none.

@@ -111,3 +111,18 @@ TEST_F(LtConvertTool, AcceptorKeepsItsWordsAndTypes) {
   EXPECT_EQ(run("convert --layout at_lt12 " + path("tr.fso") + " " + path("c.fso")), 1);
   EXPECT_NE(err().find("at_lt12 is made from an AT_L13 acceptor"), std::string::npos) << err();
 }
+
+TEST_F(LtConvertTool, CompactAcceptorsKeepTheWordsAndTypes) {
+  for (const char *layout : {"at_lt44", "at_lt14"}) {
+    ASSERT_EQ(run(std::string("convert --layout ") + layout + " " + path("words.fso") + " " + path("c.fso")), 0)
+        << layout << err();
+    FSOBJECT *fso = load_fsobject(path("c.fso").c_str());
+    ASSERT_NE(fso, nullptr) << layout;
+    EXPECT_EQ(fso->type, std::string(layout) == "at_lt44" ? FSO_TYPE_AT_LT44 : FSO_TYPE_AT_LT14);
+    EXPECT_EQ(isin_asword_det_fso(fso, "ab"), 6u) << layout;
+    EXPECT_EQ(isin_asword_det_fso(fso, "ba"), 100000000u) << layout;
+    rm_fsobject(fso);
+    EXPECT_EQ(run(std::string("convert --layout ") + layout + " " + path("tr.fso") + " " + path("c.fso")), 1);
+    EXPECT_NE(err().find(std::string(layout) + " is made from a one-band automaton"), std::string::npos) << err();
+  }
+}

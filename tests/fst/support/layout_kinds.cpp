@@ -1,12 +1,15 @@
 #include "fst/support/layout_kinds.h"
 
 #include "fst/alp_ascii.h"
+#include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/at_lt14.h"
+#include "fst/layouts/at_lt44.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
@@ -38,6 +41,20 @@ FSOBJECT *to_mul_dir_4(FSOBJECT *a) { return mul_dir_4_to_fsobject(fso_to_mul_di
 FSOBJECT *to_mul_hf(FSOBJECT *a) {
   return mul_hf_to_fsobject(at_l13_to_mul_hf(static_cast<AT_L13 *>(a->fso_object)));
 }
+// The compact acceptors; AT_LT44 keeps the source's alphabet. AT_LT14 has
+// none, so it serves only the suites that never ask for one.
+FSOBJECT *to_at_lt44(FSOBJECT *a) {
+  AT_LT44 *aut = fsobject_to_at_lt44(a);
+  aut->alph = a->getAlph(a, 0);
+  if (aut->alph != nullptr) add_count_alph_o(aut->alph);
+  return at_lt44_to_fsobject(aut);
+}
+FSOBJECT *to_at_lt14(FSOBJECT *a) { return at_lt14_to_fsobject(fsobject_to_at_lt14(a)); }
+FSOBJECT *freeze_at_lt44(FSOBJECT *fso) {
+  FSOBJECT *packed = to_at_lt44(fso);
+  rm_fsobject(fso);
+  return packed;
+}
 
 // The read-only kinds' packing: MUL_HF from an acceptor (source layout 24)
 // and from any object; the editable object is released.
@@ -58,7 +75,9 @@ std::vector<compiled_kind> compiled_layout_kinds() {
   return {{"AT_DIR_13", to_at_dir_13},
           {"AT_TAB_L13", to_at_tab_l13},
           {"MUL_DIR_4", to_mul_dir_4},
-          {"MUL_HF", to_mul_hf}};
+          {"MUL_HF", to_mul_hf},
+          {"AT_LT44", to_at_lt44},
+          {"AT_LT14", to_at_lt14}};
 }
 
 std::vector<layout_kind> layout_kinds() {
@@ -68,7 +87,8 @@ std::vector<layout_kind> layout_kinds() {
 
 std::vector<layout_kind> read_only_kinds() {
   return {{"MUL_HF", make_at_l13, true, freeze_at_l13},
-          {"MUL_HF_Generic", make_ref, true, freeze_fso}};
+          {"MUL_HF_Generic", make_ref, true, freeze_fso},
+          {"AT_LT44", make_at_l13, true, freeze_at_lt44}};
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
+
 namespace fst_test {
 
 inline bool all_zero(const void *p, size_t n) {
@@ -58,7 +60,7 @@ std::string text_of(Write write) {
   FILE *f = tmpfile();
   write(f);
   std::vector<unsigned char> bytes = stream_bytes(f);
-  fclose(f);
+  p_fclose(f);  // its cookies go with it
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -72,7 +74,7 @@ std::vector<unsigned char> bytes_of(Write write) {
   FILE *f = tmpfile();
   write(f);
   std::vector<unsigned char> bytes = stream_bytes(f);
-  fclose(f);
+  p_fclose(f);  // its cookies go with it
   return bytes;
 }
 
@@ -81,7 +83,7 @@ template <class Read>
 auto read_from(const std::vector<unsigned char> &bytes, Read read) {
   FILE *f = stream_of(bytes);
   auto object = read(f);
-  fclose(f);
+  p_fclose(f);  // its cookies go with it
   return object;
 }
 
