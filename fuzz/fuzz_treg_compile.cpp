@@ -1,0 +1,70 @@
+// Outside bytes as a regular expression: parsed, compiled to an automaton
+// (on one engine reused across inputs, as callers reuse theirs), walked
+// with a few texts, and compiled again case-insensitively and with every
+// switch of the context. Counted repetitions are expanded by copying, so
+// inputs with bounds of three digits or more are passed over (their size,
+// not their handling, is what grows).
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "fst_fuzz_support.h"
+#include "fst/fsobject.h"
+#include "fst/fso_walk.h"
+#include "grammar/treg/treg.h"
+#include "grammar/treg/treg_engine.h"
+
+namespace {
+
+bool bounded(const std::string &pattern) {
+  int run = 0;
+  for (unsigned char c : pattern) {
+    run = std::isdigit(c) ? run + 1 : 0;
+    if (run >= 3) return false;
+  }
+  return true;
+}
+
+// Reads each text from state 0 as far as the automaton lets it.
+void walk(FSOBJECT *fso) {
+  if (fso == nullptr) return;
+  {
+    fso_cursor cursor(fso);
+    for (const char *text : {"", "a", "ab1 \n", "\x11x\x12", "\x02zz\x03"}) {
+      uint32_t state = 0;
+      for (const char *p = text; *p != 0 && state != 100000000u; ++p) {
+        uint32_t next = 100000000u;
+        cursor.each(state, [&](void *c) {
+          uint32_t label = 0;
+          fso->labelsX(fso, &label, c);
+          if (label == static_cast<unsigned char>(*p)) next = fso->arrStateX(fso, c);
+          return next != 100000000u;
+        });
+        state = next;
+      }
+      if (state != 100000000u) fso->stateType(fso, state);
+    }
+  }
+  fso->rmO(fso, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fst_fuzz::quiet_hooks();
+  if (size > 96) return 0;
+  std::string pattern(reinterpret_cast<const char *>(data), size);
+  pattern = pattern.c_str();  // a pattern ends at its first NUL byte
+  if (!bounded(pattern)) return 0;
+  static treg_engine *engine = init_treg_engine();
+  static treg_context *context = [] {
+    treg_context *c = init_treg_context();
+    set_ignore_anchors_treg_context(c, 1);
+    set_ignore_control_chars_treg_context(c, 1);
+    return c;
+  }();
+  walk(regex_to_fso_treg(pattern.c_str(), nullptr, nullptr, engine));
+  walk(regex_to_fso_treg_insensitive(pattern.c_str(), nullptr, context, engine));
+  syntax_check_treg(pattern.c_str(), engine);
+  return 0;
+}

@@ -1,0 +1,142 @@
+// Random patterns of the syntax both languages share (no capturing groups,
+// no anchors) accept a byte string exactly when PCRE matches it whole. The
+// strings are random over bytes 1 to 252 without 11 (PCRE counts it as a
+// space, this language does not), mixed with strings taken on random walks
+// through the compiled automaton so that accepted strings are common.
+#include <gtest/gtest.h>
+#include <pcre.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fst/fso_walk.h"
+#include "fst/fsobject.h"
+#include "grammar/treg/support_treg.h"
+#include "grammar/treg/treg.h"
+#include "grammar/treg/treg_engine.h"
+
+namespace {
+
+class pattern_maker {
+ public:
+  explicit pattern_maker(uint32_t seed) : rng_(seed) {}
+
+  std::string pattern(int depth = 0) {
+    std::string out = concatenation(depth);
+    const int alternatives = pick(4) == 0 ? 1 + pick(2) : 0;
+    for (int i = 0; i < alternatives; ++i) out += "|" + concatenation(depth);
+    return out;
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  std::string concatenation(int depth) {
+    std::string out;
+    const int items = 1 + pick(4);
+    for (int i = 0; i < items; ++i) out += atom(depth) + quantifier();
+    return out;
+  }
+
+  std::string atom(int depth) {
+    static const std::vector<std::string> atoms = {
+        "a", "b", "c", "0", "1", " ", "-", "\\d", "\\w", "\\s", "\\D", "\\W", "\\S", ".",
+        "\\.", "\\*", "\\n", "\\t", "\\x41", "[ab]", "[a-c]", "[^a]", "[^ab0]", "[0-9a]",
+        "\xc8", "\\\\", "\\|"};
+    if (depth < 2 && pick(8) == 0) return "(?:" + pattern(depth + 1) + ")";
+    return atoms[pick(static_cast<int>(atoms.size()))];
+  }
+
+  std::string quantifier() {
+    switch (pick(10)) {
+      case 0: return "*";
+      case 1: return "+";
+      case 2: return "?";
+      case 3: {
+        const int m = pick(3), n = m + pick(3);
+        switch (pick(3)) {
+          case 0: return "{" + std::to_string(m) + "}";
+          case 1: return "{" + std::to_string(m) + ",}";
+          default: return "{" + std::to_string(m) + "," + std::to_string(n) + "}";
+        }
+      }
+      default: return "";
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+std::string random_text(std::mt19937 &rng) {
+  static const std::string common = "abc01 -\n\t.*A\\|\xc8";
+  std::string out;
+  const int n = std::uniform_int_distribution<int>(0, 6)(rng);
+  for (int i = 0; i < n; ++i) {
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+      int b = std::uniform_int_distribution<int>(1, 252)(rng);
+      out += static_cast<char>(b == 11 ? 12 : b);
+    } else {
+      out += common[std::uniform_int_distribution<size_t>(0, common.size() - 1)(rng)];
+    }
+  }
+  return out;
+}
+
+// A string on a random walk from state 0 that stops at a final state.
+std::string walk(FSOBJECT *fso, std::mt19937 &rng) {
+  std::string out;
+  uint32_t state = 0;
+  fso_cursor cursor(fso);
+  for (int step = 0; step < 12; ++step) {
+    if (fso->stateType(fso, state) != 0 && std::uniform_int_distribution<int>(0, 2)(rng) == 0)
+      break;
+    std::vector<std::pair<uint32_t, uint32_t>> moves;
+    cursor.each(state, [&](void *c) {
+      uint32_t label = 0;
+      fso->labelsX(fso, &label, c);
+      if (label != 11) moves.emplace_back(label, fso->arrStateX(fso, c));
+      return false;
+    });
+    if (moves.empty()) break;
+    const auto &m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
+    out += static_cast<char>(m.first);
+    state = m.second;
+  }
+  return out;
+}
+
+TEST(RegexAgainstPcre, TenThousandRandomPatterns) {
+  pattern_maker maker(20261218);
+  std::mt19937 rng(7);
+  treg_engine *engine = init_treg_engine();
+  int compared = 0, accepted = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string p = maker.pattern();
+    FSOBJECT *fso = regex_to_fso_treg(p.c_str(), nullptr, nullptr, engine);
+    ASSERT_NE(fso, nullptr) << p;
+    const char *error = nullptr;
+    int offset = 0;
+    pcre *re = pcre_compile(("^(?:" + p + ")$").c_str(), PCRE_DOTALL | PCRE_DOLLAR_ENDONLY, &error,
+                            &offset, nullptr);
+    ASSERT_NE(re, nullptr) << p << ": " << error;
+    for (int k = 0; k < 24; ++k) {
+      const std::string s = k % 2 == 0 ? random_text(rng) : walk(fso, rng);
+      int ovector[30];
+      const bool theirs = pcre_exec(re, nullptr, s.data(), static_cast<int>(s.size()), 0, 0,
+                                    ovector, 30) >= 0;
+      const bool ours = accepts(fso, s);
+      ASSERT_EQ(ours, theirs) << "pattern [" << p << "] text [" << s << "]";
+      ++compared;
+      accepted += ours ? 1 : 0;
+    }
+    pcre_free(re);
+    fso->rmO(fso, 0);
+  }
+  rm_treg_engine(engine, 0);
+  // Both outcomes occur often enough to mean something.
+  EXPECT_GT(accepted, compared / 5);
+  EXPECT_LT(accepted, compared * 4 / 5);
+}
+
+}  // namespace
