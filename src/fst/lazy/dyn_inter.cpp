@@ -411,8 +411,7 @@ void add_target(DYN_INTER *r, uint32_t from, uint32_t x, uint32_t y, bool trash_
     const uint32_t known = r->pairs->nb_pairs;
     id = in_add_slp(r->pairs, x, y);
     if (id == FSO_ABSENT) return;  // the pair set could not grow (memory hook)
-    if (id >= known)
-      new_state(r, !r->final_output && both_final(r, x, y) ? type_of(r->fso1, x) : 0);
+    if (id >= known) terminal_state_dyn_inter(r, new_state(r, 0), x, y);
   }
   add_trans(r, from, id);
 }
@@ -566,6 +565,27 @@ void create_first_state_dyn_inter_fso(DYN_INTER *r) {
 
 uint32_t nb_states_dyn_inter_fso(const DYN_INTER *r) {
   return static_cast<uint32_t>(r->cache->types.size());
+}
+
+void terminal_state_dyn_inter(DYN_INTER *r, uint32_t state, uint32_t x, uint32_t y) {
+  if (r == nullptr || r->cache == nullptr || state >= r->cache->types.size()) return;
+  if (!r->final_output && both_final(r, x, y)) r->cache->types[state] = type_of(r->fso1, x);
+}
+
+int32_t converts_labels_dif(uint32_t *target, const uint32_t *labels2, DYN_INTER *r) {
+  FSOBJECT *f1 = r->fso1, *f2 = r->fso2;
+  const uint32_t dim2 = f2->spaceDim(f2), dim1 = f1->spaceDim(f1);
+  int32_t ok = 1;
+  for (uint32_t b = 0; b < dim2; ++b) {
+    if (r->same_alph || b >= dim1) {
+      target[b] = labels2[b];
+      continue;
+    }
+    target[b] = dyn_inter_detail::carried(f2->getAlph(f2, b), f1->getAlph(f1, b), r->conv_text,
+                                          labels2[b], true);
+    if (target[b] == FSO_ABSENT && labels2[b] != FSO_ABSENT) ok = 0;
+  }
+  return ok;
 }
 
 FSOBJECT *internal_fso3_dyn_inter_fso(FSOBJECT *fso) {

@@ -133,5 +133,19 @@ uint32_t nb_states_dyn_inter_fso(const DYN_INTER *record);
 // (reported by the layouts' table).
 FSOBJECT *internal_fso3_dyn_inter_fso(FSOBJECT *fso);
 
+// Gives the newly created pair state `state` = (x, y) its type: operand 1's
+// type of x when both components are final and final outputs are not led
+// into the terminal state; it stays 0 otherwise.
+void terminal_state_dyn_inter(DYN_INTER *record, uint32_t state, uint32_t x, uint32_t y);
+
+// Fills `target` with operand 2's label vector `labels2` (one label per band
+// of operand 2) in operand 1's alphabets: copied while the same-alphabets
+// flag is 1, otherwise each label carried through its text from operand 2's
+// band alphabet into operand 1's band of the same number (added there when
+// absent). A band operand 1 lacks, or one without alphabets, is copied.
+// Returns 1, or 0 when a text could not be added (the label is then
+// 100000000).
+int32_t converts_labels_dif(uint32_t *target, const uint32_t *labels2, DYN_INTER *record);
+
 // Process-wide switch of a line per expanded state on stderr.
 void set_trace_dyn_inter_fso(int32_t flag);

@@ -3,6 +3,7 @@
 // trash states, the cache's cursor, resets, re-targeting, clearing, files
 // and bad bodies, and the intersection of two large word lists.
 #include "fst/lazy/dyn_inter.h"
+#include "fst/lazy/dyn_inter_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +160,54 @@ TEST_F(DynInter, DifferentDictionariesMeetByText) {
     EXPECT_EQ(transitions_of(i), (std::vector<std::string>{"0:2->1"})) << unify;
     rm_fsobject(i);
   }
+}
+
+// Operand 2's label vectors in operand 1's alphabets: carried by text (and
+// added to operand 1's dictionary when absent), or copied when unified.
+TEST_F(DynInter, OperandTwoVectorsConvertedIntoOperandOneAlphabets) {
+  for (int32_t unify : {0, 1}) {
+    ALPH_O *mine = test_string_alph_of({"x", "y"}), *theirs = test_string_alph_of({"y", "z"});
+    FSOBJECT *a = fst_test::new_ref_fso(1, {mine});
+    FSOBJECT *b = fst_test::new_ref_fso(1, {theirs});
+    for (FSOBJECT *f : {a, b}) f->addState(f);
+    FSOBJECT *i = dyn_inter_match_1(a, b, unify, 0, 0, kFirstBand);
+    DYN_INTER *r = record(i);
+    uint32_t out = 0;
+    const uint32_t y_theirs = 1, z_theirs = 2;
+    ASSERT_EQ(converts_labels_dif(&out, &y_theirs, r), 1);
+    if (unify) {
+      EXPECT_EQ(out, y_theirs);  // already in operand 1's numbering
+    } else {
+      EXPECT_EQ(out, 2u);  // "y" in mine
+      ASSERT_EQ(converts_labels_dif(&out, &z_theirs, r), 1);
+      EXPECT_EQ(out, 3u);  // "z" added to mine
+    }
+    rm_fsobject(i);
+  }
+}
+
+// A new pair takes operand 1's type only when both components are final and
+// final outputs are not led into the terminal state.
+TEST_F(DynInter, NewPairStatesTakeOperandOneTypeWhenBothAreFinal) {
+  FSOBJECT *a = ref(1, {{0, 'a', 1}}, {{1, 7}});
+  FSOBJECT *b = ref(1, {{0, 'a', 1}}, {{1, 5}});
+  FSOBJECT *i = dyn_inter_match_1(a, b, 0, 0, 0, kFirstBand);
+  void *c = i->getTransX(i);
+  ASSERT_NE(i->firstTransX(i, c, 0), nullptr);
+  i->freeTransX(i, c);
+  DYN_INTER *r = record(i);
+  ASSERT_EQ(nb_states_dyn_inter_fso(r), 2u);
+  r->cache->types[1] = 0;
+  terminal_state_dyn_inter(r, 1, 1, 1);
+  EXPECT_EQ(i->stateType(i, 1), 7);
+  r->cache->types[1] = 0;
+  terminal_state_dyn_inter(r, 1, 0, 1);  // operand 1's state 0 is not final
+  EXPECT_EQ(i->stateType(i, 1), 0);
+  r->final_output = 1;
+  terminal_state_dyn_inter(r, 1, 1, 1);
+  EXPECT_EQ(i->stateType(i, 1), 0);
+  r->final_output = 0;
+  rm_fsobject(i);
 }
 
 TEST_F(DynInter, FinalOutputsLeadIntoTheTerminalState) {
