@@ -26,6 +26,18 @@ struct tlex_token;
 
 // The parse stack: state 0, then pairs (symbol, state); while parsing the
 // size is odd and the top entry is the current state.
+// A shifted terminal as the parse run keeps it: its span in the parse's
+// text and its output, from which a token copy is made only when a callback
+// is handed it (then kept here, so it is made once).
+struct ty_token_ref {
+  int32_t type_label;
+  int32_t symbol_id;
+  int32_t start;
+  int32_t length;
+  const char *output;  // null: none
+  tlex_token *copy;    // null until made
+};
+
 struct ty_stack {
   int32_t ref_count;
   int32_t owner_tag;
@@ -35,6 +47,12 @@ struct ty_stack {
   dp_tab *values;        // a reduced non-terminal's value
   pstack *in_use;        // token copies held by entries since the last clear
   pstack *free_tokens;   // token copies ready for reuse
+  // The running parse's shifted terminals, reused by each parse; an entry
+  // refers to one through a tagged index in its token cell.
+  ty_token_ref *refs;
+  int32_t nb_refs;
+  int32_t refs_capacity;
+  const char *text;  // the text the refs' spans are in
 };
 
 // Error kinds of the last parse.
