@@ -91,7 +91,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
     if (code == TY_ACTION_SHIFT) {
       push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token,
                         action_output_tlex(t->lexer, action));
-      put_entry_ty_stack(stack, static_cast<int32_t>(next), nullptr, nullptr);
+      put_state_ty_stack(stack, static_cast<int32_t>(next));
       error_point = text + get_end_tlex_token(token) + 1;
       if (next_span_tlex(token, t->lexer, &action)) {
         lookahead = static_cast<uint32_t>(get_token_type_tlex_token(token));
@@ -130,7 +130,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         return o;
       }
       push_raw_ty_stack(stack, static_cast<int32_t>(head), token_cell, value);
-      put_entry_ty_stack(stack, static_cast<int32_t>(after), nullptr, nullptr);
+      put_state_ty_stack(stack, static_cast<int32_t>(after));
     }
     if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   }

@@ -25,6 +25,18 @@ inline void put_entry_ty_stack(ty_stack *s, int32_t id, void *token_cell, void *
   }
 }
 
+// Writes a state entry: only its id, as nothing reads a state entry's token
+// or value cells.
+inline void put_state_ty_stack(ty_stack *s, int32_t id) {
+  auto at = static_cast<uint32_t>(s->size);
+  if (at < s->ids->size) {
+    s->ids->cells[at] = id;
+    ++s->size;
+  } else {
+    grow_entry_ty_stack(s, id, nullptr, nullptr);
+  }
+}
+
 // The flat first-action lookup (tables with a flat index): 1 and the action
 // and target, 0 when the state has no action on the symbol; -1 when the
 // tables have no flat index.
