@@ -89,8 +89,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
       return o;
     }
     if (code == TY_ACTION_SHIFT) {
-      push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token,
-                        action_output_tlex(t->lexer, action));
+      push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
       put_state_ty_stack(stack, static_cast<int32_t>(next));
       error_point = text + get_end_tlex_token(token) + 1;
       if (next_span_tlex(token, t->lexer, &action)) {
@@ -161,7 +160,7 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
   // scratch of its own depth.
   scratch w = scratch_at(e, e->depth);
   FSOBJECT *a = t->actions;
-  start_ty_stack(w.stack, text != nullptr ? text : "");
+  start_ty_stack(w.stack, text != nullptr ? text : "", t->lexer);
   clear_d_string(e->error_text);
   e->error_kind = TY_PARSE_OK;
   clear_d_string(w.stop_message);

@@ -21,21 +21,21 @@ struct d_string;
 struct dl_tab;
 struct dp_tab;
 struct pstack;
+struct tlex;
 struct tlex_engine;
 struct tlex_token;
 
 // The parse stack: state 0, then pairs (symbol, state); while parsing the
 // size is odd and the top entry is the current state.
-// A shifted terminal as the parse run keeps it: its span in the parse's
-// text and its output, from which a token copy is made only when a callback
-// is handed it (then kept here, so it is made once).
+// A shifted terminal as the parse run keeps it: its lexer action and span
+// in the parse's text, from which a token copy is made only when a callback
+// is handed it (then kept, so it is made once). Sixteen bytes, as a parse
+// keeps one for each shifted token.
 struct ty_token_ref {
-  int32_t type_label;
-  int32_t symbol_id;
+  int32_t action;
   int32_t start;
   int32_t length;
-  const char *output;  // null: none
-  tlex_token *copy;    // null until made
+  int32_t copy;  // 1 + the copy's place on the in-use list; 0 until made
 };
 
 struct ty_stack {
@@ -52,7 +52,8 @@ struct ty_stack {
   ty_token_ref *refs;
   int32_t nb_refs;
   int32_t refs_capacity;
-  const char *text;  // the text the refs' spans are in
+  const char *text;   // the text the refs' spans are in
+  const tlex *lexer;  // the lexer whose actions they name
 };
 
 // Error kinds of the last parse.

@@ -37,20 +37,24 @@ bool is_ref(const void *cell) { return (reinterpret_cast<uintptr_t>(cell) & 1) !
 // The token copy of a span's cell, made on first need.
 tlex_token *copy_of(ty_stack *s, const void *cell) {
   ty_token_ref &r = s->refs[reinterpret_cast<uintptr_t>(cell) >> 1];
-  if (r.copy != nullptr) return r.copy;
+  if (r.copy != 0) return static_cast<tlex_token *>(s->in_use->values->cells[r.copy - 1]);
   tlex_token *copy = take_copy(s);
   if (copy == nullptr) return nullptr;
-  copy->type_label = r.type_label;
-  copy->symbol_id = r.symbol_id;
+  const tlex *lexer = s->lexer;
+  int32_t type = lexer->action_type[r.action];
+  copy->type_label = type;
+  copy->symbol_id = type >= 0 && static_cast<uint32_t>(type) < lexer->nb_symbol_ids
+                        ? lexer->symbol_ids[type]
+                        : 0;
   copy->start = r.start;
   copy->end = r.start + r.length - 1;
   copy->length = r.length;
   memcpy_d_string(copy->match, s->text + r.start, static_cast<uint32_t>(r.length));
-  if (r.output != nullptr)
-    strcpy_d_string(copy->output, r.output);
+  if (const char *output = action_output_tlex(lexer, r.action))
+    strcpy_d_string(copy->output, output);
   else
     clear_d_string(copy->output);
-  r.copy = copy;
+  r.copy = static_cast<int32_t>(s->in_use->depth);
   return copy;
 }
 
@@ -100,9 +104,10 @@ void push_ty_stack(ty_stack *s, int32_t id, tlex_token *token, void *value) {
   put_entry_ty_stack(s, id, copy, value);
 }
 
-void start_ty_stack(ty_stack *s, const char *text) {
+void start_ty_stack(ty_stack *s, const char *text, const tlex *lexer) {
   clear_ty_stack(s);
   s->text = text;
+  s->lexer = lexer;
 }
 
 void grow_entry_ty_stack(ty_stack *s, int32_t id, void *token_cell, void *value) {

@@ -51,20 +51,19 @@ inline int32_t flat_action_ty_lri(uint32_t *code, uint32_t *target, const ty_lri
   return 1;
 }
 
-// Starts a parse over `text`: the stack cleared, the refs emptied.
-void start_ty_stack(ty_stack *stack, const char *text);
-// Pushes a shifted terminal kept as a span (and its output).
+// Starts a parse over `text` with `lexer`: the stack cleared, the refs
+// emptied.
+void start_ty_stack(ty_stack *stack, const char *text, const tlex *lexer);
+// Pushes a shifted terminal kept as a span, with the action that matched it.
 // Room for one more ref; false when it cannot be made.
 bool grow_refs_ty_stack(ty_stack *stack);
-inline void push_ref_ty_stack(ty_stack *s, int32_t id, const tlex_token *token,
-                              const char *output) {
+inline void push_ref_ty_stack(ty_stack *s, int32_t id, const tlex_token *token, int32_t action) {
   if (s->nb_refs == s->refs_capacity && !grow_refs_ty_stack(s)) {
     put_entry_ty_stack(s, id, nullptr, nullptr);
     return;
   }
   int32_t index = s->nb_refs++;
-  s->refs[index] = {token->type_label, token->symbol_id, token->start, token->length, output,
-                    nullptr};
+  s->refs[index] = {action, token->start, token->length, 0};
   // Token cells of spans hold the span's index, tagged by the low bit
   // (never set in a token copy's address).
   put_entry_ty_stack(s, id, reinterpret_cast<void *>((static_cast<uintptr_t>(index) << 1) | 1),
