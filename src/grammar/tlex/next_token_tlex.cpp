@@ -25,22 +25,32 @@ bool is_action(const tlex *lexer, uint32_t value) {
   return value != 0 && value < lexer->nb_actions;
 }
 
-longest_match walk_dir(const tlex *lexer, const AT_DIR_13 *dir, const unsigned char *text) {
+// The walk over one value width; the table's fields are read once a walk.
+template <class Value>
+longest_match walk_cells(const AT_DIR_13 *dir, const Value *values, uint32_t nb_actions,
+                         const unsigned char *text) {
   longest_match best;
-  // An empty table (no cells) accepts nothing.
-  if (dir->check == nullptr || dir->length < 256) return best;
+  const uint8_t *check = dir->check;
+  const uint8_t empty = dir->empty_mark, final = dir->final_mark;
   uint32_t base = 0;
   for (uint32_t n = 0;; ++n) {
-    if (n > 0 && dir_is_final(dir, base)) {
-      uint32_t value = dir_value_at(dir, base + dir->final_mark);
-      if (is_action(lexer, value)) best = {n, static_cast<int32_t>(value)};
+    if (n > 0 && check[base + final] == final) {
+      auto value = static_cast<uint32_t>(values[base + final]);
+      if (value != 0 && value < nb_actions) best = {n, static_cast<int32_t>(value)};
     }
     unsigned char c = text[n];
-    if (c == 0) break;
-    base = dir_step(dir, base, c);
+    if (c == 0 || c == empty || c == final || check[base + c] != c) break;
+    base = static_cast<uint32_t>(values[base + c]);
     if (base == FSO_ABSENT) break;
   }
   return best;
+}
+
+longest_match walk_dir(const tlex *lexer, const AT_DIR_13 *dir, const unsigned char *text) {
+  // An empty table (no cells) accepts nothing.
+  if (dir->check == nullptr || dir->length < 256) return {};
+  if (dir->wide != nullptr) return walk_cells(dir, dir->wide, lexer->nb_actions, text);
+  return walk_cells(dir, dir->narrow, lexer->nb_actions, text);
 }
 
 // The transition of the state on the byte under the cursor, or null.
