@@ -20,6 +20,7 @@ PACKAGES=(
 BENCH_PACKAGES=(
   python3-gensim
   libmarisa-dev marisa
+  flex
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

@@ -43,6 +43,8 @@
 //     incmin LIST OUT   the minimal AT_L44 of a sorted "WORD,VALUE" list
 //     dicnc [--block N] LIST OUT  the AT_L44 dictionary of a word list, built
 //                       in blocks of N lines (tools/fsttool_at_l44.cpp)
+//     dyn det [--reset R] [--bound N] [--access A] IN OUT  the lazy
+//                       determinisation of IN saved to OUT (tools/fsttool_dyn.cpp)
 //
 // Automata are read by the generic loader and written in the typed file
 // form. Text goes to the standard output. Errors print their message and
@@ -55,6 +57,7 @@
 #include "fsttool_at_l44.h"
 #include "fsttool_convert.h"
 #include "fsttool_dicnum.h"
+#include "fsttool_dyn.h"
 
 #include "foundation/d_string.h"
 #include "foundation/global_options.h"
@@ -104,7 +107,9 @@ int usage() {
       "       | dyn union|inter A B OUT\n"
       "       | dicnum [--format N] [--block N] [--sep C] [--save-ram] LIST OUT\n"
       "       | strdic LIST OUT | strdic-lookup [-r] DIC\n"
-      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n",
+      "       | incmin LIST OUT | dicnc [--block N] LIST OUT\n"
+      "       | dyn det [--reset 1|2|3] [--bound N] [--access 0|1|auto] IN OUT\n"
+      "       | expand IN OUT\n",
       stderr);
   return 1;
 }
@@ -434,5 +439,7 @@ int main(int argc, char **argv) {
   if (op == "image" && argc == 4) return image(argv[2], argv[3]);
   if (int done = codes_command(op, argc, argv); done >= 0) return done;
   if (int done = fsttool_at_l44(argc - 1, argv + 1); done >= 0) return done;
+  if (op == "dyn")
+    if (int done = fsttool_dyn(argc - 2, argv + 2); done >= 0) return done;
   return usage();
 }

@@ -1,13 +1,16 @@
 // fsttool incmin LIST OUT: the minimal acceptor of a sorted "WORD,VALUE"
 // list, built without the tree. fsttool dicnc [--block N] LIST OUT: the
 // dictionary acceptor of a word list over a string alphabet ('/' between
-// the labels of a line), built block by block.
+// the labels of a line), built block by block. fsttool expand IN OUT: a
+// one-band automaton walked from state 0 by its cursor into an AT_L44.
 #include "fsttool_at_l44.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/file_cookies.h"
 #include "fst/alph_kinds.h"
@@ -18,6 +21,7 @@
 #include "fst/layouts/at_l44_dic.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/incmin_at_l44.h"
+#include "fst/props.h"
 
 namespace {
 
@@ -61,6 +65,53 @@ bool block_size(const char *text, uint32_t *block) {
   return true;
 }
 
+// The states reachable from state 0, numbered in the order the walk meets
+// them (state 0 first), with their types and transitions; lazy objects are
+// reset first and so computed as far as the walk goes.
+int expand(const char *in, const char *out) {
+  FSOBJECT *fso = load_fsobject(in);
+  if (fso == nullptr) return 1;  // the loader has reported
+  if (fso->spaceDim(fso) != 1) {
+    fprintf(stderr, "ERROR: expand takes a one-band automaton (%s has %u bands)\n", in,
+            fso->spaceDim(fso));
+    rm_fsobject(fso);
+    return 1;
+  }
+  if (fso->resetXFSO != nullptr) fso->resetXFSO(fso);
+  AT_L44 *aut = init_at_l44(fso->nb_states + 1);
+  if (aut == nullptr) {
+    rm_fsobject(fso);
+    return 1;
+  }
+  set_alph_o_at_l44(aut, fso->getAlph(fso, 0));
+  cp_props(aut->prop, fso->props(fso));
+  std::unordered_map<uint32_t, uint32_t> number;
+  std::vector<uint32_t> queue;
+  auto state_of = [&](uint32_t s) {
+    auto [at, added] = number.emplace(s, static_cast<uint32_t>(queue.size()));
+    if (added) {
+      queue.push_back(s);
+      add_state_at_l44(aut);
+    }
+    return at->second;
+  };
+  void *cursor = fso->getTransX(fso);
+  if (fso->nb_states != 0) state_of(0);
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const uint32_t from = static_cast<uint32_t>(i);
+    aut->state[from].type = fso->stateType(fso, queue[i]);
+    for (void *c = fso->firstTransX(fso, cursor, queue[i]); c != nullptr;
+         c = fso->nextTransX(fso, c)) {
+      const uint32_t label = fso->labelX(fso, c, 0);
+      const uint32_t to = state_of(fso->arrStateX(fso, c));
+      add_tr_at_l44_ordered(aut, from, label, to);
+    }
+  }
+  fso->freeTransX(fso, cursor);
+  rm_fsobject(fso);
+  return save_and_release(out, at_l44_to_fsobject(aut));
+}
+
 }  // namespace
 
 int fsttool_at_l44(int argc, char **argv) {
@@ -75,6 +126,10 @@ int fsttool_at_l44(int argc, char **argv) {
       return dicnc(argv[3], argv[4], block);
     if (argc == 3) return dicnc(argv[1], argv[2], block);
     return -1;
+  }
+  if (op == "expand") {
+    if (argc != 3) return -1;
+    return expand(argv[1], argv[2]);
   }
   return -1;
 }

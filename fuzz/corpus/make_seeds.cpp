@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -44,10 +45,13 @@
 #include "foundation/stree.h"
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
+#include "fst/epsilon.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/layouts/mul_l4.h"
+#include "fst/layouts/str_fso.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_lt12.h"
@@ -55,6 +59,11 @@
 #include "fst/layouts/tr_lt113.h"
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/tr_d143.h"
+#include "foundation/file_cookies.h"
+#include "fst/alph_o.h"
+#include "grammar/tlex/tlex.h"
+#include "grammar/tlex/tlex_builder.h"
+#include "fst/lazy/dyn_det_fso.h"
 #include "host/host.h"
 #include "lexorine/dict_parser.h"
 #include "lexorine/seg_dictionary.h"
@@ -605,7 +614,99 @@ void dicnum_layout_seeds() {
   rm_fsobject(words);
 }
 
+// --- fuzz_read_fsobject: the multi-band layout and the string object ------------
+
+void multi_band_seeds() {
+  MUL_L4 *mul = init_mul_l4(4, 2);
+  for (int s = 0; s < 3; ++s) add_state_mul_l4(mul);
+  const uint32_t ax[2] = {'a', 1}, by[2] = {'b', 2}, cz[2] = {'c', 3};
+  add_tr_mul_l4_ordered(mul, 0, ax, 1);
+  add_tr_mul_l4_ordered(mul, 0, by, 1);
+  add_tr_mul_l4_ordered(mul, 1, cz, 2);
+  mul->state[2].type = 5;
+  add_rho_mul_l4(mul, 2, 1, 4);
+  add_rho_mul_l4(mul, 2, 1, 5);
+  FSOBJECT *fso = mul_l4_to_fsobject(mul);  // bands get INT alphabets on writing
+  put("fuzz_read_fsobject", "mul_l4", written([&](FILE *f) { fso->write(fso, f); }));
+  rm_fsobject(fso);
+  FSOBJECT *str = init_linear_str_fso(2, nullptr);
+  const uint32_t labels[4] = {1, 2, 3, 4};
+  if (str == nullptr || !set_labels_str_fso(str, labels, 4)) fail("str_fso");
+  put("fuzz_read_fsobject", "str_fso", written([&](FILE *f) { str->write(str, f); }));
+  rm_fsobject(str);
+}
+
+
+// --- fuzz_tlex_reader --------------------------------------------------------
+
+// Lexer files: one lexer with two states, outputs, an ignored type and a
+// state in the editable layout; the same written twice on one stream; one
+// without symbol ids; one without alphabet.
+void tlex_seeds() {
+  const std::string target = "fuzz_tlex_reader";
+  // The writer registers the lexer with the stream's file cookies: each
+  // stream is retired with p_fclose.
+  auto lexer_bytes = [](tlex *lexer, int times) {
+    FILE *f = tmpfile();
+    for (int i = 0; i < times; ++i) write_tlex(f, lexer);
+    std::string out(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    out.resize(std::fread(out.data(), 1, out.size(), f));
+    p_fclose(f);
+    return out;
+  };
+  tlex_builder *b = init_tlex_builder();
+  for (uint32_t s = 0; s < 3; ++s) set_state_tlex_builder(b, s, 0);
+  unsigned char scratch[256];
+  add_str_tlex_builder(b, 0, "let", 0, "KW", "LET");
+  add_regset_tlex_builder(b, 0, "[a-z]", 0, "LETTER", scratch);
+  add_regset_tlex_builder(b, 0, "[ ]", 0, "__ignore", scratch);
+  add_str_tlex_builder(b, 0, "\"", 1, "OPEN", "Q");
+  add_regset_tlex_builder(b, 1, "[a-z ]", 1, "CHAR", scratch);
+  add_str_tlex_builder(b, 1, "\"", 0, "CLOSE", "Q");
+  add_str_tlex_builder(b, 0, "#", 2, "HASH", nullptr);
+  add_regset_tlex_builder(b, 2, "[\\x01-\\xff]", 0, "ANY", scratch);
+  tlex *plain = compile_tlex_tlex_builder(b);
+  set_symbol_id_tlex_builder(b, "KW", 17);
+  tlex *with_ids = compile_tlex_tlex_builder(b);
+  if (plain == nullptr || with_ids == nullptr) fail("tlex seeds");
+  put(target, "lexer", lexer_bytes(with_ids, 1));
+  put(target, "lexer_twice", lexer_bytes(with_ids, 2));
+  put(target, "lexer_without_ids", lexer_bytes(plain, 1));
+  rm_alph_o(plain->alph, plain->alph->owner_tag);
+  plain->alph = nullptr;
+  put(target, "lexer_without_alphabet", lexer_bytes(plain, 1));
+  rm_tlex(plain, 0);
+  rm_tlex(with_ids, 0);
+  rm_tlex_builder(b, 0);
+}
 }  // namespace
+
+// --- fuzz_read_fsobject: the lazy determinisation ------------------------------
+
+void dyn_det_seeds() {
+  AT_L13 *aut = init_at_l13(10);
+  for (int s = 0; s < 4; ++s) add_state_atl13(aut);
+  FSOBJECT *operand = at_l13_to_fsobject(aut);
+  for (auto [from, label, to] : {std::array<uint32_t, 3>{0, 'a', 1}, {0, 'a', 2}, {1, '#', 3},
+                                 {2, 'b', 3}, {3, 'a', 0}}) {
+    uint32_t l = label;
+    operand->addTrans(operand, from, &l, to);
+  }
+  operand->setStateType(operand, 3, 5);
+  set_epsilon_fso(operand, 0, '#');
+  const struct {
+    const char *name;
+    int32_t reset, access;
+  } kinds[] = {{"dyn_det_plain", 1, 0}, {"dyn_det_direct", 2, 1}};
+  for (const auto &k : kinds) {
+    ++operand->ref_count;
+    FSOBJECT *lazy = dyn_det_with_reset_type_fso(nullptr, operand, k.reset, 3, k.access, nullptr);
+    put("fuzz_read_fsobject", k.name, written([&](FILE *f) { lazy->write(lazy, f); }));
+    rm_fsobject(lazy);
+  }
+  rm_fsobject(operand);
+}
 
 int main(int argc, char **argv) {
   if (argc != 2) {
@@ -627,5 +728,8 @@ int main(int argc, char **argv) {
   dir_layout_seeds();
   lt_layout_seeds();
   dicnum_layout_seeds();
+  dyn_det_seeds();
+  multi_band_seeds();
+  tlex_seeds();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Formatted output into d_string, and the two reporters built on it.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/d_string.h"
@@ -32,6 +33,9 @@ uint64_t printf_string_upper_bound(const char *format, va_list args) {
     }
     p++;
     int longs = 0;
+    bool after_point = false;    // the digits or '*' that follow give the precision
+    bool has_precision = false;  // a precision bounds what %s reads of its text
+    uint64_t precision = 0;
     bool long_double = false;
     bool wide = false;  // z, j, t: 64-bit integer arguments
     bool done = false;
@@ -46,9 +50,20 @@ uint64_t printf_string_upper_bound(const char *format, va_list args) {
         case '*': {
           int v = va_arg(ap, int);
           if (v > 0) bound = sat_add(bound, static_cast<uint64_t>(v));
+          // A negative precision counts as none.
+          if (after_point) {
+            has_precision = v >= 0;
+            precision = v >= 0 ? static_cast<uint64_t>(v) : 0;
+          }
           p++;
           break;
         }
+        case '.':
+          after_point = true;
+          has_precision = true;  // "%.s" is precision 0
+          precision = 0;
+          p++;
+          break;
         case '1': case '2': case '3': case '4': case '5':
         case '6': case '7': case '8': case '9': {
           uint64_t v = 0;
@@ -57,6 +72,7 @@ uint64_t printf_string_upper_bound(const char *format, va_list args) {
             p++;
           }
           bound = sat_add(bound, v);
+          if (after_point) precision = v;
           break;
         }
         case 'l':
@@ -121,7 +137,13 @@ uint64_t printf_string_upper_bound(const char *format, va_list args) {
           break;
         case 's': {
           const char *text = va_arg(ap, const char *);
-          bound = sat_add(bound, text ? strlen(text) : 16);
+          // With a precision the text may end without a NUL: read no further.
+          uint64_t length = 16;
+          if (text != nullptr && has_precision)
+            length = strnlen(text, static_cast<size_t>(std::min<uint64_t>(precision, SIZE_MAX)));
+          else if (text != nullptr)
+            length = strlen(text);
+          bound = sat_add(bound, length);
           done = true;
           p++;
           break;

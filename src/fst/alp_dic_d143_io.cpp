@@ -139,7 +139,9 @@ alp_dic_d143 *read_block(FILE *stream, const messages &text) {
   if (dic->count > 0) {
     extent = static_cast<uint32_t>(kx_read_int32_t(stream));
     length = static_cast<uint32_t>(kx_read_int32_t(stream));
-    if (extent > capacity || length > capacity || !fits(stream, extent))
+    // The recorded text ends where the last entry's text does: a length
+    // beyond the stored bytes belongs to no dictionary.
+    if (extent > capacity || length > capacity || length > extent || !fits(stream, extent))
       return refuse(dic, stream, index);
   }
   dic->texts = init_d_string(extent > length ? extent : length + 1);

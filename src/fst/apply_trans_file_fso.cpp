@@ -20,6 +20,7 @@
 #include "fst/fsobject.h"
 #include "fst/inter_match_fso.h"
 #include "fst/labels.h"
+#include "fst/layouts/str_fso.h"
 #include "fst/layouts/tr_l143_apply.h"
 #include "fst/npath_fso.h"
 #include "fst/props.h"
@@ -163,7 +164,7 @@ void apply_trans_file_fso(FILE *out, FILE *in, FSOBJECT *q, uint32_t band, char 
   }
   bands.push_back(FSO_END);
   ALPH_O *in_band[1] = {alphs.empty() ? nullptr : alphs[band]};
-  FSOBJECT *string = init_fso_from_model(1, in_band, 1);
+  FSOBJECT *string = init_linear_str_fso(1, in_band);
   FSOBJECT *result = result_alphs.empty()
                          ? nullptr
                          : init_fso_from_model(static_cast<uint32_t>(result_alphs.size()),

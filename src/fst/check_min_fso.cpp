@@ -65,3 +65,5 @@ uint32_t converts_state_to_long_buff_fso(dl_tab *buffer, FSOBJECT *fso, uint32_t
   for (size_t k = 0; k < s.size(); ++k) buffer->cells[k] = static_cast<int32_t>(s[k]);
   return static_cast<uint32_t>(s.size());
 }
+
+void mnm_ac_fso() {}

@@ -15,3 +15,5 @@ int32_t check_min_fsobject(uint32_t *later, uint32_t *earlier, FSOBJECT *fso);
 // The state's signature into the buffer (grown as needed); its length in
 // words, the closing 100000001 included.
 uint32_t converts_state_to_long_buff_fso(dl_tab *buffer, FSOBJECT *fso, uint32_t state);
+// Kept for older callers; it does nothing.
+void mnm_ac_fso();

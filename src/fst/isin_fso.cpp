@@ -14,8 +14,7 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_l13.h"
-#include "fst/layouts/at_l13_copy.h"
-#include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/str_fso.h"
 #include "fst/layouts/at_l13_words.h"
 #include "fst/product_tests_fso.h"
 #include "fst/props.h"
@@ -175,21 +174,27 @@ uint32_t isin_undet_fso(const char *string, FSOBJECT *fso, char sep1, char sep2,
     fprintf(stderr, "** isin_undet_fso(\"%s\",FSO(dim:%d,states:%d),%c,%c,%s,%s)\n", string,
             fso->spaceDim(fso), fso->nb_states, sep1, sep2, buffer ? "BUFF" : "NULL",
             pairs ? "SLP" : "NULL");
-  if (!one_char_band(fso) && fso->type != FSO_TYPE_AT_L13) {
-    std::vector<uint32_t> labels;
-    if (!piece_labels(fso, string, sep1, sep2, labels)) return FSO_ABSENT;
-    return 0;  // no linear object for this kind of object yet
+  // The string as a linear object over the object's bands: bytes for a
+  // byte band, else pieces cut at either separator.
+  const uint32_t dim = fso->spaceDim(fso);
+  std::vector<ALPH_O *> alphs(dim == 0 ? 1 : dim, nullptr);
+  for (uint32_t b = 0; b < dim; ++b) alphs[b] = fso->getAlph(fso, b);
+  FSOBJECT *linear = nullptr;
+  if (one_char_band(fso) || fso->type == FSO_TYPE_AT_L13) {
+    std::vector<uint32_t> bytes = byte_labels(string);
+    linear = init_linear_str_fso(1, alphs.data());
+    if (linear != nullptr &&
+        !set_labels_str_fso(linear, bytes.data(), static_cast<uint32_t>(bytes.size() - 1))) {
+      rm_fsobject(linear);
+      return 0;
+    }
+  } else {
+    linear = string_to_fso(nullptr, string, sep1, sep2, dim, alphs.data());
+    if (linear == nullptr) return FSO_ABSENT;  // a piece missing from its alphabet
   }
-  AT_L13 *linear = init_at_l13(64);
   if (linear == nullptr) return 0;
-  string_to_at_l13_buff(linear, string);
-  FSOBJECT *wrapped = at_l13_to_fsobject(linear);
-  if (wrapped == nullptr) {
-    free_at_l13(linear);
-    return 0;
-  }
-  uint32_t answer = is_inter_mall_fso(fso, wrapped, pairs);
-  rm_fsobject(wrapped);
+  uint32_t answer = is_inter_mall_fso(fso, linear, pairs);
+  rm_fsobject(linear);
   return answer;
 }
 

@@ -19,6 +19,7 @@
 #include "fst/fsobject.h"
 #include "fst/inter_match_fso.h"
 #include "fst/labels.h"
+#include "fst/layouts/str_fso.h"
 #include "fst/npath_fso.h"
 #include "fst/props.h"
 #include "fst/prune_fso.h"
@@ -104,6 +105,8 @@ int32_t string_to_linear_fso(FSOBJECT *linear, const char *text, char separator,
   std::string piece;
   std::basic_string<uint32_t> labels;
   if (!input_labels(alph, text, separator, piece, labels)) return 0;
+  if (linear->type == FSO_TYPE_STR_FSO)
+    return set_labels_str_fso(linear, labels.data(), static_cast<uint32_t>(labels.size()));
   load_linear(linear, labels);
   return 1;
 }
@@ -280,7 +283,7 @@ char *nb_to_dstring_fso(d_string *output, uint32_t n, FSOBJECT *q, uint32_t numb
 transducer_string_fso_engine *init_transducer_string_fso_engine(ALPH_O *in, ALPH_O *out) {
   auto *eng = new transducer_string_fso_engine{};
   ALPH_O *in_band[1] = {in}, *out_band[1] = {out};
-  eng->string = init_fso_from_model(1, in_band, 1);
+  eng->string = init_linear_str_fso(1, in_band);
   eng->result = init_fso_from_model(1, out_band, 1);
   eng->pairs = init_slp(1000);
   eng->region = init_plmr(100);
@@ -442,20 +445,14 @@ uint32_t apply_trans_string_fso(d_string *output, const char *text, FSOBJECT *q,
   bands.push_back(FSO_END);
   std::basic_string<uint32_t> cut;
   if (other.empty() || !cycled_labels(alphs, text, band_separator, label_separator, cut)) return 0;
-  FSOBJECT *string = init_fso_from_model(n, alphs.data(), 1);
+  FSOBJECT *string = init_linear_str_fso(n, alphs.data());
   FSOBJECT *own = result == nullptr
                       ? init_fso_from_model(static_cast<uint32_t>(other.size()), other.data(), 1)
                       : nullptr;
   FSOBJECT *r = result != nullptr ? result : own;
   uint32_t answer = 0;
   if (string != nullptr && r != nullptr) {
-    string->clear(string);
-    string->addState(string);
-    for (size_t i = 0; i < cut.size() / n; ++i) {
-      string->addTrans(string, static_cast<uint32_t>(i), cut.data() + i * n, static_cast<uint32_t>(i + 1));
-      string->addState(string);
-    }
-    string->setStateType(string, static_cast<uint32_t>(cut.size() / n), 5);
+    set_labels_str_fso(string, cut.data(), static_cast<uint32_t>(cut.size()));
     answer = inter_match_1_fso(r, q, string, in, 0, bands.data(), pairs, nullptr);
     if (answer != FSO_ABSENT && r->nb_states != 0) {
       npath_fso *path = init_npath_fso(1000, r);

@@ -40,6 +40,21 @@ TEST(DStringFormatEstimate, CountsBytesConversionsAndWidths) {
   EXPECT_EQ(estimate("%"), 1u);
 }
 
+// A text given with a precision need not end with a NUL: the estimate reads
+// no further than the precision (found by the address sanitizer, through a
+// path message printed with "%.*s").
+TEST(DStringFormatEstimate, PrecisionBoundsWhatATextIsReadOf) {
+  const char bytes[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(estimate("%.*s", 3, bytes), 1u + 3u + 3u);
+  EXPECT_EQ(estimate("%.2s", "abcdef"), 1u + 2u + 2u);
+  EXPECT_EQ(estimate("%.s", "abc"), 1u);
+  EXPECT_EQ(estimate("%.*s", -1, "abc"), 1u + 3u);  // negative: no precision
+  EXPECT_EQ(estimate("%5s", "abc"), 1u + 5u + 3u);  // a width bounds nothing
+  d_string *s = init_sprintf_d_string("[%.*s]", 3, bytes);
+  EXPECT_STREQ(s->buffer, "[abc]");
+  free_d_string(s);
+}
+
 TEST(DStringFormatEstimate, TakesEveryArgumentWithItsOwnType) {
   // The walk must stay in step: the %s after each conversion still finds
   // its text (a wrong step would read a number as a pointer).

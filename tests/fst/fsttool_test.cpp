@@ -20,43 +20,12 @@
 #include "fst/layouts/tr_l143_fso.h"
 #include "fst/props.h"
 #include "fst/support/openfst.h"
+#include "fst/support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class FstTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char d[] = "/tmp/fsttool_XXXXXX";
-    ASSERT_NE(mkdtemp(d), nullptr);
-    dir = d;
-  }
-  void TearDown() override { EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0); }
-
-  std::string path(const std::string &name) const { return dir + "/" + name; }
-  void write(const std::string &name, const std::string &text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  static std::string slurp(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  ToolRun run(const std::string &args) const {
-    std::string command = std::string(QUV_BUILD_ROOT) + "/bin/fsttool " + args + " >" +
-                          path("out") + " 2>" + path("err");
-    int raw = system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("out")), slurp(path("err"))};
-  }
-
-  std::string dir;
-};
+using fst_test::ToolRun;
+class FstTool : public fst_test::FstToolFixture {};
 
 }  // namespace
 

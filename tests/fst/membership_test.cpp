@@ -103,6 +103,7 @@ TEST_P(Membership, StartAnchorMatchesOnlyAtTheStart) {
 }
 
 TEST_P(Membership, GroupsConsumeNothing) {
+  SKIP_IF_LAZY(GetParam(), "a cycle of group labels is cut after twice the state count");
   FSOBJECT *f = char_fso(GetParam(), std::string("0") + '\21' + "1 1a2 2" + '\22' + "3 3b4", {4});
   dl_tab *counts = init_dl_tab(2);
   dl2_tab *groups = init_dl2_tab(2);
@@ -126,6 +127,7 @@ TEST_P(Membership, GroupsConsumeNothing) {
 }
 
 TEST_P(Membership, NonDeterministicBranchIntersects) {
+  SKIP_IF_LAZY(GetParam(), "a lazy determinisation is deterministic");
   FSOBJECT *f = char_fso(GetParam(), "0a1 0a2 2b3", {3});
   f->props(f)->det = PROP_FALSE;
   EXPECT_EQ(isin_fso("ab", f, '|', ' ', nullptr), 5u);
@@ -136,6 +138,8 @@ TEST_P(Membership, NonDeterministicBranchIntersects) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Membership, ::testing::ValuesIn(fst_test::layout_kinds()),
                          fst_test::layout_kind_name);
 INSTANTIATE_TEST_SUITE_P(ReadOnly, Membership, ::testing::ValuesIn(fst_test::read_only_kinds()),
+                         fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(Lazy, Membership, ::testing::ValuesIn(fst_test::lazy_kinds()),
                          fst_test::layout_kind_name);
 
 // ---------------------------------------------------------------------------

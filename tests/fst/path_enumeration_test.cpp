@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PathEnumeration, ::testing::ValuesIn(fst_test::l
                          fst_test::layout_kind_name);
 INSTANTIATE_TEST_SUITE_P(ReadOnly, PathEnumeration, ::testing::ValuesIn(fst_test::read_only_kinds()),
                          fst_test::layout_kind_name);
+INSTANTIATE_TEST_SUITE_P(Lazy, PathEnumeration, ::testing::ValuesIn(fst_test::lazy_kinds()),
+                         fst_test::layout_kind_name);
 
 class OldInterfacePaths : public ::testing::Test {
  protected:

@@ -270,6 +270,20 @@ TEST(StringDictionary, DamagedBlocksAreRefused) {
       {"next_beyond_entries", with_word(8, 90)},
       {"truncated", std::vector<unsigned char>(good.begin(), good.end() - 3)},
   };
+  // The block ends with capacity, extent, text length and the extent's
+  // bytes. A text length beyond the extent (capacity raised to let it
+  // through) would size the text buffer by it: found by fuzzing.
+  size_t extent = 0;
+  for (size_t e = 1; e + 12 <= good.size() && extent == 0; ++e)
+    if (fst_test::words_of(std::vector<unsigned char>(good.end() - e - 8, good.end() - e - 4))[0] == e)
+      extent = e;
+  ASSERT_NE(extent, 0u);
+  std::vector<unsigned char> long_text = good;
+  for (size_t k = 0; k < 4; ++k) {
+    long_text[good.size() - extent - 12 + k] = static_cast<unsigned char>(0xFFFFFF00u >> (8 * k));
+    long_text[good.size() - extent - 4 + k] = static_cast<unsigned char>(0xF0000000u >> (8 * k));
+  }
+  cases.push_back({"text_length_beyond_the_texts", long_text});
   for (const damage &c : cases) {
     RecordingHooks hooks;
     FILE *f = fst_test::stream_of(c.bytes);

@@ -17,7 +17,9 @@
 #include "fst/layouts/tr_lt114.h"
 #include "fst/layouts/mul_hf.h"
 #include "fst/layouts/mul_dir_4.h"
+#include "fst/lazy/dyn_det_fso.h"
 #include "fst/layouts/mul_l4.h"
+#include "fst/layouts/str_fso.h"
 
 namespace {
 uint32_t isin_word_at_dir_13(FSOBJECT *fso, const char *string) {
@@ -58,11 +60,17 @@ const fso_layout_row fso_layout_table[] = {
      nullptr, nullptr, 0},
     {FSO_TYPE_MUL_DIR_4, "MUL_DIR_4", init_fso_mul_dir_4, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
      offset_pointersFSO_mul_dir_4, 0},
+    // Lazy: read by its code, never made by shape, no image.
+    {FSO_TYPE_DYN_DET, "DYN_DET", init_fso_dyn_det_fso, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     nullptr, 0},
     {FSO_TYPE_AT_LT44, "AT_LT44", init_fso_at_lt44, load_bare_at_lt44, FSO_SHAPE_NONE, nullptr,
      nullptr, offset_pointersFSO_at_lt44, 0},
     {FSO_TYPE_AT_LT14, "AT_LT14", init_fso_at_lt14, load_bare_at_lt14, FSO_SHAPE_NONE, nullptr,
      nullptr, offset_pointersFSO_at_lt14, 0},
     {FSO_TYPE_MUL_L4, "MUL_L4", init_fso_mul_l4, load_bare_mul_l4, FSO_SHAPE_BANDS, init_shape_mul_l4,
      nullptr, nullptr, 0},
+    // A string as a linear object: read-only, no count of its own.
+    {FSO_TYPE_STR_FSO, "STR_FSO", init_fso_str_fso, nullptr, FSO_SHAPE_NONE, nullptr, nullptr,
+     nullptr, -1},
 };
 const size_t fso_layout_table_size = sizeof fso_layout_table / sizeof fso_layout_table[0];

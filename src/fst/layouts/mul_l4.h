@@ -34,8 +34,8 @@ struct FSOBJECT;  // fst/fsobject.h
 constexpr int32_t MUL_L4_FILE_TYPE = 17765;
 // The first block of an object's region.
 constexpr uint32_t MUL_L4_REGION_BYTES = 10000;
-// A file's capacity is believed up to this many states (or the file's own
-// state count when larger); bands up to this many.
+// A file's capacity is believed up to this many states divided by its band
+// count (or the file's own state count when larger); bands up to this many.
 constexpr uint32_t MUL_L4_READ_CAPACITY_LIMIT = 1u << 22;
 constexpr uint32_t MUL_L4_MAX_BANDS = 1024;
 
@@ -193,3 +193,7 @@ uint32_t isin_mul_l4(const char *string, MUL_L4 *mul, char sep1, char sep2, uint
 void apply_trans_file_mul_l4(FILE *out, FILE *in, MUL_L4 *mul, uint32_t band, char separator,
                              int32_t echo);
 int32_t check_min_mul_l4(uint32_t *later, uint32_t *earlier, MUL_L4 *mul);
+// The sequentialisation on the input band (sequ_fso) as a new MUL_L4, or
+// null: when it fails, or when the result is of another layout ("The
+// sequentialised object is not a MUL_L4 (layout %u).\n", level 0).
+MUL_L4 *sequ_mul_l4(MUL_L4 *mul, uint32_t band);

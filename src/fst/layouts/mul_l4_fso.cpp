@@ -27,6 +27,7 @@
 #include "fst/layouts/mul_l4.h"
 #include "fst/npath_fso.h"
 #include "fst/props.h"
+#include "fst/sequ_fso.h"
 #include "fst/union_fso.h"
 #include "foundation/plmr.h"
 
@@ -223,9 +224,11 @@ void destroy(FSOBJECT *fso) {
   free_mul_l4(mul_of(fso));
   free_record(fso);
 }
+// Below two holdings the record goes whatever the tag, and gives back the
+// object's reference with the object's own tag.
 int32_t rm_o(FSOBJECT *fso, int32_t tag) {
   if (fso->ref_count < 2) {
-    rm_mul_l4(mul_of(fso), tag);
+    rm_mul_l4(mul_of(fso), mul_of(fso)->owner_tag);
     free_record(fso);
   } else if (tag == fso->owner_tag) {
     --fso->ref_count;
@@ -301,6 +304,16 @@ void fill_slots(FSOBJECT *fso) {
   fso->type = FSO_TYPE_MUL_L4;
 }
 
+// The object of a record made by a generic operation: the record goes, the
+// object stays without the reference the record held.
+MUL_L4 *detach(FSOBJECT *fso) {
+  MUL_L4 *mul = mul_of(fso);
+  ++mul->ref_count;
+  rm_fsobject(fso);
+  --mul->ref_count;
+  return mul;
+}
+
 struct view {
   FSOBJECT *fso;
   explicit view(MUL_L4 *mul) : fso(mul_l4_to_fsobject(mul)) {}
@@ -370,12 +383,7 @@ MUL_L4 *union_mul_l4(MUL_L4 *a, MUL_L4 *b) {
     rm_fsobject(u);
     return nullptr;
   }
-  // The record goes; the object stays with the reference the record held.
-  auto *mul = mul_of(u);
-  ++mul->ref_count;
-  rm_fsobject(u);
-  --mul->ref_count;
-  return mul;
+  return detach(u);
 }
 
 void union_mul_l4_buff(MUL_L4 *a, MUL_L4 *b) {
@@ -404,4 +412,21 @@ void apply_trans_file_mul_l4(FILE *out, FILE *in, MUL_L4 *mul, uint32_t band, ch
 int32_t check_min_mul_l4(uint32_t *later, uint32_t *earlier, MUL_L4 *mul) {
   view v(mul);
   return v.fso != nullptr ? check_min_fsobject(later, earlier, v.fso) : 1;
+}
+
+MUL_L4 *sequ_mul_l4(MUL_L4 *mul, uint32_t band) {
+  view v(mul);
+  if (v.fso == nullptr) return nullptr;
+  FSOBJECT *r = sequ_fso(v.fso, band);
+  if (r == nullptr) return nullptr;
+  if (r->type != FSO_TYPE_MUL_L4) {
+    // Reported, not a reason to end the process.
+    PUP_THROW_EXCEPTION(KX_LEVEL_ERROR,
+                        init_sprintf_d_string("The sequentialised object is not a MUL_L4 "
+                                              "(layout %u).\n",
+                                              r->type));
+    rm_fsobject(r);
+    return nullptr;
+  }
+  return detach(r);
 }

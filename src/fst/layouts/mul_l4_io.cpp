@@ -88,8 +88,9 @@ MUL_L4 *read_mul_l4(FILE *stream) {
   // least its type, n rho counts and its transition count.
   if (n > MUL_L4_MAX_BANDS || !room_for(stream, 4ull * n + (n + 2ull) * nb_states))
     return bad_file(nullptr);
-  // A capacity the file does not pay for is not believed beyond a bound.
-  capacity = std::max(std::min(capacity, MUL_L4_READ_CAPACITY_LIMIT), nb_states);
+  // A capacity the file does not pay for is not believed beyond a bound on
+  // the state and rho tables (capacity times bands).
+  capacity = std::max(std::min(capacity, MUL_L4_READ_CAPACITY_LIMIT / std::max(n, 1u)), nb_states);
   MUL_L4 *mul = init_mul_l4(capacity, n);
   if (mul == nullptr) return nullptr;
   for (uint32_t b = 0; b < n; ++b) {

@@ -18,8 +18,8 @@ int32_t add_regset_tlex_builder(tlex_builder *builder, uint32_t state, const cha
     // The NUL byte ends every text: a path over it could never be walked.
     for (int c = 1; c < 256; ++c) {
       if (members[c] == 0) continue;
-      const char byte = static_cast<char>(c);
-      add_path_tree_len_atl13(aut, 0, &byte, 1, static_cast<int32_t>(action));
+      const char path[2] = {static_cast<char>(c), '\0'};  // the conflict message prints it
+      add_path_tree_atl13(aut, 0, path, static_cast<int32_t>(action));
     }
   });
 }

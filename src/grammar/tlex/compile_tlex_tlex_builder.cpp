@@ -1,8 +1,10 @@
 // Compiling a builder into a lexer. The builder's acceptors stay as they
 // are (a state still taking text rules must stay a tree of paths), so each
 // is minimised on a copy.
+#include <algorithm>
 #include <cstring>
 
+#include "foundation/d_string.h"
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
 #include "foundation/lset.h"
@@ -16,6 +18,7 @@
 #include "fst/layouts/at_l13_min.h"
 #include "grammar/tlex/tlex.h"
 #include "grammar/tlex/tlex_builder.h"
+#include "grammar/tlex/tlex_internal.h"
 
 namespace {
 
@@ -62,22 +65,40 @@ int32_t *copy_cells(const dl_tab *table, uint32_t n) {
   return cells;
 }
 
+// The lexer states: the builder's, then an empty one (after a warning) for
+// each state a rule moves to that the builder never created, so that every
+// next state of the lexer exists.
 bool compile_states(tlex *lexer, const tlex_builder *builder) {
-  lexer->states = static_cast<tlex_state **>(
-      kx_alloc0(uint64_t{builder->nb_states} * sizeof(tlex_state *) + 1));
+  uint32_t count = builder->nb_states;
+  for (uint32_t a = 1; a <= builder->actions->nb_seqs; ++a)
+    count = std::max(count, static_cast<uint32_t>(get_at_dl_tab(builder->action_next, a)) + 1);
+  lexer->states = static_cast<tlex_state **>(kx_alloc0(uint64_t{count} * sizeof(tlex_state *) + 1));
   if (lexer->states == nullptr) return false;
-  lexer->nb_states = builder->nb_states;
+  lexer->nb_states = count;
   // Narrow tables hold 16-bit final values.
   const bool wide = builder->actions->nb_seqs >= 65535;
-  for (uint32_t i = 0; i < builder->nb_states; ++i) {
-    auto *source = static_cast<tlex_builder_state *>(get_at_dp_tab(builder->states, i));
+  AT_L13 *empty = nullptr;
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < count; ++i) {
     tlex_state *state = init_tlex_state();
-    if (state == nullptr) return false;
+    if (state == nullptr) {
+      ok = false;
+      break;
+    }
     lexer->states[i] = state;
-    state->fso = compile_state(source->aut, wide);
-    if (state->fso == nullptr) return false;
+    const AT_L13 *source = nullptr;
+    if (i < builder->nb_states) {
+      source = static_cast<tlex_builder_state *>(get_at_dp_tab(builder->states, i))->aut;
+    } else {
+      PUP_THROW_EXCEPTION(KX_LEVEL_WARNING, init_sprintf_d_string("Unknown lexer state (%u)\n", i));
+      if (empty == nullptr && (empty = init_at_l13(1)) != nullptr) add_state_atl13(empty);
+      source = empty;
+    }
+    ok = source != nullptr && (state->fso = compile_state(source, wide)) != nullptr &&
+         lay_out_rows_tlex_state(state);
   }
-  return true;
+  free_at_l13(empty);
+  return ok;
 }
 
 bool compile_outputs(tlex *lexer, const tlex_builder *builder) {

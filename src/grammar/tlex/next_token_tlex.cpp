@@ -1,9 +1,9 @@
 // Finding tokens: the longest non-empty match of the current lexer state's
 // acceptor at the cursor, ignored matches skipped.
 //
-// Acceptors in the direct-access layout (every builder-made lexer) are
-// walked through their tables; any other layout through the generic
-// transition cursor. Final values outside the action table (possible only in
+// Acceptors in the direct-access layout are walked through their tables,
+// editable ones through the rows laid out with the lexer, any other layout
+// through the generic transition cursor. Final values outside the action table (possible only in
 // a lexer made by hand) are not matches.
 #include <cstdint>
 #include <cstring>
@@ -11,8 +11,9 @@
 #include "foundation/d_string.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
-#include "fst/layouts/dir_table.h"
+#include "fst/layouts/at_l13.h"
 #include "grammar/tlex/tlex.h"
+#include "grammar/tlex/tlex_internal.h"
 
 namespace {
 
@@ -25,23 +26,22 @@ bool is_action(const tlex *lexer, uint32_t value) {
   return value != 0 && value < lexer->nb_actions;
 }
 
-// The walk over one value width; the table's fields are read once a walk.
+// The tables of the direct-access layout, with the value width known.
 template <class Value>
-longest_match walk_cells(const AT_DIR_13 *dir, const Value *values, uint32_t nb_actions,
-                         const unsigned char *text) {
+longest_match walk_cells(const tlex *lexer, const uint8_t *check, const Value *values,
+                         uint8_t empty_mark, uint8_t final_mark, const unsigned char *text) {
   longest_match best;
-  const uint8_t *check = dir->check;
-  const uint8_t empty = dir->empty_mark, final = dir->final_mark;
   uint32_t base = 0;
   for (uint32_t n = 0;; ++n) {
-    if (n > 0 && check[base + final] == final) {
-      auto value = static_cast<uint32_t>(values[base + final]);
-      if (value != 0 && value < nb_actions) best = {n, static_cast<int32_t>(value)};
+    if (n > 0 && check[base + final_mark] == final_mark) {
+      auto value = static_cast<uint32_t>(values[base + final_mark]);
+      if (is_action(lexer, value)) best = {n, static_cast<int32_t>(value)};
     }
-    unsigned char c = text[n];
-    if (c == 0 || c == empty || c == final || check[base + c] != c) break;
-    base = static_cast<uint32_t>(values[base + c]);
-    if (base == FSO_ABSENT) break;
+    const unsigned char c = text[n];
+    if (c == 0) break;
+    const uint32_t cell = base + c;
+    if (check[cell] != c || c == empty_mark || c == final_mark) break;
+    base = static_cast<uint32_t>(values[cell]);
   }
   return best;
 }
@@ -49,8 +49,9 @@ longest_match walk_cells(const AT_DIR_13 *dir, const Value *values, uint32_t nb_
 longest_match walk_dir(const tlex *lexer, const AT_DIR_13 *dir, const unsigned char *text) {
   // An empty table (no cells) accepts nothing.
   if (dir->check == nullptr || dir->length < 256) return {};
-  if (dir->wide != nullptr) return walk_cells(dir, dir->wide, lexer->nb_actions, text);
-  return walk_cells(dir, dir->narrow, lexer->nb_actions, text);
+  if (dir->wide != nullptr)
+    return walk_cells(lexer, dir->check, dir->wide, dir->empty_mark, dir->final_mark, text);
+  return walk_cells(lexer, dir->check, dir->narrow, dir->empty_mark, dir->final_mark, text);
 }
 
 // The transition of the state on the byte under the cursor, or null.
@@ -82,10 +83,30 @@ longest_match walk_generic(const tlex *lexer, FSOBJECT *fso, const unsigned char
   return best;
 }
 
-longest_match walk(const tlex *lexer, FSOBJECT *fso, const char *text) {
+// The rows of an editable acceptor (tlex_state::rows).
+longest_match walk_rows(const tlex *lexer, const uint32_t *rows, uint32_t nb_states,
+                        const unsigned char *text) {
+  longest_match best;
+  const uint32_t *finals = rows + uint64_t{nb_states} * 256;
+  uint32_t state = 0;
+  for (uint32_t n = 0;; ++n) {
+    if (n > 0 && is_action(lexer, finals[state])) best = {n, static_cast<int32_t>(finals[state])};
+    unsigned char c = text[n];
+    if (c == 0) break;
+    state = rows[uint64_t{state} * 256 + c];
+    if (state == TLEX_NO_ROW) break;
+  }
+  return best;
+}
+
+longest_match walk(const tlex *lexer, const tlex_state *state, const char *text) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  FSOBJECT *fso = state->fso;
   if (fso->type == FSO_TYPE_AT_DIR_13)
     return walk_dir(lexer, static_cast<const AT_DIR_13 *>(fso->fso_object), bytes);
+  if (state->rows != nullptr)
+    return walk_rows(lexer, state->rows, static_cast<const AT_L13 *>(fso->fso_object)->nb_states,
+                     bytes);
   return walk_generic(lexer, fso, bytes);
 }
 
@@ -106,19 +127,13 @@ int32_t next_span_tlex(tlex_token *token, const tlex *lexer, int32_t *action) {
   token->type_label = 0;
   token->symbol_id = 0;
   if (lexer == nullptr || token->position == nullptr) return 0;
-  // Consecutive matches mostly stay in one lexer state: its acceptor is
-  // looked up again only when the state changes.
-  uint32_t matcher_state = UINT32_MAX;
-  FSOBJECT *fso = nullptr;
   for (;;) {
     token->start = token->offset;
-    auto state = static_cast<uint32_t>(token->state);
-    if (state != matcher_state) {
-      fso = get_matcher_tlex(nullptr, nullptr, lexer, state);
-      matcher_state = state;
-    }
-    if (fso == nullptr) return 0;
-    longest_match m = walk(lexer, fso, token->position);
+    auto s = static_cast<uint32_t>(token->state);
+    if (s >= lexer->nb_states) return 0;
+    const tlex_state *state = lexer->states[s];
+    if (state == nullptr || state->fso == nullptr) return 0;
+    longest_match m = walk(lexer, state, token->position);
     if (m.length == 0) {
       token->end = token->length = 0;  // nothing of an ignored match before it is kept
       return 0;

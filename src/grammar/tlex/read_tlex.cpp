@@ -102,7 +102,8 @@ bool read_states(FILE *stream, tlex *lexer) {
     lexer->states[i] = init_tlex_state();
     if (lexer->states[i] == nullptr) return false;
     lexer->states[i]->fso = read_state_acceptor(stream);
-    if (lexer->states[i]->fso == nullptr) return false;
+    if (lexer->states[i]->fso == nullptr || !lay_out_rows_tlex_state(lexer->states[i]))
+      return false;
   }
   return true;
 }

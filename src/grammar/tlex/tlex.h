@@ -39,6 +39,12 @@ struct tlex_state {
   int32_t ref_count;
   int32_t owner_tag;
   FSOBJECT *fso;
+  // An acceptor kept in the editable layout (its rules use every byte but
+  // NUL, leaving none for the direct-access layout's marks) is also laid out
+  // here as one row of 256 next states per state, then the final values, so
+  // that lexing stays a table walk. Made with the lexer (compiled or read);
+  // null for other layouts and for acceptors too large for it.
+  uint32_t *rows;
 };
 
 struct tlex {

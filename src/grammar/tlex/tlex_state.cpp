@@ -16,5 +16,6 @@ void rm_tlex_state(tlex_state *state, int32_t owner) {
     return;
   }
   rm_fsobject(state->fso);
+  kx_free(state->rows);
   kx_free(state);
 }

@@ -12,6 +12,7 @@
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "fst/alp_ascii.h"
 #include "fst/alp_int.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
@@ -567,5 +568,73 @@ TEST(MulL4Tool, ConvertCopiesAnyAutomatonIntoTheLayout) {
   EXPECT_EQ(isin_asword_det_fso(fso, "a"), FSO_ABSENT);
   rm_fsobject(fso);
   rm_fsobject(words);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+TEST(MulL4View, SequentialisationAnswersAMulL4OrReportsAnotherLayout) {
+  MUL_L4 *mul = init_mul_l4(4, 2);
+  set_alph_mul_l4(mul, 0, get_alp_ascii_alph_o(0));
+  set_alph_mul_l4(mul, 1, get_alp_ascii_alph_o(0));
+  for (int k = 0; k < 3; ++k) add_state_mul_l4(mul);
+  add(mul, 0, 'a', 'x', 1);
+  add(mul, 0, 'a', 'y', 2);
+  mul->state[1].type = mul->state[2].type = 5;
+  MUL_L4 *seq = sequ_mul_l4(mul, 0);
+  ASSERT_NE(seq, nullptr);
+  EXPECT_EQ(seq->ref_count, 0);
+  EXPECT_EQ(seq->nb_states, 2u);
+  EXPECT_EQ(nb_rho_mul_l4(seq, 1, 1), 2u);
+  EXPECT_EQ(seq->prop->p[1], 2);
+  rm_mul_l4(seq, 0);
+  rm_mul_l4(mul, 0);
+
+  // A number band stays a number band: the result is a two-band transducer
+  // of another layout, reported and not answered.
+  MUL_L4 *numbers = init_mul_l4(4, 2);
+  set_alph_mul_l4(numbers, 0, get_alp_ascii_alph_o(0));
+  set_alph_mul_l4(numbers, 1, alp_int_to_alph_o(init_alp_int(1)));
+  for (int k = 0; k < 2; ++k) add_state_mul_l4(numbers);
+  add(numbers, 0, 'a', 3, 1);
+  numbers->state[1].type = 5;
+  RecordingHooks hooks;
+  EXPECT_EQ(sequ_mul_l4(numbers, 0), nullptr);
+  EXPECT_TRUE(hooks.saw("The sequentialised object is not a MUL_L4 (layout 154).\n"));
+  rm_mul_l4(numbers, 0);
+}
+
+// fsttool expand: a one-band object's reachable part, renumbered in the
+// order its walk meets the states, as an AT_L44; more bands are refused.
+TEST(MulL4Tool, ExpandWalksTheReachableStatesIntoAnAtL44) {
+  char d[] = "/tmp/fsttool_expand_XXXXXX";
+  ASSERT_NE(mkdtemp(d), nullptr);
+  const std::string dir = d;
+  FSOBJECT *fso = init_shape_mul_l4(10, 1, nullptr);
+  fso->setAlph(fso, 0, get_alp_ascii_alph_o(0));
+  for (int k = 0; k < 5; ++k) fso->addState(fso);
+  const uint32_t a = 'a', b = 'b', c = 'c';
+  fso->addTrans(fso, 0, &b, 3);
+  fso->addTrans(fso, 0, &a, 4);
+  fso->addTrans(fso, 3, &c, 0);
+  fso->addTrans(fso, 2, &a, 1);  // unreachable
+  fso->setStateType(fso, 4, 7);
+  fso->setStateType(fso, 3, 5);
+  ASSERT_EQ(save_fso((dir + "/m.fso").c_str(), fso), 1);
+  const std::string tool = std::string(QUV_BUILD_ROOT) + "/bin/fsttool expand ";
+  ASSERT_EQ(system((tool + dir + "/m.fso " + dir + "/e.fso 2>/dev/null").c_str()), 0);
+  FSOBJECT *out = load_fsobject((dir + "/e.fso").c_str());
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->type, FSO_TYPE_AT_L44);
+  EXPECT_EQ(out->nb_states, 3u);
+  EXPECT_EQ(out->nb_transitions, 3u);
+  EXPECT_EQ(isin_asword_det_fso(out, "a"), 7u);
+  EXPECT_EQ(isin_asword_det_fso(out, "bcb"), 5u);
+  EXPECT_EQ(out->stateType(out, 1), 7);  // a sorts before b: state 4 is met first
+  rm_fsobject(out);
+  rm_fsobject(fso);
+
+  FSOBJECT *two = mul_l4_to_fsobject(two_band(1));
+  ASSERT_EQ(save_fso((dir + "/two.fso").c_str(), two), 1);
+  EXPECT_NE(system((tool + dir + "/two.fso " + dir + "/x.fso 2>/dev/null").c_str()), 0);
+  rm_fsobject(two);
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }

@@ -13,6 +13,7 @@
 #include "fst/layouts/at_tab_l13.h"
 #include "fst/layouts/mul_dir_4.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/lazy/dyn_det_fso.h"
 #include "fst/layouts/mul_l4.h"
 #include "fst/support/ref_layout.h"
 
@@ -69,6 +70,15 @@ FSOBJECT *freeze_fso(FSOBJECT *fso) {
   return packed;
 }
 
+// The lazy determinisation over the object (which it takes over), states
+// kept across look-ups so that a case may start from a state it reached.
+FSOBJECT *to_dyn_det(FSOBJECT *fso) {
+  return dyn_det_with_reset_type_fso(nullptr, fso, DYN_RESET_NORESET, 0, 0, nullptr);
+}
+FSOBJECT *to_dyn_det_direct(FSOBJECT *fso) {
+  return dyn_det_with_reset_type_fso(nullptr, fso, DYN_RESET_NORESET, 0, 1, nullptr);
+}
+
 }  // namespace
 
 std::vector<compiled_kind> compiled_layout_kinds() {
@@ -83,6 +93,11 @@ std::vector<compiled_kind> compiled_layout_kinds() {
 std::vector<layout_kind> layout_kinds() {
   return {{"AT_L13", make_at_l13}, {"Reference", make_ref}, {"AT_LT12", make_at_lt12, false},
           {"AT_L44", make_at_l44}, {"MUL_L4", make_mul_l4}};
+}
+
+std::vector<layout_kind> lazy_kinds() {
+  return {{"DYN_DET", make_at_l13, true, to_dyn_det, true},
+          {"DYN_DET_Direct", make_at_l13, true, to_dyn_det_direct, true}};
 }
 
 std::vector<layout_kind> read_only_kinds() {

@@ -22,6 +22,8 @@ struct layout_kind {
   // Read-only kinds: make() gives the editable object a case is built in
   // and freeze turns it into one of the kind (releasing it); null elsewhere.
   FSOBJECT *(*freeze)(FSOBJECT *) = nullptr;
+  // Lazy kinds: states known only once reached, no state count.
+  bool lazy = false;
   friend std::ostream &operator<<(std::ostream &out, const layout_kind &k) { return out << k.name; }
 };
 
@@ -30,6 +32,13 @@ std::vector<layout_kind> layout_kinds();
 // operands (instantiated beside layout_kinds() as "ReadOnly").
 std::vector<layout_kind> read_only_kinds();
 inline bool read_only(const layout_kind &kind) { return kind.freeze != nullptr; }
+// The lazy objects over an editable object built as a case asks, for the
+// suites that only walk their objects from state 0 (instantiated as
+// "Lazy"): their states are known only once reached and they keep no counts.
+std::vector<layout_kind> lazy_kinds();
+// For a case whose operation needs the state count.
+#define SKIP_IF_LAZY(kind, why) \
+  if ((kind).lazy) GTEST_SKIP() << why
 // For a case that changes its operand in place.
 #define SKIP_IF_READ_ONLY(kind) \
   if (fst_test::read_only(kind)) GTEST_SKIP() << "the case changes its operand in place"

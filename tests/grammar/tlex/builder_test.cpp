@@ -147,6 +147,31 @@ TEST(TlexBuilder, CompilingTwiceGivesEqualLexersAndLeavesTheBuilderUsable) {
   rm_tlex_builder(b, 0);
 }
 
+// A rule may move to a state the builder never created: the lexer gets an
+// empty state there (no rule matches in it), after a warning, so that every
+// next state exists and the lexer reads back from its file.
+TEST(TlexBuilder, NextStateNeverCreatedBecomesAnEmptyState) {
+  RecordingHooks hooks;
+  tlex *lexer = lexer_of(1, {{rule::text, 0, "go", 2, "GO"}, {rule::text, 0, "x", 0, "X"}});
+  EXPECT_TRUE(hooks.saw("Unknown lexer state (1)\n"));
+  EXPECT_TRUE(hooks.saw("Unknown lexer state (2)\n"));
+  for (const auto &r : hooks.reports()) EXPECT_EQ(r.level, KX_LEVEL_WARNING);
+  ASSERT_EQ(lexer->nb_states, 3u);
+  auto got = lex_all(lexer, "gox");
+  ASSERT_EQ(got.tokens.size(), 1u);
+  EXPECT_EQ(got.tokens[0].state, 2);
+  EXPECT_EQ(got.stop, 2);
+  FILE *stream = tmpfile();
+  write_tlex(stream, lexer);
+  rewind(stream);
+  tlex *back = read_tlex(stream);
+  p_fclose(stream);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->nb_states, 3u);
+  rm_tlex(back, 0);
+  rm_tlex(lexer, 0);
+}
+
 TEST(TlexBuilder, LexerSharesTheBuildersAlphabet) {
   tlex_builder *b = builder_of(1, {{rule::text, 0, "a", 0, "A"}});
   tlex *lexer = compile_tlex_tlex_builder(b);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/hooks.h"
 #include "fst/fsobject.h"
 #include "support/recording_hook.h"
 #include "support/test_names.h"
@@ -131,9 +133,10 @@ TEST(TlexLexing, WithoutSymbolIdsTokensKeepIdZero) {
 }
 
 // A state whose rules use every byte but NUL leaves no bytes for the
-// direct-access layout's marks: it stays an editable acceptor, walked
-// through the generic cursor, with the same tokens.
-TEST(TlexLexing, StateThatUsesEveryByteIsWalkedThroughTheGenericCursor) {
+// direct-access layout's marks: it stays an editable acceptor, laid out in
+// rows with the lexer, and gives the same tokens through the rows and
+// through the generic cursor.
+TEST(TlexLexing, StateThatUsesEveryByteKeepsTheEditableLayout) {
   tlex *lexer = lexer_of(1, {{rule::text, 0, "ab", 0, "AB"}, {rule::set, 0, "[\\x01-\\xff]", 0, "BYTE"}});
   FSOBJECT *fso = nullptr;
   int32_t zero = 7;
@@ -141,7 +144,12 @@ TEST(TlexLexing, StateThatUsesEveryByteIsWalkedThroughTheGenericCursor) {
   ASSERT_NE(fso, nullptr);
   EXPECT_EQ(zero, 0);
   EXPECT_EQ(fso->type, static_cast<uint32_t>(FSO_TYPE_AT_L13));
-  EXPECT_EQ(matches(lexer, "xab\xe9"), (std::vector<std::string>{"x", "ab", "\xe9"}));
+  EXPECT_NE(lexer->states[0]->rows, nullptr);
+  const std::vector<std::string> want = {"x", "ab", "\xe9", "a", "\xff"};
+  EXPECT_EQ(matches(lexer, "xab\xe9" "a\xff"), want);
+  kx_free(lexer->states[0]->rows);
+  lexer->states[0]->rows = nullptr;
+  EXPECT_EQ(matches(lexer, "xab\xe9" "a\xff"), want);
   rm_tlex(lexer, 0);
 }
 
@@ -218,6 +226,21 @@ TEST(TlexRecords, ReleaseActsForTheOwnerAndCountsDown) {
   ASSERT_NE(engine, nullptr);
   EXPECT_NE(engine->fpat, nullptr);
   rm_tlex_engine(engine, 0);
+}
+
+// A built lexer is only read while lexing: threads share it, each with its
+// own token.
+TEST(ThreadsTlex, OneLexerServesSeveralThreadsAtOnce) {
+  tlex *lexer = lexer_of(1, small_rules());
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "let ab a 7 ";
+  const auto want = matches(lexer, text);
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (auto &g : got) threads.emplace_back([&] { g = matches(lexer, text); });
+  for (auto &t : threads) t.join();
+  for (const auto &g : got) EXPECT_EQ(g, want);
+  rm_tlex(lexer, 0);
 }
 
 }  // namespace
