@@ -5,6 +5,7 @@
 // editable ones through the rows laid out with the lexer, any other layout
 // through the generic transition cursor. Final values outside the action table (possible only in
 // a lexer made by hand) are not matches.
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/d_string.h"
@@ -121,9 +122,10 @@ int32_t first_token_tlex(tlex_token *token, const char *text, const tlex *lexer,
   return next_token_tlex(token, lexer, engine);
 }
 
-int32_t next_token_tlex(tlex_token *token, const tlex *lexer, tlex_engine *) {
+int32_t next_span_tlex(tlex_token *token, const tlex *lexer, int32_t *action) {
   if (token == nullptr) return 0;
-  clear_tlex_token(token);
+  token->type_label = 0;
+  token->symbol_id = 0;
   if (lexer == nullptr || token->position == nullptr) return 0;
   for (;;) {
     token->start = token->offset;
@@ -136,7 +138,6 @@ int32_t next_token_tlex(tlex_token *token, const tlex *lexer, tlex_engine *) {
       token->end = token->length = 0;  // nothing of an ignored match before it is kept
       return 0;
     }
-    const char *begin = token->position;
     token->end = token->offset + static_cast<int32_t>(m.length) - 1;
     token->length = static_cast<int32_t>(m.length);
     token->position += m.length;
@@ -144,13 +145,27 @@ int32_t next_token_tlex(tlex_token *token, const tlex *lexer, tlex_engine *) {
     token->state = lexer->action_next[m.action];
     int32_t type = lexer->action_type[m.action];
     if (type == lexer->ignore_label) continue;
-    memcpy_d_string(token->match, begin, m.length);
-    auto output = static_cast<uint32_t>(lexer->action_output[m.action]);
-    if (output != 0 && output < lexer->nb_outputs)
-      strcpy_d_string(token->output, lexer->pool + lexer->output_offsets[output]);
     token->type_label = type;
     if (type >= 0 && static_cast<uint32_t>(type) < lexer->nb_symbol_ids)
       token->symbol_id = lexer->symbol_ids[type];
+    if (action != nullptr) *action = m.action;
     return 1;
   }
+}
+
+const char *action_output_tlex(const tlex *lexer, int32_t action) {
+  auto output = static_cast<uint32_t>(lexer->action_output[action]);
+  if (output != 0 && output < lexer->nb_outputs) return lexer->pool + lexer->output_offsets[output];
+  return nullptr;
+}
+
+int32_t next_token_tlex(tlex_token *token, const tlex *lexer, tlex_engine *) {
+  if (token == nullptr) return 0;
+  clear_tlex_token(token);
+  int32_t action = 0;
+  if (!next_span_tlex(token, lexer, &action)) return 0;
+  memcpy_d_string(token->match, token->position - token->length,
+                  static_cast<uint32_t>(token->length));
+  if (const char *output = action_output_tlex(lexer, action)) strcpy_d_string(token->output, output);
+  return 1;
 }

@@ -128,6 +128,12 @@ int32_t first_token_tlex(tlex_token *token, const char *text, const tlex *lexer,
 // rule matches at the cursor (the end of the text included), the cursor
 // then left where the search stopped. The engine is not used.
 int32_t next_token_tlex(tlex_token *token, const tlex *lexer, tlex_engine *engine);
+// As next_token_tlex, but the token's texts are left as they were: type,
+// symbol id, span and cursor only, and the matching action into *action
+// (when not null). For callers that copy the texts only when they need them.
+int32_t next_span_tlex(tlex_token *token, const tlex *lexer, int32_t *action);
+// The output string of an action, or null when it has none.
+const char *action_output_tlex(const tlex *lexer, int32_t action);
 
 // ---------------------------------------------------------------------------
 // Tokens

@@ -5,6 +5,7 @@
 #include "foundation/hooks.h"
 #include "fst/fsobject.h"
 #include "grammar/ty/ty.h"
+#include "grammar/ty/ty_stack_internal.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ int32_t index_actions_ty_lri(ty_lri *t) {
 
 int32_t first_action_ty_lri(uint32_t *code, uint32_t *target, ty_lri *t, void *cursor,
                             uint32_t state, uint32_t symbol) {
-  if (t->first_actions != nullptr) {
-    if (state >= t->index_states || symbol >= t->index_symbols) return 0;
-    uint64_t cell = t->first_actions[static_cast<uint64_t>(state) * t->index_symbols + symbol];
-    if (cell == kNone) return 0;
-    *code = static_cast<uint32_t>(cell >> 32);
-    *target = static_cast<uint32_t>(cell);
-    return 1;
-  }
+  if (int32_t found = flat_action_ty_lri(code, target, t, state, symbol); found >= 0) return found;
   FSOBJECT *a = t->actions;
   void *c = a->firstTransLetX(a, cursor, state, symbol, 0);
   if (c == nullptr) return 0;

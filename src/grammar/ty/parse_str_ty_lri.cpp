@@ -9,6 +9,7 @@
 #include "grammar/ty/parse_stop_internal.h"
 #include "grammar/ty/tlex_link.h"
 #include "grammar/ty/ty_engine.h"
+#include "grammar/ty/ty_stack_internal.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ scratch scratch_at(ty_engine *e, int32_t depth) {
           static_cast<d_string *>(e->nested_messages->cells[d])};
 }
 
-// The value a pass-through rule hands up: the first non-null value.
-void *pass_through(dp_tab *values, int32_t n) {
-  for (int32_t k = 0; k < n; ++k)
-    if (values->cells[k] != nullptr) return values->cells[k];
-  return nullptr;
-}
-
 struct outcome {
   int32_t result = 0;
   int32_t kind = TY_PARSE_OK;
@@ -52,13 +46,18 @@ struct outcome {
   const char *text = "";
 };
 
-outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scratch &w,
+outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
             ty_parse_stop &stop, tlex_token *token, void *cursor) {
   FSOBJECT *a = t->actions;
   ty_stack *stack = w.stack;
   outcome o;
   const char *error_point = text;
-  if (!first_token_tlex(token, text, t->lexer, e->lexer_scratch)) {
+  // Tokens are read as spans: their texts are copied only for the shifted
+  // terminals a callback is handed.
+  token->text = token->position = text;
+  token->offset = token->state = 0;
+  int32_t action = 0;
+  if (!next_span_tlex(token, t->lexer, &action)) {
     o.kind = TY_PARSE_LEXER_ERROR;
     o.text = text;
     return o;
@@ -68,9 +67,10 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
   if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   const auto end = static_cast<uint32_t>(t->end_symbol);
   for (;;) {
-    auto s = static_cast<uint32_t>(top_ty_stack(stack));
+    auto s = static_cast<uint32_t>(top_id_ty_stack(stack));
     uint32_t code = TY_ACTION_GOTO, next = 0;
-    first_action_ty_lri(&code, &next, t, cursor, s, lookahead);
+    if (flat_action_ty_lri(&code, &next, t, s, lookahead) < 0)
+      first_action_ty_lri(&code, &next, t, cursor, s, lookahead);
     if (code == TY_ACTION_GOTO) {
       if (lookahead == end && a->stateType(a, s) != 0) {
         o.result = 1;
@@ -89,10 +89,10 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
       return o;
     }
     if (code == TY_ACTION_SHIFT) {
-      push_ty_stack(stack, static_cast<int32_t>(lookahead), token, nullptr);
-      push_ty_stack(stack, static_cast<int32_t>(next), nullptr, nullptr);
+      push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
+      put_state_ty_stack(stack, static_cast<int32_t>(next));
       error_point = text + get_end_tlex_token(token) + 1;
-      if (next_token_tlex(token, t->lexer, e->lexer_scratch)) {
+      if (next_span_tlex(token, t->lexer, &action)) {
         lookahead = static_cast<uint32_t>(get_token_type_tlex_token(token));
       } else if (lexer_at_end_ty(token)) {
         lookahead = end;
@@ -104,26 +104,32 @@ outcome run(void *target, const char *text, ty_lri *t, ty_engine *e, const scrat
     } else {
       int32_t rule = static_cast<int32_t>(code - TY_ACTION_REDUCE_BASE);
       int32_t n = t->rule_lengths[rule];
-      pop_n_ty_stack(w.values, n, stack);
-      void *value = nullptr;
-      if (t->no_callback[rule])
-        value = pass_through(w.values, n);
-      else if (t->callbacks[rule] != nullptr)
+      void *token_cell = nullptr, *value = nullptr;
+      if (t->callbacks[rule] != nullptr && !t->no_callback[rule]) {
+        pop_n_ty_stack(w.values, n, stack);
         value = t->callbacks[rule](target, w.values);
+      } else {
+        // A pass-through rule hands up its first non-null value as it is
+        // held, so a terminal's copy is still made only if a callback gets it.
+        pop_pass_through_ty_stack(stack, n, &token_cell, &value);
+        if (!t->no_callback[rule]) token_cell = value = nullptr;
+      }
       if (stop.flag) {
         o.kind = TY_PARSE_GRAMMAR_ERROR;
         o.text = stop.message->buffer;
         return o;
       }
-      auto below = static_cast<uint32_t>(top_ty_stack(stack));
+      auto below = static_cast<uint32_t>(top_id_ty_stack(stack));
       auto head = static_cast<uint32_t>(t->rule_heads[rule]);
       uint32_t go = 0, after = 0;
-      if (!first_action_ty_lri(&go, &after, t, cursor, below, head)) {
+      int32_t found = flat_action_ty_lri(&go, &after, t, below, head);
+      if (found < 0) found = first_action_ty_lri(&go, &after, t, cursor, below, head);
+      if (!found) {
         pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
         return o;
       }
-      push_ty_stack(stack, static_cast<int32_t>(head), nullptr, value);
-      push_ty_stack(stack, static_cast<int32_t>(after), nullptr, nullptr);
+      push_raw_ty_stack(stack, static_cast<int32_t>(head), token_cell, value);
+      put_state_ty_stack(stack, static_cast<int32_t>(after));
     }
     if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   }
@@ -154,7 +160,7 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
   // scratch of its own depth.
   scratch w = scratch_at(e, e->depth);
   FSOBJECT *a = t->actions;
-  clear_ty_stack(w.stack);
+  start_ty_stack(w.stack, text != nullptr ? text : "", t->lexer);
   clear_d_string(e->error_text);
   e->error_kind = TY_PARSE_OK;
   clear_d_string(w.stop_message);
@@ -162,7 +168,7 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
   ++e->depth;
   run_guard guard{e, a, a->getTransX(a), init_tlex_token(), swap_parse_stop_ty(&stop)};
 
-  outcome o = run(target, text != nullptr ? text : "", t, e, w, stop, guard.token, guard.cursor);
+  outcome o = run(target, text != nullptr ? text : "", t, w, stop, guard.token, guard.cursor);
 
   // Written last: a nested parse on this engine may have left its own.
   e->error_kind = o.kind;

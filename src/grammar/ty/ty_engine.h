@@ -21,11 +21,23 @@ struct d_string;
 struct dl_tab;
 struct dp_tab;
 struct pstack;
+struct tlex;
 struct tlex_engine;
 struct tlex_token;
 
 // The parse stack: state 0, then pairs (symbol, state); while parsing the
 // size is odd and the top entry is the current state.
+// A shifted terminal as the parse run keeps it: its lexer action and span
+// in the parse's text, from which a token copy is made only when a callback
+// is handed it (then kept, so it is made once). Sixteen bytes, as a parse
+// keeps one for each shifted token.
+struct ty_token_ref {
+  int32_t action;
+  int32_t start;
+  int32_t length;
+  int32_t copy;  // 1 + the copy's place on the in-use list; 0 until made
+};
+
 struct ty_stack {
   int32_t ref_count;
   int32_t owner_tag;
@@ -35,6 +47,13 @@ struct ty_stack {
   dp_tab *values;        // a reduced non-terminal's value
   pstack *in_use;        // token copies held by entries since the last clear
   pstack *free_tokens;   // token copies ready for reuse
+  // The running parse's shifted terminals, reused by each parse; an entry
+  // refers to one through a tagged index in its token cell.
+  ty_token_ref *refs;
+  int32_t nb_refs;
+  int32_t refs_capacity;
+  const char *text;   // the text the refs' spans are in
+  const tlex *lexer;  // the lexer whose actions they name
 };
 
 // Error kinds of the last parse.

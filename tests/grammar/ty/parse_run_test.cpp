@@ -199,6 +199,42 @@ TEST_F(ParseRun, PassThroughRulesHandUpTheFirstNonNullValue) {
   for (ty *x : {p, q, u}) rm_ty(x, 0);
 }
 
+// Keeps every token it is handed.
+std::vector<tlex_token *> kept_tokens;
+void *keep(void *, dp_tab *values) {
+  kept_tokens.push_back(static_cast<tlex_token *>(get_at_dp_tab(values, 0)));
+  return get_at_dp_tab(values, 0);
+}
+
+TEST_F(ParseRun, TokensHandedToCallbacksKeepTheirSpanUntilTheNextParse) {
+  // s -> a b c; a -> _TERM (kept); b -> _TERM (passed through); c -> b2 where
+  // b2 -> _TERM passes through and c's callback is handed that token.
+  ty *p = parser_with({{"s", "a", "b", "c"}, {"a", "_TERM"}, {"b", "_TERM"}, {"c", "d"},
+                       {"d", "_TERM"}},
+                      lexer, {{2, "keep"}, {4, "keep"}});
+  map_callback_to_name_ty_lri(p->tables, "keep", keep);
+  kept_tokens.clear();
+  std::string text = "ab  cde\tf";
+  ASSERT_EQ(parse_str_ty(nullptr, text.c_str(), p, engine), 1);
+  text.assign(text.size(), 'z');  // the copies do not point into the text
+  ASSERT_EQ(kept_tokens.size(), 2u);
+  struct expected {
+    const char *match;
+    int32_t start, end;
+  };
+  const expected want[] = {{"ab", 0, 1}, {"f", 8, 8}};
+  for (size_t k = 0; k < 2; ++k) {
+    tlex_token *t = kept_tokens[k];
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(get_match_string_tlex_token(t), want[k].match);
+    EXPECT_EQ(get_start_tlex_token(t), want[k].start);
+    EXPECT_EQ(get_end_tlex_token(t), want[k].end);
+    EXPECT_EQ(t->length, want[k].end - want[k].start + 1);
+    EXPECT_EQ(static_cast<uint32_t>(get_token_type_tlex_token(t)), get_token_type_tlex(lexer, "_TERM"));
+  }
+  rm_ty(p, 0);
+}
+
 TEST_F(ParseRun, ACallbackStopEndsTheParseWithItsMessage) {
   r.stop_on = "cd";
   EXPECT_EQ(parse_str_ty(&r, "ab cd ef", words, engine), 0);
