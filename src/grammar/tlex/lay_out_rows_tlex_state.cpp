@@ -1,7 +1,9 @@
 // The rows of a lexer state kept in the editable layout: its transitions as
-// one dense row per state, walked like the direct-access tables.
+// one dense row per state, walked like the direct-access tables. For the
+// direct-access layout, the tables' fields and the first step of every byte.
 #include "foundation/hooks.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "grammar/tlex/tlex.h"
 #include "grammar/tlex/tlex_internal.h"
@@ -11,10 +13,52 @@ namespace {
 // 1 KiB a state: an acceptor beyond this stays on the generic cursor.
 constexpr uint32_t kMostStates = 16384;
 
+template <class Value>
+void fill_first(uint32_t *first, const AT_DIR_13 *dir, const Value *values) {
+  for (uint32_t c = 0; c < 256; ++c) {
+    first[c] = TLEX_NO_ROW;
+    first[256 + c] = 0;
+    if (c == 0 || c == dir->empty_mark || c == dir->final_mark || dir->check[c] != c) continue;
+    const auto base = static_cast<uint32_t>(values[c]);
+    if (dir->check[base + dir->final_mark] == dir->final_mark)
+      first[256 + c] = static_cast<uint32_t>(values[base + dir->final_mark]);
+    // A target without transitions ends every walk there: one-byte tokens
+    // (operators, blanks) need no look at the byte after them.
+    bool leaf = true;
+    for (uint32_t d = 1; d < 256 && leaf; ++d)
+      leaf = d == dir->empty_mark || d == dir->final_mark || dir->check[base + d] != d;
+    first[c] = leaf ? TLEX_LEAF : base;
+  }
+}
+
+// An empty table (no cells) accepts nothing and keeps the generic path.
+bool lay_out_first(tlex_state *state) {
+  const auto *dir = static_cast<const AT_DIR_13 *>(state->fso->fso_object);
+  if (dir == nullptr || dir->check == nullptr || dir->length < 256 ||
+      (dir->wide == nullptr && dir->narrow == nullptr))
+    return true;
+  auto *first = static_cast<uint32_t *>(kx_alloc(512 * sizeof(uint32_t)));
+  if (first == nullptr) return false;
+  if (dir->wide != nullptr)
+    fill_first(first, dir, dir->wide);
+  else
+    fill_first(first, dir, dir->narrow);
+  kx_free(state->first);
+  state->first = first;
+  state->dir_check = dir->check;
+  state->dir_wide = dir->wide;
+  state->dir_narrow = dir->wide != nullptr ? nullptr : dir->narrow;
+  state->dir_empty = dir->empty_mark;
+  state->dir_final = dir->final_mark;
+  return true;
+}
+
 }  // namespace
 
 bool lay_out_rows_tlex_state(tlex_state *state) {
-  if (state == nullptr || state->fso == nullptr || state->fso->type != FSO_TYPE_AT_L13) return true;
+  if (state == nullptr || state->fso == nullptr) return true;
+  if (state->fso->type == FSO_TYPE_AT_DIR_13) return lay_out_first(state);
+  if (state->fso->type != FSO_TYPE_AT_L13) return true;
   const auto *aut = static_cast<const AT_L13 *>(state->fso->fso_object);
   const uint32_t n = aut->nb_states;
   if (n == 0 || n > kMostStates) return true;

@@ -45,6 +45,18 @@ struct tlex_state {
   // that lexing stays a table walk. Made with the lexer (compiled or read);
   // null for other layouts and for acceptors too large for it.
   uint32_t *rows;
+  // An acceptor in the direct-access layout: its tables fetched once with
+  // the lexer, and the first step from the initial state of every byte (512
+  // entries: the target's base, TLEX_NO_ROW for none, TLEX_LEAF for a target
+  // without transitions; then the target's
+  // final value, 0 when not final), so that a token's walk starts without
+  // reading the acceptor's record. Null tables for other layouts.
+  uint32_t *first;
+  const uint8_t *dir_check;
+  const int32_t *dir_wide;     // exactly one of the two value tables is set
+  const uint16_t *dir_narrow;
+  uint8_t dir_empty;
+  uint8_t dir_final;
 };
 
 struct tlex {

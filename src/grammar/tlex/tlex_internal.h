@@ -7,11 +7,14 @@ struct tlex;
 struct tlex_state;
 
 // Lays out the rows of a state whose acceptor is an editable AT_L13 of at
-// most 16,384 states (tlex_state::rows); nothing for any other. False only
-// when the memory could not be had.
+// most 16,384 states (tlex_state::rows), or the first steps and table fields
+// of a direct-access one (tlex_state::first); nothing for any other. False
+// only when the memory could not be had.
 bool lay_out_rows_tlex_state(tlex_state *state);
 // The value that marks a missing transition in the rows.
 constexpr uint32_t TLEX_NO_ROW = 0xFFFFFFFFu;
+// The first step's target of a direct-access state that has no transitions.
+constexpr uint32_t TLEX_LEAF = 0xFFFFFFFEu;
 
 void register_live_tlex(const tlex *lexer);
 void forget_live_tlex(const tlex *lexer);

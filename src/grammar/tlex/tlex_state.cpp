@@ -17,5 +17,6 @@ void rm_tlex_state(tlex_state *state, int32_t owner) {
   }
   rm_fsobject(state->fso);
   kx_free(state->rows);
+  kx_free(state->first);
   kx_free(state);
 }
