@@ -66,11 +66,23 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
   push_ty_stack(stack, 0, nullptr, nullptr);
   if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   const auto end = static_cast<uint32_t>(t->end_symbol);
+  // The flat index's fields and the top state are held in locals: the
+  // stack's stores would otherwise make them be read again every action.
+  const uint64_t *flat = t->first_actions;
+  const uint32_t flat_states = t->index_states, flat_symbols = t->index_symbols;
+  auto lookup = [&](uint32_t *code, uint32_t *target, uint32_t state, uint32_t symbol) -> int32_t {
+    if (flat == nullptr) return first_action_ty_lri(code, target, t, cursor, state, symbol);
+    if (state >= flat_states || symbol >= flat_symbols) return 0;
+    const uint64_t cell = flat[static_cast<uint64_t>(state) * flat_symbols + symbol];
+    if (cell == ~0ull) return 0;
+    *code = static_cast<uint32_t>(cell >> 32);
+    *target = static_cast<uint32_t>(cell);
+    return 1;
+  };
+  uint32_t s = 0;
   for (;;) {
-    auto s = static_cast<uint32_t>(top_id_ty_stack(stack));
     uint32_t code = TY_ACTION_GOTO, next = 0;
-    if (flat_action_ty_lri(&code, &next, t, s, lookahead) < 0)
-      first_action_ty_lri(&code, &next, t, cursor, s, lookahead);
+    lookup(&code, &next, s, lookahead);
     if (code == TY_ACTION_GOTO) {
       if (lookahead == end && a->stateType(a, s) != 0) {
         o.result = 1;
@@ -91,9 +103,10 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
     if (code == TY_ACTION_SHIFT) {
       push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
       put_state_ty_stack(stack, static_cast<int32_t>(next));
+      s = next;
       error_point = text + get_end_tlex_token(token) + 1;
       if (next_span_tlex(token, t->lexer, &action)) {
-        lookahead = static_cast<uint32_t>(get_token_type_tlex_token(token));
+        lookahead = static_cast<uint32_t>(token->type_label);
       } else if (lexer_at_end_ty(token)) {
         lookahead = end;
       } else {
@@ -122,14 +135,13 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
       auto below = static_cast<uint32_t>(top_id_ty_stack(stack));
       auto head = static_cast<uint32_t>(t->rule_heads[rule]);
       uint32_t go = 0, after = 0;
-      int32_t found = flat_action_ty_lri(&go, &after, t, below, head);
-      if (found < 0) found = first_action_ty_lri(&go, &after, t, cursor, below, head);
-      if (!found) {
+      if (!lookup(&go, &after, below, head)) {
         pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
         return o;
       }
       push_raw_ty_stack(stack, static_cast<int32_t>(head), token_cell, value);
       put_state_ty_stack(stack, static_cast<int32_t>(after));
+      s = after;
     }
     if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   }

@@ -128,24 +128,6 @@ bool grow_refs_ty_stack(ty_stack *s) {
   return true;
 }
 
-bool pop_pass_through_ty_stack(ty_stack *s, int32_t n, void **token_cell, void **value) {
-  if (n < 0 || 2 * n >= s->size) return false;
-  *token_cell = *value = nullptr;
-  for (int32_t at = s->size - 2 * n; at < s->size; at += 2) {
-    void *token = s->tokens->cells[at];
-    if (token != nullptr) {
-      *token_cell = token;
-      break;
-    }
-    if (s->values->cells[at] != nullptr) {
-      *value = s->values->cells[at];
-      break;
-    }
-  }
-  s->size -= 2 * n;
-  return true;
-}
-
 int32_t pop_n_ty_stack(dp_tab *out, int32_t n, ty_stack *s) {
   if (n < 0 || 2 * n >= s->size) return 0;
   int32_t first = s->size - 2 * n;  // the deepest of the n symbol entries

@@ -79,4 +79,21 @@ inline int32_t top_id_ty_stack(const ty_stack *s) { return s->ids->cells[s->size
 // The first non-null raw content of the n topmost symbol entries (token
 // cell before value), the 2n entries removed; null when there is none.
 // False, nothing changed, when 2n is at least the size.
-bool pop_pass_through_ty_stack(ty_stack *stack, int32_t n, void **token_cell, void **value);
+// Inline: most reduces of a grammar without callbacks come here.
+inline bool pop_pass_through_ty_stack(ty_stack *s, int32_t n, void **token_cell, void **value) {
+  if (n < 0 || 2 * n >= s->size) return false;
+  *token_cell = *value = nullptr;
+  for (int32_t at = s->size - 2 * n; at < s->size; at += 2) {
+    void *token = s->tokens->cells[at];
+    if (token != nullptr) {
+      *token_cell = token;
+      break;
+    }
+    if (s->values->cells[at] != nullptr) {
+      *value = s->values->cells[at];
+      break;
+    }
+  }
+  s->size -= 2 * n;
+  return true;
+}
