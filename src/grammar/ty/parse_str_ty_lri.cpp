@@ -39,6 +39,56 @@ scratch scratch_at(ty_engine *e, int32_t depth) {
           static_cast<d_string *>(e->nested_messages->cells[d])};
 }
 
+constexpr uint32_t kMissingGoto = 0xFFFFFFFFu;
+
+// A reduce by a rule without a callback done on the stack's cells in
+// locals, its size read and written once: the first non-null cell of the
+// popped symbols handed up as it is held (nothing when the rule is not a
+// pass-through one), the goto looked up, *state its target (kMissingGoto
+// when there is none, nothing pushed). False, nothing done, for a rule with a
+// callback or a stack without room, which take the general path.
+template <class Lookup>
+bool reduce_in_place(ty_stack *stack, const ty_lri *t, int32_t rule, uint32_t &state,
+                     Lookup &lookup) {
+  if (t->callbacks[rule] != nullptr && !t->no_callback[rule]) return false;
+  const int32_t n = t->rule_lengths[rule];
+  int32_t size = stack->size;
+  uint32_t room = stack->ids->size;
+  if (stack->tokens->size < room) room = stack->tokens->size;
+  if (stack->values->size < room) room = stack->values->size;
+  if (n < 0 || 2 * n >= size || static_cast<uint32_t>(size - 2 * n + 2) > room) return false;
+  int32_t *ids = stack->ids->cells;
+  void **tokens = stack->tokens->cells, **values = stack->values->cells;
+  void *token_cell = nullptr, *value = nullptr;
+  if (t->no_callback[rule]) {
+    for (int32_t at = size - 2 * n; at < size; at += 2) {
+      if (tokens[at] != nullptr) {
+        token_cell = tokens[at];
+        break;
+      }
+      if (values[at] != nullptr) {
+        value = values[at];
+        break;
+      }
+    }
+  }
+  size -= 2 * n;
+  const auto head = static_cast<uint32_t>(t->rule_heads[rule]);
+  uint32_t go = 0, after = 0;
+  if (!lookup(&go, &after, static_cast<uint32_t>(ids[size - 1]), head)) {
+    stack->size = size;
+    state = kMissingGoto;
+    return true;
+  }
+  ids[size] = static_cast<int32_t>(head);
+  tokens[size] = token_cell;
+  values[size] = token_cell != nullptr ? nullptr : value;
+  ids[size + 1] = static_cast<int32_t>(after);
+  stack->size = size + 2;
+  state = after;
+  return true;
+}
+
 struct outcome {
   int32_t result = 0;
   int32_t kind = TY_PARSE_OK;
@@ -104,7 +154,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
       push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
       put_state_ty_stack(stack, static_cast<int32_t>(next));
       s = next;
-      error_point = text + get_end_tlex_token(token) + 1;
+      error_point = text + token->end + 1;
       if (next_span_tlex(token, t->lexer, &action)) {
         lookahead = static_cast<uint32_t>(token->type_label);
       } else if (lexer_at_end_ty(token)) {
@@ -114,8 +164,13 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         o.text = error_point;
         return o;
       }
+    } else if (int32_t rule = static_cast<int32_t>(code - TY_ACTION_REDUCE_BASE);
+               reduce_in_place(stack, t, rule, s, lookup)) {
+      if (s == kMissingGoto) {
+        pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
+        return o;
+      }
     } else {
-      int32_t rule = static_cast<int32_t>(code - TY_ACTION_REDUCE_BASE);
       int32_t n = t->rule_lengths[rule];
       void *token_cell = nullptr, *value = nullptr;
       if (t->callbacks[rule] != nullptr && !t->no_callback[rule]) {

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       text_case{"  \t ", {}, 4}, text_case{" a ab 7 ", {"a", "ab", "7"}, 8},
                       text_case{"aab", {"a", "ab"}, 3}, text_case{"let a", {"let", "a"}, 5},
                       text_case{"le", {}, 0}, text_case{"ab  x", {"ab"}, 4},
-                      text_case{"12", {"1", "2"}, 2}),
+                      text_case{"12", {"1", "2"}, 2}, text_case{"7ab 3", {"7", "ab", "3"}, 5},
+                      text_case{"a7", {"a", "7"}, 2}, text_case{"7x", {"7"}, 1}),
     quv_test::named_by<&text_case::text>);
 
 TEST(TlexLexing, LongestOfTwoRulesComesFirstWithItsSpanAndType) {
