@@ -53,10 +53,8 @@ bool reduce_in_place(ty_stack *stack, const ty_lri *t, int32_t rule, uint32_t &s
   if (t->callbacks[rule] != nullptr && !t->no_callback[rule]) return false;
   const int32_t n = t->rule_lengths[rule];
   int32_t size = stack->size;
-  uint32_t room = stack->ids->size;
-  if (stack->tokens->size < room) room = stack->tokens->size;
-  if (stack->values->size < room) room = stack->values->size;
-  if (n < 0 || 2 * n >= size || static_cast<uint32_t>(size - 2 * n + 2) > room) return false;
+  if (n < 0 || 2 * n >= size || static_cast<uint32_t>(size - 2 * n + 2) > room_ty_stack(stack))
+    return false;
   int32_t *ids = stack->ids->cells;
   void **tokens = stack->tokens->cells, **values = stack->values->cells;
   void *token_cell = nullptr, *value = nullptr;
@@ -86,6 +84,24 @@ bool reduce_in_place(ty_stack *stack, const ty_lri *t, int32_t rule, uint32_t &s
   ids[size + 1] = static_cast<int32_t>(after);
   stack->size = size + 2;
   state = after;
+  return true;
+}
+
+// A shift on the stack's cells in locals: the terminal kept as a span, then
+// the state. False, nothing done, when the stack or the spans need to grow.
+bool shift_in_place(ty_stack *stack, uint32_t symbol, const tlex_token *token, int32_t action,
+                    uint32_t next) {
+  const int32_t size = stack->size, index = stack->nb_refs;
+  if (index == stack->refs_capacity || static_cast<uint32_t>(size + 2) > room_ty_stack(stack))
+    return false;
+  stack->refs[index] = {action, token->start, token->length, 0};
+  stack->nb_refs = index + 1;
+  int32_t *ids = stack->ids->cells;
+  ids[size] = static_cast<int32_t>(symbol);
+  stack->tokens->cells[size] = tagged_ref_ty_stack(index);
+  stack->values->cells[size] = nullptr;
+  ids[size + 1] = static_cast<int32_t>(next);
+  stack->size = size + 2;
   return true;
 }
 
@@ -151,8 +167,10 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
       return o;
     }
     if (code == TY_ACTION_SHIFT) {
-      push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
-      put_state_ty_stack(stack, static_cast<int32_t>(next));
+      if (!shift_in_place(stack, lookahead, token, action, next)) {
+        push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
+        put_state_ty_stack(stack, static_cast<int32_t>(next));
+      }
       s = next;
       error_point = text + token->end + 1;
       if (next_span_tlex(token, t->lexer, &action)) {

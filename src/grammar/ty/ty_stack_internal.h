@@ -57,6 +57,18 @@ void start_ty_stack(ty_stack *stack, const char *text, const tlex *lexer);
 // Pushes a shifted terminal kept as a span, with the action that matched it.
 // Room for one more ref; false when it cannot be made.
 bool grow_refs_ty_stack(ty_stack *stack);
+// Token cells of spans hold the span's index, tagged by the low bit (never
+// set in a token copy's address).
+inline void *tagged_ref_ty_stack(int32_t index) {
+  return reinterpret_cast<void *>((static_cast<uintptr_t>(index) << 1) | 1);
+}
+// The entries the stack's three tables hold without growing.
+inline uint32_t room_ty_stack(const ty_stack *s) {
+  uint32_t room = s->ids->size;
+  if (s->tokens->size < room) room = s->tokens->size;
+  if (s->values->size < room) room = s->values->size;
+  return room;
+}
 inline void push_ref_ty_stack(ty_stack *s, int32_t id, const tlex_token *token, int32_t action) {
   if (s->nb_refs == s->refs_capacity && !grow_refs_ty_stack(s)) {
     put_entry_ty_stack(s, id, nullptr, nullptr);
@@ -64,10 +76,7 @@ inline void push_ref_ty_stack(ty_stack *s, int32_t id, const tlex_token *token, 
   }
   int32_t index = s->nb_refs++;
   s->refs[index] = {action, token->start, token->length, 0};
-  // Token cells of spans hold the span's index, tagged by the low bit
-  // (never set in a token copy's address).
-  put_entry_ty_stack(s, id, reinterpret_cast<void *>((static_cast<uintptr_t>(index) << 1) | 1),
-                     nullptr);
+  put_entry_ty_stack(s, id, tagged_ref_ty_stack(index), nullptr);
 }
 // Pushes an entry holding the raw cell another entry held (a tagged span or
 // a token copy) or, when the cell is null, the value.
