@@ -12,6 +12,7 @@
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "fst/lazy/dyn_det_fso.h"
+#include "fst/lazy/dyn_inter_union.h"
 
 int32_t trace_dyn_det_fso = 0;
 
@@ -78,7 +79,10 @@ void trace_expansion(DYN_DET *ddf, uint32_t state) {
   fprintf(stderr, ")\n");
 }
 
+// A state the operand lacks (state 0 of an operand without states, an
+// arrival past its count) stands for nothing and joins no subset.
 void gather(DYN_DET *ddf, uint32_t state) {
+  if (!dyn_pairs::has_state(ddf->operand, state)) return;
   add_elt_lh(ddf->targets, &state);
   if (!ddf->has_epsilon || ddf->closures == nullptr) return;
   if (status_of(ddf, state) == kNotComputed) compute_closure_ddf(ddf, state);
@@ -146,7 +150,7 @@ void create_first_state_dyn_det_fso(DYN_DET *ddf) {
 // search's start, stored complete; cycles need no special case, since the
 // search itself gathers everything the start reaches.
 void compute_closure_ddf(DYN_DET *ddf, uint32_t state) {
-  if (ddf->closures == nullptr || ddf->operand == nullptr) return;
+  if (ddf->closures == nullptr || !dyn_pairs::has_state(ddf->operand, state)) return;
   if (status_of(ddf, state) != kNotComputed) return;
   FSOBJECT *op = ddf->operand;
   const uint32_t dim = ddf->dim;
@@ -201,6 +205,7 @@ void compute_closure_ddf(DYN_DET *ddf, uint32_t state) {
     }
     memcpy(top_stack(ddf->cursor_stack), c, ddf->cursor_size);
     const uint32_t u = op->arrStateX(op, c);
+    if (!dyn_pairs::has_state(op, u)) continue;
     add_elt_lh(found, &u);
     if (get_at_dl_tab(ddf->visit, u) == search) continue;
     set_at_dl_tab(ddf->visit, u, search);

@@ -24,6 +24,8 @@
 #include "fst/isin_fso.h"
 #include "fst/labels.h"
 #include "fst/lazy/dyn_det_dla.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
 #include "fst/props.h"
 #include "fst/support/layout_kinds.h"
 #include "fst/support/ref_layout.h"
@@ -191,6 +193,21 @@ TEST_P(DynDet, AFinalStartStaysFinalWithAndWithoutEpsilons) {
     if (epsilons) set_epsilon_fso(in, 0, '#');
     FSOBJECT *dyn = lazy(in, GetParam());
     EXPECT_EQ(dyn->stateType(dyn, 0), 6) << epsilons;
+    rm_fsobject(dyn);
+    rm_fsobject(in);
+  }
+}
+
+// An operand without states (as a damaged file can give): the start subset
+// is empty and nothing asks the operand for its state 0.
+TEST_P(DynDet, AnOperandWithoutStatesGivesAnEmptyStart) {
+  for (bool epsilons : {false, true}) {
+    FSOBJECT *in = at_l13_to_fsobject(init_at_l13(10));
+    ASSERT_EQ(in->nb_states, 0u);
+    if (epsilons) set_epsilon_fso(in, 0, '#');
+    FSOBJECT *dyn = lazy(in, GetParam());
+    EXPECT_EQ(walk(dyn), "0/0:\n") << epsilons;
+    EXPECT_EQ(label_of(dyn, 0), "()") << epsilons;
     rm_fsobject(dyn);
     rm_fsobject(in);
   }
