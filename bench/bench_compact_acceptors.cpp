@@ -82,19 +82,7 @@ void slot_lookups(benchmark::State &state, FSOBJECT *fso) {
   void *cursor = fso->getTransX(fso);
   uint64_t found = 0;
   for (auto _ : state) {
-    found = 0;
-    for (const std::string &w : word_list()) {
-      uint32_t s = 0;
-      bool ok = true;
-      for (unsigned char c : w) {
-        if (fso->firstTransLetX(fso, cursor, s, c, 0) == nullptr) {
-          ok = false;
-          break;
-        }
-        s = fso->arrStateX(fso, cursor);
-      }
-      if (ok && fso->stateType(fso, s) != 0) ++found;
-    }
+    found = words_found_by_slots(fso, cursor);
     benchmark::DoNotOptimize(found);
   }
   state.counters["words_found"] = static_cast<double>(found);

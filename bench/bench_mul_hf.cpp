@@ -236,19 +236,7 @@ void lookups(benchmark::State &state, MUL_HF *mul) {
   void *cursor = fso->getTransX(fso);
   uint64_t found = 0;
   for (auto _ : state) {
-    found = 0;
-    for (const std::string &w : word_list()) {
-      uint32_t s = 0;
-      bool ok = true;
-      for (unsigned char c : w) {
-        if (fso->firstTransLetX(fso, cursor, s, c, 0) == nullptr) {
-          ok = false;
-          break;
-        }
-        s = fso->arrStateX(fso, cursor);
-      }
-      if (ok && fso->stateType(fso, s) != 0) ++found;
-    }
+    found = words_found_by_slots(fso, cursor);
   }
   state.counters["words_found"] = static_cast<double>(found);
   state.counters["index_bytes"] = static_cast<double>(mul_hf_index_bytes(mul));

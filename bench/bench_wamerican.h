@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fst/fsobject.h"
+
 inline const std::vector<std::string> &word_list() {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> w;
@@ -16,4 +18,23 @@ inline const std::vector<std::string> &word_list() {
     return w;
   }();
   return words;
+}
+
+// How many words of the list a one-band byte automaton accepts, walked from
+// state 0 through its slots (`firstTransLetX`, then `stateType`).
+inline uint64_t words_found_by_slots(FSOBJECT *fso, void *cursor) {
+  uint64_t found = 0;
+  for (const std::string &w : word_list()) {
+    uint32_t s = 0;
+    bool ok = true;
+    for (unsigned char c : w) {
+      if (fso->firstTransLetX(fso, cursor, s, c, 0) == nullptr) {
+        ok = false;
+        break;
+      }
+      s = fso->arrStateX(fso, cursor);
+    }
+    if (ok && fso->stateType(fso, s) != 0) ++found;
+  }
+  return found;
 }
