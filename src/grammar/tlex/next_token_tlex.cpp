@@ -14,6 +14,7 @@
 #include "fst/layouts/at_l13.h"
 #include "grammar/tlex/tlex.h"
 #include "grammar/tlex/tlex_internal.h"
+#include "grammar/tlex/tlex_span.h"
 
 namespace {
 
@@ -99,49 +100,21 @@ longest_match walk_rows(const tlex *lexer, const uint32_t *rows, uint32_t nb_sta
   return best;
 }
 
-// The direct-access tables as cached in the state: the first byte's step
-// read from the state's own table, then one check byte and one value a byte.
-template <class Value>
-longest_match walk_first(const tlex *lexer, const tlex_state *state, const Value *values,
-                         const unsigned char *text) {
-  const unsigned char c0 = text[0];
-  uint32_t base = state->first[c0];
-  if (base == TLEX_NO_ROW) return {};
-  longest_match best;
-  if (const uint32_t v = state->first[256 + c0]; is_action(lexer, v))
-    best = {1, static_cast<int32_t>(v)};
-  if (base == TLEX_LEAF) return best;
-  const uint8_t *check = state->dir_check;
-  const uint8_t empty_mark = state->dir_empty, final_mark = state->dir_final;
-  for (uint32_t n = 1;; ++n) {
-    const unsigned char c = text[n];
-    const uint32_t cell = base + c;
-    if (c == 0 || check[cell] != c || c == empty_mark || c == final_mark) break;
-    base = static_cast<uint32_t>(values[cell]);
-    if (check[base + final_mark] == final_mark) {
-      auto value = static_cast<uint32_t>(values[base + final_mark]);
-      if (is_action(lexer, value)) best = {n + 1, static_cast<int32_t>(value)};
-    }
-  }
-  return best;
-}
-
-longest_match walk(const tlex *lexer, const tlex_state *state, const char *text) {
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-  if (state->first != nullptr) {
-    if (state->dir_wide != nullptr) return walk_first(lexer, state, state->dir_wide, bytes);
-    return walk_first(lexer, state, state->dir_narrow, bytes);
-  }
-  FSOBJECT *fso = state->fso;
-  if (fso->type == FSO_TYPE_AT_DIR_13)
-    return walk_dir(lexer, static_cast<const AT_DIR_13 *>(fso->fso_object), bytes);
-  if (state->rows != nullptr)
-    return walk_rows(lexer, state->rows, static_cast<const AT_L13 *>(fso->fso_object)->nb_states,
-                     bytes);
-  return walk_generic(lexer, fso, bytes);
-}
-
 }  // namespace
+
+tlex_match walk_state_tlex(const tlex *lexer, const tlex_state *state, const char *text) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  FSOBJECT *fso = state->fso;
+  longest_match m;
+  if (fso->type == FSO_TYPE_AT_DIR_13)
+    m = walk_dir(lexer, static_cast<const AT_DIR_13 *>(fso->fso_object), bytes);
+  else if (state->rows != nullptr)
+    m = walk_rows(lexer, state->rows, static_cast<const AT_L13 *>(fso->fso_object)->nb_states,
+                  bytes);
+  else
+    m = walk_generic(lexer, fso, bytes);
+  return {m.length, m.action};
+}
 
 int32_t first_token_tlex(tlex_token *token, const char *text, const tlex *lexer,
                          tlex_engine *engine) {
@@ -158,50 +131,17 @@ int32_t next_span_tlex(tlex_token *token, const tlex *lexer, int32_t *action) {
   token->type_label = 0;
   token->symbol_id = 0;
   if (lexer == nullptr || token->position == nullptr) return 0;
-  // The walk works on locals, written back once: stores into the token
-  // would otherwise make the lexer's fields be read again for every match.
-  tlex_state *const *states = lexer->states;
-  const uint32_t nb_states = lexer->nb_states;
-  const int32_t *action_next = lexer->action_next, *action_type = lexer->action_type;
-  const int32_t ignore_label = lexer->ignore_label;
-  const char *position = token->position;
-  int32_t offset = token->offset, s = token->state, end = token->end, length = token->length;
-  int32_t type = 0, matched = 0;
-  bool found = false;
-  // Ignored matches mostly leave the lexer state as it is: its record is
-  // looked up again only when it changes.
-  const tlex_state *state = nullptr;
-  int32_t looked_up = -1;
-  for (;;) {
-    if (s != looked_up) {
-      if (static_cast<uint32_t>(s) >= nb_states) break;
-      state = states[s];
-      if (state == nullptr || (state->first == nullptr && state->fso == nullptr)) break;
-      looked_up = s;
-    }
-    longest_match m = walk(lexer, state, position);
-    if (m.length == 0) {
-      end = length = 0;  // nothing of an ignored match before it is kept
-      break;
-    }
-    length = static_cast<int32_t>(m.length);
-    end = offset + length - 1;
-    position += m.length;
-    offset += length;
-    s = action_next[m.action];
-    type = action_type[m.action];
-    if (type == ignore_label) continue;
-    matched = m.action;
-    found = true;
-    break;
-  }
-  token->start = found ? offset - length : offset;
-  token->end = end;
-  token->length = length;
-  token->position = position;
-  token->offset = offset;
-  token->state = s;
-  if (!found) return 0;
+  tlex_span_cursor c{token->position, token->offset, token->state, token->end, token->length,
+                     nullptr,         -1};
+  int32_t type = 0;
+  const int32_t matched = next_span_inline_tlex(span_tables_tlex(lexer), c, type);
+  token->start = matched != 0 ? c.offset - c.length : c.offset;
+  token->end = c.end;
+  token->length = c.length;
+  token->position = c.position;
+  token->offset = c.offset;
+  token->state = c.state;
+  if (matched == 0) return 0;
   token->type_label = type;
   if (type >= 0 && static_cast<uint32_t>(type) < lexer->nb_symbol_ids)
     token->symbol_id = lexer->symbol_ids[type];

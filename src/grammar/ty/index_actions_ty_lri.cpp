@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint64_t kNone = ~0ull;
 constexpr uint64_t kMostCells = 4194304;
 
 }  // namespace
@@ -17,29 +16,49 @@ constexpr uint64_t kMostCells = 4194304;
 int32_t index_actions_ty_lri(ty_lri *t) {
   kx_free(t->first_actions);
   t->first_actions = nullptr;
-  t->index_states = t->index_symbols = 0;
+  t->index_states = t->index_symbols = t->index_shift = 0;
+  kx_free(t->index_rules);
+  t->index_rules = nullptr;
+  if (t->nb_rules > 0 && t->rule_lengths != nullptr && t->rule_heads != nullptr &&
+      t->no_callback != nullptr) {
+    const auto n = static_cast<uint32_t>(t->nb_rules);
+    auto *rules = static_cast<ty_rule_step *>(kx_alloc(n * sizeof(ty_rule_step)));
+    if (rules == nullptr) return 0;
+    // A head outside the symbols (tables read from a damaged file) leaves
+    // its rule to the run's checked path: length -1.
+    for (uint32_t r = 0; r < n; ++r)
+      rules[r] = {t->rule_heads[r] >= 0 && t->rule_heads[r] < t->nb_symbols ? t->rule_lengths[r] : -1,
+                  t->rule_heads[r], t->no_callback[r] != 0, 0};
+    t->index_rules = rules;
+  }
   FSOBJECT *a = t->actions;
   if (a == nullptr || t->nb_symbols <= 0) return 0;
   uint64_t states = a->nb_states, symbols = static_cast<uint32_t>(t->nb_symbols);
-  if (states == 0 || states * symbols > kMostCells) return 0;
-  auto *cells = static_cast<uint64_t *>(kx_alloc(states * symbols * sizeof(uint64_t)));
+  // At least one column past the symbols, all without actions: the run
+  // reads an unknown lookahead there instead of testing every look-up.
+  uint32_t shift = 0;
+  while ((uint64_t{1} << shift) <= symbols) ++shift;
+  const uint64_t stride = uint64_t{1} << shift;
+  if (states == 0 || states * stride > kMostCells) return 0;
+  auto *cells = static_cast<uint64_t *>(kx_alloc(states * stride * sizeof(uint64_t)));
   if (cells == nullptr) return 0;
-  memset(cells, 0xFF, states * symbols * sizeof(uint64_t));
+  for (uint64_t k = 0; k < states * stride; ++k) cells[k] = TY_FLAT_NONE;
   void *cursor = a->getTransX(a);
   uint32_t labels[2];
   for (uint32_t s = 0; s < states; ++s)
     for (void *c = a->firstTransX(a, cursor, s); c != nullptr; c = a->nextTransX(a, cursor)) {
       a->labelsX(a, labels, c);
       if (labels[0] >= symbols) continue;
-      uint64_t &cell = cells[s * symbols + labels[0]];
+      uint64_t &cell = cells[(uint64_t{s} << shift) + labels[0]];
       // Transitions come ordered by labels: the first one seen is the one
       // a lookahead takes.
-      if (cell == kNone) cell = static_cast<uint64_t>(labels[1]) << 32 | a->arrStateX(a, c);
+      if (is_none_flat_ty(cell)) cell = static_cast<uint64_t>(labels[1]) << 32 | a->arrStateX(a, c);
     }
   a->freeTransX(a, cursor);
   t->first_actions = cells;
   t->index_states = static_cast<uint32_t>(states);
   t->index_symbols = static_cast<uint32_t>(symbols);
+  t->index_shift = shift;
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "grammar/tlex/tlex.h"
+#include "grammar/tlex/tlex_span.h"
 #include "grammar/ty/parse_stop_internal.h"
 #include "grammar/ty/tlex_link.h"
 #include "grammar/ty/ty_engine.h"
@@ -39,70 +40,82 @@ scratch scratch_at(ty_engine *e, int32_t depth) {
           static_cast<d_string *>(e->nested_messages->cells[d])};
 }
 
-constexpr uint32_t kMissingGoto = 0xFFFFFFFFu;
+constexpr uint64_t kNoCell = TY_FLAT_NONE;
 
-// A reduce by a rule without a callback done on the stack's cells in
-// locals, its size read and written once: the first non-null cell of the
-// popped symbols handed up as it is held (nothing when the rule is not a
-// pass-through one), the goto looked up, *state its target (kMissingGoto
-// when there is none, nothing pushed). False, nothing done, for a rule with a
-// callback or a stack without room, which take the general path.
-template <class Lookup>
-bool reduce_in_place(ty_stack *stack, const ty_lri *t, int32_t rule, uint32_t &state,
-                     Lookup &lookup) {
-  if (t->callbacks[rule] != nullptr && !t->no_callback[rule]) return false;
-  const int32_t n = t->rule_lengths[rule];
-  int32_t size = stack->size;
-  if (n < 0 || 2 * n >= size || static_cast<uint32_t>(size - 2 * n + 2) > room_ty_stack(stack))
-    return false;
-  int32_t *ids = stack->ids->cells;
-  void **tokens = stack->tokens->cells, **values = stack->values->cells;
-  void *token_cell = nullptr, *value = nullptr;
-  if (t->no_callback[rule]) {
-    for (int32_t at = size - 2 * n; at < size; at += 2) {
-      if (tokens[at] != nullptr) {
-        token_cell = tokens[at];
-        break;
-      }
-      if (values[at] != nullptr) {
-        value = values[at];
-        break;
-      }
-    }
-  }
-  size -= 2 * n;
-  const auto head = static_cast<uint32_t>(t->rule_heads[rule]);
-  uint32_t go = 0, after = 0;
-  if (!lookup(&go, &after, static_cast<uint32_t>(ids[size - 1]), head)) {
-    stack->size = size;
-    state = kMissingGoto;
-    return true;
-  }
-  ids[size] = static_cast<int32_t>(head);
-  tokens[size] = token_cell;
-  values[size] = token_cell != nullptr ? nullptr : value;
-  ids[size + 1] = static_cast<int32_t>(after);
-  stack->size = size + 2;
-  state = after;
-  return true;
+// An action found through the cursor on the action table (or the flat copy,
+// checked), packed as the flat copy holds it.
+uint64_t walked_cell(ty_lri *t, void *cursor, uint32_t state, uint32_t symbol) {
+  uint32_t code = 0, target = 0;
+  if (!first_action_ty_lri(&code, &target, t, cursor, state, symbol)) return kNoCell;
+  return uint64_t{code} << 32 | target;
 }
 
-// A shift on the stack's cells in locals: the terminal kept as a span, then
-// the state. False, nothing done, when the stack or the spans need to grow.
-bool shift_in_place(ty_stack *stack, uint32_t symbol, const tlex_token *token, int32_t action,
-                    uint32_t next) {
-  const int32_t size = stack->size, index = stack->nb_refs;
-  if (index == stack->refs_capacity || static_cast<uint32_t>(size + 2) > room_ty_stack(stack))
-    return false;
-  stack->refs[index] = {action, token->start, token->length, 0};
-  stack->nb_refs = index + 1;
-  int32_t *ids = stack->ids->cells;
-  ids[size] = static_cast<int32_t>(symbol);
-  stack->tokens->cells[size] = tagged_ref_ty_stack(index);
-  stack->values->cells[size] = nullptr;
-  ids[size + 1] = static_cast<int32_t>(next);
-  stack->size = size + 2;
-  return true;
+// The stack's cells and room and the refs held in locals while the run
+// shifts and reduces by rules without a callback: stores into the cells
+// would otherwise make every field of the stack be read again after each
+// action. Written back before anything else looks at the stack.
+struct frame {
+  int32_t *ids;
+  void **tokens;
+  void **values;
+  int32_t size;
+  int32_t room;
+  ty_token_ref *refs;
+  int32_t nb_refs;
+  int32_t refs_capacity;
+};
+
+frame load_frame(const ty_stack *stack) {
+  return {stack->ids->cells,  stack->tokens->cells, stack->values->cells,
+          stack->size,        static_cast<int32_t>(room_ty_stack(stack)),
+          stack->refs,        stack->nb_refs,       stack->refs_capacity};
+}
+
+void store_frame(const frame &f, ty_stack *stack) {
+  stack->size = f.size;
+  stack->nb_refs = f.nb_refs;
+}
+
+// A reduce on the stack itself, for a rule with a callback or a stack that
+// must grow (kept out of the run's loop, which it would crowd): the goto's
+// cell, kNoCell when there is none; *stopped when the callback stopped the
+// parse.
+[[gnu::noinline]] uint64_t reduce_on_stack(void *target, ty_lri *t, const scratch &w,
+                                           const ty_parse_stop &stop, int32_t rule,
+                                           void *cursor, bool *stopped) {
+  ty_stack *stack = w.stack;
+  const int32_t n = t->rule_lengths[rule];
+  const bool pass_through = t->no_callback[rule] != 0;
+  void *token_cell = nullptr, *value = nullptr;
+  if (t->callbacks[rule] != nullptr && !pass_through) {
+    pop_n_ty_stack(w.values, n, stack);
+    value = t->callbacks[rule](target, w.values);
+  } else {
+    // A pass-through rule hands up its first non-null value as it is
+    // held, so a terminal's copy is still made only if a callback gets it.
+    pop_pass_through_ty_stack(stack, n, &token_cell, &value);
+    if (!pass_through) token_cell = value = nullptr;
+  }
+  if (stop.flag) {
+    *stopped = true;
+    return kNoCell;
+  }
+  auto head = static_cast<uint32_t>(t->rule_heads[rule]);
+  const uint64_t go = walked_cell(t, cursor, static_cast<uint32_t>(top_id_ty_stack(stack)), head);
+  if (is_none_flat_ty(go)) return go;
+  push_raw_ty_stack(stack, static_cast<int32_t>(head), token_cell, value);
+  put_state_ty_stack(stack, static_cast<int32_t>(go));
+  return go;
+}
+
+// A shift on the stack itself, when the stack or the spans must grow.
+[[gnu::noinline]] void shift_on_stack(ty_stack *stack, uint32_t symbol, tlex_token *token,
+                                      int32_t start, int32_t length, int32_t action,
+                                      uint32_t next) {
+  token->start = start;
+  token->length = length;
+  push_ref_ty_stack(stack, static_cast<int32_t>(symbol), token, action);
+  put_state_ty_stack(stack, static_cast<int32_t>(next));
 }
 
 struct outcome {
@@ -112,44 +125,56 @@ struct outcome {
   const char *text = "";
 };
 
+// Flat: the tables have their flat copy, read without a check; else every
+// look-up walks the action table.
+template <bool Flat>
 outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
             ty_parse_stop &stop, tlex_token *token, void *cursor) {
   FSOBJECT *a = t->actions;
   ty_stack *stack = w.stack;
   outcome o;
   const char *error_point = text;
-  // Tokens are read as spans: their texts are copied only for the shifted
-  // terminals a callback is handed.
-  token->text = token->position = text;
-  token->offset = token->state = 0;
-  int32_t action = 0;
-  if (!next_span_tlex(token, t->lexer, &action)) {
+  // Tokens are read as spans by the lexer's walk inlined here: their texts
+  // are copied only for the shifted terminals a callback is handed.
+  const tlex_span_tables lexer = span_tables_tlex(t->lexer);
+  tlex_span_cursor lex{text, 0, 0, 0, 0, nullptr, -1};
+  int32_t type = 0;
+  int32_t action = next_span_inline_tlex(lexer, lex, type);
+  if (action == 0) {
     o.kind = TY_PARSE_LEXER_ERROR;
     o.text = text;
     return o;
   }
-  auto lookahead = static_cast<uint32_t>(get_token_type_tlex_token(token));
-  push_ty_stack(stack, 0, nullptr, nullptr);
-  if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   const auto end = static_cast<uint32_t>(t->end_symbol);
-  // The flat index's fields and the top state are held in locals: the
-  // stack's stores would otherwise make them be read again every action.
   const uint64_t *flat = t->first_actions;
-  const uint32_t flat_states = t->index_states, flat_symbols = t->index_symbols;
-  auto lookup = [&](uint32_t *code, uint32_t *target, uint32_t state, uint32_t symbol) -> int32_t {
-    if (flat == nullptr) return first_action_ty_lri(code, target, t, cursor, state, symbol);
-    if (state >= flat_states || symbol >= flat_symbols) return 0;
-    const uint64_t cell = flat[static_cast<uint64_t>(state) * flat_symbols + symbol];
-    if (cell == ~0ull) return 0;
-    *code = static_cast<uint32_t>(cell >> 32);
-    *target = static_cast<uint32_t>(cell);
-    return 1;
+  const uint32_t flat_symbols = t->index_symbols, flat_shift = t->index_shift;
+  // With the flat copy, a lookahead outside the symbols is read in the
+  // column past them, which has no actions; the states come only from the
+  // table's own targets and the start state 0, all in it.
+  auto column = [&](int32_t symbol) -> uint32_t {
+    const auto u = static_cast<uint32_t>(symbol);
+    if constexpr (Flat) return u < flat_symbols ? u : flat_symbols;
+    return u;
   };
+  // An action as the flat copy holds it: code in the high half, target in
+  // the low one. Returned by value, so that the run keeps it in a register.
+  auto cell_of = [&](uint32_t state, uint32_t symbol) -> uint64_t {
+    if constexpr (Flat) return flat[(static_cast<uint64_t>(state) << flat_shift) + symbol];
+    return walked_cell(t, cursor, state, symbol);
+  };
+  uint32_t lookahead = column(type);
+  push_ty_stack(stack, 0, nullptr, nullptr);
+  if (type == TY_ABSENT) return o;
+  const ty_rule_step *steps = t->index_rules;
+  ty_callback *callbacks = t->callbacks;
+  frame f = load_frame(stack);
   uint32_t s = 0;
   for (;;) {
-    uint32_t code = TY_ACTION_GOTO, next = 0;
-    lookup(&code, &next, s, lookahead);
+    const uint64_t cell = cell_of(s, lookahead);
+    const auto code = static_cast<uint32_t>(cell >> 32);
+    const auto next = static_cast<uint32_t>(cell);
     if (code == TY_ACTION_GOTO) {
+      store_frame(f, stack);
       if (lookahead == end && a->stateType(a, s) != 0) {
         o.result = 1;
         if (t->accept_callback != nullptr) {
@@ -167,56 +192,97 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
       return o;
     }
     if (code == TY_ACTION_SHIFT) {
-      if (!shift_in_place(stack, lookahead, token, action, next)) {
-        push_ref_ty_stack(stack, static_cast<int32_t>(lookahead), token, action);
-        put_state_ty_stack(stack, static_cast<int32_t>(next));
+      // The terminal kept as a span, then the state.
+      // The cursor stands right after the token: its place is read from
+      // there, so the walk's offsets are never needed here.
+      const int32_t start = static_cast<int32_t>(lex.position - text) - lex.length;
+      if (f.nb_refs < f.refs_capacity && f.size + 2 <= f.room) {
+        f.refs[f.nb_refs] = {action, start, lex.length, 0};
+        f.ids[f.size] = static_cast<int32_t>(lookahead);
+        f.tokens[f.size] = tagged_ref_ty_stack(f.nb_refs);
+        f.values[f.size] = nullptr;
+        f.ids[f.size + 1] = static_cast<int32_t>(next);
+        f.size += 2;
+        ++f.nb_refs;
+      } else {
+        store_frame(f, stack);
+        shift_on_stack(stack, lookahead, token, start, lex.length, action, next);
+        f = load_frame(stack);
       }
       s = next;
-      error_point = text + token->end + 1;
-      if (next_span_tlex(token, t->lexer, &action)) {
-        lookahead = static_cast<uint32_t>(token->type_label);
-      } else if (lexer_at_end_ty(token)) {
+      error_point = lex.position;
+      if (const int32_t matched = next_span_inline_tlex(lexer, lex, type)) {
+        action = matched;
+        lookahead = column(type);
+        if (type == TY_ABSENT) {
+          store_frame(f, stack);
+          return o;
+        }
+      } else if (*lex.position == 0) {
         lookahead = end;
       } else {
+        store_frame(f, stack);
         o.kind = TY_PARSE_LEXER_ERROR;
         o.text = error_point;
         return o;
       }
-    } else if (int32_t rule = static_cast<int32_t>(code - TY_ACTION_REDUCE_BASE);
-               reduce_in_place(stack, t, rule, s, lookup)) {
-      if (s == kMissingGoto) {
-        pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
-        return o;
-      }
     } else {
-      int32_t n = t->rule_lengths[rule];
-      void *token_cell = nullptr, *value = nullptr;
-      if (t->callbacks[rule] != nullptr && !t->no_callback[rule]) {
-        pop_n_ty_stack(w.values, n, stack);
-        value = t->callbacks[rule](target, w.values);
+      const auto rule = static_cast<int32_t>(code - TY_ACTION_REDUCE_BASE);
+      // Read into locals: the stores into the cells below could otherwise
+      // be taken to change the record. Length -1 takes the general path.
+      ty_rule_step step{-1, 0, 0, 0};
+      if (steps != nullptr) step = steps[rule];
+      if (step.length >= 0 && (step.pass_through != 0 || callbacks[rule] == nullptr) &&
+          2 * step.length < f.size && f.size - 2 * step.length + 2 <= f.room) {
+        // A rule without a callback: the first non-null cell of the popped
+        // symbols handed up as it is held (nothing when the rule is not a
+        // pass-through one).
+        int32_t size = f.size - 2 * step.length;
+        void *token_cell = nullptr, *value = nullptr;
+        if (step.pass_through != 0) {
+          for (int32_t at = size; at < f.size; at += 2) {
+            if (f.tokens[at] != nullptr) {
+              token_cell = f.tokens[at];
+              break;
+            }
+            if (f.values[at] != nullptr) {
+              value = f.values[at];
+              break;
+            }
+          }
+        }
+        const auto head = static_cast<uint32_t>(step.head);
+        const uint64_t go = cell_of(static_cast<uint32_t>(f.ids[size - 1]), head);
+        if (is_none_flat_ty(go)) {
+          f.size = size;
+          store_frame(f, stack);
+          pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
+          return o;
+        }
+        const auto after = static_cast<uint32_t>(go);
+        f.ids[size] = static_cast<int32_t>(head);
+        f.tokens[size] = token_cell;
+        f.values[size] = token_cell != nullptr ? nullptr : value;
+        f.ids[size + 1] = static_cast<int32_t>(after);
+        f.size = size + 2;
+        s = after;
       } else {
-        // A pass-through rule hands up its first non-null value as it is
-        // held, so a terminal's copy is still made only if a callback gets it.
-        pop_pass_through_ty_stack(stack, n, &token_cell, &value);
-        if (!t->no_callback[rule]) token_cell = value = nullptr;
+        store_frame(f, stack);
+        bool stopped = false;
+        const uint64_t go = reduce_on_stack(target, t, w, stop, rule, cursor, &stopped);
+        if (stopped) {
+          o.kind = TY_PARSE_GRAMMAR_ERROR;
+          o.text = stop.message->buffer;
+          return o;
+        }
+        if (is_none_flat_ty(go)) {
+          pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
+          return o;
+        }
+        s = static_cast<uint32_t>(go);
+        f = load_frame(stack);
       }
-      if (stop.flag) {
-        o.kind = TY_PARSE_GRAMMAR_ERROR;
-        o.text = stop.message->buffer;
-        return o;
-      }
-      auto below = static_cast<uint32_t>(top_id_ty_stack(stack));
-      auto head = static_cast<uint32_t>(t->rule_heads[rule]);
-      uint32_t go = 0, after = 0;
-      if (!lookup(&go, &after, below, head)) {
-        pup_exeption(KX_LEVEL_ERROR, "Missing LRI state transition\n");
-        return o;
-      }
-      push_raw_ty_stack(stack, static_cast<int32_t>(head), token_cell, value);
-      put_state_ty_stack(stack, static_cast<int32_t>(after));
-      s = after;
     }
-    if (lookahead == static_cast<uint32_t>(TY_ABSENT)) return o;
   }
 }
 
@@ -253,7 +319,10 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
   ++e->depth;
   run_guard guard{e, a, a->getTransX(a), init_tlex_token(), swap_parse_stop_ty(&stop)};
 
-  outcome o = run(target, text != nullptr ? text : "", t, w, stop, guard.token, guard.cursor);
+  const char *from = text != nullptr ? text : "";
+  outcome o = t->first_actions != nullptr
+                  ? run<true>(target, from, t, w, stop, guard.token, guard.cursor)
+                  : run<false>(target, from, t, w, stop, guard.token, guard.cursor);
 
   // Written last: a nested parse on this engine may have left its own.
   e->error_kind = o.kind;

@@ -45,6 +45,14 @@ constexpr uint32_t TY_ACTION_REDUCE_BASE = 2;
 // State type of an accepting state.
 constexpr int32_t TY_ACCEPTING = 5;
 
+// What the parse run reads of a rule to reduce by it, in one record.
+struct ty_rule_step {
+  int32_t length;        // right-hand symbols
+  int32_t head;          // head symbol
+  int32_t pass_through;  // 1: the rule names no callback
+  int32_t unused;
+};
+
 struct ty_lri {
   int32_t ref_count;
   int32_t owner_tag;
@@ -67,9 +75,15 @@ struct ty_lri {
   // A copy of each state's first action per symbol for the parse run's
   // look-ups (made from the action table by index_actions_ty_lri; absent
   // for tables too large for it, which are then walked through the table).
-  uint64_t *first_actions;            // index_states x index_symbols cells
+  // Rows of 1 << index_shift cells (the symbols rounded up to a power of
+  // two), so that a state's row is found by a shift, not a multiplication.
+  uint64_t *first_actions;            // index_states rows
   uint32_t index_states;
   uint32_t index_symbols;
+  uint32_t index_shift;
+  // The rules' lengths, heads and pass-through marks side by side, made
+  // with the flat copy (also when the copy itself is too large).
+  ty_rule_step *index_rules;          // nb_rules records, or null
 };
 
 struct ty {
@@ -120,9 +134,9 @@ void bb_loc_clbk(d_strings *names, dp_tab *functions, int32_t index, const char 
                  ty_callback function);
 // Fills first_actions from the action table: per state and symbol, the
 // first transition's action code (high 32 bits) and target (low 32 bits),
-// or all bits set when there is none. Tables of more than 4,194,304 cells
+// or TY_ACTION_GOTO and target 0xFFFFFFFF when there is none. Tables of more than 4,194,304 cells
 // get no copy. 1 when the copy was made. Tables read from a file call it
-// once they hold their action table.
+// once they hold their action table. Also makes index_rules.
 int32_t index_actions_ty_lri(ty_lri *tables);
 // The first action of the state on the symbol (the copy when there is one,
 // else through the cursor on the action table): 1 with the action code and

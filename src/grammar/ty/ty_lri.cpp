@@ -24,6 +24,7 @@ void rm_ty_lri(ty_lri *t, int32_t owner) {
   kx_free(t->no_callback);
   rm_fsobject(t->actions);
   kx_free(t->first_actions);
+  kx_free(t->index_rules);
   kx_free(t);
 }
 

@@ -37,6 +37,11 @@ inline void put_state_ty_stack(ty_stack *s, int32_t id) {
   }
 }
 
+// A flat cell without an action: a goto (which no lookahead takes) to no
+// state, so that a run reads the code of any cell without a test.
+constexpr uint64_t TY_FLAT_NONE = uint64_t{TY_ACTION_GOTO} << 32 | 0xFFFFFFFFu;
+inline bool is_none_flat_ty(uint64_t cell) { return static_cast<uint32_t>(cell) == 0xFFFFFFFFu; }
+
 // The flat first-action lookup (tables with a flat index): 1 and the action
 // and target, 0 when the state has no action on the symbol; -1 when the
 // tables have no flat index.
@@ -44,8 +49,8 @@ inline int32_t flat_action_ty_lri(uint32_t *code, uint32_t *target, const ty_lri
                                   uint32_t state, uint32_t symbol) {
   if (t->first_actions == nullptr) return -1;
   if (state >= t->index_states || symbol >= t->index_symbols) return 0;
-  uint64_t cell = t->first_actions[static_cast<uint64_t>(state) * t->index_symbols + symbol];
-  if (cell == ~0ull) return 0;
+  uint64_t cell = t->first_actions[(static_cast<uint64_t>(state) << t->index_shift) + symbol];
+  if (is_none_flat_ty(cell)) return 0;
   *code = static_cast<uint32_t>(cell >> 32);
   *target = static_cast<uint32_t>(cell);
   return 1;

@@ -461,3 +461,117 @@ TEST_F(ParseRun, AnExceptionThroughACallbackLeavesTheEngineUsable) {
   EXPECT_EQ(parse_str_ty(&r, "ab cd", words, engine), 1);
   free_parse_error_variables();
 }
+
+namespace {
+
+// The type label the lexer gives the first token of the text.
+int32_t first_label(tlex *lexer, const char *text) {
+  tlex_token *token = init_tlex_token();
+  int32_t label = first_token_tlex(token, text, lexer, nullptr) ? token->type_label : -1;
+  rm_tlex_token(token, 0);
+  return label;
+}
+
+// What one parse gave.
+struct outcome_seen {
+  int32_t result, kind;
+  std::string message;
+  std::vector<std::string> calls;
+  std::string accepted;
+  bool operator==(const outcome_seen &) const = default;
+};
+
+struct run_case {
+  const char *name;
+  std::string text;
+  bool pair;  // the two-word grammar instead of the word list
+  int32_t result;
+};
+
+std::string many_words(int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) s += k % 2 ? "ab " : "cd ";
+  return s;
+}
+
+class FlatAndWalkedRuns : public testing::TestWithParam<run_case> {};
+
+}  // namespace
+
+// The run reads actions from the tables' flat copy, or walks the action table
+// when there is none (tables too large for it): both give the same outcome,
+// callbacks and messages, refused texts and grown stacks included.
+TEST_P(FlatAndWalkedRuns, AgreeOnEveryOutcome) {
+  const run_case &c = GetParam();
+  tlex *lexer = lr_test::words_lexer();
+  ty *p = parser_with(c.pair ? kPair : kWords, lexer, {{c.pair ? 1 : 3, "term"}});
+  ASSERT_NE(p->tables, nullptr);
+  ASSERT_NE(p->tables->first_actions, nullptr);
+  map_callback_to_name_ty_lri(p->tables, "term", term);
+  set_accept_callback_ty(p, accept);
+  ty_engine *engine = init_ty_engine();
+  auto parse = [&] {
+    record r;
+    outcome_seen o{parse_str_ty(&r, c.text.c_str(), p, engine), get_parse_error_tp_ty(engine), "",
+                   r.calls, r.accepted};
+    d_string *s = init_d_string(10);
+    get_parse_error_message_ty(s, engine);
+    o.message = s->buffer;
+    free_d_string(s);
+    return o;
+  };
+  outcome_seen flat = parse();
+  uint64_t *copy = p->tables->first_actions;
+  p->tables->first_actions = nullptr;
+  outcome_seen walked = parse();
+  p->tables->first_actions = copy;
+  EXPECT_EQ(flat.result, c.result);
+  EXPECT_EQ(flat, walked);
+  EXPECT_EQ(flat, parse());  // the same engine again
+  rm_ty_engine(engine, 0);
+  rm_ty(p, 0);
+  rm_tlex(lexer, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FlatAndWalkedRuns,
+    testing::Values(run_case{"Accepted", "ab cd ef", false, 1},
+                    run_case{"LexerError", "ab 1", false, 0}, run_case{"Empty", "", false, 0},
+                    run_case{"Unfinished", "ab", true, 0},
+                    run_case{"OneWordTooMany", "ab cd ef", true, 0},
+                    run_case{"GrownStack", many_words(5000), false, 1}),
+    [](const testing::TestParamInfo<run_case> &info) { return std::string(info.param.name); });
+
+// A lexer whose token types reach past the tables' symbols (tables built over
+// another lexer): such a token has no action, read the same way with the flat
+// copy and without it.
+TEST(ParseRunLexer, ATokenTypeBeyondTheSymbolsHasNoAction) {
+  tlex *words = lr_test::words_lexer();
+  std::vector<lr_test::lex_rule> rules = {{"[\\s]+", "__ignore"}, {"[a-z]+", "_TERM"}};
+  std::vector<std::string> names, texts;
+  for (int k = 0; k < 40; ++k) {
+    names.push_back("_N" + std::to_string(k));
+    texts.push_back(std::to_string(k));
+  }
+  for (int k = 0; k < 40; ++k) rules.push_back({texts[k].c_str(), names[k].c_str(), true});
+  tlex *wide = lr_test::lexer_of(rules);
+  ty *p = lr_test::parser_of(kWords, words);
+  ASSERT_NE(p->tables, nullptr);
+  ASSERT_EQ(first_label(wide, "ab"), first_label(words, "ab"));
+  ASSERT_GE(first_label(wide, "39"), p->tables->nb_symbols);
+  tlex *own = p->tables->lexer;
+  p->tables->lexer = wide;
+  ty_engine *engine = init_ty_engine();
+  for (bool flat : {true, false}) {
+    uint64_t *copy = p->tables->first_actions;
+    if (!flat) p->tables->first_actions = nullptr;
+    EXPECT_EQ(parse_str_ty(nullptr, "ab cd 39", p, engine), 0) << flat;
+    EXPECT_EQ(get_parse_error_tp_ty(engine), TY_PARSE_GRAMMAR_ERROR) << flat;
+    p->tables->first_actions = copy;
+  }
+  p->tables->lexer = own;
+  rm_ty_engine(engine, 0);
+  rm_ty(p, 0);
+  rm_tlex(wide, 0);
+  rm_tlex(words, 0);
+}
