@@ -159,5 +159,6 @@ tlex *compile_tlex_tlex_builder(tlex_builder *builder) {
     rm_tlex(lexer, lexer->owner_tag);
     return nullptr;
   }
+  lay_out_leaves_tlex(lexer);
   return lexer;
 }

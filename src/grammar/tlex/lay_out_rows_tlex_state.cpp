@@ -1,17 +1,21 @@
 // The rows of a lexer state kept in the editable layout: its transitions as
 // one dense row per state, walked like the direct-access tables. For the
-// direct-access layout, the tables' fields and the first step of every byte.
+// direct-access layout, the tables' fields and the first step of every byte;
+// for the lexer, the bytes that are whole tokens.
 #include "foundation/hooks.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "grammar/tlex/tlex.h"
 #include "grammar/tlex/tlex_internal.h"
+#include "grammar/tlex/tlex_span.h"
 
 namespace {
 
 // 1 KiB a state: an acceptor beyond this stays on the generic cursor.
 constexpr uint32_t kMostStates = 16384;
+// 2 KiB a lexer state.
+constexpr uint32_t kMostLeafStates = 1024;
 
 template <class Value>
 void fill_first(uint32_t *first, const AT_DIR_13 *dir, const Value *values) {
@@ -78,4 +82,32 @@ bool lay_out_rows_tlex_state(tlex_state *state) {
   kx_free(state->rows);
   state->rows = rows;
   return true;
+}
+
+void lay_out_leaves_tlex(tlex *lexer) {
+  if (lexer == nullptr) return;
+  kx_free(lexer->leaves);
+  lexer->leaves = nullptr;
+  const uint32_t n = lexer->nb_states;
+  if (n == 0 || n > kMostLeafStates || lexer->states == nullptr) return;
+  bool any = false;
+  for (uint32_t s = 0; s < n && !any; ++s)
+    any = lexer->states[s] != nullptr && lexer->states[s]->first != nullptr;
+  if (!any) return;
+  auto *leaves = static_cast<uint64_t *>(kx_alloc0(uint64_t{n} * 256 * sizeof(uint64_t)));
+  if (leaves == nullptr) return;
+  for (uint32_t s = 0; s < n; ++s) {
+    const tlex_state *state = lexer->states[s];
+    if (state == nullptr || state->first == nullptr) continue;
+    for (uint32_t c = 1; c < 256; ++c) {
+      const uint32_t action = state->first[256 + c];
+      if (state->first[c] != TLEX_LEAF || action == 0 || action >= lexer->nb_actions) continue;
+      const int32_t next = lexer->action_next[action], type = lexer->action_type[action];
+      if (!leaf_fits_tlex(action, next, type)) continue;
+      leaves[uint64_t{s} * 256 + c] = pack_leaf_tlex(action, static_cast<uint32_t>(next),
+                                                     static_cast<uint32_t>(type),
+                                                     type == lexer->ignore_label);
+    }
+  }
+  lexer->leaves = leaves;
 }

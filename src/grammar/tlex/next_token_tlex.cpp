@@ -132,7 +132,7 @@ int32_t next_span_tlex(tlex_token *token, const tlex *lexer, int32_t *action) {
   token->symbol_id = 0;
   if (lexer == nullptr || token->position == nullptr) return 0;
   tlex_span_cursor c{token->position, token->offset, token->state, token->end, token->length,
-                     nullptr,         -1};
+                     nullptr,         nullptr,      -1};
   int32_t type = 0;
   const int32_t matched = next_span_inline_tlex(span_tables_tlex(lexer), c, type);
   token->start = matched != 0 ? c.offset - c.length : c.offset;

@@ -192,6 +192,7 @@ tlex *read_tlex(FILE *stream) {
     kx_free(lexer->symbol_ids);
     lexer->symbol_ids = nullptr;
   }
+  lay_out_leaves_tlex(lexer);
   add_object_file_cookies(static_cast<int32_t>(index), lexer, stream);
   return lexer;
 }

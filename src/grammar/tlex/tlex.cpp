@@ -32,6 +32,7 @@ void rm_tlex(tlex *lexer, int32_t owner) {
   kx_free(lexer->action_output);
   kx_free(lexer->output_offsets);
   kx_free(lexer->pool);
+  kx_free(lexer->leaves);
   kx_free(lexer);
 }
 

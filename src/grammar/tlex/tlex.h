@@ -77,6 +77,12 @@ struct tlex {
   int32_t *output_offsets;   // per output id, its offset in the pool
   uint32_t pool_size;
   char *pool;                // every output string, each ended by a NUL
+  // Made with the lexer (compiled or read), not stored: per lexer state, 256
+  // entries by first byte, non-zero for a byte that is a whole token (its
+  // first step has no transitions after it) with its action, next state,
+  // type and whether it is ignored packed (see tlex_span.h); null for a
+  // lexer of more than 1,024 states.
+  uint64_t *leaves;
 };
 
 // The token a search fills, and the cursor of the walk.

@@ -11,6 +11,11 @@ struct tlex_state;
 // of a direct-access one (tlex_state::first); nothing for any other. False
 // only when the memory could not be had.
 bool lay_out_rows_tlex_state(tlex_state *state);
+// Fills tlex::leaves once the states and actions are in place (nothing for
+// a lexer without states of the direct-access first-step form, or too
+// many states, or when memory could not be had: the walk then takes its
+// general path).
+void lay_out_leaves_tlex(tlex *lexer);
 // The value that marks a missing transition in the rows.
 constexpr uint32_t TLEX_NO_ROW = 0xFFFFFFFFu;
 // The first step's target of a direct-access state that has no transitions.

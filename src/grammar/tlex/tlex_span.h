@@ -20,6 +20,7 @@ struct tlex_span_cursor {
   // The record of lexer state `looked_up` (-1: none yet): the state mostly
   // stays the same from one token to the next.
   const tlex_state *record;
+  const uint64_t *leaves;  // its row of tlex::leaves, or null
   int32_t looked_up;
 };
 
@@ -32,11 +33,26 @@ struct tlex_span_tables {
   const int32_t *action_next;
   const int32_t *action_type;
   int32_t ignore_label;
+  const uint64_t *leaves;
 };
 
 inline tlex_span_tables span_tables_tlex(const tlex *lexer) {
-  return {lexer,         lexer->states,      lexer->nb_states,   lexer->nb_actions,
-          lexer->action_next, lexer->action_type, lexer->ignore_label};
+  return {lexer,              lexer->states,      lexer->nb_states,    lexer->nb_actions,
+          lexer->action_next, lexer->action_type, lexer->ignore_label, lexer->leaves};
+}
+
+// An entry of tlex::leaves: bit 63 set, bit 62 when the token is ignored,
+// the action in bits 0-19, the next lexer state in bits 20-39 and the type
+// label in bits 40-61. A byte whose values do not fit has no entry.
+constexpr uint64_t TLEX_LEAF_ENTRY = uint64_t{1} << 63;
+constexpr uint64_t TLEX_LEAF_IGNORED = uint64_t{1} << 62;
+inline bool leaf_fits_tlex(int64_t action, int64_t next, int64_t type) {
+  return action > 0 && action < (1 << 20) && next >= 0 && next < (1 << 20) && type >= 0 &&
+         type < (1 << 22);
+}
+inline uint64_t pack_leaf_tlex(uint32_t action, uint32_t next, uint32_t type, bool ignored) {
+  return TLEX_LEAF_ENTRY | (ignored ? TLEX_LEAF_IGNORED : 0) | action | uint64_t{next} << 20 |
+         uint64_t{type} << 40;
 }
 
 // The longest match at the cursor of a state in neither the direct-access
@@ -100,13 +116,30 @@ inline int32_t next_span_inline_tlex(const tlex_span_tables &l, tlex_span_cursor
   int32_t offset = c.offset, s = c.state, end = c.end, length = c.length;
   int32_t matched = 0;
   const tlex_state *state = c.record;
+  const uint64_t *leaves = c.leaves;
   int32_t looked_up = c.looked_up;
   for (;;) {
     if (s != looked_up) {
       if (static_cast<uint32_t>(s) >= l.nb_states) break;
       state = l.states[s];
       if (state == nullptr || (state->first == nullptr && state->fso == nullptr)) break;
+      leaves = l.leaves != nullptr ? l.leaves + uint64_t{static_cast<uint32_t>(s)} * 256 : nullptr;
       looked_up = s;
+    }
+    // A byte that is a whole token: its action, next state and type in one
+    // read, without the walk.
+    if (leaves != nullptr) {
+      if (const uint64_t e = leaves[static_cast<unsigned char>(*position)]; e != 0) {
+        length = 1;
+        end = offset;
+        ++position;
+        ++offset;
+        s = static_cast<int32_t>(e >> 20 & 0xFFFFF);
+        if ((e & TLEX_LEAF_IGNORED) != 0) continue;
+        type = static_cast<int32_t>(e >> 40 & 0x3FFFFF);
+        matched = static_cast<int32_t>(e & 0xFFFFF);
+        break;
+      }
     }
     tlex_match m = tlex_span_detail::walk(l, state, position);
     if (m.length == 0) {
@@ -124,6 +157,6 @@ inline int32_t next_span_inline_tlex(const tlex_span_tables &l, tlex_span_cursor
     matched = m.action;
     break;
   }
-  c = {position, offset, s, end, length, state, looked_up};
+  c = {position, offset, s, end, length, state, leaves, looked_up};
   return matched;
 }

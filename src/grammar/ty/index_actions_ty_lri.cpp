@@ -24,11 +24,14 @@ int32_t index_actions_ty_lri(ty_lri *t) {
     const auto n = static_cast<uint32_t>(t->nb_rules);
     auto *rules = static_cast<ty_rule_step *>(kx_alloc(n * sizeof(ty_rule_step)));
     if (rules == nullptr) return 0;
-    // A head outside the symbols (tables read from a damaged file) leaves
-    // its rule to the run's checked path: length -1.
-    for (uint32_t r = 0; r < n; ++r)
-      rules[r] = {t->rule_heads[r] >= 0 && t->rule_heads[r] < t->nb_symbols ? t->rule_lengths[r] : -1,
-                  t->rule_heads[r], t->no_callback[r] != 0, 0};
+    // A head outside the symbols or a length no stack could hold (tables
+    // read from a damaged file) leaves its rule to the run's checked path:
+    // length -1.
+    for (uint32_t r = 0; r < n; ++r) {
+      const int32_t head = t->rule_heads[r], length = t->rule_lengths[r];
+      const bool sound = head >= 0 && head < t->nb_symbols && length >= 0 && length < (1 << 29);
+      rules[r] = {sound ? length : -1, head, t->no_callback[r] != 0, 0};
+    }
     t->index_rules = rules;
   }
   FSOBJECT *a = t->actions;

@@ -125,8 +125,8 @@ struct outcome {
   const char *text = "";
 };
 
-// Flat: the tables have their flat copy, read without a check; else every
-// look-up walks the action table.
+// Flat: the tables have their flat copy and rule records, read without a
+// check; else every look-up walks the action table.
 template <bool Flat>
 outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
             ty_parse_stop &stop, tlex_token *token, void *cursor) {
@@ -137,7 +137,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
   // Tokens are read as spans by the lexer's walk inlined here: their texts
   // are copied only for the shifted terminals a callback is handed.
   const tlex_span_tables lexer = span_tables_tlex(t->lexer);
-  tlex_span_cursor lex{text, 0, 0, 0, 0, nullptr, -1};
+  tlex_span_cursor lex{text, 0, 0, 0, 0, nullptr, nullptr, -1};
   int32_t type = 0;
   int32_t action = next_span_inline_tlex(lexer, lex, type);
   if (action == 0) {
@@ -231,15 +231,20 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
       // Read into locals: the stores into the cells below could otherwise
       // be taken to change the record. Length -1 takes the general path.
       ty_rule_step step{-1, 0, 0, 0};
-      if (steps != nullptr) step = steps[rule];
-      if (step.length >= 0 && (step.pass_through != 0 || callbacks[rule] == nullptr) &&
-          2 * step.length < f.size && f.size - 2 * step.length + 2 <= f.room) {
+      if (Flat || steps != nullptr) step = steps[rule];
+      // Unsigned, the first test also sends a length of -1 to the general path.
+      if (static_cast<uint32_t>(2 * step.length) < static_cast<uint32_t>(f.size) &&
+          (step.pass_through != 0 || callbacks[rule] == nullptr) &&
+          f.size - 2 * step.length + 2 <= f.room) {
         // A rule without a callback: the first non-null cell of the popped
         // symbols handed up as it is held (nothing when the rule is not a
         // pass-through one).
         int32_t size = f.size - 2 * step.length;
+        // A pass-through rule of one symbol leaves that symbol's cells as
+        // they are: the head takes its place with the same content.
+        const bool keep_cells = step.pass_through != 0 && step.length == 1;
         void *token_cell = nullptr, *value = nullptr;
-        if (step.pass_through != 0) {
+        if (step.pass_through != 0 && !keep_cells) {
           for (int32_t at = size; at < f.size; at += 2) {
             if (f.tokens[at] != nullptr) {
               token_cell = f.tokens[at];
@@ -261,8 +266,10 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         }
         const auto after = static_cast<uint32_t>(go);
         f.ids[size] = static_cast<int32_t>(head);
-        f.tokens[size] = token_cell;
-        f.values[size] = token_cell != nullptr ? nullptr : value;
+        if (!keep_cells) {
+          f.tokens[size] = token_cell;
+          f.values[size] = token_cell != nullptr ? nullptr : value;
+        }
         f.ids[size + 1] = static_cast<int32_t>(after);
         f.size = size + 2;
         s = after;
@@ -320,7 +327,8 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
   run_guard guard{e, a, a->getTransX(a), init_tlex_token(), swap_parse_stop_ty(&stop)};
 
   const char *from = text != nullptr ? text : "";
-  outcome o = t->first_actions != nullptr
+  // The flat run reads the rules' records without a check as well.
+  outcome o = t->first_actions != nullptr && t->index_rules != nullptr
                   ? run<true>(target, from, t, w, stop, guard.token, guard.cursor)
                   : run<false>(target, from, t, w, stop, guard.token, guard.cursor);
 
