@@ -17,6 +17,7 @@ int32_t index_actions_ty_lri(ty_lri *t) {
   kx_free(t->first_actions);
   t->first_actions = nullptr;
   t->index_states = t->index_symbols = t->index_shift = 0;
+  t->index_heads = nullptr;
   kx_free(t->index_rules);
   t->index_rules = nullptr;
   if (t->nb_rules > 0 && t->rule_lengths != nullptr && t->rule_heads != nullptr &&
@@ -43,22 +44,34 @@ int32_t index_actions_ty_lri(ty_lri *t) {
   while ((uint64_t{1} << shift) <= symbols) ++shift;
   const uint64_t stride = uint64_t{1} << shift;
   if (states == 0 || states * stride > kMostCells) return 0;
-  auto *cells = static_cast<uint64_t *>(kx_alloc(states * stride * sizeof(uint64_t)));
+  // The cells, then in the same block the reduce cells' heads.
+  auto *cells = static_cast<uint64_t *>(
+      kx_alloc(states * stride * (sizeof(uint64_t) + sizeof(uint32_t))));
   if (cells == nullptr) return 0;
-  for (uint64_t k = 0; k < states * stride; ++k) cells[k] = TY_FLAT_NONE;
+  auto *heads = reinterpret_cast<uint32_t *>(cells + states * stride);
+  for (uint64_t k = 0; k < states * stride; ++k) {
+    cells[k] = TY_FLAT_NONE;
+    heads[k] = 0;
+  }
   void *cursor = a->getTransX(a);
   uint32_t labels[2];
   for (uint32_t s = 0; s < states; ++s)
     for (void *c = a->firstTransX(a, cursor, s); c != nullptr; c = a->nextTransX(a, cursor)) {
       a->labelsX(a, labels, c);
       if (labels[0] >= symbols) continue;
-      uint64_t &cell = cells[(uint64_t{s} << shift) + labels[0]];
+      const uint64_t at = (uint64_t{s} << shift) + labels[0];
       // Transitions come ordered by labels: the first one seen is the one
       // a lookahead takes.
-      if (is_none_flat_ty(cell)) cell = static_cast<uint64_t>(labels[1]) << 32 | a->arrStateX(a, c);
+      if (!is_none_flat_ty(cells[at])) continue;
+      cells[at] = static_cast<uint64_t>(labels[1]) << 32 | a->arrStateX(a, c);
+      const uint64_t rule = uint64_t{labels[1]} - TY_ACTION_REDUCE_BASE;
+      if (labels[1] >= TY_ACTION_REDUCE_BASE && t->index_rules != nullptr &&
+          rule < static_cast<uint64_t>(t->nb_rules))
+        heads[at] = static_cast<uint32_t>(t->index_rules[rule].head);
     }
   a->freeTransX(a, cursor);
   t->first_actions = cells;
+  t->index_heads = heads;
   t->index_states = static_cast<uint32_t>(states);
   t->index_symbols = static_cast<uint32_t>(symbols);
   t->index_shift = shift;

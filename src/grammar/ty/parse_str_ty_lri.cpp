@@ -158,19 +158,29 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
   };
   // An action as the flat copy holds it: code in the high half, target in
   // the low one. Returned by value, so that the run keeps it in a register.
+  auto place_of = [&](uint32_t state, uint32_t symbol) -> uint64_t {
+    return (static_cast<uint64_t>(state) << flat_shift) + symbol;
+  };
   auto cell_of = [&](uint32_t state, uint32_t symbol) -> uint64_t {
-    if constexpr (Flat) return flat[(static_cast<uint64_t>(state) << flat_shift) + symbol];
+    if constexpr (Flat) return flat[place_of(state, symbol)];
     return walked_cell(t, cursor, state, symbol);
   };
+  // A reduce's head read beside its cell, not after the rule's record.
+  const uint32_t *heads = t->index_heads;
   uint32_t lookahead = column(type);
   push_ty_stack(stack, 0, nullptr, nullptr);
   if (type == TY_ABSENT) return o;
   const ty_rule_step *steps = t->index_rules;
   ty_callback *callbacks = t->callbacks;
   frame f = load_frame(stack);
-  uint32_t s = 0;
+  // The top state, and the state under the top symbol (meaningful once the
+  // stack holds a symbol): a reduce by a rule of one symbol takes its goto
+  // from there without reading the stack.
+  uint32_t s = 0, below = 0;
   for (;;) {
-    const uint64_t cell = cell_of(s, lookahead);
+    uint64_t place = 0;
+    if constexpr (Flat) place = place_of(s, lookahead);
+    const uint64_t cell = Flat ? flat[place] : cell_of(s, lookahead);
     const auto code = static_cast<uint32_t>(cell >> 32);
     const auto next = static_cast<uint32_t>(cell);
     if (code == TY_ACTION_GOTO) {
@@ -209,6 +219,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         shift_on_stack(stack, lookahead, token, start, lex.length, action, next);
         f = load_frame(stack);
       }
+      below = s;
       s = next;
       error_point = lex.position;
       if (const int32_t matched = next_span_inline_tlex(lexer, lex, type)) {
@@ -256,8 +267,15 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
             }
           }
         }
-        const auto head = static_cast<uint32_t>(step.head);
-        const uint64_t go = cell_of(static_cast<uint32_t>(f.ids[size - 1]), head);
+        const auto head = Flat ? heads[place] : static_cast<uint32_t>(step.head);
+        // A branch, not a select: the goto of a one-symbol rule must not
+        // wait for the stack's cell.
+        uint32_t from;
+        if (step.length == 1)
+          from = below;
+        else
+          from = static_cast<uint32_t>(f.ids[size - 1]);
+        const uint64_t go = cell_of(from, head);
         if (is_none_flat_ty(go)) {
           f.size = size;
           store_frame(f, stack);
@@ -272,6 +290,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         }
         f.ids[size + 1] = static_cast<int32_t>(after);
         f.size = size + 2;
+        below = from;
         s = after;
       } else {
         store_frame(f, stack);
@@ -288,6 +307,7 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         }
         s = static_cast<uint32_t>(go);
         f = load_frame(stack);
+        below = f.size >= 3 ? static_cast<uint32_t>(f.ids[f.size - 3]) : 0;
       }
     }
   }
@@ -328,7 +348,7 @@ int32_t parse_str_ty_lri(void *target, const char *text, ty_lri *t, ty_engine *e
 
   const char *from = text != nullptr ? text : "";
   // The flat run reads the rules' records without a check as well.
-  outcome o = t->first_actions != nullptr && t->index_rules != nullptr
+  outcome o = t->first_actions != nullptr && t->index_rules != nullptr && t->index_heads != nullptr
                   ? run<true>(target, from, t, w, stop, guard.token, guard.cursor)
                   : run<false>(target, from, t, w, stop, guard.token, guard.cursor);
 

@@ -84,6 +84,9 @@ struct ty_lri {
   // The rules' lengths, heads and pass-through marks side by side, made
   // with the flat copy (also when the copy itself is too large).
   ty_rule_step *index_rules;          // nb_rules records, or null
+  // Per flat cell, the head of a reduce's rule (0 for other cells), read
+  // beside the cell; in first_actions' block.
+  uint32_t *index_heads;
 };
 
 struct ty {
