@@ -159,6 +159,7 @@ DatasetStore::~DatasetStore() {
     if (lib->in_txn && !commit(lib.get())) abandon(lib.get());
     if (lib->reclaim) reclaim_own(lib.get());
     collect_garbage(lib.get());
+    lib->flusher.reset();
     sqlite3_close_v2(lib->db);
     lib->db = nullptr;
     if (lib->read_db) sqlite3_close_v2(lib->read_db);
@@ -417,6 +418,8 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   }
   collect_abandoned(lib.get());
   collect_garbage(lib.get());
+  if (int frames = count("PRAGMA wal_autocheckpoint"); frames >= 0)
+    lib->flusher = std::make_unique<WalFlusher>(lib->db, lib->path, frames);
   Library *p = lib.get();
   libs_[name] = std::move(lib);
   return p;

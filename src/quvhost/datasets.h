@@ -25,6 +25,10 @@
 // while another writes data sets of the library; no other call of the store
 // may be made meanwhile.
 //
+// The log of a library's connection is synced early, on a thread of its own,
+// each time it has grown by a stretch (datasets_wal.h): the sync of a
+// checkpoint after a long write then finds little left to write.
+//
 // A write that fails rolls back the library's transaction: every data set
 // still being written there is then lost (its calls fail quietly after the
 // first error) and the notes of those closed in it are never written.
@@ -45,6 +49,7 @@
 #include <vector>
 
 #include "host/dataset_routines.h"
+#include "quvhost/datasets_wal.h"
 #include "quvhost/datasets_writers.h"
 
 struct sqlite3;
@@ -161,6 +166,8 @@ struct Library {
   bool in_txn = false;
   int64_t batch = 0;
   std::unique_ptr<WriterSlots> writers;
+  // Syncs the log of `db` early (see datasets_wal.h); goes before `db` closes.
+  std::unique_ptr<WalFlusher> flusher;
   bool claimed = false;          // slot taken and its stale tables swept
   bool reclaim = false;          // own pending tables may have lost their writer
   std::vector<std::string> notes;  // written when the transaction commits
