@@ -18,20 +18,15 @@
 
 namespace {
 
-struct longest_match {
-  uint32_t length = 0;  // 0: no match
-  int32_t action = 0;
-};
-
 bool is_action(const tlex *lexer, uint32_t value) {
-  return value != 0 && value < lexer->nb_actions;
+  return tlex_span_detail::is_action(lexer->nb_actions, value);
 }
 
 // The tables of the direct-access layout, with the value width known.
 template <class Value>
-longest_match walk_cells(const tlex *lexer, const uint8_t *check, const Value *values,
+tlex_match walk_cells(const tlex *lexer, const uint8_t *check, const Value *values,
                          uint8_t empty_mark, uint8_t final_mark, const unsigned char *text) {
-  longest_match best;
+  tlex_match best{0, 0};  // length 0: no match
   uint32_t base = 0;
   for (uint32_t n = 0;; ++n) {
     if (n > 0 && check[base + final_mark] == final_mark) {
@@ -47,7 +42,7 @@ longest_match walk_cells(const tlex *lexer, const uint8_t *check, const Value *v
   return best;
 }
 
-longest_match walk_dir(const tlex *lexer, const AT_DIR_13 *dir, const unsigned char *text) {
+tlex_match walk_dir(const tlex *lexer, const AT_DIR_13 *dir, const unsigned char *text) {
   // An empty table (no cells) accepts nothing.
   if (dir->check == nullptr || dir->length < 256) return {};
   if (dir->wide != nullptr)
@@ -63,8 +58,8 @@ void *step_generic(FSOBJECT *fso, void *cursor, uint32_t state, unsigned char c)
   return nullptr;
 }
 
-longest_match walk_generic(const tlex *lexer, FSOBJECT *fso, const unsigned char *text) {
-  longest_match best;
+tlex_match walk_generic(const tlex *lexer, FSOBJECT *fso, const unsigned char *text) {
+  tlex_match best{0, 0};  // length 0: no match
   if (fso->nb_states == 0) return best;
   void *cursor = fso->getTransX(fso);
   if (cursor == nullptr) return best;
@@ -85,9 +80,9 @@ longest_match walk_generic(const tlex *lexer, FSOBJECT *fso, const unsigned char
 }
 
 // The rows of an editable acceptor (tlex_state::rows).
-longest_match walk_rows(const tlex *lexer, const uint32_t *rows, uint32_t nb_states,
+tlex_match walk_rows(const tlex *lexer, const uint32_t *rows, uint32_t nb_states,
                         const unsigned char *text) {
-  longest_match best;
+  tlex_match best{0, 0};  // length 0: no match
   const uint32_t *finals = rows + uint64_t{nb_states} * 256;
   uint32_t state = 0;
   for (uint32_t n = 0;; ++n) {
@@ -105,15 +100,12 @@ longest_match walk_rows(const tlex *lexer, const uint32_t *rows, uint32_t nb_sta
 tlex_match walk_state_tlex(const tlex *lexer, const tlex_state *state, const char *text) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   FSOBJECT *fso = state->fso;
-  longest_match m;
   if (fso->type == FSO_TYPE_AT_DIR_13)
-    m = walk_dir(lexer, static_cast<const AT_DIR_13 *>(fso->fso_object), bytes);
-  else if (state->rows != nullptr)
-    m = walk_rows(lexer, state->rows, static_cast<const AT_L13 *>(fso->fso_object)->nb_states,
-                  bytes);
-  else
-    m = walk_generic(lexer, fso, bytes);
-  return {m.length, m.action};
+    return walk_dir(lexer, static_cast<const AT_DIR_13 *>(fso->fso_object), bytes);
+  if (state->rows != nullptr)
+    return walk_rows(lexer, state->rows, static_cast<const AT_L13 *>(fso->fso_object)->nb_states,
+                     bytes);
+  return walk_generic(lexer, fso, bytes);
 }
 
 int32_t first_token_tlex(tlex_token *token, const char *text, const tlex *lexer,

@@ -40,13 +40,11 @@ scratch scratch_at(ty_engine *e, int32_t depth) {
           static_cast<d_string *>(e->nested_messages->cells[d])};
 }
 
-constexpr uint64_t kNoCell = TY_FLAT_NONE;
-
 // An action found through the cursor on the action table (or the flat copy,
 // checked), packed as the flat copy holds it.
 uint64_t walked_cell(ty_lri *t, void *cursor, uint32_t state, uint32_t symbol) {
   uint32_t code = 0, target = 0;
-  if (!first_action_ty_lri(&code, &target, t, cursor, state, symbol)) return kNoCell;
+  if (!first_action_ty_lri(&code, &target, t, cursor, state, symbol)) return TY_FLAT_NONE;
   return uint64_t{code} << 32 | target;
 }
 
@@ -78,7 +76,7 @@ void store_frame(const frame &f, ty_stack *stack) {
 
 // A reduce on the stack itself, for a rule with a callback or a stack that
 // must grow (kept out of the run's loop, which it would crowd): the goto's
-// cell, kNoCell when there is none; *stopped when the callback stopped the
+// cell, TY_FLAT_NONE when there is none; *stopped when the callback stopped the
 // parse.
 [[gnu::noinline]] uint64_t reduce_on_stack(void *target, ty_lri *t, const scratch &w,
                                            const ty_parse_stop &stop, int32_t rule,
@@ -98,7 +96,7 @@ void store_frame(const frame &f, ty_stack *stack) {
   }
   if (stop.flag) {
     *stopped = true;
-    return kNoCell;
+    return TY_FLAT_NONE;
   }
   auto head = static_cast<uint32_t>(t->rule_heads[rule]);
   const uint64_t go = walked_cell(t, cursor, static_cast<uint32_t>(top_id_ty_stack(stack)), head);
@@ -255,18 +253,8 @@ outcome run(void *target, const char *text, ty_lri *t, const scratch &w,
         // they are: the head takes its place with the same content.
         const bool keep_cells = step.pass_through != 0 && step.length == 1;
         void *token_cell = nullptr, *value = nullptr;
-        if (step.pass_through != 0 && !keep_cells) {
-          for (int32_t at = size; at < f.size; at += 2) {
-            if (f.tokens[at] != nullptr) {
-              token_cell = f.tokens[at];
-              break;
-            }
-            if (f.values[at] != nullptr) {
-              value = f.values[at];
-              break;
-            }
-          }
-        }
+        if (step.pass_through != 0 && !keep_cells)
+          first_pass_through_ty_stack(f.tokens, f.values, size, f.size, &token_cell, &value);
         const auto head = Flat ? heads[place] : static_cast<uint32_t>(step.head);
         // A branch, not a select: the goto of a one-symbol rule must not
         // wait for the stack's cell.

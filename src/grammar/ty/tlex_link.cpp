@@ -12,10 +12,6 @@ void release_lexer_ty(tlex *lexer, int32_t owner) { rm_tlex(lexer, owner); }
 
 int32_t text_label_of_lexer_ty(tlex *lexer) { return lexer->text_label; }
 
-int32_t lexer_at_end_ty(tlex_token *token) {
-  return token->position != nullptr && *token->position == 0;
-}
-
 void share_alphabet_ty(ALPH_O *alph) {
   alph->ref_count = (alph->ref_count < 1 ? 1 : alph->ref_count) + 1;
 }

@@ -5,7 +5,6 @@
 
 struct ALPH_O;
 struct tlex;
-struct tlex_token;
 
 // The lexer's token-type alphabet.
 ALPH_O *alphabet_of_lexer_ty(tlex *lexer);
@@ -14,8 +13,6 @@ void hold_lexer_ty(tlex *lexer);
 void release_lexer_ty(tlex *lexer, int32_t owner);
 // The label of "__text" in the lexer.
 int32_t text_label_of_lexer_ty(tlex *lexer);
-// 1 when the token's cursor stands at the NUL that ends its text.
-int32_t lexer_at_end_ty(tlex_token *token);
 
 // One more holder of an alphabet. A count of 0 or 1 both stand for a single
 // holder (a release frees at 1 or below), so the count becomes at least 2.

@@ -94,20 +94,26 @@ inline int32_t top_id_ty_stack(const ty_stack *s) { return s->ids->cells[s->size
 // cell before value), the 2n entries removed; null when there is none.
 // False, nothing changed, when 2n is at least the size.
 // Inline: most reduces of a grammar without callbacks come here.
-inline bool pop_pass_through_ty_stack(ty_stack *s, int32_t n, void **token_cell, void **value) {
-  if (n < 0 || 2 * n >= s->size) return false;
+// The first non-null raw content of the symbol entries from `from` up to
+// `to` (token cell before value), null in both when there is none.
+inline void first_pass_through_ty_stack(void *const *tokens, void *const *values, int32_t from,
+                                        int32_t to, void **token_cell, void **value) {
   *token_cell = *value = nullptr;
-  for (int32_t at = s->size - 2 * n; at < s->size; at += 2) {
-    void *token = s->tokens->cells[at];
-    if (token != nullptr) {
-      *token_cell = token;
-      break;
+  for (int32_t at = from; at < to; at += 2) {
+    if (tokens[at] != nullptr) {
+      *token_cell = tokens[at];
+      return;
     }
-    if (s->values->cells[at] != nullptr) {
-      *value = s->values->cells[at];
-      break;
+    if (values[at] != nullptr) {
+      *value = values[at];
+      return;
     }
   }
+}
+inline bool pop_pass_through_ty_stack(ty_stack *s, int32_t n, void **token_cell, void **value) {
+  if (n < 0 || 2 * n >= s->size) return false;
+  first_pass_through_ty_stack(s->tokens->cells, s->values->cells, s->size - 2 * n, s->size,
+                              token_cell, value);
   s->size -= 2 * n;
   return true;
 }
