@@ -17,6 +17,7 @@
 #include "lexorine/parse_options.h"
 #include "quvhost/session.h"
 #include "support/test_names.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ struct Statement {
 class Resources : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kxroot" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = quv_test::scratch_dir("kxroot");
     fs::remove_all(root_);
     fs::create_directories(root_ / "misc" / "zxine");
     session_.log.set_stderr(false);

@@ -22,14 +22,13 @@
 #include "quvhost/program.h"
 #include "quvhost/session.h"
 #include "quvhost/stmt_parser.h"
+#include "support/scratch_dir.h"
 
 class LexorineHost : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    dir_ = fs::temp_directory_path() /
-           ("lexorine" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("lexorine");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     session_ = std::make_unique<quvhost::Session>();

@@ -27,6 +27,7 @@
 #include "lexorine/term_table.h"
 #include "quvhost/datasets_literal.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace lxtest {
 
@@ -91,9 +92,7 @@ inline std::vector<std::string> termsOf(const termNode *n) {
 class TermData : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lxterm" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    dir_ = quv_test::scratch_dir("lxterm", true);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     s_ = std::make_unique<quvhost::Session>();

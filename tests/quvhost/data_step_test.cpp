@@ -9,6 +9,7 @@
 #include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "support/test_names.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -89,9 +90,7 @@ class DataStepRuns : public ::testing::Test {
     session_.log.set_stderr(false);
     session_.root = QUV_BUILD_ROOT;
     session_.make_current();
-    work_ = std::filesystem::temp_directory_path() /
-            ("datastep" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ = quv_test::scratch_dir("datastep");
     std::filesystem::create_directories(work_);
     session_.librefs["WORK"] = (work_ / "work.db").string();
     ASSERT_EQ(quvhost::make_dataset(session_, "work.a", "id num, t char(20)", {{"1", "x"}, {"2", "y"}}), 0);

@@ -14,6 +14,7 @@
 #include "quvhost/datasets.h"
 #include "quvhost/datasets_literal.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 class Datasets : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quvds" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("quvds");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     s_ = std::make_unique<quvhost::Session>();

@@ -14,6 +14,7 @@
 #include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ const char *pause_name(Pause p) {
 class TwoProcesses : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quv2p" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("quv2p");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     db_ = (dir_ / "work.db").string();

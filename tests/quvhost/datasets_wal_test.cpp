@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "quvhost/datasets_wal.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 class WalFlusherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quvwal" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("quvwal");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = (dir_ / "lib.db").string();

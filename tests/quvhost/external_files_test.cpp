@@ -17,6 +17,7 @@
 #include "quvhost/extfiles.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class Files : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quvxf" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("quvxf");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     s_ = std::make_unique<quvhost::Session>();

@@ -9,15 +9,14 @@
 #include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 class PrintColumns : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quvprint" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("quvprint");
     std::filesystem::create_directories(dir_);
     s_.log.set_stderr(false);
     s_.make_current();

@@ -11,6 +11,7 @@
 #include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ class StepProgress : public ::testing::Test {
   void SetUp() override {
     s_.log.set_stderr(false);
     s_.make_current();
-    work_ = std::filesystem::temp_directory_path() /
-            ("quvprogress" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ = quv_test::scratch_dir("quvprogress");
     std::filesystem::create_directories(work_);
     s_.librefs["WORK"] = (work_ / "work.db").string();
     ASSERT_EQ(quvhost::make_dataset(s_, "docs", "x num", {{"1"}, {"2"}, {"3"}}), 0);

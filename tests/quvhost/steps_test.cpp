@@ -15,6 +15,7 @@
 #include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ class InProcess : public ::testing::Test {
     session_.log.set_stderr(false);
     session_.root = QUV_BUILD_ROOT;
     session_.make_current();
-    work_ = std::filesystem::temp_directory_path() /
-            ("steps" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ = quv_test::scratch_dir("steps");
     std::filesystem::create_directories(work_);
     session_.librefs["WORK"] = (work_ / "work.db").string();
     ASSERT_EQ(quvhost::make_dataset(session_, "work.a", "t char(20)", {{"some text"}}), 0);

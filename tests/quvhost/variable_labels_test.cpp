@@ -15,6 +15,7 @@
 #include "quvhost/datasets_procs.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ namespace fs = std::filesystem;
 class Labels : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quvlab" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("quvlab");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     s_ = std::make_unique<quvhost::Session>();

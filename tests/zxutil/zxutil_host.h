@@ -26,14 +26,13 @@
 #include "zxutil/zx_entry.h"
 #include "zxutil/zx_session.h"
 #include "zxutil/zx_statements.h"
+#include "support/scratch_dir.h"
 
 class ZxutilHost : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    dir_ = fs::temp_directory_path() /
-           ("zxutil" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quv_test::scratch_dir("zxutil");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     session_ = std::make_unique<quvhost::Session>();
