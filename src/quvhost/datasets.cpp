@@ -380,8 +380,13 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   // LEXORINE step about a fifth less). An existing database keeps its size,
   // which can only be set before its first table.
   exec(lib.get(), "PRAGMA page_size=65536");
+  // secure_delete=FAST: a dropped data set's pages go to the free list
+  // unwritten. Where SQLite is built to zero them (Debian's is), replacing a
+  // large OUT data set rewrote every page of the earlier one, seconds on
+  // which the step's end waited; content moved or deleted inside pages that
+  // are written anyway is still zeroed.
   bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                            " PRAGMA cache_size=-65536;");
+                            " PRAGMA cache_size=-65536; PRAGMA secure_delete=FAST;");
   auto count = [&](const char *sql) {
     sqlite3_stmt *st = nullptr;
     int n = -1;

@@ -2,6 +2,8 @@
 // table's family and the call stubs.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -264,6 +266,47 @@ TEST_F(Datasets, WholeDocumentsFitACharacterValue) {
   std::string got(doc.size(), ' ');
   ASSERT_EQ(xvget1c(ds, 1, got.data(), static_cast<int32_t>(got.size())), 0);
   EXPECT_EQ(got, doc);
+  xoclose(ds, 0);
+}
+
+// Replacing a data set drops the earlier one when the new one is saved. Its
+// pages go to the free list without being written again (zeroing them all
+// cost seconds for a large OUT data set), and later tables reuse them.
+TEST_F(Datasets, ReplacingALargeDataSetFreesItsPagesWithoutRewritingThem) {
+  auto write = [&](int rows) {
+    const std::string text(60000, 'x');
+    quv_dataset *ds = open("work.big", QUV_DS_OUTPUT);
+    xvputd(ds, "text", -1, QUV_VAR_CHARACTER, static_cast<int32_t>(text.size()), -1, nullptr);
+    xvpute(ds);
+    for (int i = 0; i < rows; ++i) {
+      xvput1(ds, 1, text.data(), static_cast<int32_t>(text.size()));
+      ASSERT_EQ(xoadd(ds), 0);
+    }
+    ASSERT_EQ(xoclose(ds, 0), 0);
+  };
+  write(200);
+  int32_t rc = 0;
+  quvhost::Library *lib = s_->datasets->library("WORK", &rc);
+  ASSERT_NE(lib, nullptr);
+  auto pragma = [&](const char *sql) {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(lib->db, sql, -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+  };
+  const int pages = pragma("PRAGMA page_count");
+  ASSERT_GT(pages, 150);
+  int current = 0, highest = 0;
+  sqlite3_db_status(lib->db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
+
+  write(1);
+  sqlite3_db_status(lib->db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+  EXPECT_LT(current, 20) << "pages written to replace a data set of " << pages << " pages";
+  EXPECT_GT(pragma("PRAGMA freelist_count"), 150) << "the earlier data set's pages are free";
+  quv_dataset *ds = open("work.big", QUV_DS_INPUT);
+  EXPECT_EQ(xvread(ds), 0);
+  EXPECT_NE(xvread(ds), 0) << "one observation";
   xoclose(ds, 0);
 }
 
