@@ -1095,25 +1095,35 @@ void apply_binds(quv_dataset *ds) {
 // Binds the values of a record (laid out as ds->rec) to a statement,
 // parameters first..first+n-1. The record must outlive the statement's step.
 void bind_record(quv_dataset *ds, sqlite3_stmt *st, int first, const char *rec) {
-  for (size_t i = 0; i < ds->vars.size(); ++i) {
-    const Variable &v = ds->vars[i];
+  // Every OUT row of a LEXORINE step passes here: the variables are held in
+  // locals, as the calls into SQLite would make the compiler reload them.
+  const Variable *vars = ds->vars.data();
+  const size_t n = ds->vars.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Variable &v = vars[i];
     const char *at = rec + v.position;
     int p = first + static_cast<int>(i);
     if (v.type == QUV_VAR_NUMERIC) {
       double d;
       std::memcpy(&d, at, 8);
-      if (d != d) {
+      // Whole numbers within 2^53 are stored as integers; -0 keeps its sign
+      // as a double. A NaN fails the first test.
+      if (std::fabs(d) <= 9007199254740992.0) {
+        const auto whole = static_cast<int64_t>(d);
+        if (static_cast<double>(whole) == d && (whole != 0 || !std::signbit(d))) {
+          sqlite3_bind_int64(st, p, whole);
+          continue;
+        }
+        sqlite3_bind_double(st, p, d);
+      } else if (d != d) {
         sqlite3_bind_null(st, p);  // every NaN is the missing value
-      } else if (d >= -9007199254740992.0 && d <= 9007199254740992.0 &&
-                 d == static_cast<double>(static_cast<int64_t>(d)) && !(d == 0 && std::signbit(d))) {
-        sqlite3_bind_int64(st, p, static_cast<int64_t>(d));
       } else {
         sqlite3_bind_double(st, p, d);
       }
     } else {
-      const int n = unpadded(at, v.length);
-      if (n == 0) sqlite3_bind_zeroblob(st, p, 0);
-      else sqlite3_bind_blob(st, p, at, n, SQLITE_STATIC);
+      const int len = unpadded(at, v.length);
+      if (len == 0) sqlite3_bind_zeroblob(st, p, 0);
+      else sqlite3_bind_blob(st, p, at, len, SQLITE_STATIC);
     }
   }
 }
