@@ -61,7 +61,6 @@ class Resources : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = quv_test::scratch_dir("kxroot");
-    fs::remove_all(root_);
     fs::create_directories(root_ / "misc" / "zxine");
     session_.log.set_stderr(false);
     session_.make_current();

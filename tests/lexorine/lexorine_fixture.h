@@ -27,10 +27,7 @@
 class LexorineHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
     dir_ = quv_test::scratch_dir("lexorine");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     session_ = std::make_unique<quvhost::Session>();
     session_->log.set_stderr(false);
     session_->make_current();

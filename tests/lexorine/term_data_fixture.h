@@ -93,8 +93,6 @@ class TermData : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("lxterm", true);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     s_ = std::make_unique<quvhost::Session>();
     s_->log.set_stderr(false);
     s_->make_current();

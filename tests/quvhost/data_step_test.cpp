@@ -91,7 +91,6 @@ class DataStepRuns : public ::testing::Test {
     session_.root = QUV_BUILD_ROOT;
     session_.make_current();
     work_ = quv_test::scratch_dir("datastep");
-    std::filesystem::create_directories(work_);
     session_.librefs["WORK"] = (work_ / "work.db").string();
     ASSERT_EQ(quvhost::make_dataset(session_, "work.a", "id num, t char(20)", {{"1", "x"}, {"2", "y"}}), 0);
   }

@@ -49,8 +49,6 @@ class TwoProcesses : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("quv2p");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     db_ = (dir_ / "work.db").string();
     s_ = fresh_session();
     // The earlier data set that the child replaces.

@@ -21,8 +21,6 @@ class WalFlusherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("quvwal");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     path_ = (dir_ / "lib.db").string();
     db_ = connect();
     exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t(c1, c2)");

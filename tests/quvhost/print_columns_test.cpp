@@ -17,7 +17,6 @@ class PrintColumns : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("quvprint");
-    std::filesystem::create_directories(dir_);
     s_.log.set_stderr(false);
     s_.make_current();
     s_.librefs["WORK"] = (dir_ / "work.db").string();

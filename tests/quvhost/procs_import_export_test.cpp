@@ -24,8 +24,6 @@ class Procs : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("quvprocs");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     s_.log.set_stderr(false);
     s_.make_current();
     s_.librefs["WORK"] = (dir_ / "work.db").string();

@@ -30,7 +30,6 @@ class StepProgress : public ::testing::Test {
     s_.log.set_stderr(false);
     s_.make_current();
     work_ = quv_test::scratch_dir("quvprogress");
-    std::filesystem::create_directories(work_);
     s_.librefs["WORK"] = (work_ / "work.db").string();
     ASSERT_EQ(quvhost::make_dataset(s_, "docs", "x num", {{"1"}, {"2"}, {"3"}}), 0);
     // SLOW copies DOCS to OUT through the routine table, as a module

@@ -28,7 +28,6 @@ class InProcess : public ::testing::Test {
     session_.root = QUV_BUILD_ROOT;
     session_.make_current();
     work_ = quv_test::scratch_dir("steps");
-    std::filesystem::create_directories(work_);
     session_.librefs["WORK"] = (work_ / "work.db").string();
     ASSERT_EQ(quvhost::make_dataset(session_, "work.a", "t char(20)", {{"some text"}}), 0);
   }

@@ -25,8 +25,6 @@ class Labels : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("quvlab");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     s_ = std::make_unique<quvhost::Session>();
     s_->log.set_stderr(false);
     s_->make_current();

@@ -1,5 +1,5 @@
-// A scratch folder for the running test: the prefix, the process number and
-// the test's name. A parameterised test's name holds a '/' ("Case/3"), which
+// A scratch folder for the running test, made empty: the prefix, the
+// process number and the test's name. A parameterised test's name holds a '/' ("Case/3"), which
 // would make the folder a child of one that TearDown never removes, so the
 // name is flattened to a single path component.
 #pragma once
@@ -19,8 +19,11 @@ inline std::filesystem::path scratch_dir(const std::string &prefix, bool with_su
   std::string name = info->name();
   if (with_suite) name = std::string(info->test_suite_name()) + "_" + name;
   std::replace(name.begin(), name.end(), '/', '_');
-  return std::filesystem::temp_directory_path() /
-         (prefix + std::to_string(::getpid()) + "_" + name);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "_" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 }  // namespace quv_test

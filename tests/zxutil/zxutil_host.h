@@ -31,10 +31,7 @@
 class ZxutilHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
     dir_ = quv_test::scratch_dir("zxutil");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     session_ = std::make_unique<quvhost::Session>();
     session_->log.set_stderr(false);
     session_->make_current();
