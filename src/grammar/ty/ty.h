@@ -137,9 +137,10 @@ void bb_loc_clbk(d_strings *names, dp_tab *functions, int32_t index, const char 
                  ty_callback function);
 // Fills first_actions from the action table: per state and symbol, the
 // first transition's action code (high 32 bits) and target (low 32 bits),
-// or TY_ACTION_GOTO and target 0xFFFFFFFF when there is none. Tables of more than 4,194,304 cells
-// get no copy. 1 when the copy was made. Tables read from a file call it
-// once they hold their action table. Also makes index_rules.
+// or TY_ACTION_GOTO and target 0xFFFFFFFF when there is none. Tables of
+// more than 4,194,304 cells get no copy. 1 when the copy was made. Tables
+// read from a file call it once they hold their action table. Also makes
+// index_rules.
 int32_t index_actions_ty_lri(ty_lri *tables);
 // The first action of the state on the symbol (the copy when there is one,
 // else through the cursor on the action table): 1 with the action code and
