@@ -297,14 +297,15 @@ class DictionaryRoutes : public BuilderTest, public testing::WithParamInterface<
 // working list's escapes or line ends would change; or the same refusal.
 TEST_P(DictionaryRoutes, InMemoryGivesTheSaveRamSet) {
   const std::string in = file("words", GetParam().content);
+  tokenizer_o *tk = charset("[a-z]");
+  tk->ref_count = 1;  // the test's own reference, kept when a build fails
   for (int insensitive : {0, 1}) {
     SCOPED_TRACE(insensitive ? "insensitive" : "sensitive");
     std::vector<std::string> reports[2];
     fpat *sets[2] = {};
     for (int save_ram : {0, 1}) {
       RecordingHooks hooks;
-      sets[save_ram] =
-          build_sf_from_sw_dic_fpat(in.c_str(), charset("[a-z]"), nullptr, 0, save_ram, insensitive);
+      sets[save_ram] = build_sf_from_sw_dic_fpat(in.c_str(), tk, nullptr, 0, save_ram, insensitive);
       for (const auto &r : hooks.reports()) reports[save_ram].push_back(r.text);
     }
     EXPECT_EQ(reports[0], reports[1]);
@@ -317,6 +318,9 @@ TEST_P(DictionaryRoutes, InMemoryGivesTheSaveRamSet) {
     rm_fpat(memory, 0);
     rm_fpat(blocks, 0);
   }
+  EXPECT_EQ(tk->ref_count, 1);
+  tk->ref_count = 0;
+  rm_tokenizer_o(tk, 0);
   expect_no_working_files({"words"});
 }
 
