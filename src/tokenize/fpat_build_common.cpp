@@ -291,7 +291,9 @@ AT_L13 *minimal_of_words(WordEntries &words, const char *name) {
     int32_t type = 0;
     std::vector<Register::Move> moves;  // the last one open
   };
-  Register reg(words.bytes.size() / 2 + 16);
+  // A minimal automaton has fewer states than its words once they share
+  // endings; the register grows when it has more.
+  Register reg(words.entries.size() / 2 + 16);
   // The states along the previous word, root first: `depth` + 1 of them
   // in use, the others kept for their moves' room.
   std::vector<Open> open(1);
