@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,24 +64,84 @@ bool EntryValues::all_different() {
 
 namespace {
 
-// The words of a dictionary-builder file side by side in one buffer, each
-// entry naming its bytes, sorted in byte order; equal words keep their
-// order, the first counting.
-struct SortedEntries {
-  struct Entry {
-    uint32_t offset;
-    uint32_t length;
-    int32_t value;
-    uint32_t line;
-  };
-  std::string bytes;
-  std::vector<Entry> entries;
-  std::string_view view(const Entry &e) const {
-    return std::string_view(bytes.data() + e.offset, e.length);
-  }
-};
+using Entry = WordEntries::Entry;
 
-bool read_sorted_entries(const char *path, char sep, int32_t format, SortedEntries &out) {
+// Whether the bytes of a from `depth` on come after those of b.
+bool after(const Entry &a, const Entry &b, size_t depth, const unsigned char *bytes) {
+  const size_t n = std::min(a.length, b.length);
+  for (size_t i = depth; i < n; ++i) {
+    const unsigned char x = bytes[a.offset + i], y = bytes[b.offset + i];
+    if (x != y) return x > y;
+  }
+  return a.length > b.length;
+}
+
+// Few entries that share their first `depth` bytes, sorted by the rest;
+// equal ones keep their order.
+void insertion_sort(Entry *a, size_t n, size_t depth, const unsigned char *bytes) {
+  for (size_t i = 1; i < n; ++i) {
+    const Entry e = a[i];
+    size_t j = i;
+    for (; j > 0 && after(a[j - 1], e, depth, bytes); --j) a[j] = a[j - 1];
+    a[j] = e;
+  }
+}
+
+}  // namespace
+
+// A radix sort on the bytes, from the first: each range of entries that
+// share their first bytes is dealt out by its next byte (the words that end
+// there first), in order, so equal words keep their order; small ranges go
+// by insertion. Comparisons of whole words cost more, and the input's own
+// order (a dictionary's, by locale) is far from byte order.
+void WordEntries::sort() {
+  constexpr size_t kSmall = 24;
+  struct Range {
+    size_t first;
+    size_t count;
+    size_t depth;
+  };
+  const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+  std::vector<Entry> scratch;
+  std::vector<Range> todo;
+  if (entries.size() > 1) todo.push_back({0, entries.size(), 0});
+  while (!todo.empty()) {
+    const Range r = todo.back();
+    todo.pop_back();
+    Entry *a = entries.data() + r.first;
+    if (r.count <= kSmall) {
+      insertion_sort(a, r.count, r.depth, b);
+      continue;
+    }
+    // Bucket 0 holds the words that end at this depth (all equal).
+    auto bucket = [&](const Entry &e) -> unsigned {
+      return r.depth < e.length ? b[e.offset + r.depth] + 1u : 0u;
+    };
+    size_t count[257] = {};
+    for (size_t i = 0; i < r.count; ++i) ++count[bucket(a[i])];
+    const unsigned one = bucket(a[0]);
+    if (count[one] == r.count) {
+      // One next byte for all: nothing to deal out.
+      if (one != 0) todo.push_back({r.first, r.count, r.depth + 1});
+      continue;
+    }
+    size_t place[257];
+    size_t at = 0;
+    for (unsigned k = 0; k < 257; ++k) {
+      place[k] = at;
+      if (k != 0 && count[k] > 1) todo.push_back({r.first + at, count[k], r.depth + 1});
+      at += count[k];
+    }
+    if (scratch.size() < r.count) scratch.resize(r.count);
+    for (size_t i = 0; i < r.count; ++i) scratch[place[bucket(a[i])]++] = a[i];
+    std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(r.count), a);
+  }
+}
+
+namespace {
+
+// The words and values of a dictionary-builder file, in the file's order.
+bool read_entries(const char *path, char sep, int32_t format, WordEntries &out) {
   FILE *stream = open_or_report(path, "r");
   if (!stream) return false;
   std::string word;
@@ -96,40 +155,97 @@ bool read_sorted_entries(const char *path, char sep, int32_t format, SortedEntri
       return false;
     }
     // An empty word marks no state, as in the block builder.
-    if (word.empty()) return true;
-    out.entries.push_back({static_cast<uint32_t>(out.bytes.size()),
-                           static_cast<uint32_t>(word.size()), type,
-                           static_cast<uint32_t>(out.entries.size())});
-    out.bytes += word;
+    if (!word.empty()) out.add(word.data(), word.size(), type);
     return true;
   });
   std::fclose(stream);
-  if (!read) return false;
-  // In byte order each word leaves the path of the one before where they
-  // differ, so the automaton grows without a search.
-  std::sort(out.entries.begin(), out.entries.end(),
-            [&](const SortedEntries::Entry &a, const SortedEntries::Entry &b) {
-              const int order = out.view(a).compare(out.view(b));
-              return order != 0 ? order < 0 : a.line < b.line;
-            });
-  return true;
+  return read;
 }
+
+// The finished states of the one-pass build, found again by their value
+// and moves: an open-addressed table of state numbers, the moves kept side
+// by side. Cheaper than a map keyed by a signature string, which cost an
+// allocation, a copy and a byte hash for every state.
+class Register {
+ public:
+  using Move = std::pair<unsigned char, uint32_t>;
+  struct Done {
+    int32_t type;
+    uint32_t first;  // its moves in `moves`
+    uint32_t count;
+    uint32_t hash;
+  };
+  std::vector<Done> done;
+  std::vector<Move> moves;
+
+  explicit Register(size_t expected) {
+    size_t room = 64;
+    while (room < 2 * expected) room *= 2;
+    slots_.assign(room, 0);
+    done.reserve(expected);
+    moves.reserve(expected);
+  }
+
+  // The number of the finished state equal to (type, moves), which is
+  // added when there is none.
+  uint32_t find_or_add(int32_t type, const std::vector<Move> &state) {
+    const uint32_t hash = hash_of(type, state);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+      const Done &d = done[slots_[i] - 1];
+      if (d.hash == hash && d.type == type && d.count == state.size() &&
+          std::equal(state.begin(), state.end(), moves.begin() + d.first))
+        return slots_[i] - 1;
+    }
+    const auto id = static_cast<uint32_t>(done.size());
+    done.push_back({type, static_cast<uint32_t>(moves.size()),
+                    static_cast<uint32_t>(state.size()), hash});
+    moves.insert(moves.end(), state.begin(), state.end());
+    slots_[i] = id + 1;
+    if (2 * done.size() > slots_.size()) grow();
+    return id;
+  }
+
+ private:
+  std::vector<uint32_t> slots_;  // state number + 1, 0 when free
+
+  static uint32_t hash_of(int32_t type, const std::vector<Move> &state) {
+    uint64_t h = static_cast<uint32_t>(type) * 0x9E3779B97F4A7C15ull;
+    for (const auto &[letter, to] : state)
+      h = (h ^ (static_cast<uint64_t>(to) << 8 | letter)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<uint32_t>(h ^ h >> 32);
+  }
+
+  void grow() {
+    std::vector<uint32_t> wider(2 * slots_.size(), 0);
+    const size_t mask = wider.size() - 1;
+    for (uint32_t id = 0; id < done.size(); ++id) {
+      size_t i = done[id].hash & mask;
+      while (wider[i] != 0) i = (i + 1) & mask;
+      wider[i] = id + 1;
+    }
+    slots_.swap(wider);
+  }
+};
 
 }  // namespace
 
 AT_L13 *numbered_tree_of_file(const char *path, char sep, int32_t format) {
-  SortedEntries sorted;
-  if (!read_sorted_entries(path, sep, format, sorted)) return nullptr;
+  WordEntries sorted;
+  if (!read_entries(path, sep, format, sorted)) return nullptr;
+  // In byte order each word leaves the path of the one before where they
+  // differ, so the tree grows without a search.
+  sorted.sort();
   const auto &entries = sorted.entries;
-  auto view = [&](const SortedEntries::Entry &e) { return sorted.view(e); };
   // A later equal word with another value is reported by the path adder.
   AT_L13 *aut = init_at_l13(1024);
   add_state_atl13(aut);
   std::vector<uint32_t> along{0};  // the states along the previous word
   std::string_view previous;
   bool first = true;
-  for (const SortedEntries::Entry &e : entries) {
-    const std::string_view w = view(e);
+  for (const Entry &e : entries) {
+    const std::string_view w = sorted.view(e);
     if (!first && previous == w) {
       add_path_tree_len_atl13(aut, 0, w.data(), e.length, e.value);
       continue;
@@ -159,79 +275,71 @@ AT_L13 *numbered_tree_of_file(const char *path, char sep, int32_t format) {
 }
 
 AT_L13 *minimal_of_sorted_file(const char *path, char sep, int32_t format) {
-  SortedEntries sorted;
-  if (!read_sorted_entries(path, sep, format, sorted)) return nullptr;
+  WordEntries words;
+  if (!read_entries(path, sep, format, words)) return nullptr;
+  return minimal_of_words(words, path);
+}
+
+AT_L13 *minimal_of_words(WordEntries &words, const char *name) {
+  words.sort();
   // Words in byte order: once a word leaves the path of the one before, the
   // states below the parting point take no more words, so each is replaced
   // by an equal finished state (same value, same moves) or finished itself.
-  // The register finds equal states by that signature; what it holds is
-  // then the minimal automaton, without a tree or a refinement.
+  // The register finds equal states; what it holds is then the minimal
+  // automaton, without a tree or a refinement.
   struct Open {
     int32_t type = 0;
-    std::vector<std::pair<unsigned char, uint32_t>> moves;  // the last one open
+    std::vector<Register::Move> moves;  // the last one open
   };
-  struct Done {
-    int32_t type;
-    uint32_t first;  // its moves in `moves`
-    uint32_t count;
-  };
-  std::vector<Done> done;
-  std::vector<std::pair<unsigned char, uint32_t>> moves;
-  std::unordered_map<std::string, uint32_t> registry;
-  registry.reserve(sorted.entries.size());
-  std::vector<Open> open(1);  // the states along the previous word, root first
-  std::string signature;
-  auto finish = [&](Open &state) -> uint32_t {
-    signature.assign(reinterpret_cast<const char *>(&state.type), sizeof state.type);
-    for (const auto &[letter, to] : state.moves) {
-      signature += static_cast<char>(letter);
-      signature.append(reinterpret_cast<const char *>(&to), sizeof to);
-    }
-    const auto [at, added] = registry.try_emplace(signature, static_cast<uint32_t>(done.size()));
-    if (added) {
-      done.push_back({state.type, static_cast<uint32_t>(moves.size()),
-                      static_cast<uint32_t>(state.moves.size())});
-      moves.insert(moves.end(), state.moves.begin(), state.moves.end());
-    }
-    return at->second;
-  };
+  // A minimal automaton has fewer states than its words once they share
+  // endings; the register grows when it has more.
+  Register reg(words.entries.size() / 2 + 16);
+  // The states along the previous word, root first: `depth` + 1 of them
+  // in use, the others kept for their moves' room.
+  std::vector<Open> open(1);
+  size_t depth = 0;
   // Finishes the open states below depth `keep`, each into its parent's last move.
   auto close_below = [&](size_t keep) {
-    while (open.size() > keep + 1) {
-      const uint32_t id = finish(open.back());
-      open.pop_back();
-      open.back().moves.back().second = id;
+    for (; depth > keep; --depth) {
+      Open &state = open[depth];
+      const uint32_t id = reg.find_or_add(state.type, state.moves);
+      open[depth - 1].moves.back().second = id;
     }
   };
   std::string_view previous;
-  for (const SortedEntries::Entry &e : sorted.entries) {
-    const std::string_view w = sorted.view(e);
+  for (const Entry &e : words.entries) {
+    const std::string_view w = words.view(e);
+    if (w.empty()) continue;  // marks no state
     size_t common = 0;
     while (common < previous.size() && common < w.size() && previous[common] == w[common])
       ++common;
     if (common == w.size() && common == previous.size()) {
       // The same word again: the first value counts.
-      if (open.back().type != e.value)
+      if (open[depth].type != e.value)
         report(KX_LEVEL_ERROR, "The automaton contains a path labeled \"%s\", associated with "
                "a terminal state of an incompatible type.\n", std::string(w).c_str());
       continue;
     }
     close_below(common);
+    if (open.size() < w.size() + 1) open.resize(w.size() + 1);
     for (size_t i = common; i < w.size(); ++i) {
-      open.back().moves.emplace_back(static_cast<unsigned char>(w[i]), 0);
-      open.emplace_back();
+      open[depth].moves.emplace_back(static_cast<unsigned char>(w[i]), 0);
+      ++depth;
+      open[depth].type = 0;
+      open[depth].moves.clear();
     }
-    open.back().type = e.value;
+    open[depth].type = e.value;
     previous = w;
   }
   close_below(0);
   // The root is finished last (no other state has its words): numbered
   // from the end, it is state 0.
-  finish(open.front());
+  reg.find_or_add(open[0].type, open[0].moves);
+  const std::vector<Register::Done> &done = reg.done;
   const auto count = static_cast<uint32_t>(done.size());
   const uint32_t root = count - 1;
   if (count > AT_L13_MAX_STATES) {
-    report(KX_LEVEL_ERROR, "%s: too many states for AT_L13.\n", path);
+    report(KX_LEVEL_ERROR, "%s: too many states for AT_L13.\n", name);
     return nullptr;
   }
   AT_L13 *aut = init_at_l13(count);
@@ -243,7 +351,7 @@ AT_L13 *minimal_of_sorted_file(const char *path, char sep, int32_t format) {
     const uint32_t s = root - id;
     aut->state[s].type = done[id].type;
     for (uint32_t m = 0; m < done[id].count; ++m) {
-      const auto &[letter, to] = moves[done[id].first + m];
+      const auto &[letter, to] = reg.moves[done[id].first + m];
       if (add_tr_atl13_ordered(aut, s, letter, root - to) == 0) {
         rm_at_l13(aut, 0);
         return nullptr;

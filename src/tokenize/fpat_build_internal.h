@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -127,11 +128,36 @@ class EntryValues {
 // and unions would only cost time. A refused line gives the builder's
 // message (level 0) and null.
 AT_L13 *numbered_tree_of_file(const char *path, char sep, int32_t format);
+// Words with their state values side by side in one buffer, each entry
+// naming its bytes: what the one-pass builders take, sorted in memory.
+struct WordEntries {
+  struct Entry {
+    uint32_t offset;
+    uint32_t length;
+    int32_t value;
+  };
+  std::string bytes;
+  std::vector<Entry> entries;
+  void add(const char *word, size_t length, int32_t value) {
+    entries.push_back({static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(length), value});
+    bytes.append(word, length);
+  }
+  std::string_view view(const Entry &e) const {
+    return std::string_view(bytes.data() + e.offset, e.length);
+  }
+  // Byte order, equal words in the order they were added.
+  void sort();
+};
+
 // The minimal AT_L13 of a word-list file in the dictionary builder's format,
 // made in one pass over its words sorted in memory (no tree, no
 // minimisation); the same words and values as dicnum_of_file. A refused
 // line gives the builder's message (level 0) and null.
 AT_L13 *minimal_of_sorted_file(const char *path, char sep, int32_t format);
+// The same of words gathered in memory (empty words mark no state); the
+// entries are sorted in place. Of equal words the first value counts, a
+// later other one being reported (level 0).
+AT_L13 *minimal_of_words(WordEntries &words, const char *name);
 // The reverse automaton of a numbered reverse list (separator ','): its
 // tree when the values are all different, else the block builder's
 // automaton, pruned; with `wildcard` the wildcard class in place of '?',

@@ -15,6 +15,7 @@
 #include "fst/topo_sort_fso.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/dicnum_lines.h"
 #include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
 #include "tokenize/fpat.h"
@@ -138,6 +139,69 @@ int32_t read_type(FILE *stream) {
   return read_file_type(stream, &family);
 }
 
+// Each key of a single-word dictionary, line by line (empty lines skipped),
+// to `each`; a false answer stops the reading. False when `each` stopped it.
+template <typename Each>
+bool each_key(FILE *in, bool lower, Each each) {
+  std::string key, rest;
+  return each_line(in, [&](const std::string &line) {
+    if (line.empty()) return true;
+    key_of(line, lower, key, rest);
+    return each(key);
+  });
+}
+
+// The save-RAM route: the keys listed in a working file ("key,5"), sorted
+// on disk and built in blocks, so that no whole list is held. Null when
+// there is no key or after a report.
+AT_L13 *acceptor_in_blocks(FILE *in, bool lower, int32_t save_ram) {
+  WorkFile keys, sorted;
+  FILE *out = keys.open("w");
+  if (!out) return nullptr;
+  bool any = false;
+  each_key(in, lower, [&](const std::string &key) {
+    std::fprintf(out, "%s,5\n", listed(key).c_str());
+    any = true;
+    return true;
+  });
+  if (!close_written(out, keys.c_str()) || !any) return nullptr;
+  if (!t_sort(keys.c_str(), sorted.c_str(), T_SORT_STRING, 0, 1, SORT_BUFFER)) return nullptr;
+  return dicnum_builder_of_file(sorted.c_str(), ',', FORMAT_NUMBERED, save_ram);
+}
+
+// The route in memory: the keys gathered as the words the dictionary
+// builder would read from the save-RAM route's lines, sorted and made into
+// the minimal acceptor in one pass. Null when there is no key or after a
+// report (a line the builder refuses, with that line).
+AT_L13 *acceptor_in_memory(FILE *in, bool lower, const char *path) {
+  // A line's ",5", a number stored plus 1.
+  constexpr int32_t KEY_VALUE = 5 + 1;
+  WordEntries words;
+  bool any = false;
+  std::string line, word;
+  const bool read = each_key(in, lower, [&](const std::string &key) {
+    any = true;
+    // Only a backslash (an escape of the line) or a CR (a line end) makes
+    // the line read back other than the key and its value.
+    if (key.find_first_of("\\\r") == std::string::npos) {
+      words.add(key.data(), key.size(), KEY_VALUE);
+      return true;
+    }
+    line = listed(key) + ",5";
+    int32_t type = 0;
+    const dicnum_line_status status =
+        parse_dicnum_line(line.data(), line.size(), 1, ',', FORMAT_NUMBERED, word, &type);
+    if (status != DICNUM_LINE_OK) {
+      pup_exeption(KX_LEVEL_ERROR, dicnum_line_message(status, ',', line.c_str()).c_str());
+      return false;
+    }
+    words.add(word.data(), word.size(), type);
+    return true;
+  });
+  if (!read || !any) return nullptr;
+  return minimal_of_words(words, path);
+}
+
 }  // namespace
 
 fpat *build_sf_fpat_actual(FSOBJECT *words, const char *info_path, tokenizer_o *tk,
@@ -167,32 +231,11 @@ fpat *build_sf_from_sw_dic_fpat(const char *path, tokenizer_o *tk, case_semantic
                                 int32_t huffman, int32_t save_ram, int32_t insensitive) {
   FILE *in = open_or_report(path, "r");
   if (!in) return nullptr;
-  WorkFile keys, sorted, acceptor;
-  FILE *out = keys.open("w");
-  if (!out) {
-    std::fclose(in);
-    return nullptr;
-  }
-  bool any = false;
-  std::string key, rest;
-  each_line(in, [&](const std::string &line) {
-    if (line.empty()) return true;
-    key_of(line, insensitive != 0, key, rest);
-    std::fprintf(out, "%s,5\n", listed(key).c_str());
-    any = true;
-    return true;
-  });
+  AT_L13 *aut = save_ram ? acceptor_in_blocks(in, insensitive != 0, save_ram)
+                         : acceptor_in_memory(in, insensitive != 0, path);
   std::fclose(in);
-  if (!close_written(out, keys.c_str()) || !any) return nullptr;
-  AT_L13 *aut = nullptr;
-  if (save_ram) {
-    // Sorted on disk and built in blocks, so that no whole list is held.
-    if (!t_sort(keys.c_str(), sorted.c_str(), T_SORT_STRING, 0, 1, SORT_BUFFER)) return nullptr;
-    aut = dicnum_builder_of_file(sorted.c_str(), ',', FORMAT_NUMBERED, save_ram);
-  } else {
-    aut = minimal_of_sorted_file(keys.c_str(), ',', FORMAT_NUMBERED);
-  }
   if (!aut) return nullptr;
+  WorkFile acceptor;
   const bool written = write_aut(acceptor, aut);
   rm_at_l13(aut, 0);
   if (!written) return nullptr;

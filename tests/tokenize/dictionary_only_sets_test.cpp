@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -246,5 +248,109 @@ TEST(DictionaryOnlyLayouts, OtherLayoutsAreRefused) {
   EXPECT_TRUE(hooks.saw("Unsupported word-list layout (486949).\n"));
   rm_fpat(probe, 0);
 }
+
+// ------------------------------------------------------------ the two routes
+
+// Every word of a set's numbering transducer with its number and text.
+std::map<std::string, std::pair<uint32_t, std::string>> entries_of(fpat *f) {
+  std::map<std::string, std::pair<uint32_t, std::string>> out;
+  FSOBJECT *fso = f->forward_fso;
+  const auto *numbering = static_cast<const TR_D143 *>(fso->fso_object);
+  d_string *info = init_d_string(10);
+  std::string prefix;
+  std::function<void(uint32_t)> walk = [&](uint32_t s) {
+    if (fso->stateType(fso, s) != 0) {
+      uint32_t value = 0;
+      const uint32_t n = app_trans_tr_d143(&value, prefix.c_str(), numbering);
+      strcpy_d_string(info, "-");
+      get_info_fpat(info, static_cast<int32_t>(n), f);
+      out[prefix] = {n, info->buffer};
+    }
+    void *cursor = fso->getTransX(fso);
+    std::vector<std::pair<char, uint32_t>> next;
+    for (void *c = fso->firstTransX(fso, cursor, s); c; c = fso->nextTransX(fso, cursor))
+      next.emplace_back(static_cast<char>(fso->labelX(fso, cursor, 0)), fso->arrStateX(fso, cursor));
+    fso->freeTransX(fso, cursor);
+    for (const auto &[letter, to] : next) {
+      prefix += letter;
+      walk(to);
+      prefix.pop_back();
+    }
+  };
+  walk(0);
+  free_d_string(info);
+  return out;
+}
+
+struct RouteCase {
+  const char *name;
+  std::string content;
+};
+
+void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
+
+class DictionaryRoutes : public BuilderTest, public testing::WithParamInterface<RouteCase> {};
+
+// The keys gathered and sorted in memory give the set that the save-RAM
+// route (working list, sort on disk, block builder) gives: the same words,
+// each with the same number and text, also where a key holds what the
+// working list's escapes or line ends would change; or the same refusal.
+TEST_P(DictionaryRoutes, InMemoryGivesTheSaveRamSet) {
+  const std::string in = file("words", GetParam().content);
+  tokenizer_o *tk = charset("[a-z]");
+  tk->ref_count = 1;  // the test's own reference, kept when a build fails
+  for (int insensitive : {0, 1}) {
+    SCOPED_TRACE(insensitive ? "insensitive" : "sensitive");
+    std::vector<std::string> reports[2];
+    fpat *sets[2] = {};
+    for (int save_ram : {0, 1}) {
+      RecordingHooks hooks;
+      sets[save_ram] = build_sf_from_sw_dic_fpat(in.c_str(), tk, nullptr, 0, save_ram, insensitive);
+      for (const auto &r : hooks.reports()) reports[save_ram].push_back(r.text);
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+    fpat *memory = sets[0], *blocks = sets[1];
+    ASSERT_EQ(memory == nullptr, blocks == nullptr);
+    if (!memory) continue;
+    const auto words = entries_of(memory);
+    EXPECT_FALSE(words.empty());
+    EXPECT_EQ(words, entries_of(blocks));
+    rm_fpat(memory, 0);
+    rm_fpat(blocks, 0);
+  }
+  EXPECT_EQ(tk->ref_count, 1);
+  tk->ref_count = 0;
+  rm_tokenizer_o(tk, 0);
+  expect_no_working_files({"words"});
+}
+
+std::string many_words() {
+  std::string out;
+  uint32_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::string w;
+    for (uint32_t n = 1 + (x >> 28); n-- > 0;) {
+      x = x * 1103515245u + 12345u;
+      w += "abcABC\xe9\xff"[(x >> 24) % 8];
+    }
+    out += w + (i % 3 ? ",t" + std::to_string(i) : "") + "\n";
+  }
+  return out;
+}
+
+const RouteCase kRoutes[] = {
+    {"repeated_keys_and_case", "pear\napple,fruit\nApple\napple,tree\nAPPLE,x\n"},
+    {"escaped_comma", "a\\,b,x\nab,y\n"},
+    {"escapes_read_again", "x\\\\c,1\ny\\\\n,2\nw\\\\r,3\nv\\\\\\\\,4\nz\\\n"},
+    {"carriage_return_inside", "cab\nca\rt,x\n"},
+    {"empty_keys_beside_words", ",x\n,y\nword\n"},
+    {"many_words", many_words()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dictionaries, DictionaryRoutes, testing::ValuesIn(kRoutes),
+                         [](const testing::TestParamInfo<RouteCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

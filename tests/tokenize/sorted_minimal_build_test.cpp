@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@ using fpat_build::dicnum_builder_of_file;
 using fpat_build::dicnum_of_file;
 using fpat_build::minimal_of_sorted_file;
 using fpat_build::numbering_of;
+using fpat_build::WordEntries;
 
 constexpr int32_t kNumbered = 0;
 
@@ -156,5 +159,59 @@ TEST_F(SortedMinimalBuild, RefusedLineIsReportedWithNoAutomaton) {
   EXPECT_EQ(hooks.reports()[0].level, 0);
   EXPECT_NE(hooks.reports()[0].text.find("bad,999999999"), std::string::npos);
 }
+
+// ------------------------------------------------------------ word order
+
+// The words in byte order (unsigned), equal words in the order added: what
+// the one-pass builders and the numbered tree (whose first value of a word
+// counts) rely on. Lists large enough to be dealt out by byte, and small
+// ones sorted by insertion.
+struct OrderCase {
+  const char *name;
+  size_t count;        // words drawn
+  const char *alphabet;  // bytes they are drawn from
+  size_t longest;
+  std::string prefix;  // shared by every word
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.name; }
+
+class WordOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(WordOrder, IsByteOrderKeepingEqualWordsInTheirOrder) {
+  const OrderCase &c = GetParam();
+  std::mt19937 random(7);
+  const std::string alphabet = c.alphabet;
+  WordEntries words;
+  std::vector<std::pair<std::string, int32_t>> expected;
+  for (size_t i = 0; i < c.count; ++i) {
+    std::string w = c.prefix;
+    const size_t length = random() % (c.longest + 1);
+    for (size_t k = 0; k < length; ++k) w += alphabet[random() % alphabet.size()];
+    words.add(w.data(), w.size(), static_cast<int32_t>(i));
+    expected.emplace_back(w, static_cast<int32_t>(i));
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  words.sort();
+  std::vector<std::pair<std::string, int32_t>> got;
+  for (const WordEntries::Entry &e : words.entries)
+    got.emplace_back(std::string(words.view(e)), e.value);
+  EXPECT_EQ(got, expected);
+}
+
+const OrderCase kOrders[] = {
+    {"none", 0, "ab", 3, ""},
+    {"few_short", 12, "abc", 3, ""},
+    {"many_with_repeats", 5000, "ab", 6, ""},
+    {"bytes_above_ascii", 3000, "a\x7f\x80\xc3\xff", 5, ""},
+    {"long_shared_prefix", 2000, "xyz", 4, std::string(300, 'p')},
+    {"empty_and_short", 4000, "ab", 1, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, WordOrder, testing::ValuesIn(kOrders),
+                         [](const testing::TestParamInfo<OrderCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
