@@ -5,12 +5,15 @@
 
 #include "foundation/hooks.h"
 #include "fst/alph_kinds.h"
+#include "fst/det_fsobject.h"
 #include "fst/gmnm_fso.h"
+#include "fst/props.h"
 #include "fst/prune_fso.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "grammar/rtn/flatten_rtn.h"
 #include "grammar/rtn/rtn.h"
+#include "grammar/rtn/rtn_expand.h"
 #include "grammar/rtn/rtn_walk.h"
 
 using namespace rtn_detail;
@@ -195,4 +198,21 @@ FSOBJECT *build_flat_fso_from_gram_file(const char *path, const char *root) {
   FSOBJECT *result = prune_fso(minimal, 0);
   rm_fsobject(minimal);
   return result;
+}
+
+void apply_macros(rtn *net, char a, char b, char c, char d, const char *dir, const char *ext) {
+  std::string prefix = dir != nullptr ? dir : "";
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  FSOBJECT *expanded = rtn_files_fso_sed(net->fso, a, b, c, d, prefix.empty() ? nullptr : prefix.c_str(), ext);
+  if (expanded == nullptr) return;  // reported; the network stays as it was
+  FSOBJECT *pruned = prune_fso(expanded, 0);
+  rm_fsobject(expanded);
+  if (pruned == nullptr) return;
+  // "?" becomes the default symbol, so that determinisation keeps it apart.
+  props *p = pruned->props(pruned);
+  p->default_band = 0;
+  p->defaults[0] = add_text(pruned->getAlph(pruned, 0), "?");
+  FSOBJECT *det = det_fsobject(nullptr, pruned, 0);
+  rm_fsobject(pruned);
+  if (det != nullptr) adjust_to_new_fso_rtn(net, det);
 }
