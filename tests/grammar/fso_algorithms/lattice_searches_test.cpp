@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -260,6 +262,40 @@ TEST(Depths, CallbacksSeeDiscoveriesAndExpansions) {
   // (0,0) first; two discoveries from 0; then 0, 1 and 2 expanded.
   EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 5}}));
   rm_fsobject(fso);
+}
+
+}  // namespace
+
+namespace {
+
+// Exact anagrams over the system word list equal the words with the same
+// letters, for a sample of its words.
+TEST(WordListAnagrams, EqualTheWordsWithTheSameLetters) {
+  std::ifstream in("/usr/share/dict/american-english");
+  if (!in) GTEST_SKIP() << "wamerican missing";
+  std::vector<std::string> words;
+  for (std::string w; std::getline(in, w);)
+    if (!w.empty()) words.push_back(w);
+  FSOBJECT *dict = byte_words(words);
+  std::map<std::string, std::set<std::string>> by_letters;
+  for (const auto &w : words) {
+    std::string key = w;
+    std::sort(key.begin(), key.end());
+    by_letters[key].insert(w);
+  }
+  size_t with_others = 0;
+  for (size_t i = 0; i < words.size(); i += 997) {
+    std::string key = words[i];
+    std::sort(key.begin(), key.end());
+    std::vector<uint32_t> letters;
+    for (unsigned char ch : words[i]) letters.push_back(ch);
+    FSOBJECT *result = anagram_fso(dict, letters.data(), 1, static_cast<uint32_t>(letters.size()));
+    EXPECT_EQ(byte_language(result), by_letters[key]) << words[i];
+    with_others += by_letters[key].size() > 1;
+    rm_fsobject(result);
+  }
+  EXPECT_GT(with_others, 0u);
+  rm_fsobject(dict);
 }
 
 }  // namespace
