@@ -1,6 +1,8 @@
 // Recursive expansion of automata named by labels.
 #include "grammar/rtn/rtn_expand.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -272,7 +274,8 @@ FSOBJECT *rtn_onelevel_fso_buff(FSOBJECT *result, FSOBJECT *source, rtn_test_fn 
         continue;
       }
       uint32_t base = result->nb_states - 1;
-      auto number = [&](uint32_t u) { return u == 0 ? i : u == f ? t : u < f ? base + u : base + u - 1; };
+      const uint32_t to = t;  // a structured binding cannot be captured everywhere
+      auto number = [&](uint32_t u) { return u == 0 ? i : u == f ? to : u < f ? base + u : base + u - 1; };
       for (uint32_t u = 1; u + 1 < m; ++u) result->addState(result);
       void *sc = sub->getTransX(sub);
       for (uint32_t u = 0; u < m; ++u)
@@ -353,4 +356,77 @@ FSOBJECT *rtn_files_fso_sed(FSOBJECT *source, char open, char close, char open2,
                             const char *suffix) {
   rtn_files_params p{open, close, open2, close2, prefix, suffix, source};
   return rtn_weight_fso(source, is_rec_files_sed, get_fso_files_sed, 0, &p);
+}
+
+FSOBJECT *de_recursivize_fso(FSOBJECT *source, char open, char close) {
+  FSOBJECT *result = init_fso_from_fso_model(source, 1);
+  if (result == nullptr) return nullptr;
+  result->clear(result);
+  uint32_t bands = source->spaceDim(source), n = source->nb_states;
+  for (uint32_t s = 0; s < n; ++s) {
+    result->addState(result);
+    if (int32_t type = source->stateType(source, s)) result->setStateType(result, s, type);
+  }
+  ALPH_O *alph0 = source->getAlph(source, 0);
+  void *c = source->getTransX(source);
+  std::vector<uint32_t> labels(bands + 1);
+  for (uint32_t i = 0; i < n; ++i)
+    for (auto &[l, t] : moves_of(source, c, i, bands)) {
+      std::string text = text_of(alph0, l[0]);
+      if (!string_is_rec(text.c_str(), open, close)) {
+        result->addTrans(result, i, l.data(), t);
+        continue;
+      }
+      std::string name = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+      // The name with ".fso" first, then the name alone, both inside the
+      // resource folders.
+      d_string *path = init_d_string(name.size() + 16);
+      std::string found;
+      for (const std::string &candidate : {name + ".fso", name}) {
+        if (!resolve_resource_treg(candidate.c_str(), path)) break;
+        if (access(get_buff_d_string(path), R_OK) == 0) {
+          found = get_buff_d_string(path);
+          break;
+        }
+      }
+      free_d_string(path);
+      if (found.empty()) {
+        std::string message = "cannot open the (recursive) file " + name + ".fso and " + name;
+        pup_exeption(0, message.c_str());
+        continue;
+      }
+      FILE *stream = fopen(found.c_str(), "rb");
+      FSOBJECT *sub = nullptr;
+      if (stream != nullptr) {
+        int32_t family = kx_read_int32_t(stream), type = kx_read_int32_t(stream);
+        if (!feof(stream) && family == KX_FAMILY_ENGINE && type == T_FSOBJECT) sub = read_fsobject(stream);
+        fclose(stream);
+      }
+      if (sub == nullptr) {
+        std::string message = "object in file " + found + " of incorrect type.";
+        pup_exeption(0, message.c_str());
+        continue;
+      }
+      sub = finish(nullptr, sub, source);
+      uint32_t m = sub->nb_states, f = ABSENT, finals = 0;
+      for (uint32_t u = 0; u < m; ++u)
+        if (sub->stateType(sub, u) != 0) {
+          ++finals;
+          f = u;
+        }
+      if (finals == 1 && f != 0) {
+        std::vector<uint32_t> number(m);
+        for (uint32_t u = 0; u < m; ++u) number[u] = u == 0 ? i : u == f ? t : result->addState(result) - 1;
+        void *sc = sub->getTransX(sub);
+        for (uint32_t u = 0; u < m; ++u)
+          for (auto &[sl, st] : moves_of(sub, sc, u, sub->spaceDim(sub))) {
+            sl.resize(bands, 0);
+            result->addTrans(result, number[u], sl.data(), number[st]);
+          }
+        sub->freeTransX(sub, sc);
+      }
+      rm_fsobject(sub);
+    }
+  source->freeTransX(source, c);
+  return result;
 }

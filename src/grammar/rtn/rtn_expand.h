@@ -35,6 +35,14 @@ FSOBJECT *rtn_weight_fso(FSOBJECT *source, rtn_test_fn test, rtn_loader_fn loade
 FSOBJECT *rtn_onelevel_fso_buff(FSOBJECT *result, FSOBJECT *source, rtn_test_fn test, rtn_loader_fn loader,
                                 FSOBJECT *sub, void *user);
 
+// One level from files: a label that starts with open and holds close
+// after it names the file name.fso, else name (inside the resource
+// folders); its automaton must have exactly one final state (else nothing
+// is inserted) and is spliced with all its labels. "cannot open the
+// (recursive) file %s.fso and %s" or "object in file %s of incorrect type."
+// (level 0) when it cannot be read. A new automaton of the source's model.
+FSOBJECT *de_recursivize_fso(FSOBJECT *source, char open, char close);
+
 // The parameters of the file loaders.
 struct rtn_files_params {
   char open, close, open2, close2;

@@ -99,8 +99,7 @@ TEST(Lattices, TwoReadingsOfOneWordGiveBothPaths) {
               return all;
             }()),
             (lines{"(*S (*X a *X) *S)", "(*S (*X b *X) *S)"}));
-  rm_at_l44(in, 0);
-  rm_at_l44(p, 0);
+  rm_at_l44(in, 0);  // p went with its view
   free_rtn(net);
 }
 
@@ -160,8 +159,7 @@ TEST(Relabelling, OnlyTheOuterBracketsChange) {
   to_pdt_seed(p, "{P", "P}", "[P", "P]");
   FSOBJECT *view = at_l44_to_fsobject(p);
   EXPECT_EQ(language(view), (std::set<std::string>{"[P a {P a P} P]"}));
-  rm_fsobject(view);
-  rm_at_l44(p, 0);
+  rm_fsobject(view);  // and p with it
   rm_at_l44(in, 0);
   free_rtn(net);
 }

@@ -144,7 +144,9 @@ TEST_F(Expansion, ReferencesBackToAnAutomatonBeingExpandedAreRefused) {
 
 TEST_F(Expansion, NamesOutsideTheResourceFoldersAreNotOpened) {
   std::filesystem::path outside = quv_test::scratch_dir("rtn_outside_");
-  save_fso((outside / "X.fso").string().c_str(), path_fso({"x"}));
+  FSOBJECT *x = path_fso({"x"});
+  save_fso((outside / "X.fso").string().c_str(), x);
+  rm_fsobject(x);
   for (std::string label : {"<../" + outside.filename().string() + "/X>", "<" + (outside / "X").string() + ">"}) {
     FSOBJECT *src = path_fso({label});
     RecordingHooks hook;
@@ -323,6 +325,33 @@ TEST_F(Expansion, MacrosOfANetworkExpandFromItsFolder) {
   EXPECT_EQ(parses(net, "the cat").size(), 1u);
   EXPECT_EQ(parses(net, "cat").size(), 0u);
   free_rtn(net);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Expansion, OneLevelFromFilesSplicesSingleFinalAutomata) {
+  save("NP", path_fso({"the", "<N>"}));
+  save("TWO", words_fso(3, {{0, "a", 1}, {1, "b", 2}}, {1, 2}));
+  FSOBJECT *src = path_fso({"<NP>", "<TWO>", "end"});
+  FSOBJECT *flat = de_recursivize_fso(src, '<', '>');
+  // One level only: <N> stays a label; TWO has two final states.
+  EXPECT_EQ(language(flat), words{});
+  rm_fsobject(flat);
+  rm_fsobject(src);
+  FSOBJECT *one = path_fso({"<NP>", "end"});
+  flat = de_recursivize_fso(one, '<', '>');
+  EXPECT_EQ(language(flat), (words{"the <N> end"}));
+  rm_fsobject(flat);
+  rm_fsobject(one);
+  FSOBJECT *missing = path_fso({"<NONE>"});
+  RecordingHooks hook;
+  flat = de_recursivize_fso(missing, '<', '>');
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.reports()[0].text, "cannot open the (recursive) file NONE.fso and NONE");
+  rm_fsobject(flat);
+  rm_fsobject(missing);
 }
 
 }  // namespace

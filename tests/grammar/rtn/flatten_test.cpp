@@ -1,6 +1,9 @@
 // Flattening networks into automata.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -107,6 +110,42 @@ TEST(GrammarFilePaths, FlatAutomatonOrMessage) {
   ASSERT_EQ(hook.count(), 1u);
   EXPECT_EQ(hook.reports()[0].text, "Unable to open " + missing + ".");
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EndMarkers, RemovalWithoutFinalityLeavesTheStatesNonFinal) {
+  rtn *net = grammar("*S = a\n", "*S");
+  FSOBJECT *kept = flatten_rtn(net, 0, nullptr);
+  rm_dollar_fso(kept);
+  EXPECT_EQ(language(kept), words{});  // "a" no longer reaches a final state
+  rm_fsobject(kept);
+  free_rtn(net);
+}
+
+TEST(Trace, FlatStatesWithTheirItemsAndTransitions) {
+  rtn *net = grammar("*S = a\n", "*S");
+  set_trace_flatten_rtn(1);
+  fflush(stderr);
+  FILE *tmp = tmpfile();
+  int saved = dup(2);
+  dup2(fileno(tmp), 2);
+  FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  set_trace_flatten_rtn(0);
+  std::string text;
+  rewind(tmp);
+  for (int c; (c = fgetc(tmp)) != EOF;) text.push_back(static_cast<char>(c));
+  fclose(tmp);
+  EXPECT_EQ(text.rfind("---------  STATE S0 ------------\n[NROOT,", 0), 0u) << text;
+  EXPECT_NE(text.find(", SELF] "), std::string::npos) << text;
+  EXPECT_NE(text.find("- a -> 1,\n"), std::string::npos) << text;
+  rm_fsobject(flat);
+  free_rtn(net);
 }
 
 }  // namespace
