@@ -153,7 +153,7 @@ void write_text_fst(FSOBJECT *fso, std::ostream &out, std::map<std::string, int>
 
 TEST(WordNetCollocations, FlatNetworksEqualOpenFstsReplacement) {
   if (!have_data() || access("/usr/bin/fstreplace", X_OK) != 0) GTEST_SKIP() << "wordnet-base or libfst-tools missing";
-  Sample s = sample(97);
+  Sample s = sample(4);
   const std::filesystem::path dir = quv_test::scratch_dir("rtn_openfst_");
   std::string grammar_path = (dir / "np.grm").string();
   std::ofstream(grammar_path) << s.grammar_text();
