@@ -222,7 +222,8 @@ const std::vector<std::vector<lattice_move>> &lattices() {
   return all;
 }
 
-void BM_BestSignedWeights(benchmark::State &state) {
+// The lattices as one-band INT automata (the labels are the weights).
+std::vector<FSOBJECT *> lattice_fsos() {
   ALPH_O *alph = init_alph_o_from_type(ALPH_KIND_INT);
   std::vector<FSOBJECT *> fsos;
   for (const auto &l : lattices()) {
@@ -235,6 +236,11 @@ void BM_BestSignedWeights(benchmark::State &state) {
     f->setStateType(f, 39, 5);
     fsos.push_back(f);
   }
+  return fsos;
+}
+
+void BM_BestSignedWeights(benchmark::State &state) {
+  std::vector<FSOBJECT *> fsos = lattice_fsos();
   FSOBJECT *result = init_fso_from_fso_model(fsos[0], 1);
   int64_t total = 0;
   for (auto _ : state) {
@@ -248,18 +254,7 @@ void BM_BestSignedWeights(benchmark::State &state) {
 
 // The weight alone (no automaton of the best paths).
 void BM_BestSignedWeightsOnly(benchmark::State &state) {
-  ALPH_O *alph = init_alph_o_from_type(ALPH_KIND_INT);
-  std::vector<FSOBJECT *> fsos;
-  for (const auto &l : lattices()) {
-    FSOBJECT *f = init_fso_from_model(1, &alph, 1);
-    for (int i = 0; i < 40; ++i) f->addState(f);
-    for (const auto &m : l) {
-      uint32_t w = static_cast<uint32_t>(m.weight);
-      f->addTrans(f, m.from, &w, m.to);
-    }
-    f->setStateType(f, 39, 5);
-    fsos.push_back(f);
-  }
+  std::vector<FSOBJECT *> fsos = lattice_fsos();
   int64_t total = 0;
   for (auto _ : state) {
     total = 0;
