@@ -236,6 +236,7 @@ std::vector<FSOBJECT *> lattice_fsos() {
     f->setStateType(f, 39, 5);
     fsos.push_back(f);
   }
+  rm_alph_o(alph, 0);  // each INT band got an alphabet of its own
   return fsos;
 }
 

@@ -176,6 +176,7 @@ FSOBJECT *weighted(uint32_t states, const std::vector<std::tuple<uint32_t, int32
                    const std::vector<uint32_t> &finals) {
   ALPH_O *alph = init_alph_o_from_type(ALPH_KIND_INT);
   FSOBJECT *fso = init_fso_from_model(1, &alph, 1);
+  rm_alph_o(alph, 0);  // an INT band always gets an alphabet of its own
   for (uint32_t i = 0; i < states; ++i) fso->addState(fso);
   for (auto [from, w, to] : moves) {
     uint32_t l = static_cast<uint32_t>(w);
