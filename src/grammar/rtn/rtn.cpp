@@ -145,11 +145,11 @@ rtn *read_rtn(FILE *stream) {
   if (!read_word(stream, &symbols) || !read_word(stream, &root) || !read_word(stream, &wildcard) ||
       !read_word(stream, &flags))
     return refuse(BAD_RTN, nullptr);
-  if (symbols < 0 || symbols > MAX_SYMBOLS || flags < 0 || flags > symbols) return refuse(BAD_RTN, nullptr);
+  if (symbols < 0 || symbols > MAX_SYMBOLS || flags < 0 || flags > MAX_SYMBOLS) return refuse(BAD_RTN, nullptr);
   std::vector<uint8_t> terminal(static_cast<size_t>(flags));
   if (flags > 0 && fread(terminal.data(), 1, terminal.size(), stream) != terminal.size())
     return refuse(BAD_RTN, nullptr);
-  if (!read_word(stream, &brackets) || brackets < 0 || brackets > symbols) return refuse(BAD_RTN, nullptr);
+  if (!read_word(stream, &brackets) || brackets < 0 || brackets > MAX_SYMBOLS) return refuse(BAD_RTN, nullptr);
   std::vector<int32_t> close_p, open_p;
   if (!read_words(stream, close_p, brackets) || !read_words(stream, open_p, brackets))
     return refuse(BAD_RTN, nullptr);
@@ -159,7 +159,11 @@ rtn *read_rtn(FILE *stream) {
   ALPH_O *alph = fso->spaceDim(fso) == 1 ? fso->getAlph(fso, 0) : nullptr;
   if (alph == nullptr || alph->nbStrings == nullptr) return refuse(BAD_RTN, fso);
   uint32_t n = alph_size(alph);
-  if (n == ABSENT || static_cast<uint32_t>(symbols) > n + 2) return refuse(BAD_RTN, fso);
+  // Tables cover at most the alphabet and the two root-rule symbols; the
+  // alphabet may have grown since the counts were set (macros, input words).
+  if (n == ABSENT || static_cast<uint32_t>(symbols) > n + 2 || static_cast<uint32_t>(flags) > n + 2 ||
+      static_cast<uint32_t>(brackets) > n + 2)
+    return refuse(BAD_RTN, fso);
   auto id_ok = [n](int32_t id) { return static_cast<uint32_t>(id) == ABSENT || static_cast<uint32_t>(id) < n; };
   if (!id_ok(root) || !id_ok(wildcard)) return refuse(BAD_RTN, fso);
   for (int32_t i = 0; i < brackets; ++i)

@@ -324,6 +324,19 @@ TEST_F(Expansion, MacrosOfANetworkExpandFromItsFolder) {
   EXPECT_EQ(parses(net, "a cat"), (std::vector<std::string>{"(*NP/a/(*N/cat/*N)/*NP)/"}));
   EXPECT_EQ(parses(net, "the cat").size(), 1u);
   EXPECT_EQ(parses(net, "cat").size(), 0u);
+  // The record of the expanded network reads back and parses alike.
+  char *data = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&data, &size);
+  write_rtn(out, net);
+  fclose(out);
+  FILE *in = fmemopen(data, size, "r");
+  rtn *back = read_rtn(in);
+  fclose(in);
+  free(data);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(parses(back, "a cat"), parses(net, "a cat"));
+  free_rtn(back);
   free_rtn(net);
 }
 

@@ -165,8 +165,9 @@ TEST(NetworkFiles, DamagedRecordsAreRefused) {
       {"version 1", 4, 1, "Unknown version"},
       {"negative symbols", 8, -1, "Bad rtn in file."},
       {"root beyond the alphabet", 12, 99999, "Bad rtn in file."},
-      {"flags beyond the symbols", 20, 1 << 20, "Bad rtn in file."},
-      {"brackets beyond the symbols", bracket_at, 1 << 27, "Bad rtn in file."},
+      {"flags beyond the alphabet", 20, 1 << 20, "Bad rtn in file."},
+      {"brackets beyond any network", bracket_at, 1 << 27, "Bad rtn in file."},
+      {"brackets beyond the alphabet", bracket_at, 5000, "Bad rtn in file."},
       {"bracket id beyond the alphabet", bracket_at + 4, 77777, "Bad rtn in file."},
   };
   for (const Case &c : cases) {
