@@ -414,7 +414,7 @@ FSOBJECT *de_recursivize_fso(FSOBJECT *source, char open, char close) {
           ++finals;
           f = u;
         }
-      if (finals == 1 && f != 0) {
+      if (finals == 1 && spliceable(sub, text)) {
         std::vector<uint32_t> number(m);
         for (uint32_t u = 0; u < m; ++u) number[u] = u == 0 ? i : u == f ? t : result->addState(result) - 1;
         void *sc = sub->getTransX(sub);

@@ -358,6 +358,17 @@ TEST_F(Expansion, OneLevelFromFilesSplicesSingleFinalAutomata) {
   EXPECT_EQ(language(flat), (words{"the <N> end"}));
   rm_fsobject(flat);
   rm_fsobject(one);
+  save("STARTFINAL", words_fso(2, {{0, "a", 1}}, {0}));
+  FSOBJECT *start_final = path_fso({"<STARTFINAL>"});
+  {
+    RecordingHooks warned;
+    flat = de_recursivize_fso(start_final, '<', '>');
+    ASSERT_EQ(warned.count(), 1u);
+    EXPECT_EQ(warned.reports()[0].level, 1);
+    EXPECT_EQ(warned.reports()[0].text.rfind("<STARTFINAL>", 0), 0u);
+    rm_fsobject(flat);
+  }
+  rm_fsobject(start_final);
   FSOBJECT *missing = path_fso({"<NONE>"});
   RecordingHooks hook;
   flat = de_recursivize_fso(missing, '<', '>');
