@@ -475,6 +475,18 @@ void strip_cr(std::string &line) {
 
 }  // namespace
 
+void closure_forward_parse_rtn(earley_parse_dag_rtn_l44_engine *engine, rtn *net) {
+  if (!engine->view->fits(net)) engine->view->load(net);
+  pass ps{engine, *engine->view, net};
+  ps.close();
+}
+
+void closure_forward_flatten_rtn(earley_parse_dag_rtn_l44_engine *engine, rtn *net) {
+  if (!engine->view->fits(net)) engine->view->load(net);
+  pass ps{engine, *engine->view, net, false};
+  ps.close();
+}
+
 // ---------------------------------------------------------------------------
 // AT_L44 entry points
 

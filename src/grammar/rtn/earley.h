@@ -107,6 +107,14 @@ uint32_t add_dollar_for_parse_fso(FSOBJECT *aut, uint32_t end);
 // The root rule of the network (as add_root_rule_rtn); the new root.
 uint32_t add_root_rule_rtn_l44(rtn *net, const char *name, const char *end);
 
+// Predictions and completions over the engine's work set (items of four
+// values ended by 100000001: network, network state, origin or 100000003,
+// input state) against its stored sets, until nothing is added; each new
+// item's back pointers on the engine's scratch heads. The flattening form
+// keeps no back pointers.
+void closure_forward_parse_rtn(earley_parse_dag_rtn_l44_engine *engine, rtn *net);
+void closure_forward_flatten_rtn(earley_parse_dag_rtn_l44_engine *engine, rtn *net);
+
 // The forward pass over the chart automaton `f` (cleared, given the input's
 // alphabet); the accepting set id, or 100000000, also into *accept.
 uint32_t forward_parse_rtn_l44(AT_L44 *f, AT_L44 *in, rtn *net,

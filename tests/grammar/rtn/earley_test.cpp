@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/lset.h"
 #include "foundation/tables.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
@@ -194,6 +196,46 @@ TEST(Growth, LargeItemSetsAndDeepStacksParse) {
   for (int i = 0; i < 600; ++i) input += "a ";
   EXPECT_EQ(parses(deep, input).size(), 1u);
   free_rtn(deep);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Closure, PredictsCallsAndCompletesEmptyBodies) {
+  rtn *net = grammar("*S = *A *B c\n*A = a\n*B =\n", "*S");
+  ALPH_O *alph = net->fso->getAlph(net->fso, 0);
+  earley_parse_dag_rtn_l44_engine *engine = init_earley_parse_dag_rtn_l44_engine(alph);
+  uint32_t s = alph->inString(alph, "*S", nullptr);
+  // The entry of *S: the target of state 0's *S transition.
+  uint32_t entry = 100000000;
+  void *c = net->fso->getTransX(net->fso);
+  for (void *p = net->fso->firstTransX(net->fso, c, 0); p; p = net->fso->nextTransX(net->fso, c))
+    if (net->fso->labelX(net->fso, c, 0) == s) entry = net->fso->arrStateX(net->fso, c);
+  net->fso->freeTransX(net->fso, c);
+  int32_t item[5] = {static_cast<int32_t>(s), static_cast<int32_t>(entry), 0, 0, 100000001};
+  in_add_lset(engine->work, item);
+  closure_forward_parse_rtn(engine, net);
+  std::set<std::string> heads;
+  for (uint32_t i = 0; i < engine->work->nb_seqs; ++i) heads.insert(text_of_label(alph, static_cast<uint32_t>(elt_lset(engine->work, i)[0])));
+  EXPECT_EQ(heads, (std::set<std::string>{"*S", "*A"}));  // *B is called only after *A
+  EXPECT_EQ(engine->work->nb_seqs, 2u);
+  ASSERT_NE(engine->scratch->heads[1], nullptr);
+  EXPECT_EQ(engine->scratch->heads[1]->kind, BP_PREDICTED);
+  clear_earley_parse_dag_rtn_l44_engine(engine);
+  // After *A: *B is predicted and completes at once, so *S reaches c.
+  int32_t after_a[5] = {static_cast<int32_t>(s), 0, 0, 0, 100000001};
+  uint32_t a = alph->inString(alph, "*A", nullptr);
+  c = net->fso->getTransX(net->fso);
+  for (void *p = net->fso->firstTransX(net->fso, c, entry); p; p = net->fso->nextTransX(net->fso, c))
+    if (net->fso->labelX(net->fso, c, 0) == a) after_a[1] = static_cast<int32_t>(net->fso->arrStateX(net->fso, c));
+  net->fso->freeTransX(net->fso, c);
+  in_add_lset(engine->work, after_a);
+  closure_forward_flatten_rtn(engine, net);
+  EXPECT_EQ(engine->work->nb_seqs, 3u);  // the item, *B at its entry, the item after *B
+  EXPECT_EQ(engine->scratch->count, 0u);  // no back pointers kept
+  free_earley_parse_dag_rtn_l44_engine(engine);
+  free_rtn(net);
 }
 
 }  // namespace
