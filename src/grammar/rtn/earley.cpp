@@ -185,12 +185,11 @@ uint32_t pack_eei(int32_t **buffer, uint32_t *capacity, lset *set) {
 
 void aff_earley_parse_state(FILE *stream, const int32_t *packed, bp_earley *const *heads, ALPH_O *alph,
                             int32_t self) {
-  (void)self;
   for (uint32_t k = 0; packed[k * ITEM] != static_cast<int32_t>(END); ++k) {
     const int32_t *it = packed + k * ITEM;
     // Names are read into a bounded buffer, as the listing always did.
     std::string name = text_of(alph, static_cast<uint32_t>(it[0])).substr(0, 999);
-    if (static_cast<uint32_t>(it[2]) == SELF)
+    if (it[2] == self)
       fprintf(stream, "[%s,%d, SELF,%d] ", name.c_str(), it[1], it[3]);
     else
       fprintf(stream, "[%s,%d,%d,%d] ", name.c_str(), it[1], it[2], it[3]);
@@ -284,7 +283,7 @@ uint32_t forward_core(FSOBJECT *f, FSOBJECT *in, rtn *net, earley_parse_dag_rtn_
     ensure_states(f, s + 1);
     if (trace) {
       fprintf(stderr, "---------  STATE S%d ------------\n", static_cast<int>(s));
-      aff_earley_parse_state(stderr, current.data(), rows->row[s], alph, static_cast<int32_t>(s));
+      aff_earley_parse_state(stderr, current.data(), rows->row[s], alph, static_cast<int32_t>(SELF));
     }
     uint32_t items = static_cast<uint32_t>(current.size() / ITEM);
     for (uint32_t k = 0; k < items; ++k) {
@@ -328,7 +327,7 @@ uint32_t forward_core(FSOBJECT *f, FSOBJECT *in, rtn *net, earley_parse_dag_rtn_
     fprintf(stderr, "----------- RESULT OF FORWARD -----------\n");
     for (uint32_t s = 0; s < e->sets->nb_seqs; ++s) {
       fprintf(stderr, "---------  STATE S%d ------------\n", static_cast<int>(s));
-      aff_earley_parse_state(stderr, elt_lset(e->sets, s), rows->row[s], alph, static_cast<int32_t>(s));
+      aff_earley_parse_state(stderr, elt_lset(e->sets, s), rows->row[s], alph, static_cast<int32_t>(SELF));
     }
     if (f->type == FSO_TYPE_AT_L44)
       display_at_l44(stderr, static_cast<AT_L44 *>(f->fso_object), 1);

@@ -97,7 +97,8 @@ void clear_earley_parse_dag_rtn_l44_engine(earley_parse_dag_rtn_l44_engine *engi
 uint32_t pack_eei(int32_t **buffer, uint32_t *capacity, lset *set);
 // The items of a packed set with their back pointers ("[%s,%d, SELF,%d] "
 // or "[%s,%d,%d,%d] ", then "(p", "(c" or "(s" with ",self,%d)" or
-// ",%d,%d)", then "\n"); `self` is the value SELF stands for.
+// ",%d,%d)", then "\n"); an origin equal to `self` (100000003 in stored
+// sets) is printed as SELF.
 void aff_earley_parse_state(FILE *stream, const int32_t *packed, bp_earley *const *heads,
                             ALPH_O *alph, int32_t self);
 // A new final state e; every final state becomes non-final with a

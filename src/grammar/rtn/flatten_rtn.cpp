@@ -21,10 +21,10 @@ void set_trace_flatten_rtn(int32_t flag) { trace_flattern_rtn = flag; }
 void set_flatten_limit_rtn(uint32_t states) { flatten_limit = states; }
 uint32_t get_flatten_limit_rtn() { return flatten_limit; }
 
-void aff_earley_flatten_state(FILE *stream, const int32_t *packed, ALPH_O *alph, int32_t) {
+void aff_earley_flatten_state(FILE *stream, const int32_t *packed, ALPH_O *alph, int32_t self) {
   for (const int32_t *it = packed; *it != static_cast<int32_t>(END); it += 3) {
     std::string name = text_of(alph, static_cast<uint32_t>(it[0])).substr(0, 999);
-    if (static_cast<uint32_t>(it[2]) == SELF)
+    if (it[2] == self)
       fprintf(stream, "[%s,%d, SELF] ", name.c_str(), it[1]);
     else
       fprintf(stream, "[%s,%d,%d] ", name.c_str(), it[1], it[2]);
@@ -58,7 +58,7 @@ FSOBJECT *flatten_rtn(rtn *net, int32_t end_marker, p_engine *) {
         for (size_t i = 0; i + ITEM <= current.size(); i += ITEM) three.insert(three.end(), current.begin() + i, current.begin() + i + 3);
         three.push_back(static_cast<int32_t>(END));
         fprintf(stderr, "---------  STATE S%d ------------\n", static_cast<int>(s));
-        aff_earley_flatten_state(stderr, three.data(), alph, static_cast<int32_t>(s));
+        aff_earley_flatten_state(stderr, three.data(), alph, static_cast<int32_t>(SELF));
       }
       std::vector<std::pair<uint32_t, uint32_t>> moves;
       for (size_t i = 0; i + ITEM <= current.size(); i += ITEM) {

@@ -23,6 +23,7 @@ FSOBJECT *flatten_rtn(rtn *net, int32_t end_marker, p_engine *pool);
 void set_flatten_limit_rtn(uint32_t states);
 uint32_t get_flatten_limit_rtn();
 // Item listings while the trace flag is set: "[%s,%d, SELF] " or
-// "[%s,%d,%d] " per item of a packed set (three values per item here).
+// "[%s,%d,%d] " per item of a packed set (three values per item here), an
+// origin equal to `self` printed as SELF.
 void aff_earley_flatten_state(FILE *stream, const int32_t *packed, ALPH_O *alph, int32_t self);
 void set_trace_flatten_rtn(int32_t flag);
