@@ -1,0 +1,151 @@
+// Flattening networks into automata.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "fst/fsobject.h"
+#include "grammar/rtn/flatten_rtn.h"
+#include "grammar/rtn/rtn.h"
+#include "grammar/rtn/rtn_fixtures.h"
+#include "support/recording_hook.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using words = std::set<std::string>;
+
+struct FlatCase {
+  const char *name;
+  const char *grammar;
+  const char *root;
+  words with_marker_removed;
+};
+
+class Flattening : public testing::TestWithParam<FlatCase> {};
+
+TEST_P(Flattening, AcceptsTheSubstitutedLanguage) {
+  const FlatCase &c = GetParam();
+  rtn *net = grammar(c.grammar, c.root);
+  RecordingHooks hook;
+  FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(language(flat), c.with_marker_removed);
+  EXPECT_EQ(hook.count(), 0u);
+  rm_fsobject(flat);
+  free_rtn(net);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, Flattening,
+    testing::Values(
+        FlatCase{"CallsOnly", "*S = *A *B\n*S = *B\n*A = x\n*A = y\n*B = z\n", "*S", {"x z", "y z", "z"}},
+        FlatCase{"CalledFromTwoPlaces", "*S = *A c *A\n*A = a\n*A = b\n", "*S", {"a c a", "a c b", "b c a", "b c b"}},
+        FlatCase{"EmptyBody", "*S = a *E b\n*E =\n*E = e\n", "*S", {"a b", "a e b"}},
+        FlatCase{"RootWithoutRule", "*S = a\n", "*X", {}}),
+    [](const testing::TestParamInfo<FlatCase> &info) { return std::string(info.param.name); });
+
+TEST(Flattening, CallingContextsGetTheirOwnStates) {
+  rtn *net = grammar("*S = *A c *A d\n*A = a\n", "*S");
+  FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+  EXPECT_EQ(language(flat), (words{"a c a d"}));
+  // One state per position of the word, and one for the removed end marker.
+  EXPECT_EQ(flat->nb_states, 6u);
+  rm_fsobject(flat);
+  free_rtn(net);
+}
+
+TEST(Flattening, TheEndMarkerStaysUnlessRemoved) {
+  rtn *net = grammar("*S = a\n", "*S");
+  FSOBJECT *kept = flatten_rtn(net, 0, nullptr);
+  EXPECT_EQ(language(kept), (words{"a $"}));
+  FSOBJECT *removed = flatten_rtn(net, 1, nullptr);
+  EXPECT_EQ(language(removed), (words{"a"}));
+  rm_fsobject(kept);
+  rm_fsobject(removed);
+  free_rtn(net);
+}
+
+TEST(Flattening, SelfCallsAfterTheFirstSymbolStopAtTheBound) {
+  rtn *net = grammar("*S = a *S b\n*S = c\n", "*S");
+  uint32_t old = get_flatten_limit_rtn();
+  set_flatten_limit_rtn(500);
+  RecordingHooks hook;
+  FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+  set_flatten_limit_rtn(old);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(flat->nb_states, 0u);
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.reports()[0].level, 0);
+  EXPECT_EQ(hook.reports()[0].text, "The network NROOT does not flatten to a finite automaton.\n");
+  rm_fsobject(flat);
+  free_rtn(net);
+}
+
+TEST(Flattening, LeftRecursionIsFinite) {
+  rtn *net = grammar("*S = *S a\n*S = b\n", "*S");
+  FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+  EXPECT_GT(flat->nb_states, 0u);
+  EXPECT_LT(flat->nb_states, 20u);
+  rm_fsobject(flat);
+  free_rtn(net);
+}
+
+TEST(GrammarFilePaths, FlatAutomatonOrMessage) {
+  const std::filesystem::path dir = quv_test::scratch_dir("rtn_");
+  std::string path = (dir / "np.grm").string();
+  FILE *f = fopen(path.c_str(), "w");
+  fputs("*NP = *ADJ *N\n*NP = *N\n*ADJ = big\n*N = dog\n", f);
+  fclose(f);
+  FSOBJECT *flat = build_flat_fso_from_gram_file(path.c_str(), "*NP");
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(language(flat), (words{"big dog", "dog"}));
+  rm_fsobject(flat);
+  RecordingHooks hook;
+  std::string missing = (dir / "none.grm").string();
+  EXPECT_EQ(build_flat_fso_from_gram_file(missing.c_str(), "*NP"), nullptr);
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.reports()[0].text, "Unable to open " + missing + ".");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EndMarkers, RemovalWithoutFinalityLeavesTheStatesNonFinal) {
+  rtn *net = grammar("*S = a\n", "*S");
+  FSOBJECT *kept = flatten_rtn(net, 0, nullptr);
+  rm_dollar_fso(kept);
+  EXPECT_EQ(language(kept), words{});  // "a" no longer reaches a final state
+  rm_fsobject(kept);
+  free_rtn(net);
+}
+
+TEST(Trace, FlatStatesWithTheirItemsAndTransitions) {
+  rtn *net = grammar("*S = a\n", "*S");
+  set_trace_flatten_rtn(1);
+  fflush(stderr);
+  FILE *tmp = tmpfile();
+  int saved = dup(2);
+  dup2(fileno(tmp), 2);
+  FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  set_trace_flatten_rtn(0);
+  std::string text;
+  rewind(tmp);
+  for (int c; (c = fgetc(tmp)) != EOF;) text.push_back(static_cast<char>(c));
+  fclose(tmp);
+  EXPECT_EQ(text.rfind("---------  STATE S0 ------------\n[NROOT,", 0), 0u) << text;
+  EXPECT_NE(text.find(", SELF] "), std::string::npos) << text;
+  EXPECT_NE(text.find("- a -> 1,\n"), std::string::npos) << text;
+  rm_fsobject(flat);
+  free_rtn(net);
+}
+
+}  // namespace
