@@ -76,7 +76,10 @@ clmatcher *build_clmatcher_mcat_matcher(const char *class_file, tokenizer_o *tk,
   if (*count == before) return nullptr;  // every term dropped: nothing to match
   classifier *cl = build_classifier_with_strings(m3.c_str(), 0, ',', 1);
   if (!cl) return nullptr;
-  return build_clmatcher(tk, cl, cs);
+  // The classifier comes with one reference and the matcher takes its own.
+  clmatcher *m = build_clmatcher(tk, cl, cs);
+  rm_classifier(cl, 0);
+  return m;
 }
 
 mcat_matcher *build_mcat_matcher(const char *term_file, uint32_t *count, dl_tab *starts,
@@ -116,8 +119,7 @@ mcat_matcher *build_mcat_matcher(const char *term_file, uint32_t *count, dl_tab 
     return nullptr;
   mcat_matcher *out = init_mcat_matcher();
   *out = m;
-  for (clmatcher *c : {out->plain, out->plain_case})
-    if (c) ++c->ref_count;
+  // The classifier matchers come with their one reference.
   for (fpat *f : {out->wildcard, out->wildcard_case, out->question, out->question_case, out->literal})
     if (f) ++f->ref_count;
   if (out->numeric) ++out->numeric->ref_count;

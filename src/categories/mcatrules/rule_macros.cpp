@@ -162,7 +162,7 @@ void cp_rules_in_rules_mcatrules(mcatrules *rules, uint32_t n, const mcat_rule_m
   kx_free(rules->rule_ref_starts);
   kx_free(rules->ref_pool);
   rules->rule_ref_starts = static_cast<int32_t *>(kx_alloc((n ? n : 1) * 4ull));
-  std::memcpy(rules->rule_ref_starts, starts.data(), n * 4ull);
+  if (n) std::memcpy(rules->rule_ref_starts, starts.data(), n * 4ull);
   rules->ref_pool_size = static_cast<uint32_t>(pool.size());
   rules->ref_pool = static_cast<int32_t *>(kx_alloc((pool.size() ? pool.size() : 1) * 4ull));
   std::memcpy(rules->ref_pool, pool.data(), pool.size() * 4);
