@@ -110,10 +110,8 @@ bool read_cl(FILE *stream, clmatcher **slot) {
   bool present;
   if (!presence(stream, CLMATCHER_TYPE, &present)) return false;
   if (!present) return true;
-  *slot = read_clmatcher(stream);
-  if (!*slot) return false;
-  ++(*slot)->ref_count;
-  return true;
+  *slot = read_clmatcher(stream);  // comes with its one reference
+  return *slot != nullptr;
 }
 
 bool read_fp(FILE *stream, fpat **slot) {
@@ -206,7 +204,6 @@ mcat_matcher *read_from_clmatcher_mcat(FILE *stream) {
   clmatcher *c = read_clmatcher(stream);
   if (!c) return nullptr;
   mcat_matcher *m = init_mcat_matcher();
-  m->plain = c;
-  ++c->ref_count;
+  m->plain = c;  // the reader's reference passes to the matcher
   return m;
 }
