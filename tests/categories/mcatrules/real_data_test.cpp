@@ -16,6 +16,7 @@
 #include "foundation/tables.h"
 #include "fst/layouts/dicnum.h"
 #include "mcat_fixtures.h"
+#include "parse_harness.h"
 #include "support/ahocorasick_peer.h"
 #include "tokenize/fpat.h"
 #include "tokenize/huf_hash_string.h"
@@ -289,4 +290,87 @@ TEST_F(RealData, MultiWordLemmasMatchAsAhoCorasickFindsThem) {
   rm_clmatcher(m, 0);
 }
 
+// A rule line made from the words of one description; one line in four
+// carries a fault.
+std::string rule_from(const std::vector<std::string> &w, size_t i) {
+  static const char *ops[] = {"AND", "OR", "MIN_2", "DIST_5", "SENT", "ORD", "NOTIN", "MAXOC_3",
+                              "PARPOS_2", "START_10", "NOTINDIST_4", "ORDDIST_2"};
+  std::string body = std::string("(") + ops[i % 12];
+  for (size_t k = 0; k < w.size() && k < 4; ++k) {
+    body += ",";
+    switch ((i + k) % 7) {
+      case 3: body += "_title:\"" + w[k] + "\""; break;
+      case 4: body += "(NOT,\"" + w[k] + "\")"; break;
+      case 5: body += "\"" + w[k] + " " + w[(k + 1) % w.size()] + "\":3:" + w[k] + ":"; break;
+      case 6: body += (k % 2 ? "_price>" + std::to_string(k * 7) : "_f:1"); break;
+      default: body += "\"" + w[k] + "\""; break;
+    }
+  }
+  body += ")";
+  if (i % 4 == 3) {
+    switch ((i / 4) % 9) {
+      case 0: body.pop_back(); break;
+      case 1: body[body.find(',')] = ' '; break;
+      case 2: body.insert(1, "X"); break;
+      case 3: body.erase(body.find('"'), 1); break;
+      case 4: body += ")"; break;
+      case 5: body += "x"; break;
+      case 6: body.insert(body.find(',') + 1, "_f=\"a\","); break;
+      case 7: body.insert(body.find(',') + 1, "_price>-2,"); break;
+      default: body.insert(body.find(',') + 1, "junk,"); break;
+    }
+  }
+  std::string line = (i % 5 == 0 ? "R" : "") + std::to_string(i) + ":" + body;
+  if (i % 7 == 0) line += ":5";
+  if (i % 11 == 0) line = std::to_string(i) + body;  // no colon
+  return line;
+}
+
 }  // namespace
+
+TEST_F(RealData, RuleLinesParseAsTheReferenceReadsThem) {
+  std::vector<std::string> lines;
+  for (size_t d = 0; d < descriptions().size() && lines.size() < 20000; ++d) {
+    const std::vector<std::string> w = tokens_of(descriptions()[d]);
+    if (w.size() >= 2) lines.push_back(rule_from(w, lines.size()));
+  }
+  ASSERT_EQ(lines.size(), 20000u);
+  std::string input;
+  for (const std::string &l : lines) input += l + "\n";
+  spit(path("lines"), input);
+  const std::string command = "/usr/bin/python3 " + std::string(QUV_SOURCE_DIR) +
+                              "/tests/support/rule_reference.py < " + path("lines") + " > " +
+                              path("reference");
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the reference did not run";
+  const std::vector<std::string> reference = lines_of(path("reference"));
+  ASSERT_EQ(reference.size(), lines.size());
+  ParseHarness h;
+  size_t refused = 0, mismatches = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t first = h.next_term;
+    h.parse(lines[i]);
+    std::string code, texts;
+    if (h.ok) {
+      for (int32_t c : h.rule_code()) {
+        if (!code.empty()) code += ",";
+        code += std::to_string(c >= 1000 ? c - first : c);
+      }
+      for (const std::string &t : h.texts()) {
+        if (!texts.empty()) texts += '\x1f';
+        texts += t;
+      }
+    }
+    const std::string mine = std::to_string(h.ok) + "|" + code + "|" + texts + "|" +
+                             (h.ok ? "" : h.message()) + "|" + std::to_string(h.error_pos);
+    std::string theirs = reference[i];
+    if (!h.ok) {
+      // The reference's code and texts of a refused line are not compared.
+      const size_t a = theirs.find('|'), b = theirs.find('|', a + 1), c = theirs.find('|', b + 1);
+      theirs = theirs.substr(0, a + 1) + "||" + theirs.substr(c + 1);
+      ++refused;
+    }
+    if (mine != theirs && ++mismatches <= 5) ADD_FAILURE() << lines[i] << "\n" << mine << "\n" << theirs;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(refused, 4000u);
+}
