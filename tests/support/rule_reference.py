@@ -224,7 +224,9 @@ def parse(line):
     return (1, code, texts, '', st['mark'])
 
 
-for raw in sys.stdin.buffer.read().decode('latin-1').split('\n')[:-1]:
-    ok, code, texts, msg, col = parse(raw)
-    out = '%d|%s|%s|%s|%d' % (ok, ','.join(map(str, code)), '\x1f'.join(texts), msg if not ok else '', col)
-    sys.stdout.buffer.write(out.encode('latin-1') + b'\n')
+if __name__ == '__main__':
+    for raw in sys.stdin.buffer.read().decode('latin-1').split('\n')[:-1]:
+        ok, code, texts, msg, col = parse(raw)
+        out = '%d|%s|%s|%s|%d' % (ok, ','.join(map(str, code)), '\x1f'.join(texts),
+                                  msg if not ok else '', col)
+        sys.stdout.buffer.write(out.encode('latin-1') + b'\n')

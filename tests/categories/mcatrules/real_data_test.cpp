@@ -10,6 +10,8 @@
 #include <set>
 
 #include "categories/mcatrules/matcher_build.h"
+#include "categories/mcatrules/mcatrules.h"
+#include "categories/mcatrules/mcatrules_build.h"
 #include "categories/mcatrules/pattern_set_build.h"
 #include "encodings/lexicons/clmatcher.h"
 #include "foundation/d_string.h"
@@ -327,6 +329,78 @@ std::string rule_from(const std::vector<std::string> &w, size_t i) {
 }
 
 }  // namespace
+
+TEST_F(RealData, WorkFilesAreTheReferences) {
+  // 2,000 rules of plain, case-sensitive, wildcard, question-mark, literal,
+  // fielded, presence and numeric terms; one in ten fails to parse.
+  std::string rules;
+  size_t made = 0;
+  for (size_t d = 0; d < descriptions().size() && made < 2000; ++d) {
+    const std::vector<std::string> w = tokens_of(descriptions()[d]);
+    if (w.size() < 3) continue;
+    std::string body = made % 2 ? "(OR" : "(AND";
+    for (size_t k = 0; k < w.size() && k < 5; ++k) {
+      const std::string &x = w[k];
+      switch ((made + k) % 9) {
+        case 0: body += ",\"" + x + " " + w[k + 1 < w.size() ? k + 1 : 0] + "\""; break;
+        case 1: body += ",\"" + x + "_C\""; break;
+        case 2: body += ",\"" + x.substr(0, 1 + x.size() / 2) + "*\""; break;
+        case 3: body += ",\"" + (x.size() > 2 ? x.substr(0, 1) + "?" + x.substr(2) : x) + "\""; break;
+        case 4: body += ",_title:\"" + x + "\""; break;
+        case 5: body += ",_f:" + std::string(k % 2 ? "1" : "0"); break;
+        case 6: body += ",_price>" + std::to_string(k + made % 50); break;
+        case 7: body += ",\"" + x + "  " + x + "_L\""; break;
+        default: body += ",\"" + x + "\""; break;
+      }
+    }
+    body += made % 10 == 9 ? "" : ")";
+    rules += std::to_string(made) + ":" + body + "\n";
+    ++made;
+  }
+  ASSERT_EQ(made, 2000u);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  tokenizer_o *words = word_tokenizer();
+  save_tokenizer_o(path("words.tkz").c_str(), words);
+  words->rm(words, 0);
+  testing::internal::CaptureStderr();
+  mcatrules *r = build_from_config_mcatrules(file("rules", rules).c_str(), path("words.tkz").c_str(),
+                                             nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr,
+                                             0, nullptr, nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  fs::current_path(old);
+  ASSERT_NE(r, nullptr);
+  rm_mcatrules(r, 0);
+  fs::create_directories(dir / "ref");
+  const std::string command = "/usr/bin/python3 " + std::string(QUV_SOURCE_DIR) +
+                              "/tests/support/rule_files_reference.py " + path("rules") + " " +
+                              (dir / "ref").string();
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the reference did not run";
+  // Set numbers of a key file counted from its first.
+  auto relative = [](const std::string &text) {
+    std::string out;
+    long first = -1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      const size_t c = line.rfind(',');
+      const long n = std::atol(line.c_str() + c + 1);
+      if (first < 0) first = n;
+      out += line.substr(0, c + 1) + std::to_string(n - first) + "\n";
+    }
+    return out;
+  };
+  size_t compared = 0;
+  for (const auto &e : fs::directory_iterator(dir / "ref")) {
+    const std::string name = e.path().filename().string();
+    const std::string theirs = slurp(e.path().string()), mine = slurp(path(name));
+    if (name.size() > 7 && name.compare(name.size() - 7, 7, ".m3.tmp") == 0)
+      EXPECT_EQ(relative(mine), relative(theirs)) << name;
+    else
+      EXPECT_EQ(mine, theirs) << name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 15u);
+}
 
 TEST_F(RealData, RuleLinesParseAsTheReferenceReadsThem) {
   std::vector<std::string> lines;
