@@ -95,6 +95,8 @@ class RealData : public ScratchTest {
   }
   void TearDown() override {
     if (tk) tk->rm(tk, 0);
+    free_dl_tab(starts);
+    free_dl_tab(pool);
     ScratchTest::TearDown();
   }
   std::vector<int32_t> members(int32_t set) const {

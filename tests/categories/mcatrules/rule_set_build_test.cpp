@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include "categories/mcatrules/action_sets.h"
 #include "categories/mcatrules/field_manager.h"
 #include "categories/mcatrules/mcat_matcher.h"
 #include "categories/mcatrules/mcatrules.h"
 #include "encodings/lexicons/clmatcher.h"
 #include "foundation/hash_long.h"
+#include "foundation/tables.h"
 #include "fst/layouts/dicnum.h"
 #include "tokenize/huf_hash_string.h"
 #include "mcat_fixtures.h"
@@ -126,17 +128,40 @@ TEST_F(RuleSetBuild, ZeroValueMarkOnlyAtTheEnd) {
   rm_mcatrules(r, 0);
 }
 
+// Failed lines still add their field names: eleven of them after the last
+// field that got a term file leave more field slots than the term files
+// counted. The field-test tables have a cell for every slot.
 TEST_F(RuleSetBuild, FieldTestTablesCoverEveryField) {
-  std::string rules;
-  for (int i = 0; i < 30; ++i)
-    rules += std::to_string(i) + ":(AND,_f" + std::to_string(i) + ":1)\n";
+  std::string rules = "0:(AND,_f0:1)\n";
+  for (int i = 1; i <= 12; ++i) rules += std::to_string(i) + ":(AND,_g" + std::to_string(i) + ":x)\n";
   mcatrules *r = build(rules);
   ASSERT_NE(r, nullptr);
   const uint32_t n = nb_slots_field_manager(r->field_manager);
-  EXPECT_EQ(n, 30u);
-  for (uint32_t f = 0; f < 30; ++f) EXPECT_NE(r->field_exist_sets[f], 100000000) << f;
-  EXPECT_EQ(r->field_absent_sets[n + 9], 100000000);
+  EXPECT_EQ(n, 14u);  // f0, the replacement's field and g1 to g12
+  EXPECT_NE(r->field_exist_sets[0], 100000000);
+  for (uint32_t f = 1; f < n + 10; ++f) {
+    EXPECT_EQ(r->field_exist_sets[f], 100000000) << f;
+    EXPECT_EQ(r->field_absent_sets[f], 100000000) << f;
+  }
+  const std::string bytes = written([&](FILE *f) { write_mcatrules(f, r); });
+  FILE *f = stream_of(bytes);
+  mcatrules *back = read_mcatrules(f);
+  fclose(f);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->field_exist_sets[n - 1], 100000000);
+  rm_mcatrules(back, 0);
   rm_mcatrules(r, 0);
+}
+
+TEST_F(RuleSetBuild, FailedWritesAreReported) {
+  uint32_t count = 0, pool_size = 0;
+  dl_tab *starts = init_dl_tab(4), *pool = init_dl_tab(4);
+  RecordingHooks hooks;
+  build_action_sets_mcat_matcher("/dev/full", &count, starts, &pool_size, pool,
+                                 file("in", "apple,1\npear,2\n").c_str(), nullptr, 0);
+  EXPECT_TRUE(hooks.saw("Unable to write /dev/full."));
+  free_dl_tab(starts);
+  free_dl_tab(pool);
 }
 
 TEST_F(RuleSetBuild, MacrosOrderTheRules) {
