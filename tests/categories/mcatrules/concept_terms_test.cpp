@@ -178,12 +178,7 @@ TEST_F(ConceptTerms, MatchesThroughTheService) {
 
 TEST_F(ConceptTerms, RuleSetBuildMakesTheGlobalMatcher) {
   const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  set_no_dicnum_trace(1);
-  set_trace_build_classifier(0);
-  tokenizer_o *tk = word_tokenizer();
-  save_tokenizer_o(path("words.tkz").c_str(), tk);
-  tk->rm(tk, 0);
+  enter_build_folder(dir);
   auto *c = new concepts;
   c->refs = 1;
   c->found = {{"CITY", 0, 5}};

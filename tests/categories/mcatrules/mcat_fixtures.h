@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "foundation/binio.h"
+#include "fst/layouts/dicnum.h"
+#include "tokenize/huf_hash_string.h"
 #include "support/recording_hook.h"
 #include "support/scratch_dir.h"
 #include "tokenize/charset_tkize.h"
@@ -71,6 +73,20 @@ struct WriteDate {
   explicit WriteDate(int32_t date) { set_kx_write_time_stamp(date); }
   ~WriteDate() { set_kx_write_time_stamp(0); }
 };
+
+// A rule-set build writes its parse log in the working directory: builds
+// run in the scratch folder, with the builders' progress traces off and a
+// word tokenizer file beside the rules.
+inline std::string enter_build_folder(const fs::path &dir) {
+  fs::current_path(dir);
+  set_no_dicnum_trace(1);
+  set_trace_build_classifier(0);
+  tokenizer_o *tk = word_tokenizer();
+  const std::string path = (dir / "words.tkz").string();
+  save_tokenizer_o(path.c_str(), tk);
+  tk->rm(tk, 0);
+  return path;
+}
 
 class ScratchTest : public testing::Test {
  protected:

@@ -361,10 +361,7 @@ TEST_F(RealData, WorkFilesAreTheReferences) {
   }
   ASSERT_EQ(made, 2000u);
   const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  tokenizer_o *words = word_tokenizer();
-  save_tokenizer_o(path("words.tkz").c_str(), words);
-  words->rm(words, 0);
+  enter_build_folder(dir);
   testing::internal::CaptureStderr();
   mcatrules *r = build_from_config_mcatrules(file("rules", rules).c_str(), path("words.tkz").c_str(),
                                              nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr,

@@ -23,12 +23,7 @@ class RuleSetBuild : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     old_cwd = fs::current_path();
-    fs::current_path(dir);
-    set_no_dicnum_trace(1);
-    set_trace_build_classifier(0);
-    tokenizer_o *tk = word_tokenizer();
-    save_tokenizer_o(path("words.tkz").c_str(), tk);
-    tk->rm(tk, 0);
+    enter_build_folder(dir);
   }
   void TearDown() override {
     fs::current_path(old_cwd);

@@ -24,12 +24,7 @@ class RuleSetFile : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     old_cwd = fs::current_path();
-    fs::current_path(dir);
-    set_no_dicnum_trace(1);
-    set_trace_build_classifier(0);
-    tokenizer_o *tk = word_tokenizer();
-    save_tokenizer_o(path("words.tkz").c_str(), tk);
-    tk->rm(tk, 0);
+    enter_build_folder(dir);
     rules = build_from_config_mcatrules(file("rules", kRules).c_str(), path("words.tkz").c_str(),
                                         nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr, 0,
                                         nullptr, nullptr, 0, nullptr);
