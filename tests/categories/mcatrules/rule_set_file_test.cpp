@@ -213,3 +213,47 @@ TEST_F(TermMatcherFile, NumericOnlyMatcherInLayoutsSevenAndFour) {
 }
 
 }  // namespace
+
+namespace {
+
+class OlderRuleSetLayouts : public ScratchTest {};
+
+// Layout 4 differs from 5 only in the macro tables, which a set without
+// macros does not have; layout 3 lacks the paragraph part at the end of
+// layout 4. Both are made from a layout-5 file and must read.
+TEST_F(OlderRuleSetLayouts, FourAndThreeRead) {
+  const fs::path old = fs::current_path();
+  const std::string tokenizer = enter_build_folder(dir);
+  mcatrules *r = build_from_config_mcatrules(
+      file("rules", "0:(OR,\"apple\")\n1:(AND,\"pear\",_f:1)\n").c_str(), tokenizer.c_str(),
+      nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr);
+  fs::current_path(old);
+  ASSERT_NE(r, nullptr);
+  std::string five;
+  {
+    WriteDate date(20021103);
+    five = written([&](FILE *f) { write_mcatrules(f, r); });
+  }
+  ASSERT_EQ(words_of(five)[1], 5);
+  // The last four words: sentence flag and tokenizer, paragraph flag and tokenizer.
+  EXPECT_EQ(words_of(five, five.size() - 16),
+            (std::vector<int32_t>{0, 100000000, 0, 100000000}));
+  for (int32_t version : {4, 3}) {
+    std::string bytes = five;
+    bytes[4] = static_cast<char>(version);
+    if (version == 3) bytes.resize(bytes.size() - 8);
+    FILE *f = stream_of(bytes);
+    mcatrules *back = read_mcatrules(f);
+    fclose(f);
+    ASSERT_NE(back, nullptr) << version;
+    EXPECT_EQ(back->rule_count, 2u);
+    EXPECT_EQ(back->rule_all_or[0], 1);
+    EXPECT_EQ(back->paragraph_flag, 0);
+    EXPECT_EQ(back->macro_level_count, 1u);
+    EXPECT_EQ(back->default_weight_mode, 2);
+    rm_mcatrules(back, 0);
+  }
+  rm_mcatrules(r, 0);
+}
+
+}  // namespace
