@@ -257,3 +257,55 @@ TEST_F(OlderRuleSetLayouts, FourAndThreeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layouts 2 and 1 cut more out of layout 3: layout 2 has no all-OR flags
+// and no macro level word, layout 1 no positional flags and no sentence
+// part either. The places of the flag bytes are found by changing a flag.
+TEST_F(OlderRuleSetLayouts, TwoAndOneRead) {
+  const fs::path old = fs::current_path();
+  const std::string tokenizer = enter_build_folder(dir);
+  // Field tests only: no term matchers, whose old form is another object.
+  mcatrules *r = build_from_config_mcatrules(
+      file("rules", "0:(OR,_f:1)\n1:(AND,_g:0,_f:1)\n").c_str(), tokenizer.c_str(), nullptr, 0,
+      nullptr, nullptr, 0, 2, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr);
+  fs::current_path(old);
+  ASSERT_NE(r, nullptr);
+  WriteDate date(20021103);
+  auto bytes_now = [&] { return written([&](FILE *f) { write_mcatrules(f, r); }); };
+  const std::string five = bytes_now();
+  auto first_difference = [&](const std::string &other) {
+    size_t i = 0;
+    while (i < five.size() && five[i] == other[i]) ++i;
+    return i;
+  };
+  r->rule_all_or[0] ^= 1;
+  const size_t all_or_at = first_difference(bytes_now());
+  r->rule_all_or[0] ^= 1;
+  r->rule_positional[0] ^= 1;
+  const size_t positional_at = first_difference(bytes_now());
+  r->rule_positional[0] ^= 1;
+  ASSERT_EQ(all_or_at, positional_at + 2);
+  // Layout 3 without the paragraph part, then without items 16 and 18.
+  std::string two = five.substr(0, five.size() - 8);
+  two.erase(all_or_at, 2 + 4);
+  two[4] = 2;
+  std::string one = two.substr(0, two.size() - 8);
+  one.erase(positional_at, 2);
+  one[4] = 1;
+  for (const std::string &bytes : {two, one}) {
+    FILE *f = stream_of(bytes);
+    mcatrules *back = read_mcatrules(f);
+    fclose(f);
+    ASSERT_NE(back, nullptr) << static_cast<int>(bytes[4]);
+    EXPECT_EQ(back->rule_count, 2u);
+    EXPECT_EQ(back->rule_all_or[0], 0);  // not carried: no rule taken as a plain OR
+    EXPECT_EQ(back->sentence_flag, 0);
+    EXPECT_EQ(back->field_exist_sets[0], 100000000);  // layouts 1 to 5 carry none
+    rm_mcatrules(back, 0);
+  }
+  rm_mcatrules(r, 0);
+}
+
+}  // namespace
