@@ -7,6 +7,7 @@
 #include "categories/mcatrules/mcat_matcher.h"
 #include "categories/mcatrules/mcatrules_build.h"
 #include "categories/mcatrules/numeric_matcher.h"
+#include "encodings/lexicons/clmatcher.h"
 #include "fst/layouts/dicnum.h"
 #include "mcat_fixtures.h"
 #include "tokenize/huf_hash_string.h"
@@ -306,6 +307,38 @@ TEST_F(OlderRuleSetLayouts, TwoAndOneRead) {
     rm_mcatrules(back, 0);
   }
   rm_mcatrules(r, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuleSetFile, OldestTermMatcherForms) {
+  // Version 1: the two classifiers and the wildcard set, no tokenizer.
+  const std::string v1 = written([](FILE *f) {
+    for (int32_t w : {938782, 1, 100000000, 100000000, 100000000}) kx_write_int32_t(f, w);
+  });
+  FILE *f = stream_of(v1);
+  mcat_matcher *m = read_mcat_matcher(f);
+  fclose(f);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->tokenizer, nullptr);
+  rm_mcat_matcher(m, 0);
+  // A layout-1 rule set holds bare classifier matchers: each becomes a term
+  // matcher with only its plain-term classifier.
+  const int32_t all = get_field_id_mcat_field_manager("all", rules->field_manager);
+  const mcat_matcher *built = get_matcher_mcatrules(rules, all);
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(built->plain, nullptr);
+  const std::string cl = written([&](FILE *out) { write_clmatcher(out, built->plain); });
+  f = stream_of(cl);
+  m = read_from_clmatcher_mcat(f);
+  fclose(f);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(m->plain, nullptr);
+  EXPECT_EQ(m->wildcard, nullptr);
+  EXPECT_EQ(m->numeric, nullptr);
+  rm_mcat_matcher(m, 0);
 }
 
 }  // namespace
