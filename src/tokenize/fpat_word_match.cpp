@@ -25,8 +25,6 @@ namespace {
 
 using fpat_walk::Walker;
 
-constexpr uint32_t NONE = 100000000;
-
 std::string ascii_lowered(const char *text) {
   std::string out(text);
   for (char &c : out)
