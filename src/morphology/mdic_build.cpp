@@ -9,22 +9,11 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "morphology/mdic.h"
+#include "morphology/mdic_stream.h"
 
 namespace {
 
-// One line without its line end; false at the end of the stream.
-bool read_line(FILE *stream, std::string &line) {
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(stream)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
+using mdic_stream::read_line;
 
 bool parse_count(const std::string &line, int64_t *value) {
   size_t i = 0;

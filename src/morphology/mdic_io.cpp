@@ -9,6 +9,7 @@
 #include "fst/layouts/at_dir_13.h"
 #include "morphology/mdic.h"
 #include "morphology/mdic_o.h"
+#include "morphology/mdic_stream.h"
 #include "tokenize/classifier.h"
 
 namespace {
@@ -16,19 +17,8 @@ namespace {
 constexpr const char *kBadMdic = "Bad mdic in file.";
 constexpr const char *kBadTable = "Bad morpho_dic in file.";
 
-bool read_i32(FILE *stream, int32_t *value) {
-  unsigned char b[4];
-  if (std::fread(b, 1, 4, stream) != 4) return false;
-  *value = static_cast<int32_t>(kx_get_le32(b));
-  return true;
-}
-
-// A stored count of `unit`-byte elements the rest of the stream can hold.
-bool fits(FILE *stream, int64_t count, int64_t unit) {
-  if (count < 0) return false;
-  int64_t left = kx_stream_bytes_left(stream);
-  return left < 0 || count * unit <= left;
-}
+using mdic_stream::fits;
+using mdic_stream::read_i32;
 
 template <class T>
 T *read_array(FILE *stream, int32_t count) {

@@ -1,6 +1,7 @@
-// Dispatch of the kind-dispatching dictionary. No kind body is built into
-// this version: files that carry one are refused with a clear message, so
-// that a dictionary wrapping one is never half read.
+// Dispatch of the kind-dispatching dictionary on the kind code of its head.
+// This build carries the default kind; a body of the Arabic (1), Korean (2)
+// or second Korean (3) kind is refused with a clear message, so that no
+// dictionary is ever half read.
 #include "morphology/mdic_o.h"
 
 #include <cstdio>
@@ -9,15 +10,36 @@
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
+#include "morphology/mdic.h"
+#include "morphology/mdic_def.h"
+
+namespace {
+
+bool is_default_kind(int32_t kind) { return kind < 1 || kind > 3; }
+
+def_mdic *as_default(const mdic_o *o) {
+  return reinterpret_cast<def_mdic *>(const_cast<mdic_o *>(o));
+}
+
+}  // namespace
 
 mdic_o *fread_mdic_o(FILE *stream) {
   unsigned char b[4];
-  int32_t kind = -1;
-  if (std::fread(b, 1, 4, stream) == 4) kind = static_cast<int32_t>(kx_get_le32(b));
-  char text[64];
-  std::snprintf(text, sizeof text, "Unknown dictionary kind (%d)\n", kind);
-  kx_exception(KX_LEVEL_ERROR, text);
-  return nullptr;
+  if (std::fread(b, 1, 4, stream) != 4) {
+    kx_exception(KX_LEVEL_ERROR, "Bad def_mdic in file.");
+    return nullptr;
+  }
+  const int32_t kind = static_cast<int32_t>(kx_get_le32(b));
+  if (!is_default_kind(kind)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Unknown dictionary kind (%d)\n", kind);
+    kx_exception(KX_LEVEL_ERROR, text);
+    return nullptr;
+  }
+  def_mdic *o = fread_def_mdic(stream);
+  if (o == nullptr) return nullptr;
+  o->kind = kind;  // an unknown code is kept and reads as the default kind
+  return reinterpret_cast<mdic_o *>(o);
 }
 
 mdic_o *load_mdic_o(const char *path) {
@@ -29,27 +51,27 @@ mdic_o *load_mdic_o(const char *path) {
 }
 
 int32_t fwrite_mdic_o(const mdic_o *object, FILE *stream) {
-  if (object == nullptr) return 0;
+  if (object == nullptr || !is_default_kind(object->kind)) return 0;
   kx_write_int32_t(stream, object->kind);
-  return 1;
+  return fwrite_def_mdic(as_default(object), stream);
 }
 
 void free_mdic_o(mdic_o *object) {
   if (object == nullptr) return;
-  if (object->extra_holders > 0) {
-    --object->extra_holders;
-    return;
-  }
-  kx_free(object);
+  if (is_default_kind(object->kind)) free_def_mdic(as_default(object));
 }
 
-int32_t get_roots_mdic_o(d_strings *, d_strings *, const char *, const mdic_o *) { return 0; }
+int32_t get_roots_mdic_o(d_strings *roots, d_strings *infos, const char *word,
+                         const mdic_o *object) {
+  if (object == nullptr || !is_default_kind(object->kind)) return 0;
+  return get_roots_def_mdic(roots, infos, word, as_default(object));
+}
 
 int32_t lookup_text_mdic_o(d_string *out, const char *word, const mdic_o *object) {
   d_strings *roots = init_d_strings(10);
   d_strings *infos = init_d_strings(10);
+  const int32_t n = get_roots_mdic_o(roots, infos, word, object);
   clear_d_string(out);
-  int32_t n = get_roots_mdic_o(roots, infos, word, object);
   for (int32_t i = 0; i < n; ++i) {
     if (i > 0) d_string_add_char(out, ',');
     strcat_d_string(out, get_at_d_strings(nullptr, roots, static_cast<uint32_t>(i)));
@@ -59,4 +81,37 @@ int32_t lookup_text_mdic_o(d_string *out, const char *word, const mdic_o *object
   rm_d_strings(roots, 0);
   rm_d_strings(infos, 0);
   return n;
+}
+
+mdic *init_mdic_mdic_o(mdic_o *object) {
+  if (object == nullptr || is_default_kind(object->kind)) {
+    kx_exception(KX_LEVEL_ERROR, "Invalid object type");
+    return nullptr;
+  }
+  mdic *md = init_mdic();
+  if (md == nullptr) return nullptr;
+  md->mdic_o_mode = object->kind;
+  md->mdic_o = object;
+  ++object->extra_holders;
+  return md;
+}
+
+mdic *build_from_mdic_o_mdic(const char *path) {
+  mdic_o *o = load_mdic_o(path);
+  if (o == nullptr) return nullptr;
+  if (is_default_kind(o->kind)) {
+    // No mode value names the default kind here: a record without an
+    // automaton must not pass for a plain dictionary.
+    kx_exception(KX_LEVEL_ERROR, "Invalid object type");
+    free_mdic_o(o);
+    return nullptr;
+  }
+  mdic *md = init_mdic();
+  if (md == nullptr) {
+    free_mdic_o(o);
+    return nullptr;
+  }
+  md->mdic_o_mode = o->kind == 1 ? 1 : 2;
+  md->mdic_o = o;
+  return md;
 }

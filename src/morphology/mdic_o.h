@@ -27,3 +27,12 @@ int32_t get_roots_mdic_o(d_strings *roots, d_strings *infos, const char *word,
                          const mdic_o *object);
 // The analyses as "root:information" pairs joined by ","; their number.
 int32_t lookup_text_mdic_o(d_string *out, const char *word, const mdic_o *object);
+
+struct mdic;
+// Wraps an object of kind 1, 2 or 3 (modes 1, 2, 3); "Invalid object type"
+// (level 0) and null for any other kind: the default kind is wrapped by
+// init_mdic_def_mdic only.
+mdic *init_mdic_mdic_o(mdic_o *object);
+// A record over the object of the file (mode 1 for kind 1, 2 for kinds 2
+// and 3); "Invalid object type" and null for any other kind.
+mdic *build_from_mdic_o_mdic(const char *path);
