@@ -1,0 +1,22 @@
+// A plain dictionary from one text of "word,root[!accents]:information"
+// lines: each word's analyses are coded against the word, the distinct
+// codes numbered, the words compiled into the word automaton and the codes
+// into the code table. Working files go into a work directory under the
+// source's base name: ".sort" (the lines, sorted and de-duplicated, with
+// the unaccented entries when an accent table is given), ".word" (word,
+// code number) and ".cod" (the code text).
+#pragma once
+
+#include <cstdint>
+
+struct mdic;
+
+struct mdic_text_options {
+  const char *accent_table;  // pairs of accented byte and base letter, or null
+  int32_t germanic;
+  int32_t latin1;
+};
+
+// Null after a reported failure (an unopenable file, a refused line).
+mdic *build_mdic_from_text(const char *source, const char *work_dir,
+                           const mdic_text_options *options);

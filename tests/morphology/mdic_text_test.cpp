@@ -1,0 +1,99 @@
+// A plain dictionary built from a text of analyses, end to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fst/fsobject.h"
+#include "morphology/compound.h"
+#include "morphology/mdic_fixture.h"
+#include "morphology/mdic_text.h"
+#include "support/recording_hook.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+struct TextCase {
+  const char *word;
+  const char *analyses;
+};
+
+class TextBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = quv_test::scratch_dir("mdic_text_");
+    std::filesystem::create_directories(dir_ / "work");
+    std::ofstream(dir_ / "dic.txt")
+        << "walked,walk:V+Past\nwalked,walked:A\nwent,go:V+Past\nunhappy,happy:A\n"
+           "\xe9t\xe9,\xe9t\xe9:N\nwalks,walk:V\nwalks,walk:V\n";
+    std::ofstream(dir_ / "accents.txt") << "\xe9" "e\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  mdic *build(bool accents) {
+    const std::string table = (dir_ / "accents.txt").string();
+    mdic_text_options options{accents ? table.c_str() : nullptr, 0, 0};
+    return build_mdic_from_text((dir_ / "dic.txt").c_str(), (dir_ / "work").c_str(), &options);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(TextBuild, EveryWordGetsItsAnalysesBack) {
+  mdic *md = build(true);
+  ASSERT_NE(md, nullptr);
+  const TextCase cases[] = {{"walked", "walk:V+Past,walked:A"},
+                            {"went", "go:V+Past"},
+                            {"unhappy", "happy:A"},
+                            {"walks", "walk:V"},
+                            {"\xe9t\xe9", "\xe9t\xe9:N"},
+                            {"ete", "\xe9t\xe9:N"},
+                            {"walk", ""}};
+  for (const auto &c : cases) EXPECT_EQ(mdic_test::lookup(md, c.word).first, c.analyses) << c.word;
+  // Words sharing an inflection share a code: "walks" and "walked" differ.
+  EXPECT_EQ(md->morpho_dic->nb_codes, 6u);
+  rm_mdic(md, 0);
+}
+
+TEST_F(TextBuild, WithoutAnAccentTableOnlyTheWrittenFormsAreKnown) {
+  mdic *md = build(false);
+  ASSERT_NE(md, nullptr);
+  EXPECT_EQ(mdic_test::lookup(md, "ete").second, 0);
+  EXPECT_EQ(mdic_test::lookup(md, "\xe9t\xe9").first, "\xe9t\xe9:N");
+  rm_mdic(md, 0);
+}
+
+TEST_F(TextBuild, WorkFilesUseTheSourceBaseName) {
+  mdic *md = build(false);
+  ASSERT_NE(md, nullptr);
+  for (const char *suffix : {".sort", ".word", ".cod"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "work" / (std::string("dic.txt") + suffix)))
+        << suffix;
+  rm_mdic(md, 0);
+}
+
+TEST_F(TextBuild, SecondListFormsAreCodedWithoutTheirBang) {
+  std::ofstream(dir_ / "de.txt") << "haus,haus:N\nhaus#,haus:N\n!tuer,tuer:N\n!haeuser,haus:N\n";
+  mdic_text_options options{nullptr, 1, 0};
+  mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+  ASSERT_NE(md, nullptr);
+  FSOBJECT *loops = make_simplified_german_loops_fso(md->fso);
+  ASSERT_NE(loops, nullptr);
+  md->fso->rmO(md->fso, 0);
+  md->fso = loops;
+  md->has_bang_branch = 1;
+  md->bang_state = static_cast<int32_t>(walk_mdic(md, 0, "!", 1));
+  d_string *out = init_d_string(8);
+  EXPECT_EQ(lookup_g_word_mdic(out, "haushaeuser", md, nullptr), 1);
+  EXPECT_STREQ(out->buffer, "haushaus:N");
+  free_d_string(out);
+  rm_mdic(md, 0);
+}
+
+TEST_F(TextBuild, AMissingSourceIsReported) {
+  RecordingHooks hooks;
+  mdic_text_options options{nullptr, 0, 0};
+  EXPECT_EQ(build_mdic_from_text((dir_ / "none.txt").c_str(), dir_.c_str(), &options), nullptr);
+  EXPECT_TRUE(hooks.saw((dir_ / "none.txt").string() + ": cannot open file\n"));
+}
+
+}  // namespace
