@@ -55,7 +55,7 @@ FSOBJECT *(*loops_builder(const char *name))(FSOBJECT *) {
 
 constexpr const char *kMdicUsage =
     "mdic [--work DIR] [--accents TABLE] [--germanic] [--latin1] [--loops simplified|full|vowel]\n"
-    "                 [--date YYYYMMDD] SOURCE OUT.mdic\n"
+    "                 [--editable] [--date YYYYMMDD] SOURCE OUT.mdic\n"
     "       morphtool mdic --kind default [--work DIR] [--reform FILE] [--tags FILE] SOURCE OUT.mdic";
 
 }  // namespace
@@ -63,12 +63,13 @@ constexpr const char *kMdicUsage =
 int morphtool_mdic(int argc, char **argv) {
   const char *work = ".", *accents = nullptr, *loops = nullptr, *kind = "plain";
   const char *reform = nullptr, *tags = nullptr;
-  int32_t germanic = 0, latin1 = 0, date = 0;
+  int32_t germanic = 0, latin1 = 0, date = 0, editable = 0;
   int i = 2;
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
     const std::string opt = argv[i];
     const bool has_value = i + 1 < argc;
     if (opt == "--germanic") germanic = 1;
+    else if (opt == "--editable") editable = 1;
     else if (opt == "--latin1") latin1 = 1;
     else if (opt == "--work" && has_value) work = argv[++i];
     else if (opt == "--accents" && has_value) accents = argv[++i];
@@ -104,6 +105,7 @@ int morphtool_mdic(int argc, char **argv) {
       md->fso->rmO(md->fso, 0);
       md->fso = looped;
     }
+    if (md != nullptr && !editable) direct_word_automaton_mdic(md);
   } else {
     return usage(kMdicUsage);
   }

@@ -231,7 +231,12 @@ void each_item(const char *text, uint64_t length, char sep, F f) {
 
 int64_t walk_mdic(const mdic *md, uint32_t from, const char *word, uint32_t length) {
   FSOBJECT *fso = md->fso;
-  void *cursor = fso->getTransX(fso);
+  // The byte layouts' cursors are small zero-filled blocks: one on the
+  // stack spares a lookup its allocation.
+  alignas(8) unsigned char local[16] = {};
+  const bool on_stack = (fso->type == FSO_TYPE_AT_L13 || fso->type == FSO_TYPE_AT_DIR_13) &&
+                        fso->sizeTransX != nullptr && fso->sizeTransX(fso) <= sizeof local;
+  void *cursor = on_stack ? local : fso->getTransX(fso);
   if (cursor == nullptr) return -1;
   int64_t state = from;
   for (uint32_t i = 0; i < length && state >= 0; ++i) {
@@ -249,7 +254,7 @@ int64_t walk_mdic(const mdic *md, uint32_t from, const char *word, uint32_t leng
     }
     state = c != nullptr ? static_cast<int64_t>(fso->arrStateX(fso, c)) : -1;
   }
-  fso->freeTransX(fso, cursor);
+  if (!on_stack) fso->freeTransX(fso, cursor);
   return state;
 }
 

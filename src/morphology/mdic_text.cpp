@@ -9,6 +9,7 @@
 
 #include "foundation/hooks.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "morphology/mdic.h"
 #include "morphology/mdic_kinds.h"
 #include "morphology/mdic_stream.h"
@@ -149,4 +150,13 @@ mdic *build_mdic_from_text(const char *source, const char *work_dir,
   md->germanic = options->germanic;
   md->latin1 = options->latin1;
   return md;
+}
+
+int32_t direct_word_automaton_mdic(mdic *md) {
+  if (md == nullptr || md->fso == nullptr || md->fso->type != FSO_TYPE_AT_L13) return 0;
+  FSOBJECT *direct = at_l13_fso_to_at_dir_13_fso(md->fso);
+  if (direct == nullptr) return 0;
+  md->fso->rmO(md->fso, 0);
+  md->fso = direct;
+  return 1;
 }

@@ -20,3 +20,8 @@ struct mdic_text_options {
 // Null after a reported failure (an unopenable file, a refused line).
 mdic *build_mdic_from_text(const char *source, const char *work_dir,
                            const mdic_text_options *options);
+
+// Replaces a byte word automaton by its direct-access form (read-only, one
+// table lookup a letter): 1, or 0 with the dictionary unchanged when the
+// automaton cannot be compiled so.
+int32_t direct_word_automaton_mdic(mdic *md);

@@ -89,6 +89,32 @@ TEST_F(TextBuild, SecondListFormsAreCodedWithoutTheirBang) {
   rm_mdic(md, 0);
 }
 
+TEST_F(TextBuild, TheDirectFormAnswersAsTheEditableOneAndSurvivesAFile) {
+  std::ofstream(dir_ / "de.txt") << "haus,haus:N\nhaus#,haus:N\n!tuer,tuer:N\nwalked,walk:V\n";
+  mdic_text_options options{nullptr, 1, 0};
+  mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+  ASSERT_NE(md, nullptr);
+  FSOBJECT *loops = make_german_loops_fso(md->fso);
+  ASSERT_NE(loops, nullptr);
+  md->fso->rmO(md->fso, 0);
+  md->fso = loops;
+  ASSERT_EQ(direct_word_automaton_mdic(md), 1);
+  EXPECT_EQ(direct_word_automaton_mdic(md), 0);  // already direct
+  const auto path = dir_ / "de.mdic";
+  ASSERT_EQ(save_mdic(path.c_str(), md), 1);
+  mdic *back = load_mdic(path.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->has_bang_branch, 1);
+  EXPECT_EQ(mdic_test::lookup(back, "walked").first, "walk:V");
+  d_string *parts = init_d_string(8), *analyses = init_d_string(8);
+  EXPECT_EQ(analyze_gcompound_mdic(parts, analyses, "Haustuer", back, nullptr, 0), 2);
+  EXPECT_STREQ(analyses->buffer + std::strlen(analyses->buffer) + 1, "tuer:N");
+  free_d_string(parts);
+  free_d_string(analyses);
+  rm_mdic(back, 0);
+  rm_mdic(md, 0);
+}
+
 TEST_F(TextBuild, AMissingSourceIsReported) {
   RecordingHooks hooks;
   mdic_text_options options{nullptr, 0, 0};
