@@ -1,7 +1,7 @@
 // Dispatch of the kind-dispatching dictionary on the kind code of its head.
-// This build carries the default kind; a body of the Arabic (1), Korean (2)
-// or second Korean (3) kind is refused with a clear message, so that no
-// dictionary is ever half read.
+// This build carries the Arabic (1) and the default kinds; a body of the
+// Korean (2) or second Korean (3) kind is refused with a clear message, so
+// that no dictionary is ever half read.
 #include "morphology/mdic_o.h"
 
 #include <cstdio>
@@ -11,11 +11,17 @@
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
 #include "morphology/mdic.h"
+#include "morphology/mdic_arabic.h"
 #include "morphology/mdic_def.h"
 
 namespace {
 
 bool is_default_kind(int32_t kind) { return kind < 1 || kind > 3; }
+bool is_known_kind(int32_t kind) { return kind == 1 || is_default_kind(kind); }
+
+arabic_mdic *as_arabic(const mdic_o *o) {
+  return reinterpret_cast<arabic_mdic *>(const_cast<mdic_o *>(o));
+}
 
 def_mdic *as_default(const mdic_o *o) {
   return reinterpret_cast<def_mdic *>(const_cast<mdic_o *>(o));
@@ -30,6 +36,7 @@ mdic_o *fread_mdic_o(FILE *stream) {
     return nullptr;
   }
   const int32_t kind = static_cast<int32_t>(kx_get_le32(b));
+  if (kind == 1) return reinterpret_cast<mdic_o *>(fread_arabic_mdic(stream));
   if (!is_default_kind(kind)) {
     char text[64];
     std::snprintf(text, sizeof text, "Unknown dictionary kind (%d)\n", kind);
@@ -51,19 +58,22 @@ mdic_o *load_mdic_o(const char *path) {
 }
 
 int32_t fwrite_mdic_o(const mdic_o *object, FILE *stream) {
-  if (object == nullptr || !is_default_kind(object->kind)) return 0;
+  if (object == nullptr || !is_known_kind(object->kind)) return 0;
   kx_write_int32_t(stream, object->kind);
+  if (object->kind == 1) return fwrite_arabic_mdic(as_arabic(object), stream);
   return fwrite_def_mdic(as_default(object), stream);
 }
 
 void free_mdic_o(mdic_o *object) {
   if (object == nullptr) return;
-  if (is_default_kind(object->kind)) free_def_mdic(as_default(object));
+  if (object->kind == 1) free_arabic_mdic(as_arabic(object));
+  else if (is_default_kind(object->kind)) free_def_mdic(as_default(object));
 }
 
 int32_t get_roots_mdic_o(d_strings *roots, d_strings *infos, const char *word,
                          const mdic_o *object) {
-  if (object == nullptr || !is_default_kind(object->kind)) return 0;
+  if (object == nullptr || !is_known_kind(object->kind)) return 0;
+  if (object->kind == 1) return get_roots_arabic_mdic(roots, infos, word, as_arabic(object));
   return get_roots_def_mdic(roots, infos, word, as_default(object));
 }
 
