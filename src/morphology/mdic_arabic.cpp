@@ -218,11 +218,5 @@ arabic_mdic *build_arabic_mdic(const char *const *stems, const char *const *pref
 }
 
 mdic *init_mdic_arabic_mdic(arabic_mdic *object) {
-  if (object == nullptr) return nullptr;
-  mdic *md = init_mdic();
-  if (md == nullptr) return nullptr;
-  md->mdic_o_mode = 1;
-  md->mdic_o = reinterpret_cast<mdic_o *>(object);
-  ++object->extra_holders;
-  return md;
+  return wrap_mdic_o(reinterpret_cast<mdic_o *>(object), 1);
 }

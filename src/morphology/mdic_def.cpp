@@ -538,11 +538,5 @@ def_mdic *build_def_mdic(const char *dictionary, const char *reform, const char 
 }
 
 mdic *init_mdic_def_mdic(def_mdic *object) {
-  if (object == nullptr) return nullptr;
-  mdic *md = init_mdic();
-  if (md == nullptr) return nullptr;
-  md->mdic_o_mode = 3;
-  md->mdic_o = reinterpret_cast<mdic_o *>(object);
-  ++object->extra_holders;
-  return md;
+  return wrap_mdic_o(reinterpret_cast<mdic_o *>(object), 3);
 }

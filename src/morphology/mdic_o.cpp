@@ -93,17 +93,22 @@ int32_t lookup_text_mdic_o(d_string *out, const char *word, const mdic_o *object
   return n;
 }
 
+mdic *wrap_mdic_o(mdic_o *object, int32_t mode) {
+  if (object == nullptr) return nullptr;
+  mdic *md = init_mdic();
+  if (md == nullptr) return nullptr;
+  md->mdic_o_mode = mode;
+  md->mdic_o = object;
+  ++object->extra_holders;
+  return md;
+}
+
 mdic *init_mdic_mdic_o(mdic_o *object) {
   if (object == nullptr || is_default_kind(object->kind)) {
     kx_exception(KX_LEVEL_ERROR, "Invalid object type");
     return nullptr;
   }
-  mdic *md = init_mdic();
-  if (md == nullptr) return nullptr;
-  md->mdic_o_mode = object->kind;
-  md->mdic_o = object;
-  ++object->extra_holders;
-  return md;
+  return wrap_mdic_o(object, object->kind);
 }
 
 mdic *build_from_mdic_o_mdic(const char *path) {

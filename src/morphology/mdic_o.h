@@ -29,6 +29,8 @@ int32_t get_roots_mdic_o(d_strings *roots, d_strings *infos, const char *word,
 int32_t lookup_text_mdic_o(d_string *out, const char *word, const mdic_o *object);
 
 struct mdic;
+// An mdic in the given mode over the object, which gains a holder.
+mdic *wrap_mdic_o(mdic_o *object, int32_t mode);
 // Wraps an object of kind 1, 2 or 3 (modes 1, 2, 3); "Invalid object type"
 // (level 0) and null for any other kind: the default kind is wrapped by
 // init_mdic_def_mdic only.
