@@ -323,15 +323,6 @@ namespace {
 
 using mdic_stream::read_line;
 
-FILE *open_or_report(const std::string &path, const char *mode, const char *message) {
-  FILE *f = std::fopen(path.c_str(), mode);
-  if (f == nullptr) {
-    char text[1200];
-    std::snprintf(text, sizeof text, message, path.c_str());
-    kx_exception(KX_LEVEL_ERROR, text);
-  }
-  return f;
-}
 
 int32_t store(def_mdic *o, def_mdic_strings *hash, const std::string &s) {
   auto it = hash->find(s);
@@ -356,50 +347,7 @@ std::vector<std::string> info_lines(const char *path) {
 }  // namespace
 
 int32_t transform_dictionary_def_mdic(const char *source, const char *work_dir) {
-  FILE *in = open_or_report(source, "r", "%s: cannot open file\n");
-  if (in == nullptr) return 0;
-  std::vector<std::string> lines;
-  std::string line;
-  while (read_line(in, line)) lines.push_back(line);
-  std::fclose(in);
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  const std::string sorted = work_file_mdic_o(work_dir, source, ".sort");
-  FILE *s = open_or_report(sorted, "w", "%s: cannot open file for writing\n");
-  if (s == nullptr) return 0;
-  for (const auto &l : lines) std::fprintf(s, "%s\n", l.c_str());
-  std::fclose(s);
-  FILE *words = open_or_report(work_file_mdic_o(work_dir, source, ".word"), "w",
-                               "%s: cannot open file for writing\n");
-  FILE *infos = open_or_report(work_file_mdic_o(work_dir, source, ".info"), "w",
-                               "%s: cannot open file for writing\n");
-  if (words == nullptr || infos == nullptr) {
-    if (words != nullptr) std::fclose(words);
-    if (infos != nullptr) std::fclose(infos);
-    return 0;
-  }
-  int32_t n = -1;
-  std::string current;
-  for (const auto &l : lines) {
-    if (l.empty() || l[0] == ',') continue;
-    const size_t comma = l.find(',');
-    if (comma == std::string::npos) {
-      kx_exception(KX_LEVEL_ERROR, "err:039854035");
-      continue;
-    }
-    const std::string word = l.substr(0, comma), rest = l.substr(comma + 1);
-    if (n >= 0 && word == current) {
-      std::fprintf(infos, ",%s", rest.c_str());
-      continue;
-    }
-    ++n;
-    current = word;
-    std::fprintf(words, "%s,%d\n", word.c_str(), n);
-    std::fprintf(infos, n > 0 ? "\n%s" : "%s", rest.c_str());
-  }
-  std::fclose(words);
-  std::fclose(infos);
-  return 1;
+  return transform_dictionary_mdic_o(source, work_dir, 0);
 }
 
 int32_t build_dic_info_def_mdic(def_mdic *o, const char *info_path, def_mdic_strings *hash) {
@@ -497,7 +445,7 @@ def_mdic *build_def_mdic(const char *dictionary, const char *reform, const char 
     build_reform_info_def_mdic(o, work_file_mdic_o(work_dir, reform, ".info").c_str(), &hash);
   }
   if (tagseq != nullptr) {
-    FILE *f = open_or_report(tagseq, "r", "%s: cannot open file\n");
+    FILE *f = open_or_report_mdic_o(tagseq, "r", "%s: cannot open file\n");
     if (f == nullptr) {
       free_def_mdic(o);
       return nullptr;

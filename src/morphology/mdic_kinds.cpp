@@ -2,6 +2,7 @@
 #include "morphology/mdic_kinds.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/dicnum.h"
+#include "morphology/mdic_stream.h"
+
+using mdic_stream::read_line;
 
 FSOBJECT *build_fso_mdic_o(const char *path, int32_t numbered) {
   FILE *f = std::fopen(path, "r");
@@ -103,3 +107,62 @@ std::string work_file_mdic_o(const char *work_dir, const char *source, const cha
   base = base != nullptr ? base + 1 : source;
   return std::string(work_dir) + "/" + base + suffix;
 }
+
+FILE *open_or_report_mdic_o(const std::string &path, const char *mode, const char *message) {
+  FILE *f = std::fopen(path.c_str(), mode);
+  if (f == nullptr) {
+    char text[1200];
+    std::snprintf(text, sizeof text, message, path.c_str());
+    kx_exception(KX_LEVEL_ERROR, text);
+  }
+  return f;
+}
+
+int32_t transform_dictionary_mdic_o(const char *source, const char *work_dir,
+                                    int32_t empty_words) {
+  FILE *in = open_or_report_mdic_o(source, "r", "%s: cannot open file\n");
+  if (in == nullptr) return 0;
+  std::vector<std::string> lines;
+  std::string line;
+  while (read_line(in, line)) lines.push_back(line);
+  std::fclose(in);
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  const std::string sorted = work_file_mdic_o(work_dir, source, ".sort");
+  FILE *s = open_or_report_mdic_o(sorted, "w", "%s: cannot open file for writing\n");
+  if (s == nullptr) return 0;
+  for (const auto &l : lines) std::fprintf(s, "%s\n", l.c_str());
+  std::fclose(s);
+  FILE *words = open_or_report_mdic_o(work_file_mdic_o(work_dir, source, ".word"), "w",
+                               "%s: cannot open file for writing\n");
+  FILE *infos = open_or_report_mdic_o(work_file_mdic_o(work_dir, source, ".info"), "w",
+                               "%s: cannot open file for writing\n");
+  if (words == nullptr || infos == nullptr) {
+    if (words != nullptr) std::fclose(words);
+    if (infos != nullptr) std::fclose(infos);
+    return 0;
+  }
+  int32_t n = -1;
+  std::string current;
+  for (const auto &l : lines) {
+    if (l.empty() || (l[0] == ',' && !empty_words)) continue;
+    const size_t comma = l.find(',');
+    if (comma == std::string::npos) {
+      kx_exception(KX_LEVEL_ERROR, "err:039854035");
+      continue;
+    }
+    const std::string word = l.substr(0, comma), rest = l.substr(comma + 1);
+    if (n >= 0 && word == current) {
+      std::fprintf(infos, ",%s", rest.c_str());
+      continue;
+    }
+    ++n;
+    current = word;
+    std::fprintf(words, "%s,%d\n", word.c_str(), n);
+    std::fprintf(infos, n > 0 ? "\n%s" : "%s", rest.c_str());
+  }
+  std::fclose(words);
+  std::fclose(infos);
+  return 1;
+}
+
