@@ -347,51 +347,69 @@ std::vector<std::string> info_lines(const char *path) {
 }  // namespace
 
 int32_t transform_dictionary_def_mdic(const char *source, const char *work_dir) {
-  return transform_dictionary_mdic_o(source, work_dir, 0);
+  return transform_dictionary_mdic_o(source, work_dir, 0, 0);
 }
+
+int32_t alloc_lines_def_mdic(def_mdic *o, uint32_t lines) {
+  o->nb_lines = lines;
+  o->root_offsets = zeroed<int32_t *>(lines);
+  o->tag_offsets = zeroed<int32_t *>(lines);
+  o->pair_counts = zeroed<uint32_t>(lines);
+  return o->root_offsets != nullptr && o->tag_offsets != nullptr && o->pair_counts != nullptr;
+}
+
+void set_info_line_def_mdic(def_mdic *o, uint32_t i, const std::string &line, def_mdic_strings *hash,
+                            int32_t quiet_empty_root) {
+  std::vector<int32_t> roots, tags;
+  std::string acc, root;
+  bool has_root = false;
+  auto keep = [&](const std::string &text) {
+    if (hash != nullptr) return store(o, hash, text);
+    // Without the hash every string is appended anew.
+    const int32_t offset = static_cast<int32_t>(o->pool_length);
+    memcat_d_string(o->pool, text.c_str(), text.size() + 1);
+    o->pool_length = static_cast<uint32_t>(o->pool->length);
+    return offset;
+  };
+  auto end_pair = [&]() {
+    if (acc.empty()) {
+      kx_exception(KX_LEVEL_ERROR, "empty tag");
+    } else {
+      roots.push_back(keep(has_root ? root : std::string()));
+      tags.push_back(keep(acc));
+    }
+    acc.clear();
+    root.clear();
+    has_root = false;
+  };
+  for (char c : line) {
+    if (c == '/' && !has_root) {
+      if (acc.empty() && !quiet_empty_root) kx_exception(KX_LEVEL_ERROR, "empty root");
+      root = acc;
+      has_root = true;
+      acc.clear();
+    } else if (c == ',') {
+      end_pair();
+    } else {
+      acc.push_back(c);
+    }
+  }
+  end_pair();
+  o->pair_counts[i] = static_cast<uint32_t>(roots.size());
+  if (!roots.empty()) {
+    o->root_offsets[i] = static_cast<int32_t *>(kx_alloc(roots.size() * 4));
+    o->tag_offsets[i] = static_cast<int32_t *>(kx_alloc(tags.size() * 4));
+    std::memcpy(o->root_offsets[i], roots.data(), roots.size() * 4);
+    std::memcpy(o->tag_offsets[i], tags.data(), tags.size() * 4);
+  }
+}
+
+std::vector<std::string> info_lines_def_mdic(const char *path) { return info_lines(path); }
 
 int32_t build_dic_info_def_mdic(def_mdic *o, const char *info_path, def_mdic_strings *hash) {
   const std::vector<std::string> lines = info_lines(info_path);
-  o->nb_lines = static_cast<uint32_t>(lines.size());
-  o->root_offsets = zeroed<int32_t *>(o->nb_lines);
-  o->tag_offsets = zeroed<int32_t *>(o->nb_lines);
-  o->pair_counts = zeroed<uint32_t>(o->nb_lines);
-  for (uint32_t i = 0; i < o->nb_lines; ++i) {
-    std::vector<int32_t> roots, tags;
-    std::string acc, root;
-    bool has_root = false;
-    auto end_pair = [&]() {
-      if (acc.empty()) {
-        kx_exception(KX_LEVEL_ERROR, "empty tag");
-      } else {
-        roots.push_back(store(o, hash, has_root ? root : std::string()));
-        tags.push_back(store(o, hash, acc));
-      }
-      acc.clear();
-      root.clear();
-      has_root = false;
-    };
-    for (char c : lines[i]) {
-      if (c == '/' && !has_root) {
-        if (acc.empty()) kx_exception(KX_LEVEL_ERROR, "empty root");
-        root = acc;
-        has_root = true;
-        acc.clear();
-      } else if (c == ',') {
-        end_pair();
-      } else {
-        acc.push_back(c);
-      }
-    }
-    end_pair();
-    o->pair_counts[i] = static_cast<uint32_t>(roots.size());
-    if (!roots.empty()) {
-      o->root_offsets[i] = static_cast<int32_t *>(kx_alloc(roots.size() * 4));
-      o->tag_offsets[i] = static_cast<int32_t *>(kx_alloc(tags.size() * 4));
-      std::memcpy(o->root_offsets[i], roots.data(), roots.size() * 4);
-      std::memcpy(o->tag_offsets[i], tags.data(), tags.size() * 4);
-    }
-  }
+  if (!alloc_lines_def_mdic(o, static_cast<uint32_t>(lines.size()))) return 0;
+  for (uint32_t i = 0; i < o->nb_lines; ++i) set_info_line_def_mdic(o, i, lines[i], hash, 0);
   return 1;
 }
 
@@ -420,67 +438,59 @@ int32_t build_reform_info_def_mdic(def_mdic *o, const char *info_path, def_mdic_
   return 1;
 }
 
+int32_t union_into_def_mdic(FSOBJECT **acc, FSOBJECT *one) {
+  if (*acc == nullptr) {
+    *acc = one;
+    return 1;
+  }
+  FSOBJECT *joined = union_fso(*acc, one);
+  release(one);
+  if (joined == nullptr) return 0;
+  FSOBJECT *minimal = gmnm_standard_fsobject(joined);
+  release(joined);
+  release(*acc);
+  *acc = minimal;
+  return minimal != nullptr;
+}
+
+int32_t build_tagseq_def_mdic(def_mdic *o, const char *tagseq) {
+  FILE *f = open_or_report_mdic_o(tagseq, "r", "%s: cannot open file\n");
+  if (f == nullptr) return 0;
+  std::string line;
+  bool ok = true;
+  while (ok && read_line(f, line)) {
+    if (line.empty() || line[0] == ',') continue;
+    FSOBJECT *one = regex_to_fso_treg(line.c_str(), nullptr, nullptr, nullptr);
+    ok = one != nullptr && union_into_def_mdic(&o->tagseq, one);
+  }
+  std::fclose(f);
+  return ok ? 1 : 0;
+}
+
+int32_t build_reform_def_mdic(def_mdic *o, const char *reform, const char *work_dir,
+                              def_mdic_strings *hash, int32_t utf8) {
+  if (!transform_dictionary_mdic_o(reform, work_dir, 0, utf8)) return 0;
+  o->reform = build_fso_mdic_o(work_file_mdic_o(work_dir, reform, ".word").c_str(), 1);
+  if (o->reform == nullptr) return 0;
+  return build_reform_info_def_mdic(o, work_file_mdic_o(work_dir, reform, ".info").c_str(), hash);
+}
+
 def_mdic *build_def_mdic(const char *dictionary, const char *reform, const char *tagseq,
                          const char *work_dir) {
   def_mdic *o = init_def_mdic();
   if (o == nullptr) return nullptr;
   o->pool = init_d_string(1 << 16);
   def_mdic_strings hash;
-  if (!transform_dictionary_def_mdic(dictionary, work_dir)) {
+  bool ok = transform_dictionary_def_mdic(dictionary, work_dir) != 0;
+  if (ok) o->main = build_fso_mdic_o(work_file_mdic_o(work_dir, dictionary, ".word").c_str(), 1);
+  ok = ok && o->main != nullptr &&
+       build_dic_info_def_mdic(o, work_file_mdic_o(work_dir, dictionary, ".info").c_str(), &hash);
+  ok = ok && (reform == nullptr || build_reform_def_mdic(o, reform, work_dir, &hash, 0));
+  // A tag-sequence line that does not compile refuses the whole build.
+  ok = ok && (tagseq == nullptr || build_tagseq_def_mdic(o, tagseq));
+  if (!ok) {
     free_def_mdic(o);
     return nullptr;
-  }
-  o->main = build_fso_mdic_o(work_file_mdic_o(work_dir, dictionary, ".word").c_str(), 1);
-  if (o->main == nullptr) {
-    free_def_mdic(o);
-    return nullptr;
-  }
-  build_dic_info_def_mdic(o, work_file_mdic_o(work_dir, dictionary, ".info").c_str(), &hash);
-  if (reform != nullptr) {
-    if (!transform_dictionary_def_mdic(reform, work_dir)) {
-      free_def_mdic(o);
-      return nullptr;
-    }
-    o->reform = build_fso_mdic_o(work_file_mdic_o(work_dir, reform, ".word").c_str(), 1);
-    build_reform_info_def_mdic(o, work_file_mdic_o(work_dir, reform, ".info").c_str(), &hash);
-  }
-  if (tagseq != nullptr) {
-    FILE *f = open_or_report_mdic_o(tagseq, "r", "%s: cannot open file\n");
-    if (f == nullptr) {
-      free_def_mdic(o);
-      return nullptr;
-    }
-    std::string line;
-    bool failed = false;
-    while (!failed && read_line(f, line)) {
-      if (line.empty() || line[0] == ',') continue;
-      FSOBJECT *one = regex_to_fso_treg(line.c_str(), nullptr, nullptr, nullptr);
-      if (one == nullptr) {
-        failed = true;
-        break;
-      }
-      if (o->tagseq == nullptr) {
-        o->tagseq = one;
-        continue;
-      }
-      FSOBJECT *joined = union_fso(o->tagseq, one);
-      release(one);
-      if (joined == nullptr) {
-        failed = true;
-        break;
-      }
-      FSOBJECT *minimal = gmnm_standard_fsobject(joined);
-      release(joined);
-      release(o->tagseq);
-      o->tagseq = minimal;
-      if (minimal == nullptr) failed = true;
-    }
-    std::fclose(f);
-    if (failed) {
-      // A tag-sequence line that does not compile refuses the whole build.
-      free_def_mdic(o);
-      return nullptr;
-    }
   }
   return o;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct FSOBJECT;
 struct d_string;
@@ -65,6 +66,20 @@ using def_mdic_strings = std::unordered_map<std::string, int32_t>;
 int32_t build_dic_info_def_mdic(def_mdic *object, const char *info_path, def_mdic_strings *hash);
 int32_t build_reform_info_def_mdic(def_mdic *object, const char *info_path,
                                    def_mdic_strings *hash);
+
+// Pieces of the builder that the second Korean kind shares.
+int32_t alloc_lines_def_mdic(def_mdic *object, uint32_t lines);
+// Line i's pairs ("root/tag" joined by ","); through the hash (each string
+// stored once) or, without one, appended anew. "empty root" only when not
+// quiet; "empty tag" always (level 0).
+void set_info_line_def_mdic(def_mdic *object, uint32_t i, const std::string &line,
+                            def_mdic_strings *hash, int32_t quiet_empty_root);
+std::vector<std::string> info_lines_def_mdic(const char *path);
+// The union of *acc and `one` (released), minimised and pruned, into *acc.
+int32_t union_into_def_mdic(FSOBJECT **acc, FSOBJECT *one);
+int32_t build_tagseq_def_mdic(def_mdic *object, const char *tagseq);
+int32_t build_reform_def_mdic(def_mdic *object, const char *reform, const char *work_dir,
+                              def_mdic_strings *hash, int32_t utf8);
 
 // An mdic wrapping the object (mode 3); the object gains a holder.
 mdic *init_mdic_def_mdic(def_mdic *object);

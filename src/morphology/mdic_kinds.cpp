@@ -119,12 +119,16 @@ FILE *open_or_report_mdic_o(const std::string &path, const char *mode, const cha
 }
 
 int32_t transform_dictionary_mdic_o(const char *source, const char *work_dir,
-                                    int32_t empty_words) {
+                                    int32_t empty_words, int32_t utf8) {
   FILE *in = open_or_report_mdic_o(source, "r", "%s: cannot open file\n");
   if (in == nullptr) return 0;
   std::vector<std::string> lines;
   std::string line;
-  while (read_line(in, line)) lines.push_back(line);
+  while (read_line(in, line)) {
+    // UTF-8 lines: a byte-order mark in front is no part of the text.
+    if (utf8 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    lines.push_back(line);
+  }
   std::fclose(in);
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());

@@ -33,10 +33,11 @@ std::string work_file_mdic_o(const char *work_dir, const char *source, const cha
 // 0) "word,n" into ".word" and its lines' rests joined by "," into line n
 // of ".info". Empty lines are skipped, and so are lines that begin with a
 // comma unless `empty_words` lets them give the empty word; a line without
-// a comma is reported ("err:039854035", level 0) and skipped. 1, or 0 when
-// a file cannot be opened (reported).
+// a comma is reported ("err:039854035", level 0) and skipped. With `utf8`
+// a byte-order mark at the start of a line is removed. 1, or 0 when a file
+// cannot be opened (reported).
 int32_t transform_dictionary_mdic_o(const char *source, const char *work_dir,
-                                    int32_t empty_words);
+                                    int32_t empty_words, int32_t utf8);
 // The file, or null after the message (a format with one %s, the path) at
 // level 0.
 FILE *open_or_report_mdic_o(const std::string &path, const char *mode, const char *message);

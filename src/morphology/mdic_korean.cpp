@@ -307,7 +307,7 @@ int32_t get_roots_korean_mdic(d_strings *roots, d_strings *tags, const char *wor
 }
 
 int32_t transform_dictionary_info_korean_mdic(const char *source, const char *work_dir) {
-  return transform_dictionary_mdic_o(source, work_dir, 1);
+  return transform_dictionary_mdic_o(source, work_dir, 1, 0);
 }
 
 korean_mdic *build_korean_mdic(const char *const *const *names, const int32_t *counts,
