@@ -74,20 +74,6 @@ T *zeroed(uint32_t n) {
 
 const char *pool_at(const def_mdic *o, int32_t offset) { return o->pool->buffer + offset; }
 
-// One step of the automaton on a label; the arrival or -1.
-int64_t step(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label) {
-  void *c = nullptr;
-  if (fso->firstTransLetX != nullptr) {
-    c = fso->firstTransLetX(fso, cursor, state, label, 0);
-  } else {
-    for (c = fso->firstTransX(fso, cursor, state); c != nullptr; c = fso->nextTransX(fso, c)) {
-      uint32_t l;
-      fso->labelsX(fso, &l, c);
-      if (l == label) break;
-    }
-  }
-  return c != nullptr ? static_cast<int64_t>(fso->arrStateX(fso, c)) : -1;
-}
 
 }  // namespace
 
@@ -209,7 +195,7 @@ int32_t apply_reform_rule_def_mdic(dl_tab *starts, dl_tab *ends, dl_tab *replace
   for (uint32_t a = 0; a < framed.size(); ++a) {
     int64_t state = 0;
     for (uint32_t b = a; b < framed.size(); ++b) {
-      state = step(fso, cursor, static_cast<uint32_t>(state), static_cast<unsigned char>(framed[b]));
+      state = step_mdic_o(fso, cursor, static_cast<uint32_t>(state), static_cast<unsigned char>(framed[b]));
       if (state < 0) break;
       const int32_t t = fso->stateType(fso, static_cast<uint32_t>(state));
       if (t <= 0 || static_cast<uint32_t>(t) > o->nb_reforms) continue;
@@ -262,8 +248,8 @@ int32_t get_roots_def_mdic(d_strings *roots, d_strings *tags, const char *word,
         bool final_tag = true;
         if (ts != nullptr) {
           for (const char *p = pool_at(o, tag); *p != 0 && d >= 0; ++p)
-            d = step(ts, tc, static_cast<uint32_t>(d), static_cast<unsigned char>(*p));
-          if (d >= 0) d = step(ts, tc, static_cast<uint32_t>(d), '/');
+            d = step_mdic_o(ts, tc, static_cast<uint32_t>(d), static_cast<unsigned char>(*p));
+          if (d >= 0) d = step_mdic_o(ts, tc, static_cast<uint32_t>(d), '/');
           if (d < 0) continue;
           final_tag = ts->stateType(ts, static_cast<uint32_t>(d)) != 0;
         }
@@ -290,12 +276,12 @@ int32_t get_roots_def_mdic(d_strings *roots, d_strings *tags, const char *word,
       }
     }
     if (pending) {
-      const int64_t d = step(m, mc, s.main, static_cast<unsigned char>(*s.pending));
+      const int64_t d = step_mdic_o(m, mc, s.main, static_cast<unsigned char>(*s.pending));
       if (d >= 0) stack.push_back({s.pos, s.pending + 1, static_cast<uint32_t>(d), s.tag, s.node});
       continue;
     }
     if (s.pos < length) {
-      const int64_t d = step(m, mc, s.main, static_cast<unsigned char>(word[s.pos]));
+      const int64_t d = step_mdic_o(m, mc, s.main, static_cast<unsigned char>(word[s.pos]));
       if (d >= 0) stack.push_back({s.pos + 1, nullptr, static_cast<uint32_t>(d), s.tag, s.node});
     }
     for (int32_t i = 0; i < alternatives; ++i) {

@@ -170,3 +170,17 @@ int32_t transform_dictionary_mdic_o(const char *source, const char *work_dir,
   return 1;
 }
 
+
+int64_t step_mdic_o(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label) {
+  void *c = nullptr;
+  if (fso->firstTransLetX != nullptr) {
+    c = fso->firstTransLetX(fso, cursor, state, label, 0);
+  } else {
+    for (c = fso->firstTransX(fso, cursor, state); c != nullptr; c = fso->nextTransX(fso, c)) {
+      uint32_t l;
+      fso->labelsX(fso, &l, c);
+      if (l == label) break;
+    }
+  }
+  return c != nullptr ? static_cast<int64_t>(fso->arrStateX(fso, c)) : -1;
+}

@@ -41,3 +41,6 @@ int32_t transform_dictionary_mdic_o(const char *source, const char *work_dir,
 // The file, or null after the message (a format with one %s, the path) at
 // level 0.
 FILE *open_or_report_mdic_o(const std::string &path, const char *mode, const char *message);
+
+// The arrival of the state's first transition with the band-0 label, or -1.
+int64_t step_mdic_o(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t label);

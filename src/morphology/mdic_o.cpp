@@ -1,7 +1,5 @@
 // Dispatch of the kind-dispatching dictionary on the kind code of its head.
-// This build carries the Arabic (1), Korean (2) and default kinds; a body
-// of the second Korean (3) kind is refused with a clear message, so that no
-// dictionary is ever half read.
+// Kinds: 1 Arabic, 2 Korean, 3 second Korean, any other code the default.
 #include "morphology/mdic_o.h"
 
 #include <cstdio>
@@ -14,11 +12,11 @@
 #include "morphology/mdic_arabic.h"
 #include "morphology/mdic_def.h"
 #include "morphology/mdic_korean.h"
+#include "morphology/mdic_kr.h"
 
 namespace {
 
 bool is_default_kind(int32_t kind) { return kind < 1 || kind > 3; }
-bool is_known_kind(int32_t kind) { return kind == 1 || kind == 2 || is_default_kind(kind); }
 
 korean_mdic *as_korean(const mdic_o *o) {
   return reinterpret_cast<korean_mdic *>(const_cast<mdic_o *>(o));
@@ -43,12 +41,7 @@ mdic_o *fread_mdic_o(FILE *stream) {
   const int32_t kind = static_cast<int32_t>(kx_get_le32(b));
   if (kind == 1) return reinterpret_cast<mdic_o *>(fread_arabic_mdic(stream));
   if (kind == 2) return reinterpret_cast<mdic_o *>(fread_korean_mdic(stream));
-  if (!is_default_kind(kind)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Unknown dictionary kind (%d)\n", kind);
-    kx_exception(KX_LEVEL_ERROR, text);
-    return nullptr;
-  }
+  if (kind == 3) return reinterpret_cast<mdic_o *>(fread_kr_mdic(stream));
   def_mdic *o = fread_def_mdic(stream);
   if (o == nullptr) return nullptr;
   o->kind = kind;  // an unknown code is kept and reads as the default kind
@@ -64,7 +57,7 @@ mdic_o *load_mdic_o(const char *path) {
 }
 
 int32_t fwrite_mdic_o(const mdic_o *object, FILE *stream) {
-  if (object == nullptr || !is_known_kind(object->kind)) return 0;
+  if (object == nullptr) return 0;
   kx_write_int32_t(stream, object->kind);
   if (object->kind == 1) return fwrite_arabic_mdic(as_arabic(object), stream);
   if (object->kind == 2) return fwrite_korean_mdic(as_korean(object), stream);
@@ -75,14 +68,15 @@ void free_mdic_o(mdic_o *object) {
   if (object == nullptr) return;
   if (object->kind == 1) free_arabic_mdic(as_arabic(object));
   else if (object->kind == 2) free_korean_mdic(as_korean(object));
-  else if (is_default_kind(object->kind)) free_def_mdic(as_default(object));
+  else free_def_mdic(as_default(object));  // the default and the second Korean kinds
 }
 
 int32_t get_roots_mdic_o(d_strings *roots, d_strings *infos, const char *word,
                          const mdic_o *object) {
-  if (object == nullptr || !is_known_kind(object->kind)) return 0;
+  if (object == nullptr) return 0;
   if (object->kind == 1) return get_roots_arabic_mdic(roots, infos, word, as_arabic(object));
   if (object->kind == 2) return get_roots_korean_mdic(roots, infos, word, as_korean(object));
+  if (object->kind == 3) return get_roots_kr_mdic(roots, infos, word, as_default(object));
   return get_roots_def_mdic(roots, infos, word, as_default(object));
 }
 

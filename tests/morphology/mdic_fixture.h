@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "foundation/d_strings.h"
 #include "fst/layouts/at_l13.h"
 #include "morphology/mdic.h"
 
@@ -64,6 +65,21 @@ inline std::pair<std::string, int> lookup(const mdic *md, const std::string &wor
   std::string s = n > 0 ? std::string(out->buffer, out->length) : std::string();
   free_d_string(out);
   return {s, n};
+}
+
+// The analyses a kind's lookup gives, each "root<sep>information".
+template <class Object, class Lookup>
+std::vector<std::string> kind_analyses(Lookup lookup, const Object *o, const char *word,
+                                       const char *sep) {
+  d_strings *roots = init_d_strings(4), *infos = init_d_strings(4);
+  const int32_t n = lookup(roots, infos, word, o);
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < n; ++i)
+    out.push_back(std::string(get_at_d_strings(nullptr, roots, static_cast<uint32_t>(i))) + sep +
+                  get_at_d_strings(nullptr, infos, static_cast<uint32_t>(i)));
+  rm_d_strings(roots, 0);
+  rm_d_strings(infos, 0);
+  return out;
 }
 
 }  // namespace mdic_test

@@ -56,15 +56,7 @@ struct Korean {
 };
 
 std::vector<std::string> analyses_of(const korean_mdic *o, const char *word) {
-  d_strings *roots = init_d_strings(4), *tags = init_d_strings(4);
-  const int32_t n = get_roots_korean_mdic(roots, tags, word, o);
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < n; ++i)
-    out.push_back(std::string(get_at_d_strings(nullptr, roots, static_cast<uint32_t>(i))) + "/" +
-                  get_at_d_strings(nullptr, tags, static_cast<uint32_t>(i)));
-  rm_d_strings(roots, 0);
-  rm_d_strings(tags, 0);
-  return out;
+  return mdic_test::kind_analyses(get_roots_korean_mdic, o, word, "/");
 }
 
 struct KoreanCase {
