@@ -409,6 +409,64 @@ int32_t analyze_gcompound_mdic_words_only(d_string *parts, d_string *analyses, c
 
 int32_t display_analyze_gcompound_mdic() { return 0; }
 
+int32_t analyze_gcompound_mdic_old(d_string *parts_out, d_string *analyses, const char *word,
+                                   const mdic *md, mrph_engine *, int32_t split) {
+  if (md == nullptr || md->fso == nullptr) return 0;
+  const std::string w = lower_of(md, word);
+  clear_d_string(parts_out);
+  clear_d_string(analyses);
+  if (is_word(md, w)) {
+    memcat_d_string(parts_out, w.data(), w.size() + 1);
+    const std::string a = lookup_text(md, w, false, false);
+    memcat_d_string(analyses, a.data(), a.size() + 1);
+    return 1;
+  }
+  d_string *labels = init_d_string(w.size() * 2 + 2);
+  int32_t count = 0;
+  std::vector<std::string> parts;
+  if (search(labels, &count, nullptr, w.c_str(), false, false, md->fso))
+    parts = split_at(std::string(labels->buffer, labels->length), '#');
+  free_d_string(labels);
+  if (parts.size() < 2) return 0;
+  // A part's analysis: a prefix entry before the last part, else its
+  // current spelling looked up from the initial state.
+  auto analysis = [&](const std::string &part, bool last, const char *unknown) {
+    std::string text;
+    if (!last && entry_of(md->prefix_cls, part, &text)) return text + ":PREFIX";
+    std::string form = part;
+    if (entry_of(md->spelling_cls, part, &text)) form = text;
+    std::string a = lookup_text(md, form, false, false);
+    return a.empty() ? form + unknown : a;
+  };
+  int32_t n = 0;
+  for (size_t j = 0; j < parts.size(); ++j) {
+    const bool last = j + 1 == parts.size();
+    std::string entry;
+    std::vector<std::pair<std::string, std::string>> out;
+    if (split && md->split_cls != nullptr &&
+        entry_of(md->split_cls, first_root(md, parts[j], j > 0), &entry)) {
+      // The entry's pieces are analysed again; the final piece takes the
+      // rest of the part.
+      std::vector<std::string> pieces = split_at(entry, ':');
+      size_t used = 0;
+      for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        out.emplace_back(pieces[k], analysis(pieces[k], false, ":PREFIX"));
+        used += pieces[k].size();
+      }
+      const std::string rest = used < parts[j].size() ? parts[j].substr(used) : pieces.back();
+      out.emplace_back(rest, analysis(rest, true, ":SUFFIX"));
+    } else {
+      out.emplace_back(parts[j], analysis(parts[j], last, ":PREFIX"));
+    }
+    for (const auto &[part, a] : out) {
+      memcat_d_string(parts_out, part.data(), part.size() + 1);
+      memcat_d_string(analyses, a.data(), a.size() + 1);
+      ++n;
+    }
+  }
+  return n;
+}
+
 int32_t get_root_from_num_mdic(d_string *out, const char *word, int32_t code, const mdic *md) {
   if (code == 100000000 || md->morpho_dic == nullptr || code <= 0 ||
       static_cast<uint32_t>(code) > md->morpho_dic->nb_codes)

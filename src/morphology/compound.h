@@ -51,6 +51,12 @@ int32_t analyze_gcompound_mdic(d_string *parts, d_string *analyses, const char *
 int32_t analyze_gcompound_mdic_words_only(d_string *parts, d_string *analyses, const char *word,
                                           const mdic *md, mrph_engine *pool, int32_t split);
 int32_t display_analyze_gcompound_mdic();
+// The earlier analysis: a whole word is one part; otherwise only splits of
+// two parts or more count, parts looked up from the initial state (an
+// unknown one gets ":PREFIX", the last one too); with the split flag a
+// part's split-list entry is analysed piece by piece.
+int32_t analyze_gcompound_mdic_old(d_string *parts, d_string *analyses, const char *word,
+                                   const mdic *md, mrph_engine *pool, int32_t split);
 
 // Stems of a compound: every part but the last, then the last part's first
 // root, each 0-ended; the number of pieces.

@@ -161,6 +161,25 @@ TEST_F(Compounds, SplitListEntriesBecomeParts) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(Compounds, TheEarlierAnalysisLooksPartsUpFromTheStart) {
+  struct {
+    const char *word;
+    int32_t parts;
+    std::vector<std::string> analyses;
+  } cases[] = {{"haus", 1, {"haus:N"}},
+               // "tuer" is also a word of its own; "qq" only of the second list.
+               {"haustuer", 2, {"haus:N", "tuer:N"}},
+               {"hausqq", 2, {"haus:N", "qq:PREFIX"}},
+               {"xyz", 0, {}}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(analyze_gcompound_mdic_old(parts_, analyses_, c.word, md_, nullptr, 0), c.parts)
+        << c.word;
+    if (c.parts > 0) {
+      EXPECT_EQ(pieces(analyses_), c.analyses) << c.word;
+    }
+  }
+}
+
 TEST_F(Compounds, WordsOnlyJoinsTheRootsByBoundaries) {
   EXPECT_EQ(analyze_gcompound_mdic_words_only(parts_, analyses_, "haustuer", md_, nullptr, 0), 2);
   EXPECT_STREQ(analyses_->buffer, "haus#tuer");
