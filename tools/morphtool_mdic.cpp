@@ -55,14 +55,14 @@ FSOBJECT *(*loops_builder(const char *name))(FSOBJECT *) {
 
 constexpr const char *kMdicUsage =
     "mdic [--work DIR] [--accents TABLE] [--germanic] [--latin1] [--loops simplified|full|vowel]\n"
-    "                 [--editable] [--date YYYYMMDD] SOURCE OUT.mdic\n"
+    "                 [--normalizer de] [--editable] [--date YYYYMMDD] SOURCE OUT.mdic\n"
     "       morphtool mdic --kind default [--work DIR] [--reform FILE] [--tags FILE] SOURCE OUT.mdic";
 
 }  // namespace
 
 int morphtool_mdic(int argc, char **argv) {
   const char *work = ".", *accents = nullptr, *loops = nullptr, *kind = "plain";
-  const char *reform = nullptr, *tags = nullptr;
+  const char *reform = nullptr, *tags = nullptr, *normalizer = nullptr;
   int32_t germanic = 0, latin1 = 0, date = 0, editable = 0;
   int i = 2;
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
@@ -74,6 +74,7 @@ int morphtool_mdic(int argc, char **argv) {
     else if (opt == "--work" && has_value) work = argv[++i];
     else if (opt == "--accents" && has_value) accents = argv[++i];
     else if (opt == "--loops" && has_value) loops = argv[++i];
+    else if (opt == "--normalizer" && has_value) normalizer = argv[++i];
     else if (opt == "--kind" && has_value) kind = argv[++i];
     else if (opt == "--reform" && has_value) reform = argv[++i];
     else if (opt == "--tags" && has_value) tags = argv[++i];
@@ -104,6 +105,13 @@ int morphtool_mdic(int argc, char **argv) {
       }
       md->fso->rmO(md->fso, 0);
       md->fso = looped;
+    }
+    if (md != nullptr && normalizer != nullptr) {
+      if (std::strcmp(normalizer, "de") != 0) {
+        rm_mdic(md, 0);
+        return usage(kMdicUsage);
+      }
+      md->normalizer_fso = make_german_normalizer_mdic();
     }
     if (md != nullptr && !editable) direct_word_automaton_mdic(md);
   } else {

@@ -10,6 +10,8 @@
 #include "foundation/hooks.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_l143_fso.h"
 #include "morphology/mdic.h"
 #include "morphology/mdic_kinds.h"
 #include "morphology/mdic_stream.h"
@@ -159,4 +161,26 @@ int32_t direct_word_automaton_mdic(mdic *md) {
   md->fso->rmO(md->fso, 0);
   md->fso = direct;
   return 1;
+}
+
+FSOBJECT *make_german_normalizer_mdic() {
+  TR_L143 *tr = init_tr_l143(4);
+  if (tr == nullptr) return nullptr;
+  tr->output_type = TR_L143_OUT_CHAR;
+  add_state_tr_l143(tr);  // 0: between characters
+  add_state_tr_l143(tr);  // 1: after the lead byte C3 of U+00C0 to U+00FF
+  tr->state[0].type = 5;
+  bool ok = true;
+  for (uint32_t b = 1; b < 256 && ok; ++b) {
+    const uint32_t lower = b >= 'A' && b <= 'Z' ? b + 32 : b;
+    ok = add_tr_trl143_ordered(tr, 0, b, lower, b == 0xC3 ? 1 : 0) != nullptr;
+  }
+  for (uint32_t b = 0x80; b < 0xC0 && ok; ++b) {
+    // Ä Ö Ü (C3 84, C3 96, C3 9C) become ä ö ü (C3 A4, C3 B6, C3 BC).
+    const uint32_t out = b == 0x84 || b == 0x96 || b == 0x9C ? b + 0x20 : b;
+    ok = add_tr_trl143_ordered(tr, 1, b, out, 0) != nullptr;
+  }
+  FSOBJECT *fso = ok ? tr_l143_to_fsobject(tr) : nullptr;
+  if (fso == nullptr) free_tr_l143(tr);
+  return fso;
 }

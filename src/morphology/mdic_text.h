@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct mdic;
+struct FSOBJECT;
 
 struct mdic_text_options {
   const char *accent_table;  // pairs of accented byte and base letter, or null
@@ -25,3 +26,8 @@ mdic *build_mdic_from_text(const char *source, const char *work_dir,
 // table lookup a letter): 1, or 0 with the dictionary unchanged when the
 // automaton cannot be compiled so.
 int32_t direct_word_automaton_mdic(mdic *md);
+
+// A byte transducer rewriting UTF-8 text with "A" to "Z", "Ä", "Ö" and "Ü"
+// lower-cased and every other byte kept: the normaliser of the German
+// dictionary's compound analysis. Null when it could not be made.
+FSOBJECT *make_german_normalizer_mdic();

@@ -41,6 +41,7 @@ TEST_F(GermanDictionary, CompoundsSplitIntoTheirParts) {
   } cases[] = {{"Haust\xc3\xbcr", {"haus", "t\xc3\xbcr"}},
                {"Kindergarten", {"kinder", "garten"}},
                {"Apfelbaum", {"apfel", "baum"}},
+               {"\xc3\x84rztekammer", {"\xc3\xa4rzte", "kammer"}},
                {"Haus", {"haus"}}};
   d_string *parts = init_d_string(16), *analyses = init_d_string(16);
   for (const auto &c : cases) {

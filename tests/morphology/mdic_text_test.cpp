@@ -115,6 +115,33 @@ TEST_F(TextBuild, TheDirectFormAnswersAsTheEditableOneAndSurvivesAFile) {
   rm_mdic(md, 0);
 }
 
+TEST_F(TextBuild, TheGermanNormaliserLowerCasesUmlautsForCompoundsAndLookups) {
+  std::ofstream(dir_ / "de.txt") << "\xc3\xa4pfel,apfel:N\n\xc3\xa4pfel#,apfel:N\n!baum,baum:N\n";
+  mdic_text_options options{nullptr, 1, 0};
+  mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+  ASSERT_NE(md, nullptr);
+  FSOBJECT *loops = make_simplified_german_loops_fso(md->fso);
+  ASSERT_NE(loops, nullptr);
+  md->fso->rmO(md->fso, 0);
+  md->fso = loops;
+  md->has_bang_branch = 1;
+  md->bang_state = static_cast<int32_t>(walk_mdic(md, 0, "!", 1));
+  d_string *parts = init_d_string(8), *analyses = init_d_string(8), *out = init_d_string(8);
+  const char *word = "\xc3\x84PFELBAUM";  // ÄPFELBAUM
+  EXPECT_EQ(analyze_gcompound_mdic(parts, analyses, word, md, nullptr, 0), 0);
+  EXPECT_EQ(lookup_normalizer_word_mdic(out, "\xc3\x84pfel", md, nullptr), 0);
+  md->normalizer_fso = make_german_normalizer_mdic();
+  ASSERT_NE(md->normalizer_fso, nullptr);
+  EXPECT_EQ(analyze_gcompound_mdic(parts, analyses, word, md, nullptr, 0), 2);
+  EXPECT_STREQ(parts->buffer, "\xc3\xa4pfel");
+  EXPECT_EQ(lookup_normalizer_word_mdic(out, "\xc3\x84pfel", md, nullptr), 1);
+  EXPECT_STREQ(out->buffer, "apfel:N");
+  free_d_string(parts);
+  free_d_string(analyses);
+  free_d_string(out);
+  rm_mdic(md, 0);
+}
+
 TEST_F(TextBuild, AMissingSourceIsReported) {
   RecordingHooks hooks;
   mdic_text_options options{nullptr, 0, 0};
