@@ -35,6 +35,23 @@ class TextBuild : public ::testing::Test {
     mdic_text_options options{accents ? table.c_str() : nullptr, 0, 0};
     return build_mdic_from_text((dir_ / "dic.txt").c_str(), (dir_ / "work").c_str(), &options);
   }
+  // A compounding dictionary of the text with the loops the builder makes.
+  mdic *german(const std::string &text, FSOBJECT *(*loops_of)(FSOBJECT *)) {
+    std::ofstream(dir_ / "de.txt") << text;
+    mdic_text_options options{nullptr, 1, 0};
+    mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+    if (md == nullptr) return nullptr;
+    FSOBJECT *loops = loops_of(md->fso);
+    if (loops == nullptr) {
+      rm_mdic(md, 0);
+      return nullptr;
+    }
+    md->fso->rmO(md->fso, 0);
+    md->fso = loops;
+    md->has_bang_branch = 1;
+    md->bang_state = static_cast<int32_t>(walk_mdic(md, 0, "!", 1));
+    return md;
+  }
   std::filesystem::path dir_;
 };
 
@@ -72,16 +89,9 @@ TEST_F(TextBuild, WorkFilesUseTheSourceBaseName) {
 }
 
 TEST_F(TextBuild, SecondListFormsAreCodedWithoutTheirBang) {
-  std::ofstream(dir_ / "de.txt") << "haus,haus:N\nhaus#,haus:N\n!tuer,tuer:N\n!haeuser,haus:N\n";
-  mdic_text_options options{nullptr, 1, 0};
-  mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+  mdic *md = german("haus,haus:N\nhaus#,haus:N\n!tuer,tuer:N\n!haeuser,haus:N\n",
+                     make_simplified_german_loops_fso);
   ASSERT_NE(md, nullptr);
-  FSOBJECT *loops = make_simplified_german_loops_fso(md->fso);
-  ASSERT_NE(loops, nullptr);
-  md->fso->rmO(md->fso, 0);
-  md->fso = loops;
-  md->has_bang_branch = 1;
-  md->bang_state = static_cast<int32_t>(walk_mdic(md, 0, "!", 1));
   d_string *out = init_d_string(8);
   EXPECT_EQ(lookup_g_word_mdic(out, "haushaeuser", md, nullptr), 1);
   EXPECT_STREQ(out->buffer, "haushaus:N");
@@ -90,14 +100,9 @@ TEST_F(TextBuild, SecondListFormsAreCodedWithoutTheirBang) {
 }
 
 TEST_F(TextBuild, TheDirectFormAnswersAsTheEditableOneAndSurvivesAFile) {
-  std::ofstream(dir_ / "de.txt") << "haus,haus:N\nhaus#,haus:N\n!tuer,tuer:N\nwalked,walk:V\n";
-  mdic_text_options options{nullptr, 1, 0};
-  mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+  mdic *md = german("haus,haus:N\nhaus#,haus:N\n!tuer,tuer:N\nwalked,walk:V\n",
+                     make_german_loops_fso);
   ASSERT_NE(md, nullptr);
-  FSOBJECT *loops = make_german_loops_fso(md->fso);
-  ASSERT_NE(loops, nullptr);
-  md->fso->rmO(md->fso, 0);
-  md->fso = loops;
   ASSERT_EQ(direct_word_automaton_mdic(md), 1);
   EXPECT_EQ(direct_word_automaton_mdic(md), 0);  // already direct
   const auto path = dir_ / "de.mdic";
@@ -116,16 +121,9 @@ TEST_F(TextBuild, TheDirectFormAnswersAsTheEditableOneAndSurvivesAFile) {
 }
 
 TEST_F(TextBuild, TheGermanNormaliserLowerCasesUmlautsForCompoundsAndLookups) {
-  std::ofstream(dir_ / "de.txt") << "\xc3\xa4pfel,apfel:N\n\xc3\xa4pfel#,apfel:N\n!baum,baum:N\n";
-  mdic_text_options options{nullptr, 1, 0};
-  mdic *md = build_mdic_from_text((dir_ / "de.txt").c_str(), (dir_ / "work").c_str(), &options);
+  mdic *md = german("\xc3\xa4pfel,apfel:N\n\xc3\xa4pfel#,apfel:N\n!baum,baum:N\n",
+                     make_simplified_german_loops_fso);
   ASSERT_NE(md, nullptr);
-  FSOBJECT *loops = make_simplified_german_loops_fso(md->fso);
-  ASSERT_NE(loops, nullptr);
-  md->fso->rmO(md->fso, 0);
-  md->fso = loops;
-  md->has_bang_branch = 1;
-  md->bang_state = static_cast<int32_t>(walk_mdic(md, 0, "!", 1));
   d_string *parts = init_d_string(8), *analyses = init_d_string(8), *out = init_d_string(8);
   const char *word = "\xc3\x84PFELBAUM";  // ÄPFELBAUM
   EXPECT_EQ(analyze_gcompound_mdic(parts, analyses, word, md, nullptr, 0), 0);
