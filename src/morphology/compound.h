@@ -84,4 +84,7 @@ void old_to_new_spelling(d_string *out, const char *word, const mdic *md);
 // also start the second list (full), or the vowel rule adds "@" boundaries.
 FSOBJECT *make_simplified_german_loops_fso(FSOBJECT *fso);
 FSOBJECT *make_full_german_loops_fso(FSOBJECT *fso);
+// The simplified form for a transducer: every band's labels copied, "#" sent
+// to the second list, the "!" transitions dropped.
+FSOBJECT *make_simplified_german_loops_fso_trans(FSOBJECT *fso);
 FSOBJECT *make_german_loops_fso(FSOBJECT *fso);

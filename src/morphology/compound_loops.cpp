@@ -95,6 +95,37 @@ FSOBJECT *make_simplified_german_loops_fso(FSOBJECT *fso) {
   return make_like(fso, a.types, edges);
 }
 
+FSOBJECT *make_simplified_german_loops_fso_trans(FSOBJECT *fso) {
+  if (fso == nullptr || !fso_has_extended(fso) || fso->init_new_fso == nullptr) return nullptr;
+  fso_state_index index(fso);
+  fso_cursor cursor(fso);
+  std::vector<std::vector<fso_transition>> edges(index.size());
+  int64_t bang = -1;
+  for (uint32_t i = 0; i < index.size(); ++i) {
+    for (auto &t : fso_transitions_of(fso, cursor, index.state(i))) {
+      t.to = index.index(t.to);
+      if (t.to == 100000000u) return nullptr;
+      if (i == 0 && t.labels[0] == GCOMPOUND_BANG) bang = t.to;
+      edges[i].push_back(std::move(t));
+    }
+  }
+  FSOBJECT *out = fso->init_new_fso(fso);
+  if (out == nullptr) return nullptr;
+  for (uint32_t i = 0; i < index.size(); ++i) {
+    out->addState(out);
+    out->setStateType(out, i, fso->stateType(fso, index.state(i)));
+  }
+  for (uint32_t i = 0; i < index.size(); ++i)
+    for (const auto &t : edges[i]) {
+      if (t.labels[0] == GCOMPOUND_BANG) continue;
+      const uint32_t to =
+          t.labels[0] == GCOMPOUND_BOUNDARY && bang >= 0 ? static_cast<uint32_t>(bang) : t.to;
+      out->addTrans(out, i, t.labels.data(), to);
+    }
+  unknown_shape(out);
+  return out;
+}
+
 FSOBJECT *make_full_german_loops_fso(FSOBJECT *fso) {
   plain_copy a;
   if (!read_plain(fso, &a)) return nullptr;

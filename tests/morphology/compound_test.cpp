@@ -12,6 +12,9 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "fst/layouts/tr_l143.h"
+#include "fst/layouts/tr_l143_fso.h"
+#include "fst/transduce_fso.h"
 #include "morphology/compound.h"
 #include "morphology/mdic_fixture.h"
 #include "support/scratch_dir.h"
@@ -288,5 +291,37 @@ INSTANTIATE_TEST_SUITE_P(
                       BuilderCase{"Full", make_full_german_loops_fso, "haustuer"},
                       BuilderCase{"VowelRule", make_german_loops_fso, "haus#tuer"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LoopsBuilders, TheTransducerFormSendsBoundariesToTheSecondListAndDropsItsEntry) {
+  // "haus" -> "HAUS" then "#" to a state of its own; "!" then "tuer" -> "TUER".
+  TR_L143 *tr = init_tr_l143(16);
+  for (int i = 0; i < 11; ++i) add_state_tr_l143(tr);
+  const char *haus = "haus", *tuer = "tuer";
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto c = static_cast<uint32_t>(haus[i]);
+    add_tr_trl143_ordered(tr, i, c, c - 32, i + 1);
+  }
+  add_tr_trl143_ordered(tr, 4, '#', '#', 5);
+  add_tr_trl143_ordered(tr, 0, '!', '!', 6);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto c = static_cast<uint32_t>(tuer[i]);
+    add_tr_trl143_ordered(tr, 6 + i, c, c - 32, 7 + i);
+  }
+  tr->state[4].type = 5;
+  tr->state[10].type = 5;
+  FSOBJECT *source = tr_l143_to_fsobject(tr);
+  FSOBJECT *loops = make_simplified_german_loops_fso_trans(source);
+  ASSERT_NE(loops, nullptr);
+  d_string *out = init_d_string(16), *label = init_d_string(16);
+  EXPECT_NE(sequ_transduce_ascii_fso(out, "haus#tuer", loops, 0, 1, label), 100000000u);
+  EXPECT_EQ(std::string(out->buffer, out->length), "HAUS#TUER");
+  clear_d_string(out);
+  EXPECT_EQ(sequ_transduce_ascii_fso(out, "!tuer", loops, 0, 1, label), 100000000u);
+  EXPECT_EQ(sequ_transduce_ascii_fso(out, "haus#tuer", source, 0, 1, label), 100000000u);
+  free_d_string(out);
+  free_d_string(label);
+  loops->rmO(loops, 0);
+  source->rmO(source, 0);
+}
 
 }  // namespace
