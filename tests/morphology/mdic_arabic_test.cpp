@@ -113,4 +113,26 @@ TEST(ArabicFiles, RoundTripWrappedAndDamaged) {
   EXPECT_EQ(a.object->extra_holders, 0);
 }
 
+TEST(ArabicFiles, AKindFileWrapsByItsKind) {
+  RecordingHooks hooks;
+  Arabic a;
+  ASSERT_NE(a.object, nullptr);
+  const auto path = a.dir / "arabic.mdic_o";
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_EQ(fwrite_mdic_o(reinterpret_cast<mdic_o *>(a.object), f), 1);
+  std::fclose(f);
+  mdic *md = build_from_mdic_o_mdic(path.c_str());
+  ASSERT_NE(md, nullptr);
+  EXPECT_EQ(md->mdic_o_mode, 1);
+  d_string *out = init_d_string(8);
+  EXPECT_EQ(lookup_word_mdic(out, "ktb", md), 2);
+  free_d_string(out);
+  mdic *again = init_mdic_mdic_o(md->mdic_o);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->mdic_o_mode, 1);
+  rm_mdic(again, 0);
+  rm_mdic(md, 0);
+  EXPECT_FALSE(hooks.saw("Invalid object type"));
+}
+
 }  // namespace

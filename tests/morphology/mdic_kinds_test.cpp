@@ -196,6 +196,16 @@ TEST(DefaultKindFiles, AnUnknownCodeLoadsAsTheDefaultKindAndIsWrittenBack) {
   EXPECT_EQ(load_mdic_o((d.dir / "missing").c_str()), nullptr);
 }
 
+TEST(DefaultKindFiles, ADefaultKindFileIsNotTakenForAPlainDictionary) {
+  RecordingHooks hooks;
+  DefaultDictionary d("ab,r1/t1\n", "", "");
+  ASSERT_NE(d.object, nullptr);
+  const auto path = d.dir / "default.mdic_o";
+  std::ofstream(path, std::ios::binary) << body_of(reinterpret_cast<mdic_o *>(d.object));
+  EXPECT_EQ(build_from_mdic_o_mdic(path.c_str()), nullptr);
+  EXPECT_TRUE(hooks.saw("Invalid object type"));
+}
+
 TEST(DefaultKindFiles, EveryTruncationAndAWrongVersionAreRefused) {
   RecordingHooks hooks;
   DefaultDictionary d("ab,r1/t1\ncd,r2/t2\n", "s$,x\n", "t1/t2/\n");
