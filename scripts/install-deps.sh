@@ -14,6 +14,7 @@ PACKAGES=(
   libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
   python3 icu-devtools gettext locales libicu-dev
   bison flex fortunes-ru
+  hunspell-de-de hunspell-tools fortunes-de
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils
 )
 
@@ -23,6 +24,7 @@ BENCH_PACKAGES=(
   libmarisa-dev marisa
   time
   libre2-dev
+  libstemmer-dev libhunspell-dev
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
