@@ -486,17 +486,10 @@ hntagger_dic *build_hntagger_dic(const hntagger_dic_build_settings *settings) {
   if (dic_path == nullptr) return nullptr;
   const bool suffix_mode = get_info_value_at_val("suffix_dic", settings->keys) != nullptr;
   const char *mapping = get_info_value_at_val("tag_mapping", settings->keys);
-  FILE *in = fopen(dic_path, "rb");
-  if (in == nullptr) {
-    morph_report(KX_LEVEL_ERROR, "%s: cannot open file\n", dic_path);
-    return nullptr;
-  }
+  FILE *in = nullptr, *list = nullptr;
   d_string *list_path = init_d_string(256);
-  FILE *list = morph_temp_file(list_path);
-  if (list == nullptr) {
-    fclose(in);
+  if (!morph_open_build(dic_path, "tmp.hntagger_dic.txt", &in, &list, list_path)) {
     free_d_string(list_path);
-    pup_exeption(KX_LEVEL_ERROR, "tmp.hntagger_dic.txt: cannot open file for writing\n");
     return nullptr;
   }
   hntagger_dic *d = init_hntagger_dic();

@@ -37,3 +37,20 @@ bool morph_read_line(FILE *in, std::string &line) {
   while (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
+
+bool morph_open_build(const char *input, const char *list_name, FILE **in, FILE **list,
+                      d_string *list_path) {
+  *in = fopen(input, "rb");
+  if (*in == nullptr) {
+    morph_report(KX_LEVEL_ERROR, "%s: cannot open file\n", input);
+    return false;
+  }
+  *list = morph_temp_file(list_path);
+  if (*list == nullptr) {
+    fclose(*in);
+    *in = nullptr;
+    morph_report(KX_LEVEL_ERROR, "%s: cannot open file for writing\n", list_name);
+    return false;
+  }
+  return true;
+}

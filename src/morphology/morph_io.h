@@ -69,3 +69,8 @@ FILE *morph_temp_file(struct d_string *path);
 // One line of any length without its line end (CR and LF removed); false
 // at the end of the stream.
 bool morph_read_line(FILE *in, std::string &line);
+// Opens a builder's input and its private working list: both streams, or
+// false after "%s: cannot open file\n" (the input) or "<list_name>: cannot
+// open file for writing\n" (level 0), with nothing left open.
+bool morph_open_build(const char *input, const char *list_name, FILE **in, FILE **list,
+                      struct d_string *list_path);
