@@ -335,7 +335,7 @@ hntagger_concept *build_hntagger_concept(const char *path, hntagger *t) {
     morph_report(KX_LEVEL_ERROR, "Unable to open %s.", path);
     return nullptr;
   }
-  AT_L44 *aut = dicnc_at_l44(in, 65536, '/', ',', 0, t->dic->tags_alph);
+  AT_L44 *aut = dicnc_at_l44(in, 65536, '/', ',', 1, t->dic->tags_alph);
   fclose(in);
   if (aut == nullptr) return nullptr;
   FSOBJECT *fso = at_l44_to_fsobject(aut);

@@ -207,6 +207,9 @@ hntagger_dic *read_hntagger_dic(FILE *stream) {
     bad = true;
     return fail();
   }
+  // The dictionary holds the alphabet; later parts of the same file share
+  // it through its cookie and hold their own references.
+  add_count_alph_o(d->tags_alph);
   uint32_t alph_size = nb_elt_alph_o(d->tags_alph);
   if (!read_u32(stream, &d->highest_internal_tag) || !read_u32(stream, &d->highest_tag))
     return fail();

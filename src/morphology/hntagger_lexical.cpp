@@ -1,5 +1,6 @@
 #include "morphology/hntagger_lexical.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -232,7 +233,20 @@ void write_hntagger_lexical(FILE *stream, hntagger_lexical *x) {
   }
   if (x->patterns != nullptr) {
     kx_write_int32_t(stream, FPAT_TYPE);
+    // Without right sides the pattern numbers must be the rule indexes: the
+    // old form gets them through the right sides (none for a concept).
+    fpat_info *info = x->patterns->info;
+    std::vector<int32_t> kept;
+    if (version == 1 && x->nb_rights > 0 && info != nullptr) {
+      kept.assign(info->nums, info->nums + info->num_count);
+      for (uint32_t i = 0; i < info->num_count; ++i) {
+        int32_t n = info->nums[i];
+        info->nums[i] = (n >= 0 && static_cast<uint32_t>(n) < x->nb_rights) ? x->right_rules[n]
+                                                                           : HNTAGGER_NONE;
+      }
+    }
     write_fpat(stream, x->patterns);
+    if (!kept.empty()) std::copy(kept.begin(), kept.end(), info->nums);
   } else {
     kx_write_int32_t(stream, HNTAGGER_NONE);
   }

@@ -63,7 +63,9 @@ hntagger_result *init_hntagger_result(hntagger *tagger) {
   r->text = init_d_string(1000);
   r->words = init_sent_info();
   ++r->words->ref_count;
+  // Held, so that the tokens can be released after the tagger is gone.
   r->tokenizer = tagger != nullptr ? tagger->tokenizer : nullptr;
+  if (r->tokenizer != nullptr) add_count_tokenizer_o(r->tokenizer);
   r->tag_codes = init_dl_tab(100);
   r->word_texts = init_d_strings(100);
   r->tag_names = init_d_strings(100);
@@ -93,6 +95,8 @@ void rm_hntagger_result(hntagger_result *r, int32_t tag) {
   }
   free_d_string(r->text);
   rm_sent_info(r->words, r->tokenizer, r->words->owner);
+  if (r->tokenizer != nullptr && r->tokenizer->rm != nullptr)
+    r->tokenizer->rm(r->tokenizer, r->tokenizer->owner);
   free_dl_tab(r->tag_codes);
   rm_d_strings(r->word_texts, 0);
   rm_d_strings(r->tag_names, 0);

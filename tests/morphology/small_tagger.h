@@ -54,6 +54,11 @@ class SmallTaggerTest : public TaggerFilesTest {
   }
   hntagger *make(const SmallTaggerTexts &t) {
     hntagger *tg = init_hntagger();
+    hntagger *made = fill(tg, t);
+    if (made == nullptr) rm_hntagger(tg, 0);
+    return made;
+  }
+  hntagger *fill(hntagger *tg, const SmallTaggerTexts &t) {
     tg->tokenizer = aut_tokenizer_to_tokenizer_o(
         build_aut_tokenizer(nullptr, write("tokens.txt", t.tokens).c_str()));
     if (tg->tokenizer == nullptr) return nullptr;
