@@ -20,7 +20,8 @@ namespace {
 
 const std::set<std::string> kKeys = {"tokenizer_rules", "tokenizer", "dic", "suffix_dic",
                                      "tag_mapping", "english_names", "lexical", "concepts",
-                                     "rules", "syntax", "encoding", "sentences"};
+                                     "rules", "syntax", "encoding", "sentences",
+                                     "contractions"};
 
 std::string resolve(const std::string &folder, const std::string &path) {
   if (path.empty() || path[0] == '/' || folder.empty()) return path;
@@ -38,6 +39,14 @@ hntagger *parts(hntagger *t, std::map<std::string, std::string> &spec) {
   }
   if (t->tokenizer == nullptr) return nullptr;
   add_count_tokenizer_o(t->tokenizer);
+  if (spec.count("contractions")) {
+    if (t->tokenizer->kind != 23987483 ||
+        add_contractions_aut_tokenizer(static_cast<aut_tokenizer *>(t->tokenizer->impl),
+                                       spec["contractions"].c_str()) == 0) {
+      morph_report(KX_LEVEL_ERROR, "Unable to add the contractions of %s.", spec["contractions"].c_str());
+      return nullptr;
+    }
+  }
   if (!spec.count("dic")) {
     pup_exeption(KX_LEVEL_ERROR, "The spec names no dictionary (dic=).");
     return nullptr;

@@ -303,7 +303,9 @@ void display_rule_hntagger(FILE *stream, uint32_t rule, const hntagger *t) {
     clear_d_string(in);
     clear_d_string(out);
     getDString_alph_o(t->dic->tags_alph, in, get_at_static_dl2_tab(t->rule_inputs, rule, p));
-    getDString_alph_o(t->dic->tags_alph, out, get_at_static_dl2_tab(t->rule_outputs, rule, p));
+    const uint32_t code = get_at_static_dl2_tab(t->rule_outputs, rule, p);
+    if (code == static_cast<uint32_t>(HNTAGGER_NONE)) strcpy_d_string(out, "*");
+    else getDString_alph_o(t->dic->tags_alph, out, code);
     fprintf(stream, "%s/%s ", get_buff_d_string(in), get_buff_d_string(out));
   }
   fputs("\n", stream);

@@ -75,11 +75,15 @@ int32_t set_rules_hntagger(hntagger *t, const char *path) {
         break;
       }
       std::string input = pair.substr(0, slash), output = pair.substr(slash + 1);
-      if (output[0] != ':') output = ":" + output;
-      uint32_t out = inString_alph_o(alph, output.c_str(), nullptr);
+      // "*" leaves the position's word as it is (a context only).
+      const bool keep = output == "*";
+      if (!keep && output[0] != ':') output = ":" + output;
+      uint32_t out = keep ? static_cast<uint32_t>(HNTAGGER_NONE)
+                          : inString_alph_o(alph, output.c_str(), nullptr);
       uint32_t inp = input[0] == ':' ? inString_alph_o(alph, input.c_str(), nullptr)
                                      : inAddString_alph_o(alph, input.c_str());
-      if (out == static_cast<uint32_t>(HNTAGGER_NONE) || inp == static_cast<uint32_t>(HNTAGGER_NONE)) {
+      if ((!keep && out == static_cast<uint32_t>(HNTAGGER_NONE)) ||
+          inp == static_cast<uint32_t>(HNTAGGER_NONE)) {
         morph_report(KX_LEVEL_ERROR, "Unknown tag in rule line %d: %s", number, line.c_str());
         fclose(in);
         return 0;

@@ -3,7 +3,9 @@
 //
 // Rules text, one rule a line: the weight, then the input/output pairs
 // ("input/output", blank-separated) as display_rule_hntagger prints them;
-// an input is a tag (":" first) or a lower-cased word, an output a tag.
+// an input is a tag (":" first) or a lower-cased word, an output a tag or
+// "*" (the position is a context only: its word is left as it is). A
+// position raises the weight of its word's candidate equal to its output.
 // Empty lines and lines starting with '#' are skipped.
 //
 // Syntax text, one tag a line: the name up to the first blank, blanks, and

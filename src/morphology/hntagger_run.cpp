@@ -393,8 +393,10 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
       } else if (weight != HNTAGGER_FORCE_WEIGHT) {
         const int32_t out = static_cast<int32_t>(get_at_static_dl2_tab(tagger->rule_outputs, rule, p));
         const uint32_t wi = static_cast<uint32_t>(en.word);
+        // A consumed candidate changes only when it is the position's output.
         int32_t c = en.cand;
-        if (c == NONE) {
+        if (c != NONE && get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(c)) != out) c = NONE;
+        if (c == NONE && en.cand == NONE) {
           const int32_t count = at(s->nb_candidates, wi);
           for (int32_t k = 0; k < count; ++k)
             if (get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(k)) == out) {
