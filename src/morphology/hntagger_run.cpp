@@ -78,6 +78,10 @@ void rm_hntagger_engine(hntagger_engine *e, int32_t tag) {
   rm_d_strings(e->strings, 0);
   if (e->sentence_result != nullptr) rm_hntagger_result(e->sentence_result, e->sentence_result->owner);
   delete e->work;
+  if (e->walk_token != nullptr) {
+    e->walk_tokenizer->rmToken(e->walk_tokenizer, e->walk_token, e->walk_token->owner);
+    e->walk_tokenizer->rm(e->walk_tokenizer, e->walk_tokenizer->owner);
+  }
   kx_free(e);
 }
 
@@ -88,14 +92,31 @@ void set_case_insensitive_hntagger_engine(hntagger_engine *e, int32_t flag) {
 // ---------------------------------------------------------------------------
 // Stages
 
+namespace {
+
+// The engine's walk token for the tokenizer, made on the first run with it.
+token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
+  if (e->walk_token != nullptr && e->walk_tokenizer == tk) return e->walk_token;
+  if (e->walk_token != nullptr) {
+    e->walk_tokenizer->rmToken(e->walk_tokenizer, e->walk_token, e->walk_token->owner);
+    e->walk_tokenizer->rm(e->walk_tokenizer, e->walk_tokenizer->owner);
+  }
+  e->walk_token = tk->getToken(tk);
+  e->walk_tokenizer = tk;
+  add_count_tokenizer_o(tk);
+  return e->walk_token;
+}
+
+}  // namespace
+
 int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, const char *text,
-                          hntagger *tagger, hntagger_engine *, tokenizer_o *given) {
+                          hntagger *tagger, hntagger_engine *e, tokenizer_o *given) {
   tokenizer_o *tk = given != nullptr ? given : tagger->tokenizer;
   strcpy_d_string(result->text, text);
   d_string *joined = state->joined;
   clear_d_string(joined);
   uint32_t n = 0, pos = 0;
-  token *t = tk->getToken(tk);
+  token *t = walk_token(e, tk);
   for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text)) {
     add_token_si(result->words, t, tk);
     set_at_dl_tab(state->char_words, pos++, static_cast<int32_t>(n));
@@ -111,7 +132,6 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
   }
   set_at_dl_tab(state->char_words, pos, static_cast<int32_t>(n));
   d_string_add_char(joined, '/');
-  tk->rmToken(tk, t, t->owner);
   // ASCII only, so that the bytes of UTF-8 letters stay as they are.
   char *b = get_buff_d_string(joined);
   for (uint64_t k = 0; k < joined->length; ++k)

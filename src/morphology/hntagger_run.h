@@ -96,6 +96,10 @@ struct hntagger_engine {
   hntagger_internal *whole;
   int32_t by_sentence;
   hntagger_engine_scratch *work;
+  // The scratch token of the walks, kept from run to run with its
+  // tokenizer (one reference held).
+  struct token *walk_token;
+  tokenizer_o *walk_tokenizer;
 };
 
 hntagger_internal *init_hntagger_internal();
