@@ -3,7 +3,8 @@
 //   morphtool build SPEC OUT                the tagger a spec describes, saved as OUT
 //   morphtool tag [OPTIONS] TAGGER [TEXT]   a text (standard input without TEXT) tagged,
 //                                           one line per word
-//   options of tag: --no-rules, --no-lexical, --trace, --by-line (one run per line)
+//   options of tag: --no-rules, --no-lexical, --trace, --by-line (one run per line),
+//                   --case-insensitive (capitalised words looked up in lower case)
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1; OUT is written only when the whole tagger was built.
@@ -38,7 +39,8 @@ void report(int32_t level, const char *text) {
 int usage() {
   std::fprintf(stderr,
                "usage: morphtool build SPEC OUT\n"
-               "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] TAGGER [TEXT]\n");
+               "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
+               "                     TAGGER [TEXT]\n");
   return 2;
 }
 
@@ -66,13 +68,14 @@ int build(const char *spec, const char *out) {
 }
 
 int tag(int argc, char **argv) {
-  bool by_line = false;
+  bool by_line = false, insensitive = false;
   int i = 0;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     if (!std::strcmp(argv[i], "--no-rules")) set_disable_rules(1);
     else if (!std::strcmp(argv[i], "--no-lexical")) set_disable_lexical(1);
     else if (!std::strcmp(argv[i], "--trace")) set_trace_hntagger(1);
     else if (!std::strcmp(argv[i], "--by-line")) by_line = true;
+    else if (!std::strcmp(argv[i], "--case-insensitive")) insensitive = true;
     else return usage();
   }
   if (i >= argc || argc - i > 2) return usage();
@@ -96,6 +99,7 @@ int tag(int argc, char **argv) {
   }
   hntagger_result *r = init_hntagger_result(t);
   hntagger_engine *e = init_hntagger_engine();
+  set_case_insensitive_hntagger_engine(e, insensitive ? 1 : 0);
   if (by_line) {
     std::istringstream lines(text);
     std::string line;

@@ -213,6 +213,9 @@ TEST(EnglishTaggerOnFortunes, AgreesWithThePeerAndGivesWordNetRoots) {
   const wordnet wn;
   hntagger_result *r = init_hntagger_result(tagger);
   hntagger_engine *e = init_hntagger_engine();
+  // Capitalised words inside a sentence (the fortunes' verse lines) are
+  // looked up in lower case, as the peer does.
+  set_case_insensitive_hntagger_engine(e, 1);
   figures f;
   for (size_t k = 0; k < texts.size(); ++k) {
     const uint32_t n = tag_string_hntagger(r, texts[k].c_str(), tagger, e, nullptr, nullptr);
@@ -234,7 +237,10 @@ TEST(EnglishTaggerOnFortunes, AgreesWithThePeerAndGivesWordNetRoots) {
           if (!base.empty()) {
             ++f.rooted;
             std::string root = get_root_hntagger_result(r, static_cast<uint32_t>(j));
+            // WordNet's lemmas are lower-case; a capitalised word keeps its
+            // capital in the root.
             std::replace(root.begin(), root.end(), ' ', '_');
+            for (char &ch : root) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
             f.wordnet_roots += root == base;
           }
         }
@@ -267,8 +273,8 @@ TEST(EnglishTaggerOnFortunes, AgreesWithThePeerAndGivesWordNetRoots) {
   RecordProperty("wordnet_root_percent", std::to_string(roots));
   // Floors of the tagger as built now (the goals are 94% and 95%): a
   // change that makes it worse shows here.
-  EXPECT_GE(tags, 90.0);
-  EXPECT_GE(roles_pct, 91.5);
+  EXPECT_GE(tags, 91.0);
+  EXPECT_GE(roles_pct, 92.5);
   EXPECT_GE(roots, 97.0);
 }
 
