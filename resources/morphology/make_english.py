@@ -22,6 +22,8 @@ import re
 import subprocess
 import sys
 
+from make_dictionary_only import entry  # byte counts of UTF-8 words
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 ROLES = {
@@ -187,17 +189,6 @@ def root_of(word, tag, wn, analysed):
         if a in lemmas:
             return lemmas[a]
     return word
-
-
-def entry(word, root, tag):
-    common = 0
-    while common < min(len(word), len(root)) and word[common] == root[common]:
-        common += 1
-    cut = len(word) - common
-    appendix = root[common:]
-    if ":" in appendix or "," in appendix:
-        cut, appendix = 0, ""
-    return "%s%s:%s" % (cut if cut else "", appendix, tag)
 
 
 def main():
