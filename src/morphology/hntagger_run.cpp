@@ -202,6 +202,16 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
     if (d->cs != nullptr) {
       tolower_case_semantic_ext(e->lower, W, d->cs, e->scratch);
       strcpy_d_string(e->first_lower, get_buff_d_string(e->lower));
+    } else if (tagger->internal_encoding == 85) {
+      // UTF-8 text without a case semantic: ASCII only, so that the bytes of
+      // other letters stay whole.
+      strcpy_d_string(e->lower, W);
+      char *l = get_buff_d_string(e->lower);
+      for (uint64_t k = 0; k < e->lower->length; ++k)
+        if (l[k] >= 'A' && l[k] <= 'Z') l[k] = static_cast<char>(l[k] - 'A' + 'a');
+      strcpy_d_string(e->first_lower, W);
+      char *f = get_buff_d_string(e->first_lower);
+      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
     } else {
       tolower_all_brute_std(e->lower, W);
       strcpy_d_string(e->first_lower, W);

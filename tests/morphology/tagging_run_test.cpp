@@ -105,6 +105,19 @@ TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
             "[2(9-12)] bark:VB (ROOT=bark)\n");
 }
 
+// A UTF-8 tagger without a case semantic lower-cases ASCII only: a
+// lower-case word with an accented first letter is not taken for a
+// capitalised one.
+TEST_F(TaggingDetails, Utf8WordsKeepTheirLettersWhenLowerCased) {
+  SmallTaggerTexts t;
+  t.tokens = "[A-Za-z\\x80-\\xf4]+,2\n[ ]+,1\n";
+  t.dic += "\xc3\xa9t\xc3\xa9,0:NN\n";
+  start(t);
+  tagger->internal_encoding = 85;
+  EXPECT_EQ(tag("he \xc3\xa9t\xc3\xa9 \xc3\xa9" "cole"),
+            "he:PRP \xc3\xa9t\xc3\xa9:NN \xc3\xa9" "cole:inc");
+}
+
 TEST_F(TaggingDetails, TextWithoutTokensGivesNoWords) {
   start(SmallTaggerTexts{});
   EXPECT_EQ(tag_string_hntagger(result, "   ", tagger, engine, nullptr, nullptr), 0u);
