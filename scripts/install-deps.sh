@@ -15,6 +15,7 @@ PACKAGES=(
   python3 icu-devtools gettext locales libicu-dev
   bison flex fortunes-ru
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es hunspell hunspell-fr manpages-fr
+  hunspell-tools hunspell-de-de fortunes-de
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils
 )
 
