@@ -268,6 +268,6 @@ int32_t get_concept_string_hntagger_result(d_string *out, uint32_t m, const hnta
   const int32_t s = at(r->concept_bytes, 2 * m), e = at(r->concept_bytes, 2 * m + 1);
   clear_d_string(out);
   if (s >= 0 && e >= s && static_cast<uint64_t>(e) < r->text->length)
-    ncpy_d_string(out, get_buff_d_string(r->text) + s, static_cast<uint64_t>(e - s + 1));
+    strncpy_d_string(out, get_buff_d_string(r->text) + s, static_cast<uint64_t>(e - s + 1));
   return 1;
 }

@@ -388,7 +388,7 @@ int32_t root_of_word_hntagger_dic(d_string *root, const char *word, int32_t clas
     size_t len = strlen(word);
     uint32_t cut = d->entry_cuts[e];
     if (cut <= len) {
-      ncpy_d_string(root, word, len - cut);
+      strncpy_d_string(root, word, len - cut);  // no temporary copy: runs allocate nothing once warm
       strcat_d_string(root, d->pool + d->entry_appendix[e]);
     }
     return 1;

@@ -699,7 +699,7 @@ uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *
     set_at_dl_tab(result->offsets, 2 * i + 1, ue);
     if (ue >= us) {
       d_string *word = e->scratch;
-      ncpy_d_string(word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
+      strncpy_d_string(word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
       set_at_d_strings(result->word_texts, i, get_buff_d_string(word));
       token *t = si_token(result->words, i);
       strcpy_d_string(t->word, get_buff_d_string(word));
