@@ -118,6 +118,25 @@ TEST_F(TaggingDetails, Utf8WordsKeepTheirLettersWhenLowerCased) {
             "he:PRP \xc3\xa9t\xc3\xa9:NN \xc3\xa9" "cole:inc");
 }
 
+// A UTF-8 text tagged in its ISO-8859-1 form: offsets and words come back
+// in UTF-8.
+TEST_F(TaggingDetails, Utf8RunGivesOffsetsAndWordsInUtf8) {
+  SmallTaggerTexts t;
+  t.tokens = "[A-Za-z\\x80-\\xff]+,2\n[ ]+,1\n";
+  t.dic += "caf\xe9,0:NN\n";
+  start(t);
+  const char *text = "le caf\xc3\xa9 au lait";
+  ASSERT_EQ(tag_string_with_encoding_hntagger(result, text, tagger, engine, nullptr, nullptr, nullptr), 4u);
+  const int32_t starts[] = {0, 3, 9, 12}, ends[] = {1, 7, 10, 15};
+  for (uint32_t w = 0; w < 4; ++w) {
+    EXPECT_EQ(get_start_hntagger_result(result, w), starts[w]) << w;
+    EXPECT_EQ(get_end_hntagger_result(result, w), ends[w]) << w;
+  }
+  EXPECT_STREQ(get_word_hntagger_result(result, 1), "caf\xc3\xa9");
+  EXPECT_STREQ(get_tagname_hntagger_result(result, 1), "NN");
+  EXPECT_STREQ(get_buff_d_string(result->text), text);
+}
+
 TEST_F(TaggingDetails, TextWithoutTokensGivesNoWords) {
   start(SmallTaggerTexts{});
   EXPECT_EQ(tag_string_hntagger(result, "   ", tagger, engine, nullptr, nullptr), 0u);
