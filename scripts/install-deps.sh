@@ -14,7 +14,8 @@ PACKAGES=(
   libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
   python3 icu-devtools gettext locales libicu-dev
   bison flex fortunes-ru
-  hunspell-de-de hunspell-tools fortunes-de
+  liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es hunspell hunspell-fr manpages-fr
+  hunspell-tools hunspell-de-de fortunes-de
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils
 )
 

@@ -1,22 +1,140 @@
-// morphtool: morphological dictionaries from the command line.
+// morphtool: rule taggers from the command line (docs/morphtool.md).
 //
-//   morphtool mdic ...      a dictionary built from text (docs/mdic.md)
-//   morphtool lookup ...    the analyses of words
-//   morphtool compound ...  the parts of compounds and their analyses
+//   morphtool build SPEC OUT                the tagger a spec describes, saved as OUT
+//   morphtool tag [OPTIONS] TAGGER [TEXT]   a text (standard input without TEXT) tagged,
+//                                           one line per word
+//   options of tag: --no-rules, --no-lexical, --trace, --by-line (one run per line),
+//                   --case-insensitive (capitalised words looked up in lower case)
+//   morphtool mdic ...                      a morphological dictionary built from text (docs/mdic.md)
+//   morphtool lookup ...                    the analyses of words in a dictionary
+//   morphtool compound ...                  the parts of compounds and their analyses
 //
-// Errors print their message and end the process with status 1 (the
-// engine's default error hook); bad usage ends with status 2.
+// The dictionary subcommands keep the engine's default error hook: an error
+// prints its message and ends the process with status 1.
+// Errors print "ERROR: " and their message on the standard error stream and
+// end with status 1; OUT is written only when the whole tagger was built.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
 
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/system.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_run.h"
+#include "morphology/hntagger_switches.h"
+#include "morphtool_build.h"
 #include "morphtool_mdic.h"
+
+namespace {
+
+bool failed = false;
+
+void report(int32_t level, const char *text) {
+  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) failed = true;
+  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : level == KX_LEVEL_MESSAGE ? "MESSAGE" : "ERROR";
+  std::fprintf(stderr, "%s: %s\n", tag, text ? text : "");
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: morphtool build SPEC OUT\n"
+               "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
+               "                     TAGGER [TEXT]\n"
+               "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n");
+  return 2;
+}
+
+int build(const char *spec, const char *out) {
+  hntagger *t = build_from_spec_morphtool(spec);
+  if (t == nullptr || failed) {
+    rm_hntagger(t, 0);
+    return 1;
+  }
+  // The tagger appears under its name only once it was written whole.
+  d_string *scratch = init_d_string(256);
+  const std::string prefix = std::string(out) + ".";
+  kx_tempfile_prefix(prefix.c_str(), scratch);
+  const std::string temporary = scratch->buffer;
+  free_d_string(scratch);
+  int status = 0;
+  if (temporary.empty() || save_hntagger(temporary.c_str(), t) != 1 || failed ||
+      chmod(temporary.c_str(), 0644) != 0 || std::rename(temporary.c_str(), out) != 0) {
+    std::fprintf(stderr, "ERROR: cannot write %s\n", out);
+    if (!temporary.empty()) unlink(temporary.c_str());
+    status = 1;
+  }
+  rm_hntagger(t, 0);
+  return status;
+}
+
+int tag(int argc, char **argv) {
+  bool by_line = false, insensitive = false;
+  int i = 0;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    if (!std::strcmp(argv[i], "--no-rules")) set_disable_rules(1);
+    else if (!std::strcmp(argv[i], "--no-lexical")) set_disable_lexical(1);
+    else if (!std::strcmp(argv[i], "--trace")) set_trace_hntagger(1);
+    else if (!std::strcmp(argv[i], "--by-line")) by_line = true;
+    else if (!std::strcmp(argv[i], "--case-insensitive")) insensitive = true;
+    else return usage();
+  }
+  if (i >= argc || argc - i > 2) return usage();
+  hntagger *t = load_hntagger(argv[i]);
+  if (t == nullptr) return 1;
+  std::string text;
+  if (i + 1 < argc) {
+    std::ifstream in(argv[i + 1], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "ERROR: cannot open %s\n", argv[i + 1]);
+      rm_hntagger(t, 0);
+      return 1;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  } else {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    text = all.str();
+  }
+  hntagger_result *r = init_hntagger_result(t);
+  hntagger_engine *e = init_hntagger_engine();
+  set_case_insensitive_hntagger_engine(e, insensitive ? 1 : 0);
+  if (by_line) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      tag_string_hntagger(r, line.c_str(), t, e, nullptr, nullptr);
+      display_hntagger_result_std(r);
+    }
+  } else {
+    tag_string_hntagger(r, text.c_str(), t, e, nullptr, nullptr);
+    display_hntagger_result_std(r);
+  }
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(t, 0);
+  return failed ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   if (argc >= 2) {
-    if (std::strcmp(argv[1], "mdic") == 0) return morphtool_mdic(argc, argv);
-    if (std::strcmp(argv[1], "lookup") == 0) return morphtool_lookup(argc, argv);
-    if (std::strcmp(argv[1], "compound") == 0) return morphtool_compound(argc, argv);
+    if (!std::strcmp(argv[1], "mdic")) return morphtool_mdic(argc, argv);
+    if (!std::strcmp(argv[1], "lookup")) return morphtool_lookup(argc, argv);
+    if (!std::strcmp(argv[1], "compound")) return morphtool_compound(argc, argv);
   }
-  std::fprintf(stderr, "usage: morphtool mdic|lookup|compound ARGS\n");
-  return 2;
+  set_pcatch(report);
+  set_pmemcatch(report);
+  if (argc >= 4 && !std::strcmp(argv[1], "build") && argc == 4) return build(argv[2], argv[3]);
+  if (argc >= 3 && !std::strcmp(argv[1], "tag")) return tag(argc - 2, argv + 2);
+  return usage();
 }

@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""The text parts of the English rule tagger, made from open data.
+
+make_english.py LEXICON_DIR WORDNET_DIR ANALYSER OUT_DIR
+
+LEXICON_DIR holds the English lexicon (words.yml: per word its tags with
+counts; tags.yml: tag transition probabilities), WORDNET_DIR the WordNet
+base (index.*, *.exc), ANALYSER the English morphological analyser (an
+lttoolbox binary read with lt-proc; "-" for none). OUT_DIR receives:
+
+  dic.txt          word,entries (tags by count, turned by en_tag_table.txt)
+  rules.txt        contextual rules for ambiguous words, from the transitions
+  lexical.txt      WordNet's multi-word adverbs, forced
+  contractions.txt the negations the lexicon splits off ("don't" -> do + n't)
+  concepts.txt     noun-phrase patterns
+  syntax.txt       a syntax line per tag
+  compounds.txt    WordNet's two- and three-word noun lemmas
+  spec.txt         the morphtool spec of the tagger
+"""
+import os
+import re
+import subprocess
+import sys
+
+from make_dictionary_only import entry  # byte counts of UTF-8 words
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+ROLES = {
+    "Adj": "A Acomp Asup", "Abbr": "ABBREV", "Adv": "Adv Advcomp Advsup WAdv",
+    "Aux": "BE3sg BE BEn't BEpp BEpt BEptn't DO3sg DO DOing DOn't DOpp DOpt DOptn't HAVE3sg "
+           "HAVE3sgn't HAVE HAVEing HAVEn't HAVEpp HAVEpt HAVEptn't Md Mdn't",
+    "Conj": "C", "Det": "Det PossDet PreDet WDet", "Noun": "F N Npl inc alpha file url",
+    "Interj": "Int", "Num": "Num time date digit", "Prop": "PN",
+    "Pron": "PossPro ProBE ProHAVE ProMD Pro ProV RelPro RPro WPossPro WPro",
+    "Prep": "Prefix Prep Ptl", "Verb": "V1sg V3sgn't V3sg Ving Vn't Vpp Vptn't Vpt V",
+    "Punct": "sep", "Newline": "newline",
+}
+
+
+def read_table():
+    plain, words = {}, {}
+    with open(os.path.join(HERE, "en_tag_table.txt")) as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split()
+            if parts[0] == "=":
+                words[(parts[1], parts[2])] = parts[3]
+            else:
+                plain[parts[0]] = parts[1]
+    return plain, words
+
+
+def engine_tag(word, tag, plain, words):
+    return words.get((word.lower(), tag), plain.get(tag, "N"))
+
+
+ENTRY = re.compile(r'^("(?:[^"\\]|\\.)*"|[^:]+?): \{ (.*) \}\s*$')
+
+
+def read_lexicon(path):
+    lexicon = {}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = ENTRY.match(line.rstrip("\n"))
+            if not m:
+                continue
+            word = m.group(1)
+            if word.startswith('"'):
+                word = word[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+            counts = {}
+            for item in m.group(2).split(","):
+                tag, _, n = item.strip().partition(":")
+                if n.strip().isdigit():
+                    counts[tag.strip()] = int(n)
+            if counts and word and "," not in word and "/" not in word:
+                lexicon[word] = counts
+    return lexicon
+
+
+def read_transitions(path):
+    trans = {}
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"^(\w+): \{ (.*) \}", line)
+            if not m:
+                continue
+            row = {}
+            for item in m.group(2).split(","):
+                tag, _, p = item.strip().partition(":")
+                try:
+                    row[tag.strip()] = float(p)
+                except ValueError:
+                    pass
+            trans[m.group(1)] = row
+    return trans
+
+
+class WordNet:
+    """Base forms by WordNet's own rules: the exception lists, then the
+    detachment rules, a candidate counting only when the index holds it."""
+
+    RULES = {
+        "noun": [("s", ""), ("ses", "s"), ("xes", "x"), ("zes", "z"), ("ches", "ch"),
+                 ("shes", "sh"), ("men", "man"), ("ies", "y")],
+        "verb": [("s", ""), ("ies", "y"), ("es", "e"), ("es", ""), ("ed", "e"), ("ed", ""),
+                 ("ing", "e"), ("ing", "")],
+        "adj": [("er", ""), ("est", ""), ("er", "e"), ("est", "e")],
+    }
+
+    def __init__(self, folder):
+        self.index, self.exc = {}, {}
+        for pos in ("noun", "verb", "adj", "adv"):
+            words = set()
+            with open(os.path.join(folder, "index." + pos), encoding="latin-1") as f:
+                for line in f:
+                    if not line.startswith(" "):
+                        words.add(line.split(" ", 1)[0])
+            self.index[pos] = words
+            exc = {}
+            path = os.path.join(folder, pos + ".exc")
+            if os.path.exists(path):
+                with open(path, encoding="latin-1") as f:
+                    for line in f:
+                        parts = line.split()
+                        if len(parts) >= 2:
+                            exc.setdefault(parts[0], parts[1])
+            self.exc[pos] = exc
+
+    def base(self, word, pos):
+        w = word.lower()
+        if w in self.exc[pos]:
+            return self.exc[pos][w]
+        if w in self.index[pos]:
+            return w
+        for suffix, ending in self.RULES.get(pos, []):
+            if w.endswith(suffix):
+                cand = w[: len(w) - len(suffix)] + ending
+                if cand and cand in self.index[pos]:
+                    return cand
+        return None
+
+
+def wordnet_pos(tag):
+    if tag in ("N", "Npl"):
+        return "noun"
+    if tag.startswith(("V", "BE", "DO", "HAVE")):
+        return "verb"
+    if tag in ("A", "Acomp", "Asup"):
+        return "adj"
+    return None
+
+
+APERTIUM_POS = {"noun": ("n",), "verb": ("vblex", "vbser", "vbhaver", "vbdo", "vaux"),
+                "adj": ("adj",)}
+
+
+def analyse(words, analyser):
+    """The analyser's lemmas per word and part of speech ("-": none)."""
+    out = {}
+    if analyser == "-" or not os.path.exists(analyser):
+        return out
+    # The analyser's stream format reserves some bytes: plain words only.
+    text = "\n".join(w for w in words if re.match(r"^[A-Za-z][A-Za-z'-]*$", w)) + "\n"
+    res = subprocess.run(["lt-proc", analyser], input=text.encode("utf-8"),
+                         stdout=subprocess.PIPE, check=False)
+    for unit in re.findall(r"\^([^$]*)\$", res.stdout.decode("utf-8", "replace")):
+        parts = unit.split("/")
+        lemmas = {}
+        for reading in parts[1:]:
+            m = re.match(r"^([^<]+)<([^>]+)>", reading)
+            if m:
+                lemmas.setdefault(m.group(2), m.group(1))
+        out[parts[0]] = lemmas
+    return out
+
+
+def root_of(word, tag, wn, analysed):
+    pos = wordnet_pos(tag)
+    if pos is None:
+        return word
+    base = wn.base(word, pos)
+    if base is not None:
+        return base.replace("_", " ")
+    lemmas = analysed.get(word, {})
+    for a in APERTIUM_POS[pos]:
+        if a in lemmas:
+            return lemmas[a]
+    return word
+
+
+def main():
+    lexicon_dir, wordnet_dir, analyser, out = sys.argv[1:5]
+    os.makedirs(out, exist_ok=True)
+    plain, word_table = read_table()
+    lexicon = read_lexicon(os.path.join(lexicon_dir, "words.yml"))
+    trans = read_transitions(os.path.join(lexicon_dir, "tags.yml"))
+    wn = WordNet(wordnet_dir)
+    analysed = analyse(sorted(lexicon), analyser)
+
+    # Per word its engine tags by count; the first is the word's default.
+    engine = {}
+    tag_totals = {}
+    for word, counts in lexicon.items():
+        for t, n in counts.items():
+            tag_totals[t] = tag_totals.get(t, 0) + n
+        merged = {}
+        for t, n in counts.items():
+            e = engine_tag(word, t, plain, word_table)
+            merged[e] = merged.get(e, 0) + n
+        engine[word] = sorted(merged.items(), key=lambda kv: -kv[1])
+    with open(os.path.join(out, "dic.txt"), "w", encoding="utf-8") as f:
+        for word in sorted(engine):
+            entries = [entry(word, root_of(word, e, wn, analysed), e) for e, _ in engine[word]]
+            f.write("%s,%s\n" % (word, ",".join(entries)))
+
+    # Contextual rules: for a word of several tags, the tag that the lexicon's
+    # transitions and counts favour after a given tag, where it is not the
+    # word's default.
+    # Transitions from an engine tag: the rows of its lexicon tags, weighed
+    # by how often each occurs.
+    lex_to_engine = {}
+    for t in plain:
+        lex_to_engine.setdefault(t, set()).add(plain[t])
+    for (w, t), e in word_table.items():
+        lex_to_engine.setdefault(t, set()).add(e)
+    rows = {}
+    for p, row in trans.items():
+        weight = tag_totals.get(p, 0)
+        for pe in lex_to_engine.get(p, ()):
+            acc = rows.setdefault(pe, [0.0, {}])
+            acc[0] += weight
+            for t, prob in row.items():
+                acc[1][t] = acc[1].get(t, 0.0) + weight * prob
+    rules = {}
+    for word, counts in lexicon.items():
+        if len(engine[word]) < 2 or sum(counts.values()) < 3:
+            continue
+        default = engine[word][0][0]
+        for pe, (total, row) in rows.items():
+            if total <= 0:
+                continue
+            scores = {}
+            for t, n in counts.items():
+                if n < 2:
+                    continue
+                e = engine_tag(word, t, plain, word_table)
+                scores[e] = scores.get(e, 0.0) + row.get(t, 0.0) / total * n / tag_totals[t]
+            best = max(scores, key=scores.get) if scores else None
+            if best is None or best == default:
+                continue
+            if scores[best] < 2 * scores.get(default, 0.0) or scores.get(default, 0.0) == 0.0:
+                continue
+            rules[(pe, word.lower())] = (best, scores[best])
+    with open(os.path.join(out, "rules.txt"), "w", encoding="utf-8") as f:
+        for (pe, w), (best, _) in sorted(rules.items()):
+            if " " in w or "/" in w:
+                continue
+            f.write("100 :%s/* %s/:%s\n" % (pe, w, best))
+
+    # WordNet's multi-word adverbs, their words forced to Adv.
+    with open(os.path.join(out, "lexical.txt"), "w", encoding="utf-8") as f:
+        for lemma in sorted(wn.index["adv"]):
+            parts = lemma.split("_")
+            if 2 <= len(parts) <= 3 and all(re.match(r"^[a-z]+$", p) for p in parts):
+                f.write("%s,%s:-\n" % ("/".join(parts), "/".join(["Adv"] * len(parts))))
+
+    with open(os.path.join(out, "contractions.txt"), "w", encoding="utf-8") as f:
+        stems = {"do": "do", "does": "does", "did": "did", "is": "is", "are": "are", "was": "was",
+                 "were": "were", "have": "have", "has": "has", "had": "had", "could": "could",
+                 "would": "would", "should": "should", "might": "might", "must": "must",
+                 "need": "need", "ca": "ca", "wo": "wo", "sha": "sha", "ai": "ai"}
+        for stem in sorted(stems):
+            for form in (stem, stem.capitalize()):
+                f.write("%sn't:%s/n't:%d\n" % (form, form, len(form)))
+
+    with open(os.path.join(out, "concepts.txt"), "w", encoding="utf-8") as f:
+        patterns = [":Det/:N", ":Det/:Npl", ":Det/:A/:N", ":Det/:A/:Npl", ":A/:N", ":A/:Npl",
+                    ":N/:N", ":N/:Npl", ":Det/:N/:N", ":PossDet/:N", ":PossDet/:Npl",
+                    ":PossDet/:A/:N", ":A/:A/:N", ":Det/:A/:N/:N", ":PN/:PN", ":PN/:PN/:PN"]
+        for n, p in enumerate(patterns):
+            f.write("%s,%d\n" % (p, n))
+
+    with open(os.path.join(out, "syntax.txt"), "w", encoding="utf-8") as f:
+        for role, tags in ROLES.items():
+            for t in tags.split():
+                f.write(":%s ##/%s\n" % (t, role))
+
+    with open(os.path.join(out, "compounds.txt"), "w", encoding="utf-8") as f:
+        for lemma in sorted(wn.index["noun"]):
+            parts = lemma.split("_")
+            if 2 <= len(parts) <= 3 and all(re.match(r"^[a-z]+$", p) for p in parts):
+                f.write("%s:0::N\n" % " ".join(parts))
+
+    with open(os.path.join(out, "spec.txt"), "w") as f:
+        f.write("tokenizer_rules=%s\n" % os.path.join(HERE, "en_tokens.txt"))
+        f.write("contractions=contractions.txt\n")
+        f.write("dic=dic.txt\nrules=rules.txt\nlexical=lexical.txt\nconcepts=concepts.txt\n")
+        f.write("syntax=syntax.txt\nencoding=85\n")
+        f.write("tag_mapping=%s\n" % os.path.join(HERE, "en_tag_map.txt"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,739 @@
+#include "morphology/hntagger_run.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "encodings/case_semantic_ext.h"
+#include "encodings/unicode/accent_table.h"
+#include "encodings/unicode/utf8_conv.h"
+#include "foundation/d_string.h"
+#include "foundation/d_strings.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "foundation/two_dim_tables.h"
+#include "fst/alph_o.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l44.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_dic.h"
+#include "morphology/hntagger_lexical.h"
+#include "morphology/hntagger_run_internal.h"
+#include "morphology/hntagger_switches.h"
+#include "tokenize/fpat.h"
+#include "tokenize/ltk_engine.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/sentence_tkzo.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+constexpr int32_t NONE = HNTAGGER_NONE;
+
+int32_t at(const dl_tab *t, uint32_t i) { return get_at_dl_tab(t, i); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engine
+
+hntagger_engine *init_hntagger_engine() {
+  auto *e = static_cast<hntagger_engine *>(kx_alloc0(sizeof(hntagger_engine)));
+  if (e == nullptr) return nullptr;
+  e->lower = init_d_string(100);
+  e->first_lower = init_d_string(100);
+  e->conversion = init_d_string(1000);
+  e->scratch = init_d_string(100);
+  e->positions = init_dl_tab(100);
+  e->values = init_dl_tab(100);
+  e->tags = init_dl_tab(100);
+  e->map = init_dl_tab(1000);
+  e->state = init_hntagger_internal();
+  ++e->state->ref_count;
+  e->ltk = init_ltk_engine();
+  e->strings = init_d_strings(100);
+  e->work = new hntagger_engine_scratch();
+  return e;
+}
+
+void rm_hntagger_engine(hntagger_engine *e, int32_t tag) {
+  if (e == nullptr || e->owner != tag) return;
+  if (e->ref_count > 1) {
+    --e->ref_count;
+    return;
+  }
+  free_d_string(e->lower);
+  free_d_string(e->first_lower);
+  free_d_string(e->conversion);
+  free_d_string(e->scratch);
+  free_dl_tab(e->positions);
+  free_dl_tab(e->values);
+  free_dl_tab(e->tags);
+  free_dl_tab(e->map);
+  rm_hntagger_internal(e->state, e->state->owner);
+  if (e->whole != nullptr) rm_hntagger_internal(e->whole, e->whole->owner);
+  rm_ltk_engine(e->ltk, e->ltk->owner);
+  rm_d_strings(e->strings, 0);
+  if (e->sentence_result != nullptr) rm_hntagger_result(e->sentence_result, e->sentence_result->owner);
+  delete e->work;
+  if (e->walk_token != nullptr) {
+    e->walk_tokenizer->rmToken(e->walk_tokenizer, e->walk_token, e->walk_token->owner);
+    e->walk_tokenizer->rm(e->walk_tokenizer, e->walk_tokenizer->owner);
+  }
+  kx_free(e);
+}
+
+void set_case_insensitive_hntagger_engine(hntagger_engine *e, int32_t flag) {
+  e->case_insensitive = flag;
+}
+
+// ---------------------------------------------------------------------------
+// Stages
+
+namespace {
+
+// The engine's walk token for the tokenizer, made on the first run with it.
+token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
+  if (e->walk_token != nullptr && e->walk_tokenizer == tk) return e->walk_token;
+  if (e->walk_token != nullptr) {
+    e->walk_tokenizer->rmToken(e->walk_tokenizer, e->walk_token, e->walk_token->owner);
+    e->walk_tokenizer->rm(e->walk_tokenizer, e->walk_tokenizer->owner);
+  }
+  e->walk_token = tk->getToken(tk);
+  e->walk_tokenizer = tk;
+  add_count_tokenizer_o(tk);
+  return e->walk_token;
+}
+
+}  // namespace
+
+int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, const char *text,
+                          hntagger *tagger, hntagger_engine *e, tokenizer_o *given) {
+  tokenizer_o *tk = given != nullptr ? given : tagger->tokenizer;
+  strcpy_d_string(result->text, text);
+  d_string *joined = state->joined;
+  clear_d_string(joined);
+  uint32_t n = 0, pos = 0;
+  token *t = walk_token(e, tk);
+  for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text)) {
+    add_token_si(result->words, t, tk);
+    set_at_dl_tab(state->char_words, pos++, static_cast<int32_t>(n));
+    d_string_add_char(joined, '/');
+    const char *w = get_buff_d_string(t->word);
+    for (uint64_t k = 0; k < t->word->length; ++k) {
+      set_at_dl_tab(state->char_words, pos++, static_cast<int32_t>(n));
+      d_string_add_char(joined, w[k]);
+    }
+    set_at_dl_tab(state->word_offsets, 2 * n, t->start);
+    set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
+    ++n;
+  }
+  set_at_dl_tab(state->char_words, pos, static_cast<int32_t>(n));
+  d_string_add_char(joined, '/');
+  // ASCII only, so that the bytes of UTF-8 letters stay as they are.
+  char *b = get_buff_d_string(joined);
+  for (uint64_t k = 0; k < joined->length; ++k)
+    if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
+  result->nb_words = n;
+  return 1;
+}
+
+namespace {
+
+void set_single(hntagger_internal *s, uint32_t i, int32_t tag, int32_t weight) {
+  set_at_dl_tab(s->nb_candidates, i, 1);
+  set_at_dl2_tab(s->cand_tags, i, 0, tag);
+  set_at_dl2_tab(s->cand_weights, i, 0, weight);
+  set_at_dl_tab(s->default_tag, i, tag);
+}
+
+bool single_separator_byte(const char *w) {
+  if (w[0] == 0 || w[1] != 0) return false;
+  unsigned char c = static_cast<unsigned char>(w[0]);
+  return c == 0x21 || c == 0x22 || c == 0x24 || (c >= 0x26 && c <= 0x2F) ||
+         (c >= 0x3A && c <= 0x3C) || c == 0x3E || c == 0x3F || c == 0x60 || c == 0x7B || c == 0x7D;
+}
+
+// The single candidate of a word the dictionary does not know; true when
+// the next word starts a sentence.
+bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W,
+                     const char *L, const hntagger_dic *d) {
+  const int32_t type = t->type;
+  if (type == 4 && d->number_class != NONE) {
+    set_single(s, i, d->number_class, 0);
+  } else if ((type == 5 || type == 13 || type == 14) && d->sep_class != NONE) {
+    set_single(s, i, d->sep_class, 0);
+    return type == 13;
+  } else if (type == 7 && d->file_class != NONE) {
+    set_single(s, i, d->file_class, 0);
+  } else if (type == 8 && d->url_class != NONE) {
+    set_single(s, i, d->url_class, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
+  } else if (type == 9 && d->date_class != NONE) {
+    set_single(s, i, d->date_class, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
+  } else if (type == 10 && d->time_class != NONE) {
+    set_single(s, i, d->time_class, 0);
+  } else if (type == 6 && d->newline_class != NONE) {
+    set_single(s, i, d->newline_class, 0);
+  } else if (single_separator_byte(W)) {
+    set_single(s, i, d->sep_class, 0);
+  } else if (W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
+    bool number = isdigit(static_cast<unsigned char>(W[0])) != 0;
+    for (const char *p = W + 1; number && *p; ++p)
+      number = isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == ',';
+    set_single(s, i, number ? d->number_class : d->inc_class, 0);
+  } else {
+    set_single(s, i, d->pn_class, 0);
+  }
+  return false;
+}
+
+}  // namespace
+
+void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
+                     hntagger_engine *e) {
+  const hntagger_dic *d = tagger->dic;
+  ALPH_O *alph = d->tags_alph;
+  bool sentence_start = true;
+  for (uint32_t i = 0; i < result->nb_words; ++i) {
+    token *t = si_token(result->words, i);
+    const char *W = get_buff_d_string(t->word);
+    if (d->cs != nullptr) {
+      tolower_case_semantic_ext(e->lower, W, d->cs, e->scratch);
+      strcpy_d_string(e->first_lower, get_buff_d_string(e->lower));
+    } else if (tagger->internal_encoding == 85) {
+      // UTF-8 text without a case semantic: ASCII only, so that the bytes of
+      // other letters stay whole.
+      strcpy_d_string(e->lower, W);
+      char *l = get_buff_d_string(e->lower);
+      for (uint64_t k = 0; k < e->lower->length; ++k)
+        if (l[k] >= 'A' && l[k] <= 'Z') l[k] = static_cast<char>(l[k] - 'A' + 'a');
+      strcpy_d_string(e->first_lower, W);
+      char *f = get_buff_d_string(e->first_lower);
+      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
+    } else {
+      tolower_all_brute_std(e->lower, W);
+      strcpy_d_string(e->first_lower, W);
+      char *f = get_buff_d_string(e->first_lower);
+      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
+    }
+    const char *L = get_buff_d_string(e->lower);
+    const char *F = get_buff_d_string(e->first_lower);
+    set_at_dl_tab(s->word_code, i, static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
+    set_at_dl_tab(s->forced_tag, i, NONE);
+    set_at_dl_tab(s->forced_weight, i, NONE);
+    set_at_dl_tab(s->second_class, i, NONE);
+    set_at_dl_tab(s->preassigned, i, 0);
+    // Tags that came with the token (compounds).
+    if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
+      set_at_dl_tab(s->dic_class, i, NONE);
+      set_at_dl_tab(s->preassigned, i, 1);
+      const char *name = get_buff_d_string(t->mapped);
+      const char *end = name + t->mapped->length;
+      int32_t c = 0;
+      for (; c < t->mapped_datum && name < end; ++c) {
+        uint32_t code = inString_alph_o(alph, name, nullptr);
+        if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
+          code = static_cast<uint32_t>(d->inc_class);
+        set_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
+        set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(c), 0);
+        if (c == 0) set_at_dl_tab(s->default_tag, i, static_cast<int32_t>(code));
+        name += strlen(name) + 1;
+      }
+      set_at_dl_tab(s->nb_candidates, i, c);
+      continue;
+    }
+    int32_t cls = NONE;
+    lookup_g_word_hntagger_dic(e->tags, &cls, W, 1, L, F, e->case_insensitive, d);
+    set_at_dl_tab(s->second_class, i, cls);
+    int32_t n = lookup_g_word_hntagger_dic(e->tags, &cls, W, sentence_start ? 1 : 0, L, F,
+                                           e->case_insensitive, d);
+    set_at_dl_tab(s->dic_class, i, cls);
+    if (n == 0) {
+      const char *dash = strrchr(W, '-');
+      const size_t wl = strlen(W);
+      if (dash != nullptr && dash != W && dash[1] != 0) {
+        const size_t p = static_cast<size_t>(dash - W) + 1;
+        const bool aligned = strlen(L) == wl && strlen(F) == wl;
+        n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
+                                       aligned ? L + p : W + p, aligned ? F + p : W + p,
+                                       e->case_insensitive, d);
+        set_at_dl_tab(s->dic_class, i, cls);
+      }
+    }
+    bool next_starts = false;
+    if (n > 0) {
+      set_at_dl_tab(s->nb_candidates, i, n);
+      for (int32_t k = 0; k < n; ++k) {
+        set_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(k), e->tags->cells[k]);
+        set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+      }
+      set_at_dl_tab(s->default_tag, i, e->tags->cells[0]);
+    } else {
+      next_starts = shape_candidate(s, i, t, W, L, d);
+    }
+    sentence_start = next_starts;
+  }
+}
+
+void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_internal *s,
+                               hntagger *tagger) {
+  fprintf(stream, "CURRENT INTERNAL: %u words\n", result->nb_words);
+  d_string *name = init_d_string(32);
+  for (uint32_t i = 0; i < result->nb_words; ++i) {
+    fprintf(stream, "[%u(%d-%d)] %s: ", i, at(s->word_offsets, 2 * i), at(s->word_offsets, 2 * i + 1),
+            si_word(result->words, i));
+    for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
+      clear_d_string(name);
+      getDString_alph_o(tagger->dic->tags_alph, name,
+                        static_cast<uint32_t>(get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(k))));
+      fprintf(stream, " (%s,%d)", get_buff_d_string(name),
+              get_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k)));
+    }
+    fputs("\n", stream);
+  }
+  fputs("END OF INTERNAL\n\n", stream);
+  free_d_string(name);
+}
+
+int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal *s,
+                                     hntagger *tagger, hntagger_engine *e) {
+  const uint32_t n = result->nb_words;
+  for (uint32_t i = 0; i <= n; ++i) {
+    set_at_dl_tab(s->group_at_word, i, NONE);
+    set_at_dl_tab(s->lex_starting_count, i, 0);
+    set_at_dl_tab(s->lex_ending_count, i, 0);
+  }
+  s->nb_groups = 0;
+  s->nb_lex_concepts = 0;
+  const hntagger_lexical *x = tagger->lexical;
+  if (x == nullptr || x->patterns == nullptr) return 0;
+  clear_dl_tab(e->positions);
+  clear_dl_tab(e->values);
+  int32_t matches = match_string_fpat(e->positions, nullptr, e->values, get_buff_d_string(s->joined),
+                                      x->patterns, 1);
+  int32_t applied = 0;
+  for (int32_t m = 0; m < matches; ++m) {
+    const int32_t b0 = at(e->positions, 2 * static_cast<uint32_t>(m));
+    const int32_t b1 = at(e->positions, 2 * static_cast<uint32_t>(m) + 1);
+    if (b0 < 0 || b1 < b0 || static_cast<uint64_t>(b1) >= s->joined->length) continue;
+    const int32_t h = at(s->char_words, static_cast<uint32_t>(b0));
+    const int32_t o = at(s->char_words, static_cast<uint32_t>(b1)) - 1;
+    if (h < 0 || o < h || static_cast<uint32_t>(o) >= n) continue;
+    uint32_t concept_index = static_cast<uint32_t>(NONE);
+    uint32_t rule = rule_of_pattern_hntagger_lexical(x, at(e->values, static_cast<uint32_t>(m)),
+                                                     &concept_index);
+    if (rule != static_cast<uint32_t>(NONE)) {
+      const uint32_t len = x->rule_lengths[rule];
+      const uint32_t weight = x->rule_weights[rule];
+      const uint32_t eq = x->rule_equivalents[rule];
+      const bool force = eq != static_cast<uint32_t>(NONE) || weight == HNTAGGER_FORCE_WEIGHT;
+      // Only the words that have an output change.
+      for (uint32_t k = 0; k < len && h + static_cast<int32_t>(k) <= o; ++k) {
+        const uint32_t w = static_cast<uint32_t>(h) + k;
+        const int32_t out = static_cast<int32_t>(get_at_static_dl2_tab(x->rule_outputs, rule, k));
+        if (force) {
+          const int32_t kept_default = at(s->default_tag, w);
+          set_single(s, w, out, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
+          set_at_dl_tab(s->default_tag, w, kept_default);
+          set_at_dl_tab(s->forced_tag, w, out);
+          set_at_dl_tab(s->forced_weight, w, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
+          continue;
+        }
+        const int32_t count = at(s->nb_candidates, w);
+        int32_t found = -1;
+        for (int32_t c = 0; c < count && found < 0; ++c)
+          if (get_at_dl2_tab(s->cand_tags, w, static_cast<uint32_t>(c)) == out) found = c;
+        if (found >= 0) {
+          if (get_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(found)) < static_cast<int32_t>(weight))
+            set_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(found), static_cast<int32_t>(weight));
+        } else {
+          set_at_dl2_tab(s->cand_tags, w, static_cast<uint32_t>(count), out);
+          set_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(count), static_cast<int32_t>(weight));
+          set_at_dl_tab(s->nb_candidates, w, count + 1);
+        }
+      }
+      if (eq != static_cast<uint32_t>(NONE)) {
+        const uint32_t g = static_cast<uint32_t>(s->nb_groups++);
+        set_at_dl_tab(s->group_at_word, static_cast<uint32_t>(h), static_cast<int32_t>(g));
+        set_at_dl_tab(s->group_tag, g, static_cast<int32_t>(eq));
+        set_at_dl_tab(s->group_end, g, o);
+      }
+      ++applied;
+      if (trace_hntagger) {
+        printf("APPLIED LEXICAL RULES:\n<%d-%d>:\n", h, o);
+        display_rule_hntagger_lexical(stdout, rule, x, tagger);
+        printf("END OF APPLIED LEXICAL RULE\n");
+      }
+    }
+    if (concept_index != static_cast<uint32_t>(NONE) && concept_index < x->nb_concepts) {
+      const uint32_t c = static_cast<uint32_t>(s->nb_lex_concepts++);
+      set_at_dl_tab(s->lex_concept_tag, c, x->concept_tags[concept_index]);
+      set_at_dl_tab(s->lex_concept_first, c, h);
+      set_at_dl_tab(s->lex_concept_last, c, o);
+      int32_t sc = at(s->lex_starting_count, static_cast<uint32_t>(h));
+      set_at_dl2_tab(s->lex_starting, static_cast<uint32_t>(h), static_cast<uint32_t>(sc), static_cast<int32_t>(c));
+      set_at_dl_tab(s->lex_starting_count, static_cast<uint32_t>(h), sc + 1);
+      int32_t ec = at(s->lex_ending_count, static_cast<uint32_t>(o));
+      set_at_dl2_tab(s->lex_ending, static_cast<uint32_t>(o), static_cast<uint32_t>(ec), static_cast<int32_t>(c));
+      set_at_dl_tab(s->lex_ending_count, static_cast<uint32_t>(o), ec + 1);
+    }
+  }
+  return applied;
+}
+
+namespace {
+
+// The target of the rule automaton from a state on a symbol, or none.
+uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+  if (aut->type == 649345) {
+    AT_L44 *a = static_cast<AT_L44 *>(aut->fso_object);
+    if (state >= a->nb_states) return static_cast<uint32_t>(NONE);
+    uint32_t node = find_label_at_l44(a, state, symbol);
+    return node == 0 ? static_cast<uint32_t>(NONE) : node_at_l44_of(a, node)->arrival;
+  }
+  if (w->cursor == nullptr || w->cursor_owner != aut) {
+    if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
+    w->cursor = aut->getTransX(aut);
+    w->cursor_owner = aut;
+  }
+  void *c = aut->firstTransLetX(aut, w->cursor, state, symbol, 0);
+  return c == nullptr ? static_cast<uint32_t>(NONE) : aut->arrStateX(aut, c);
+}
+
+void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
+                hntagger_engine_scratch *w, uint32_t entry, uint32_t rule) {
+  const uint32_t weight = tagger->rule_weights[rule];
+  const uint32_t len = tagger->rule_lengths[rule];
+  if (trace_hntagger) {
+    printf("TRACE: match rule %u\n", rule);
+    display_rule_hntagger(stdout, rule, tagger);
+  }
+  std::vector<int32_t> &words = w->trace_words;
+  words.clear();
+  uint32_t e = entry;
+  bool ended = false;
+  for (uint32_t p = len; p-- > 0;) {
+    const chart_entry &en = w->chart[e];
+    if (en.word != NONE && !ended) {
+      words.push_back(en.word);
+      if (en.unit) {
+        if (trace_hntagger) printf("compound: no output\n");
+      } else if (weight != HNTAGGER_FORCE_WEIGHT) {
+        const int32_t out = static_cast<int32_t>(get_at_static_dl2_tab(tagger->rule_outputs, rule, p));
+        const uint32_t wi = static_cast<uint32_t>(en.word);
+        // A consumed candidate changes only when it is the position's output.
+        int32_t c = en.cand;
+        if (c != NONE && get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(c)) != out) c = NONE;
+        if (c == NONE && en.cand == NONE) {
+          const int32_t count = at(s->nb_candidates, wi);
+          for (int32_t k = 0; k < count; ++k)
+            if (get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(k)) == out) {
+              c = k;
+              break;
+            }
+        }
+        if (c != NONE && get_at_dl2_tab(s->cand_weights, wi, static_cast<uint32_t>(c)) < static_cast<int32_t>(weight))
+          set_at_dl2_tab(s->cand_weights, wi, static_cast<uint32_t>(c), static_cast<int32_t>(weight));
+      }
+      if (en.prev == NONE) ended = true;
+      else e = static_cast<uint32_t>(en.prev);
+    }
+  }
+  if (trace_hntagger) {
+    printf("INPUT:");
+    for (size_t k = words.size(); k-- > 0;)
+      printf("%s(%d)", si_word(result->words, static_cast<uint32_t>(words[k])), words[k]);
+    printf("\nEND OF RULE MATCH\n\n");
+  }
+}
+
+}  // namespace
+
+void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal *s,
+                                      hntagger *tagger, hntagger_engine *e) {
+  FSOBJECT *aut = tagger->rule_aut;
+  if (aut == nullptr || tagger->nb_rules == 0) return;
+  hntagger_engine_scratch *w = e->work;
+  std::vector<chart_entry> &chart = w->chart;
+  std::vector<uint32_t> &current = w->current, &next = w->next;
+  chart.clear();
+  current.clear();
+  chart.push_back({0, NONE, NONE, NONE, false});
+  current.push_back(0);
+  const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
+  if (tagger->dic->sep_class != NONE) {
+    uint32_t to = rule_step(aut, w, 0, sep);
+    if (to != static_cast<uint32_t>(NONE)) {
+      chart.push_back({to, NONE, NONE, NONE, false});
+      current.push_back(1);
+    }
+  }
+  const uint32_t n = result->nb_words;
+  uint32_t i = 0;
+  while (i <= n) {
+    next.clear();
+    chart.push_back({0, NONE, NONE, NONE, false});
+    next.push_back(static_cast<uint32_t>(chart.size() - 1));
+    const int32_t group = i < n ? at(s->group_at_word, i) : NONE;
+    for (size_t k = 0; k < current.size(); ++k) {
+      const uint32_t en = current[k];
+      const uint32_t state = chart[en].state;
+      const int32_t type = aut->stateType(aut, state);
+      if (type > 0 && static_cast<uint32_t>(type) <= tagger->nb_rules)
+        apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
+      if (i >= n) continue;
+      auto feed = [&](int32_t symbol, int32_t cand, bool unit) {
+        if (symbol == NONE) return;
+        uint32_t to = rule_step(aut, w, state, static_cast<uint32_t>(symbol));
+        if (to == static_cast<uint32_t>(NONE)) return;
+        chart.push_back({to, static_cast<int32_t>(en), static_cast<int32_t>(i), cand, unit});
+        next.push_back(static_cast<uint32_t>(chart.size() - 1));
+      };
+      if (group == NONE) {
+        feed(at(s->word_code, i), NONE, false);
+        const int32_t count = at(s->nb_candidates, i);
+        for (int32_t c = 0; c < count; ++c)
+          feed(get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(c)), c, false);
+      } else {
+        feed(at(s->group_tag, static_cast<uint32_t>(group)), NONE, true);
+      }
+    }
+    current.swap(next);
+    i = group == NONE ? i + 1 : static_cast<uint32_t>(at(s->group_end, static_cast<uint32_t>(group))) + 1;
+  }
+  // The cursor belongs to this tagger's automaton: it does not outlive the
+  // stage.
+  if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
+  w->cursor = nullptr;
+  w->cursor_owner = nullptr;
+}
+
+void wrap_up_hntagger_internal(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
+                               hntagger_engine *e) {
+  const hntagger_dic *d = tagger->dic;
+  d_string *root = e->scratch;
+  d_string *name = e->first_lower;
+  for (uint32_t i = 0; i < result->nb_words; ++i) {
+    token *t = si_token(result->words, i);
+    const char *W = get_buff_d_string(t->word);
+    if (at(s->preassigned, i) != 0) {
+      set_at_dl_tab(result->tag_codes, i, get_at_dl2_tab(s->cand_tags, i, 0));
+      set_at_d_strings(result->roots, i, W);
+      set_at_d_strings(result->tag_names, i, get_buff_d_string(t->mapped));
+    } else {
+      const int32_t count = at(s->nb_candidates, i);
+      int32_t best = -1, best_weight = 0;
+      for (int32_t c = 0; c < count; ++c) {
+        int32_t wgt = get_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(c));
+        if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
+      }
+      if (best >= 0 && best_weight > 0)
+        set_at_dl_tab(s->forced_tag, i, get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(best)));
+      const int32_t forced = at(s->forced_tag, i);
+      const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
+      set_at_dl_tab(result->tag_codes, i, tag);
+      if (root_of_word_hntagger_dic(root, W, at(s->dic_class, i), tag, d) == 0)
+        root_of_word_hntagger_dic(root, W, at(s->second_class, i), tag, d);
+      set_at_d_strings(result->roots, i, get_buff_d_string(root));
+      clear_d_string(name);
+      getDString_alph_o(d->tags_alph, name, static_cast<uint32_t>(mapped_tag_hntagger_dic(d, tag)));
+      set_at_d_strings(result->tag_names, i, get_buff_d_string(name));
+    }
+    set_at_dl_tab(result->offsets, 2 * i, t->start);
+    set_at_dl_tab(result->offsets, 2 * i + 1, t->end);
+    set_at_d_strings(result->word_texts, i, W);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text, hntagger *tagger,
+                                      hntagger_engine *e, tokenizer_o *tk) {
+  clear_hntagger_result(result);
+  clear_hntagger_internal(e->state);
+  e->by_sentence = 0;
+  tokenize_hntagger(result, e->state, text, tagger, e, tk);
+  morpho_hntagger(result, e->state, tagger, e);
+  if (trace_hntagger) {
+    printf("AFTER MORPHO:\n");
+    display_hntagger_internal(stdout, result, e->state, tagger);
+  }
+  if (!disable_lexical) {
+    match_lexical_rules_hntagger(result, e->state, tagger, e);
+    if (trace_hntagger) {
+      printf("AFTER LEXICAL:\n");
+      display_hntagger_internal(stdout, result, e->state, tagger);
+    }
+  } else {
+    // No groups and no lexical concepts from an earlier run.
+    for (uint32_t i = 0; i <= result->nb_words; ++i) {
+      set_at_dl_tab(e->state->group_at_word, i, NONE);
+      set_at_dl_tab(e->state->lex_starting_count, i, 0);
+      set_at_dl_tab(e->state->lex_ending_count, i, 0);
+    }
+    e->state->nb_groups = 0;
+    e->state->nb_lex_concepts = 0;
+  }
+  if (!disable_rules && tagger->nb_rules > 0) {
+    match_grammatical_rules_hntagger(result, e->state, tagger, e);
+    if (trace_hntagger) {
+      printf("AFTER GRAMMATICAL RULES:\n");
+      display_hntagger_internal(stdout, result, e->state, tagger);
+    }
+  }
+  wrap_up_hntagger_internal(result, e->state, tagger, e);
+  return result->nb_words;
+}
+
+namespace {
+
+// Appends the sentence's run state to the whole run's: word codes, tag
+// codes (into the result) and lexical concepts, shifted to the whole
+// run's word numbers.
+void append_state(hntagger_internal *whole, hntagger_result *target, const hntagger_internal *s,
+                  const hntagger_result *sentence, uint32_t first) {
+  const uint32_t n = sentence->nb_words;
+  for (uint32_t i = 0; i < n; ++i) {
+    set_at_dl_tab(whole->word_code, first + i, at(s->word_code, i));
+    set_at_dl_tab(target->tag_codes, first + i, at(sentence->tag_codes, i));
+    set_at_dl_tab(whole->lex_starting_count, first + i, 0);
+    set_at_dl_tab(whole->lex_ending_count, first + i, 0);
+  }
+  set_at_dl_tab(whole->lex_starting_count, first + n, 0);
+  set_at_dl_tab(whole->lex_ending_count, first + n, 0);
+  for (int32_t c = 0; c < s->nb_lex_concepts; ++c) {
+    const uint32_t k = static_cast<uint32_t>(whole->nb_lex_concepts++);
+    const uint32_t h = first + static_cast<uint32_t>(at(s->lex_concept_first, static_cast<uint32_t>(c)));
+    const uint32_t o = first + static_cast<uint32_t>(at(s->lex_concept_last, static_cast<uint32_t>(c)));
+    set_at_dl_tab(whole->lex_concept_tag, k, at(s->lex_concept_tag, static_cast<uint32_t>(c)));
+    set_at_dl_tab(whole->lex_concept_first, k, static_cast<int32_t>(h));
+    set_at_dl_tab(whole->lex_concept_last, k, static_cast<int32_t>(o));
+    int32_t sc = at(whole->lex_starting_count, h);
+    set_at_dl2_tab(whole->lex_starting, h, static_cast<uint32_t>(sc), static_cast<int32_t>(k));
+    set_at_dl_tab(whole->lex_starting_count, h, sc + 1);
+    int32_t ec = at(whole->lex_ending_count, o);
+    set_at_dl2_tab(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
+    set_at_dl_tab(whole->lex_ending_count, o, ec + 1);
+  }
+}
+
+// The joined string of every word of the result, for the string patterns.
+void join_words(hntagger_internal *whole, const hntagger_result *r) {
+  d_string *joined = whole->joined;
+  clear_d_string(joined);
+  uint32_t pos = 0;
+  for (uint32_t i = 0; i < r->nb_words; ++i) {
+    set_at_dl_tab(whole->char_words, pos++, static_cast<int32_t>(i));
+    d_string_add_char(joined, '/');
+    for (const char *p = get_at_d_strings(nullptr, r->word_texts, i); *p; ++p) {
+      set_at_dl_tab(whole->char_words, pos++, static_cast<int32_t>(i));
+      char c = *p;
+      d_string_add_char(joined, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+  }
+  set_at_dl_tab(whole->char_words, pos, static_cast<int32_t>(r->nb_words));
+  d_string_add_char(joined, '/');
+}
+
+}  // namespace
+
+uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *text,
+                                        hntagger *tagger, hntagger_engine *e, tokenizer_o *tk,
+                                        sentence_tkzo *stk) {
+  clear_hntagger_result(result);
+  if (e->sentence_result == nullptr) {
+    e->sentence_result = init_hntagger_result(tagger);
+    ++e->sentence_result->ref_count;
+  }
+  if (e->whole == nullptr) {
+    e->whole = init_hntagger_internal();
+    ++e->whole->ref_count;
+  }
+  e->whole->nb_lex_concepts = 0;
+  e->whole->nb_groups = 0;
+  // The whole text is kept, so that concept texts can be cut from it.
+  strcpy_d_string(result->text, text);
+  sentence_token *cursor = get_token_sentence_tkzo(stk);
+  int32_t number = 0;
+  for (sentence_token *s = first_token_sentence_tkzo(cursor, text, stk, e->ltk); s != nullptr;
+       s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
+    const uint32_t first = result->nb_words;
+    tag_string_hntagger_internal(e->sentence_result, get_buff_sentence_token(s), tagger, e, tk);
+    append_hntagger_results_with_offset(result, e->sentence_result, get_start_sentence_token(s),
+                                        number++);
+    append_state(e->whole, result, e->state, e->sentence_result, first);
+  }
+  rm_token_sentence_tkzo(cursor, stk, cursor->owner);
+  join_words(e->whole, result);
+  e->by_sentence = 1;
+  return result->nb_words;
+}
+
+uint32_t tag_string_hntagger(hntagger_result *result, const char *text, hntagger *tagger,
+                             hntagger_engine *e, tokenizer_o *tk, sentence_tkzo *stk) {
+  sentence_tkzo *sentences = stk != nullptr ? stk : tagger->stkzo;
+  if (sentences != nullptr) return tag_string_hntagger_with_stkzo(result, text, tagger, e, tk, sentences);
+  return tag_string_hntagger_internal(result, text, tagger, e, tk);
+}
+
+uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *text,
+                                           hntagger *tagger, hntagger_engine *e, tokenizer_o *tk,
+                                           void *, sentence_tkzo *stk) {
+  utf8_to_iso_8859_1_map_d_string(e->conversion, e->map, text);
+  // The converted text is tagged from a copy: the run reuses the scratch.
+  std::string latin(get_buff_d_string(e->conversion), e->conversion->length);
+  const uint32_t n = tag_string_hntagger(result, latin.c_str(), tagger, e, tk, stk);
+  strcpy_d_string(result->text, text);
+  const uint32_t map_size = e->map->size;
+  const char *utf8 = text;
+  for (uint32_t i = 0; i < n; ++i) {
+    const int32_t s = get_start_hntagger_result(result, i);
+    const int32_t end = get_end_hntagger_result(result, i);
+    if (s < 0 || end + 1 < 0 || static_cast<uint32_t>(end) + 1 >= map_size) continue;
+    const int32_t us = at(e->map, static_cast<uint32_t>(s));
+    const int32_t ue = at(e->map, static_cast<uint32_t>(end) + 1) - 1;
+    set_at_dl_tab(result->offsets, 2 * i, us);
+    set_at_dl_tab(result->offsets, 2 * i + 1, ue);
+    if (ue >= us) {
+      d_string *word = e->scratch;
+      strncpy_d_string(word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
+      set_at_d_strings(result->word_texts, i, get_buff_d_string(word));
+      token *t = si_token(result->words, i);
+      strcpy_d_string(t->word, get_buff_d_string(word));
+      t->start = us;
+      t->end = ue;
+    }
+  }
+  return n;
+}
+
+int32_t lookup_single_word_hntagger(d_string *out, const char *word, hntagger *tagger,
+                                    hntagger_result *result, hntagger_engine *e, tokenizer_o *tk) {
+  clear_hntagger_result(result);
+  clear_hntagger_internal(e->state);
+  tokenize_hntagger(result, e->state, word, tagger, e, tk);
+  clear_d_string(out);
+  int32_t cls = NONE;
+  int32_t n = lookup_g_word_hntagger_dic(e->tags, &cls, word, 0, word, word, e->case_insensitive,
+                                         tagger->dic);
+  d_string *root = e->scratch;
+  d_string *name = e->first_lower;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t tag = e->tags->cells[k];
+    get_root_from_code_hntagger_dic(root, 0, cls, tag, result, e->state, tagger);
+    clear_d_string(name);
+    getDString_alph_o(tagger->dic->tags_alph, name, static_cast<uint32_t>(tag));
+    strcat_d_string(out, get_buff_d_string(root));
+    strcat_d_string(out, ":");
+    strcat_d_string(out, get_buff_d_string(name) + (name->length > 0 ? 1 : 0));
+    strcat_d_string(out, ",");
+  }
+  return n > 0 ? 1 : 0;
+}
+
+hntagger_engine_scratch::~hntagger_engine_scratch() {
+  if (cursor != nullptr && cursor_owner != nullptr) cursor_owner->freeTransX(cursor_owner, cursor);
+}

@@ -1,0 +1,175 @@
+// A tagging run of the rule tagger and what it leaves: tokenization into a
+// result, dictionary morphology (candidate tags with weights), lexical
+// rules, weighted grammatical rules over all paths of the sentence, and a
+// wrap-up that keeps one tag and one root per word; then the result's
+// getters, appending one result to another, and concept matching.
+//
+// A run only reads the tagger; all scratch lives in the engine (one per
+// thread) and the words in the result (one per caller).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct d_string;
+struct d_strings;
+struct dl_tab;
+struct dl2_tab;
+struct hntagger;
+struct ltk_engine;
+struct sent_info;
+struct sentence_tkzo;
+struct tokenizer_o;
+struct hntagger_engine_scratch;  // the chart and the concept matcher's sets
+
+// Per-run state of one text: the joined string and its word map, the
+// candidates of each word, the lexical groups and the lexical concepts.
+struct hntagger_internal {
+  int32_t ref_count;
+  int32_t owner;
+  d_string *joined;         // "/w0/w1/.../" lower-cased byte by byte (ASCII)
+  dl_tab *char_words;       // per byte of joined, its word ("/" belongs to the next)
+  dl_tab *word_offsets;     // start, end per word
+  dl_tab *dic_class;
+  dl_tab *forced_tag;
+  dl_tab *forced_weight;
+  dl_tab *default_tag;
+  dl_tab *word_code;        // tag-alphabet code of the lower-cased word, or 100000000
+  dl_tab *nb_candidates;
+  dl2_tab *cand_tags;
+  dl2_tab *cand_weights;
+  int32_t nb_groups;
+  dl_tab *group_at_word;
+  dl_tab *group_tag;
+  dl_tab *group_end;
+  int32_t nb_lex_concepts;
+  dl_tab *lex_concept_tag;
+  dl_tab *lex_concept_first;
+  dl_tab *lex_concept_last;
+  dl_tab *lex_starting_count;
+  dl_tab *lex_ending_count;
+  dl2_tab *lex_starting;
+  dl2_tab *lex_ending;
+  dl_tab *second_class;
+  dl_tab *preassigned;      // per word: 1 when its tags came with the token
+};
+
+struct hntagger_result {
+  int32_t ref_count;
+  int32_t owner;
+  d_string *text;
+  sent_info *words;
+  tokenizer_o *tokenizer;
+  uint32_t nb_words;
+  dl_tab *tag_codes;
+  d_strings *word_texts;
+  d_strings *tag_names;
+  d_strings *roots;
+  dl_tab *offsets;
+  // Concept matches.
+  uint32_t nb_concepts;
+  dl_tab *concept_words;
+  dl_tab *concept_bytes;
+  d_string *keep_flags;
+  dl_tab *matches_at_word;
+  dl2_tab *match_lists;
+};
+
+struct hntagger_engine {
+  int32_t ref_count;
+  int32_t owner;
+  d_string *lower;
+  d_string *first_lower;
+  d_string *conversion;
+  d_string *scratch;
+  dl_tab *positions;
+  dl_tab *values;
+  dl_tab *tags;
+  dl_tab *map;
+  hntagger_internal *state;
+  ltk_engine *ltk;
+  d_strings *strings;
+  int32_t case_insensitive;
+  hntagger_result *sentence_result;
+  // After a sentence-by-sentence run: the run state of all its words, so
+  // that concept matching sees every sentence.
+  hntagger_internal *whole;
+  int32_t by_sentence;
+  hntagger_engine_scratch *work;
+  // The scratch token of the walks, kept from run to run with its
+  // tokenizer (one reference held).
+  struct token *walk_token;
+  tokenizer_o *walk_tokenizer;
+};
+
+hntagger_internal *init_hntagger_internal();
+void rm_hntagger_internal(hntagger_internal *state, int32_t tag);
+void clear_hntagger_internal(hntagger_internal *state);
+void add_rule_match_hntagger_internal();
+
+hntagger_engine *init_hntagger_engine();
+void rm_hntagger_engine(hntagger_engine *engine, int32_t tag);
+void set_case_insensitive_hntagger_engine(hntagger_engine *engine, int32_t flag);
+
+hntagger_result *init_hntagger_result(hntagger *tagger);
+void clear_hntagger_result(hntagger_result *result);
+void rm_hntagger_result(hntagger_result *result, int32_t tag);
+
+// Sentence by sentence when a sentence tokenizer is given or held.
+uint32_t tag_string_hntagger(hntagger_result *result, const char *text, hntagger *tagger,
+                             hntagger_engine *engine, tokenizer_o *tk, sentence_tkzo *stk);
+uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text, hntagger *tagger,
+                                      hntagger_engine *engine, tokenizer_o *tk);
+uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *text,
+                                        hntagger *tagger, hntagger_engine *engine,
+                                        tokenizer_o *tk, sentence_tkzo *stk);
+uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *text,
+                                           hntagger *tagger, hntagger_engine *engine,
+                                           tokenizer_o *tk, void *ignored, sentence_tkzo *stk);
+int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, const char *text,
+                          hntagger *tagger, hntagger_engine *engine, tokenizer_o *tk);
+void morpho_hntagger(hntagger_result *result, hntagger_internal *state, hntagger *tagger,
+                     hntagger_engine *engine);
+int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal *state,
+                                     hntagger *tagger, hntagger_engine *engine);
+void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal *state,
+                                      hntagger *tagger, hntagger_engine *engine);
+void wrap_up_hntagger_internal(hntagger_result *result, hntagger_internal *state,
+                               hntagger *tagger, hntagger_engine *engine);
+void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_internal *state,
+                               hntagger *tagger);
+int32_t lookup_single_word_hntagger(d_string *out, const char *word, hntagger *tagger,
+                                    hntagger_result *result, hntagger_engine *engine,
+                                    tokenizer_o *tk);
+
+// Result getters: 0 or none at or beyond the word count.
+int32_t get_start_hntagger_result(const hntagger_result *result, uint32_t word);
+int32_t get_end_hntagger_result(const hntagger_result *result, uint32_t word);
+const char *get_word_hntagger_result(const hntagger_result *result, uint32_t word);
+const char *get_root_hntagger_result(const hntagger_result *result, uint32_t word);
+const char *get_tagname_hntagger_result(const hntagger_result *result, uint32_t word);
+void display_hntagger_result_std(const hntagger_result *result);
+void display_hntagger_result(FILE *stream, const hntagger_result *result);
+uint32_t append_hntagger_results_with_offset(hntagger_result *target,
+                                             const hntagger_result *source, int32_t offset,
+                                             int32_t sentence);
+
+// Concept matching.
+uint32_t match_concept_hntagger(hntagger_result *result, const char *text, hntagger *tagger,
+                                hntagger_engine *engine, tokenizer_o *tk, sentence_tkzo *stk);
+uint32_t match_concept_with_encoding_hntagger(hntagger_result *result, const char *text,
+                                              hntagger *tagger, hntagger_engine *engine,
+                                              tokenizer_o *tk, void *ignored,
+                                              sentence_tkzo *stk);
+uint32_t find_concept_hntagger(hntagger_result *result, hntagger_internal *state,
+                               hntagger *tagger, hntagger_engine *engine);
+uint32_t find_concept_hntagger_old(hntagger_result *result, hntagger_internal *state,
+                                   hntagger *tagger, hntagger_engine *engine);
+void add_concept_match_hntagger(hntagger_result *result, int32_t first, int32_t last);
+void add_subgram_hntagger_concept(hntagger_result *result, hntagger_internal *state);
+int32_t get_concept_pos_hntagger_result(int32_t *start, int32_t *end, uint32_t match,
+                                        const hntagger_result *result);
+int32_t get_concept_word_pos_hntagger_result(int32_t *first, int32_t *last, uint32_t match,
+                                             const hntagger_result *result);
+int32_t get_concept_string_hntagger_result(d_string *out, uint32_t match,
+                                           const hntagger_result *result);

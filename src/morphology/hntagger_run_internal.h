@@ -1,0 +1,33 @@
+// The engine's reusable working tables: the grammatical rules' chart and
+// its two entry lists, and the concept matcher's state sets and work list.
+// They grow to the largest sentence seen and are kept, so that runs after
+// the first allocate nothing for them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct FSOBJECT;
+
+struct chart_entry {
+  uint32_t state;
+  int32_t prev;  // previous entry, or 100000000
+  int32_t word;  // word consumed, or 100000000
+  int32_t cand;  // candidate consumed, or 100000000 for the word itself
+  bool unit;     // consumed a lexical group as one symbol
+};
+
+struct hntagger_engine_scratch {
+  std::vector<chart_entry> chart;
+  std::vector<uint32_t> current;
+  std::vector<uint32_t> next;
+  std::vector<int32_t> trace_words;
+  void *cursor = nullptr;  // transition cursor of a rule automaton read through its slots
+  FSOBJECT *cursor_owner = nullptr;
+  // Concept matching: forward states per word position, and the backward
+  // work list of (word, reverse state) pairs.
+  std::vector<std::vector<uint32_t>> states;
+  std::vector<std::pair<int32_t, uint32_t>> back;
+  std::vector<uint32_t> selected;
+  ~hntagger_engine_scratch();
+};

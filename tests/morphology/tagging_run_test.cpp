@@ -1,0 +1,203 @@
+// A tagging run: dictionary morphology and the shapes of unknown words,
+// lexical rules (forcing, raising, units), weighted grammatical rules, the
+// wrap-up's choice, the trace texts, and appending sentence results.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "morphology/hntagger_switches.h"
+#include "small_tagger.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/token.h"
+
+namespace {
+
+struct RunCase {
+  const char *name;
+  const char *lexical;
+  const char *rules;
+  const char *text;
+  const char *tags;
+  int disable_rules = 0;
+};
+
+std::vector<RunCase> run_cases() {
+  return {
+      {"UnknownCapitalisedMidSentenceIsProperNoun", "", "", "he met Zorp", "he:PRP met:VBD Zorp:PN"},
+      {"SentenceStartLooksUpLowerFormFirst", "", "", "Dog barks", "Dog:NN barks:VBZ"},
+      {"SentenceStartUnknownEverywhereIsProperNounByShape", "", "", "Zorp barks",
+       "Zorp:PN barks:VBZ"},
+      {"HyphenatedUnknownTakesItsLastPart", "", "", "the super-dog", "the:DT super-dog:NN"},
+      {"WordEndingInDashIsNotCut", "", "", "the dog-", "the:DT dog-:inc"},
+      {"QuestionMarkIsSeparatorDecimalIsNumberLowerIsInc", "", "", "zorp 3.14 ?",
+       "zorp:inc 3.14:digit ?:sep"},
+      {"AllWeightsZeroKeepTheFirstTag", "", "", "the dogs", "the:DT dogs:NNS"},
+      {"LexicalRuleRaisesAWeight", "dogs,VBZ:7\n", "", "dogs", "dogs:VBZ"},
+      {"LexicalForcingRuleSetsBothWords", "new/york,JJ/NN:-\n", "", "new york", "new:JJ york:NN"},
+      {"LexicalRuleLongerMatchThanOutputsChangesOnlyOutputWords", "the/dog,DT:-\n", "",
+       "the dog", "the:DT dog:NN"},
+      {"GrammaticalRuleRaisesCandidates", "", "100 :DT/:DT :VBZ/:VBZ\n", "the dogs",
+       "the:DT dogs:VBZ"},
+      {"GrammaticalRuleOnAWordInputRaisesTheOutput", "", "100 he/:PRP runs/:VBZ\n", "he runs",
+       "he:PRP runs:VBZ"},
+      {"GrammaticalRuleChangesOnlyACandidateEqualToTheOutput", "", "100 he/:PRP :VBZ/:NNS\n",
+       "he runs", "he:PRP runs:VBZ"},
+      {"ContextPositionRaisesItsWord", "", "100 :VB/:VB :VBZ/:VBZ\n", "dog dogs",
+       "dog:VB dogs:VBZ"},
+      {"StarPositionIsAContextOnly", "", "100 :VB/* :VBZ/:VBZ\n", "dog dogs", "dog:NN dogs:VBZ"},
+      {"GrammaticalRuleOfWeight50000ChangesNothing", "", "50000 :DT/:DT :VBZ/:VBZ\n", "the dogs",
+       "the:DT dogs:NNS"},
+      {"DisabledRulesLeaveMorphologyAndLexical", "", "100 :DT/:DT :VBZ/:VBZ\n", "the dogs",
+       "the:DT dogs:NNS", 1},
+      {"EqualHighestWeightsFirstWins", "", "100 :DT/:DT :NN/:NN\n100 :DT/:DT :VB/:VB\n",
+       "the dog", "the:DT dog:NN"},
+      {"HigherRuleBeatsLower", "", "100 :DT/:DT :NN/:NN\n200 :DT/:DT :VB/:VB\n", "the dog",
+       "the:DT dog:VB"},
+      {"UnitWithEquivalentIsOneSymbolAndRulesResumeAfterIt", "new/york,JJ/NN:-:NNP\n",
+       "100 :IN/:IN :NNP/:NNP :VBZ/:VBZ\n", "in new york runs",
+       "in:IN new:JJ york:NN runs:VBZ"},
+  };
+}
+
+class TaggingRun : public SmallTaggerTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(TaggingRun, ChoosesTheTags) {
+  const RunCase &c = GetParam();
+  SmallTaggerTexts t;
+  t.dic += "NNP,0:NNP\n";  // a tag for the unit's equivalent
+  t.lexical = c.lexical;
+  t.rules = c.rules;
+  start(t);
+  set_disable_rules(c.disable_rules);
+  std::string got = tag(c.text);
+  set_disable_rules(0);
+  EXPECT_EQ(got, c.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaggingRun, testing::ValuesIn(run_cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class TaggingDetails : public SmallTaggerTest {};
+
+TEST_F(TaggingDetails, UrlKeepsItsForcedWeightAgainstALowerRule) {
+  SmallTaggerTexts t;
+  t.dic += "x,0:NN\n";
+  t.rules = "100 :DT/:DT :url/:NN\n";
+  start(t);
+  EXPECT_EQ(tag("the http://a.b/c"), "the:DT http://a.b/c:url");
+}
+
+TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
+  start(SmallTaggerTexts{});
+  ASSERT_EQ(tag_string_hntagger(result, "the dogs bark", tagger, engine, nullptr, nullptr), 3u);
+  EXPECT_STREQ(get_root_hntagger_result(result, 1), "dog");
+  EXPECT_EQ(get_start_hntagger_result(result, 1), 4);
+  EXPECT_EQ(get_end_hntagger_result(result, 1), 7);
+  EXPECT_EQ(get_word_hntagger_result(result, 3), nullptr);
+  EXPECT_EQ(get_tagname_hntagger_result(result, 3), nullptr);
+  EXPECT_EQ(get_start_hntagger_result(result, 3), 0);
+  testing::internal::CaptureStdout();
+  display_hntagger_result_std(result);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[0(0-2)] the:DT (ROOT=the)\n[1(4-7)] dogs:NNS (ROOT=dog)\n"
+            "[2(9-12)] bark:VB (ROOT=bark)\n");
+}
+
+// A UTF-8 tagger without a case semantic lower-cases ASCII only: a
+// lower-case word with an accented first letter is not taken for a
+// capitalised one.
+TEST_F(TaggingDetails, Utf8WordsKeepTheirLettersWhenLowerCased) {
+  SmallTaggerTexts t;
+  t.tokens = "[A-Za-z\\x80-\\xf4]+,2\n[ ]+,1\n";
+  t.dic += "\xc3\xa9t\xc3\xa9,0:NN\n";
+  start(t);
+  tagger->internal_encoding = 85;
+  EXPECT_EQ(tag("he \xc3\xa9t\xc3\xa9 \xc3\xa9" "cole"),
+            "he:PRP \xc3\xa9t\xc3\xa9:NN \xc3\xa9" "cole:inc");
+}
+
+// A UTF-8 text tagged in its ISO-8859-1 form: offsets and words come back
+// in UTF-8.
+TEST_F(TaggingDetails, Utf8RunGivesOffsetsAndWordsInUtf8) {
+  SmallTaggerTexts t;
+  t.tokens = "[A-Za-z\\x80-\\xff]+,2\n[ ]+,1\n";
+  t.dic += "caf\xe9,0:NN\n";
+  start(t);
+  const char *text = "le caf\xc3\xa9 au lait";
+  ASSERT_EQ(tag_string_with_encoding_hntagger(result, text, tagger, engine, nullptr, nullptr, nullptr), 4u);
+  const int32_t starts[] = {0, 3, 9, 12}, ends[] = {1, 7, 10, 15};
+  for (uint32_t w = 0; w < 4; ++w) {
+    EXPECT_EQ(get_start_hntagger_result(result, w), starts[w]) << w;
+    EXPECT_EQ(get_end_hntagger_result(result, w), ends[w]) << w;
+  }
+  EXPECT_STREQ(get_word_hntagger_result(result, 1), "caf\xc3\xa9");
+  EXPECT_STREQ(get_tagname_hntagger_result(result, 1), "NN");
+  EXPECT_STREQ(get_buff_d_string(result->text), text);
+}
+
+TEST_F(TaggingDetails, TextWithoutTokensGivesNoWords) {
+  start(SmallTaggerTexts{});
+  EXPECT_EQ(tag_string_hntagger(result, "   ", tagger, engine, nullptr, nullptr), 0u);
+  EXPECT_EQ(tag_string_hntagger(result, "", tagger, engine, nullptr, nullptr), 0u);
+}
+
+TEST_F(TaggingDetails, TraceTextsComeInStageOrder) {
+  SmallTaggerTexts t;
+  t.lexical = "dogs,VBZ:7\n";
+  t.rules = "100 :DT/:DT :VBZ/:VBZ\n";
+  start(t);
+  set_trace_hntagger(1);
+  testing::internal::CaptureStdout();
+  tag_string_hntagger(result, "the dogs", tagger, engine, nullptr, nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  set_trace_hntagger(0);
+  std::vector<std::string> order = {"AFTER MORPHO:\n",
+                                    "CURRENT INTERNAL: 2 words\n[0(0-2)] the:  (:DT,0)\n[1(4-7)] dogs:  (:NNS,0) (:VBZ,0)\n",
+                                    "END OF INTERNAL\n\n",
+                                    "APPLIED LEXICAL RULES:\n<1-1>:\nLEXICAL RULE 0. WEIGHT=7. LEN=1\n"
+                                    "-- NO EQUIVALENT TAG --\nOUTPUTS: /:VBZ\nEND OF APPLIED LEXICAL RULE\n",
+                                    "AFTER LEXICAL:\n",
+                                    "TRACE: match rule 0\nRULE 0 weight=100 len=2\nOUTPUT: :DT/:DT :VBZ/:VBZ \n",
+                                    "INPUT:the(0)dogs(1)\nEND OF RULE MATCH\n\n",
+                                    "AFTER GRAMMATICAL RULES:\n"};
+  size_t at = 0;
+  for (const std::string &piece : order) {
+    size_t found = out.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\n" << out;
+    at = found + piece.size();
+  }
+}
+
+TEST_F(TaggingDetails, SingleWordLookupListsRootsAndInternalTags) {
+  start(SmallTaggerTexts{});
+  d_string *out = init_d_string(64);
+  EXPECT_EQ(lookup_single_word_hntagger(out, "dogs", tagger, result, engine, nullptr), 1);
+  EXPECT_STREQ(get_buff_d_string(out), "dog:NNS,dog:VBZ,");
+  EXPECT_EQ(lookup_single_word_hntagger(out, "zorp", tagger, result, engine, nullptr), 0);
+  free_d_string(out);
+}
+
+TEST_F(TaggingDetails, AppendingAtOffset100AsSentence2) {
+  start(SmallTaggerTexts{});
+  hntagger_result *target = init_hntagger_result(tagger);
+  tag_string_hntagger(result, "he met", tagger, engine, nullptr, nullptr);
+  append_hntagger_results_with_offset(target, result, 0, 1);
+  ASSERT_EQ(tag_string_hntagger(result, "the dog barks", tagger, engine, nullptr, nullptr), 3u);
+  EXPECT_EQ(append_hntagger_results_with_offset(target, result, 100, 2), 5u);
+  const int32_t starts[] = {100, 104, 108}, ends[] = {102, 106, 112};
+  for (uint32_t w = 0; w < 3; ++w) {
+    EXPECT_EQ(get_start_hntagger_result(target, w + 2), starts[w]);
+    EXPECT_EQ(get_end_hntagger_result(target, w + 2), ends[w]);
+    token *t = si_token(target->words, w + 2);
+    EXPECT_EQ(t->sent_id, 2);
+    EXPECT_EQ(t->start, starts[w]);
+    EXPECT_EQ(t->word_start, static_cast<int32_t>(w + 2));
+    EXPECT_EQ(t->word_end, static_cast<int32_t>(w + 3));
+  }
+  EXPECT_STREQ(get_tagname_hntagger_result(target, 4), "VBZ");
+  rm_hntagger_result(target, 0);
+}
+
+}  // namespace
