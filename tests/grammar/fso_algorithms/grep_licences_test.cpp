@@ -17,6 +17,7 @@
 #include "grammar/fso_algorithms/det_failure_fso.h"
 #include "grammar/fso_algorithms/grep_output.h"
 #include "grammar/fso_algorithms/string_search.h"
+#include "grammar/fso_algorithms/command_output.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ std::string read_whole(const std::string &path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string command_output(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
 }
 
 std::string quoted(const std::string &text) {

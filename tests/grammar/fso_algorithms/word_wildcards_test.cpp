@@ -21,6 +21,7 @@
 #include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/dicnum.h"
 #include "grammar/fso_algorithms/word_wildcards.h"
+#include "grammar/fso_algorithms/command_output.h"
 #include "support/test_names.h"
 
 namespace {
@@ -172,16 +173,6 @@ TEST(UnicodeDictionary, WordsOfTheFileAreItsPaths) {
 // wamerican
 
 const char *const kWamerican = "/usr/share/dict/american-english";
-
-std::string command_output(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // 200 patterns cut from dictionary words: some bytes replaced by '?', some
 // runs by '*'.
