@@ -1,7 +1,5 @@
 #include "grammar/fso_algorithms/dictionary_transducers.h"
 
-#include <sys/types.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,20 +54,13 @@ void empty(TR_L143 *tr) {
   add_state_tr_l143(tr);
 }
 
-// One line, whole, without its line end (LF, and a CR before it); false at
-// the end of the stream.
+// One line, whole, without its line end; false at the end of the stream.
 bool read_line(FILE *stream, std::string &line) {
-  char *buffer = nullptr;
-  size_t room = 0;
-  const ssize_t n = getline(&buffer, &room, stream);
-  if (n < 0) {
-    free(buffer);  // getline's buffer comes from the C library
-    return false;
-  }
-  line.assign(buffer, static_cast<size_t>(n));
-  free(buffer);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return true;
+  d_string *text = init_d_string(256);
+  const bool read = text != nullptr && d_string_fgets_strip(text, stream, 1) != 0;
+  if (read) line.assign(text->buffer, text->length);
+  free_d_string(text);
+  return read;
 }
 
 void no_separator(const std::string &line, char separator) {
