@@ -1,4 +1,5 @@
 #include "grammar/gene_map/gene_map.h"
+#include "grammar/gene_map/map_lines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include "fst/layouts/at_l13_min.h"
 
 namespace {
+
+using gene_map_lines::read_line;
 
 constexpr int32_t END_MARK = 100000000;
 constexpr uint32_t MAX_TYPES = 255;  // indices 0 .. 254
@@ -88,14 +91,6 @@ void incorrect_syntax(const char *line) {
                       init_sprintf_d_string("Incorrect syntax:\n----\n  %s\n----\n", line));
 }
 
-// One line, whole, without its line end; false at the end of the stream.
-bool read_line(FILE *stream, std::string &line) {
-  d_string *text = init_d_string(256);
-  const bool read = text != nullptr && d_string_fgets_strip(text, stream, 1) != 0;
-  if (read) line.assign(text->buffer, text->length);
-  free_d_string(text);
-  return read;
-}
 
 // The first two blank-separated words of the line, as "%s %s" reads them.
 bool two_words(const std::string &line, std::string &a, std::string &b) {
@@ -363,20 +358,12 @@ void prune_gene_map(gene_map *map) {
 
 int32_t apply_to_string_gene_map(d_string *out, const char *word, const gene_map *map,
                                  int32_t keep, d_string *) {
-  std::string text;
-  rewrite(text, word, map, keep);
-  memcpy_d_string(out, text.data(), text.size());
+  gene_map_lines::rewrite_into(out, word, [&](std::string &text, const char *w) { rewrite(text, w, map, keep); });
   return 1;
 }
 
 void apply_to_file_gene_map(FILE *out, FILE *in, const gene_map *map, int32_t keep) {
-  std::string line, text;
-  while (read_line(in, line)) {
-    if (line.empty()) continue;
-    rewrite(text, line.c_str(), map, keep);
-    text += '\n';
-    fwrite(text.data(), 1, text.size(), out);
-  }
+  gene_map_lines::rewrite_lines(out, in, [&](std::string &text, const char *w) { rewrite(text, w, map, keep); });
 }
 
 void compare_with_map_file_gene_map(FILE *out, FILE *in, const gene_map *map) {

@@ -19,8 +19,11 @@
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/mul_hf.h"
 #include "grammar/gene_map/gene_map.h"
+#include "grammar/gene_map/map_lines.h"
 
 namespace {
+
+using gene_map_lines::read_line;
 
 constexpr int32_t ABSENT = 100000000;
 constexpr uint32_t TABLE_ROOM = 256;
@@ -90,13 +93,6 @@ void rewrite(std::string &out, const char *word, const gene_map_fso *map, int32_
   if (cursor != nullptr) aut->freeTransX(aut, cursor);
 }
 
-bool read_line(FILE *stream, std::string &line) {
-  d_string *text = init_d_string(256);
-  const bool read = text != nullptr && d_string_fgets_strip(text, stream, 1) != 0;
-  if (read) line.assign(text->buffer, text->length);
-  free_d_string(text);
-  return read;
-}
 
 void put_record(unsigned char *r, const gene_map_fso *map, uint64_t automaton_at,
                 uint64_t table_at) {
@@ -198,21 +194,13 @@ void fits_state_type_ascii_gene_map_fso(FSOBJECT *aut, const gene_map_fso *map) 
 }
 
 int32_t apply_to_string_gene_map_fso(d_string *out, const char *word, const gene_map_fso *map,
-                                     int32_t keep, d_string *) {
-  std::string text;
-  rewrite(text, word, map, keep);
-  memcpy_d_string(out, text.data(), text.size());
+                                 int32_t keep, d_string *) {
+  gene_map_lines::rewrite_into(out, word, [&](std::string &text, const char *w) { rewrite(text, w, map, keep); });
   return 1;
 }
 
 void apply_to_file_gene_map_fso(FILE *out, FILE *in, const gene_map_fso *map, int32_t keep) {
-  std::string line, text;
-  while (read_line(in, line)) {
-    if (line.empty()) continue;
-    rewrite(text, line.c_str(), map, keep);
-    text += '\n';
-    fwrite(text.data(), 1, text.size(), out);
-  }
+  gene_map_lines::rewrite_lines(out, in, [&](std::string &text, const char *w) { rewrite(text, w, map, keep); });
 }
 
 int32_t write_gene_map_fso(FILE *stream, const gene_map_fso *map) {

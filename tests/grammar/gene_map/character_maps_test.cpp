@@ -10,23 +10,10 @@
 #include "foundation/d_string.h"
 #include "fst/layouts/at_l13.h"
 #include "grammar/gene_map/gene_map.h"
+#include "grammar/gene_map/streams.h"
 #include "support/recording_hook.h"
 
 namespace {
-
-FILE *stream_of(const std::string &text) {
-  FILE *f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  return f;
-}
-
-std::string contents(FILE *f) {
-  std::string out(static_cast<size_t>(ftell(f)), '\0');
-  rewind(f);
-  EXPECT_EQ(fread(out.data(), 1, out.size(), f), out.size());
-  return out;
-}
 
 gene_map *learnt(const std::string &examples, char deletion = '0') {
   FILE *f = stream_of(examples);

@@ -1,0 +1,41 @@
+// What the learnt and the compiled maps share around their rewriting of one
+// word: reading lines whole, and rewriting a word into a d_string or every
+// non-empty line of a stream.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/d_string.h"
+
+namespace gene_map_lines {
+
+// One line, whole, without its line end; false at the end of the stream.
+inline bool read_line(FILE *stream, std::string &line) {
+  d_string *text = init_d_string(256);
+  const bool read = text != nullptr && d_string_fgets_strip(text, stream, 1) != 0;
+  if (read) line.assign(text->buffer, text->length);
+  free_d_string(text);
+  return read;
+}
+
+// `rewrite(text, word)` fills text with the word's rewriting.
+template <class Rewrite>
+void rewrite_into(d_string *out, const char *word, Rewrite rewrite) {
+  std::string text;
+  rewrite(text, word);
+  memcpy_d_string(out, text.data(), text.size());
+}
+
+template <class Rewrite>
+void rewrite_lines(FILE *out, FILE *in, Rewrite rewrite) {
+  std::string line, text;
+  while (read_line(in, line)) {
+    if (line.empty()) continue;
+    rewrite(text, line.c_str());
+    text += '\n';
+    fwrite(text.data(), 1, text.size(), out);
+  }
+}
+
+}  // namespace gene_map_lines
