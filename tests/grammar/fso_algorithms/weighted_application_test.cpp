@@ -167,36 +167,40 @@ TEST(WeightedRules, FloatWeightsAreSummedAsFloats) {
   EXPECT_EQ(paths_only(a.result), (std::set<Path>{{{'a', bits(1.75f)}}, {{'a', bits(0.25f)}}}));
 }
 
-TEST(WeightedRules, TooManyCompetingRulesGiveAnEmptyOutput) {
-  // A chain of one-symbol rules, each completed rule going on with the next
-  // a: at the k-th a, k rule steps compete.
-  std::vector<Move> chain;
+struct CompetingCase {
+  const char *name;
+  uint32_t length;  // of the input a...a
+  bool refused;
+};
+
+class CompetingRules : public testing::TestWithParam<CompetingCase> {};
+
+// A chain of one-symbol rules, each completed rule going on with the next
+// a: at the k-th a of the input, k rule steps compete.
+TEST_P(CompetingRules, AreTriedUpToTheLimit) {
+  const auto &c = GetParam();
+  std::vector<Move> chain, input;
   std::vector<uint32_t> finals;
   for (uint32_t s = 0; s < 30; ++s) {
     chain.emplace_back(s, 'a', 1, s + 1);
     finals.push_back(s + 1);
   }
-  std::vector<Move> input;
-  for (uint32_t s = 0; s < 26; ++s) input.emplace_back(s, 'a', 0, s + 1);
+  for (uint32_t s = 0; s < c.length; ++s) input.emplace_back(s, 'a', 0, s + 1);
   RecordingHooks hooks;
-  Applied a(two_band(input, {26}, 27), two_band(chain, finals, 31));
-  EXPECT_TRUE(hooks.saw("Too many competing rules (25) at one step.\n"));
-  EXPECT_EQ(a.out->nb_states, 0u);
+  Applied a(two_band(input, {c.length}, c.length + 1), two_band(chain, finals, 31));
+  if (c.refused) {
+    EXPECT_TRUE(hooks.saw("Too many competing rules (25) at one step.\n"));
+    EXPECT_EQ(a.out->nb_states, 0u);
+  } else {
+    EXPECT_EQ(hooks.count(), 0u);
+    EXPECT_FALSE(a.result.empty());
+  }
 }
 
-TEST(WeightedRules, TwentyFourCompetingRulesAreTried) {
-  std::vector<Move> chain;
-  std::vector<uint32_t> finals;
-  for (uint32_t s = 0; s < 30; ++s) {
-    chain.emplace_back(s, 'a', 1, s + 1);
-    finals.push_back(s + 1);
-  }
-  std::vector<Move> input;
-  for (uint32_t s = 0; s < 24; ++s) input.emplace_back(s, 'a', 0, s + 1);
-  RecordingHooks hooks;
-  Applied a(two_band(input, {24}, 25), two_band(chain, finals, 31));
-  EXPECT_EQ(hooks.count(), 0u);
-  EXPECT_FALSE(a.result.empty());
-}
+INSTANTIATE_TEST_SUITE_P(Limit, CompetingRules,
+                         testing::Values(CompetingCase{"twenty_four", 24, false},
+                                         CompetingCase{"twenty_five", 25, true},
+                                         CompetingCase{"thirty", 30, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
