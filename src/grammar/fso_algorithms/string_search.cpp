@@ -1,8 +1,6 @@
 #include "grammar/fso_algorithms/string_search.h"
 
-#include <sys/types.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,118 +10,56 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/props.h"
-#include "fst/layouts/at_l13.h"
-#include "fst/layouts/at_l13_fso.h"
-#include "grammar/fso_algorithms/det_failure_fso.h"
 
 namespace {
 
 constexpr uint32_t NO_LENGTH = 100000000;
-// Patterns up to this length get a full transition table (256 next states
-// per state); longer ones follow the failure links byte by byte.
-constexpr size_t TABLE_LIMIT = 4096;
 
-// The one-path automaton of the pattern and its failure table, read back
-// into plain arrays for the scan.
-struct Searcher {
-  std::string pattern;
-  std::vector<uint32_t> failure;  // per state
-  std::vector<uint32_t> next;     // (m + 1) x 256 when the pattern is short
+// The concordance line of one match, "%s << %s >> %s\n".
+void report(FILE *out, const char *line, size_t length, size_t start, size_t end, uint32_t w,
+            std::string &buffer) {
+  buffer.clear();
+  if (start < w) {
+    buffer.append(w - start, ' ');
+    buffer.append(line, start);
+  } else {
+    buffer.append(line + start - w, w);
+  }
+  buffer += " << ";
+  buffer.append(line + start, end - start);
+  buffer += " >> ";
+  buffer.append(line + end, std::min<size_t>(w, length - end));
+  buffer += '\n';
+  fwrite(buffer.data(), 1, buffer.size(), out);
+}
 
-  bool build(const char *text) {
-    pattern = text;
-    const auto m = static_cast<uint32_t>(pattern.size());
-    AT_L13 *path = init_at_l13(m + 1);
-    if (path == nullptr) return false;
-    for (uint32_t i = 0; i <= m; ++i) add_state_atl13(path);
-    for (uint32_t i = 0; i < m; ++i)
-      add_tr_atl13_ordered(path, i, static_cast<unsigned char>(pattern[i]), i + 1);
-    path->state[m].type = AT_L13_FINAL;
-    FSOBJECT *in = at_l13_to_fsobject(path);
-    props *p = in->props(in);
-    if (p != nullptr && p->subsequential != nullptr) p->subsequential[0] = PROP_TRUE;
-    AT_L13 *copy_aut = init_at_l13(m + 1);
-    FSOBJECT *copy = copy_aut == nullptr ? nullptr : at_l13_to_fsobject(copy_aut);
-    dl_tab *table = init_dl_tab(m + 1);
-    const bool ok = copy != nullptr && table != nullptr;
-    if (ok) {
-      det_failure_fso(copy, table, in, 0);
-      failure.assign(m + 1, 0);
-      for (uint32_t i = 0; i <= m && i < table->size; ++i) {
-        const auto f = static_cast<uint32_t>(table->cells[i]);
-        failure[i] = f < i ? f : 0;  // a failure state is always shallower
-      }
+// Reads the stream in blocks that end on a line end (or at the end of the
+// stream); `lines` is called with each block of whole lines.
+template <class Lines>
+void each_block(FILE *in, Lines lines) {
+  constexpr size_t BLOCK = 1u << 20;
+  std::vector<char> data;
+  size_t kept = 0;  // bytes of an unfinished line carried over
+  for (;;) {
+    if (data.size() < kept + BLOCK) data.resize(kept + BLOCK);
+    const size_t got = fread(data.data() + kept, 1, data.size() - kept, in);
+    const size_t filled = kept + got;
+    if (got == 0) {
+      if (filled > 0) lines(data.data(), filled);
+      return;
     }
-    free_dl_tab(table);
-    rm_fsobject(copy);
-    rm_fsobject(in);
-    if (ok && m <= TABLE_LIMIT) fill_table();
-    return ok;
-  }
-
-  void fill_table() {
-    const size_t m = pattern.size();
-    next.assign((m + 1) * 256, 0);
-    for (size_t s = 0; s <= m; ++s)
-      for (unsigned c = 0; c < 256; ++c) {
-        if (s < m && static_cast<unsigned char>(pattern[s]) == c)
-          next[s * 256 + c] = static_cast<uint32_t>(s + 1);
-        else
-          next[s * 256 + c] = s == 0 ? 0 : next[failure[s] * 256 + c];
-      }
-  }
-
-  uint32_t step(uint32_t s, unsigned char c) const {
-    if (!next.empty()) return next[s * 256 + c];
-    for (;;) {
-      if (s < pattern.size() && static_cast<unsigned char>(pattern[s]) == c) return s + 1;
-      if (s == 0) return 0;
-      s = failure[s];
+    const void *last = memrchr(data.data(), '\n', filled);
+    if (last == nullptr) {  // one line longer than the block: read on
+      kept = filled;
+      data.resize(filled + BLOCK);
+      continue;
     }
+    const size_t whole = static_cast<size_t>(static_cast<const char *>(last) - data.data()) + 1;
+    lines(data.data(), whole);
+    kept = filled - whole;
+    memmove(data.data(), data.data() + whole, kept);
   }
-
-  // Prints the matches of one line; their number.
-  uint32_t scan(FILE *out, const char *line, size_t length, uint32_t w, std::string &buffer) const {
-    const size_t m = pattern.size();
-    const auto first = static_cast<unsigned char>(pattern[0]);
-    uint32_t matches = 0;
-    uint32_t s = 0;
-    size_t i = 0;
-    while (i < length) {
-      if (s == 0) {
-        // Nothing read yet: skip to the next place the pattern can begin.
-        const void *at = memchr(line + i, first, length - i);
-        if (at == nullptr) break;
-        i = static_cast<size_t>(static_cast<const char *>(at) - line);
-      }
-      s = step(s, static_cast<unsigned char>(line[i]));
-      ++i;
-      if (s == m) {
-        report(out, line, length, i - m, i, w, buffer);
-        ++matches;
-        s = 0;  // on right after the match
-      }
-    }
-    return matches;
-  }
-
-  static void report(FILE *out, const char *line, size_t length, size_t start, size_t end,
-                     uint32_t w, std::string &buffer) {
-    buffer.clear();
-    if (start < w) {
-      buffer.append(w - start, ' ');
-      buffer.append(line, start);
-    } else {
-      buffer.append(line + start - w, w);
-    }
-    buffer += " << ";
-    buffer.append(line + start, end - start);
-    buffer += " >> ";
-    buffer.append(line + end, std::min<size_t>(w, length - end));
-    buffer += '\n';
-    fwrite(buffer.data(), 1, buffer.size(), out);
-  }
-};
+}
 
 // Reads the reverse automaton backward from the end, as a set of states
 // (a reversal may have several initial moves and epsilon transitions), to
@@ -181,23 +117,33 @@ uint32_t match_string_file(FILE *out, const char *pattern, FILE *in, uint32_t w)
     pup_exeption(KX_LEVEL_ERROR, "match_string_file: the pattern is empty\n");
     return 0;
   }
-  if (strlen(pattern) >= AT_L13_MAX_STATES) {
-    pup_exeption(KX_LEVEL_ERROR, "match_string_file: the pattern is too long\n");
-    return 0;
-  }
-  Searcher searcher;
-  if (!searcher.build(pattern)) return 0;
+  const size_t m = strlen(pattern);
+  // Lines lose their line end, so a pattern holding one matches nothing.
+  if (memchr(pattern, '\n', m) != nullptr) return 0;
   uint32_t matches = 0;
-  char *line = nullptr;
-  size_t room = 0;
   std::string buffer;
-  for (ssize_t n; (n = getline(&line, &room, in)) > 0;) {
-    size_t length = static_cast<size_t>(n);
-    if (line[length - 1] == '\n') --length;
-    if (length == 0) continue;
-    matches += searcher.scan(out, line, length, w, buffer);
-  }
-  free(line);  // getline's buffer comes from the C library
+  // Occurrences found left to right, each search going on right after the
+  // last match, are the non-overlapping matches a one-pattern failure
+  // automaton reports; the C library's substring search finds them over
+  // whole blocks of lines, and only the lines that hold one are cut out.
+  each_block(in, [&](const char *block, size_t size) {
+    size_t at = 0;
+    while (at < size) {
+      const void *found = memmem(block + at, size - at, pattern, m);
+      if (found == nullptr) break;
+      const size_t start = static_cast<size_t>(static_cast<const char *>(found) - block);
+      const void *before = start == 0 ? nullptr : memrchr(block, '\n', start);
+      const size_t line_start =
+          before == nullptr ? 0 : static_cast<size_t>(static_cast<const char *>(before) - block) + 1;
+      const void *after = memchr(block + start, '\n', size - start);
+      const size_t line_end =
+          after == nullptr ? size : static_cast<size_t>(static_cast<const char *>(after) - block);
+      report(out, block + line_start, line_end - line_start, start - line_start,
+             start - line_start + m, w, buffer);
+      ++matches;
+      at = start + m;
+    }
+  });
   return matches;
 }
 

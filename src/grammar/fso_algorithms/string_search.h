@@ -1,4 +1,4 @@
-// Byte-pattern search with failure automata: every occurrence of one
+// Byte-pattern search: every occurrence of one
 // pattern in the lines of a stream, printed with its context, and the next
 // occurrence of a failure automaton's patterns in a string from an offset.
 #pragma once

@@ -76,8 +76,8 @@ TEST(MatchStringFile, LongLinesAreReadWhole) {
   EXPECT_EQ(r.out, "xxxx << needle >> yyyy\n");
 }
 
-TEST(MatchStringFile, LongPatternsFollowFailureLinks) {
-  // Longer than the patterns that get a full table.
+TEST(MatchStringFile, LongPatterns) {
+  // Thousands of bytes, most of them repeating.
   const std::string pattern = std::string(5000, 'a') + "b";
   const std::string input = std::string(6000, 'a') + "b" + pattern;
   const Searched r = find_in(pattern, input, 0);
