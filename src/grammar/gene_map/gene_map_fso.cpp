@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,34 +65,77 @@ bool types_fit(FSOBJECT *aut, uint32_t count) {
   return ok;
 }
 
+// The automaton read out: per state its real value and its transitions
+// sorted by byte, and the root's target per source byte.
+struct Walk {
+  std::vector<int32_t> value;
+  std::vector<uint32_t> first;  // per state, its first transition; one more at the end
+  std::vector<unsigned char> label;
+  std::vector<uint32_t> target;
+  uint32_t root[256];
+};
+
+constexpr uint32_t NO_STATE = UINT32_MAX;
+
+uint32_t next_state(const Walk &w, uint32_t s, unsigned char c) {
+  const unsigned char *begin = w.label.data() + w.first[s];
+  const unsigned char *end = w.label.data() + w.first[s + 1];
+  const unsigned char *at = std::lower_bound(begin, end, c);
+  return at != end && *at == c ? w.target[static_cast<size_t>(at - w.label.data())] : NO_STATE;
+}
+
+// The context bytes of position p, nearest first, left side first, one at
+// a time (as describe_context writes them).
+struct Context {
+  const char *word;
+  size_t n, left, right;
+  bool left_open = true, right_open = true, left_turn = true;
+  Context(const char *w, size_t size, size_t p) : word(w), n(size), left(p), right(p + 1) {}
+  bool next(char *c) {
+    if (!left_open && !right_open) return false;
+    const bool take_left = left_open && (left_turn || !right_open);
+    left_turn = !take_left;
+    if (take_left) {
+      if (left == 0) {
+        left_open = false;
+        *c = GENE_MAP_BOUNDARY;
+      } else {
+        *c = word[--left];
+      }
+    } else if (right >= n) {
+      right_open = false;
+      *c = GENE_MAP_BOUNDARY;
+    } else {
+      *c = word[right++];
+    }
+    return true;
+  }
+};
+
 void rewrite(std::string &out, const char *word, const gene_map_fso *map, int32_t keep) {
   out.clear();
-  FSOBJECT *aut = map->automaton;
+  const auto *w = static_cast<const Walk *>(map->walk);
   const size_t n = strlen(word);
-  void *cursor = aut == nullptr ? nullptr : aut->getTransX(aut);
-  d_string *context = init_d_string(n + 2);
   for (size_t p = 0; p < n; ++p) {
     char t = '#';
-    if (aut != nullptr && aut->nb_states > 0 &&
-        aut->firstTransLetX(aut, cursor, 0, static_cast<unsigned char>(word[p]), 0) != nullptr) {
-      uint32_t s = aut->arrStateX(aut, cursor);
-      describe_context(context, word, static_cast<uint32_t>(p), GENE_MAP_BOUNDARY);
-      for (size_t i = 0;; ++i) {
-        const int32_t v = value_of(map, aut, s);
-        if (v > 256 || i >= context->length ||
-            aut->firstTransLetX(aut, cursor, s, static_cast<unsigned char>(context->buffer[i]), 0) ==
-                nullptr) {
+    uint32_t s = w == nullptr ? NO_STATE : w->root[static_cast<unsigned char>(word[p])];
+    if (s != NO_STATE) {
+      Context context(word, n, p);
+      for (;;) {
+        const int32_t v = w->value[s];
+        char c;
+        uint32_t down = NO_STATE;
+        if (v <= 256 && context.next(&c)) down = next_state(*w, s, static_cast<unsigned char>(c));
+        if (down == NO_STATE) {
           t = static_cast<char>(v & 0xFF);
           break;
         }
-        s = aut->arrStateX(aut, cursor);
+        s = down;
       }
     }
     if (keep == 0 && static_cast<unsigned char>(t) == (map->deletion & 0xFF)) continue;
     out += t;
   }
-  free_d_string(context);
-  if (cursor != nullptr) aut->freeTransX(aut, cursor);
 }
 
 
@@ -137,7 +182,47 @@ void rm_gene_map_fso(gene_map_fso *map, int32_t tag) {
     map->automaton->rmO(map->automaton, map->automaton->owner_tag);
   }
   if (map->owner_tag != -1) kx_free(map->types);
+  delete static_cast<Walk *>(map->walk);
   kx_free(map);
+}
+
+int32_t prepare_walk_gene_map_fso(gene_map_fso *map) {
+  delete static_cast<Walk *>(map->walk);
+  map->walk = nullptr;
+  FSOBJECT *aut = map->automaton;
+  if (aut == nullptr || aut->nb_states == 0) return 1;
+  auto *w = new (std::nothrow) Walk;
+  if (w == nullptr) return 0;
+  // States of a compressed layout are positions: number them as reached.
+  std::map<uint32_t, uint32_t> number{{0, 0}};
+  std::vector<uint32_t> order{0};
+  std::vector<std::vector<std::pair<unsigned char, uint32_t>>> moves;
+  void *cursor = aut->getTransX(aut);
+  for (size_t k = 0; k < order.size(); ++k) {
+    moves.emplace_back();
+    for (void *c = aut->firstTransX(aut, cursor, order[k]); c != nullptr; c = aut->nextTransX(aut, cursor)) {
+      const auto label = static_cast<unsigned char>(aut->labelX(aut, cursor, 0));
+      const uint32_t to = aut->arrStateX(aut, cursor);
+      auto [it, added] = number.emplace(to, static_cast<uint32_t>(order.size()));
+      if (added) order.push_back(to);
+      moves[k].emplace_back(label, it->second);
+    }
+  }
+  aut->freeTransX(aut, cursor);
+  for (uint32_t &r : w->root) r = NO_STATE;
+  for (size_t k = 0; k < order.size(); ++k) {
+    w->value.push_back(value_of(map, aut, order[k]));
+    std::sort(moves[k].begin(), moves[k].end());
+    w->first.push_back(static_cast<uint32_t>(w->label.size()));
+    for (auto [label, to] : moves[k]) {
+      w->label.push_back(label);
+      w->target.push_back(to);
+      if (k == 0) w->root[label] = to;
+    }
+  }
+  w->first.push_back(static_cast<uint32_t>(w->label.size()));
+  map->walk = w;
+  return 1;
 }
 
 int32_t assert_struct_gene_map_fso(gene_map_fso *map) {
@@ -178,6 +263,7 @@ gene_map_fso *gene_map_to_gene_map_fso(const gene_map *learnt) {
   }
   map->automaton = mul_hf_to_fsobject(packed);
   map->cursor = map->automaton->getTransX(map->automaton);
+  prepare_walk_gene_map_fso(map);
   return map;
 }
 
@@ -263,6 +349,7 @@ gene_map_fso *read_gene_map_fso(FILE *stream) {
   if (feof(stream) || ferror(stream)) return bad("Bad gene_map_fso in file.");
   if (map->automaton != nullptr && !types_fit(map->automaton, count))
     return bad("Bad gene_map_fso in file.");
+  prepare_walk_gene_map_fso(map);
   return map;
 }
 
@@ -355,6 +442,7 @@ gene_map_fso *offset_pointers_gene_map_fso_with_plmr(const void *image, uint64_t
     }
     map->cursor = map->automaton->getTransX(map->automaton);
   }
+  prepare_walk_gene_map_fso(map);
   return map;
 }
 

@@ -37,6 +37,8 @@ struct gene_map_fso {
   void *cursor;         // a transition cursor of the automaton
   int32_t *types;       // 256 entries: entry i is the real value of state type i
   uint32_t count;       // entries in use
+  void *walk;           // memory only: the automaton's states and values read out
+                        // once for rewriting (null until the automaton is set)
 };
 
 gene_map_fso *init_gene_map_fso();
@@ -54,6 +56,10 @@ uint32_t compute_new_state_types_gene_map_fso(int32_t *types, const gene_map *ma
 // Every state value of the automaton found in the map's table becomes its
 // index.
 void fits_state_type_ascii_gene_map_fso(FSOBJECT *automaton, const gene_map_fso *map);
+// Reads the automaton's states, values and transitions out into the walk
+// tables that rewriting uses (compressed layouts decode slowly); done by
+// every operation that gives a map an automaton. 1, 0 when memory failed.
+int32_t prepare_walk_gene_map_fso(gene_map_fso *map);
 // Rewrites the word as the learnt map would. 1.
 int32_t apply_to_string_gene_map_fso(d_string *out, const char *word, const gene_map_fso *map,
                                      int32_t keep, d_string *scratch);

@@ -29,13 +29,21 @@ void rewrite_into(d_string *out, const char *word, Rewrite rewrite) {
 
 template <class Rewrite>
 void rewrite_lines(FILE *out, FILE *in, Rewrite rewrite) {
-  std::string line, text;
-  while (read_line(in, line)) {
-    if (line.empty()) continue;
-    rewrite(text, line.c_str());
-    text += '\n';
-    fwrite(text.data(), 1, text.size(), out);
+  d_string *line = init_d_string(256);
+  if (line == nullptr) return;
+  std::string text, pending;
+  while (d_string_fgets_strip(line, in, 1) != 0) {
+    if (line->length == 0) continue;
+    rewrite(text, line->buffer);
+    pending += text;
+    pending += '\n';
+    if (pending.size() >= 65536) {
+      fwrite(pending.data(), 1, pending.size(), out);
+      pending.clear();
+    }
   }
+  fwrite(pending.data(), 1, pending.size(), out);
+  free_d_string(line);
 }
 
 }  // namespace gene_map_lines
