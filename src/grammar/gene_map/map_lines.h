@@ -3,7 +3,10 @@
 // non-empty line of a stream.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/d_string.h"
@@ -27,14 +30,19 @@ void rewrite_into(d_string *out, const char *word, Rewrite rewrite) {
   memcpy_d_string(out, text.data(), text.size());
 }
 
+// Lines are read with the C library's getline into one buffer kept for
+// the whole stream (the line end, LF and a CR before it, removed).
 template <class Rewrite>
 void rewrite_lines(FILE *out, FILE *in, Rewrite rewrite) {
-  d_string *line = init_d_string(256);
-  if (line == nullptr) return;
+  char *line = nullptr;
+  size_t room = 0;
   std::string text, pending;
-  while (d_string_fgets_strip(line, in, 1) != 0) {
-    if (line->length == 0) continue;
-    rewrite(text, line->buffer);
+  for (ssize_t n; (n = getline(&line, &room, in)) > 0;) {
+    size_t length = static_cast<size_t>(n);
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
+    if (length == 0) continue;
+    line[length] = 0;
+    rewrite(text, line);
     pending += text;
     pending += '\n';
     if (pending.size() >= 65536) {
@@ -43,7 +51,7 @@ void rewrite_lines(FILE *out, FILE *in, Rewrite rewrite) {
     }
   }
   fwrite(pending.data(), 1, pending.size(), out);
-  free_d_string(line);
+  free(line);  // getline's buffer comes from the C library
 }
 
 }  // namespace gene_map_lines
