@@ -183,7 +183,7 @@ void rm_gene_map_fso(gene_map_fso *map, int32_t tag) {
   }
   if (map->owner_tag != -1) kx_free(map->types);
   delete static_cast<Walk *>(map->walk);
-  kx_free(map);
+  if (map->region == nullptr) kx_free(map);  // a region's record goes with its region
 }
 
 int32_t prepare_walk_gene_map_fso(gene_map_fso *map) {
@@ -428,6 +428,7 @@ gene_map_fso *offset_pointers_gene_map_fso_with_plmr(const void *image, uint64_t
   memset(map, 0, sizeof *map);
   map->state = static_cast<int32_t>(kx_get_le32(r + 0));
   map->owner_tag = -1;
+  map->region = region;
   map->deletion = static_cast<int32_t>(kx_get_le32(r + 12));
   map->count = count;
   // The table stays in the image: its words are read through the record's

@@ -39,6 +39,7 @@ struct gene_map_fso {
   uint32_t count;       // entries in use
   void *walk;           // memory only: the automaton's states and values read out
                         // once for rewriting (null until the automaton is set)
+  plmr *region;         // memory only: the region the record came from, or null
 };
 
 gene_map_fso *init_gene_map_fso();

@@ -12,6 +12,7 @@
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/images.h"
+#include "foundation/plmr.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l13.h"
 #include "grammar/gene_map/gene_map.h"
@@ -230,6 +231,13 @@ TEST(CompiledMapImage, RelocatedFromMemoryAndFromAFile) {
   EXPECT_EQ(here->owner_tag, -1);
   expect_alike(m, here);
   rm_gene_map_fso(here, -1);  // the table stays in the image
+  // A record taken from a region goes with the region.
+  plmr *region = init_plmr(1024);
+  gene_map_fso *in_region = offset_pointers_gene_map_fso_with_plmr(mem.p, 0, 1, region);
+  ASSERT_NE(in_region, nullptr);
+  expect_alike(m, in_region);
+  rm_gene_map_fso(in_region, -1);
+  free_plmr(region);
   // In a file: positions, moved by the address the bytes are loaded at.
   FILE *f = tmpfile();
   ASSERT_EQ(serialize_to_file_gene_map_fso(f, c), size);
