@@ -57,7 +57,7 @@ std::vector<Position> positions_of(const char *pattern) {
 
 // More subsets than this (patterns such as *a followed by many '?') are
 // refused rather than built.
-constexpr size_t MAX_SUBSETS = 200000;
+constexpr size_t MAX_SUBSETS = 20000;
 
 // The pattern as a deterministic automaton whose default label stands for
 // every symbol a state does not name: a subset of positions reads a named

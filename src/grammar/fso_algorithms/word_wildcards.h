@@ -21,7 +21,7 @@ constexpr uint32_t WILDCARD_LABEL = 63;
 // itself. The pattern automaton is made deterministic over its default
 // label before the intersection, so that a '*' also covers symbols the
 // pattern names next (a*b finds abxb). A pattern that would need more than
-// 200,000 states gives 0 words and "star_word_fsobject: the pattern needs
+// 20,000 states gives 0 words and "star_word_fsobject: the pattern needs
 // too many states\n" (level 0). Scratch is made and freed here.
 uint32_t star_word_fsobject(d_string *out, const char *pattern, FSOBJECT *words);
 // The same on the caller's scratch: the pattern scratch and the result

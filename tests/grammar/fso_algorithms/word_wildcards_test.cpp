@@ -22,6 +22,7 @@
 #include "fst/layouts/dicnum.h"
 #include "grammar/fso_algorithms/word_wildcards.h"
 #include "grammar/fso_algorithms/command_output.h"
+#include "support/recording_hook.h"
 #include "support/test_names.h"
 
 namespace {
@@ -81,6 +82,21 @@ TEST(StarWords, OneWordAutomatonListsItsWordOnce) {
   d_string *out = init_d_string(10);
   EXPECT_EQ(star_word_fsobject(out, "*", words), 1u);
   EXPECT_EQ(std::string(out->buffer, out->length), "\nword");
+  free_d_string(out);
+  rm_fsobject(words);
+}
+
+TEST(StarWords, PatternNeedingTooManyStatesIsRefused) {
+  // After "*a", every '?' doubles the positions a state may stand for.
+  FSOBJECT *words = word_automaton(kWords);
+  d_string *out = init_d_string(10);
+  RecordingHooks hooks;
+  EXPECT_EQ(star_word_fsobject(out, ("*a" + std::string(20, '?')).c_str(), words), 0u);
+  EXPECT_TRUE(hooks.saw("star_word_fsobject: the pattern needs too many states\n"));
+  EXPECT_EQ(out->length, 0u);
+  hooks.clear();
+  EXPECT_EQ(star_word_fsobject(out, ("*a" + std::string(8, '?')).c_str(), words), 0u);
+  EXPECT_EQ(hooks.count(), 0u);
   free_d_string(out);
   rm_fsobject(words);
 }
