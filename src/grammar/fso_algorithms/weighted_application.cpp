@@ -7,6 +7,7 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/lset.h"
+#include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -77,10 +78,14 @@ bool has_default_band(FSOBJECT *fso) {
   return p != nullptr && p->default_band != FSO_ABSENT;
 }
 
-}  // namespace
 
-void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, lset *set) {
+// Both forms; with a failure table every configuration also carries the
+// state w reaches read as a failure automaton over the input so far, and
+// rule starts are looked for from it.
+void apply(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, lset *set, const dl_tab *failure) {
   ALPH_O *symbols = in->getAlph(in, 0);
+  if (failure != nullptr && in->spaceDim(in) > 1 && w->spaceDim(w) > 1)
+    if (ALPH_O *weights = in->getAlph(in, 1)) unify_alph_o_for_fso(w, weights, 1);
   if (symbols != nullptr) {
     unify_alph_o_for_fso(w, symbols, 0);
     unify_alph_o_for_fso(out, symbols, 0);
@@ -98,15 +103,19 @@ void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, ls
   Step default_start{};
   const bool has_default_start = dflt != FSO_ABSENT && walk.exact(0, dflt, &default_start);
 
+  const bool old = failure != nullptr;
   std::vector<int32_t> config{0, A_END, B_END};
+  if (old) config.insert(config.begin() + 1, 0);
   in_add_lset(set, config.data());
   std::vector<int32_t> a, b, a2, b2, na, nb, seq;
   std::vector<Candidate> candidates;
   bool failed = false;
+  uint32_t next_f = 0;  // the failure walk's state after the current symbol
   auto successor = [&](uint32_t from, uint32_t k2, const std::vector<int32_t> &sa,
                        const std::vector<int32_t> &sb, uint32_t symbol, uint32_t weight) {
     seq.clear();
     seq.push_back(static_cast<int32_t>(k2));
+    if (old) seq.push_back(static_cast<int32_t>(next_f));
     seq.insert(seq.end(), sa.begin(), sa.end());
     seq.push_back(A_END);
     seq.insert(seq.end(), sb.begin(), sb.end());
@@ -123,9 +132,10 @@ void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, ls
   for (uint32_t c = 0; c < set->nb_seqs && !failed; ++c) {
     const int32_t *stored = elt_lset(set, c);
     const auto k = static_cast<uint32_t>(stored[0]);
+    const uint32_t f = old ? static_cast<uint32_t>(stored[1]) : 0;
     a.clear();
     b.clear();
-    size_t i = 1;
+    size_t i = old ? 2 : 1;
     for (; stored[i] != A_END; ++i) a.push_back(stored[i]);
     for (++i; stored[i] != B_END; ++i) b.push_back(stored[i]);
     while (out->nb_states <= c) out->addState(out);
@@ -168,10 +178,26 @@ void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, ls
       // c. The steps that compete: a rule start, then the completed rules
       // that go on.
       candidates.clear();
-      if (walk.exact(0, symbol, &st))
+      if (old) {
+        // From the failure walk's state, down its failure chain, to the
+        // first state with a transition on the symbol (or the default).
+        next_f = 0;
+        uint32_t s = f;
+        for (uint32_t hops = 0; hops <= w->nb_states; ++hops) {
+          if (walk.step(s, symbol, &st)) {
+            candidates.push_back({st, false});
+            next_f = st.target;
+            break;
+          }
+          if (s == 0) break;
+          s = s < failure->size ? static_cast<uint32_t>(failure->cells[s]) : 0;
+          if (s >= w->nb_states) s = 0;
+        }
+      } else if (walk.exact(0, symbol, &st)) {
         candidates.push_back({st, false});
-      else if (has_default_start)
+      } else if (has_default_start) {
         candidates.push_back({default_start, false});
+      }
       bool completed_goes_final = false;
       for (int32_t s : a) {
         if (w->stateType(w, static_cast<uint32_t>(s)) == 0) continue;
@@ -240,6 +266,17 @@ void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, ls
     if ((ip != nullptr && ip->acyclic == PROP_TRUE) || wp->acyclic == PROP_TRUE)
       op->acyclic = PROP_TRUE;
   }
+}
+
+}  // namespace
+
+void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w, lset *set) {
+  apply(out, in, w, set, nullptr);
+}
+
+void apply_weighted_aut_to_aut_buff_OLD(FSOBJECT *out, FSOBJECT *in, FSOBJECT *w,
+                                        const dl_tab *failure, lset *set) {
+  apply(out, in, w, set, failure);
 }
 
 void apply_weighted_aut_to_aut(FSOBJECT *out, FSOBJECT *in, FSOBJECT *weights) {

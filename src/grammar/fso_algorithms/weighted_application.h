@@ -22,6 +22,7 @@
 #include <cstdint>
 
 struct FSOBJECT;
+struct dl_tab;
 struct lset;
 
 // At most this many rule steps may compete at one step (every subset of
@@ -35,3 +36,10 @@ void apply_weighted_aut_to_aut(FSOBJECT *out, FSOBJECT *in, FSOBJECT *weights);
 // refilled; its props are the weighted automaton's, without defaults when
 // either operand has no default band, acyclic when either operand is.
 void apply_weighted_aut_to_aut_buff(FSOBJECT *out, FSOBJECT *in, FSOBJECT *weights, lset *set);
+// The earlier form: the weighted automaton is also read as a failure
+// automaton (its failure table given, det_failure_fso) over the input so
+// far, and rule starts are looked for from the state it reaches, down the
+// failure chain, instead of from state 0; w's band 1 is first brought onto
+// the input's band-1 alphabet. No operation of the engine calls it.
+void apply_weighted_aut_to_aut_buff_OLD(FSOBJECT *out, FSOBJECT *in, FSOBJECT *weights,
+                                        const dl_tab *failure, lset *set);

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/lset.h"
+#include "foundation/tables.h"
 #include "fst/alp_float.h"
 #include "fst/alp_int.h"
 #include "fst/alph_o.h"
@@ -165,6 +167,27 @@ TEST(WeightedRules, FloatWeightsAreSummedAsFloats) {
   FSOBJECT *w = two_band({{0, 'a', bits(1.5f), 1}}, {1}, 2);
   Applied a(in, w);
   EXPECT_EQ(paths_only(a.result), (std::set<Path>{{{'a', bits(1.75f)}}, {{'a', bits(0.25f)}}}));
+}
+
+TEST(WeightedRulesEarlierForm, RuleStartsFollowTheFailureWalk) {
+  // The rule a b; after a, the failure walk stands in the rule's middle, so
+  // b also starts a rule from there (the later form starts only from 0).
+  const std::vector<Move> rule{{0, 'a', 1, 1}, {1, 'b', 2, 2}, {0, 'x', 9, 3}};
+  FSOBJECT *w = two_band(rule, {2, 3}, 4);
+  FSOBJECT *in = path_ab();
+  dl_tab *failure = init_dl_tab(4);
+  for (uint32_t s = 0; s < 4; ++s) set_at_dl_tab(failure, s, 0);
+  lset *set = init_lset(100, 100);
+  FSOBJECT *out = two_band({}, {}, 0);
+  apply_weighted_aut_to_aut_buff_OLD(out, in, w, failure, set);
+  EXPECT_EQ(paths_only(accepted(out)), (std::set<Path>{{{'a', 1}, {'b', 4}}, {{'a', 1}, {'b', 2}}}));
+  apply_weighted_aut_to_aut_buff(out, in, w, set);
+  EXPECT_EQ(paths_only(accepted(out)), (std::set<Path>{{{'a', 1}, {'b', 2}}}));
+  rm_fsobject(out);
+  rm_lset(set, 0);
+  free_dl_tab(failure);
+  rm_fsobject(in);
+  rm_fsobject(w);
 }
 
 struct CompetingCase {
