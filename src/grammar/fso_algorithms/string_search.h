@@ -1,6 +1,6 @@
-// Byte-pattern search: every occurrence of one
-// pattern in the lines of a stream, printed with its context, and the next
-// occurrence of a failure automaton's patterns in a string from an offset.
+// Byte-pattern search: every occurrence of one pattern in the lines of a
+// stream, printed with its context, and the next occurrence of a failure
+// automaton's patterns in a string from an offset.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,9 @@ struct FSOBJECT;
 // most w characters after it. Occurrences do not overlap: the search goes
 // on right after each match. Returns the number of matches; 0 with
 // "match_string_file: the pattern is empty\n" (level 0) for an empty
-// pattern, and with "match_string_file: the pattern is too long\n" for one
-// that no byte automaton holds.
+// pattern; 0 for a pattern holding a line end, which no line holds. The
+// occurrences a one-pattern failure automaton would report are found with
+// the C library's substring search over blocks of whole lines.
 uint32_t match_string_file(FILE *out, const char *pattern, FILE *in, uint32_t w);
 // Runs the failure automaton (with its failure table, and the default
 // transition of band 0 before the failure state when the props name a
