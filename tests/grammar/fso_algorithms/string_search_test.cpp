@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                  " << x >> \n << x >> \n"},
         FileCase{"crlf_keeps_the_cr", "b", "ab\r\n", 1, 1, "a << b >> \r\n"},
         FileCase{"high_bytes", "\xE9t\xE9", "\xE9t\xE9!", 1, 1, "  << \xE9t\xE9 >> !\n"},
-        FileCase{"no_match", "zz", "abc\nzyz\n", 3, 0, ""}),
+        FileCase{"no_match", "zz", "abc\nzyz\n", 3, 0, ""},
+        // Lines lose their line end: no match runs across two.
+        FileCase{"pattern_with_line_end", "a\nb", "a\nb\n", 1, 0, ""},
+        FileCase{"last_line_without_line_end", "yz", "ab\nxyz", 1, 1, "x << yz >> \n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MatchStringFile, LongLinesAreReadWhole) {
