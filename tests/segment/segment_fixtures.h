@@ -46,3 +46,29 @@ inline std::u16string str(const d_ustring *s) {
 }
 
 }  // namespace seg_test
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tokenize/classifier.h"
+#include "tokenize/u_classifier.h"
+
+namespace seg_test {
+
+// A string classifier over UTF-8 lines "word,information".
+inline u_classifier *string_classifier(const std::string &lines) {
+  char path[] = "/tmp/seg_clsXXXXXX";
+  int fd = mkstemp(path);
+  FILE *f = fdopen(fd, "w");
+  fputs(lines.c_str(), f);
+  fclose(f);
+  u_classifier *front = init_u_classifier();
+  front->cl = build_classifier_with_strings(path, 0, ',', 0);
+  unlink(path);
+  front->ref_count = 0;
+  return front;
+}
+
+}  // namespace seg_test
