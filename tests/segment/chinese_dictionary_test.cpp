@@ -136,7 +136,8 @@ TEST(ChineseDictionaryWalks, PrefixesLongestAndWholeLookups) {
 
 TEST(ChineseDictionaryWalks, AStateTypeWithoutItsStringIsCodeZero) {
   std::vector<std::pair<std::u16string, int>> words = {{u"\u4E00", 2}, {u"\u4E01", 40}};
-  const uint16_t *infos[] = {u(u"a")};
+  const std::u16string info = u"a";
+  const uint16_t *infos[] = {u(info)};
   c_mdic *dic = build_c_mdic(seg_test::word_automaton(words), infos, 1);
   int32_t code = -1;
   EXPECT_EQ(c_longest_prefixes_ustring_fso(u(u"\u4E01"), dic, &code), 1u);
