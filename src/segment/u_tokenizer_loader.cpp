@@ -8,10 +8,12 @@
 #include "segment/cmdic_tokenizer.h"
 #include "segment/segment_common.h"
 #include "segment/spcmdic_tokenizer.h"
+#include "segment/spkmdic_tokenizer.h"
 
 namespace {
 
 const u_tokenizer_file_kind kKinds[] = {
+    {SPKMDIC_FILE_KIND, init_u_tokenizer_o_spkmdic_tokenizer, nullptr},
     {CMDIC_FILE_TYPE, init_u_tokenizer_o_cmdic_tokenizer, read_c_mdic_u_tokenizer_o},
     {SPCMDIC_FILE_KIND, init_u_tokenizer_o_spcmdic_tokenizer, nullptr},
 };

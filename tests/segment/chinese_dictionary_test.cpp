@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
 #include "foundation/tables.h"
@@ -28,7 +29,7 @@ std::string stream_bytes(const c_mdic *dic) {
   std::string bytes(static_cast<size_t>(n), '\0');
   rewind(f);
   EXPECT_EQ(fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  fclose(f);
+  p_fclose(f);
   return bytes;
 }
 
@@ -37,7 +38,7 @@ c_mdic *read_bytes(const std::string &bytes) {
   fwrite(bytes.data(), 1, bytes.size(), f);
   rewind(f);
   c_mdic *dic = read_c_mdic(f);
-  fclose(f);
+  p_fclose(f);
   return dic;
 }
 

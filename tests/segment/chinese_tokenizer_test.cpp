@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "foundation/checksum.h"
 #include "foundation/utoken.h"
@@ -155,7 +156,7 @@ class UnicodeTokenizerLoader : public ::testing::Test {
     FILE *f = fopen(path.c_str(), "wb");
     if (with_kind) kx_write_int32_t(f, SPCMDIC_FILE_KIND);
     tk->write(tk, f);
-    fclose(f);
+    p_fclose(f);
     return path;
   }
   std::filesystem::path dir;
@@ -203,7 +204,7 @@ TEST_F(UnicodeTokenizerLoader, BadFilesAreReportedAndGiveNone) {
     FILE *f = fopen(path.c_str(), "r+b");
     fseek(f, 12, SEEK_SET);
     fputc(0x5A, f);
-    fclose(f);
+    p_fclose(f);
   }
   EXPECT_EQ(load_u_tokenizer_o(path.c_str()), nullptr);
   EXPECT_TRUE(hooks.saw(path + ": corrupted file\n"));
@@ -212,7 +213,7 @@ TEST_F(UnicodeTokenizerLoader, BadFilesAreReportedAndGiveNone) {
   std::string odd = (dir / "odd.utkzo").string();
   FILE *f = fopen(odd.c_str(), "wb");
   kx_write_int32_t(f, 12345);
-  fclose(f);
+  p_fclose(f);
   EXPECT_EQ(load_u_tokenizer_o(odd.c_str()), nullptr);
   EXPECT_TRUE(hooks.saw(odd + ": incorrect file type\n"));
   EXPECT_EQ(load_u_tokenizer_o((dir / "none").string().c_str()), nullptr);
@@ -225,13 +226,13 @@ TEST_F(UnicodeTokenizerLoader, EveryCutShortFileGivesNone) {
   std::string bytes(size, '\0');
   FILE *f = fopen(path.c_str(), "rb");
   ASSERT_EQ(fread(bytes.data(), 1, size, f), size);
-  fclose(f);
+  p_fclose(f);
   RecordingHooks hooks;
   std::string cut = (dir / "cut.utkzo").string();
   for (size_t n = 0; n < size; ++n) {
     FILE *g = fopen(cut.c_str(), "wb");
     fwrite(bytes.data(), 1, n, g);
-    fclose(g);
+    p_fclose(g);
     u_tokenizer_o *back = load_u_tokenizer_o(cut.c_str());
     EXPECT_EQ(back, nullptr) << n;
     rm_u_tokenizer_o(back, 0);
