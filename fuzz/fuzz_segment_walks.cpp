@@ -1,5 +1,5 @@
 // Arbitrary UCS-2 text through the Chinese walks and segmentations over a
-// small dictionary, and through the jamo code.
+// small dictionary, the Korean tokenizer in both modes, and the jamo code.
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +16,11 @@
 #include "segment/cmdic_tokenizer.h"
 #include "segment/jamo.h"
 #include "segment/spcmdic_tokenizer.h"
+#include "segment/k_mdic.h"
+#include "segment/spkmdic_tokenizer.h"
+#include "fst/alp_dic_d143.h"
+#include "fst/alph_o.h"
+#include "fst/layouts/at_l44_fso.h"
 
 namespace {
 
@@ -34,6 +39,40 @@ c_mdic *small_dictionary() {
   static const uint16_t info[] = {'1', 'a', ',', '2', 'b', 0};
   const uint16_t *infos[] = {info, info, info, info};
   return build_c_mdic(fso, infos, 4);
+}
+
+FSOBJECT *units_automaton(const std::vector<std::vector<uint16_t>> &words) {
+  FSOBJECT *fso = new_graph_c_mdic();
+  auto *aut = static_cast<AT_L44 *>(fso->fso_object);
+  add_state_at_l44(aut);
+  for (auto w : words) {
+    w.push_back(0);
+    add_ustr_at_l44(aut, 0, w.data(), 5);
+  }
+  fso->nb_states = aut->nb_states;
+  fso->nb_transitions = aut->nb_trans;
+  return fso;
+}
+
+// Nouns and particles over a looping pattern (N+ J?), so that long Hangul
+// runs meet the search bound.
+u_tokenizer_o *korean_tokenizer() {
+  ALPH_O *alph = alp_dic_d143_to_alph_o(init_alp_dic_d143(10));
+  AT_L44 *aut = init_at_l44(8);
+  set_alph_o_at_l44(aut, alph);
+  add_state_at_l44(aut);
+  add_path_string_at_l44(aut, 0, "N J", ' ', 5);
+  FSOBJECT *pattern = at_l44_to_fsobject(aut);
+  uint32_t n = inString_alph_o(alph, "N", nullptr);
+  pattern->setStateType(pattern, 1, 5);
+  pattern->addTrans(pattern, 1, &n, 1);
+  FSOBJECT *dics[] = {units_automaton({{0xAC00}, {0xAC00, 0xAC00}, {0xD559, 0xAD50}}),
+                      units_automaton({{0xB294}, {0xAC00}})};
+  const char *names[] = {"N", "J"};
+  k_mdic *dic = build_k_mdic(2, dics, names, pattern);
+  u_tokenizer_o *tk = spkmdic_to_u_tokenizer_o(dic);
+  dic->refcount = 1;
+  return tk;
 }
 
 }  // namespace
@@ -60,6 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
        t = next_token_u_tokenizer_o(sp, token, text.data())) {
   }
   rm_token_u_tokenizer_o(sp, token, 0);
+  static u_tokenizer_o *kr = korean_tokenizer();
+  set_korean_fine_grain_u_tokenizer_o(kr, size > 0 ? data[0] & 1 : 0);
+  utoken *ktoken = get_token_u_tokenizer_o(kr);
+  for (utoken *t = first_token_u_tokenizer_o(kr, ktoken, text.data()); t != nullptr;
+       t = next_token_u_tokenizer_o(kr, ktoken, text.data())) {
+  }
+  rm_token_u_tokenizer_o(kr, ktoken, 0);
   utoken *plain = init_utoken();
   for (utoken *t = first_token_c_mdic(plain, dic, text.data()); t != nullptr;
        t = next_token_c_mdic(plain, dic, text.data())) {
