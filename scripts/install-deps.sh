@@ -12,7 +12,7 @@ PACKAGES=(
   python3-numpy python3-scipy python3-sklearn
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
-  python3 icu-devtools gettext locales libicu-dev
+  python3 icu-devtools gettext locales libicu-dev python3-icu
   bison flex fortunes-ru
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils
 )

@@ -12,6 +12,7 @@
 #include "foundation/tables.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "segment/segment_common.h"
 #include "tokenize/tokenizer_o.h"
 #include "tokenize/u_classifier.h"
@@ -220,6 +221,11 @@ int32_t word_code_c_mdic(const c_mdic *dic, int32_t type) {
 }
 
 uint32_t step_c_mdic_fso(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t unit) {
+  // The direct layout is read cell by cell: its transition-by-label slot
+  // scans the cells after a missing label, and most steps of a dictionary
+  // walk miss.
+  if (fso->type == MUL_DIR_4_TYPE && fso->fso_object != nullptr)
+    return step_mul_dir_4(static_cast<const MUL_DIR_4 *>(fso->fso_object), state, unit);
   if (fso->firstTransLetX != nullptr) {
     if (fso->firstTransLetX(fso, cursor, state, unit, 0) == nullptr) return kAbsent;
     return fso->arrStateX(fso, cursor);
@@ -242,7 +248,8 @@ template <typename Step>
 uint32_t prefixes_walk(dl_tab *lengths, const uint16_t *text, const c_mdic *dic, dl_tab *codes, Step step) {
   FSOBJECT *fso = dic->dic_fso;
   if (fso == nullptr || text == nullptr) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   uint32_t state = 0, count = 0;
   for (uint32_t i = 0; text[i] != 0; ++i) {
     state = step(fso, cursor, state, text[i]);
@@ -254,7 +261,6 @@ uint32_t prefixes_walk(dl_tab *lengths, const uint16_t *text, const c_mdic *dic,
       ++count;
     }
   }
-  fso->freeTransX(fso, cursor);
   return count;
 }
 
@@ -272,7 +278,8 @@ uint32_t prefixes_in_num_fso_fast(dl_tab *lengths, const uint16_t *text, const c
 uint32_t c_longest_prefixes_ustring_fso(const uint16_t *text, const c_mdic *dic, int32_t *code) {
   FSOBJECT *fso = dic->dic_fso;
   if (fso == nullptr || text == nullptr) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   uint32_t state = 0, best = 0;
   int32_t best_code = 0;
   for (uint32_t i = 0; text[i] != 0; ++i) {
@@ -284,7 +291,6 @@ uint32_t c_longest_prefixes_ustring_fso(const uint16_t *text, const c_mdic *dic,
       best_code = word_code_c_mdic(dic, type);
     }
   }
-  fso->freeTransX(fso, cursor);
   if (best > 0 && code != nullptr) *code = best_code;
   return best;
 }
@@ -337,10 +343,9 @@ void get_wddicinfo_c_state_ustring(d_ustring *out, const uint16_t *, int32_t cod
 
 int32_t lookup_fso_entry(const uint16_t *text, FSOBJECT *fso) {
   if (fso == nullptr || text == nullptr) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
   uint32_t state = 0;
-  for (uint32_t i = 0; text[i] != 0 && state != kAbsent; ++i) state = step_c_mdic_fso(fso, cursor, state, text[i]);
-  fso->freeTransX(fso, cursor);
+  for (uint32_t i = 0; text[i] != 0 && state != kAbsent; ++i) state = step_c_mdic_fso(fso, walk.get(), state, text[i]);
   if (state == kAbsent) return 0;
   int32_t type = fso->stateType(fso, state);
   return type == 0 ? 0 : type - 1;

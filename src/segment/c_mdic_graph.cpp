@@ -10,6 +10,10 @@
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
 #include "segment/c_mdic.h"
+#include "segment/segment_common.h"
+#include "encodings/unicode/utf8_conv.h"
+#include "tokenize/classifier.h"
+#include <cstdlib>
 #include "segment/shortest_path_fso.h"
 #include "tokenize/u_classifier.h"
 
@@ -28,33 +32,36 @@ void add_edge(dl_tab *edges, d_string *flags, uint32_t *count, int32_t start, in
   ++*count;
 }
 
+struct lookup_scratch {
+  d_string *key = init_d_string(64);
+  d_string *answer = init_d_string(64);
+  ~lookup_scratch() {
+    free_d_string(key);
+    free_d_string(answer);
+  }
+};
+
 // Frequency of a dictionary word: the fast automaton when there is one,
 // else the frequency classifier.
 uint32_t word_frequency(const uint16_t *text, int32_t start, int32_t end, const c_mdic *dic) {
   if (dic->speed_fso != nullptr) {
     FSOBJECT *fso = dic->speed_fso;
-    void *cursor = fso->getTransX(fso);
+    walk_cursor walk(fso);
     uint32_t state = 0;
     for (int32_t k = start; k <= end && state != static_cast<uint32_t>(kAbsent); ++k)
-      state = step_c_mdic_fso(fso, cursor, state, text[k]);
-    fso->freeTransX(fso, cursor);
+      state = step_c_mdic_fso(fso, walk.get(), state, text[k]);
     if (state == static_cast<uint32_t>(kAbsent)) return 0;
     int32_t type = fso->stateType(fso, state);
     return type == 0 ? 0 : static_cast<uint32_t>(type - 1);
   }
-  uint16_t word[64];
-  d_ustring *scratch = nullptr;
-  const int32_t length = end - start + 1;
-  uint16_t *units = word;
-  if (length + 1 > 64) {
-    scratch = init_d_ustring(static_cast<uint32_t>(length) + 1);
-    units = scratch->units;
-  }
-  for (int32_t k = 0; k < length; ++k) units[k] = text[start + k];
-  units[length] = 0;
-  int32_t f = lookup_num_entry_u_classifier(units, '/', dic->freq_cls);
-  if (scratch != nullptr) free_d_ustring(scratch);
-  return static_cast<uint32_t>(f);
+  if (dic->freq_cls == nullptr || dic->freq_cls->cl == nullptr) return static_cast<uint32_t>(kAbsent);
+  // The classifier looks words up in UTF-8; key and answer are kept per
+  // thread so that a warm segmentation allocates nothing.
+  thread_local lookup_scratch s;
+  ucs2_to_utf8_d_string_with_len(s.key, text + start, static_cast<uint64_t>(end - start + 1));
+  if (!lookup_string_entry_classifier(s.answer, s.key->buffer, '/', dic->freq_cls->cl, nullptr))
+    return static_cast<uint32_t>(kAbsent);
+  return static_cast<uint32_t>(atol(s.answer->buffer));
 }
 
 }  // namespace
@@ -63,7 +70,8 @@ uint32_t matches_in_buff_c_mdic_fso(dl_tab *edges, const uint16_t *text, const c
   uint32_t count = 0;
   if (text == nullptr) return 0;
   FSOBJECT *fso = dic->dic_fso;
-  void *cursor = fso != nullptr ? fso->getTransX(fso) : nullptr;
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   const uint8_t word_flag = dic->freq_cls != nullptr ? 1 : 0;
   auto last_is_unknown = [&]() {
     return count > 0 && edges->cells[4 * (count - 1) + 3] == CMDIC_CODE_UNKNOWN;
@@ -99,7 +107,6 @@ uint32_t matches_in_buff_c_mdic_fso(dl_tab *edges, const uint16_t *text, const c
     }
     ++g;
   }
-  if (cursor != nullptr) fso->freeTransX(fso, cursor);
   return count;
 }
 
@@ -159,7 +166,8 @@ int32_t get_c_mdic_information_2(int32_t *codes, const int32_t *boundaries, cons
   // Edges of one start lie in the block listed at that start, save merged
   // unknown runs listed a little later: the search starts at the first edge
   // of the start's block and goes on in table order.
-  std::vector<uint32_t> first_of;
+  thread_local std::vector<uint32_t> first_of;
+  first_of.clear();
   for (uint32_t e = 0; e < nb_edges; ++e) {
     uint32_t s = static_cast<uint32_t>(edges[4 * e]);
     if (s >= first_of.size()) first_of.resize(s + 1, UINT32_MAX);

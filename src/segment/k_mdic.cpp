@@ -96,6 +96,28 @@ bool read_rules(FILE *stream, kmdic_rules *r) {
   return fread(r->text, 1, static_cast<size_t>(r->text_size), stream) == static_cast<size_t>(r->text_size);
 }
 
+// The names of the labels 0 .. table size - 1 (an empty name for a number
+// the alphabet lacks), so that analysis texts read no alphabet.
+void name_labels(k_mdic *dic) {
+  if (dic->pattern == nullptr || dic->table_size <= 0) return;
+  ALPH_O *alph = dic->pattern->getAlph(dic->pattern, 0);
+  dic->label_names = static_cast<char **>(kx_alloc0(sizeof(char *) * static_cast<uint32_t>(dic->table_size)));
+  if (dic->label_names == nullptr) return;
+  d_string *name = init_d_string(16);
+  for (int32_t k = 0; k < dic->table_size; ++k) {
+    clear_d_string(name);
+    if (alph != nullptr) getDString_alph_o(alph, name, static_cast<uint32_t>(k));
+    dic->label_names[k] = kx_strdup(name->buffer != nullptr ? name->buffer : "");
+  }
+  free_d_string(name);
+}
+
+void free_label_names(k_mdic *dic) {
+  for (int32_t k = 0; dic->label_names != nullptr && k < dic->table_size; ++k) kx_free(dic->label_names[k]);
+  kx_free(dic->label_names);
+  dic->label_names = nullptr;
+}
+
 }  // namespace
 
 k_mdic *init_k_mdic() { return static_cast<k_mdic *>(kx_alloc0(sizeof(k_mdic))); }
@@ -132,6 +154,7 @@ k_mdic *build_k_mdic(int32_t n, FSOBJECT *const *dics, const char *const *names,
     slot->ref_count++;
   }
   create_jamo_to_byte_map(&dic->jamo_forward, &dic->jamo_reverse);
+  name_labels(dic);
   return dic;
 }
 
@@ -225,6 +248,7 @@ k_mdic *read_k_mdic(FILE *stream) {
         set_at_dl_tab(dic->scores, static_cast<uint32_t>(k), kx_read_int32_t(stream));
     }
   }
+  name_labels(dic);
   return dic;
 }
 
@@ -277,6 +301,7 @@ void rm_k_mdic(k_mdic *dic) {
   free_rules(&dic->vp);
   if (dic->scored != nullptr) rm_lset(dic->scored, dic->scored->owner);
   free_dl_tab(dic->scores);
+  free_label_names(dic);
   kx_free(dic);
 }
 
@@ -295,110 +320,158 @@ int32_t assert_struct_k_mdic(k_mdic *dic) {
 
 uint32_t prefixes_unicode_fso(dl_tab *lengths, const uint16_t *text, FSOBJECT *fso) {
   if (fso == nullptr || text == nullptr) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
   uint32_t state = 0, count = 0;
   for (uint32_t i = 0; text[i] != 0; ++i) {
-    state = step_c_mdic_fso(fso, cursor, state, text[i]);
+    state = step_c_mdic_fso(fso, walk.get(), state, text[i]);
     if (state == static_cast<uint32_t>(kAbsent)) break;
     if (fso->stateType(fso, state) != 0) set_at_dl_tab(lengths, count++, static_cast<int32_t>(i + 1));
   }
-  fso->freeTransX(fso, cursor);
   return count;
 }
 
 namespace {
 
-struct Path {
-  std::vector<uint32_t> states, positions, labels;
-  bool active = true, accepted = false;
+// The search keeps its candidate paths as nodes of a tree (each node a
+// morpheme appended to its parent's path) and its agenda as leaves of that
+// tree, in tables kept per thread: a warm search allocates nothing.
+struct Node {
+  uint32_t state, position, label, parent;  // parent 100000000 at the root
 };
 
-struct Analysis {
-  std::vector<uint32_t> positions, labels;
+struct Entry {
+  uint32_t node;
+  uint32_t length;  // positions on the path
+  bool active, accepted;
 };
 
-// Every accepted analysis with the fewest morphemes, in agenda order; none
-// when the search outgrows its bound.
-std::vector<Analysis> search(const uint16_t *word, const k_mdic *dic) {
-  std::vector<Analysis> out;
-  FSOBJECT *p = dic->pattern;
-  if (p == nullptr || word == nullptr) return out;
-  const uint32_t n = uni_strlen_loc(word);
-  std::vector<Path> agenda(1);
-  agenda[0].states = {0};
-  agenda[0].positions = {0};
-  void *cursor = p->getTransX(p);
+struct Analyses {
+  // Analysis k: positions[first[k] .. first[k + 1]) (morpheme starts, then
+  // the word's end) and labels[first[k] - k .. first[k + 1] - k - 1).
+  std::vector<uint32_t> positions, labels, first;
+  size_t count() const { return first.empty() ? 0 : first.size() - 1; }
+};
+
+struct SearchScratch {
+  std::vector<Node> nodes;
+  std::vector<Entry> agenda;
+  std::vector<uint32_t> chain, scores;
+  std::vector<int32_t> sequence;
+  Analyses all, best;
   dl_tab *lengths = init_dl_tab(16);
+  ~SearchScratch() { free_dl_tab(lengths); }
+};
+
+SearchScratch &scratch() {
+  thread_local SearchScratch s;
+  return s;
+}
+
+// Every accepted analysis with the fewest morphemes, in agenda order, into
+// out; none when the search outgrows its bound.
+void search(Analyses &out, const uint16_t *word, const k_mdic *dic) {
+  out.positions.clear();
+  out.labels.clear();
+  out.first.clear();
+  FSOBJECT *p = dic->pattern;
+  if (p == nullptr || word == nullptr) return;
+  SearchScratch &s = scratch();
+  const uint32_t n = uni_strlen_loc(word);
+  s.nodes.clear();
+  s.agenda.clear();
+  s.nodes.push_back({0, 0, 0, static_cast<uint32_t>(kAbsent)});
+  s.agenda.push_back({0, 1, true, false});
+  walk_cursor walk(p);
+  void *cursor = walk.get();
   bool any_active = true, overflow = false;
   while (any_active && !overflow) {
     any_active = false;
-    for (size_t k = 0; k < agenda.size() && !overflow; ++k) {
-      if (!agenda[k].active) continue;
-      const uint32_t q = agenda[k].states.back(), x = agenda[k].positions.back();
+    for (size_t k = 0; k < s.agenda.size() && !overflow; ++k) {
+      if (!s.agenda[k].active) continue;
+      const uint32_t base = s.agenda[k].node, length = s.agenda[k].length;
+      const uint32_t q = s.nodes[base].state, x = s.nodes[base].position;
       if (x >= n) {
-        agenda[k].active = false;
-        agenda[k].accepted = p->stateType(p, q) != 0;
+        s.agenda[k].active = false;
+        s.agenda[k].accepted = p->stateType(p, q) != 0;
         continue;
       }
       bool extended = false;
-      Path before = agenda[k];
       for (void *t = p->firstTransX(p, cursor, q); t != nullptr; t = p->nextTransX(p, cursor)) {
         uint32_t b = p->labelX(p, cursor, 0), q2 = p->arrStateX(p, cursor);
         if (b >= static_cast<uint32_t>(dic->table_size) || dic->dics[b] == nullptr) continue;
-        uint32_t m = prefixes_unicode_fso(lengths, word + x, dic->dics[b]);
+        uint32_t m = prefixes_unicode_fso(s.lengths, word + x, dic->dics[b]);
         for (uint32_t j = 0; j < m; ++j) {
-          Path next = before;
-          next.states.push_back(q2);
-          next.positions.push_back(x + static_cast<uint32_t>(lengths->cells[j]));
-          next.labels.push_back(b);
+          s.nodes.push_back({q2, x + static_cast<uint32_t>(s.lengths->cells[j]), b, base});
+          const uint32_t node = static_cast<uint32_t>(s.nodes.size() - 1);
           if (!extended) {
-            agenda[k] = std::move(next);
+            s.agenda[k].node = node;
+            s.agenda[k].length = length + 1;
             extended = true;
           } else {
-            agenda.push_back(std::move(next));
-            if (agenda.size() > KMDIC_MAX_PATHS) overflow = true;
+            s.agenda.push_back({node, length + 1, true, false});
+            if (s.agenda.size() > KMDIC_MAX_PATHS) overflow = true;
           }
         }
       }
-      if (!extended) agenda[k].active = false; else any_active = true;
+      if (!extended) s.agenda[k].active = false; else any_active = true;
     }
   }
-  free_dl_tab(lengths);
-  p->freeTransX(p, cursor);
-  if (overflow) return out;
-  size_t e = 100;
-  for (const Path &path : agenda)
-    if (path.accepted && path.positions.size() < e) e = path.positions.size();
-  for (const Path &path : agenda)
-    if (path.accepted && path.positions.size() == e) out.push_back({path.positions, path.labels});
-  return out;
+  if (overflow) return;
+  uint32_t e = 100;
+  for (const Entry &entry : s.agenda)
+    if (entry.accepted && entry.length < e) e = entry.length;
+  for (const Entry &entry : s.agenda) {
+    if (!entry.accepted || entry.length != e) continue;
+    s.chain.clear();
+    for (uint32_t node = entry.node; node != static_cast<uint32_t>(kAbsent); node = s.nodes[node].parent)
+      s.chain.push_back(node);
+    out.first.push_back(static_cast<uint32_t>(out.positions.size()));
+    for (size_t i = s.chain.size(); i-- > 0;) {
+      const Node &node = s.nodes[s.chain[i]];
+      out.positions.push_back(node.position);
+      if (i + 1 < s.chain.size()) out.labels.push_back(node.label);
+    }
+  }
+  if (!out.first.empty()) out.first.push_back(static_cast<uint32_t>(out.positions.size()));
 }
 
-uint32_t score_of(const Analysis &a, const uint16_t *word, const k_mdic *dic) {
+uint32_t score_of(const Analyses &a, size_t k, const uint16_t *word, const k_mdic *dic) {
+  SearchScratch &s = scratch();
   uint32_t sum = 0;
-  std::vector<int32_t> seq;
-  for (size_t m = 0; m < a.labels.size(); ++m) {
-    seq.clear();
-    for (uint32_t i = a.positions[m]; i < a.positions[m + 1]; ++i) seq.push_back(word[i]);
-    seq.push_back(kEnd);
-    uint32_t id = in_lset(dic->scored, seq.data());
+  for (uint32_t at = a.first[k]; at + 1 < a.first[k + 1]; ++at) {
+    s.sequence.clear();
+    for (uint32_t i = a.positions[at]; i < a.positions[at + 1]; ++i) s.sequence.push_back(word[i]);
+    s.sequence.push_back(kEnd);
+    uint32_t id = in_lset(dic->scored, s.sequence.data());
     if (id != static_cast<uint32_t>(kAbsent)) sum += static_cast<uint32_t>(get_at_dl_tab(dic->scores, id));
   }
   return sum;
 }
 
-std::vector<Analysis> best_analyses(const uint16_t *word, const k_mdic *dic, int32_t use_scores) {
-  std::vector<Analysis> all = search(word, dic);
-  if (!use_scores || dic->score_count == 0 || dic->scored == nullptr || dic->scores == nullptr) return all;
-  std::vector<uint32_t> scores;
+// The analyses with the fewest morphemes and, with scores, the best score.
+const Analyses &best_analyses(const uint16_t *word, const k_mdic *dic, int32_t use_scores) {
+  SearchScratch &s = scratch();
+  search(s.all, word, dic);
+  if (!use_scores || dic->score_count == 0 || dic->scored == nullptr || dic->scores == nullptr) return s.all;
+  s.scores.clear();
   uint32_t g = 0;
-  for (const Analysis &a : all) {
-    scores.push_back(score_of(a, word, dic));
-    if (scores.back() > g) g = scores.back();
+  for (size_t k = 0; k < s.all.count(); ++k) {
+    s.scores.push_back(score_of(s.all, k, word, dic));
+    if (s.scores.back() > g) g = s.scores.back();
   }
-  std::vector<Analysis> best;
-  for (size_t k = 0; k < all.size(); ++k)
-    if (scores[k] == g) best.push_back(all[k]);
+  Analyses &best = s.best;
+  best.positions.clear();
+  best.labels.clear();
+  best.first.clear();
+  for (size_t k = 0; k < s.all.count(); ++k) {
+    if (s.scores[k] != g) continue;
+    best.first.push_back(static_cast<uint32_t>(best.positions.size()));
+    for (uint32_t at = s.all.first[k]; at < s.all.first[k + 1]; ++at) {
+      best.positions.push_back(s.all.positions[at]);
+      if (at + 1 < s.all.first[k + 1]) best.labels.push_back(s.all.labels[at - k]);
+    }
+  }
+  if (!best.first.empty()) best.first.push_back(static_cast<uint32_t>(best.positions.size()));
   return best;
 }
 
@@ -408,26 +481,59 @@ void append_ascii(d_ustring *out, const char *text, uint64_t n) {
 
 void label_name(d_string *name, const k_mdic *dic, uint32_t label) {
   clear_d_string(name);
+  if (dic->label_names != nullptr && label < static_cast<uint32_t>(dic->table_size)) {
+    strcpy_d_string(name, dic->label_names[label]);
+    return;
+  }
   ALPH_O *alph = dic->pattern->getAlph(dic->pattern, 0);
   if (alph != nullptr) getDString_alph_o(alph, name, label);
+}
+
+// Per-thread texts and tables of the analysis texts.
+struct TextScratch {
+  d_string *name = init_d_string(16);
+  d_ustring *names = init_d_ustring(64);
+  d_ustring *jamo = init_d_ustring(32);
+  d_ustring *decoded = init_d_ustring(32);
+  d_string *coded = init_d_string(32);
+  dl_tab *labels = init_dl_tab(16);
+  dl_tab *positions = init_dl_tab(16);
+  std::string lemma;
+  std::vector<uint32_t> mark;
+  ~TextScratch() {
+    free_d_string(name);
+    free_d_ustring(names);
+    free_d_ustring(jamo);
+    free_d_ustring(decoded);
+    free_d_string(coded);
+    free_dl_tab(labels);
+    free_dl_tab(positions);
+  }
+};
+
+TextScratch &texts() {
+  thread_local TextScratch t;
+  return t;
 }
 
 }  // namespace
 
 int32_t analyze_token_k_mdic(d_ustring *names, dl_tab *labels, dl_tab *positions, const uint16_t *word,
                              const k_mdic *dic, int32_t use_scores) {
-  std::vector<Analysis> best = best_analyses(word, dic, use_scores);
+  const Analyses &best = best_analyses(word, dic, use_scores);
   if (names != nullptr) clear_d_ustring(names);
-  d_string *name = init_d_string(16);
+  d_string *name = texts().name;
   uint32_t at_label = 0, at_position = 0;
-  for (const Analysis &a : best) {
-    for (size_t m = 0; m < a.labels.size(); ++m) {
+  for (size_t k = 0; k < best.count(); ++k) {
+    const uint32_t from = best.first[k], to = best.first[k + 1];
+    for (uint32_t at = from; at + 1 < to; ++at) {
+      const uint32_t label = best.labels[at - k];
       if (names != nullptr) {
-        if (m > 0) d_ustring_add_char(names, ',');
-        label_name(name, dic, a.labels[m]);
+        if (at > from) d_ustring_add_char(names, ',');
+        label_name(name, dic, label);
         append_ascii(names, name->buffer, name->length);
       }
-      if (labels != nullptr) set_at_dl_tab(labels, at_label++, static_cast<int32_t>(a.labels[m]));
+      if (labels != nullptr) set_at_dl_tab(labels, at_label++, static_cast<int32_t>(label));
     }
     if (names != nullptr) {
       // Each analysis's names end with their own 0 unit.
@@ -436,24 +542,24 @@ int32_t analyze_token_k_mdic(d_ustring *names, dl_tab *labels, dl_tab *positions
     }
     if (labels != nullptr) set_at_dl_tab(labels, at_label++, kEnd);
     if (positions != nullptr) {
-      for (uint32_t p : a.positions) set_at_dl_tab(positions, at_position++, static_cast<int32_t>(p));
+      for (uint32_t at = from; at < to; ++at) set_at_dl_tab(positions, at_position++, static_cast<int32_t>(best.positions[at]));
       set_at_dl_tab(positions, at_position++, kEnd);
     }
   }
   if (names != nullptr) set_at_d_ustring(names, names->length, 0);
-  free_d_string(name);
-  return static_cast<int32_t>(best.size());
+  return static_cast<int32_t>(best.count());
 }
 
 int32_t unambiguous_decompose_kmdic(dl_tab *pieces, const uint16_t *word, const k_mdic *dic, d_ustring *,
                                     dl_tab *, dl_tab *) {
-  std::vector<Analysis> best = best_analyses(word, dic, 1);
-  if (best.empty()) return 0;
+  const Analyses &best = best_analyses(word, dic, 1);
+  if (best.count() == 0) return 0;
   const uint32_t n = uni_strlen_loc(word);
-  std::vector<uint32_t> mark(n + 1, 0);
-  for (const Analysis &a : best)
-    for (size_t m = 0; m + 1 < a.positions.size(); ++m)
-      for (uint32_t i = a.positions[m] + 1; i < a.positions[m + 1]; ++i) mark[i]++;
+  std::vector<uint32_t> &mark = texts().mark;
+  mark.assign(n + 1, 0);
+  for (size_t k = 0; k < best.count(); ++k)
+    for (uint32_t at = best.first[k]; at + 1 < best.first[k + 1]; ++at)
+      for (uint32_t i = best.positions[at] + 1; i < best.positions[at + 1]; ++i) mark[i]++;
   int32_t count = 0;
   for (uint32_t k = 0; k < n;) {
     uint32_t last = k;
@@ -477,17 +583,17 @@ bool is_ad_or_vp(const uint16_t *u) {
 bool lemma_of(d_ustring *out, const uint16_t *word, const k_mdic *dic, const kmdic_rules &rules,
               const uint16_t *names) {
   if (rules.fso == nullptr || dic->jamo_forward == nullptr || dic->jamo_reverse == nullptr) return false;
-  d_ustring *jamo = init_d_ustring(32);
-  d_string *coded = init_d_string(32);
+  TextScratch &t = texts();
+  d_ustring *jamo = t.jamo;
+  d_string *coded = t.coded;
   decompose_str_korean(jamo, word);
   simplify_onebyte_korean(coded, jamo->units, dic->jamo_forward);
   const uint64_t length = strlen(coded->buffer);
   FSOBJECT *fso = rules.fso;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
   uint32_t state = 0;
   for (uint64_t k = 0; k < length && state != static_cast<uint32_t>(kAbsent); ++k)
-    state = step_c_mdic_fso(fso, cursor, state, static_cast<uint8_t>(coded->buffer[k]));
-  fso->freeTransX(fso, cursor);
+    state = step_c_mdic_fso(fso, walk.get(), state, static_cast<uint8_t>(coded->buffer[k]));
   bool done = false;
   int32_t type = state != static_cast<uint32_t>(kAbsent) ? fso->stateType(fso, state) : 0;
   if (type >= 2 && type - 1 < rules.count) {
@@ -495,19 +601,15 @@ bool lemma_of(d_ustring *out, const uint16_t *word, const k_mdic *dic, const kmd
     uint64_t cut = 0;
     while (*rule >= '0' && *rule <= '9') cut = cut * 10 + static_cast<uint64_t>(*rule++ - '0');
     if (cut <= length) {
-      std::string lemma(coded->buffer, length - cut);
-      lemma += rule;
-      d_ustring *decoded = init_d_ustring(32);
-      convert_byte2korean(decoded, lemma.c_str(), dic->jamo_reverse);
-      compose_str_korean(out, decoded->units);
+      t.lemma.assign(coded->buffer, length - cut);
+      t.lemma += rule;
+      convert_byte2korean(t.decoded, t.lemma.c_str(), dic->jamo_reverse);
+      compose_str_korean(out, t.decoded->units);
       d_ustring_add_char(out, ':');
       for (const uint16_t *u = names; *u != 0; ++u) d_ustring_add_char(out, *u);
-      free_d_ustring(decoded);
       done = true;
     }
   }
-  free_d_ustring(jamo);
-  free_d_string(coded);
   return done;
 }
 
@@ -515,8 +617,9 @@ bool lemma_of(d_ustring *out, const uint16_t *word, const k_mdic *dic, const kmd
 
 int32_t morpho_analyze_segmented_token_kmdic(d_ustring *out, const uint16_t *word, const k_mdic *dic) {
   clear_d_ustring(out);
-  d_ustring *names = init_d_ustring(32);
-  dl_tab *labels = init_dl_tab(16), *positions = init_dl_tab(16);
+  TextScratch &t = texts();
+  d_ustring *names = t.names;
+  dl_tab *labels = t.labels, *positions = t.positions;
   const int32_t k = analyze_token_k_mdic(names, labels, positions, word, dic, 0);
   const uint32_t n = uni_strlen_loc(word);
   const uint16_t *u = names->units;
@@ -529,7 +632,7 @@ int32_t morpho_analyze_segmented_token_kmdic(d_ustring *out, const uint16_t *wor
   }
   if (result == 0) {
     clear_d_ustring(out);
-    d_string *name = init_d_string(16);
+    d_string *name = t.name;
     uint32_t at_label = 0, at_position = 0;
     for (int32_t a = 0; a < k; ++a) {
       while (labels->cells[at_label] != kEnd) {
@@ -547,12 +650,8 @@ int32_t morpho_analyze_segmented_token_kmdic(d_ustring *out, const uint16_t *wor
       ++at_label;
       at_position += 2;  // the word's end and the list's end
     }
-    free_d_string(name);
   }
   set_at_d_ustring(out, out->length, 0);
-  free_d_ustring(names);
-  free_dl_tab(labels);
-  free_dl_tab(positions);
   return result;
 }
 
@@ -576,12 +675,13 @@ void analyze_file_k_mdic(FILE *out, FILE *in, const k_mdic *dic) {
       if (segment->length > 0) {
         for (uint32_t i = 0; i < segment->length; ++i) put(segment->units[i]);
         put('\n');
-        std::vector<Analysis> all = search(segment->units, dic);
-        for (const Analysis &a : all) {
-          for (size_t m = 0; m < a.labels.size(); ++m) {
-            for (uint32_t i = a.positions[m]; i < a.positions[m + 1]; ++i) put(segment->units[i]);
+        Analyses all;
+        search(all, segment->units, dic);
+        for (size_t a = 0; a < all.count(); ++a) {
+          for (uint32_t at = all.first[a]; at + 1 < all.first[a + 1]; ++at) {
+            for (uint32_t i = all.positions[at]; i < all.positions[at + 1]; ++i) put(segment->units[i]);
             put(':');
-            label_name(name, dic, a.labels[m]);
+            label_name(name, dic, all.labels[at - a]);
             for (uint64_t c = 0; c < name->length; ++c) put(static_cast<uint8_t>(name->buffer[c]));
             put('/');
           }

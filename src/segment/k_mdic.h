@@ -48,6 +48,7 @@ struct k_mdic {
   int32_t score_count;
   lset *scored;           // morphemes as unit sequences
   dl_tab *scores;         // score of each member of `scored`
+  char **label_names;     // not stored: each label's name, read from the pattern's alphabet once
 };
 
 // One candidate analysis of the search.

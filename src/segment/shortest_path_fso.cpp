@@ -4,6 +4,7 @@
 
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "segment/segment_common.h"
 
 namespace {
 
@@ -78,17 +79,24 @@ uint32_t shortest_path_fsobject(dl_tab *path, dl_tab *labels, uint32_t band, FSO
   const uint32_t n = fso->nb_states;
   if (n == 0) return 0;
   const uint32_t bands = fso->spaceDim(fso);
-  std::vector<uint32_t> buffer(bands < 10 ? 10 : bands);
-  std::vector<uint64_t> distance(n, kUnreached);
-  std::vector<uint32_t> predecessor(n, kAbsent);
+  // The tables are kept per thread: segmenters search region after region,
+  // and a warm search allocates nothing.
+  thread_local std::vector<uint32_t> buffer, states;
+  thread_local std::vector<uint64_t> distance;
+  thread_local std::vector<uint32_t> predecessor;
+  thread_local DistanceHeap heap;
+  buffer.assign(bands < 10 ? 10 : bands, 0);
+  distance.assign(n, kUnreached);
+  predecessor.assign(n, kAbsent);
   distance[0] = 0;
-  DistanceHeap heap;
+  heap.n = 0;
   heap.key.resize(n);
   heap.state.resize(n);
   heap.where.resize(n);
   for (uint32_t i = 0; i < n; ++i) heap.push(distance[i], i);
 
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   uint32_t reached = kAbsent;
   while (heap.n > 0) {
     uint64_t d;
@@ -111,11 +119,8 @@ uint32_t shortest_path_fsobject(dl_tab *path, dl_tab *labels, uint32_t band, FSO
       }
     }
   }
-  if (reached == kAbsent || predecessor[reached] == kAbsent) {
-    fso->freeTransX(fso, cursor);
-    return 0;
-  }
-  std::vector<uint32_t> states;
+  if (reached == kAbsent || predecessor[reached] == kAbsent) return 0;
+  states.clear();
   for (uint32_t s = reached; s != 0; s = predecessor[s]) states.push_back(s);
   const uint32_t m = static_cast<uint32_t>(states.size());
   for (uint32_t k = 0; k < m; ++k) set_at_dl_tab(path, k, static_cast<int32_t>(states[m - 1 - k]));
@@ -131,6 +136,5 @@ uint32_t shortest_path_fsobject(dl_tab *path, dl_tab *labels, uint32_t band, FSO
       }
     }
   }
-  fso->freeTransX(fso, cursor);
   return m;
 }

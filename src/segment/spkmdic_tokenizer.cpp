@@ -7,6 +7,7 @@
 #include "foundation/tables.h"
 #include "foundation/utoken.h"
 #include "segment/k_mdic.h"
+#include "segment/segment_common.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -106,10 +107,7 @@ utoken *cpToken_spkmdic_tokenizer(u_tokenizer_o *, utoken *d, const utoken *s) {
   return d;
 }
 
-void set_word(utoken *token, const uint16_t *units, uint32_t n) {
-  clear_d_ustring(token->text);
-  for (uint32_t k = 0; k < n; ++k) d_ustring_add_char(token->text, units[k]);
-}
+void set_word(utoken *token, const uint16_t *units, uint32_t n) { assign_units(token->text, units, n); }
 
 utoken *emit(utoken *token, spkmdic_utoken_idata *s, uint32_t start, uint32_t end, int32_t type, int32_t kind) {
   token->start = start;
@@ -206,21 +204,19 @@ utoken *find_next_token_spkmdic_tokenizer(u_tokenizer_o *tk, utoken *token, cons
     }
     if (!is_korean_kr(unit)) {
       while (text[last + 1] >= 0x100 && !is_korean_kr(text[last + 1])) ++last;
-      clear_d_ustring(s->other_text);
-      for (uint32_t k = c; k <= last; ++k) d_ustring_add_char(s->other_text, text[k]);
+      assign_units(s->other_text, text + c, last - c + 1);
       s->other_start = static_cast<int32_t>(c);
       s->other_last = static_cast<int32_t>(last);
       s->other_pending = 1;
       continue;
     }
     while (is_korean_kr(text[last + 1])) ++last;
-    clear_d_ustring(s->word_text);
-    for (uint32_t k = c; k <= last; ++k) d_ustring_add_char(s->word_text, text[k]);
     set_word(token, text + c, last - c + 1);
     if (!D->fine_grain) {
-      morpho_analyze_segmented_token_kmdic(token->info, s->word_text->units, D);
+      morpho_analyze_segmented_token_kmdic(token->info, token->text->units, D);
       return emit(token, s, c, last, 2, 2);
     }
+    assign_units(s->word_text, text + c, last - c + 1);
     s->word_start = static_cast<int32_t>(c);
     s->word_last = static_cast<int32_t>(last);
     s->piece_count = unambiguous_decompose_kmdic(s->pieces, s->word_text->units, D, s->names, s->labels, s->positions);

@@ -15,31 +15,36 @@ import sys
 
 
 def po_strings(text):
-    """The msgstr texts, the header entry (empty msgid) left out."""
-    out, current, inside, header = [], [], False, False
-    msgid = None
+    """The msgstr texts, the header entry (an msgid of nothing) left out."""
+    out, field, msgid, msgstr = [], None, [], []
+
+    def close():
+        if field == 'msgstr' and ''.join(msgid):
+            out.append(''.join(msgstr))
+
     for line in text.splitlines():
-        if line.startswith('msgid '):
-            msgid = line[6:].strip()
-        if line.startswith('msgstr'):
-            header = msgid == '""'
-            msgid = None
-            if inside:
-                out.append(''.join(current))
-            current, inside = [], True
-            line = line[line.index('"'):]
-            if header:
-                current, inside = [], False
-                continue
-        elif not line.startswith('"'):
-            if inside:
-                out.append(''.join(current))
-            current, inside = [], False
-            continue
-        if inside:
-            current.append(unescape(line.strip()[1:-1]))
-    if inside:
-        out.append(''.join(current))
+        if line.startswith('msgid ') or line.startswith('msgctxt '):
+            if field == 'msgstr':
+                close()
+                msgid, msgstr = [], []
+            field = 'msgid' if line.startswith('msgid ') else 'msgctxt'
+            if field == 'msgid':
+                msgid.append(unescape(line[line.index('"') + 1:-1]))
+        elif line.startswith('msgid_plural'):
+            field = 'plural'
+        elif line.startswith('msgstr'):
+            if field == 'msgstr':
+                close()
+                msgstr = []
+            field = 'msgstr'
+            msgstr.append(unescape(line[line.index('"') + 1:-1]))
+        elif line.startswith('"'):
+            part = unescape(line.strip()[1:-1])
+            if field == 'msgid':
+                msgid.append(part)
+            elif field == 'msgstr':
+                msgstr.append(part)
+    close()
     return out
 
 
@@ -55,6 +60,16 @@ def unescape(s):
             res.append(c)
             i += 1
     return ''.join(res)
+
+
+def decode(raw):
+    """A catalogue in its own character set (its header's charset=)."""
+    try:
+        return raw.decode('utf-8')
+    except UnicodeDecodeError:
+        at = raw.find(b'charset=')
+        name = raw[at + 8:at + 40].split(b'\\')[0].split(b'"')[0].strip().decode('ascii') if at >= 0 else 'latin-1'
+        return raw.decode(name, errors='replace')
 
 
 def units(s):
@@ -75,8 +90,9 @@ def main():
     mode = sys.argv[1]
     if mode == 'texts':
         for mo in sys.argv[2:]:
-            po = subprocess.run(['msgunfmt', mo], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                check=True).stdout.decode('utf-8')
+            raw = subprocess.run(['msgunfmt', mo], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 check=True).stdout
+            po = decode(raw)
             for s in po_strings(po):
                 for line in s.split('\n'):
                     if line.strip():
