@@ -94,18 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   dl_tab *bounds = init_dl_tab(4), *codes = init_dl_tab(4);
   segment_buff_c_mdic(bounds, codes, text.data(), dic, nullptr);
   c_segment_ustring(bounds, text.data(), dic);
-  utoken *token = get_token_u_tokenizer_o(sp);
+  // One token per tokenizer for the whole run, as a caller keeps it.
+  static utoken *token = get_token_u_tokenizer_o(sp);
   for (utoken *t = first_token_u_tokenizer_o(sp, token, text.data()); t != nullptr;
        t = next_token_u_tokenizer_o(sp, token, text.data())) {
   }
-  rm_token_u_tokenizer_o(sp, token, 0);
   static u_tokenizer_o *kr = korean_tokenizer();
   set_korean_fine_grain_u_tokenizer_o(kr, size > 0 ? data[0] & 1 : 0);
-  utoken *ktoken = get_token_u_tokenizer_o(kr);
+  static utoken *ktoken = get_token_u_tokenizer_o(kr);
   for (utoken *t = first_token_u_tokenizer_o(kr, ktoken, text.data()); t != nullptr;
        t = next_token_u_tokenizer_o(kr, ktoken, text.data())) {
   }
-  rm_token_u_tokenizer_o(kr, ktoken, 0);
   utoken *plain = init_utoken();
   for (utoken *t = first_token_c_mdic(plain, dic, text.data()); t != nullptr;
        t = next_token_c_mdic(plain, dic, text.data())) {

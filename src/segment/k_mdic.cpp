@@ -667,11 +667,15 @@ void analyze_file_k_mdic(FILE *out, FILE *in, const k_mdic *dic) {
   d_string *name = init_d_string(16);
   auto put = [&](uint16_t unit) { putunic_local(unit, out, &order); };
   while (d_ustring_fgets(line, in, &order)) {
-    if (line->length == 0) continue;
+    // The reader counts the terminator it appends: the line is the units
+    // before the first 0 or line break.
     const uint16_t *u = line->units;
-    for (uint32_t k = 0; k < line->length;) {
+    uint32_t length = 0;
+    while (length < line->length && u[length] != 0 && u[length] != 0x0A && u[length] != 0x0D) ++length;
+    if (length == 0) continue;
+    for (uint32_t k = 0; k < length;) {
       clear_d_ustring(segment);
-      while (k < line->length && !is_separator_kr(u[k])) d_ustring_add_char(segment, u[k++]);
+      while (k < length && !is_separator_kr(u[k])) d_ustring_add_char(segment, u[k++]);
       if (segment->length > 0) {
         for (uint32_t i = 0; i < segment->length; ++i) put(segment->units[i]);
         put('\n');
@@ -690,7 +694,7 @@ void analyze_file_k_mdic(FILE *out, FILE *in, const k_mdic *dic) {
         put('\n');
       }
       bool separators = false;
-      while (k < line->length && is_separator_kr(u[k])) {
+      while (k < length && is_separator_kr(u[k])) {
         if (u[k] >= 0x21 && u[k] <= 0x7E) put(u[k]);
         separators = true;
         ++k;

@@ -19,6 +19,7 @@
 #include "support/scratch_dir.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
+#include "fst/fso_io.h"
 
 namespace {
 
@@ -237,6 +238,42 @@ TEST_F(UnicodeTokenizerLoader, EveryCutShortFileGivesNone) {
     EXPECT_EQ(back, nullptr) << n;
     rm_u_tokenizer_o(back, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShortestPathTokenizer, NormalisedAndFilterFormsComeFromTheirClassifiers) {
+  d_ustring *out = init_d_ustring(4);
+  EXPECT_EQ(normalization_info_cutkzo(out, u(u"\u4E00"), tk), 0) << "no classifier";
+  add_norm_info_c_mdic(dic, seg_test::string_classifier("\xE4\xB8\x80,one\n"));
+  EXPECT_EQ(normalization_info_cutkzo(out, u(u"\u4E00"), tk), 1);
+  EXPECT_EQ(str(out), u"one");
+  EXPECT_EQ(normalization_info_cutkzo(out, u(u"\u4E01"), tk), 0);
+  EXPECT_EQ(filter_info_cutkzo(out, u(u"\u4E00"), tk), 0);
+  free_d_ustring(out);
+}
+
+TEST_F(ShortestPathTokenizer, LoadedFrequenciesAndByteTokenizersReplaceTheirSlots) {
+  auto dir = quv_test::scratch_dir("segspeed");
+  std::string fso_path = (dir / "speed.fso").string();
+  FSOBJECT *speed = seg_test::word_automaton({{u"\u4E00", 7}});
+  ASSERT_EQ(save_fso(fso_path.c_str(), speed), 1);
+  speed->rmO(speed, 0);
+  std::string tkz_path = (dir / "latin.tkz").string();
+  tokenizer_o *latin = latin_tokenizer();
+  ASSERT_EQ(save_tokenizer_o(tkz_path.c_str(), latin), 1);
+  rm_tokenizer_o(latin, 0);
+  // Twice each: under AddressSanitizer the first objects would leak.
+  for (int k = 0; k < 2; ++k) {
+    load_speed_f_cmdic(tk, fso_path.c_str());
+    load_ascii_tok_cmdic(tk, tkz_path.c_str());
+  }
+  ASSERT_NE(dic->speed_fso, nullptr);
+  ASSERT_NE(dic->ascii_tkzo, nullptr);
+  EXPECT_EQ(tokens(tk, u"\u4E00ab").size(), 2u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -247,3 +247,29 @@ TEST(KoreanDictionaryBuild, ALabelThePatternLacksIsReportedNotStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KoreanFileAnalysis, EachSegmentWithItsAnalysesAndTheSeparatorsKept) {
+  k_mdic *dic = school();
+  FILE *in = tmpfile();
+  const std::u16string text = u"\uD559\uAD50\uB294, \uD559\n\n";
+  fputc(0xFE, in);
+  fputc(0xFF, in);
+  for (char16_t c : text) {
+    fputc(c >> 8, in);
+    fputc(c & 0xFF, in);
+  }
+  rewind(in);
+  FILE *out = tmpfile();
+  analyze_file_k_mdic(out, in, dic);
+  rewind(out);
+  std::u16string got;
+  for (int a, b; (a = fgetc(out)) != EOF && (b = fgetc(out)) != EOF;) got.push_back(static_cast<char16_t>(a << 8 | b));
+  EXPECT_EQ(got, u"\uD559\uAD50\uB294\n\uD559\uAD50:N/\uB294:J/\n\n,\n\n\uD559\n\uD559:N/\n\n");
+  p_fclose(in);
+  p_fclose(out);
+  rm_k_mdic(dic);
+}
+
+}  // namespace
