@@ -13,6 +13,7 @@
 #include "foundation/utoken.h"
 #include "segment/c_mdic.h"
 #include "segment/cmdic_tokenizer.h"
+#include "foundation/utoken.h"
 #include "segment_fixtures.h"
 #include "support/recording_hook.h"
 
@@ -231,6 +232,32 @@ TEST(ChineseParagraphs, SkipsLeadingLineFeedsAndStopsAtTheNext) {
     EXPECT_EQ(std::string(out->buffer, out->length), c.paragraph);
     free_d_string(out);
   }
+}
+
+}  // namespace
+
+#include <filesystem>
+
+#include "encodings/chmap.h"
+
+namespace {
+
+TEST(ChineseWebPage, TheTextOfThePageComesOutWordByWord) {
+  const std::string map_path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/chmap.bin";
+  if (!std::filesystem::exists(map_path)) GTEST_SKIP() << "no chmap.bin in the build";
+  chmap *map = load_chmap(map_path.c_str());
+  ASSERT_NE(map, nullptr);
+  c_mdic *dic = dictionary({u"\u4E00", u"\u4E01"});
+  u_tokenizer_o *tk = cmdic_to_u_tokenizer_o(dic);
+  const std::string page = "<html><b>\xE4\xB8\x80</b>ab&amp;<i>\xE4\xB8\x81</i></html>";
+  FILE *out = tmpfile();
+  tokenize_webpage(out, page.data(), page.size(), 85, map, tk);
+  rewind(out);
+  std::u16string got;
+  for (int a, b; (a = fgetc(out)) != EOF && (b = fgetc(out)) != EOF;) got.push_back(static_cast<char16_t>(a << 8 | b));
+  EXPECT_EQ(got, u"\u4E00\nab\n\u4E01\n");
+  p_fclose(out);
+  rm_u_tokenizer_o(tk, 0);
 }
 
 }  // namespace

@@ -273,3 +273,29 @@ TEST(KoreanFileAnalysis, EachSegmentWithItsAnalysesAndTheSeparatorsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A version 4 stream without rules, scores or byte tokenizer ends with the
+// tokenizer slot, the two rule slots and the score count, each one int32:
+// the older versions are the same stream without their newer fields.
+TEST(KoreanDictionaryFile, OlderVersionsReadTheSameDictionary) {
+  k_mdic *dic = school();
+  std::string v4 = bytes_of(dic);
+  struct Case {
+    int32_t version;
+    size_t cut;  // bytes of the newer fields
+  };
+  for (const Case &c : {Case{4, 0}, Case{3, 4}, Case{2, 12}, Case{1, 16}}) {
+    std::string b = v4.substr(0, v4.size() - c.cut);
+    b[4] = static_cast<char>(c.version);
+    k_mdic *back = from_bytes(b);
+    ASSERT_NE(back, nullptr) << c.version;
+    EXPECT_EQ(analyses(back, u"\uD559\uAD50\uB294"), (std::vector<std::u16string>{u"N,J"})) << c.version;
+    EXPECT_EQ(back->jamo_forward != nullptr, c.version >= 3) << c.version;
+    rm_k_mdic(back);
+  }
+  rm_k_mdic(dic);
+}
+
+}  // namespace
