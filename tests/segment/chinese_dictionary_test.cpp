@@ -261,3 +261,36 @@ TEST(ChineseWebPage, TheTextOfThePageComesOutWordByWord) {
 }
 
 }  // namespace
+
+#include "foundation/binio.h"
+
+namespace {
+
+TEST(ChineseDictionaryFile, LoadsItsKindAndRefusesOthers) {
+  char dir_template[] = "/tmp/seg_cmdicXXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  c_mdic *dic = dictionary({u"\u4E00"}, {u"n"});
+  const std::string good = dir + "/good", bad = dir + "/bad";
+  FILE *f = fopen(good.c_str(), "wb");
+  kx_write_int32_t(f, CMDIC_FILE_TYPE);
+  write_c_mdic(f, dic);
+  p_fclose(f);
+  f = fopen(bad.c_str(), "wb");
+  kx_write_int32_t(f, 89134133);
+  write_c_mdic(f, dic);
+  p_fclose(f);
+  c_mdic *back = load_c_mdic(good.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(str(back->infos[0]), u"n");
+  rm_c_mdic(back, 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(load_c_mdic(bad.c_str()), nullptr);
+  EXPECT_TRUE(hooks.saw("Incorrect file type in " + bad + "."));
+  EXPECT_EQ(load_c_mdic((dir + "/none").c_str()), nullptr);
+  EXPECT_TRUE(hooks.saw("Unable to open " + dir + "/none."));
+  std::filesystem::remove_all(dir);
+  rm_c_mdic(dic, 0);
+}
+
+}  // namespace
