@@ -224,8 +224,11 @@ uint32_t step_c_mdic_fso(FSOBJECT *fso, void *cursor, uint32_t state, uint32_t u
   // The direct layout is read cell by cell: its transition-by-label slot
   // scans the cells after a missing label, and most steps of a dictionary
   // walk miss.
-  if (fso->type == MUL_DIR_4_TYPE && fso->fso_object != nullptr)
-    return step_mul_dir_4(static_cast<const MUL_DIR_4 *>(fso->fso_object), state, unit);
+  if (fso->type == MUL_DIR_4_TYPE && fso->fso_object != nullptr) {
+    const auto *mul = static_cast<const MUL_DIR_4 *>(fso->fso_object);
+    if (uint64_t{state} + unit >= mul->size) return kAbsent;
+    return step_mul_dir_4(mul, state, unit);
+  }
   if (fso->firstTransLetX != nullptr) {
     if (fso->firstTransLetX(fso, cursor, state, unit, 0) == nullptr) return kAbsent;
     return fso->arrStateX(fso, cursor);
