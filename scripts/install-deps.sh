@@ -12,7 +12,7 @@ PACKAGES=(
   python3-numpy python3-scipy python3-sklearn python3-nltk
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
-  python3 icu-devtools gettext locales libicu-dev
+  python3 icu-devtools gettext locales libicu-dev python3-icu
   bison flex fortunes-ru
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es hunspell hunspell-fr manpages-fr
   hunspell-tools hunspell-de-de fortunes-de

@@ -3,7 +3,11 @@
 
 Writes dict_zh.txt, dict_zt.txt, dict_jp.txt and dict_kr.txt: UTF-16 in
 little-endian order with a byte-order mark, one term per line. The builder
-turns them into the binary dictionaries.
+turns them into the binary dictionaries. Also writes zh.cmdic.txt, the list
+of the Chinese shortest-path tokenizer (segtool cmdic): UTF-8 lines of word,
+TAB, count, TAB, tag, for every jieba word made of units from U+0100 up
+(one-character words too), counts capped at 899,999. --only limits the run
+to the named lists (zh, zt, jp, kr, cmdic).
 
   simplified Chinese  python3-jieba   jieba/dict.txt (word, frequency, tag)
   traditional Chinese the same words through opencc -c s2t.json
@@ -43,6 +47,38 @@ def jieba_words(path, cap, min_freq):
                 rows.append((-freq, parts[0]))
     rows.sort()
     return [w for _, w in rows[:cap]]
+
+
+# A frequency at or above the weight scale (1,000,000) would make every word
+# free; the cap keeps the most frequent words apart from one another.
+CMDIC_MAX_COUNT = 899999
+
+
+def jieba_cmdic_rows(path):
+    rows, seen = [], set()
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            parts = line.split()
+            if not parts:
+                continue
+            word = parts[0]
+            # A unit below U+0100 starts a Latin run, which no dictionary
+            # word can cross.
+            if word in seen or not all(0x100 <= ord(c) < 0x10000 for c in word):
+                continue
+            seen.add(word)
+            count = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
+            tag = parts[2] if len(parts) > 2 else ''
+            rows.append('%s\t%d\t%s\n' % (word, min(count, CMDIC_MAX_COUNT), tag))
+    return rows
+
+
+def write_cmdic(path, rows):
+    tmp = path + '.tmp'
+    with open(tmp, 'w', encoding='utf-8') as f:
+        f.writelines(rows)
+    os.replace(tmp, path)
+    print('%s: %d words' % (os.path.basename(path), len(rows)))
 
 
 def to_traditional(words, opencc):
@@ -108,13 +144,22 @@ def main():
     ap.add_argument('--opencc', default='opencc')
     ap.add_argument('--cap', type=int, default=400000)
     ap.add_argument('--min-freq', type=int, default=10)
+    ap.add_argument('--only', action='append', choices=['zh', 'zt', 'jp', 'kr', 'cmdic'])
     args = ap.parse_args()
+    wanted = set(args.only or ['zh', 'zt', 'jp', 'kr', 'cmdic'])
     os.makedirs(args.out_dir, exist_ok=True)
-    zh = jieba_words(args.jieba, args.cap, args.min_freq)
-    write(os.path.join(args.out_dir, 'dict_zh.txt'), zh)
-    write(os.path.join(args.out_dir, 'dict_zt.txt'), to_traditional(zh, args.opencc))
-    write(os.path.join(args.out_dir, 'dict_jp.txt'), ipadic_words(args.ipadic, args.cap))
-    write(os.path.join(args.out_dir, 'dict_kr.txt'), hanja_words(args.hanja, args.cap))
+    if wanted & {'zh', 'zt'}:
+        zh = jieba_words(args.jieba, args.cap, args.min_freq)
+        if 'zh' in wanted:
+            write(os.path.join(args.out_dir, 'dict_zh.txt'), zh)
+        if 'zt' in wanted:
+            write(os.path.join(args.out_dir, 'dict_zt.txt'), to_traditional(zh, args.opencc))
+    if 'jp' in wanted:
+        write(os.path.join(args.out_dir, 'dict_jp.txt'), ipadic_words(args.ipadic, args.cap))
+    if 'kr' in wanted:
+        write(os.path.join(args.out_dir, 'dict_kr.txt'), hanja_words(args.hanja, args.cap))
+    if 'cmdic' in wanted:
+        write_cmdic(os.path.join(args.out_dir, 'zh.cmdic.txt'), jieba_cmdic_rows(args.jieba))
     return 0
 
 

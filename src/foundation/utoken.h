@@ -64,7 +64,9 @@ struct u_tokenizer_o;
 using u_first_token_op = utoken *(*)(u_tokenizer_o *tokenizer, utoken *token, const uint16_t *text);
 using u_next_token_op = utoken *(*)(u_tokenizer_o *tokenizer, utoken *token, const uint16_t *text);
 using u_write_op = int (*)(u_tokenizer_o *tokenizer, FILE *stream);
-using u_read_op = u_tokenizer_o *(*)(FILE *stream);
+// Reads the kind's stream form into the object (its implementation and kind
+// code); 1 on success, 0 when the stream holds no such form.
+using u_read_op = int (*)(u_tokenizer_o *tokenizer, FILE *stream);
 using u_release_op = void (*)(u_tokenizer_o *tokenizer, int32_t owner);
 using u_get_token_op = utoken *(*)(u_tokenizer_o *tokenizer);
 using u_release_token_op = void (*)(u_tokenizer_o *tokenizer, utoken *token, int32_t owner);
