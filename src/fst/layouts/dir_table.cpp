@@ -64,6 +64,30 @@ struct packing {
   }
 };
 
+// Marks of cells (or bases) as a bit array growing on demand; cells past
+// the end are free. Wide labels spread a state's cells far apart, so the
+// search tests 64 candidate bases at once, one word per offset.
+struct cell_bits {
+  std::vector<uint64_t> words;
+  bool get(uint64_t i) const {
+    uint64_t w = i >> 6;
+    return w < words.size() && ((words[w] >> (i & 63)) & 1) != 0;
+  }
+  void set(uint64_t i) {
+    uint64_t w = i >> 6;
+    if (w >= words.size()) words.resize(std::max<uint64_t>(w + 1, words.size() * 2), 0);
+    words[w] |= uint64_t{1} << (i & 63);
+  }
+  // Bit j of the answer is the mark of cell i + j.
+  uint64_t get64(uint64_t i) const {
+    uint64_t w = i >> 6, shift = i & 63;
+    uint64_t low = w < words.size() ? words[w] : 0;
+    if (shift == 0) return low;
+    uint64_t high = w + 1 < words.size() ? words[w + 1] : 0;
+    return (low >> shift) | (high << (64 - shift));
+  }
+};
+
 }  // namespace
 
 std::vector<uint32_t> dir_place(const std::vector<dir_source_state> &states, uint8_t final_mark,
@@ -91,6 +115,53 @@ std::vector<uint32_t> dir_place(const std::vector<dir_source_state> &states, uin
     if (trace && s % 65536 == 0) fprintf(stderr, "%u...", s);
   }
   if (trace) fprintf(stderr, "%u.\n", n);
+  *largest_base = largest;
+  return bases;
+}
+
+std::vector<uint32_t> dir_place_wide(const dir_wide_states &states, uint32_t terminal_label,
+                                     bool trace, uint32_t *largest_base) {
+  const uint32_t n = static_cast<uint32_t>(states.terminal.size());
+  std::vector<uint32_t> bases(n, 0);
+  cell_bits taken, occupied;
+  std::vector<uint32_t> offsets;
+  uint64_t cursor = 0;
+  uint32_t counter = 0, largest = 0;
+  if (trace) fprintf(stderr, "Compressing %d states: ", static_cast<int>(n));
+  for (uint32_t q = 0; q < n; ++q) {
+    if (trace && q % 1024 == 0) fprintf(stderr, "%d...", static_cast<int>(q));
+    ++counter;
+    if (q > 0 && q % 1000 == 0 && cursor < 300) cursor = 300;
+    if (counter == 120) {
+      cursor += 100;
+      counter = 0;
+    }
+    const uint64_t before = cursor;
+    while (taken.get(cursor) || occupied.get(cursor)) ++cursor;
+    if (cursor != before) counter = 0;
+    offsets.assign(states.letters.begin() + states.start[q], states.letters.begin() + states.start[q + 1]);
+    if (states.terminal[q]) offsets.push_back(terminal_label);
+    // The first base from the cursor whose bit survives every offset; the
+    // offset that emptied a block is tried first on the next one.
+    uint64_t k = cursor;
+    for (;;) {
+      uint64_t free = ~taken.get64(k);
+      for (size_t j = 0; free != 0 && j < offsets.size(); ++j) {
+        free &= ~occupied.get64(k + offsets[j]);
+        if (free == 0 && j > 0) std::swap(offsets[0], offsets[j]);
+      }
+      if (free != 0) {
+        k += static_cast<uint64_t>(__builtin_ctzll(free));
+        break;
+      }
+      k += 64;
+    }
+    bases[q] = static_cast<uint32_t>(k);
+    taken.set(k);
+    for (uint32_t c : offsets) occupied.set(k + c);
+    largest = std::max(largest, bases[q]);
+  }
+  if (trace) fprintf(stderr, "%d.\n", static_cast<int>(n));
   *largest_base = largest;
   return bases;
 }

@@ -41,6 +41,23 @@ bool dir_pick_marks(const bool used[256], uint8_t *empty_mark, uint8_t *final_ma
 std::vector<uint32_t> dir_place(const std::vector<dir_source_state> &states, uint8_t final_mark,
                                 bool occupy_final_always, bool trace, uint32_t *largest_base);
 
+// The states of the multi-band layout (MUL_DIR_4): state q's letters are
+// letters[start[q]] to letters[start[q + 1] - 1], labels of any width.
+struct dir_wide_states {
+  std::vector<uint32_t> start{0};
+  std::vector<uint32_t> letters;
+  std::vector<uint8_t> terminal;
+};
+
+// First-fit placement of the multi-band layout, states in numbering order,
+// from a cursor that moves past taken bases and occupied cells, to 300 at
+// every thousandth state while below it, and 100 further after 120 states
+// in which it did not move. A terminal state also needs its cell at
+// `terminal_label`. `trace` prints the progress on the standard error
+// stream.
+std::vector<uint32_t> dir_place_wide(const dir_wide_states &states, uint32_t terminal_label,
+                                     bool trace, uint32_t *largest_base);
+
 // The tables of a built or read layout; the caller's record takes them over.
 struct dir_cells {
   uint32_t length = 0;

@@ -12,6 +12,7 @@
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
+#include "fst/layouts/dir_table.h"
 #include "fst/layouts/fso_slot_common.h"
 #include "fst/layouts/mul_dir_4_internal.h"
 #include "fst/props.h"
@@ -26,16 +27,6 @@ int32_t width_of(uint32_t largest) { return largest < 256 ? 1 : largest < 65536 
 void put_cell(uint8_t *table, int32_t width, uint32_t i, uint32_t v) {
   for (int32_t k = 0; k < width; ++k) table[uint64_t{i} * width + k] = static_cast<uint8_t>(v >> (8 * k));
 }
-
-// Cells marked occupied, growing on demand (cells beyond count as free).
-struct cell_marks {
-  std::vector<uint8_t> bits;
-  bool get(uint64_t i) const { return i < bits.size() && bits[i] != 0; }
-  void set(uint64_t i) {
-    if (i >= bits.size()) bits.resize(std::max<uint64_t>(i + 1, bits.size() * 2), 0);
-    bits[i] = 1;
-  }
-};
 
 }  // namespace
 
@@ -195,48 +186,22 @@ MUL_DIR_4 *fso_to_mul_dir_4_ext(FSOBJECT *source, uint32_t r, dl_tab *bases) {
   }
   // Placement.
   const uint32_t T = mul->terminal_label;
-  std::vector<uint32_t> base(states, 0);
-  cell_marks used_base, occupied;
-  uint64_t i = 0;
-  uint32_t counter = 0;
-  uint32_t max_base = 0, max_type = 0;
-  std::vector<uint32_t> letters;
-  if (g_trace) fprintf(stderr, "Compressing %d states: ", static_cast<int>(states));
+  dir_wide_states placed;
+  placed.letters.reserve(s->nb_transitions);
+  placed.start.reserve(uint64_t{states} + 1);
+  placed.terminal.reserve(states);
+  uint32_t max_type = 0;
   for (uint32_t q = 0; q < states; ++q) {
-    if (g_trace && q % 1024 == 0) fprintf(stderr, "%d...", static_cast<int>(q));
-    ++counter;
-    if (q > 0 && q % 1000 == 0 && i < 300) i = 300;
-    if (counter == 120) {
-      i += 100;
-      counter = 0;
-    }
-    uint64_t before = i;
-    while (used_base.get(i) || occupied.get(i)) ++i;
-    if (i != before) counter = 0;
-    letters.clear();
     for (void *p = s->firstTransX(s, c, q); p != nullptr; p = s->nextTransX(s, p))
-      letters.push_back(s->labelX(s, p, r));
+      placed.letters.push_back(s->labelX(s, p, r));
+    placed.start.push_back(static_cast<uint32_t>(placed.letters.size()));
     int32_t type = s->stateType(s, q);
-    bool terminal = type != 0;
-    uint64_t l = i;
-    for (;; ++l) {
-      if (used_base.get(l) || (terminal && occupied.get(l + T))) continue;
-      bool fits = true;
-      for (uint32_t x : letters)
-        if (occupied.get(l + x)) {
-          fits = false;
-          break;
-        }
-      if (fits) break;
-    }
-    base[q] = static_cast<uint32_t>(l);
-    used_base.set(l);
-    if (terminal) occupied.set(l + T);
-    for (uint32_t x : letters) occupied.set(l + x);
-    max_base = std::max(max_base, base[q]);
-    if (terminal) max_type = std::max(max_type, static_cast<uint32_t>(type));
+    placed.terminal.push_back(type != 0 ? 1 : 0);
+    if (type != 0) max_type = std::max(max_type, static_cast<uint32_t>(type));
   }
-  if (g_trace) fprintf(stderr, "%d.\n", static_cast<int>(states));
+  uint32_t max_base = 0;
+  const std::vector<uint32_t> base = dir_place_wide(placed, T, g_trace != 0, &max_base);
+  placed = dir_wide_states{};
   // Tables.
   const uint64_t S = uint64_t{L} + max_base + 1;
   mul->size = static_cast<uint32_t>(S);

@@ -3,6 +3,7 @@
 // from the window's lower bound chooses, so built files stay the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -40,6 +41,19 @@ std::vector<uint32_t> plain_first_fit(const std::vector<dir_source_state> &state
     }
   }
   return bases;
+}
+
+// The first state placed differently, if any, and the largest base.
+void expect_same_bases(const std::vector<uint32_t> &bases, const std::vector<uint32_t> &expected,
+                       uint32_t largest) {
+  ASSERT_EQ(bases.size(), expected.size());
+  uint32_t first_difference = 0;
+  while (first_difference < bases.size() && bases[first_difference] == expected[first_difference])
+    ++first_difference;
+  EXPECT_EQ(first_difference, bases.size()) << "state " << first_difference;
+  uint32_t top = 0;
+  for (uint32_t b : expected) top = std::max(top, b);
+  EXPECT_EQ(largest, top);
 }
 
 struct shape {
@@ -82,17 +96,94 @@ TEST_P(DirPlace, ChoosesThePlainFirstFitBases) {
   uint32_t largest = 0;
   std::vector<uint32_t> bases = dir_place(states, final_mark, sh.occupy_final_always, false, &largest);
   std::vector<uint32_t> expected = plain_first_fit(states, final_mark, sh.occupy_final_always);
-  ASSERT_EQ(bases.size(), expected.size());
-  uint32_t first_difference = 0;
-  while (first_difference < bases.size() && bases[first_difference] == expected[first_difference])
-    ++first_difference;
-  EXPECT_EQ(first_difference, bases.size()) << "state " << first_difference;
-  uint32_t top = 0;
-  for (uint32_t b : expected) top = std::max(top, b);
-  EXPECT_EQ(largest, top);
+  expect_same_bases(bases, expected, largest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DirPlace, testing::ValuesIn(kShapes),
                          [](const testing::TestParamInfo<shape> &info) { return std::string(info.param.name); });
+
+// The multi-band layout's placement, tried base by base from its cursor.
+std::vector<uint32_t> plain_wide_first_fit(const dir_wide_states &states, uint32_t terminal_label) {
+  std::vector<uint8_t> taken, occupied;
+  auto at = [](std::vector<uint8_t> &v, uint64_t i) -> uint8_t & {
+    if (v.size() <= i) v.resize(i + 1, 0);
+    return v[i];
+  };
+  std::vector<uint32_t> bases;
+  uint64_t cursor = 0;
+  uint32_t counter = 0;
+  const uint32_t n = static_cast<uint32_t>(states.terminal.size());
+  for (uint32_t q = 0; q < n; ++q) {
+    ++counter;
+    if (q > 0 && q % 1000 == 0 && cursor < 300) cursor = 300;
+    if (counter == 120) {
+      cursor += 100;
+      counter = 0;
+    }
+    uint64_t before = cursor;
+    while (at(taken, cursor) || at(occupied, cursor)) ++cursor;
+    if (cursor != before) counter = 0;
+    uint64_t k = cursor;
+    for (;; ++k) {
+      bool fits = !at(taken, k) && !(states.terminal[q] && at(occupied, k + terminal_label));
+      for (uint32_t i = states.start[q]; fits && i < states.start[q + 1]; ++i)
+        fits = !at(occupied, k + states.letters[i]);
+      if (fits) break;
+    }
+    bases.push_back(static_cast<uint32_t>(k));
+    at(taken, k) = 1;
+    if (states.terminal[q]) at(occupied, k + terminal_label) = 1;
+    for (uint32_t i = states.start[q]; i < states.start[q + 1]; ++i) at(occupied, k + states.letters[i]) = 1;
+  }
+  return bases;
+}
+
+struct wide_shape {
+  const char *name;
+  uint32_t states;
+  uint32_t most_letters;
+  uint32_t low, high;  // the label range of the letters
+  int terminal_percent;
+  uint32_t terminal_label;
+};
+void PrintTo(const wide_shape &sh, std::ostream *os) { *os << sh.name; }
+
+// Byte-like labels, and UCS-2 units such as the Korean and Chinese
+// dictionaries hold (a few letters each over a wide range).
+const wide_shape kWideShapes[] = {
+    {"SmallAlphabet", 30000, 3, 'a', 'z', 30, 1},
+    {"UnicodeUnitsFewPerState", 20000, 3, 0x3131, 0xD7A3, 40, 0},
+    {"UnicodeUnitsManyPerState", 2000, 40, 0x4E00, 0x9FFF, 50, 2},
+    {"TerminalLabelAboveTheLetters", 20000, 2, 2, 300, 60, 301},
+};
+
+class DirPlaceWide : public testing::TestWithParam<wide_shape> {};
+
+TEST_P(DirPlaceWide, ChoosesThePlainFirstFitBases) {
+  const wide_shape &sh = GetParam();
+  std::mt19937 random(4242);
+  dir_wide_states states;
+  for (uint32_t q = 0; q < sh.states; ++q) {
+    uint32_t count = random() % (sh.most_letters + 1);
+    std::vector<uint32_t> letters;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t c = sh.low + random() % (sh.high - sh.low + 1);
+      if (c != sh.terminal_label && std::find(letters.begin(), letters.end(), c) == letters.end())
+        letters.push_back(c);
+    }
+    states.letters.insert(states.letters.end(), letters.begin(), letters.end());
+    states.start.push_back(static_cast<uint32_t>(states.letters.size()));
+    states.terminal.push_back(static_cast<int>(random() % 100) < sh.terminal_percent ? 1 : 0);
+  }
+  uint32_t largest = 0;
+  std::vector<uint32_t> bases = dir_place_wide(states, sh.terminal_label, false, &largest);
+  std::vector<uint32_t> expected = plain_wide_first_fit(states, sh.terminal_label);
+  expect_same_bases(bases, expected, largest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DirPlaceWide, testing::ValuesIn(kWideShapes),
+                         [](const testing::TestParamInfo<wide_shape> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
