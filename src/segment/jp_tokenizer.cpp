@@ -126,6 +126,15 @@ utoken *first_tokenO_jmdic_tokenizer(u_tokenizer_o *tk, utoken *token, const uin
 utoken *next_tokenO_jmdic_tokenizer(u_tokenizer_o *tk, utoken *token, const uint16_t *text) {
   return next_token_j_mdic(token, static_cast<j_mdic *>(tk->object), text);
 }
+utoken *getToken_jmdic_tokenizer(u_tokenizer_o *) { return init_utoken(); }
+void rmToken_jmdic_tokenizer(u_tokenizer_o *, utoken *token, int32_t owner) { rm_utoken(token, owner); }
+utoken *cpToken_jmdic_tokenizer(u_tokenizer_o *, utoken *destination, const utoken *source) {
+  cp_utoken(destination, source);
+  return destination;
+}
+
+}  // namespace
+
 int writeO_jmdic_tokenizer(u_tokenizer_o *tk, FILE *stream) {
   kx_write_int32_t(stream, static_cast<int32_t>(tk->kind));
   write_j_mdic(stream, static_cast<j_mdic *>(tk->object));
@@ -140,15 +149,6 @@ void rmO_jmdic_tokenizer(u_tokenizer_o *tk, int32_t owner) {
   rm_j_mdic(static_cast<j_mdic *>(tk->object));
   kx_free(tk);
 }
-utoken *getToken_jmdic_tokenizer(u_tokenizer_o *) { return init_utoken(); }
-void rmToken_jmdic_tokenizer(u_tokenizer_o *, utoken *token, int32_t owner) { rm_utoken(token, owner); }
-utoken *cpToken_jmdic_tokenizer(u_tokenizer_o *, utoken *destination, const utoken *source) {
-  cp_utoken(destination, source);
-  return destination;
-}
-
-}  // namespace
-
 int readO_jmdic_tokenizer(u_tokenizer_o *tk, FILE *stream) {
   j_mdic *dic = read_j_mdic(stream);
   if (dic == nullptr) return 0;

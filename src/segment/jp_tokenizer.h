@@ -30,6 +30,10 @@ u_tokenizer_o *init_u_tokenizer_o_jmdic_tokenizer();
 // Around a given record; its count is not raised (the tokenizer releases it).
 u_tokenizer_o *jmdic_to_u_tokenizer_o(j_mdic *dic);
 utoken *getToken_j_mdic(u_tokenizer_o *tokenizer);
+// The slots both Japanese kinds share: int32 kind code then the dictionary;
+// release by the owner, the dictionary released with the last reference.
+int writeO_jmdic_tokenizer(u_tokenizer_o *tokenizer, FILE *stream);
+void rmO_jmdic_tokenizer(u_tokenizer_o *tokenizer, int32_t owner);
 // Reads a `j_mdic` stream as the implementation, kind 252342356.
 int readO_jmdic_tokenizer(u_tokenizer_o *tokenizer, FILE *stream);
 // The owner tag of any Unicode tokenizer.
