@@ -316,7 +316,8 @@ TEST(JapaneseInformationText, ReservedCodesGiveFixedTexts) {
 TEST(JapaneseDictionaryWalks, PrefixesLongestAndWholeWord) {
   j_mdic *dic = dictionary({u"\u6771", u"\u6771\u4EAC", u"\u6771\u4EAC\u90FD\u5E81"}, {u":A", u":B", u":C"});
   dl_tab *lengths = init_dl_tab(4), *codes = init_dl_tab(4);
-  const uint16_t *text = u(u"\u6771\u4EAC\u90FD\u306B");
+  const std::u16string words = u"\u6771\u4EAC\u90FD\u306B";
+  const uint16_t *text = u(words);
   ASSERT_EQ(prefixes_in_num_j_mdic_fso(lengths, text, dic, codes), 2u);
   EXPECT_EQ(get_at_dl_tab(lengths, 0), 1);
   EXPECT_EQ(get_at_dl_tab(codes, 1), 3);

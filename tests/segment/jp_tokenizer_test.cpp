@@ -94,7 +94,8 @@ TEST(JapanesePlainTokenizer, TokenNumbersRiseAndTheObjectWalks) {
   u_tokenizer_o *tk = jmdic_to_u_tokenizer_o(dic);
   EXPECT_EQ(tk->kind, static_cast<uint32_t>(JMDIC_FILE_TYPE));
   utoken *token = tk->get_token(tk);
-  const uint16_t *text = u(u"\u6771\u4EAC ab");
+  const std::u16string words = u"\u6771\u4EAC ab";
+  const uint16_t *text = u(words);
   utoken *t = tk->first_token(tk, token, text);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->counter1, 1);
