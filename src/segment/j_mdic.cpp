@@ -364,7 +364,7 @@ uint32_t prefixes_walk(dl_tab *lengths, const uint16_t *word, const j_mdic *dic,
     int32_t type = fso->stateType(fso, state);
     if (type != 0) {
       set_at_dl_tab(lengths, count, static_cast<int32_t>(i + 1));
-      set_at_dl_tab(codes, count, type);
+      set_at_dl_tab(codes, count, word_code_j_mdic(dic, type));
       ++count;
     }
   }
@@ -394,12 +394,16 @@ uint32_t j_longest_prefixes_ustring_fso(const uint16_t *word, const j_mdic *dic,
     int32_t type = fso->stateType(fso, state);
     if (type != 0) {
       best = i + 1;
-      best_code = type;
+      best_code = word_code_j_mdic(dic, type);
     }
   }
   fso->freeTransX(fso, cursor);
   if (best > 0 && code != nullptr) *code = best_code;
   return best;
+}
+
+int32_t word_code_j_mdic(const j_mdic *dic, int32_t type) {
+  return type >= 2 && static_cast<uint32_t>(type - 2) < dic->nb_infos ? type : 0;
 }
 
 uint16_t jp_char_normalize(uint16_t c) {

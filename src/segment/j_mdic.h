@@ -78,7 +78,10 @@ void get_wddicinfo_j_state_ustring(d_ustring *out, const uint16_t *word, int32_t
 // Whole-word analysis: number of entries (out filled), or 0 with out
 // untouched when the word is not in the dictionary.
 int32_t morpho_analyze_j_mdic(d_ustring *out, const uint16_t *word, const j_mdic *dic, void *unused);
-// Every dictionary prefix of the word: (length, state type) pairs.
+// The token code of a word-final state type: the type when it names an
+// information string, else 0 (a word without information).
+int32_t word_code_j_mdic(const j_mdic *dic, int32_t type);
+// Every dictionary prefix of the word: (length, code) pairs.
 uint32_t prefixes_in_num_j_mdic_fso_fast(dl_tab *lengths, const uint16_t *word, const j_mdic *dic, dl_tab *codes);
 uint32_t prefixes_in_num_j_mdic_fso(dl_tab *lengths, const uint16_t *word, const j_mdic *dic, dl_tab *codes);
 // Length of the longest prefix (0: none); its code through `code` when found.

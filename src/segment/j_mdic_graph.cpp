@@ -54,7 +54,7 @@ struct Walk {
   int32_t first_type = -1;
 };
 
-void walk_from(Walk *walk, const uint16_t *p, FSOBJECT *fso, void *cursor) {
+void walk_from(Walk *walk, const uint16_t *p, const j_mdic *dic, FSOBJECT *fso, void *cursor) {
   walk->words.clear();
   walk->stop_type = 0;
   walk->first_type = -1;
@@ -66,8 +66,8 @@ void walk_from(Walk *walk, const uint16_t *p, FSOBJECT *fso, void *cursor) {
     state = next;
     int32_t type = fso->stateType(fso, state);
     if (k == 0) walk->first_type = type;
-    walk->stop_type = type;
-    if (type != 0) walk->words.push_back({k + 1, type});
+    walk->stop_type = word_code_j_mdic(dic, type);
+    if (type != 0) walk->words.push_back({k + 1, word_code_j_mdic(dic, type)});
   }
 }
 
@@ -108,7 +108,7 @@ uint32_t main_matcher(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_
     const bool hiragana = !second && is_j_hiragana(ch) && p > 0 && text[p - 1] == 0xFF08;
     bool special = is_j_katakana_start(ch) || is_j_fullwidth_alphabet_start(ch) || is_j_numeral_start(ch) ||
                    hiragana || (second && is_digit(ch));
-    walk_from(&walk, text + p, fso, cursor);
+    walk_from(&walk, text + p, dic, fso, cursor);
     if (second && special && is_j_katakana_start(ch) && !walk.words.empty()) special = false;
     if (!special) {
       add_unknown_then_words(&out, p, walk, word_flag);
@@ -165,7 +165,7 @@ uint32_t matches_in_katakana_buff_j_mdic_fso(dl_tab *edges, const uint16_t *text
   const uint8_t word_flag = dic->weight_cls != nullptr ? 1 : 0;
   Walk walk;
   for (int32_t s = 0; text[s] != 0; ++s) {
-    walk_from(&walk, text + s, fso, cursor);
+    walk_from(&walk, text + s, dic, fso, cursor);
     for (const auto &[length, type] : walk.words) out.add(s, length, type, word_flag);
     if (walk.words.empty()) out.add(s, 1, JMDIC_CODE_UNKNOWN, 0);
   }

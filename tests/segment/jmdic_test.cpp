@@ -340,6 +340,21 @@ TEST(JapaneseDictionaryWalks, PrefixesLongestAndWholeWord) {
   rm_j_mdic(dic);
 }
 
+// A state type that names no information string is a word without one.
+TEST(JapaneseDictionaryWalks, TypeWithoutInformationIsCodeZero) {
+  FSOBJECT *fso = seg_test::word_automaton({{u"\u6771", 60}});
+  j_mdic *dic = build_j_mdic(fso, nullptr, 0, nullptr);
+  int32_t code = -1;
+  EXPECT_EQ(j_longest_prefixes_ustring_fso(u(u"\u6771"), dic, &code), 1u);
+  EXPECT_EQ(code, 0);
+  dl_tab *lengths = init_dl_tab(2), *codes = init_dl_tab(2);
+  ASSERT_EQ(prefixes_in_num_j_mdic_fso(lengths, u(u"\u6771"), dic, codes), 1u);
+  EXPECT_EQ(get_at_dl_tab(codes, 0), 0);
+  free_dl_tab(lengths);
+  free_dl_tab(codes);
+  rm_j_mdic(dic);
+}
+
 TEST(HalfWidthKatakana, MapsToFullWidthAndLeavesMarks) {
   const std::pair<uint16_t, uint16_t> cases[] = {{0xFF66, 0x30F2}, {0xFF67, 0x30A1}, {0xFF70, 0x30FC},
                                                  {0xFF76, 0x30AB}, {0xFF9D, 0x30F3}, {0xFF9E, 0xFF9E},
