@@ -23,6 +23,7 @@ BENCH_PACKAGES=(
   libmarisa-dev marisa
   time
   libre2-dev
+  libmecab-dev
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

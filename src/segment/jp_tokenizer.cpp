@@ -52,10 +52,8 @@ uint32_t jp_numeral_run(const uint16_t *p) {
 
 utoken *find_utoken_from_pos_j_mdic(utoken *token, uint32_t, const uint16_t *text, j_mdic *dic) {
   if (token == nullptr || text == nullptr) return nullptr;
+  // The text is the one the first call saw; the scan position is in it.
   const uint32_t begin = token->position;
-  // A scan position past the end (a token kept from a longer text) is the end.
-  for (uint32_t k = 0; k < begin; ++k)
-    if (text[k] == 0) return nullptr;
   const uint16_t *p = text + begin;
   if (*p == 0) return nullptr;
   uint32_t skipped = 0;

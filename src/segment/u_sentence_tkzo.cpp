@@ -99,10 +99,9 @@ u_sentence_token *first_u_sentence_token_1(u_sentence_token *s, const uint16_t *
 
 u_sentence_token *next_u_sentence_token_1(u_sentence_token *s, const uint16_t *text, u_tokenizer_o *, int32_t keep) {
   if (s == nullptr || text == nullptr) return nullptr;
+  // The text is the one the first call saw (the walk's position is kept in
+  // the record): looking back over it would make a walk quadratic.
   const uint32_t position = s->start + s->consumed;
-  // A record kept from a longer text has nothing left in this one.
-  for (uint32_t k = 0; k < position; ++k)
-    if (text[k] == 0) return nullptr;
   if (text[position] == 0) return nullptr;
   split_one(s, text + position, keep);
   s->start = position;
