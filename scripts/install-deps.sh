@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpcre3-dev libxml2-dev zlib1g-dev pkg-config
   unicode-data liblapack-dev libarpack2-dev
-  mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
+  mecab mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
   python3-numpy python3-scipy python3-sklearn python3-nltk
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
@@ -25,7 +25,7 @@ BENCH_PACKAGES=(
   libmarisa-dev marisa
   time
   libre2-dev
-  libstemmer-dev libhunspell-dev
+  libstemmer-dev libhunspell-dev libmecab-dev
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

@@ -44,6 +44,7 @@
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
 #include "tokenize/u_classifier.h"
+#include "segtool_jp.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ int usage() {
                "usage: segtool cmdic LIST OUT [--latin TKZ]\n"
                "       segtool kmdic OUT PATTERNS NAME=LIST... [--latin TKZ]\n"
                "       segtool latin CFG OUT\n"
-               "       segtool tokenize [--fine] [--utf8] FILE\n");
+               "       segtool tokenize [--fine] [--utf8] FILE\n"
+               "       segtool jmdic LIST OUT [--latin TKZ] [--euc FILE]\n"
+               "       segtool jsegment DIC\n"
+               "       segtool sentences [--separators] [FILE]\n");
   return 2;
 }
 
@@ -388,5 +392,8 @@ int main(int argc, char **argv) {
   if (command == "kmdic") return kmdic(argc - 2, argv + 2);
   if (command == "latin") return latin(argc - 2, argv + 2);
   if (command == "tokenize") return tokenize(argc - 2, argv + 2);
+  if (command == "jmdic") return segtool_jmdic(argc - 2, argv + 2);
+  if (command == "jsegment") return segtool_jsegment(argc - 2, argv + 2);
+  if (command == "sentences") return segtool_sentences(argc - 2, argv + 2);
   return usage();
 }

@@ -6,8 +6,10 @@ little-endian order with a byte-order mark, one term per line. The builder
 turns them into the binary dictionaries. Also writes zh.cmdic.txt, the list
 of the Chinese shortest-path tokenizer (segtool cmdic): UTF-8 lines of word,
 TAB, count, TAB, tag, for every jieba word made of units from U+0100 up
-(one-character words too), counts capped at 899,999. --only limits the run
-to the named lists (zh, zt, jp, kr, cmdic).
+(one-character words too), counts capped at 899,999. And jp.jmdic.txt, the
+list of the Japanese segmentation dictionary (segtool jmdic): UTF-8 lines of
+IPAdic surface form, TAB, weight, TAB, information (ipadic_jmdic_rows).
+--only limits the run to the named lists (zh, zt, jp, kr, cmdic, jmdic).
 
   simplified Chinese  python3-jieba   jieba/dict.txt (word, frequency, tag)
   traditional Chinese the same words through opencc -c s2t.json
@@ -112,6 +114,49 @@ def ipadic_words(folder, cap):
     return result[:cap]
 
 
+def ipadic_jmdic_rows(folder):
+    """Rows of the Japanese segmentation dictionary: per surface form inside
+    the BMP, 10000 minus its smallest cost (kept within 0 to 9999) and one
+    entry per distinct (base form, part of speech): the cut count (units of
+    the surface after its common prefix with the base form; above 9, or when
+    the rest of the base would read as digits, cut 0 and no base text), the
+    rest of the base form, ":" and the first two part-of-speech fields."""
+    costs, entries = {}, {}
+    for path in sorted(glob.glob(os.path.join(folder, '*.csv'))):
+        for line in read_text(path).splitlines():
+            f = line.split(',')
+            if len(f) < 13 or '"' in line:
+                continue
+            surface, base = f[0], f[10] if f[10] != '*' else f[0]
+            if not surface or '\ufffd' in line or '\t' in line or any(ord(c) > 0xFFFF for c in surface):
+                continue
+            try:
+                cost = int(f[3])
+            except ValueError:
+                continue
+            costs[surface] = min(costs.get(surface, cost), cost)
+            common = 0
+            while common < min(len(surface), len(base)) and surface[common] == base[common]:
+                common += 1
+            cut, rest = len(surface) - common, base[common:]
+            if cut > 9 or rest[:1].isdigit():
+                cut, rest = 0, ''
+            entry = '%d%s:%s-%s' % (cut, rest, f[4], f[5])
+            seen = entries.setdefault(surface, [])
+            if entry not in seen:
+                seen.append(entry)
+    return [(w, max(0, min(9999, 10000 - costs[w])), ','.join(entries[w])) for w in sorted(costs)]
+
+
+def write_jmdic(path, rows):
+    tmp = path + '.tmp'
+    with open(tmp, 'w', encoding='utf-8') as f:
+        for word, weight, info in rows:
+            f.write('%s\t%d\t%s\n' % (word, weight, info))
+    os.replace(tmp, path)
+    print('%s: %d words' % (os.path.basename(path), len(rows)))
+
+
 def hanja_words(path, cap):
     seen, result = set(), []
     with open(path, encoding='utf-8') as f:
@@ -144,9 +189,9 @@ def main():
     ap.add_argument('--opencc', default='opencc')
     ap.add_argument('--cap', type=int, default=400000)
     ap.add_argument('--min-freq', type=int, default=10)
-    ap.add_argument('--only', action='append', choices=['zh', 'zt', 'jp', 'kr', 'cmdic'])
+    ap.add_argument('--only', action='append', choices=['zh', 'zt', 'jp', 'kr', 'cmdic', 'jmdic'])
     args = ap.parse_args()
-    wanted = set(args.only or ['zh', 'zt', 'jp', 'kr', 'cmdic'])
+    wanted = set(args.only or ['zh', 'zt', 'jp', 'kr', 'cmdic', 'jmdic'])
     os.makedirs(args.out_dir, exist_ok=True)
     if wanted & {'zh', 'zt'}:
         zh = jieba_words(args.jieba, args.cap, args.min_freq)
@@ -156,6 +201,8 @@ def main():
             write(os.path.join(args.out_dir, 'dict_zt.txt'), to_traditional(zh, args.opencc))
     if 'jp' in wanted:
         write(os.path.join(args.out_dir, 'dict_jp.txt'), ipadic_words(args.ipadic, args.cap))
+    if 'jmdic' in wanted:
+        write_jmdic(os.path.join(args.out_dir, 'jp.jmdic.txt'), ipadic_jmdic_rows(args.ipadic))
     if 'kr' in wanted:
         write(os.path.join(args.out_dir, 'dict_kr.txt'), hanja_words(args.hanja, args.cap))
     if 'cmdic' in wanted:

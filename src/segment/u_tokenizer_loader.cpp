@@ -6,6 +6,9 @@
 #include "foundation/utoken.h"
 #include "segment/c_mdic.h"
 #include "segment/cmdic_tokenizer.h"
+#include "segment/j_mdic.h"
+#include "segment/jp_sp_tokenizer.h"
+#include "segment/jp_tokenizer.h"
 #include "segment/segment_common.h"
 #include "segment/spcmdic_tokenizer.h"
 #include "segment/spkmdic_tokenizer.h"
@@ -16,6 +19,8 @@ const u_tokenizer_file_kind kKinds[] = {
     {SPKMDIC_FILE_KIND, init_u_tokenizer_o_spkmdic_tokenizer, nullptr},
     {CMDIC_FILE_TYPE, init_u_tokenizer_o_cmdic_tokenizer, read_c_mdic_u_tokenizer_o},
     {SPCMDIC_FILE_KIND, init_u_tokenizer_o_spcmdic_tokenizer, nullptr},
+    {JMDIC_FILE_TYPE, init_u_tokenizer_o_jmdic_tokenizer, readO_jmdic_tokenizer},
+    {SPJMDIC_FILE_KIND, init_u_tokenizer_o_spjmdic_tokenizer, nullptr},
 };
 
 FILE *open_at_kind(const char *path) {

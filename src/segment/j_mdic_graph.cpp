@@ -1,0 +1,248 @@
+#include "segment/j_mdic_graph.h"
+
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "foundation/d_ustring.h"
+#include "foundation/tables.h"
+#include "fst/fsobject.h"
+#include "segment/c_mdic.h"
+#include "segment/c_mdic_graph.h"
+#include "segment/j_mdic.h"
+#include "segment/jp_tokenizer.h"
+#include "segment/shortest_path_fso.h"
+#include "tokenize/u_classifier.h"
+
+bool is_j_katakana_start(uint16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || (c >= 0xFF66 && c <= 0xFF9F); }
+bool is_j_katakana_continuation(uint16_t c) {
+  return (c >= 0x30A1 && c <= 0x30FE && c != 0x30FB) || (c >= 0xFF66 && c <= 0xFF9F);
+}
+bool is_j_hiragana(uint16_t c) { return c >= 0x3041 && c <= 0x3093; }
+bool is_j_fullwidth_alphabet_start(uint16_t c) { return is_jp_fullwidth_latin(c); }
+bool is_j_numeral_start(uint16_t c) { return is_jp_numeral_kanji(c) || (c >= 0xFF10 && c <= 0xFF19); }
+bool is_j_numeral_end(uint16_t c) {
+  return !(is_j_numeral_start(c) || c == 0xFF65 || c == 0xFF0E || c == 0x30FB || c == 0x2015);
+}
+bool is_numeral_end(uint16_t c) { return is_j_numeral_end(c) && !(c >= 0x2C && c <= 0x39); }
+
+void add_to_edges(dl_tab *edges, int32_t start, int32_t end, int32_t length, int32_t code, uint32_t k) {
+  set_at_dl_tab(edges, 4 * k, start);
+  set_at_dl_tab(edges, 4 * k + 1, end);
+  set_at_dl_tab(edges, 4 * k + 2, length);
+  set_at_dl_tab(edges, 4 * k + 3, code);
+}
+
+namespace {
+
+struct Matches {
+  dl_tab *edges;
+  d_string *flags;
+  uint32_t count = 0;
+  void add(int32_t start, int32_t length, int32_t code, uint8_t flag) {
+    add_to_edges(edges, start, start + length - 1, length, code, count);
+    if (flags != nullptr) set_at_d_string(flags, count, static_cast<char>(flag));
+    ++count;
+  }
+};
+
+// The dictionary walk from p: (length, type) of every word, the type of
+// the state where it stopped (0 when no unit was taken) and the type after
+// the first unit (-1 when the first unit has no transition).
+struct Walk {
+  std::vector<std::pair<int32_t, int32_t>> words;
+  int32_t stop_type = 0;
+  int32_t first_type = -1;
+};
+
+void walk_from(Walk *walk, const uint16_t *p, const j_mdic *dic, FSOBJECT *fso, void *cursor) {
+  walk->words.clear();
+  walk->stop_type = 0;
+  walk->first_type = -1;
+  if (fso == nullptr) return;
+  uint32_t state = 0;
+  for (int32_t k = 0; p[k] != 0; ++k) {
+    uint32_t next = step_c_mdic_fso(fso, cursor, state, p[k]);
+    if (next == JMDIC_ABSENT) break;
+    state = next;
+    int32_t type = fso->stateType(fso, state);
+    if (k == 0) walk->first_type = type;
+    walk->stop_type = word_code_j_mdic(dic, type);
+    if (type != 0) walk->words.push_back({k + 1, word_code_j_mdic(dic, type)});
+  }
+}
+
+bool is_run_code(int32_t code) {
+  return code == JMDIC_CODE_UNKNOWN || code == JMDIC_CODE_KATAKANA || code == JMDIC_CODE_HIRAGANA ||
+         code == JMDIC_CODE_FW_ASCII || code == JMDIC_CODE_NUM;
+}
+
+template <typename Pred>
+int32_t run_length(const uint16_t *p, Pred keeps) {
+  int32_t m = 0;
+  while (p[m] != 0 && keeps(p[m])) ++m;
+  return m;
+}
+
+void add_unknown_then_words(Matches *out, int32_t p, const Walk &walk, uint8_t word_flag) {
+  if (walk.first_type <= 0) out->add(p, 1, JMDIC_CODE_UNKNOWN, 0);
+  for (const auto &[length, type] : walk.words) out->add(p, length, type, word_flag);
+}
+
+uint32_t main_matcher(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_string *flags, bool second) {
+  Matches out{edges, flags};
+  if (text == nullptr) return 0;
+  FSOBJECT *fso = dic->dic_fso;
+  void *cursor = fso != nullptr ? fso->getTransX(fso) : nullptr;
+  const uint8_t word_flag = dic->weight_cls != nullptr ? 1 : 0;
+  Walk walk;
+  auto is_digit = [](uint16_t c) { return c >= '0' && c <= '9'; };
+  for (int32_t p = 0; text[p] != 0;) {
+    const uint16_t ch = text[p];
+    const bool latin = ch < 0x100 && !(second && is_digit(ch));
+    if (latin) {
+      int32_t r = run_length(text + p, [&](uint16_t c) { return c < 0x100 && !(second && is_digit(c)); });
+      out.add(p, r, JMDIC_CODE_ASCII, 0);
+      p += r;
+      continue;
+    }
+    const bool hiragana = !second && is_j_hiragana(ch) && p > 0 && text[p - 1] == 0xFF08;
+    bool special = is_j_katakana_start(ch) || is_j_fullwidth_alphabet_start(ch) || is_j_numeral_start(ch) ||
+                   hiragana || (second && is_digit(ch));
+    walk_from(&walk, text + p, dic, fso, cursor);
+    if (second && special && is_j_katakana_start(ch) && !walk.words.empty()) special = false;
+    if (!special) {
+      add_unknown_then_words(&out, p, walk, word_flag);
+      ++p;
+      continue;
+    }
+    for (const auto &[length, type] : walk.words) out.add(p, length, type, word_flag);
+    int32_t m = 0, code = 0;
+    if (is_j_katakana_start(ch)) {
+      m = run_length(text + p, is_j_katakana_continuation);
+      code = JMDIC_CODE_KATAKANA;
+    } else if (hiragana) {
+      m = run_length(text + p, is_j_hiragana);
+      code = text[p + m] == 0xFF09 ? JMDIC_CODE_HIRAGANA : walk.stop_type;
+    } else if (is_j_fullwidth_alphabet_start(ch)) {
+      m = run_length(text + p, is_j_fullwidth_alphabet_start);
+      code = JMDIC_CODE_FW_ASCII;
+    } else if (is_digit(ch)) {
+      m = run_length(text + p, [](uint16_t c) { return !is_numeral_end(c); });
+      code = JMDIC_CODE_NUM;
+    } else {
+      m = run_length(text + p, [](uint16_t c) { return !is_j_numeral_end(c); });
+      code = JMDIC_CODE_NUM;
+    }
+    bool add = true;
+    if (!second && out.count > 0) {
+      const int32_t *last = edges->cells + 4 * (out.count - 1);
+      if (last[0] == p && (last[2] > m || (last[2] == m && !is_run_code(last[3])))) add = false;
+    }
+    if (add && m >= 1) out.add(p, m, code, 0);
+    ++p;
+  }
+  if (cursor != nullptr) fso->freeTransX(fso, cursor);
+  return out.count;
+}
+
+}  // namespace
+
+uint32_t matches_in_buff_j_mdic_fso(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_string *flags) {
+  return main_matcher(edges, text, dic, flags, false);
+}
+
+uint32_t matches_in_buff_j_mdic_fso_2(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_string *flags) {
+  return main_matcher(edges, text, dic, flags, true);
+}
+
+uint32_t matches_in_katakana_buff_j_mdic_fso(dl_tab *edges, const uint16_t *text, const j_mdic *dic,
+                                             d_string *flags) {
+  for (uint32_t k = 0; k < 100; ++k) set_at_dl_tab(edges, k, 0);
+  Matches out{edges, flags};
+  if (text == nullptr) return 0;
+  FSOBJECT *fso = dic->dic_fso;
+  void *cursor = fso != nullptr ? fso->getTransX(fso) : nullptr;
+  const uint8_t word_flag = dic->weight_cls != nullptr ? 1 : 0;
+  Walk walk;
+  for (int32_t s = 0; text[s] != 0; ++s) {
+    walk_from(&walk, text + s, dic, fso, cursor);
+    for (const auto &[length, type] : walk.words) out.add(s, length, type, word_flag);
+    if (walk.words.empty()) out.add(s, 1, JMDIC_CODE_UNKNOWN, 0);
+  }
+  if (cursor != nullptr) fso->freeTransX(fso, cursor);
+  return out.count;
+}
+
+uint32_t edge_weight_j_mdic(const int32_t *edge, uint8_t flag, const uint16_t *text, const j_mdic *dic) {
+  if (flag == 0 || dic->weight_cls == nullptr) return 20000;
+  const int32_t start = edge[0], length = edge[1] - edge[0] + 1;
+  uint16_t small[64];
+  d_ustring *scratch = nullptr;
+  uint16_t *word = small;
+  if (length + 1 > 64) {
+    scratch = init_d_ustring(static_cast<uint32_t>(length) + 1);
+    word = scratch->units;
+  }
+  for (int32_t k = 0; k < length; ++k) word[k] = text[start + k];
+  word[length] = 0;
+  int32_t w = lookup_num_entry_u_classifier(word, '/', dic->weight_cls);
+  uint16_t first = word[0];
+  if (scratch != nullptr) free_d_ustring(scratch);
+  if (w == JMDIC_ABSENT) return start == 0 ? 20000 : 10000;
+  int64_t base = 10000;
+  if (length == 1) {
+    if (is_j_katakana_start(first) || first == 0x30FC)
+      base = 20000;
+    else
+      w /= 10;
+  }
+  int64_t weight = w < 10000 ? base - w : 0;
+  weight /= length;
+  if (edge[3] == JMDIC_CODE_KATAKANA || edge[3] == JMDIC_CODE_UNKNOWN) weight += 10000;
+  return static_cast<uint32_t>(weight);
+}
+
+FSOBJECT *edges_to_graph_j_mdic(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
+                                const uint8_t *flags, const uint16_t *text, const j_mdic *dic) {
+  if (graph == nullptr) graph = new_graph_c_mdic();
+  if (graph == nullptr) return nullptr;
+  graph->clear(graph);
+  if (graph->adjustStateSize != nullptr) graph->adjustStateSize(graph, n + 1);
+  for (uint32_t s = 0; s <= n; ++s) graph->addState(graph);
+  for (uint32_t e = 0; e < nb_edges; ++e) {
+    const int32_t *edge = edges + 4 * e;
+    uint32_t label = edge_weight_j_mdic(edge, flags != nullptr ? flags[e] : 0, text, dic);
+    graph->addTrans(graph, static_cast<uint32_t>(edge[0]), &label, static_cast<uint32_t>(edge[1] + 1));
+  }
+  graph->setStateType(graph, n, 5);
+  return graph;
+}
+
+int32_t get_j_mdic_information(int32_t *codes, const int32_t *ends, const int32_t *edges, uint32_t nb_edges,
+                               uint32_t count, int32_t first_start) {
+  return get_c_mdic_information_2(codes, ends, edges, nb_edges, count, first_start);
+}
+
+uint32_t segment_buff_j_mdic(dl_tab *ends, dl_tab *codes, const uint16_t *text, const j_mdic *dic, FSOBJECT *graph) {
+  uint32_t n = 0;
+  while (text != nullptr && text[n] != 0) ++n;
+  if (n == 0) return 0;
+  dl_tab *edges = init_dl_tab(40 * n);
+  dl_tab *path = init_dl_tab(10 * n);
+  d_string *flags = init_d_string(4 * n);
+  uint32_t nb = matches_in_buff_j_mdic_fso(edges, text, dic, flags);
+  FSOBJECT *g = edges_to_graph_j_mdic(nb, edges->cells, n, graph, reinterpret_cast<const uint8_t *>(flags->buffer),
+                                      text, dic);
+  uint32_t words = g != nullptr ? shortest_path_fsobject(path, nullptr, 0, g) : 0;
+  if (words > 0) {
+    dl_tab_adjust_size(codes, words);
+    for (uint32_t k = 0; k < words; ++k) set_at_dl_tab(ends, k, path->cells[k]);
+    for (uint32_t k = 0; k < words; ++k) set_at_dl_tab(codes, k, 0);
+    get_j_mdic_information(codes->cells, path->cells, edges->cells, nb, words, 0);
+  }
+  if (graph == nullptr && g != nullptr) g->rmO(g, 0);
+  free_dl_tab(edges);
+  free_dl_tab(path);
+  free_d_string(flags);
+  return words;
+}

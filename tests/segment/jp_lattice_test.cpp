@@ -1,0 +1,148 @@
+// The Japanese match lattice: the edges of the three matchers, the weight of
+// an edge and the whole-text cheapest segmentation.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
+#include "j_fixtures.h"
+#include "segment/j_mdic.h"
+#include "segment/j_mdic_graph.h"
+#include "segment_fixtures.h"
+
+namespace {
+
+using seg_test::u;
+using Edge = std::array<int32_t, 4>;
+
+enum class Matcher { Main, Second, Katakana };
+
+std::vector<Edge> edges_of(Matcher which, const std::u16string &text, const j_mdic *dic,
+                           std::vector<int> *flags = nullptr) {
+  dl_tab *edges = init_dl_tab(8);
+  d_string *f = init_d_string(8);
+  uint32_t n = which == Matcher::Main     ? matches_in_buff_j_mdic_fso(edges, u(text), dic, f)
+               : which == Matcher::Second ? matches_in_buff_j_mdic_fso_2(edges, u(text), dic, f)
+                                          : matches_in_katakana_buff_j_mdic_fso(edges, u(text), dic, f);
+  std::vector<Edge> out;
+  for (uint32_t k = 0; k < n; ++k)
+    out.push_back({edges->cells[4 * k], edges->cells[4 * k + 1], edges->cells[4 * k + 2], edges->cells[4 * k + 3]});
+  if (flags != nullptr)
+    for (uint32_t k = 0; k < n; ++k) flags->push_back(f->buffer[k]);
+  free_dl_tab(edges);
+  free_d_string(f);
+  return out;
+}
+
+constexpr int32_t A = JMDIC_CODE_ASCII, U = JMDIC_CODE_UNKNOWN, K = JMDIC_CODE_KATAKANA, H = JMDIC_CODE_HIRAGANA,
+                  N = JMDIC_CODE_NUM, F = JMDIC_CODE_FW_ASCII;
+
+struct LatticeCase {
+  const char *name;
+  Matcher matcher;
+  std::vector<std::u16string> words;  // word i has type i + 2
+  std::u16string text;
+  std::vector<Edge> expected;
+};
+
+class JapaneseLattice : public ::testing::TestWithParam<LatticeCase> {};
+
+TEST_P(JapaneseLattice, FindsItsEdges) {
+  const LatticeCase &c = GetParam();
+  j_mdic *dic = jp_test::dictionary(c.words);
+  EXPECT_EQ(edges_of(c.matcher, c.text, dic), c.expected);
+  rm_j_mdic(dic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JapaneseLattice,
+    ::testing::Values(
+        LatticeCase{"LatinRunThenUnknownKanji", Matcher::Main, {}, u"ab\u6F22", {{0, 1, 2, A}, {2, 2, 1, U}}},
+        LatticeCase{"KatakanaRunAtEveryPosition", Matcher::Main, {}, u"\u30AB\u30BF\u30AB",
+                    {{0, 2, 3, K}, {1, 2, 2, K}, {2, 2, 1, K}}},
+        LatticeCase{"EqualKatakanaWordStandsAlone", Matcher::Main, {u"\u30AB\u30BF\u30AB"}, u"\u30AB\u30BF\u30AB",
+                    {{0, 2, 3, 2}, {1, 2, 2, K}, {2, 2, 1, K}}},
+        LatticeCase{"ShorterKatakanaWordThenRun", Matcher::Main, {u"\u30AB\u30BF"}, u"\u30AB\u30BF\u30AB",
+                    {{0, 1, 2, 2}, {0, 2, 3, K}, {1, 2, 2, K}, {2, 2, 1, K}}},
+        LatticeCase{"ParenthesisedHiragana", Matcher::Main, {}, u"\uFF08\u3072\u3089\u304C\u306A\uFF09",
+                    {{0, 0, 1, U}, {1, 4, 4, H}, {2, 2, 1, U}, {3, 3, 1, U}, {4, 4, 1, U}, {5, 5, 1, U}}},
+        LatticeCase{"BareHiraganaIsNotSpecial", Matcher::Main, {}, u"\u3072\u3089",
+                    {{0, 0, 1, U}, {1, 1, 1, U}}},
+        LatticeCase{"UnknownBeforeLongerWord", Matcher::Main, {u"\u6771\u4EAC"}, u"\u6771\u4EAC",
+                    {{0, 0, 1, U}, {0, 1, 2, 2}, {1, 1, 1, U}}},
+        LatticeCase{"KanjiNumeralStopsAtAsciiDigit", Matcher::Main, {}, u"\u4E8C\u3007\u3007\u516B" u"9",
+                    {{0, 3, 4, N}, {1, 3, 3, N}, {2, 3, 2, N}, {3, 3, 1, N}, {4, 4, 1, A}}},
+        LatticeCase{"FullWidthLatinRun", Matcher::Main, {}, u"\uFF21\uFF22",
+                    {{0, 1, 2, F}, {1, 1, 1, F}}},
+        LatticeCase{"SecondMatcherDigitsRunOverComma", Matcher::Second, {}, u"2,008",
+                    {{0, 4, 5, N}, {1, 1, 1, A}, {2, 4, 3, N}, {3, 4, 2, N}, {4, 4, 1, N}}},
+        LatticeCase{"SecondMatcherWordCancelsKatakanaRun", Matcher::Second, {u"\u30AB"}, u"\u30AB\u30BF",
+                    {{0, 0, 1, 2}, {1, 1, 1, K}}},
+        LatticeCase{"KatakanaMatcherWordsAndUnknowns", Matcher::Katakana, {u"\u30AB\u30BF"},
+                    u"\u30AB\u30BF\u30CA", {{0, 1, 2, 2}, {1, 1, 1, U}, {2, 2, 1, U}}}),
+    [](const ::testing::TestParamInfo<LatticeCase> &i) { return std::string(i.param.name); });
+
+TEST(JapaneseLattice, WordEdgesAreFlaggedOnlyWithWeights) {
+  j_mdic *dic = jp_test::dictionary({u"\u6771"});
+  std::vector<int> flags;
+  edges_of(Matcher::Main, u"\u6771a", dic, &flags);
+  EXPECT_EQ(flags, (std::vector<int>{0, 0}));
+  dic->weight_cls = seg_test::string_classifier("x,1\n");
+  flags.clear();
+  edges_of(Matcher::Main, u"\u6771a", dic, &flags);
+  EXPECT_EQ(flags, (std::vector<int>{1, 0}));
+  rm_j_mdic(dic);
+}
+
+struct WeightCase {
+  const char *name;
+  std::u16string text;
+  Edge edge;
+  uint8_t flag;
+  uint32_t weight;
+};
+
+class JapaneseEdgeWeight : public ::testing::TestWithParam<WeightCase> {};
+
+TEST_P(JapaneseEdgeWeight, FollowsTheListedWeight) {
+  const WeightCase &c = GetParam();
+  j_mdic *dic = jp_test::dictionary({u"\u30AB"});
+  dic->weight_cls = seg_test::string_classifier("カ,3000\n漢字,3000\n漢,3000\n字字,20000\n");
+  EXPECT_EQ(edge_weight_j_mdic(c.edge.data(), c.flag, u(c.text), dic), c.weight);
+  rm_j_mdic(dic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weights, JapaneseEdgeWeight,
+    ::testing::Values(WeightCase{"OneKatakana", u"\u30AB", {0, 0, 1, 2}, 1, 17000},
+                      WeightCase{"TwoKanji", u"\u6F22\u5B57", {0, 1, 2, 2}, 1, 3500},
+                      WeightCase{"OneKanji", u"\u6F22", {0, 0, 1, 2}, 1, 9700},
+                      WeightCase{"UnlistedInside", u"x\u5C71", {1, 1, 1, 2}, 1, 10000},
+                      WeightCase{"UnlistedAtStart", u"\u5C71", {0, 0, 1, 2}, 1, 20000},
+                      WeightCase{"FlagZero", u"\u6F22", {0, 0, 1, 2}, 0, 20000},
+                      WeightCase{"ListedAtOrAboveLimit", u"x\u5B57\u5B57", {1, 2, 2, 2}, 1, 0},
+                      WeightCase{"KatakanaRunCode", u"\u6F22\u5B57", {0, 1, 2, JMDIC_CODE_KATAKANA}, 1, 13500}),
+    [](const ::testing::TestParamInfo<WeightCase> &i) { return std::string(i.param.name); });
+
+TEST(JapaneseWholeText, PathThroughTenThousandUnknownCharacters) {
+  // Every edge weighs 30000: the whole text costs 3e8, past a 32-bit
+  // "infinity" of 1e8.
+  j_mdic *dic = jp_test::dictionary({u"\u6771\u4EAC"});
+  std::u16string text(10000, u'\u5C71');
+  text.replace(0, 2, u"\u6771\u4EAC");
+  dl_tab *ends = init_dl_tab(8), *codes = init_dl_tab(8);
+  uint32_t n = segment_buff_j_mdic(ends, codes, u(text), dic, nullptr);
+  ASSERT_EQ(n, 9999u);
+  EXPECT_EQ(ends->cells[0], 2);
+  EXPECT_EQ(codes->cells[0], 2);
+  EXPECT_EQ(ends->cells[n - 1], 10000);
+  EXPECT_EQ(codes->cells[n - 1], JMDIC_CODE_UNKNOWN);
+  free_dl_tab(ends);
+  free_dl_tab(codes);
+  rm_j_mdic(dic);
+}
+
+}  // namespace
