@@ -271,10 +271,8 @@ TEST(EnglishTaggerOnFortunes, AgreesWithThePeerAndGivesWordNetRoots) {
   RecordProperty("same_tag_percent", std::to_string(tags));
   RecordProperty("same_role_percent", std::to_string(roles_pct));
   RecordProperty("wordnet_root_percent", std::to_string(roots));
-  // Floors of the tagger as built now (the goals are 94% and 95%): a
-  // change that makes it worse shows here.
-  EXPECT_GE(tags, 91.0);
-  EXPECT_GE(roles_pct, 92.5);
+  EXPECT_GE(tags, 94.0);
+  EXPECT_GE(roles_pct, 95.0);
   EXPECT_GE(roots, 97.0);
 }
 
