@@ -21,7 +21,7 @@ namespace {
 const std::set<std::string> kKeys = {"tokenizer_rules", "tokenizer", "dic", "suffix_dic",
                                      "tag_mapping", "english_names", "lexical", "concepts",
                                      "rules", "syntax", "encoding", "sentences",
-                                     "contractions"};
+                                     "contractions", "case_semantic", "case_chmap"};
 
 std::string resolve(const std::string &folder, const std::string &path) {
   if (path.empty() || path[0] == '/' || folder.empty()) return path;
@@ -54,7 +54,8 @@ hntagger *parts(hntagger *t, std::map<std::string, std::string> &spec) {
   at_val *keys = init_at_val();
   set_info_at_val(keys, "dic", spec["dic"].c_str());
   if (spec.count("suffix_dic") && spec["suffix_dic"] != "0") set_info_at_val(keys, "suffix_dic", "1");
-  if (spec.count("tag_mapping")) set_info_at_val(keys, "tag_mapping", spec["tag_mapping"].c_str());
+  for (const char *key : {"tag_mapping", "case_semantic", "case_chmap", "encoding"})
+    if (spec.count(key)) set_info_at_val(keys, key, spec[key].c_str());
   hntagger_dic_build_settings settings{keys, spec.count("english_names") && spec["english_names"] != "0"};
   t->dic = build_hntagger_dic(&settings);
   rm_at_val(keys, 0);

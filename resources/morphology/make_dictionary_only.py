@@ -13,6 +13,7 @@ and spec.txt (the tokenizer rules are LANG_tokens.txt beside this script).
 import os
 import re
 import subprocess
+import unicodedata
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,6 +36,39 @@ def entry(word, root, tag):
     if ":" in appendix or "," in appendix:
         cut, appendix = 0, ""
     return "%s%s:%s" % (cut if cut else "", appendix, tag)
+
+
+def write_case_semantic(out):
+    """The case semantic of a Latin-script dictionary: its alphabet block in
+    ISO-8859-1 (a line per upper-case letter: the letter, the lower-case
+    letters it is the capital of without accents, then pairs of an accented
+    capital and its lower case), and a character map configuration that
+    takes UTF-8 texts there and back. Returns the spec lines naming both."""
+    lines = {}
+    for code in range(0x41, 0x100):
+        c = chr(code)
+        if not c.isupper() or len(c.lower()) != 1 or ord(c.lower()) > 0xFF:
+            continue
+        base = unicodedata.normalize("NFD", c)[0]
+        if not ("A" <= base <= "Z"):
+            base = c
+        lines.setdefault(base, [base.lower(), []])
+        if c != base:
+            lines[base][0] += c.lower()
+            lines[base][1].append(c + c.lower())
+    with open(os.path.join(out, "case_semantic.txt"), "w", encoding="latin-1", newline="\n") as f:
+        f.write("CASE_STANDARD\n")
+        for base in sorted(lines):
+            lower, pairs = lines[base]
+            f.write(base + lower + (" " + "".join(pairs) if pairs else "") + "\n")
+        f.write("\n")
+    latin1 = os.path.abspath(os.path.join(out, "latin1.txt"))
+    with open(latin1, "w", encoding="ascii", newline="\n") as f:
+        for byte in range(256):
+            f.write("0x%02X\t0x%04X\n" % (byte, byte))
+    with open(os.path.join(out, "chmap.cfg"), "w") as f:
+        f.write("ISO_8859_1=%s\n" % latin1)
+    return "case_semantic=case_semantic.txt\ncase_chmap=chmap.cfg\n"
 
 
 def main():
@@ -67,6 +101,7 @@ def main():
     with open(os.path.join(out, "spec.txt"), "w") as f:
         f.write("tokenizer_rules=%s\n" % os.path.join(HERE, lang + "_tokens.txt"))
         f.write("dic=dic.txt\nencoding=85\n")
+        f.write(write_case_semantic(out))
 
 
 if __name__ == "__main__":

@@ -76,8 +76,20 @@ def read_lexicon(path):
                 if n.strip().isdigit():
                     counts[tag.strip()] = int(n)
             if counts and word and "," not in word and "/" not in word:
-                lexicon[word] = counts
+                lexicon[word] = prune(counts)
     return lexicon
+
+
+# A tag seen for a word in under this share of its occurrences is taken for
+# the lexicon's noise: kept, a rare tag gives every contextual rule on it a
+# context it hardly ever has ("and" as a proper noun).
+RARE_SHARE = 0.05
+
+
+def prune(counts):
+    total = sum(counts.values())
+    kept = {t: n for t, n in counts.items() if n >= RARE_SHARE * total}
+    return kept or counts
 
 
 def read_transitions(path):
@@ -234,6 +246,9 @@ def main():
             acc[0] += weight
             for t, prob in row.items():
                 acc[1][t] = acc[1].get(t, 0.0) + weight * prob
+    # A context is a tag some word of the dictionary has.
+    used = {e for tags in engine.values() for e, _ in tags}
+    rows = {pe: acc for pe, acc in rows.items() if pe in used}
     rules = {}
     for word, counts in lexicon.items():
         if len(engine[word]) < 2 or sum(counts.values()) < 3:
@@ -260,11 +275,16 @@ def main():
                 continue
             f.write("100 :%s/* %s/:%s\n" % (pe, w, best))
 
-    # WordNet's multi-word adverbs, their words forced to Adv.
+    # WordNet's multi-word adverbs, their words forced to Adv where the
+    # lexicon knows each word as an adverb: "of course" and "a lot" stay a
+    # preposition and a noun, a determiner and a noun.
+    def adverb(w):
+        return any(t in ("rb", "rbr", "rbs") for t in lexicon.get(w, {}))
     with open(os.path.join(out, "lexical.txt"), "w", encoding="utf-8") as f:
         for lemma in sorted(wn.index["adv"]):
             parts = lemma.split("_")
-            if 2 <= len(parts) <= 3 and all(re.match(r"^[a-z]+$", p) for p in parts):
+            if 2 <= len(parts) <= 3 and all(re.match(r"^[a-z]+$", p) for p in parts) \
+                    and all(adverb(p) for p in parts):
                 f.write("%s,%s:-\n" % ("/".join(parts), "/".join(["Adv"] * len(parts))))
 
     with open(os.path.join(out, "contractions.txt"), "w", encoding="utf-8") as f:

@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+from make_dictionary_only import write_case_semantic
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 CLOSED = {
@@ -69,6 +71,7 @@ def main():
     with open(os.path.join(out, "spec.txt"), "w") as f:
         f.write("tokenizer_rules=%s\n" % os.path.join(HERE, "de_tokens.txt"))
         f.write("dic=dic.txt\nsuffix_dic=1\nencoding=85\n")
+        f.write(write_case_semantic(out))
 
 
 if __name__ == "__main__":

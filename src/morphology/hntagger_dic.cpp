@@ -1,6 +1,7 @@
 #include "morphology/hntagger_dic.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "encodings/case_semantic_ext.h"
+#include "encodings/chmap.h"
+#include "encodings/unicode/case_semantic.h"
 #include "foundation/at_val.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -469,6 +472,32 @@ bool parse_entries(const std::string &text, bool suffix_mode, std::vector<parsed
 }
 
 
+// The case semantic a dictionary of accented letters carries: its text
+// (accent table in ISO-8859-1) and a character map configuration taking the
+// tagger's texts there and back. False, after the message, when either is
+// named and cannot be read.
+bool attach_case_semantic(hntagger_dic *d, at_val *keys) {
+  const char *text = get_info_value_at_val("case_semantic", keys);
+  if (text == nullptr) return true;
+  const char *map_config = get_info_value_at_val("case_chmap", keys);
+  if (map_config == nullptr) {
+    morph_report(KX_LEVEL_ERROR, "%s: a case semantic needs a character map (case_chmap)\n", text);
+    return false;
+  }
+  case_semantic *cs = load_from_txt_file_case_semantic(text);
+  if (cs == nullptr) return false;
+  chmap *map = build_chmap(map_config);
+  if (map == nullptr) {
+    rm_case_semantic(cs, cs->owner);
+    return false;
+  }
+  const char *encoding = get_info_value_at_val("encoding", keys);
+  const int32_t text_encoding = encoding != nullptr ? atoi(encoding) : KX_ENC_ISO8859_1;
+  d->cs = build_case_semantic_ext(cs, map, KX_ENC_ISO8859_1, text_encoding);
+  d->case_semantic_flag = 1;
+  return true;
+}
+
 FSOBJECT *word_table_from_list(const char *path) {
   FILE *list = fopen(path, "rb");
   if (list == nullptr) return nullptr;
@@ -578,6 +607,10 @@ hntagger_dic *build_hntagger_dic(const hntagger_dic_build_settings *settings) {
   remove(get_buff_d_string(list_path));
   free_d_string(list_path);
   if (d->word_table == nullptr) {
+    release_all(d);
+    return nullptr;
+  }
+  if (!attach_case_semantic(d, settings->keys)) {
     release_all(d);
     return nullptr;
   }

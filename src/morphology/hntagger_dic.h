@@ -82,7 +82,10 @@ hntagger_dic *read_hntagger_dic(FILE *stream);
 // Builds from the dictionary text (lines word "," entries). The working
 // list is a private temporary file, removed afterwards. None without "dic",
 // after "%s: cannot open file\n", or when the working list cannot be made
-// ("tmp.hntagger_dic.txt: cannot open file for writing\n").
+// ("tmp.hntagger_dic.txt: cannot open file for writing\n"). With
+// "case_semantic" (a case semantic text, its accent table in ISO-8859-1) and
+// "case_chmap" (a character map configuration) the dictionary carries a case
+// semantic for texts of the "encoding" key (3, ISO-8859-1, without it).
 hntagger_dic *build_hntagger_dic(const hntagger_dic_build_settings *settings);
 
 // The tags of a word (list ended by 100000001) and the class code of the

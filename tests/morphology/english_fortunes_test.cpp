@@ -271,11 +271,42 @@ TEST(EnglishTaggerOnFortunes, AgreesWithThePeerAndGivesWordNetRoots) {
   RecordProperty("same_tag_percent", std::to_string(tags));
   RecordProperty("same_role_percent", std::to_string(roles_pct));
   RecordProperty("wordnet_root_percent", std::to_string(roots));
-  // Floors of the tagger as built now (the goals are 94% and 95%): a
-  // change that makes it worse shows here.
-  EXPECT_GE(tags, 91.0);
-  EXPECT_GE(roles_pct, 92.5);
+  EXPECT_GE(tags, 94.0);
+  EXPECT_GE(roles_pct, 95.0);
   EXPECT_GE(roots, 97.0);
+}
+
+// The ready tree's compound list on the English tagger: WordNet's noun
+// lemmas of two and three words come out as one noun; other words keep
+// their own tags.
+TEST(EnglishTaggerCompounds, WordNetNounLemmasBecomeOneNoun) {
+  const std::string compounds = std::string(QUV_BUILD_ROOT) + "/misc/zxine/compounds.txt";
+  if (!fs::exists(kTagger) || !fs::exists(compounds))
+    GTEST_SKIP() << "needs the built English tagger and its compound list";
+  hntagger *tagger = load_hntagger(kTagger.c_str());
+  ASSERT_NE(tagger, nullptr);
+  ASSERT_EQ(add_compounds_to_hntagger(tagger, compounds.c_str()), 1);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  struct sample {
+    const char *text;
+    std::vector<std::string> words;  // "word:TAG"
+  };
+  const std::vector<sample> samples = {
+      {"she ate ice cream", {"she:Pro", "ate:Vpt", "ice cream:N"}},
+      {"the head of state spoke", {"the:Det", "head of state:N", "spoke:Vpt"}},
+      {"the ice was cold", {"the:Det", "ice:N", "was:BEpt", "cold:A"}},
+  };
+  for (const sample &c : samples) {
+    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
+    std::vector<std::string> got;
+    for (uint32_t w = 0; w < n; ++w)
+      got.push_back(std::string(get_word_hntagger_result(r, w)) + ":" + get_tagname_hntagger_result(r, w));
+    EXPECT_EQ(got, c.words) << c.text;
+  }
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
 }
 
 }  // namespace

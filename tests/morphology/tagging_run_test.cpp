@@ -200,4 +200,46 @@ TEST_F(TaggingDetails, AppendingAtOffset100AsSentence2) {
   rm_hntagger_result(target, 0);
 }
 
+// Compound lists added to the tagger's automaton tokenizer: the words of a
+// listed compound come as one word carrying the list's tag, whatever the
+// dictionary says of each word.
+struct CompoundCase {
+  const char *name;
+  const char *list;
+  const char *text;
+  const char *tags;
+};
+
+class CompoundLists : public SmallTaggerTest, public testing::WithParamInterface<CompoundCase> {};
+
+TEST_P(CompoundLists, JoinListedWordsIntoOneTaggedWord) {
+  const CompoundCase &c = GetParam();
+  start(SmallTaggerTexts{});
+  ASSERT_EQ(add_compounds_to_hntagger(tagger, write("compounds.txt", c.list).c_str()), 1);
+  EXPECT_EQ(tag(c.text), c.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompoundLists,
+    testing::Values(
+        CompoundCase{"TwoWordsTakeTheListedTag", "new york:0::NN\n", "in new york runs",
+                     "in:IN new york:NN runs:VBZ"},
+        CompoundCase{"ThreeWords", "the dog barks:0::NN\n", "he met the dog barks",
+                     "he:PRP met:VBD the dog barks:NN"},
+        CompoundCase{"LongestListedCompoundWins", "the dog:0::NN\nthe dog barks:0::VB\n",
+                     "the dog barks", "the dog barks:VB"},
+        CompoundCase{"PartOfACompoundAloneIsLookedUp", "new york:0::NN\n", "new dogs",
+                     "new:JJ dogs:NNS"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TaggingDetails, CompoundsNeedAnAutomatonTokenizerAndAReadableList) {
+  start(SmallTaggerTexts{});
+  EXPECT_EQ(add_compounds_to_hntagger(tagger, (dir / "absent.txt").c_str()), 0);
+  EXPECT_EQ(tag("new york"), "new:JJ york:NN");
+  tokenizer_o *kept = tagger->tokenizer;
+  tagger->tokenizer = nullptr;
+  EXPECT_EQ(add_compounds_to_hntagger(tagger, write("compounds.txt", "new york:0::NN\n").c_str()), 0);
+  tagger->tokenizer = kept;
+}
+
 }  // namespace

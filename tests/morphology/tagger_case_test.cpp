@@ -1,0 +1,104 @@
+// The French and German taggers of the ready tree carry a UTF-8 case
+// semantic: capitals with accents are lowered before the dictionary is
+// asked, at a sentence start and in words written all in capitals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "encodings/case_semantic_ext.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_dic.h"
+#include "morphology/hntagger_run.h"
+#include "tagger_fixtures.h"
+
+namespace {
+
+struct CaseSample {
+  const char *name;
+  const char *tagger;
+  const char *text;
+  std::vector<std::string> tags;  // "word:TAG" per word
+};
+
+class AccentedCapitals : public testing::TestWithParam<CaseSample> {};
+
+TEST_P(AccentedCapitals, AreLookedUpLowerCased) {
+  const CaseSample &c = GetParam();
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + c.tagger;
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs " << path;
+  hntagger *tagger = load_hntagger(path.c_str());
+  ASSERT_NE(tagger, nullptr);
+  EXPECT_NE(tagger->dic->cs, nullptr);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
+  std::vector<std::string> got;
+  for (uint32_t w = 0; w < n; ++w)
+    got.push_back(std::string(get_word_hntagger_result(r, w)) + ":" + get_tagname_hntagger_result(r, w));
+  EXPECT_EQ(got, c.tags);
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taggers, AccentedCapitals,
+    testing::Values(
+        CaseSample{"FrenchSentenceStart", "fr.utf8.std.hntagger", "\xC3\x89" "cole ferm\xC3\xA9" "e",
+                   {"\xC3\x89" "cole:N", "ferm\xC3\xA9" "e:A"}},
+        CaseSample{"FrenchAllCapitals", "fr.utf8.std.hntagger", "\xC3\x89T\xC3\x89",
+                   {"\xC3\x89T\xC3\x89:N"}},
+        CaseSample{"GermanAllCapitals", "de.utf8.std.hntagger", "\xC3\x9C" "BER",
+                   {"\xC3\x9C" "BER:PREP"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A dictionary built with a case semantic keeps it through its file; the
+// case semantic without a character map is refused.
+class CaseSemanticBuild : public TaggerFilesTest {
+ protected:
+  hntagger_dic *build(bool with_map) {
+    at_val *keys = init_at_val();
+    keys_.push_back(keys);
+    set_info_at_val(keys, "dic", write("dic.txt", "\xE9t\xE9,0:N\n").c_str());
+    set_info_at_val(keys, "encoding", "85");
+    set_info_at_val(keys, "case_semantic",
+                    write("cs.txt", "CASE_STANDARD\nEe\xE9 \xC9\xE9\nTt\n\n").c_str());
+    std::string table;
+    for (int b = 0; b < 256; ++b) {
+      char line[32];
+      snprintf(line, sizeof line, "0x%02X\t0x%04X\n", b, b);
+      table += line;
+    }
+    if (with_map)
+      set_info_at_val(keys, "case_chmap",
+                      write("chmap.cfg", "ISO_8859_1=" + write("latin1.txt", table) + "\n").c_str());
+    hntagger_dic_build_settings s{keys, 0};
+    return build_hntagger_dic(&s);
+  }
+};
+
+TEST_F(CaseSemanticBuild, KeptThroughTheFile) {
+  hntagger_dic *d = build(true);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->cs, nullptr);
+  const std::string bytes = bytes_of([&](FILE *f) { write_hntagger_dic(f, d); });
+  rm_hntagger_dic(d, 0);
+  FILE *in = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+  hntagger_dic *back = read_hntagger_dic(in);
+  fclose(in);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->cs, nullptr);
+  EXPECT_EQ(back->cs->text_encoding, 85);
+  rm_hntagger_dic(back, 0);
+}
+
+TEST_F(CaseSemanticBuild, WithoutACharacterMapIsRefused) {
+  RecordingHooks hooks;
+  EXPECT_EQ(build(false), nullptr);
+  EXPECT_TRUE(hooks.saw((dir / "cs.txt").string() + ": a case semantic needs a character map (case_chmap)\n"))
+      << (hooks.count() ? hooks.reports()[0].text : "");
+}
+
+}  // namespace
