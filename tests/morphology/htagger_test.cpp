@@ -212,6 +212,30 @@ TEST_F(HtaggerTest, ReleaseWithAForeignTagAtCountOneStillFrees) {
   EXPECT_EQ(tagger->ref_count, 2);  // the first wrapper's hold and the test's
 }
 
+TEST_F(HtaggerTest, SyntaxSymbolsComeFromTheWrappedTagger) {
+  SmallTaggerTexts t;
+  t.syntax = ":DT ##/DET\ninc WORD/UNKNOWN\n";
+  start(t);
+  wrapper = hntagger_to_htagger(tagger);
+  tagger->ref_count = 1;
+  dl_tab *ours = init_dl_tab(8);
+  dl_tab *inner = init_dl_tab(8);
+  for (const char *name : {":DT", "", "inc", "nothing-like-it"}) {
+    SCOPED_TRACE(name);
+    get_pps_syntax_htagger(ours, name, wrapper);
+    get_pps_syntax_hntagger(inner, name[0] == 0 ? "inc" : name, tagger);
+    uint32_t i = 0;
+    for (; inner->cells[i] != 100000001; ++i) EXPECT_EQ(ours->cells[i], inner->cells[i]);
+    EXPECT_EQ(ours->cells[i], 100000001);
+  }
+  // A record of the classic form without a syntax: the end mark alone.
+  htagger classic{};
+  get_pps_syntax_htagger(ours, "anything", &classic);
+  EXPECT_EQ(ours->cells[0], 100000001);
+  free_dl_tab(ours);
+  free_dl_tab(inner);
+}
+
 struct ContextCase {
   const char *name;
   int32_t internal;  // the tagger's encoding
