@@ -210,6 +210,7 @@ TEST_F(HtaggerTest, ReleaseWithAForeignTagAtCountOneStillFrees) {
   other->owner = 7;
   rm_htagger(other, 3);  // under AddressSanitizer a leak shows if it stayed
   EXPECT_EQ(tagger->ref_count, 2);  // the first wrapper's hold and the test's
+  --tagger->ref_count;
 }
 
 TEST_F(HtaggerTest, SyntaxSymbolsComeFromTheWrappedTagger) {
