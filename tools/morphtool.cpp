@@ -8,6 +8,7 @@
 //   morphtool mdic ...                      a morphological dictionary built from text (docs/mdic.md)
 //   morphtool lookup ...                    the analyses of words in a dictionary
 //   morphtool compound ...                  the parts of compounds and their analyses
+//   morphtool htagger wrap|tag ...          a rule tagger wrapped, and tagging through it
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -30,6 +31,7 @@
 #include "morphology/hntagger_run.h"
 #include "morphology/hntagger_switches.h"
 #include "morphtool_build.h"
+#include "morphtool_htagger.h"
 #include "morphtool_mdic.h"
 
 namespace {
@@ -47,7 +49,8 @@ int usage() {
                "usage: morphtool build SPEC OUT\n"
                "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
                "                     TAGGER [TEXT]\n"
-               "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n");
+               "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
+               "       morphtool htagger wrap|tag ARGS (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -131,6 +134,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "mdic")) return morphtool_mdic(argc, argv);
     if (!std::strcmp(argv[1], "lookup")) return morphtool_lookup(argc, argv);
     if (!std::strcmp(argv[1], "compound")) return morphtool_compound(argc, argv);
+    if (!std::strcmp(argv[1], "htagger")) return morphtool_htagger(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);

@@ -1,0 +1,209 @@
+// Tagging runs of the tagger wrapper. The current form forwards to the rule
+// tagger; a context in another encoding converts the text first and maps the
+// word offsets back to the caller's bytes.
+#include "morphology/htagger_run.h"
+
+#include <cstring>
+
+#include "encodings/chmap_conv.h"
+#include "foundation/d_string.h"
+#include "foundation/d_ustring.h"
+#include "foundation/dt_engine.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_run.h"
+#include "morphology/htagger.h"
+#include "morphology/mrph_engine.h"
+
+namespace {
+
+// Converts `text` from `source` to `target` into `out`, filling `combined`
+// with each output byte's offset in `text`. False when the map cannot
+// convert, or cannot tell the offsets (a multi-byte source other than
+// UTF-8): the caller then tags the text as given.
+bool convert_with_offsets(d_string *out, htagger_engine *e, const char *text, int32_t target,
+                          int32_t source, const chmap *map) {
+  clear_d_string(out);
+  const uint64_t length = strlen(text);
+  if (source == KX_ENC_UTF8 || (source == KX_ENC_ISO8859_1 && target == KX_ENC_UTF8)) {
+    return map_map_chmap_with_len(out, e->combined, nullptr, text, length, target, source, map,
+                                  e->source_positions, e->target_positions) != 0;
+  }
+  if (map == nullptr) return false;
+  d_ustring *units = init_d_ustring(static_cast<uint32_t>(length + 1));
+  if (units == nullptr) return false;
+  // One unit per byte: unit i is the source byte at offset i.
+  bool ok = touni_chmap(units, text, length, source, map) != 0 && units->length == length &&
+            fromuni_map_chmap_with_len(out, e->target_positions, units->units, units->length,
+                                       target, map) != 0;
+  if (ok) {
+    for (uint64_t j = 0; j < out->length; ++j)
+      set_at_dl_tab(e->combined, static_cast<uint32_t>(j),
+                    get_at_dl_tab(e->target_positions, static_cast<uint32_t>(j)));
+  }
+  free_d_ustring(units);
+  return ok;
+}
+
+}  // namespace
+
+uint32_t tag_string_htagger(htagger_result *result, const char *text, hash_string *lexicon,
+                            htagger *tagger, htagger_engine *engine, tokenizer_o *tk,
+                            sentence_tkzo *stk) {
+  return tag_string_with_context_htagger(result, text, lexicon, tagger, nullptr, engine, tk, stk);
+}
+
+uint32_t tag_string_with_context_htagger(htagger_result *result, const char *text,
+                                         hash_string * /*lexicon*/, htagger *tagger,
+                                         htagger_context *context, htagger_engine *engine,
+                                         tokenizer_o *tk, sentence_tkzo *stk) {
+  clear_htagger_result(result);
+  if (tagger->hntagger == nullptr || result->wrapped == nullptr) {
+    pup_exeption(KX_LEVEL_ERROR, "Classic tagger bodies are not supported.");
+    return 0;
+  }
+  const int32_t internal = get_internal_encoding_htagger(tagger);
+  const bool wanted = context != nullptr && internal != 0 && context->encoding != 0 &&
+                      context->encoding != internal;
+  const char *prepared = text;
+  d_string *converted = nullptr;
+  if (wanted) {
+    converted = get_ds_dt_engine(engine->scratch);
+    if (convert_with_offsets(converted, engine, text, internal, context->encoding,
+                             get_chmap_htagger(tagger)))
+      prepared = converted->buffer;
+    else
+      prepared = text;
+  }
+  const uint32_t n =
+      tag_string_hntagger(result->wrapped, prepared, tagger->hntagger, engine->inner, tk, stk);
+  if (prepared != text) {
+    hntagger_result *r = result->wrapped;
+    const uint32_t limit = static_cast<uint32_t>(converted->length);
+    for (uint32_t w = 0; w < r->nb_words; ++w) {
+      const int32_t start = get_at_dl_tab(r->offsets, 2 * w);
+      const int32_t end = get_at_dl_tab(r->offsets, 2 * w + 1);
+      if (start < 0 || end < 0 || static_cast<uint32_t>(end) >= limit) continue;
+      set_at_dl_tab(r->offsets, 2 * w, get_at_dl_tab(engine->combined, static_cast<uint32_t>(start)));
+      set_at_dl_tab(r->offsets, 2 * w + 1,
+                    get_at_dl_tab(engine->combined, static_cast<uint32_t>(end)));
+    }
+  }
+  if (converted != nullptr) release_ds_dt_engine(engine->scratch, converted);
+  return n;
+}
+
+htagger_result *init_htagger_result(htagger *tagger) {
+  auto *r = static_cast<htagger_result *>(kx_alloc0(sizeof(htagger_result)));
+  if (r == nullptr) return nullptr;
+  if (tagger != nullptr && tagger->hntagger != nullptr) {
+    r->wrapped = init_hntagger_result(tagger->hntagger);
+    if (r->wrapped == nullptr) {
+      kx_free(r);
+      return nullptr;
+    }
+    ++r->wrapped->ref_count;
+  }
+  return r;
+}
+
+htagger_result *init_from_hntagger_result_htagger_result(hntagger_result *wrapped) {
+  auto *r = static_cast<htagger_result *>(kx_alloc0(sizeof(htagger_result)));
+  if (r == nullptr) return nullptr;
+  r->wrapped = wrapped;
+  if (wrapped != nullptr) ++wrapped->ref_count;
+  return r;
+}
+
+void rm_htagger_result(htagger_result *r, int32_t tag) {
+  if (r == nullptr) return;
+  if (r->ref_count > 1) {
+    if (r->owner == tag) --r->ref_count;
+    return;
+  }
+  if (r->wrapped != nullptr) rm_hntagger_result(r->wrapped, r->wrapped->owner);
+  kx_free(r);
+}
+
+void clear_htagger_result(htagger_result *r) {
+  if (r->wrapped != nullptr) clear_hntagger_result(r->wrapped);
+}
+
+uint32_t nb_words_htagger_result(const htagger_result *r) {
+  return r->wrapped != nullptr ? r->wrapped->nb_words : 0;
+}
+
+int32_t get_start_htagger_result(const htagger_result *r, uint32_t w) {
+  return r->wrapped != nullptr ? get_start_hntagger_result(r->wrapped, w) : 0;
+}
+
+int32_t get_end_htagger_result(const htagger_result *r, uint32_t w) {
+  return r->wrapped != nullptr ? get_end_hntagger_result(r->wrapped, w) : 0;
+}
+
+const char *get_word_htagger_result(const htagger_result *r, uint32_t w) {
+  return r->wrapped != nullptr ? get_word_hntagger_result(r->wrapped, w) : nullptr;
+}
+
+const char *get_tagname_htagger_result(const htagger_result *r, uint32_t w) {
+  return r->wrapped != nullptr ? get_tagname_hntagger_result(r->wrapped, w) : nullptr;
+}
+
+int32_t get_root_htagger_result(d_string *out, const htagger_result *r, uint32_t w) {
+  clear_d_string(out);
+  const char *root = r->wrapped != nullptr ? get_root_hntagger_result(r->wrapped, w) : nullptr;
+  if (root == nullptr) return 0;
+  strcpy_d_string(out, root);
+  return 1;
+}
+
+htagger_engine *init_htagger_engine() {
+  auto *e = static_cast<htagger_engine *>(kx_alloc0(sizeof(htagger_engine)));
+  if (e == nullptr) return nullptr;
+  e->morphology = init_mrph_engine();
+  e->inner = init_hntagger_engine();
+  e->scratch = init_dt_engine();
+  e->combined = init_dl_tab(256);
+  e->source_positions = init_dl_tab(256);
+  e->target_positions = init_dl_tab(256);
+  if (e->morphology == nullptr || e->inner == nullptr || e->scratch == nullptr ||
+      e->combined == nullptr || e->source_positions == nullptr || e->target_positions == nullptr) {
+    rm_htagger_engine(e, 0);
+    return nullptr;
+  }
+  ++e->morphology->ref_count;
+  ++e->inner->ref_count;
+  ++e->scratch->ref_count;
+  return e;
+}
+
+void rm_htagger_engine(htagger_engine *e, int32_t tag) {
+  if (e == nullptr) return;
+  if (e->ref_count > 1) {
+    if (e->owner == tag) --e->ref_count;
+    return;
+  }
+  if (e->morphology != nullptr) rm_mrph_engine(e->morphology, e->morphology->owner);
+  if (e->inner != nullptr) rm_hntagger_engine(e->inner, e->inner->owner);
+  if (e->scratch != nullptr) rm_dt_engine(e->scratch, e->scratch->owner);
+  free_dl_tab(e->combined);
+  free_dl_tab(e->source_positions);
+  free_dl_tab(e->target_positions);
+  kx_free(e);
+}
+
+int32_t set_case_insensitive_htagger_engine(htagger_engine *e, int32_t flag) {
+  set_case_insensitive_hntagger_engine(e->inner, flag);
+  return 0;
+}
+
+htagger_context *init_htagger_context() {
+  return static_cast<htagger_context *>(kx_alloc0(sizeof(htagger_context)));
+}
+
+void free_htagger_context(htagger_context *c) { kx_free(c); }
+
+void set_encoding_htagger_context(htagger_context *c, int32_t encoding) { c->encoding = encoding; }
+
+int32_t get_encoding_htagger_context(const htagger_context *c) { return c->encoding; }
