@@ -22,6 +22,19 @@ struct CaseSample {
   std::vector<std::string> tags;  // "word:TAG" per word
 };
 
+// "word:TAG" for each word the tagger of the ready tree finds in the text.
+std::vector<std::string> tags_of(hntagger *tagger, const char *text) {
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  const uint32_t n = tag_string_hntagger(r, text, tagger, e, nullptr, nullptr);
+  std::vector<std::string> got;
+  for (uint32_t w = 0; w < n; ++w)
+    got.push_back(std::string(get_word_hntagger_result(r, w)) + ":" + get_tagname_hntagger_result(r, w));
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  return got;
+}
+
 class AccentedCapitals : public testing::TestWithParam<CaseSample> {};
 
 TEST_P(AccentedCapitals, AreLookedUpLowerCased) {
@@ -31,15 +44,21 @@ TEST_P(AccentedCapitals, AreLookedUpLowerCased) {
   hntagger *tagger = load_hntagger(path.c_str());
   ASSERT_NE(tagger, nullptr);
   EXPECT_NE(tagger->dic->cs, nullptr);
-  hntagger_result *r = init_hntagger_result(tagger);
-  hntagger_engine *e = init_hntagger_engine();
-  const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
-  std::vector<std::string> got;
-  for (uint32_t w = 0; w < n; ++w)
-    got.push_back(std::string(get_word_hntagger_result(r, w)) + ":" + get_tagname_hntagger_result(r, w));
-  EXPECT_EQ(got, c.tags);
-  rm_hntagger_engine(e, 0);
-  rm_hntagger_result(r, 0);
+  EXPECT_EQ(tags_of(tagger, c.text), c.tags);
+  rm_hntagger(tagger, 0);
+}
+
+// The English tagger reads UTF-8: a word with accented letters is one
+// word, not cut where its first non-ASCII letter stands.
+TEST(EnglishTaggerText, AccentedLettersStayInTheirWords) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.std.hntagger";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs " << path;
+  hntagger *tagger = load_hntagger(path.c_str());
+  ASSERT_NE(tagger, nullptr);
+  std::vector<std::string> words;
+  for (const std::string &wt : tags_of(tagger, "a caf\xC3\xA9 and a na\xC3\xAFve r\xC3\xB4le."))
+    words.push_back(wt.substr(0, wt.rfind(':')));
+  EXPECT_EQ(words, (std::vector<std::string>{"a", "caf\xC3\xA9", "and", "a", "na\xC3\xAFve", "r\xC3\xB4le", "."}));
   rm_hntagger(tagger, 0);
 }
 
