@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "categories/mcatrules/mcat_context.h"
+#include "categories/mcatrules/mcat_node.h"
+#include "categories/mcatrules/rule_eval.h"
 #include "categories/mcatrules/mcat_result.h"
 #include "categories/mcatrules/mcat_tables.h"
 #include "categories/mcatrules/mcatrules.h"
@@ -184,7 +186,9 @@ mcat_engine *init_mcat_engine() {
     kx_exception(KX_LEVEL_ERROR, "Call init_mcat() before initializing engine\n");
   e->result = init_mcat_result();
   e->actions = init_mcat_internal();
-  if (!e->input || !e->xml_engine || !e->result || !e->actions) {
+  e->nodes = init_mcat_node_set();
+  e->term_groups = init_mcat_actions();
+  if (!e->input || !e->xml_engine || !e->result || !e->actions || !e->nodes || !e->term_groups) {
     rm_mcat_engine(e, 0);
     return nullptr;
   }
@@ -201,5 +205,9 @@ void rm_mcat_engine(mcat_engine *e, int32_t owner) {
   if (e->xml_engine) rm_nxml_engine(e->xml_engine, static_cast<int32_t>(e->owner));
   rm_mcat_result(e->result, static_cast<int32_t>(e->owner));
   rm_mcat_internal(e->actions, static_cast<int32_t>(e->owner));
+  rm_mcat_node_set(e->nodes, static_cast<int32_t>(e->owner));
+  rm_mcat_actions(e->term_groups, static_cast<int32_t>(e->owner));
+  kx_free(e->stack);
+  kx_free(e->scratch);
   kx_free(e);
 }

@@ -13,7 +13,9 @@
 
 struct d_string;
 struct hash_long;
+struct mcat_actions;
 struct mcat_input;
+struct mcat_node_set;
 struct mcat_result;
 struct mcatrules;
 struct mcatrules_context;
@@ -77,6 +79,12 @@ struct mcat_engine {
   nxml_engine *xml_engine;
   mcat_result *result;
   mcat_internal *actions;
+  mcat_node_set *nodes;
+  mcat_actions *term_groups;      // of the rule being evaluated
+  uint32_t stack_capacity;
+  int32_t *stack;                 // node indexes of the tree walk
+  uint32_t scratch_capacity;      // in records
+  int32_t *scratch;               // a slot's records while they are ordered
 };
 
 // Reports "Call init_mcat() before initializing engine\n" (level 0) when a

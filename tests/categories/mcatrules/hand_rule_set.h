@@ -64,6 +64,24 @@ struct HandRuleSet {
     rules->output_pool_size = static_cast<uint32_t>(pool.size());
   }
 
+  // The rules' codes, in rule order.
+  void code(const std::vector<std::vector<int32_t>> &codes) {
+    std::vector<int32_t> starts, lengths, pool;
+    for (const auto &c : codes) {
+      starts.push_back(static_cast<int32_t>(pool.size()));
+      lengths.push_back(static_cast<int32_t>(c.size()));
+      pool.insert(pool.end(), c.begin(), c.end());
+      pool.push_back(100000001);
+    }
+    rules->rule_code_starts = kx_copy(starts);
+    rules->rule_code_lengths = kx_copy(lengths);
+    rules->code_pool = kx_copy(pool);
+    rules->code_pool_size = static_cast<uint32_t>(pool.size());
+    rules->rule_positional = kx_copy(std::vector<unsigned char>(codes.size(), 0));
+  }
+
+  void ordinals(const std::vector<int32_t> &o) { rules->term_ordinals = kx_copy(o); }
+
   void qualifiers(const std::vector<int32_t> &marks) { rules->term_zero_marks = kx_copy(marks); }
 };
 
