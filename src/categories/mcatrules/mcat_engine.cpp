@@ -209,5 +209,6 @@ void rm_mcat_engine(mcat_engine *e, int32_t owner) {
   rm_mcat_actions(e->term_groups, static_cast<int32_t>(e->owner));
   kx_free(e->stack);
   kx_free(e->scratch);
+  kx_free(e->starts);
   kx_free(e);
 }

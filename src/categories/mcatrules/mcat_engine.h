@@ -85,6 +85,8 @@ struct mcat_engine {
   int32_t *stack;                 // node indexes of the tree walk
   uint32_t scratch_capacity;      // in records
   int32_t *scratch;               // a slot's records while they are ordered
+  uint32_t starts_capacity;
+  int32_t *starts;                // first words of a rule's matches (relevancy)
 };
 
 // Reports "Call init_mcat() before initializing engine\n" (level 0) when a

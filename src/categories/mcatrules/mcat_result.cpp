@@ -95,6 +95,15 @@ int32_t get_mcat_rows(const mcat_rows *rows, uint32_t row, uint32_t column) {
   return rows->cells[row][column];
 }
 
+float *set_mcat_float_rows(mcat_float_rows *rows, uint32_t row, uint32_t column) {
+  return row_cell<mcat_float_rows, float>(rows, row, column);
+}
+
+float get_mcat_float_rows(const mcat_float_rows *rows, uint32_t row, uint32_t column) {
+  if (row >= rows->row_count || column >= rows->widths[row]) return 0.0f;
+  return rows->cells[row][column];
+}
+
 mcat_result *init_mcat_result() {
   auto *r = static_cast<mcat_result *>(kx_alloc0(sizeof(mcat_result)));
   if (!r) return nullptr;

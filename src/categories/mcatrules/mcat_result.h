@@ -116,3 +116,5 @@ int compare_matches_mcat_result(const int32_t *a, const int32_t *b);
 // be had. get_mcat_rows answers 0 for a cell never written.
 int32_t *set_mcat_rows(mcat_rows *rows, uint32_t row, uint32_t column);
 int32_t get_mcat_rows(const mcat_rows *rows, uint32_t row, uint32_t column);
+float *set_mcat_float_rows(mcat_float_rows *rows, uint32_t row, uint32_t column);
+float get_mcat_float_rows(const mcat_float_rows *rows, uint32_t row, uint32_t column);
