@@ -3,6 +3,7 @@
 // inherited constraints and the older position-free evaluator.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "categories/mcatrules/hand_rule_set.h"
@@ -193,6 +194,60 @@ TEST_F(Walk, OlderEvaluatorOverTermNumbers) {
   EXPECT_EQ(terms[0], 0);
   EXPECT_EQ(terms[1], 2);
   EXPECT_EQ(weight, 4.0f);
+}
+
+TEST(ThreadsRuleWalk, OneRuleSetServesEnginesOnSeveralThreads) {
+  // Rule r: DIST_3 over terms 2r and 2r + 1; matches when their words are
+  // close, which holds for even rules.
+  const int32_t rules_n = 200;
+  std::vector<int32_t> owners;
+  std::vector<std::vector<int32_t>> codes;
+  for (int32_t r = 0; r < rules_n; ++r) {
+    owners.insert(owners.end(), {r, r});
+    codes.push_back({5, 3, 2, T + 2 * r, T + 2 * r + 1});
+  }
+  HandRuleSet set(owners, rules_n);
+  set.code(codes);
+  std::vector<mcat_engine *> engines;
+  std::vector<mcatrules_context *> contexts;
+  {
+    RecordingHooks hooks;  // made without the repositories
+    for (int k = 0; k < 4; ++k) {
+      engines.push_back(init_mcat_engine());
+      contexts.push_back(init_mcatrules_context());
+      set_match_positions_mcatrules_context(contexts.back(), 1);
+    }
+  }
+  std::vector<std::vector<int32_t>> outcomes(engines.size());
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < engines.size(); ++k)
+    threads.emplace_back([&, k] {
+      mcat_engine *e = engines[k];
+      for (int round = 0; round < 20; ++round) {
+        clear_mcat_internal(e->actions, set.rules);
+        for (int32_t r = 0; r < rules_n; ++r)
+          for (int32_t j = 0; j < 2; ++j) {
+            int32_t w = 10 * r + j * (r % 2 ? 9 : 2);
+            std::vector<int32_t> rec = record(2 * r + j, w, w);
+            add_action_mcat_internal(e->actions, 2 * r + j, 1, rec.data(), contexts[k], set.rules, e);
+          }
+        outcomes[k].clear();
+        for (int32_t r = 0; r < rules_n; ++r) {
+          mcat_rule_outcome out{};
+          int32_t m = evaluate_rule_mcatrules_2(r, get_slot_mcat_internal(e->actions, r),
+                                                e->actions, &out, 1, set.rules, contexts[k], e,
+                                                e->result);
+          outcomes[k].push_back(m ? static_cast<int32_t>(out.record_count) : -1);
+        }
+      }
+    });
+  for (auto &t : threads) t.join();
+  for (int32_t r = 0; r < rules_n; ++r) EXPECT_EQ(outcomes[0][r], r % 2 ? -1 : 2) << r;
+  for (size_t k = 1; k < engines.size(); ++k) EXPECT_EQ(outcomes[k], outcomes[0]);
+  for (size_t k = 0; k < engines.size(); ++k) {
+    rm_mcat_engine(engines[k], 0);
+    rm_mcatrules_context(contexts[k], 0);
+  }
 }
 
 }  // namespace
