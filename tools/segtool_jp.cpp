@@ -166,6 +166,14 @@ int segtool_jmdic(int argc, char **argv) {
   free_d_string(line);
   fso->nb_states = aut->nb_states;
   fso->nb_transitions = aut->nb_trans;
+  // Walked a cell at a time: the editable lists search among thousands of
+  // first units at nearly every step.
+  fso = segtool_direct_form(fso);
+  if (fso == nullptr) {
+    rm_euc_table(euc);
+    std::remove(weights_path->buffer);
+    return fail("the dictionary automaton could not be compiled");
+  }
   std::vector<const uint16_t *> raw;
   for (const auto &s : infos) raw.push_back(reinterpret_cast<const uint16_t *>(s.c_str()));
   j_mdic *dic = build_j_mdic(fso, raw.data(), static_cast<uint32_t>(raw.size()), euc);
