@@ -206,18 +206,10 @@ uint32_t edge_weight_j_mdic(const int32_t *edge, uint8_t flag, const uint16_t *t
 
 FSOBJECT *edges_to_graph_j_mdic(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
                                 const uint8_t *flags, const uint16_t *text, const j_mdic *dic) {
-  if (graph == nullptr) graph = new_graph_c_mdic();
-  if (graph == nullptr) return nullptr;
-  graph->clear(graph);
-  if (graph->adjustStateSize != nullptr) graph->adjustStateSize(graph, n + 1);
-  for (uint32_t s = 0; s <= n; ++s) graph->addState(graph);
-  for (uint32_t e = 0; e < nb_edges; ++e) {
-    const int32_t *edge = edges + 4 * e;
-    uint32_t label = edge_weight_j_mdic(edge, flags != nullptr ? flags[e] : 0, text, dic);
-    graph->addTrans(graph, static_cast<uint32_t>(edge[0]), &label, static_cast<uint32_t>(edge[1] + 1));
-  }
-  graph->setStateType(graph, n, 5);
-  return graph;
+  return edges_to_weighted_graph(nb_edges, edges, n, graph, flags, text, dic,
+                                 [](const int32_t *edge, uint8_t flag, const uint16_t *t, const void *d) {
+                                   return edge_weight_j_mdic(edge, flag, t, static_cast<const j_mdic *>(d));
+                                 });
 }
 
 int32_t get_j_mdic_information(int32_t *codes, const int32_t *ends, const int32_t *edges, uint32_t nb_edges,
