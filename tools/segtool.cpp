@@ -58,18 +58,6 @@ FSOBJECT *segtool_direct_form(FSOBJECT *fso) {
   return direct;
 }
 
-namespace {
-
-bool failed = false;
-
-void report(int32_t level, const char *text) {
-  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) failed = true;
-  if (level == KX_LEVEL_MESSAGE) return;
-  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : "ERROR";
-  std::fprintf(stderr, "%s: %s%s", tag, text ? text : "",
-               text && *text && text[std::strlen(text) - 1] == '\n' ? "" : "\n");
-}
-
 int fail(const std::string &message) {
   std::fprintf(stderr, "ERROR: %s\n", message.c_str());
   return 1;
@@ -101,6 +89,18 @@ std::string to_utf8(const uint16_t *units) {
   std::string out(s->buffer, s->length);
   free_d_string(s);
   return out;
+}
+
+namespace {
+
+bool failed = false;
+
+void report(int32_t level, const char *text) {
+  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) failed = true;
+  if (level == KX_LEVEL_MESSAGE) return;
+  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : "ERROR";
+  std::fprintf(stderr, "%s: %s%s", tag, text ? text : "",
+               text && *text && text[std::strlen(text) - 1] == '\n' ? "" : "\n");
 }
 
 std::vector<std::string> split_tabs(const std::string &line) {
