@@ -1,4 +1,5 @@
 #include "segment/j_mdic_mixed_path.h"
+#include "segment/segment_common.h"
 
 #include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
@@ -142,8 +143,7 @@ void post_process_pure_katakana_string(Output *out, const uint16_t *text, uint32
         engine->katakana_codes = init_dl_tab(8);
       }
       d_ustring *piece = engine->katakana_text;
-      clear_d_ustring(piece);
-      for (int32_t q = previous; q < end; ++q) d_ustring_add_char(piece, text[q]);
+      assign_units(piece, text + previous, static_cast<uint32_t>(end - previous));
       dl_tab *ends = engine->katakana_ends, *codes = engine->katakana_codes;
       loc_seg_jmdic_engine *inner = engine->katakana;
       inner->graph = graph;
@@ -176,8 +176,7 @@ uint32_t islands(Output *out, const uint16_t *text, uint32_t n, uint32_t nb_edge
     uint32_t j = i + 1;
     while (j <= E && cover[j] != 0) ++j;
     d_ustring *island = engine->island_text;
-    clear_d_ustring(island);
-    for (uint32_t q = i; q < j; ++q) d_ustring_add_char(island, text[q]);
+    assign_units(island, text + i, j - i);
     bool ambiguous = false;
     for (uint32_t q = i + 1; q < j; ++q) ambiguous = ambiguous || cover[q] + starts[q] > 1;
     if (!ambiguous) {
