@@ -258,6 +258,7 @@ TEST(ChineseWebPage, TheTextOfThePageComesOutWordByWord) {
   EXPECT_EQ(got, u"\u4E00\nab\n\u4E01\n");
   p_fclose(out);
   rm_u_tokenizer_o(tk, 0);
+  rm_chmap(map, 0);
 }
 
 }  // namespace
