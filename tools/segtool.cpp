@@ -46,16 +46,16 @@
 #include "tokenize/u_classifier.h"
 #include "segtool_jp.h"
 
-namespace {
-
-bool failed = false;
-
-void report(int32_t level, const char *text) {
-  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) failed = true;
-  if (level == KX_LEVEL_MESSAGE) return;
-  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : "ERROR";
-  std::fprintf(stderr, "%s: %s%s", tag, text ? text : "",
-               text && *text && text[std::strlen(text) - 1] == '\n' ? "" : "\n");
+// The direct-access form of a word automaton: a step by unit is one cell
+// read, where the editable lists search among thousands of first units.
+// The editable object is released; null when the form cannot be made.
+FSOBJECT *segtool_direct_form(FSOBJECT *fso) {
+  MUL_DIR_4 *mul = fso_to_mul_dir_4(fso, 0);
+  fso->rmO(fso, 0);
+  if (mul == nullptr) return nullptr;
+  FSOBJECT *direct = mul_dir_4_to_fsobject(mul);
+  if (direct == nullptr) rm_mul_dir_4(mul, 0);
+  return direct;
 }
 
 int fail(const std::string &message) {
@@ -91,6 +91,18 @@ std::string to_utf8(const uint16_t *units) {
   return out;
 }
 
+namespace {
+
+bool failed = false;
+
+void report(int32_t level, const char *text) {
+  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) failed = true;
+  if (level == KX_LEVEL_MESSAGE) return;
+  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : "ERROR";
+  std::fprintf(stderr, "%s: %s%s", tag, text ? text : "",
+               text && *text && text[std::strlen(text) - 1] == '\n' ? "" : "\n");
+}
+
 std::vector<std::string> split_tabs(const std::string &line) {
   std::vector<std::string> fields(1);
   for (char c : line) {
@@ -113,18 +125,6 @@ FSOBJECT *unit_trie(AT_L44 **aut) {
 void sync_counts(FSOBJECT *fso, const AT_L44 *aut) {
   fso->nb_states = aut->nb_states;
   fso->nb_transitions = aut->nb_trans;
-}
-
-// The direct-access form of a word automaton: a step by unit is one cell
-// read, where the editable lists search among thousands of first units.
-// The editable object is released; null when the form cannot be made.
-FSOBJECT *direct_form(FSOBJECT *fso) {
-  MUL_DIR_4 *mul = fso_to_mul_dir_4(fso, 0);
-  fso->rmO(fso, 0);
-  if (mul == nullptr) return nullptr;
-  FSOBJECT *direct = mul_dir_4_to_fsobject(mul);
-  if (direct == nullptr) rm_mul_dir_4(mul, 0);
-  return direct;
 }
 
 // Writes the tokenizer file: the file kind, then the write slot's output.
@@ -206,7 +206,7 @@ int cmdic(int argc, char **argv) {
   std::fclose(freqs);
   free_d_string(line);
   sync_counts(fso, aut);
-  fso = direct_form(fso);
+  fso = segtool_direct_form(fso);
   if (fso == nullptr) return fail("the dictionary automaton could not be compiled");
   std::vector<const uint16_t *> raw;
   for (const auto &s : infos) raw.push_back(reinterpret_cast<const uint16_t *>(s.c_str()));
@@ -264,7 +264,7 @@ FSOBJECT *word_list(const char *path) {
     sync_counts(fso, aut);
   }
   std::fclose(f);
-  return fso != nullptr ? direct_form(fso) : nullptr;
+  return fso != nullptr ? segtool_direct_form(fso) : nullptr;
 }
 
 int kmdic(int argc, char **argv) {

@@ -30,35 +30,6 @@
 
 namespace {
 
-int fail(const std::string &message) {
-  std::fprintf(stderr, "ERROR: %s\n", message.c_str());
-  return 1;
-}
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: segtool jmdic LIST OUT [--latin TKZ] [--euc FILE]\n"
-               "       segtool jsegment DIC\n"
-               "       segtool sentences [--separators] [FILE]\n");
-  return 2;
-}
-
-std::u16string to_units(const std::string &utf8) {
-  d_ustring *u = init_d_ustring(static_cast<uint32_t>(utf8.size()) + 1);
-  utf8_to_ucs2_d_ustring(u, utf8.c_str());
-  std::u16string out(reinterpret_cast<const char16_t *>(u->units), u->length);
-  free_d_ustring(u);
-  return out;
-}
-
-std::string to_utf8(const uint16_t *units) {
-  d_string *s = init_d_string(64);
-  ucs2_to_utf8_d_string(s, units);
-  std::string out(s->buffer, s->length);
-  free_d_string(s);
-  return out;
-}
-
 // Writes through a temporary file renamed into place: OUT is written whole
 // or not at all.
 template <typename Write>
@@ -166,6 +137,14 @@ int segtool_jmdic(int argc, char **argv) {
   free_d_string(line);
   fso->nb_states = aut->nb_states;
   fso->nb_transitions = aut->nb_trans;
+  // Walked a cell at a time: the editable lists search among thousands of
+  // first units at nearly every step.
+  fso = segtool_direct_form(fso);
+  if (fso == nullptr) {
+    rm_euc_table(euc);
+    std::remove(weights_path->buffer);
+    return fail("the dictionary automaton could not be compiled");
+  }
   std::vector<const uint16_t *> raw;
   for (const auto &s : infos) raw.push_back(reinterpret_cast<const uint16_t *>(s.c_str()));
   j_mdic *dic = build_j_mdic(fso, raw.data(), static_cast<uint32_t>(raw.size()), euc);

@@ -145,8 +145,9 @@ FSOBJECT *new_graph_c_mdic() {
   return graph;
 }
 
-FSOBJECT *edges_to_graph_c_mdic(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
-                                const uint8_t *flags, const uint16_t *text, const c_mdic *dic) {
+FSOBJECT *edges_to_weighted_graph(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
+                                  const uint8_t *flags, const uint16_t *text, const void *dic,
+                                  edge_weight_fn weight) {
   if (graph == nullptr) graph = new_graph_c_mdic();
   if (graph == nullptr) return nullptr;
   graph->clear(graph);
@@ -154,11 +155,19 @@ FSOBJECT *edges_to_graph_c_mdic(uint32_t nb_edges, const int32_t *edges, uint32_
   for (uint32_t s = 0; s <= n; ++s) graph->addState(graph);
   for (uint32_t e = 0; e < nb_edges; ++e) {
     const int32_t *edge = edges + 4 * e;
-    uint32_t label = edge_weight_c_mdic(edge, flags != nullptr ? flags[e] : 0, text, dic);
+    uint32_t label = weight(edge, flags != nullptr ? flags[e] : 0, text, dic);
     graph->addTrans(graph, static_cast<uint32_t>(edge[0]), &label, static_cast<uint32_t>(edge[1] + 1));
   }
   graph->setStateType(graph, n, 5);
   return graph;
+}
+
+FSOBJECT *edges_to_graph_c_mdic(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
+                                const uint8_t *flags, const uint16_t *text, const c_mdic *dic) {
+  return edges_to_weighted_graph(nb_edges, edges, n, graph, flags, text, dic,
+                                 [](const int32_t *edge, uint8_t flag, const uint16_t *t, const void *d) {
+                                   return edge_weight_c_mdic(edge, flag, t, static_cast<const c_mdic *>(d));
+                                 });
 }
 
 int32_t get_c_mdic_information_2(int32_t *codes, const int32_t *boundaries, const int32_t *edges,

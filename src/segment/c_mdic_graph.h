@@ -24,6 +24,12 @@ uint32_t edge_weight_c_mdic(const int32_t *edge, uint8_t flag, const uint16_t *t
 // refilled; without one a new graph is made (the caller releases it).
 FSOBJECT *edges_to_graph_c_mdic(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
                                 const uint8_t *flags, const uint16_t *text, const c_mdic *dic);
+// The same graph with the weight label of each edge from weight(edge, flag,
+// text, dic): the Chinese and Japanese graphs differ only there.
+using edge_weight_fn = uint32_t (*)(const int32_t *edge, uint8_t flag, const uint16_t *text, const void *dic);
+FSOBJECT *edges_to_weighted_graph(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
+                                  const uint8_t *flags, const uint16_t *text, const void *dic,
+                                  edge_weight_fn weight);
 // A new editable one-band graph over an integer alphabet.
 FSOBJECT *new_graph_c_mdic();
 // boundaries[k]: index after word k; codes[k]: its token code. Number of words.

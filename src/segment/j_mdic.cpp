@@ -335,10 +335,10 @@ void get_wddicinfo_j_state_ustring(d_ustring *out, const uint16_t *word, int32_t
 int32_t morpho_analyze_j_mdic(d_ustring *out, const uint16_t *word, const j_mdic *dic, void *) {
   FSOBJECT *fso = dic->dic_fso;
   if (fso == nullptr || word == nullptr || word[0] == 0) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   uint32_t state = 0, length = 0;
   for (; word[length] != 0 && state != JMDIC_ABSENT; ++length) state = step_c_mdic_fso(fso, cursor, state, word[length]);
-  fso->freeTransX(fso, cursor);
   if (state == JMDIC_ABSENT) return 0;
   int32_t type = fso->stateType(fso, state);
   if (type == 0) return 0;
@@ -356,7 +356,8 @@ namespace {
 uint32_t prefixes_walk(dl_tab *lengths, const uint16_t *word, const j_mdic *dic, dl_tab *codes) {
   FSOBJECT *fso = dic->dic_fso;
   if (fso == nullptr || word == nullptr) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   uint32_t state = 0, count = 0;
   for (uint32_t i = 0; word[i] != 0; ++i) {
     state = step_c_mdic_fso(fso, cursor, state, word[i]);
@@ -368,7 +369,6 @@ uint32_t prefixes_walk(dl_tab *lengths, const uint16_t *word, const j_mdic *dic,
       ++count;
     }
   }
-  fso->freeTransX(fso, cursor);
   return count;
 }
 
@@ -385,7 +385,8 @@ uint32_t prefixes_in_num_j_mdic_fso(dl_tab *lengths, const uint16_t *word, const
 uint32_t j_longest_prefixes_ustring_fso(const uint16_t *word, const j_mdic *dic, int32_t *code) {
   FSOBJECT *fso = dic->dic_fso;
   if (fso == nullptr || word == nullptr) return 0;
-  void *cursor = fso->getTransX(fso);
+  walk_cursor walk(fso);
+  void *cursor = walk.get();
   uint32_t state = 0, best = 0;
   int32_t best_code = 0;
   for (uint32_t i = 0; word[i] != 0; ++i) {
@@ -397,7 +398,6 @@ uint32_t j_longest_prefixes_ustring_fso(const uint16_t *word, const j_mdic *dic,
       best_code = word_code_j_mdic(dic, type);
     }
   }
-  fso->freeTransX(fso, cursor);
   if (best > 0 && code != nullptr) *code = best_code;
   return best;
 }

@@ -10,6 +10,7 @@
 #include "segment/c_mdic_graph.h"
 #include "segment/j_mdic.h"
 #include "segment/jp_tokenizer.h"
+#include "segment/segment_common.h"
 #include "segment/shortest_path_fso.h"
 #include "tokenize/u_classifier.h"
 
@@ -92,9 +93,11 @@ uint32_t main_matcher(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_
   Matches out{edges, flags};
   if (text == nullptr) return 0;
   FSOBJECT *fso = dic->dic_fso;
-  void *cursor = fso != nullptr ? fso->getTransX(fso) : nullptr;
+  walk_cursor walk_state(fso);
+  void *cursor = walk_state.get();
   const uint8_t word_flag = dic->weight_cls != nullptr ? 1 : 0;
-  Walk walk;
+  // Kept per thread: its word list grows once, not at every text.
+  thread_local Walk walk;
   auto is_digit = [](uint16_t c) { return c >= '0' && c <= '9'; };
   for (int32_t p = 0; text[p] != 0;) {
     const uint16_t ch = text[p];
@@ -141,7 +144,6 @@ uint32_t main_matcher(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_
     if (add && m >= 1) out.add(p, m, code, 0);
     ++p;
   }
-  if (cursor != nullptr) fso->freeTransX(fso, cursor);
   return out.count;
 }
 
@@ -161,15 +163,16 @@ uint32_t matches_in_katakana_buff_j_mdic_fso(dl_tab *edges, const uint16_t *text
   Matches out{edges, flags};
   if (text == nullptr) return 0;
   FSOBJECT *fso = dic->dic_fso;
-  void *cursor = fso != nullptr ? fso->getTransX(fso) : nullptr;
+  walk_cursor walk_state(fso);
+  void *cursor = walk_state.get();
   const uint8_t word_flag = dic->weight_cls != nullptr ? 1 : 0;
-  Walk walk;
+  // Kept per thread: its word list grows once, not at every text.
+  thread_local Walk walk;
   for (int32_t s = 0; text[s] != 0; ++s) {
     walk_from(&walk, text + s, dic, fso, cursor);
     for (const auto &[length, type] : walk.words) out.add(s, length, type, word_flag);
     if (walk.words.empty()) out.add(s, 1, JMDIC_CODE_UNKNOWN, 0);
   }
-  if (cursor != nullptr) fso->freeTransX(fso, cursor);
   return out.count;
 }
 
@@ -177,17 +180,16 @@ uint32_t edge_weight_j_mdic(const int32_t *edge, uint8_t flag, const uint16_t *t
   if (flag == 0 || dic->weight_cls == nullptr) return 20000;
   const int32_t start = edge[0], length = edge[1] - edge[0] + 1;
   uint16_t small[64];
-  d_ustring *scratch = nullptr;
   uint16_t *word = small;
+  thread_local std::vector<uint16_t> long_word;
   if (length + 1 > 64) {
-    scratch = init_d_ustring(static_cast<uint32_t>(length) + 1);
-    word = scratch->units;
+    if (long_word.size() < static_cast<size_t>(length) + 1) long_word.resize(static_cast<size_t>(length) + 1);
+    word = long_word.data();
   }
   for (int32_t k = 0; k < length; ++k) word[k] = text[start + k];
   word[length] = 0;
   int32_t w = lookup_num_entry_u_classifier(word, '/', dic->weight_cls);
   uint16_t first = word[0];
-  if (scratch != nullptr) free_d_ustring(scratch);
   if (w == JMDIC_ABSENT) return start == 0 ? 20000 : 10000;
   int64_t base = 10000;
   if (length == 1) {
@@ -204,18 +206,10 @@ uint32_t edge_weight_j_mdic(const int32_t *edge, uint8_t flag, const uint16_t *t
 
 FSOBJECT *edges_to_graph_j_mdic(uint32_t nb_edges, const int32_t *edges, uint32_t n, FSOBJECT *graph,
                                 const uint8_t *flags, const uint16_t *text, const j_mdic *dic) {
-  if (graph == nullptr) graph = new_graph_c_mdic();
-  if (graph == nullptr) return nullptr;
-  graph->clear(graph);
-  if (graph->adjustStateSize != nullptr) graph->adjustStateSize(graph, n + 1);
-  for (uint32_t s = 0; s <= n; ++s) graph->addState(graph);
-  for (uint32_t e = 0; e < nb_edges; ++e) {
-    const int32_t *edge = edges + 4 * e;
-    uint32_t label = edge_weight_j_mdic(edge, flags != nullptr ? flags[e] : 0, text, dic);
-    graph->addTrans(graph, static_cast<uint32_t>(edge[0]), &label, static_cast<uint32_t>(edge[1] + 1));
-  }
-  graph->setStateType(graph, n, 5);
-  return graph;
+  return edges_to_weighted_graph(nb_edges, edges, n, graph, flags, text, dic,
+                                 [](const int32_t *edge, uint8_t flag, const uint16_t *t, const void *d) {
+                                   return edge_weight_j_mdic(edge, flag, t, static_cast<const j_mdic *>(d));
+                                 });
 }
 
 int32_t get_j_mdic_information(int32_t *codes, const int32_t *ends, const int32_t *edges, uint32_t nb_edges,

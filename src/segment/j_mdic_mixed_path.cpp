@@ -1,4 +1,5 @@
 #include "segment/j_mdic_mixed_path.h"
+#include "segment/segment_common.h"
 
 #include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
@@ -56,6 +57,13 @@ void rm_loc_seg_jmdic_engine(loc_seg_jmdic_engine *e, int32_t owner) {
   free_d_ustring(e->island_text);
   free_dl_tab(e->path_codes);
   free_dl_tab(e->reach);
+  if (e->katakana != nullptr) {
+    e->katakana->graph = nullptr;
+    rm_loc_seg_jmdic_engine(e->katakana, e->katakana->owner);
+    free_d_ustring(e->katakana_text);
+    free_dl_tab(e->katakana_ends);
+    free_dl_tab(e->katakana_codes);
+  }
   kx_free(e);
 }
 
@@ -121,17 +129,23 @@ uint32_t islands(Output *out, const uint16_t *text, uint32_t n, uint32_t nb_edge
 // Appends one island's path, splitting its katakana words again.
 void post_process_pure_katakana_string(Output *out, const uint16_t *text, uint32_t m, uint32_t i,
                                        const int32_t *path_ends, const int32_t *path_codes, const j_mdic *dic,
-                                       FSOBJECT *graph) {
+                                       loc_seg_jmdic_engine *engine, FSOBJECT *graph) {
   int32_t previous = static_cast<int32_t>(i);
   for (uint32_t k = 0; k < m; ++k) {
     int32_t end = path_ends[k], code = path_codes[k];
     if (code == JMDIC_CODE_KATAKANA) {
-      // The split gets its own small tables (the caller's are in use) and
-      // borrows the graph, whose path has been read already.
-      d_ustring *piece = init_d_ustring(static_cast<uint32_t>(end - previous) + 1);
-      for (int32_t q = previous; q < end; ++q) d_ustring_add_char(piece, text[q]);
-      dl_tab *ends = init_dl_tab(8), *codes = init_dl_tab(8);
-      loc_seg_jmdic_engine *inner = engine_of(8, 8, 8, 8, 8);
+      // The split has its own tables (the caller's are in use) and borrows
+      // the graph, whose path has been read already.
+      if (engine->katakana == nullptr) {
+        engine->katakana = engine_of(8, 8, 8, 8, 8);
+        engine->katakana_text = init_d_ustring(16);
+        engine->katakana_ends = init_dl_tab(8);
+        engine->katakana_codes = init_dl_tab(8);
+      }
+      d_ustring *piece = engine->katakana_text;
+      assign_units(piece, text + previous, static_cast<uint32_t>(end - previous));
+      dl_tab *ends = engine->katakana_ends, *codes = engine->katakana_codes;
+      loc_seg_jmdic_engine *inner = engine->katakana;
       inner->graph = graph;
       uint32_t w = segment_katakana_mixed_path_j_mdic(ends, codes, piece->units, dic, inner);
       bool unknown = false;
@@ -142,10 +156,6 @@ void post_process_pure_katakana_string(Output *out, const uint16_t *text, uint32
         for (uint32_t q = 0; q < w; ++q) out->add(ends->cells[q] + previous, codes->cells[q]);
       }
       inner->graph = nullptr;
-      rm_loc_seg_jmdic_engine(inner, 0);
-      free_dl_tab(ends);
-      free_dl_tab(codes);
-      free_d_ustring(piece);
     } else {
       out->add(end, code);
     }
@@ -166,8 +176,7 @@ uint32_t islands(Output *out, const uint16_t *text, uint32_t n, uint32_t nb_edge
     uint32_t j = i + 1;
     while (j <= E && cover[j] != 0) ++j;
     d_ustring *island = engine->island_text;
-    clear_d_ustring(island);
-    for (uint32_t q = i; q < j; ++q) d_ustring_add_char(island, text[q]);
+    assign_units(island, text + i, j - i);
     bool ambiguous = false;
     for (uint32_t q = i + 1; q < j; ++q) ambiguous = ambiguous || cover[q] + starts[q] > 1;
     if (!ambiguous) {
@@ -205,7 +214,7 @@ uint32_t islands(Output *out, const uint16_t *text, uint32_t n, uint32_t nb_edge
       } else if (m == 1 && codes[0] == JMDIC_CODE_KATAKANA) {
         out->add(ends[0], codes[0]);
       } else {
-        post_process_pure_katakana_string(out, text, m, i, ends, codes, dic, graph);
+        post_process_pure_katakana_string(out, text, m, i, ends, codes, dic, engine, graph);
       }
     }
     i = j;

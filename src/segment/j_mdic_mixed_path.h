@@ -29,6 +29,12 @@ struct loc_seg_jmdic_engine {
   d_ustring *island_text;
   dl_tab *path_codes;
   dl_tab *reach;   // per position: largest end + 1 of the edges starting there
+  // The katakana re-segmentation's tables, made at its first use and kept
+  // so that a warm walk allocates nothing; its engine borrows the graph.
+  loc_seg_jmdic_engine *katakana;
+  d_ustring *katakana_text;
+  dl_tab *katakana_ends;
+  dl_tab *katakana_codes;
 };
 
 loc_seg_jmdic_engine *init_loc_seg_jmdic_engine();

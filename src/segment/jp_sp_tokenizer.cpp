@@ -1,4 +1,5 @@
 #include "segment/jp_sp_tokenizer.h"
+#include "segment/segment_common.h"
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -57,9 +58,7 @@ void break_unibuff_spjmdic_chunks(spjmdic_chunks *c, const uint16_t *text) {
       s = init_d_ustring(1010);
       set_at_dp_tab(c->texts, i, s);
     }
-    clear_d_ustring(s);
-    for (uint32_t k = start; k < p; ++k) d_ustring_add_char(s, text[k]);
-    set_at_d_ustring(s, s->length, 0);
+    assign_units(s, text + start, p - start);
     set_at_dl_tab(c->starts, i, static_cast<int32_t>(start));
     set_at_dl_tab(c->ends, i, static_cast<int32_t>(p));
     c->nb_chunks++;
@@ -139,8 +138,7 @@ void set_span(utoken *token, uint32_t start, uint32_t end, const uint16_t *text)
   token->start = start;
   token->end = end;
   token->length = end - start + 1;
-  clear_d_ustring(token->text);
-  for (uint32_t k = start; k <= end; ++k) d_ustring_add_char(token->text, text[k]);
+  assign_units(token->text, text + start, end - start + 1);
 }
 
 // A byte token placed in the whole text; each byte widens to its own unit.

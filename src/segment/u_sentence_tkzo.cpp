@@ -57,35 +57,42 @@ bool is_space_u_sentence(uint16_t u) {
 
 namespace {
 
-// One sentence of the text from `from`; positions relative to it.
+// False for every unit that is neither a hard nor a soft terminator; most
+// units of a text are rejected here without the full tests.
+inline bool may_end(uint16_t u) {
+  constexpr uint64_t kAscii = (1ull << 0x21) | (1ull << 0x2E) | (1ull << 0x3F);
+  return u < 0x40 ? ((kAscii >> u) & 1) != 0 : u == 0x3002 || u >= 0xFE52;
+}
+
+// One sentence of the text from `from`; positions relative to it. The
+// sentence is a prefix of the text (its terminator kept or not), so it is
+// found first and copied whole.
+
 void split_one(u_sentence_token *s, const uint16_t *from, int32_t keep) {
-  d_ustring *out = s->text;
-  clear_d_ustring(out);
-  s->start = 0;
-  s->consumed = 0;
   uint32_t i = 0;  // units covered
+  uint32_t length = 0;
   for (;;) {
     const uint16_t unit = from[i];
-    if (is_hard_terminator_u_sentence(unit)) {
-      if (keep) d_ustring_add_char(out, unit);
-      s->consumed += 1;
+    if (!may_end(unit)) {
+    } else if (is_hard_terminator_u_sentence(unit)) {
+      length = keep ? i + 1 : i;
+      s->consumed = i + 1;
+      break;
+    } else if (is_soft_terminator_u_sentence(unit) && is_space_u_sentence(from[i + 1])) {
+      length = keep ? i + 2 : i;
+      s->consumed = i + 2;
       break;
     }
-    if (is_soft_terminator_u_sentence(unit) && is_space_u_sentence(from[i + 1])) {
-      if (keep) {
-        d_ustring_add_char(out, unit);
-        d_ustring_add_char(out, from[i + 1]);
-      }
-      s->consumed += 2;
-      break;
-    }
-    d_ustring_add_char(out, unit);
-    s->consumed += 1;
     ++i;
-    if (from[i] == 0 || out->length >= U_SENTENCE_MAX_UNITS) break;
+    if (from[i] == 0 || i >= U_SENTENCE_MAX_UNITS) {
+      length = i;
+      s->consumed = i;
+      break;
+    }
   }
-  set_at_d_ustring(out, out->length, 0);
-  s->end = static_cast<int32_t>(out->length) - 1;
+  assign_units(s->text, from, length);
+  s->start = 0;
+  s->end = static_cast<int32_t>(s->text->length) - 1;
 }
 
 }  // namespace

@@ -21,15 +21,29 @@ u_classifier *around(classifier *cl) {
   return front;
 }
 
-// The key's information as UTF-8 into info; false when absent.
-bool look_up(d_string *info, const uint16_t *key, const u_classifier *front) {
+// The UTF-8 key and answer of a look-up, kept per thread: segmenters look
+// up a weight for nearly every candidate word, and a warm walk should not
+// allocate for each.
+struct lookup_scratch {
+  d_string *key = init_d_string(100);
+  d_string *info = init_d_string(100);
+  ~lookup_scratch() {
+    free_d_string(key);
+    free_d_string(info);
+  }
+};
+
+lookup_scratch &scratch() {
+  thread_local lookup_scratch s;
+  return s;
+}
+
+// The key's information as UTF-8 into the thread's scratch; false when absent.
+bool look_up(const uint16_t *key, const u_classifier *front) {
   if (front == nullptr || front->cl == nullptr || key == nullptr) return false;
-  d_string *utf8 = init_d_string(100);
-  ucs2_to_utf8_d_string(utf8, key);
-  const int32_t found = lookup_string_entry_classifier(info, get_buff_d_string(utf8), 0,
-                                                       front->cl, nullptr);
-  free_d_string(utf8);
-  return found != 0;
+  lookup_scratch &s = scratch();
+  ucs2_to_utf8_d_string(s.key, key);
+  return lookup_string_entry_classifier(s.info, get_buff_d_string(s.key), 0, front->cl, nullptr) != 0;
 }
 
 }  // namespace
@@ -60,17 +74,11 @@ void rm_u_classifier(u_classifier *front, int32_t tag) {
 
 int32_t lookup_string_entry_u_classifier(d_ustring *out, const uint16_t *key, int32_t,
                                          const u_classifier *front) {
-  d_string *info = init_d_string(100);
-  const bool found = look_up(info, key, front);
-  if (found) utf8_to_ucs2_d_ustring(out, get_buff_d_string(info));
-  free_d_string(info);
+  const bool found = look_up(key, front);
+  if (found) utf8_to_ucs2_d_ustring(out, get_buff_d_string(scratch().info));
   return found ? 1 : 0;
 }
 
 int32_t lookup_num_entry_u_classifier(const uint16_t *key, int32_t, const u_classifier *front) {
-  d_string *info = init_d_string(100);
-  const bool found = look_up(info, key, front);
-  const int32_t n = found ? static_cast<int32_t>(atol(get_buff_d_string(info))) : 100000000;
-  free_d_string(info);
-  return n;
+  return look_up(key, front) ? static_cast<int32_t>(atol(get_buff_d_string(scratch().info))) : 100000000;
 }

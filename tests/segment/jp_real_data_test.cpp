@@ -19,6 +19,7 @@
 #include "foundation/utoken.h"
 #include "segment/u_sentence_tkzo.h"
 #include "segment/u_tokenizer_loader.h"
+#include "real_data_fixtures.h"
 
 namespace {
 
@@ -27,31 +28,10 @@ namespace fs = std::filesystem;
 const std::string kTexts = std::string(QUV_SOURCE_DIR) + "/tests/segment/reference_words.py";
 const std::string kReference = std::string(QUV_SOURCE_DIR) + "/tests/segment/jp_reference.py";
 
-std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
-std::string run(const std::string &command) {
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char buffer[65536];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  return pclose(p) == 0 ? out : "";
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::u16string units_of(const std::string &utf8) {
-  d_ustring *u = init_d_ustring(static_cast<uint32_t>(utf8.size()) + 1);
-  utf8_to_ucs2_d_ustring(u, utf8.c_str());
-  std::u16string s(reinterpret_cast<const char16_t *>(u->units), u->length);
-  free_d_ustring(u);
-  return s;
-}
+using real_data::lines_of;
+using real_data::python;
+using real_data::run;
+using real_data::units_of;
 
 std::vector<std::string> texts(const std::string &locale) {
   std::string mos;

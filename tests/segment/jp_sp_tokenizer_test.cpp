@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_ustring.h"
 #include "foundation/file_cookies.h"
+#include "foundation/hooks.h"
 #include "foundation/utoken.h"
 #include "j_fixtures.h"
 #include "segment/c_mdic.h"
@@ -166,6 +168,41 @@ TEST_F(JapaneseShortestPath, DictionaryQueriesAnswerOnlyForThisKind) {
   EXPECT_EQ(str(out), u"\u6771\u4EAC");
   other->release(other, 0);
   free_d_ustring(out);
+}
+
+size_t engine_allocations = 0;
+void *counted_alloc(size_t n) {
+  ++engine_allocations;
+  return malloc(n);
+}
+void *counted_realloc(void *p, size_t n) {
+  ++engine_allocations;
+  return realloc(p, n);
+}
+
+// Once a token has walked a text, walking it again takes nothing from the
+// engine's allocator: weight look-ups, dictionary cursors and the katakana
+// split keep their scratch.
+TEST_F(JapaneseShortestPath, WarmWalkAllocatesNothing) {
+  j_mdic *weighted = jp_test::dictionary({u"\u6771\u4EAC", u"\u90FD", u"\u30AB\u30BF", u"\u30AB\u30CA"},
+                                         {u":P", u":N", u":K", u":K"});
+  weighted->weight_cls = seg_test::string_classifier("東京,3000\n都,2000\nカタ,5000\nカナ,5000\n");
+  u_tokenizer_o *own = spjmdic_to_u_tokenizer_o(weighted);
+  rm_j_mdic(weighted);
+  const std::u16string text = u"\u6771\u4EAC\u90FD\u306E\u30AB\u30BF\u30AB\u30CA\u3001abc 12,000\u5186\u3002" +
+                              kanji(1500) + u"\u30AB\u30BF\u30AB\u30CA\u6771\u4EAC";
+  utoken *token = own->get_token(own);
+  const std::vector<Tok> warm = tokens(own, text, token);
+  engine_allocations = 0;
+  set_extern_malloc(counted_alloc, counted_realloc, free);
+  size_t words = 0;
+  for (utoken *t = own->first_token(own, token, u(text)); t != nullptr; t = own->next_token(own, token, u(text)))
+    ++words;
+  reset_extern_malloc();
+  EXPECT_EQ(words, warm.size());
+  EXPECT_EQ(engine_allocations, 0u);
+  own->release_token(own, token, 0);
+  own->release(own, 0);
 }
 
 // A file of kind 28394847 loads as this tokenizer; its write output alone

@@ -20,6 +20,7 @@
 #include "segment/c_mdic.h"
 #include "segment/c_mdic_graph.h"
 #include "segment/u_tokenizer_loader.h"
+#include "real_data_fixtures.h"
 
 namespace {
 
@@ -29,32 +30,10 @@ using Span = std::tuple<size_t, uint32_t, uint32_t>;  // text, start, end
 
 const std::string kScript = std::string(QUV_SOURCE_DIR) + "/tests/segment/reference_words.py";
 
-std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
-std::string run(const std::string &command) {
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  return pclose(p) == 0 ? out : "";
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::u16string units_of(const std::string &utf8) {
-  d_ustring *u = init_d_ustring(static_cast<uint32_t>(utf8.size()) + 1);
-  utf8_to_ucs2_d_ustring(u, utf8.c_str());
-  std::u16string s(reinterpret_cast<const char16_t *>(u->units), u->length);
-  free_d_ustring(u);
-  return s;
-}
+using real_data::lines_of;
+using real_data::python;
+using real_data::run;
+using real_data::units_of;
 
 bool is_ideograph(char16_t c) {
   return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);

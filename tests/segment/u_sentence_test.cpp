@@ -97,6 +97,27 @@ TEST(UnicodeSentences, LongRunIsCutEveryTenThousandUnits) {
   EXPECT_EQ(got[2].text.size(), 5000u);
 }
 
+// Every terminator ends a sentence (the full stops only before a blank),
+// and the units around them, near in code, do not.
+TEST(UnicodeSentences, EachTerminatorEndsASentenceAndItsNeighboursDoNot) {
+  const char16_t hard[] = {0x21, 0x3F, 0x3002, 0xFE52, 0xFE56, 0xFE57, 0xFF01, 0xFF1F};
+  for (char16_t t : hard) {
+    SCOPED_TRACE(static_cast<int>(t));
+    EXPECT_EQ(sentences(std::u16string(u"a") + t + u"b", false).size(), 2u);
+  }
+  for (char16_t t : {char16_t{0x2E}, char16_t{0xFF0E}}) {
+    SCOPED_TRACE(static_cast<int>(t));
+    EXPECT_EQ(sentences(std::u16string(u"a") + t + u" b", false).size(), 2u);
+    EXPECT_EQ(sentences(std::u16string(u"a") + t + u"b", false).size(), 1u);
+  }
+  const char16_t neighbours[] = {0x20, 0x22, 0x2D, 0x2F, 0x3E, 0x40, 0x3001, 0x3003, 0xFE51, 0xFE53,
+                                 0xFE55, 0xFE58, 0xFF00, 0xFF02, 0xFF1E, 0xFF20, 0xFFFF};
+  for (char16_t t : neighbours) {
+    SCOPED_TRACE(static_cast<int>(t));
+    EXPECT_EQ(sentences(std::u16string(u"a") + t + u" b", false).size(), 1u);
+  }
+}
+
 TEST(UnicodeSentences, SentencesWithSeparatorsGiveBackTheText) {
   const std::u16string text = u"\u6771\u4EAC\u3002\u90FD\uFF01 ok? 3.14. x.y.\u3000z";
   std::u16string joined;
