@@ -8,6 +8,7 @@
 #include "categories/mcatrules/mcat_result.h"
 #include "categories/mcatrules/mcat_tables.h"
 #include "categories/mcatrules/mcatrules.h"
+#include "categories/mcatrules/term_match.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
@@ -210,5 +211,6 @@ void rm_mcat_engine(mcat_engine *e, int32_t owner) {
   kx_free(e->stack);
   kx_free(e->scratch);
   kx_free(e->starts);
+  rm_mcat_term_scratch(e->term_scratch);
   kx_free(e);
 }

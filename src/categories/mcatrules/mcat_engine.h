@@ -17,6 +17,7 @@ struct mcat_actions;
 struct mcat_input;
 struct mcat_node_set;
 struct mcat_result;
+struct mcat_term_scratch;
 struct mcatrules;
 struct mcatrules_context;
 struct nxml_engine;
@@ -87,6 +88,7 @@ struct mcat_engine {
   int32_t *scratch;               // a slot's records while they are ordered
   uint32_t starts_capacity;
   int32_t *starts;                // first words of a rule's matches (relevancy)
+  mcat_term_scratch *term_scratch; // term matching's tables, made on first use
 };
 
 // Reports "Call init_mcat() before initializing engine\n" (level 0) when a

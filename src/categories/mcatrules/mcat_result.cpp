@@ -370,3 +370,26 @@ void sort_u_matches_mcat_result(mcat_result *r) {
   }
   r->match_count = kept;
 }
+
+int32_t add_rule_entry_mcat_result(mcat_result *r, int32_t rule, int32_t first_char,
+                                   int32_t last_char) {
+  if (rule < 0 || !reserve_matches(r, r->match_count + 1) ||
+      !reserve_per_rule(r, static_cast<uint32_t>(rule) + 1))
+    return 0;
+  const uint32_t k = r->match_count;
+  const auto row = static_cast<uint32_t>(rule);
+  if (get_info_hash_long(row, r->seen) == static_cast<uint32_t>(kAbsent)) {
+    r->rule_match_counts[row] = 0;
+    add_elt_hash_long(r->seen, row, 1);
+  }
+  if (!set_cell(&r->rule_chars, row, static_cast<uint32_t>(r->rule_match_counts[row]),
+                static_cast<int32_t>(k)))
+    return 0;
+  ++r->rule_match_counts[row];
+  r->match_chars[2 * k] = first_char;
+  r->match_chars[2 * k + 1] = last_char;
+  r->match_words[2 * k] = 0;
+  r->match_words[2 * k + 1] = 0;
+  r->match_count = k + 1;
+  return 1;
+}

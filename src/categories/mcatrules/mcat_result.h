@@ -108,6 +108,11 @@ void add_match_pos_result(mcat_result *result, int32_t count, const int32_t *rec
 void add_match_pos_result_internal(mcat_result *result, const mcat_internal *actions,
                                    const mcatrules *rules, const int32_t *record,
                                    int32_t per_rule, int32_t slot, uint32_t j);
+// The next document-level entry, the span given (words 0), with its entry
+// number added to the rule's list; a rule new to the rule hash starts its
+// list afresh. 1, or 0 when memory could not be had.
+int32_t add_rule_entry_mcat_result(mcat_result *result, int32_t rule, int32_t first_char,
+                                   int32_t last_char);
 // Sorts the document-level character spans and keeps one of each.
 void sort_u_matches_mcat_result(mcat_result *result);
 int compare_matches_mcat_result(const int32_t *a, const int32_t *b);

@@ -1,0 +1,102 @@
+// Match positions without rule evaluation: which field is matched, which
+// term of a matched action set is entered, the per-rule entry lists; and
+// the concept information record.
+#include "categories/mcatrules/matchpos.h"
+
+#include "categories/mcatrules/mcat_context.h"
+#include "categories/mcatrules/mcat_engine.h"
+#include "categories/mcatrules/mcat_result.h"
+#include "categories/mcatrules/mcatrules.h"
+#include "categories/mcatrules/mcatrules_build.h"
+#include "foundation/d_strings.h"
+#include "foundation/tables.h"
+#include "mcat_fixtures.h"
+
+namespace {
+
+class OldMatchPositions : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    old_cwd = fs::current_path();
+    enter_build_folder(dir);
+    init_mcat();
+    engine = init_mcat_engine();
+    context = init_mcatrules_context();
+    result = init_mcat_result();
+  }
+  void TearDown() override {
+    if (rules) rm_mcatrules(rules, 0);
+    rm_mcat_result(result, 0);
+    rm_mcatrules_context(context, 0);
+    rm_mcat_engine(engine, 0);
+    free_mcat();
+    fs::current_path(old_cwd);
+    ScratchTest::TearDown();
+  }
+  void build(const std::string &text) {
+    testing::internal::CaptureStderr();
+    rules = build_from_config_mcatrules(file("rules", text).c_str(), path("words.tkz").c_str(),
+                                        nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr, 0,
+                                        nullptr, nullptr, 0, nullptr);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(rules, nullptr);
+  }
+  std::vector<int32_t> spans() const {
+    return std::vector<int32_t>(result->match_chars, result->match_chars + 2 * result->match_count);
+  }
+  std::vector<int32_t> entries_of(uint32_t rule) const {
+    std::vector<int32_t> out;
+    for (int32_t j = 0; j < get_nb_matches_in_rule_mcatrules_result(result, rule); ++j)
+      out.push_back(get_mcat_rows(&result->rule_chars, rule, static_cast<uint32_t>(j)));
+    return out;
+  }
+  fs::path old_cwd;
+  mcat_engine *engine = nullptr;
+  mcatrules_context *context = nullptr;
+  mcat_result *result = nullptr;
+  mcatrules *rules = nullptr;
+};
+
+TEST_F(OldMatchPositions, EveryTermMatchOfTheRuleIsAnEntry) {
+  build("0:(OR,\"fox\",\"dog\")\n\n1:(OR,\"cat\")\n");
+  add_active_rule_mcatrules_context(context, 0, 0);
+  EXPECT_EQ(matchpos_mcatrules_old(result, "fox cat dog fox", rules, context, engine), 3u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{0, 2, 8, 10, 12, 14}));
+  EXPECT_EQ(entries_of(0), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(entries_of(1), (std::vector<int32_t>{}));
+}
+
+TEST_F(OldMatchPositions, OnlyTheFirstActiveTermOfASetCounts) {
+  // "fox" stands for a term of each rule; only rule 1 is active.
+  build("0:(OR,\"fox\")\n\n1:(OR,\"fox\",\"hen\")\n");
+  add_active_rule_mcatrules_context(context, 1, 0);
+  EXPECT_EQ(matchpos_mcatrules_old(result, "a fox", rules, context, engine), 1u);
+  EXPECT_EQ(entries_of(1), (std::vector<int32_t>{0}));
+  EXPECT_EQ(entries_of(0), (std::vector<int32_t>{}));
+}
+
+TEST_F(OldMatchPositions, ANewCallStartsTheListsAfresh) {
+  build("0:(OR,\"fox\")\n");
+  EXPECT_EQ(matchpos_mcatrules_old(result, "fox fox", rules, context, engine), 2u);
+  EXPECT_EQ(matchpos_mcatrules_old(result, "the fox", rules, context, engine), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{4, 6}));
+  EXPECT_EQ(entries_of(0), (std::vector<int32_t>{0}));
+}
+
+TEST(ConceptInfo, ClearingKeepsTheNextNumber) {
+  mcat_concept_info *info = init_mcat_concept_info(nullptr, 7);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->next_number, 7);
+  EXPECT_EQ(info->count, 0);
+  info->count = 3;
+  info->next_number = 10;
+  clear_mcat_concept_info(info);
+  EXPECT_EQ(info->count, 0);
+  EXPECT_EQ(info->next_number, 10);
+  rm_mcat_concept_info(info, 1);  // not the owner: nothing happens
+  EXPECT_EQ(info->next_number, 10);
+  rm_mcat_concept_info(info, 0);
+}
+
+}  // namespace
