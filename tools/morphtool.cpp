@@ -1,6 +1,6 @@
 // morphtool: rule taggers from the command line (docs/morphtool.md).
 //
-//   morphtool build SPEC OUT                the tagger a spec describes, saved as OUT
+//   morphtool build RECIPE OUT                the tagger a recipe describes, saved as OUT
 //   morphtool tag [OPTIONS] TAGGER [TEXT]   a text (standard input without TEXT) tagged,
 //                                           one line per word
 //   options of tag: --no-rules, --no-lexical, --trace, --by-line (one run per line),
@@ -46,7 +46,7 @@ void report(int32_t level, const char *text) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: morphtool build SPEC OUT\n"
+               "usage: morphtool build RECIPE OUT\n"
                "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
                "                     TAGGER [TEXT]\n"
                "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
@@ -54,8 +54,8 @@ int usage() {
   return 2;
 }
 
-int build(const char *spec, const char *out) {
-  hntagger *t = build_from_spec_morphtool(spec);
+int build(const char *recipe, const char *out) {
+  hntagger *t = build_from_recipe_morphtool(recipe);
   if (t == nullptr || failed) {
     rm_hntagger(t, 0);
     return 1;

@@ -28,71 +28,71 @@ std::string resolve(const std::string &folder, const std::string &path) {
   return folder + "/" + path;
 }
 
-hntagger *parts(hntagger *t, std::map<std::string, std::string> &spec) {
-  if (spec.count("tokenizer_rules")) {
-    t->tokenizer = aut_tokenizer_to_tokenizer_o(build_aut_tokenizer(nullptr, spec["tokenizer_rules"].c_str()));
-  } else if (spec.count("tokenizer")) {
-    t->tokenizer = load_tokenizer_o(spec["tokenizer"].c_str());
+hntagger *parts(hntagger *t, std::map<std::string, std::string> &recipe) {
+  if (recipe.count("tokenizer_rules")) {
+    t->tokenizer = aut_tokenizer_to_tokenizer_o(build_aut_tokenizer(nullptr, recipe["tokenizer_rules"].c_str()));
+  } else if (recipe.count("tokenizer")) {
+    t->tokenizer = load_tokenizer_o(recipe["tokenizer"].c_str());
   } else {
-    pup_exeption(KX_LEVEL_ERROR, "The spec names no tokenizer (tokenizer_rules= or tokenizer=).");
+    pup_exeption(KX_LEVEL_ERROR, "The recipe names no tokenizer (tokenizer_rules= or tokenizer=).");
     return nullptr;
   }
   if (t->tokenizer == nullptr) return nullptr;
   add_count_tokenizer_o(t->tokenizer);
-  if (spec.count("contractions")) {
+  if (recipe.count("contractions")) {
     if (t->tokenizer->kind != 23987483 ||
         add_contractions_aut_tokenizer(static_cast<aut_tokenizer *>(t->tokenizer->impl),
-                                       spec["contractions"].c_str()) == 0) {
-      morph_report(KX_LEVEL_ERROR, "Unable to add the contractions of %s.", spec["contractions"].c_str());
+                                       recipe["contractions"].c_str()) == 0) {
+      morph_report(KX_LEVEL_ERROR, "Unable to add the contractions of %s.", recipe["contractions"].c_str());
       return nullptr;
     }
   }
-  if (!spec.count("dic")) {
-    pup_exeption(KX_LEVEL_ERROR, "The spec names no dictionary (dic=).");
+  if (!recipe.count("dic")) {
+    pup_exeption(KX_LEVEL_ERROR, "The recipe names no dictionary (dic=).");
     return nullptr;
   }
   at_val *keys = init_at_val();
-  set_info_at_val(keys, "dic", spec["dic"].c_str());
-  if (spec.count("suffix_dic") && spec["suffix_dic"] != "0") set_info_at_val(keys, "suffix_dic", "1");
+  set_info_at_val(keys, "dic", recipe["dic"].c_str());
+  if (recipe.count("suffix_dic") && recipe["suffix_dic"] != "0") set_info_at_val(keys, "suffix_dic", "1");
   for (const char *key : {"tag_mapping", "case_semantic", "case_chmap", "encoding"})
-    if (spec.count(key)) set_info_at_val(keys, key, spec[key].c_str());
-  hntagger_dic_build_settings settings{keys, spec.count("english_names") && spec["english_names"] != "0"};
+    if (recipe.count(key)) set_info_at_val(keys, key, recipe[key].c_str());
+  hntagger_dic_build_settings settings{keys, recipe.count("english_names") && recipe["english_names"] != "0"};
   t->dic = build_hntagger_dic(&settings);
   rm_at_val(keys, 0);
   if (t->dic == nullptr) return nullptr;
   ++t->dic->ref_count;
-  if (spec.count("lexical")) {
-    t->lexical = build_hntagger_lexical(spec["lexical"].c_str(), t);
+  if (recipe.count("lexical")) {
+    t->lexical = build_hntagger_lexical(recipe["lexical"].c_str(), t);
     if (t->lexical == nullptr) return nullptr;
     ++t->lexical->ref_count;
   }
-  if (spec.count("rules") && set_rules_hntagger(t, spec["rules"].c_str()) == 0) return nullptr;
-  if (spec.count("concepts")) {
-    t->concepts = build_hntagger_concept(spec["concepts"].c_str(), t);
+  if (recipe.count("rules") && set_rules_hntagger(t, recipe["rules"].c_str()) == 0) return nullptr;
+  if (recipe.count("concepts")) {
+    t->concepts = build_hntagger_concept(recipe["concepts"].c_str(), t);
     if (t->concepts == nullptr) return nullptr;
     ++t->concepts->ref_count;
   }
-  if (spec.count("syntax") && set_syntax_hntagger(t, spec["syntax"].c_str()) == 0) return nullptr;
-  if (spec.count("sentences") && spec["sentences"] != "0") {
+  if (recipe.count("syntax") && set_syntax_hntagger(t, recipe["syntax"].c_str()) == 0) return nullptr;
+  if (recipe.count("sentences") && recipe["sentences"] != "0") {
     t->stkzo = build_sentence_tkzo(t->tokenizer);
     if (t->stkzo == nullptr) return nullptr;
     ++t->stkzo->ref_count;
   }
-  if (spec.count("encoding")) t->internal_encoding = atoi(spec["encoding"].c_str());
+  if (recipe.count("encoding")) t->internal_encoding = atoi(recipe["encoding"].c_str());
   return t;
 }
 
 }  // namespace
 
-hntagger *build_from_spec_morphtool(const std::string &spec_path) {
-  std::ifstream in(spec_path);
+hntagger *build_from_recipe_morphtool(const std::string &recipe_path) {
+  std::ifstream in(recipe_path);
   if (!in) {
-    morph_report(KX_LEVEL_ERROR, "Unable to open %s.", spec_path.c_str());
+    morph_report(KX_LEVEL_ERROR, "Unable to open %s.", recipe_path.c_str());
     return nullptr;
   }
-  const size_t slash = spec_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : spec_path.substr(0, slash);
-  std::map<std::string, std::string> spec;
+  const size_t slash = recipe_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : recipe_path.substr(0, slash);
+  std::map<std::string, std::string> recipe;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -102,17 +102,17 @@ hntagger *build_from_spec_morphtool(const std::string &spec_path) {
     const size_t eq = line.find('=');
     const std::string key = line.substr(0, eq);
     if (eq == std::string::npos || !kKeys.count(key)) {
-      morph_report(KX_LEVEL_ERROR, "%s:%d: unknown spec line: %s", spec_path.c_str(), number,
+      morph_report(KX_LEVEL_ERROR, "%s:%d: unknown recipe line: %s", recipe_path.c_str(), number,
                    line.c_str());
       return nullptr;
     }
     std::string value = line.substr(eq + 1);
     const bool is_path = key != "suffix_dic" && key != "english_names" && key != "encoding" &&
                          key != "sentences";
-    spec[key] = is_path ? resolve(folder, value) : value;
+    recipe[key] = is_path ? resolve(folder, value) : value;
   }
   hntagger *t = init_hntagger();
-  if (parts(t, spec) == nullptr) {
+  if (parts(t, recipe) == nullptr) {
     rm_hntagger(t, 0);
     return nullptr;
   }

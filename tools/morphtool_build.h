@@ -1,5 +1,5 @@
-// Building a rule tagger from a spec: a text of "key=value" lines naming
-// the parts (docs/morphtool.md). Relative paths are taken from the spec's
+// Building a rule tagger from a recipe: a text of "key=value" lines naming
+// the parts (docs/morphtool.md). Relative paths are taken from the recipe's
 // folder.
 #pragma once
 
@@ -7,6 +7,6 @@
 
 struct hntagger;
 
-// The tagger the spec describes, or null after a message through the error
+// The tagger the recipe describes, or null after a message through the error
 // hook (an unknown key, a missing part, or the failure of a part's build).
-hntagger *build_from_spec_morphtool(const std::string &spec_path);
+hntagger *build_from_recipe_morphtool(const std::string &recipe_path);

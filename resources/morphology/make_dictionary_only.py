@@ -8,7 +8,7 @@ WORDS is a word list (one UTF-8 word a line), ANALYSER an lttoolbox binary
 read with lt-proc. Each word gets the tags of its analyses in the
 analyser's order, turned into the engine's tags of the language by the
 table below, with the analysis's lemma as root. OUT_DIR receives dic.txt
-and spec.txt (the tokenizer rules are LANG_tokens.txt beside this script).
+and recipe.txt (the tokenizer rules are LANG_tokens.txt beside this script).
 """
 import os
 import re
@@ -43,7 +43,7 @@ def write_case_semantic(out):
     ISO-8859-1 (a line per upper-case letter: the letter, the lower-case
     letters it is the capital of without accents, then pairs of an accented
     capital and its lower case), and a character map configuration that
-    takes UTF-8 texts there and back. Returns the spec lines naming both."""
+    takes UTF-8 texts there and back. Returns the recipe lines naming both."""
     lines = {}
     for code in range(0x41, 0x100):
         c = chr(code)
@@ -98,7 +98,7 @@ def main():
                 entries.append(entry(word, m.group(1), key[0]))
             if entries:
                 f.write("%s,%s\n" % (word, ",".join(entries)))
-    with open(os.path.join(out, "spec.txt"), "w") as f:
+    with open(os.path.join(out, "recipe.txt"), "w") as f:
         f.write("tokenizer_rules=%s\n" % os.path.join(HERE, lang + "_tokens.txt"))
         f.write("dic=dic.txt\nencoding=85\n")
         f.write(write_case_semantic(out))

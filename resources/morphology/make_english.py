@@ -15,7 +15,7 @@ lttoolbox binary read with lt-proc; "-" for none). OUT_DIR receives:
   concepts.txt     noun-phrase patterns
   syntax.txt       a syntax line per tag
   compounds.txt    WordNet's two- and three-word noun lemmas
-  spec.txt         the morphtool spec of the tagger
+  recipe.txt       the morphtool recipe of the tagger
 """
 import os
 import re
@@ -314,7 +314,7 @@ def main():
             if 2 <= len(parts) <= 3 and all(re.match(r"^[a-z]+$", p) for p in parts):
                 f.write("%s:0::N\n" % " ".join(parts))
 
-    with open(os.path.join(out, "spec.txt"), "w") as f:
+    with open(os.path.join(out, "recipe.txt"), "w") as f:
         f.write("tokenizer_rules=%s\n" % os.path.join(HERE, "en_tokens.txt"))
         f.write("contractions=contractions.txt\n")
         f.write("dic=dic.txt\nrules=rules.txt\nlexical=lexical.txt\nconcepts=concepts.txt\n")

@@ -9,7 +9,7 @@ a class by their ending (adjective A, else verb V); a short closed-class list
 of ours (articles, pronouns, prepositions, conjunctions, adverbs) comes
 first. Noun and open classes may classify an unknown word by a known ending
 of 4 bytes or more (compounds: "Haustür" by "Tür"). OUT_DIR receives dic.txt
-and spec.txt.
+and recipe.txt.
 """
 import os
 import re
@@ -68,7 +68,7 @@ def main():
             first = w[0]
             tag = "N" if first.isupper() else lower_class(w)
             d.write("%s,:%s;1\n" % (w, tag))
-    with open(os.path.join(out, "spec.txt"), "w") as f:
+    with open(os.path.join(out, "recipe.txt"), "w") as f:
         f.write("tokenizer_rules=%s\n" % os.path.join(HERE, "de_tokens.txt"))
         f.write("dic=dic.txt\nsuffix_dic=1\nencoding=85\n")
         f.write(write_case_semantic(out))
