@@ -146,6 +146,86 @@ void path_text(d_string *out, d_string *work, FSOBJECT *fso, uint32_t length,
     }
 }
 
+namespace {
+
+// Depth first from the start over the object's transitions, a cursor kept
+// per depth. take(to) answers whether to descend into a target (0 skip,
+// 1 descend, 2 end the walk); entered(depth, blocks) follows each descent
+// with the transitions taken; left(state) when a state's transitions are
+// done. Whether the walk was ended.
+template <class Take, class Entered, class Left>
+bool depth_first(FSOBJECT *fso, uint32_t start, Take take, Entered entered, Left left) {
+  work_cursor w(fso);
+  const size_t size = fso->sizeTransX(fso);
+  std::vector<unsigned char> blocks;  // the transition taken at each depth
+  std::vector<uint32_t> states{start};
+  bool fresh = true;  // the deepest state's transitions not yet tried
+  while (!states.empty()) {
+    const size_t depth = states.size() - 1;
+    void *c;
+    if (fresh) {
+      c = fso->firstTransX(fso, w.c, states[depth]);
+    } else {
+      memcpy(w.c, blocks.data() + depth * size, size);
+      c = fso->nextTransX(fso, w.c);
+    }
+    for (; c != nullptr; c = fso->nextTransX(fso, c)) {
+      int answer = take(fso->arrStateX(fso, c));
+      if (answer == 2) return true;
+      if (answer == 1) break;
+    }
+    if (c == nullptr) {
+      left(states[depth]);
+      states.pop_back();
+      fresh = false;
+      continue;
+    }
+    if (blocks.size() < (depth + 1) * size) blocks.resize((depth + 1) * size);
+    memcpy(blocks.data() + depth * size, c, size);
+    states.push_back(fso->arrStateX(fso, c));
+    fresh = true;
+    entered(states.back(), depth + 1, blocks, size);
+  }
+  return false;
+}
+
+}  // namespace
+
+void each_simple_path(FSOBJECT *fso, uint32_t start,
+                      void (*emit)(void *data, const std::vector<std::vector<uint32_t>> &labels, uint32_t length),
+                      void *data) {
+  if (start >= fso->nb_states) return;
+  const uint32_t dim = fso->spaceDim(fso);
+  std::vector<char> on(fso->nb_states, 0);  // on the current path
+  std::vector<std::vector<uint32_t>> labels;
+  work_cursor w(fso);
+  on[start] = 1;
+  depth_first(
+      fso, start, [&](uint32_t to) { return on[to] ? 0 : 1; },
+      [&](uint32_t to, size_t length, const std::vector<unsigned char> &blocks, size_t size) {
+        on[to] = 1;
+        if (fso->stateType(fso, to) == 0) return;
+        if (labels.size() < length) labels.resize(length, std::vector<uint32_t>(dim));
+        for (size_t i = 0; i < length; ++i) {
+          memcpy(w.c, blocks.data() + i * size, size);
+          fso->labelsX(fso, labels[i].data(), w.c);
+        }
+        emit(data, labels, static_cast<uint32_t>(length));
+      },
+      [&](uint32_t state) { on[state] = 0; });
+}
+
+bool reaches_cycle(FSOBJECT *fso, uint32_t start) {
+  if (start >= fso->nb_states) return false;
+  // 0 unseen, 1 on the walk's path, 2 done.
+  std::vector<char> colour(fso->nb_states, 0);
+  colour[start] = 1;
+  return depth_first(
+      fso, start, [&](uint32_t to) { return colour[to] == 1 ? 2 : colour[to] == 0 ? 1 : 0; },
+      [&](uint32_t to, size_t, const std::vector<unsigned char> &, size_t) { colour[to] = 1; },
+      [&](uint32_t state) { colour[state] = 2; });
+}
+
 }  // namespace fst_paths
 
 void dsprint_npath_fso(d_string *out, d_string *work, npath_fso *p, FSOBJECT *fso,

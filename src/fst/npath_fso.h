@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct FSOBJECT;
 struct d_string;
@@ -84,3 +85,20 @@ void dsprint_path_fso(d_string *out, d_string *work, path_fso *path, FSOBJECT *f
                       const char *band_separator, const char *end_separator);
 void fprint_path_fso(FILE *stream, d_string *out, d_string *work, path_fso *path, FSOBJECT *fso,
                      const char *band_separator, const char *end_separator);
+
+namespace fst_paths {
+// The text of a path whose label vectors are given one by one, as the
+// display operations above print it (a bare band as bytes when asked).
+void path_text(d_string *out, d_string *work, FSOBJECT *fso, uint32_t length,
+               const std::vector<std::vector<uint32_t>> &labels, const char *band_separator,
+               const char *end_separator, bool bare_band_is_char);
+// Calls emit(labels, length) for every path from the start state to a final
+// state that passes no state twice, in the walkers' order (a final state's
+// path before its longer ones). Safe on cyclic objects, where the walkers
+// above never end.
+void each_simple_path(FSOBJECT *fso, uint32_t start,
+                      void (*emit)(void *data, const std::vector<std::vector<uint32_t>> &labels, uint32_t length),
+                      void *data);
+// Whether a cycle is reachable from the start state.
+bool reaches_cycle(FSOBJECT *fso, uint32_t start);
+}  // namespace fst_paths

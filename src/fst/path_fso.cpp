@@ -7,12 +7,6 @@
 #include "fst/labels.h"
 #include "fst/npath_fso.h"
 
-namespace fst_paths {
-void path_text(d_string *out, d_string *work, FSOBJECT *fso, uint32_t length,
-               const std::vector<std::vector<uint32_t>> &labels, const char *band_separator,
-               const char *end_separator, bool bare_band_is_char);
-}
-
 namespace {
 
 // Paths longer than the maximum once ran past both arrays: they grow.

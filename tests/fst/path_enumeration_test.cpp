@@ -102,6 +102,39 @@ TEST_P(PathEnumeration, ListingGoesPastDeadEnds) {
   rm_fsobject(fso);
 }
 
+std::vector<std::string> simple_paths(FSOBJECT *fso) {
+  struct sink {
+    FSOBJECT *fso;
+    std::vector<std::string> out;
+  } k{fso, {}};
+  fst_paths::each_simple_path(
+      fso, 0,
+      [](void *data, const std::vector<std::vector<uint32_t>> &labels, uint32_t length) {
+        auto *s = static_cast<sink *>(data);
+        d_string *text = init_d_string(16), *work = init_d_string(16);
+        fst_paths::path_text(text, work, s->fso, length, labels, ":", "/", true);
+        s->out.push_back(text->buffer != nullptr ? text->buffer : "");
+        free_d_string(work);
+        free_d_string(text);
+      },
+      &k);
+  return k.out;
+}
+
+// On an acyclic object the simple paths are the walker's, in its order; on
+// a cyclic one (where the walker never ends) each path passes no state twice.
+TEST_P(PathEnumeration, SimplePathsEndOnCycles) {
+  FSOBJECT *acyclic = char_fso(GetParam(), "0a1 1b2 2c3 0b4", {2, 3, 4});
+  EXPECT_FALSE(fst_paths::reaches_cycle(acyclic, 0));
+  EXPECT_EQ(simple_paths(acyclic), npaths(acyclic, 10));
+  rm_fsobject(acyclic);
+  FSOBJECT *cyclic = char_fso(GetParam(), "0a1 1b0 1c2 2d2 2e3", {1, 3});
+  EXPECT_TRUE(fst_paths::reaches_cycle(cyclic, 0));
+  EXPECT_FALSE(fst_paths::reaches_cycle(cyclic, 3));
+  EXPECT_EQ(simple_paths(cyclic), (std::vector<std::string>{"a", "ace"}));
+  rm_fsobject(cyclic);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PathEnumeration, ::testing::ValuesIn(fst_test::layout_kinds()),
                          fst_test::layout_kind_name);
 INSTANTIATE_TEST_SUITE_P(ReadOnly, PathEnumeration, ::testing::ValuesIn(fst_test::read_only_kinds()),

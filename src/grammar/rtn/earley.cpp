@@ -353,15 +353,38 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
   auto head_of = [&](uint32_t set, uint32_t item) {
     return static_cast<uint32_t>(elt_lset(e->sets, set)[item * ITEM]);
   };
+  std::vector<int32_t> probe;
+  auto key_of = [&](uint32_t set, uint32_t item, const std::vector<int32_t> &stack) {
+    probe.assign({static_cast<int32_t>(set), static_cast<int32_t>(item)});
+    probe.insert(probe.end(), stack.begin(), stack.end());
+    probe.push_back(static_cast<int32_t>(END));
+    return probe.data();
+  };
   auto insert = [&](uint32_t set, uint32_t item, const std::vector<int32_t> &stack) {
-    std::vector<int32_t> key = {static_cast<int32_t>(set), static_cast<int32_t>(item)};
-    key.insert(key.end(), stack.begin(), stack.end());
-    key.push_back(static_cast<int32_t>(END));
-    uint32_t id = in_add_lset(w, key.data());
+    uint32_t id = in_add_lset(w, key_of(set, item, stack));
     if (id != ABSENT) ensure_states(p, id + 1);
     return id;
   };
   auto bracket = [&](uint32_t symbol, uint32_t network) { return symbol == ABSENT ? network : symbol; };
+  // The calls open at each configuration, as the walk that first made it saw
+  // them: (network, chart state where the call ends, its origin), a linked
+  // stack of nodes. A network reaching itself without reading (S = A, A = S;
+  // X = X E with E empty) would push the same call forever, each time onto
+  // a new, longer stack: a completion opening a call already open is not
+  // followed. Without such cycles no walk repeats a call, so nothing changes.
+  struct call { uint32_t network, end; int32_t origin; uint32_t below; };
+  std::vector<call> calls;
+  std::vector<uint32_t> open_calls = {ABSENT};  // per configuration, its top node
+  auto note = [&](uint32_t id, uint32_t node) {
+    if (id == ABSENT || id < open_calls.size()) return;
+    open_calls.resize(id + 1, ABSENT);
+    open_calls[id] = node;
+  };
+  auto is_open = [&](uint32_t node, uint32_t network, uint32_t end, int32_t origin) {
+    for (; node != ABSENT; node = calls[node].below)
+      if (calls[node].network == network && calls[node].end == end && calls[node].origin == origin) return true;
+    return false;
+  };
   std::vector<int32_t> stack;
   cursor chart(f);
   for (uint32_t c = 0; c < w->nb_seqs; ++c) {
@@ -380,11 +403,13 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
       start = c;
       continue;
     }
+    const uint32_t node = c < open_calls.size() ? open_calls[c] : ABSENT;
     for (const bp_earley *b = rows->row[s][k]; b; b = b->next) {
       uint32_t s2 = static_cast<uint32_t>(b->set) == SELF ? s : static_cast<uint32_t>(b->set);
       uint32_t k2 = static_cast<uint32_t>(b->item);
       if (b->kind == BP_SCANNED) {
         uint32_t pred = insert(s2, k2, stack);
+        note(pred, node);
         if (pred == ABSENT) continue;
         if (c == 0) {
           p->setStateType(p, pred, 5);
@@ -398,15 +423,25 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
         for (uint32_t x : labels) p->addTrans(p, pred, &x, c);
       } else if (b->kind == BP_COMPLETED) {
         uint32_t x = head_of(s2, k2);
+        const int32_t origin = elt_lset(e->sets, s2)[k2 * ITEM + 2];
         std::vector<int32_t> pushed = stack;
         pushed.push_back(static_cast<int32_t>(x));
-        uint32_t pred = insert(s2, k2, pushed);
+        uint32_t pred = in_lset(w, key_of(s2, k2, pushed));
+        if (pred == ABSENT) {
+          if (is_open(node, x, s2, origin)) continue;
+          pred = insert(s2, k2, pushed);
+          if (pred != ABSENT) {
+            calls.push_back({x, s2, origin, node});
+            note(pred, static_cast<uint32_t>(calls.size() - 1));
+          }
+        }
         uint32_t label = bracket(close_symbol_rtn(net, x), x);
         if (pred != ABSENT) p->addTrans(p, pred, &label, c);
       } else if (stack.size() >= 2 && head_of(s2, k2) == static_cast<uint32_t>(stack[stack.size() - 2])) {
         uint32_t top = static_cast<uint32_t>(stack.back());
         std::vector<int32_t> popped(stack.begin(), stack.end() - 1);
         uint32_t pred = insert(s2, k2, popped);
+        note(pred, node != ABSENT ? calls[node].below : ABSENT);
         uint32_t label = bracket(open_symbol_rtn(net, top), top);
         if (pred != ABSENT) p->addTrans(p, pred, &label, c);
       }
@@ -450,6 +485,39 @@ struct l44_view {
   l44_view(const l44_view &) = delete;
   l44_view &operator=(const l44_view &) = delete;
 };
+
+// A network that reaches itself through empty or single calls gives a
+// result with cycles, that is infinitely many parses, which the path walkers
+// would list forever: such a result lists the parses passing no result state
+// twice. Calls line(text) for each; the number of paths.
+template <class F> int32_t list_simple_paths(FSOBJECT *fso, F line) {
+  struct sink {
+    FSOBJECT *fso;
+    F *line;
+    d_string *one, *work;
+    int32_t count;
+  } k{fso, &line, init_d_string(100), init_d_string(100), 0};
+  fst_paths::each_simple_path(
+      fso, 0,
+      [](void *data, const std::vector<std::vector<uint32_t>> &labels, uint32_t length) {
+        auto *s = static_cast<sink *>(data);
+        fst_paths::path_text(s->one, s->work, s->fso, length, labels, ":", "/", true);
+        (*s->line)(std::string(get_buff_d_string(s->one)));
+        ++s->count;
+      },
+      &k);
+  free_d_string(k.one);
+  free_d_string(k.work);
+  return k.count;
+}
+
+// The paths of a parse result on standard output, a line each.
+void print_paths(FSOBJECT *fso) {
+  if (fso->nb_states > 0 && fst_paths::reaches_cycle(fso, 0))
+    list_simple_paths(fso, [](const std::string &line) { printf("%s\n", line.c_str()); });
+  else
+    lst_paths_fso(stdout, fso);
+}
 
 // Input of one line: labels between runs of sep, added to the alphabet.
 void line_input(AT_L44 *in, const std::string &line, char sep, ALPH_O *alph) {
@@ -563,7 +631,10 @@ void earley_parse_file_rtn_l44(void *, FILE *stream, rtn *net, char sep, int32_t
     add_dollar_for_parse(in, add_text(alph, "$"));
     earley_parse_dag_rtn_l44_buff(p, in, net, engine, 0);
     if (relabel && p->nb_states > 0) to_pdt_seed(p, "{P", "P}", "[P", "P]");
-    lst_path_at_l44(stdout, p);
+    {
+      l44_view pv(p);
+      print_paths(pv.fso);
+    }
   }
   rm_at_l44(in, 0);
   rm_at_l44(p, 0);
@@ -641,7 +712,14 @@ int32_t parse_string_rtn(d_string *out, const char *text, rtn *net) {
   int32_t count = 0;
   {
     l44_view pv(p);
-    if (parse_line(pv.fso, text, ' ', net, engine, in) > 0) {
+    if (parse_line(pv.fso, text, ' ', net, engine, in) > 0 && fst_paths::reaches_cycle(pv.fso, 0)) {
+      bool first = true;
+      count = list_simple_paths(pv.fso, [out, &first](const std::string &line) {
+        if (!first) d_string_add_char(out, '\n');
+        first = false;
+        strcat_d_string(out, line.c_str());
+      });
+    } else if (pv.fso->nb_states > 0) {
       npath_fso *path = init_npath_fso(100, pv.fso);
       d_string *one = init_d_string(100), *work = init_d_string(1001);
       for (uint32_t r = first_npath_fso(path, pv.fso, 0); r != ABSENT; r = next_npath_fso(path, pv.fso)) {
@@ -683,7 +761,7 @@ void earley_parse_file_rtn(void *, FILE *stream, rtn *net, char sep, int32_t rel
       }
       FSOBJECT *det = det_fsobject(nullptr, pv.fso, 0);
       if (det != nullptr) {
-        lst_paths_fso(stdout, det);
+        print_paths(det);
         rm_fsobject(det);
       }
     }

@@ -49,9 +49,14 @@ FSOBJECT *flatten_rtn(rtn *net, int32_t end_marker, p_engine *) {
     bool fresh;
     ps.store(&fresh);
     std::vector<int32_t> current, three;
+    // Flat states whose sets keep growing (each call context adds items)
+    // cost the square of their number: the items walked are bounded too.
+    const uint64_t item_limit = uint64_t(flatten_limit) * 16;
+    uint64_t items = 0;
     for (uint32_t s = 0; s < e->sets->nb_seqs; ++s) {
       current.clear();
       for (const int32_t *p = elt_lset(e->sets, s); *p != static_cast<int32_t>(END); ++p) current.push_back(*p);
+      items += current.size() / ITEM;
       result->addState(result);
       if (trace_flattern_rtn) {
         three.clear();
@@ -85,7 +90,7 @@ FSOBJECT *flatten_rtn(rtn *net, int32_t end_marker, p_engine *) {
         for (auto [x, to] : moves) fprintf(stderr, "- %s -> %d,", text_of(alph, x).c_str(), static_cast<int>(to));
         fprintf(stderr, "\n");
       }
-      if (e->sets->nb_seqs > flatten_limit) {
+      if (e->sets->nb_seqs > flatten_limit || items > item_limit) {
         bounded = true;
         break;
       }

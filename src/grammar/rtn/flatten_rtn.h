@@ -19,7 +19,8 @@ struct rtn;
 // to a finite automaton.\n" (level 0) and gives no states. The pool may be
 // null.
 FSOBJECT *flatten_rtn(rtn *net, int32_t end_marker, p_engine *pool);
-// The bound on flat states; 1,000,000 at start.
+// The bound on flat states, 1,000,000 at start; the items of the states
+// walked are bounded by 16 times as many.
 void set_flatten_limit_rtn(uint32_t states);
 uint32_t get_flatten_limit_rtn();
 // Item listings while the trace flag is set: "[%s,%d, SELF] " or

@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"EmptyBody", "*S = a *E b\n*E =\n", "*S", "a b", {"(*S/a/(*E/*E)/b/*S)/"}},
         StringCase{"EmptyBodyAtTheStart", "*S = *E a\n*E =\n", "*S", "a", {"(*S/(*E/*E)/a/*S)/"}},
         StringCase{"LeftRecursion", "*S = *S a\n*S = a\n", "*S", "a a", {"(*S/(*S/a/*S)/a/*S)/"}},
+        // A network reaching itself without reading has infinitely many
+        // parses; those without a call inside a call of itself over the same
+        // words are given.
+        StringCase{"UnitCycle", "*S = *A\n*A = *S\n*A = a\n", "*S", "a", {"(*S/(*A/a/*A)/*S)/"}},
+        StringCase{"CycleThroughAnEmptyBody", "*X = *X *E\n*X = a\n*E =\n", "*X", "a", {"(*X/a/*X)/"}},
+        StringCase{"CycleBesideReading", "*X = *X *E\n*X = *X b\n*X = a\n*E =\n", "*X", "a b",
+                   {"(*X/(*X/a/*X)/b/*X)/"}},
         StringCase{"RootWithoutRule", "*S = a\n", "*X", "a", {}},
         StringCase{"NestedCalls", "*S = *NP v\n*NP = *D *N\n*D = the\n*N = cat\n", "*S", "the cat v",
                    {"(*S/(*NP/(*D/the/*D)/(*N/cat/*N)/*NP)/v/*S)/"}}),

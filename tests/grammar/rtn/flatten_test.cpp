@@ -125,8 +125,8 @@ TEST(EndMarkers, RemovalWithoutFinalityLeavesTheStatesNonFinal) {
   free_rtn(net);
 }
 
-TEST(Trace, FlatStatesWithTheirItemsAndTransitions) {
-  rtn *net = grammar("*S = a\n", "*S");
+// The flattening of a network with its trace on standard error.
+FSOBJECT *traced_flatten(rtn *net, std::string &text) {
   set_trace_flatten_rtn(1);
   fflush(stderr);
   FILE *tmp = tmpfile();
@@ -137,13 +137,42 @@ TEST(Trace, FlatStatesWithTheirItemsAndTransitions) {
   dup2(saved, 2);
   close(saved);
   set_trace_flatten_rtn(0);
-  std::string text;
   rewind(tmp);
   for (int c; (c = fgetc(tmp)) != EOF;) text.push_back(static_cast<char>(c));
   fclose(tmp);
+  return flat;
+}
+
+TEST(Trace, FlatStatesWithTheirItemsAndTransitions) {
+  rtn *net = grammar("*S = a\n", "*S");
+  std::string text;
+  FSOBJECT *flat = traced_flatten(net, text);
   EXPECT_EQ(text.rfind("---------  STATE S0 ------------\n[NROOT,", 0), 0u) << text;
   EXPECT_NE(text.find(", SELF] "), std::string::npos) << text;
   EXPECT_NE(text.find("- a -> 1,\n"), std::string::npos) << text;
+  rm_fsobject(flat);
+  free_rtn(net);
+}
+
+// Each flat state of this network holds one item more than the one before,
+// so the work grows with the cube of the states: the items bound the walk
+// long before the states do (38 s for 2,000 states without it).
+TEST(Flattening, GrowingStatesStopAtTheItemBound) {
+  rtn *net = grammar("*S = a *S *S\n*S =\n", "*S");
+  uint32_t old = get_flatten_limit_rtn();
+  set_flatten_limit_rtn(2000);
+  RecordingHooks hook;
+  std::string text;
+  FSOBJECT *flat = traced_flatten(net, text);
+  set_flatten_limit_rtn(old);
+  EXPECT_EQ(flat->nb_states, 0u);
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.reports()[0].text, "The network NROOT does not flatten to a finite automaton.\n");
+  size_t walked = 0;
+  for (size_t at = text.find("---------  STATE S"); at != std::string::npos; at = text.find("---------  STATE S", at + 1))
+    ++walked;
+  EXPECT_GT(walked, 10u);
+  EXPECT_LT(walked, 1000u);
   rm_fsobject(flat);
   free_rtn(net);
 }
