@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/props.h"
@@ -17,6 +18,11 @@
 namespace {
 constexpr int32_t ABSENT = 100000000;
 constexpr uint32_t NONE = 0xffffffffu;
+
+struct kept_transition {
+  uint32_t from;        // position of its state
+  uint32_t transition;  // index into the flat tables
+};
 
 // Kept per thread and only ever grown, so that a caller running many small
 // lattices allocates nothing after the first few.
@@ -28,6 +34,7 @@ struct scratch {
   std::vector<int32_t> type, gain;
   std::vector<int64_t> weight;
   std::vector<uint8_t> reached, useful;
+  std::vector<kept_transition> kept;
 };
 thread_local scratch work;
 
@@ -55,7 +62,7 @@ void read_transitions(scratch &w, FSOBJECT *fso, uint32_t n, uint32_t bands, uin
     warm(aut->state, sizeof(state_at_l44) * n);
     if (aut->nb_chunks > 0) warm(aut->chunks[0], sizeof(node_at_l44) * std::min(aut->nb_nodes, AT_L44_CHUNK_NODES));
     __builtin_prefetch(aut->prop);
-    __builtin_prefetch(aut->alph);
+    if (aut->alph != nullptr) warm(aut->alph, sizeof(ALPH_O));
     if (w.to.size() < aut->nb_trans) {
       w.to.resize(aut->nb_trans);
       w.gain.resize(aut->nb_trans);
@@ -209,40 +216,63 @@ outcome order_and_weigh(scratch &w, uint32_t n, int32_t sign) {
   return sign == 1 ? order_and_weigh<true>(w, n, sign) : order_and_weigh<false>(w, n, sign);
 }
 
-// Marks the states on a best accepting path, walking back from the best
-// final states.
-void mark_useful(scratch &w, const outcome &r, uint32_t n) {
+// The transitions of best accepting paths, as (position of their state,
+// transition index) in the order of the result, found walking back from
+// the best final states. Without a cycle every transition goes forward in
+// the order, so a state's successors are settled when it is visited and
+// the walk itself lists them. A cycle through the start can point back:
+// the list is then made afresh, forward, once every state is settled.
+void keep_best_transitions(scratch &w, const outcome &r, uint32_t n, bool acyclic) {
   w.useful.assign(n, 0);
   const uint32_t *first = w.first.data(), *to = w.to.data(), *order = w.order.data();
   const int32_t *gain = w.gain.data(), *type = w.type.data();
   const int64_t *weight = w.weight.data();
   uint8_t *useful = w.useful.data();
+  // Room for every transition the walk visits (the start's twice at most).
+  w.kept.resize(n > 0 ? first[n] + first[1] : 0);
+  kept_transition *kept = w.kept.data();
+  size_t k = 0;
   for (size_t i = w.order.size(); i-- > 0;) {
     uint32_t s = order[i];
     bool u = r.any && type[s] != 0 && weight[s] == r.best;
-    for (uint32_t t = first[s]; t < first[s + 1]; ++t) u |= useful[to[t]] & (weight[s] + gain[t] == weight[to[t]]);
+    for (uint32_t t = first[s + 1]; t-- > first[s];) {
+      bool on = useful[to[t]] & (weight[s] + gain[t] == weight[to[t]]);
+      kept[k] = kept_transition{static_cast<uint32_t>(i), t};
+      k += on;
+      u |= on;
+    }
     useful[s] = u;
+  }
+  if (acyclic) {
+    w.kept.resize(k);
+    std::reverse(w.kept.begin(), w.kept.end());
+    return;
+  }
+  w.kept.clear();
+  for (size_t i = 0; i < w.order.size(); ++i) {
+    uint32_t s = order[i];
+    if (!useful[s]) continue;
+    for (uint32_t t = first[s]; t < first[s + 1]; ++t)
+      if (useful[to[t]] && weight[s] + gain[t] == weight[to[t]])
+        w.kept.push_back(kept_transition{static_cast<uint32_t>(i), t});
   }
 }
 
-bool on_best_path(const scratch &w, uint32_t s, uint32_t t) {
-  uint32_t d = w.to[t];
-  return w.useful[d] && w.weight[s] + w.gain[t] == w.weight[d];
+// The state type a result position gets: the input's for a best final
+// state, else 0.
+int32_t result_type(const scratch &w, const outcome &r, uint32_t s) {
+  return w.useful[s] && w.type[s] != 0 && w.weight[s] == r.best ? w.type[s] : 0;
 }
 
 // The result through its slots, whatever its layout.
 void build_through_slots(FSOBJECT *result, scratch &w, const outcome &r, uint32_t bands, bool direct) {
   for (size_t i = 0; i < w.order.size(); ++i) result->addState(result);
-  for (size_t i = 0; i < w.order.size(); ++i) {
-    uint32_t s = w.order[i];
-    if (!w.useful[s]) continue;
-    if (w.type[s] != 0 && w.weight[s] == r.best) result->setStateType(result, static_cast<uint32_t>(i), w.type[s]);
-    for (uint32_t t = w.first[s]; t < w.first[s + 1]; ++t) {
-      if (!on_best_path(w, s, t)) continue;
-      uint32_t one = static_cast<uint32_t>(w.gain[t]);
-      const uint32_t *l = direct ? &one : &w.labels[static_cast<size_t>(t) * bands];
-      result->addTrans(result, static_cast<uint32_t>(i), l, w.position[w.to[t]]);
-    }
+  for (size_t i = 0; i < w.order.size(); ++i)
+    if (int32_t type = result_type(w, r, w.order[i]); type != 0) result->setStateType(result, static_cast<uint32_t>(i), type);
+  for (const kept_transition &k : w.kept) {
+    uint32_t one = static_cast<uint32_t>(w.gain[k.transition]);
+    const uint32_t *l = direct ? &one : &w.labels[static_cast<size_t>(k.transition) * bands];
+    result->addTrans(result, k.from, l, w.position[w.to[k.transition]]);
   }
 }
 
@@ -258,28 +288,21 @@ void build_at_l44(FSOBJECT *result, scratch &w, const outcome &r, uint32_t bands
   uint32_t capacity = aut->size;
   while (capacity <= m) capacity = capacity == 0 ? 10 : (capacity > UINT32_MAX / 2 ? UINT32_MAX : capacity * 2);
   if (!adjust_to_size_at_l44(aut, capacity)) return;
-  for (uint32_t i = 0; i < m; ++i) aut->state[i] = state_at_l44{0, 0};
+  for (uint32_t i = 0; i < m; ++i) aut->state[i] = state_at_l44{result_type(w, r, w.order[i]), 0};
   aut->nb_states = m;
   result->nb_states = m;
   props *p = aut->prop;
-  bool added = false;
-  for (uint32_t i = 0; i < m; ++i) {
-    uint32_t s = w.order[i];
-    if (!w.useful[s]) continue;
-    if (w.type[s] != 0 && w.weight[s] == r.best) aut->state[i].type = w.type[s];
-    for (uint32_t t = w.first[s]; t < w.first[s + 1]; ++t) {
-      if (!on_best_path(w, s, t)) continue;
-      uint32_t label = direct ? static_cast<uint32_t>(w.gain[t]) : w.labels[static_cast<size_t>(t) * bands];
-      if (p->det == PROP_TRUE && find_label_at_l44(aut, i, label) != 0) {
-        p->det = PROP_FALSE;
-        p->subsequential[0] = PROP_FALSE;
-      }
-      if (add_tr_at_l44_ordered(aut, i, label, w.position[w.to[t]]) == 0) return;
-      added = true;
-      result->nb_transitions = aut->nb_trans;
+  for (const kept_transition &k : w.kept) {
+    uint32_t t = k.transition;
+    uint32_t label = direct ? static_cast<uint32_t>(w.gain[t]) : w.labels[static_cast<size_t>(t) * bands];
+    if (p->det == PROP_TRUE && find_label_at_l44(aut, k.from, label) != 0) {
+      p->det = PROP_FALSE;
+      p->subsequential[0] = PROP_FALSE;
     }
+    if (add_tr_at_l44_ordered(aut, k.from, label, w.position[w.to[t]]) == 0) return;
+    result->nb_transitions = aut->nb_trans;
   }
-  if (added) {
+  if (!w.kept.empty()) {
     if (p->acyclic == PROP_TRUE) p->acyclic = PROP_UNKNOWN;
     if (p->tree == PROP_TRUE) p->tree = PROP_UNKNOWN;
   }
@@ -294,9 +317,12 @@ int32_t best_signed_weight_acyclic_fso_buff(FSOBJECT *result, FSOBJECT *fso, uin
 
   outcome r{false, 0, 0};
   w.order.clear();
+  bool acyclic = true;
   if (n > 0) {
     uint32_t dropped = drop_unreached_sources(w, n);
     r = order_and_weigh(w, n, sign);
+    // Every state dropped or placed once: no cycle anywhere.
+    acyclic = r.placed + dropped == n && w.order.size() == r.placed;
     // A state neither dropped nor placed lies on a cycle or behind one; the
     // counts may then still hold transitions of states not reached: order
     // again with the counts of a walk from the start.
@@ -313,7 +339,7 @@ int32_t best_signed_weight_acyclic_fso_buff(FSOBJECT *result, FSOBJECT *fso, uin
       if (result->setAlph != nullptr && result->getAlph(result, b) != fso->getAlph(fso, b))
         result->setAlph(result, b, fso->getAlph(fso, b));
     cp_props(result->props(result), fso->props(fso));
-    mark_useful(w, r, n);
+    keep_best_transitions(w, r, n, acyclic);
     if (result->type == FSO_TYPE_AT_L44)
       build_at_l44(result, w, r, bands, direct);
     else
