@@ -234,6 +234,125 @@ TEST(BestWeights, NegativeWeightsAndNoFinalState) {
   rm_fsobject(none);
 }
 
+// The automaton of the best paths, transition by transition: its states are
+// numbered by position in the order from the start (each state after every
+// reached state leading to it, a state's successors taken in list order),
+// whatever the input's numbering and whatever states nothing reaches. Each
+// case runs on a one-band lattice (weights as labels) and on a two-band one
+// (a symbol, weight + 50, beside the weight, which is searched on band 1),
+// into a result already used for a larger lattice.
+using weighted_move = std::tuple<uint32_t, int32_t, uint32_t>;  // from, weight, to
+
+struct BestPathCase {
+  const char *name;
+  int32_t sign;
+  uint32_t states;
+  std::vector<weighted_move> moves;
+  std::map<uint32_t, int32_t> finals;  // state, type
+  int32_t best;
+  std::vector<weighted_move> kept;     // in result numbers, sorted
+  std::map<uint32_t, int32_t> kept_finals;
+};
+
+void PrintTo(const BestPathCase &c, std::ostream *os) { *os << c.name; }
+
+FSOBJECT *lattice(uint32_t bands, uint32_t states, const std::vector<weighted_move> &moves,
+                  const std::map<uint32_t, int32_t> &finals) {
+  ALPH_O *alphs[2] = {init_alph_o_from_type(ALPH_KIND_INT), init_alph_o_from_type(ALPH_KIND_INT)};
+  FSOBJECT *fso = init_fso_from_model(bands, alphs, 1);
+  for (ALPH_O *a : alphs)
+    if (a->ref_count == 0) rm_alph_o(a, 0);
+  for (uint32_t i = 0; i < states; ++i) fso->addState(fso);
+  for (auto [from, w, to] : moves) {
+    uint32_t l[2] = {static_cast<uint32_t>(w), static_cast<uint32_t>(w)};
+    if (bands == 2) l[0] = static_cast<uint32_t>(w + 50);
+    fso->addTrans(fso, from, l, to);
+  }
+  for (auto [f, type] : finals) fso->setStateType(fso, f, type);
+  return fso;
+}
+
+// The transitions (the weight on the last band; a first band must hold the
+// weight + 50) and the final states.
+std::pair<std::vector<weighted_move>, std::map<uint32_t, int32_t>> listing(FSOBJECT *fso) {
+  std::vector<weighted_move> moves;
+  std::map<uint32_t, int32_t> finals;
+  uint32_t bands = fso->spaceDim(fso), l[2] = {0, 0};
+  void *c = fso->getTransX(fso);
+  for (uint32_t s = 0; s < fso->nb_states; ++s) {
+    if (fso->stateType(fso, s) != 0) finals[s] = fso->stateType(fso, s);
+    for (void *p = fso->firstTransX(fso, c, s); p; p = fso->nextTransX(fso, c)) {
+      fso->labelsX(fso, l, c);
+      int32_t w = static_cast<int32_t>(l[bands - 1]);
+      if (bands == 2) {
+        EXPECT_EQ(static_cast<int32_t>(l[0]), w + 50) << "state " << s;
+      }
+      moves.emplace_back(s, w, fso->arrStateX(fso, c));
+    }
+  }
+  fso->freeTransX(fso, c);
+  std::sort(moves.begin(), moves.end());
+  return {moves, finals};
+}
+
+class BestPathAutomata : public testing::TestWithParam<std::tuple<BestPathCase, uint32_t>> {};
+
+TEST_P(BestPathAutomata, NumberedByTopologicalPosition) {
+  const auto &[c, bands] = GetParam();
+  FSOBJECT *fso = lattice(bands, c.states, c.moves, c.finals);
+  FSOBJECT *result = init_fso_from_fso_model(fso, 1);
+  // A larger lattice first, so that the result and the tables kept between
+  // calls hold more than this case needs.
+  std::vector<weighted_move> chain;
+  for (uint32_t s = 0; s + 1 < 30; ++s) chain.emplace_back(s, 1, s + 1), chain.emplace_back(s, 2, s + 1);
+  FSOBJECT *larger = lattice(bands, 31, chain, {{29, 5}});
+  EXPECT_EQ(best_signed_weight_acyclic_fso_buff(result, larger, bands - 1, c.sign), c.sign == 1 ? 58 : 29);
+
+  EXPECT_EQ(best_signed_weight_acyclic_fso_buff(result, fso, bands - 1, c.sign), c.best);
+  auto [kept, finals] = listing(result);
+  EXPECT_EQ(kept, c.kept);
+  EXPECT_EQ(finals, c.kept_finals);
+  EXPECT_EQ(result->props(result)->pruned, PROP_TRUE);
+  EXPECT_EQ(best_signed_weight_acyclic_fso_buff(nullptr, fso, bands - 1, c.sign), c.best);
+  rm_fsobject(larger);
+  rm_fsobject(result);
+  rm_fsobject(fso);
+}
+
+// 0 -3-> 1 -2-> 2 -1-> 3 is the best path of the first cases, its states
+// numbered 0, 1, 3, 2 in the input.
+const std::vector<weighted_move> scrambled = {{0, 1, 3}, {3, 2, 1}, {1, 3, 2}, {0, 9, 2}};
+std::vector<weighted_move> with(std::vector<weighted_move> moves, const std::vector<weighted_move> &more) {
+  moves.insert(moves.end(), more.begin(), more.end());
+  return moves;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lattices, BestPathAutomata,
+    testing::Combine(
+        testing::Values(
+            BestPathCase{"StatesOutOfOrder", 0, 4, scrambled, {{2, 5}}, 6, {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {{3, 5}}},
+            // States nothing reaches lead into the path: the order does not
+            // wait for them.
+            BestPathCase{"UnreachedStatesLeadIn", 0, 6, with(scrambled, {{4, 0, 5}, {5, 0, 3}, {4, 0, 1}}), {{2, 5}}, 6,
+                         {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {{3, 5}}},
+            BestPathCase{"UnreachedCycleLeadsIn", 0, 6, with(scrambled, {{4, 0, 5}, {5, 0, 4}, {5, 0, 3}}), {{2, 5}}, 6,
+                         {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {{3, 5}}},
+            BestPathCase{"TwoBestPathsShareStates", 1, 4, {{0, 1, 1}, {0, 2, 2}, {1, 2, 3}, {2, 1, 3}, {0, 1, 3}},
+                         {{3, 7}}, 3, {{0, 1, 1}, {0, 2, 2}, {1, 2, 3}, {2, 1, 3}}, {{3, 7}}},
+            // A final state whose weight is not the best is not final in the
+            // result; nor is it kept when no best path passes it.
+            BestPathCase{"FinalOnTheWay", 0, 3, {{0, 1, 1}, {1, -3, 2}}, {{1, 5}, {2, 6}}, -2, {{0, 1, 1}, {1, -3, 2}},
+                         {{2, 6}}},
+            BestPathCase{"FinalAside", 1, 4, {{0, 4, 1}, {0, 1, 2}, {2, 1, 3}}, {{1, 5}, {3, 6}}, 4, {{0, 4, 2}}, {{2, 5}}},
+            // Another sign relaxes with the smaller weight and keeps the
+            // larger at final states.
+            BestPathCase{"OtherSign", 2, 3, {{0, 1, 1}, {1, -3, 2}}, {{1, 5}, {2, 6}}, 1, {{0, 1, 1}}, {{1, 5}}}),
+        testing::Values(1u, 2u)),
+    [](const testing::TestParamInfo<std::tuple<BestPathCase, uint32_t>> &info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 1 ? "OneBand" : "TwoBands");
+    });
+
 // ---------------------------------------------------------------------------
 // Depths
 
