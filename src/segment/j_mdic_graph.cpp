@@ -29,10 +29,11 @@ bool is_j_numeral_end(uint16_t c) {
 bool is_numeral_end(uint16_t c) { return is_j_numeral_end(c) && !(c >= 0x2C && c <= 0x39); }
 
 void add_to_edges(dl_tab *edges, int32_t start, int32_t end, int32_t length, int32_t code, uint32_t k) {
-  set_at_dl_tab(edges, 4 * k, start);
-  set_at_dl_tab(edges, 4 * k + 1, end);
-  set_at_dl_tab(edges, 4 * k + 2, length);
-  set_at_dl_tab(edges, 4 * k + 3, code);
+  // The last cell first: one growth check makes room for all four.
+  if (set_at_dl_tab(edges, 4 * k + 3, code) == nullptr) return;
+  edges->cells[4 * k] = start;
+  edges->cells[4 * k + 1] = end;
+  edges->cells[4 * k + 2] = length;
 }
 
 namespace {
