@@ -1,5 +1,6 @@
 #include "segment/j_mdic.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "encodings/cjk/euc_table.h"
@@ -290,6 +291,12 @@ const char *reserved_text(int32_t code) {
   }
 }
 
+// Appends n units; the room is made once (a text is built for every token).
+void append_units(d_ustring *out, const uint16_t *units, uint32_t n) {
+  if (n == 0 || set_at_d_ustring(out, out->length + n, 0) == nullptr) return;
+  std::memcpy(out->units + out->length - n, units, n * sizeof(uint16_t));
+}
+
 // Appends the entries of `info` for a word of `length` units; the number
 // of entries.
 int32_t append_entries(d_ustring *out, const d_ustring *info, const uint16_t *word, uint32_t length) {
@@ -302,14 +309,13 @@ int32_t append_entries(d_ustring *out, const d_ustring *info, const uint16_t *wo
     uint32_t digits = k;
     while (k < n && u[k] >= '0' && u[k] <= '9') ++k;
     if (k - digits == 1) cut = u[digits] - '0';
-    if (cut < length)
-      for (uint32_t i = 0; i < length - cut; ++i) d_ustring_add_char(out, word[i]);
+    if (cut < length) append_units(out, word, length - cut);
     ++entries;
-    while (k < n && u[k] != 0x0A) {
-      uint16_t c = u[k++];
-      d_ustring_add_char(out, c);
-      if (c == ',') break;
-    }
+    // The entry's text up to its end, its "," included.
+    const uint32_t from = k;
+    while (k < n && u[k] != 0x0A && u[k] != ',') ++k;
+    if (k < n && u[k] == ',') ++k;
+    append_units(out, u + from, k - from);
   }
   return entries;
 }

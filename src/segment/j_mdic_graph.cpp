@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "encodings/chmap_conv.h"
+#include "encodings/html/unihtml.h"
 #include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
 #include "foundation/tables.h"
@@ -27,10 +29,11 @@ bool is_j_numeral_end(uint16_t c) {
 bool is_numeral_end(uint16_t c) { return is_j_numeral_end(c) && !(c >= 0x2C && c <= 0x39); }
 
 void add_to_edges(dl_tab *edges, int32_t start, int32_t end, int32_t length, int32_t code, uint32_t k) {
-  set_at_dl_tab(edges, 4 * k, start);
-  set_at_dl_tab(edges, 4 * k + 1, end);
-  set_at_dl_tab(edges, 4 * k + 2, length);
-  set_at_dl_tab(edges, 4 * k + 3, code);
+  // The last cell first: one growth check makes room for all four.
+  if (set_at_dl_tab(edges, 4 * k + 3, code) == nullptr) return;
+  edges->cells[4 * k] = start;
+  edges->cells[4 * k + 1] = end;
+  edges->cells[4 * k + 2] = length;
 }
 
 namespace {
@@ -239,4 +242,46 @@ uint32_t segment_buff_j_mdic(dl_tab *ends, dl_tab *codes, const uint16_t *text, 
   free_dl_tab(path);
   free_d_string(flags);
   return words;
+}
+
+int tokenize_webpage_shortest_path(FILE *out, const char *page, uint64_t length, kx_encoding encoding,
+                                   const chmap *map, const char *dictionary_path) {
+  j_mdic *dic = load_j_mdic(dictionary_path);
+  if (dic == nullptr) return 0;
+  d_ustring *wide = init_d_ustring(static_cast<uint32_t>(length) + 1);
+  d_ustring *text = init_d_ustring(static_cast<uint32_t>(length) + 1);
+  touni_chmap(wide, page, length, encoding, map);
+  fast_unihtml_to_txt(text, wide->units);
+  std::vector<uint16_t> line;
+  dl_tab *ends = init_dl_tab(64), *codes = init_dl_tab(64);
+  const int32_t big_endian = 0;
+  const auto put = [&](uint16_t unit) { putunic_local(unit, out, &big_endian); };
+  int32_t number = 0;
+  for (uint32_t start = 0; start < text->length;) {
+    uint32_t stop = start;
+    while (stop < text->length && text->units[stop] != 0x0A) ++stop;
+    if (stop < text->length) ++stop;  // the line feed ends its line
+    line.assign(text->units + start, text->units + stop);
+    line.push_back(0);
+    printf("Processing %d...\n", ++number);
+    uint32_t words = segment_buff_j_mdic(ends, codes, line.data(), dic, nullptr);
+    if (words > 0) {
+      put('/');
+      for (uint32_t k = 0, from = 0; k < words; from = static_cast<uint32_t>(ends->cells[k]), ++k) {
+        for (uint32_t i = from; i < static_cast<uint32_t>(ends->cells[k]); ++i) put(line[i]);
+        put('/');
+      }
+      put(0x0A);
+    }
+    start = stop;
+  }
+  put(0);
+  put(0);
+  fflush(stdout);
+  free_dl_tab(ends);
+  free_dl_tab(codes);
+  free_d_ustring(wide);
+  free_d_ustring(text);
+  rm_j_mdic(dic);
+  return 1;
 }

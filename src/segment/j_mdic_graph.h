@@ -9,8 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "encodings/kx_encoding.h"
 
 struct FSOBJECT;
+struct chmap;
 struct j_mdic;
 struct d_string;
 struct dl_tab;
@@ -46,3 +50,11 @@ uint32_t segment_buff_j_mdic(dl_tab *ends, dl_tab *codes, const uint16_t *text, 
 // the first word) to ends[k].
 int32_t get_j_mdic_information(int32_t *codes, const int32_t *ends, const int32_t *edges, uint32_t nb_edges,
                                uint32_t count, int32_t first_start);
+// The page's bytes (in the encoding, through the map) as UCS-2 without
+// its markup, cut after each line feed; each line is segmented as a whole
+// text ("Processing %d...\n" on standard output, lines from 1) and, when it
+// has words, written as "/", each word and "/", then a line feed, in
+// big-endian UCS-2; two 0 units end the output. 0 when the dictionary did
+// not load (nothing written), else 1.
+int tokenize_webpage_shortest_path(FILE *out, const char *page, uint64_t length, kx_encoding encoding,
+                                   const chmap *map, const char *dictionary_path);

@@ -187,9 +187,11 @@ utoken *find_next_token_spjmdic_tokenizer(u_tokenizer_o *tk, utoken *token, cons
             if (dic->owner == token->owner) d->ascii_tkzo->ref_count++;
             d->ascii_token = d->ascii_tkzo->getToken(d->ascii_tkzo);
           }
+          // The run's low bytes, written in place once the room is made.
           clear_d_string(d->ascii_bytes);
-          for (uint32_t k = start; k <= end; ++k) d_string_add_char(d->ascii_bytes, static_cast<char>(chunk[k] & 0xFF));
-          set_at_d_string(d->ascii_bytes, d->ascii_bytes->length, 0);
+          const uint32_t run = end - start + 1;
+          set_at_d_string(d->ascii_bytes, run, 0);
+          for (uint32_t k = 0; k < run; ++k) d->ascii_bytes->buffer[k] = static_cast<char>(chunk[start + k] & 0xFF);
           d->ascii_start = static_cast<int32_t>(start);
           d->ascii_end = static_cast<int32_t>(end);
           d->ascii_len = static_cast<int32_t>(end - start + 1);

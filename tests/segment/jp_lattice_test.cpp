@@ -146,3 +146,68 @@ TEST(JapaneseWholeText, PathThroughTenThousandUnknownCharacters) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "encodings/chmap.h"
+#include "foundation/file_cookies.h"
+#include "support/recording_hook.h"
+
+namespace {
+
+struct WebPageCase {
+  const char *name;
+  std::string page;             // UTF-8
+  std::u16string written;       // before the two closing 0 units
+  std::string processing;       // standard output
+};
+
+class JapaneseWebPage : public ::testing::TestWithParam<WebPageCase> {};
+
+TEST_P(JapaneseWebPage, WritesEachLineAsItsWords) {
+  const WebPageCase &c = GetParam();
+  const std::string map_path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/chmap.bin";
+  if (!std::filesystem::exists(map_path)) GTEST_SKIP() << "no chmap.bin in the build";
+  chmap *map = load_chmap(map_path.c_str());
+  ASSERT_NE(map, nullptr);
+  char path[] = "/tmp/jp_webpageXXXXXX";
+  close(mkstemp(path));
+  j_mdic *dic = jp_test::dictionary({u"\u6771\u4EAC"});
+  save_j_mdic(path, dic);
+  FILE *out = tmpfile();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(tokenize_webpage_shortest_path(out, c.page.data(), c.page.size(), 85, map, path), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.processing);
+  rewind(out);
+  std::u16string got;
+  for (int a, b; (a = fgetc(out)) != EOF && (b = fgetc(out)) != EOF;) got.push_back(static_cast<char16_t>(a << 8 | b));
+  EXPECT_EQ(got, c.written + std::u16string(2, u'\0'));
+  p_fclose(out);
+  unlink(path);
+  rm_j_mdic(dic);
+  rm_chmap(map, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, JapaneseWebPage,
+    ::testing::Values(
+        // The line feed belongs to its line, so it is that line's last word.
+        WebPageCase{"MarkupGoesAndLinesAreCut", "<p>\u6771\u4EAC\u5C71</p>\n<b>x</b>",
+                    u"/\u6771\u4EAC/\u5C71/\n/\n/x/\n", "Processing 1...\nProcessing 2...\n"},
+        WebPageCase{"EmptyLineIsItsLineFeed", "\u5C71\n\n", u"/\u5C71/\n/\n/\n/\n",
+                    "Processing 1...\nProcessing 2...\n"},
+        WebPageCase{"MarkupOnlyPageHasNoLine", "<html></html>", u"", ""}),
+    [](const ::testing::TestParamInfo<WebPageCase> &i) { return std::string(i.param.name); });
+
+TEST(JapaneseWebPage, MissingDictionaryWritesNothing) {
+  RecordingHooks hooks;
+  FILE *out = tmpfile();
+  EXPECT_EQ(tokenize_webpage_shortest_path(out, "x", 1, 85, nullptr, "/nonexistent/jm.jmd"), 0);
+  EXPECT_EQ(ftell(out), 0);
+  EXPECT_TRUE(hooks.saw("Unable to open /nonexistent/jm.jmd."));
+  p_fclose(out);
+}
+
+}  // namespace
