@@ -120,16 +120,8 @@ def ipadic_jmdic_rows(folder):
     entry per distinct (base form, part of speech): the cut count (units of
     the surface after its common prefix with the base form; above 9, or when
     the rest of the base would read as digits, cut 0 and no base text), the
-    rest of the base form, ":" and the first two part-of-speech fields.
-
-    A surface of two or more units that IPAdic's own costs read, standing
-    alone, cheaper as a sequence of shorter surfaces is left out
-    (split_readings). The segmenter divides a listed word's weight by its
-    length and weighs any one-unit word at 9001 or more, so a listed word
-    always beats a cut of it that holds a one-unit piece; IPAdic's rare
-    readings (ません as a form of ませる, され, した as a noun) would swallow
-    the auxiliaries and particles that the costs cut off."""
-    costs, entries, readings = {}, {}, {}
+    rest of the base form, ":" and the first two part-of-speech fields."""
+    costs, entries = {}, {}
     for path in sorted(glob.glob(os.path.join(folder, '*.csv'))):
         for line in read_text(path).splitlines():
             f = line.split(',')
@@ -139,11 +131,10 @@ def ipadic_jmdic_rows(folder):
             if not surface or '\ufffd' in line or '\t' in line or any(ord(c) > 0xFFFF for c in surface):
                 continue
             try:
-                left, right, cost = int(f[1]), int(f[2]), int(f[3])
+                cost = int(f[3])
             except ValueError:
                 continue
             costs[surface] = min(costs.get(surface, cost), cost)
-            readings.setdefault(surface, set()).add((left, right, cost))
             common = 0
             while common < min(len(surface), len(base)) and surface[common] == base[common]:
                 common += 1
@@ -154,51 +145,7 @@ def ipadic_jmdic_rows(folder):
             seen = entries.setdefault(surface, [])
             if entry not in seen:
                 seen.append(entry)
-    split = split_readings(readings, connection_costs(folder))
-    return [(w, max(0, min(9999, 10000 - costs[w])), ','.join(entries[w])) for w in sorted(costs)
-            if w not in split]
-
-
-def connection_costs(folder):
-    """IPAdic's matrix.def as rows by right context id: costs[right][left];
-    None when the folder has none."""
-    path = os.path.join(folder, 'matrix.def')
-    if not os.path.exists(path):
-        return None
-    with open(path, encoding='ascii') as f:
-        lefts, rights = (int(v) for v in f.readline().split())
-        costs = [[0] * rights for _ in range(lefts)]
-        for line in f:
-            a, b, c = line.split()
-            costs[int(a)][int(b)] = int(c)
-    return costs
-
-
-def split_readings(readings, connection):
-    """The surfaces of two or more units whose cheapest reading alone
-    (between sentence boundaries, context id 0: word cost plus the two
-    connection costs) costs more than the cheapest sequence of two or more
-    shorter surfaces covering them."""
-    if connection is None:
-        return set()
-
-    def cheaper_split(surface):
-        n = len(surface)
-        whole = min(connection[0][l] + c + connection[r][0] for l, r, c in readings[surface])
-        # best[i]: right context id -> cost of the cheapest sequence ending at i
-        best = [dict() for _ in range(n + 1)]
-        best[0][0] = 0
-        for i in range(n):
-            if not best[i]:
-                continue
-            for j in range(i + 1, n + 1 if i > 0 else n):
-                for l, r, c in readings.get(surface[i:j], ()):
-                    v = min(p + connection[pr][l] for pr, p in best[i].items()) + c
-                    if v < best[j].get(r, v + 1):
-                        best[j][r] = v
-        return bool(best[n]) and min(p + connection[r][0] for r, p in best[n].items()) < whole
-
-    return {s for s in readings if len(s) >= 2 and cheaper_split(s)}
+    return [(w, max(0, min(9999, 10000 - costs[w])), ','.join(entries[w])) for w in sorted(costs)]
 
 
 def write_jmdic(path, rows):

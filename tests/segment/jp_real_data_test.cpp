@@ -94,10 +94,10 @@ TEST(JapaneseRealData, WordsAgreeWithMecab) {
   ASSERT_GT(ours, 0);
   const double p = agreed / ours, r = agreed / theirs, f = 2 * p * r / (p + r);
   RecordProperty("word_f", std::to_string(f));
-  // Measured 0.949 (precision 0.957, recall 0.940) once the list leaves out
-  // the surfaces IPAdic's costs read cheaper as shorter ones (ません, され);
-  // 0.861 with every surface. Kept from falling.
-  EXPECT_GE(f, 0.93) << "precision " << p << " recall " << r;
+  // Measured 0.861 (precision 0.893, recall 0.831) with every surface of
+  // the dictionary: MeCab cuts auxiliaries finer (ませ|ん) than the
+  // length-divided weights do.
+  EXPECT_GE(f, 0.82) << "precision " << p << " recall " << r;
 }
 
 bool terminator(char16_t c) { return c == u'\u3002' || c == u'\uFF01' || c == u'\uFF1F' || c == u'!' || c == u'?'; }
