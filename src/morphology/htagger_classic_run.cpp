@@ -129,13 +129,6 @@ void take_tokenizer(htag_info *info, tokenizer_o *tk) {
   if (tk != nullptr) add_count_tokenizer_o(tk);
 }
 
-void attach_lexicon(htag_info *info, hash_string *lexicon) {
-  if (info->lexicon == lexicon) return;
-  if (info->lexicon != nullptr) rm_hash_string(info->lexicon, info->lexicon->owner_tag);
-  info->lexicon = lexicon;
-  if (lexicon != nullptr) ++lexicon->ref_count;
-}
-
 // The analysis string of a word: lexicon, dictionary, dictionary in lower
 // case for a capitalised word. Empty when none knows it.
 std::string analyse_known(const htagger *h, const htag_info *info, const char *w, d_string *out,
@@ -461,7 +454,6 @@ void rm_htag_info(htag_info *i, int32_t tag) {
   if (i->working != nullptr) rm_sent_info(i->working, i->tokenizer, i->working->owner);
   if (i->merged != nullptr) rm_sent_info(i->merged, i->tokenizer, i->merged->owner);
   if (i->tokenizer != nullptr && i->tokenizer->rm != nullptr) i->tokenizer->rm(i->tokenizer, i->tokenizer->owner);
-  if (i->lexicon != nullptr) rm_hash_string(i->lexicon, i->lexicon->owner_tag);
   free_dl_tab(i->weights);
   free_dl_tab(i->unit_starts);
   for (d_strings *s : {i->tags, i->roots, i->analyses, i->spare})
@@ -565,7 +557,9 @@ int32_t tag_sent_info_htagger(sent_info_tags *t, const sent_info *s, hash_string
     text += si_word(s, w);
   }
   info->nb_words = info->tokenizer != nullptr ? tokenize_to_sent_info(info->working, text.c_str(), info->tokenizer) : 0;
-  if (lexicon != nullptr) attach_lexicon(info, lexicon);
+  // The caller's lexicon serves this call only: a table released after it
+  // is never looked at again.
+  info->lexicon = lexicon;
   d_string *joined = get_ds_mrph_engine(e->morphology);
   sent_info_to_flat_string(joined, info->working, 0, nullptr);
   match_lexical_htag(h, joined->buffer, e);

@@ -45,7 +45,7 @@ struct htag_info {
   sent_info *working;    // the sentence re-tokenized after the marker
   sent_info *merged;     // the merged text tokenized (units only)
   tokenizer_o *tokenizer;  // one reference held
-  hash_string *lexicon;    // the caller's word-to-analysis table; one reference held
+  hash_string *lexicon;    // the caller's word-to-analysis table of the current call, not held
 };
 
 // The pattern matches of one sentence, lexical ones first.

@@ -115,9 +115,13 @@ uint32_t tag_string_with_context_htagger(htagger_result *result, const char *tex
         if (!mapped(t->start, t->end, &start, &end)) continue;
         t->start = start;
         t->end = end;
-        // The word as the caller wrote it.
-        if (start <= end && static_cast<size_t>(end) < length)
-          strncpy_d_string(t->word, text + start, static_cast<uint64_t>(end - start + 1));
+        // The word as the caller wrote it, its last UTF-8 character whole
+        // (the end offset is that character's first byte).
+        size_t last = static_cast<size_t>(end);
+        if (context->encoding == KX_ENC_UTF8)
+          while (last + 1 < length && (static_cast<unsigned char>(text[last + 1]) & 0xC0) == 0x80) ++last;
+        if (start <= end && last < length)
+          strncpy_d_string(t->word, text + start, static_cast<uint64_t>(last - static_cast<size_t>(start) + 1));
       }
     } else {
       hntagger_result *r = result->wrapped;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/d_string.h"
+#include "encodings/kx_encoding.h"
 #include "foundation/hash_string.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
@@ -98,6 +99,8 @@ TEST_F(ClassicTaggerTest, UserLexiconComesBeforeTheDictionary) {
   // The lexicon's analysis is the candidate list of a word it knows.
   EXPECT_STREQ(get_at_d_strings(nullptr, result->tags->scratch_list, 0), "blorfen:V");
   rm_hash_string(lexicon, 0);
+  // A later run without it does not see the released table.
+  EXPECT_EQ(run(tagger, "dogs"), "dogs:N/dog");
 }
 
 TEST_F(ClassicTaggerTest, NoTokensLeavesTheAnnotation) {
@@ -213,6 +216,77 @@ TEST_F(ClassicTaggerTest, UnitPositions) {
   run(tagger, "blorf dogs");
   EXPECT_EQ(engine->info->nb_units, 0u);
   EXPECT_EQ(is_first_word_of_compound(engine->info, 1), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct ClassicContextCase {
+  const char *name;
+  int32_t encoding;  // of the caller's text
+  std::string text;
+  std::string tagged;  // "word:TAG/root@start-end" per word
+};
+
+void PrintTo(const ClassicContextCase &c, std::ostream *os) { *os << c.name; }
+
+class ClassicContexts : public ClassicTaggerTest,
+                        public testing::WithParamInterface<ClassicContextCase> {};
+
+// The tagger works in ISO-8859-1 (3); words are runs of non-blank bytes.
+TEST_P(ClassicContexts, WordsAndOffsetsAreTheCallers) {
+  const ClassicContextCase &c = GetParam();
+  ClassicTexts t;
+  t.tokens = "[^ ]+,2\n[ ]+,1\n";
+  start(t);
+  ASSERT_EQ(get_internal_encoding_htagger(tagger), KX_ENC_ISO8859_1);
+  htagger_context *context = init_htagger_context();
+  set_encoding_htagger_context(context, c.encoding);
+  run(tagger, c.text, nullptr, context);
+  free_htagger_context(context);
+  std::string out;
+  d_string *root = init_d_string(8);
+  for (uint32_t i = 0; i < nb_words_htagger_result(result); ++i) {
+    get_root_htagger_result(root, result, i);
+    out += std::string(i > 0 ? " " : "") + get_word_htagger_result(result, i) + ":" +
+           get_tagname_htagger_result(result, i) + "/" + root->buffer + "@" +
+           std::to_string(get_start_htagger_result(result, i)) + "-" +
+           std::to_string(get_end_htagger_result(result, i));
+  }
+  free_d_string(root);
+  EXPECT_EQ(out, c.tagged);
+}
+
+// "\xC3\xA9" is e acute in UTF-8, "\xE9" in ISO-8859-1; the end offset is
+// the first byte of the word's last character, the word the caller's bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, ClassicContexts,
+    testing::Values(
+        ClassicContextCase{"none", 0, "caf\xE9 dogs", "caf\xE9:inc/caf\xE9@0-3 dogs:N/dog@5-8"},
+        ClassicContextCase{"sameAsTagger", KX_ENC_ISO8859_1, "caf\xE9 dogs",
+                           "caf\xE9:inc/caf\xE9@0-3 dogs:N/dog@5-8"},
+        ClassicContextCase{"utf8IntoLatin1", KX_ENC_UTF8, "caf\xC3\xA9 dogs",
+                           "caf\xC3\xA9:inc/caf\xE9@0-3 dogs:N/dog@6-9"},
+        ClassicContextCase{"notConvertible", 9999, "caf\xC3\xA9 dogs",
+                           "caf\xC3\xA9:inc/caf\xC3\xA9@0-4 dogs:N/dog@6-9"}),
+    [](const testing::TestParamInfo<ClassicContextCase> &i) { return i.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassicTaggerTest, ReplacedTokenizerCutsTheWords) {
+  start(ClassicTexts{});
+  EXPECT_EQ(run(tagger, "dogs."), "dogs:N/dog .:sep/.");
+  tokenizer_o *blanks = aut_tokenizer_to_tokenizer_o(
+      build_aut_tokenizer(nullptr, write("blanks.txt", "[^ ]+,2\n[ ]+,1\n").c_str()));
+  ASSERT_NE(blanks, nullptr);
+  EXPECT_EQ(set_tkzo_htagger(tagger, blanks), 1);
+  EXPECT_EQ(run(tagger, "dogs."), "dogs.:inc/dogs.");
+  // Not an automaton tokenizer of compounds: nothing added.
+  EXPECT_EQ(set_tkzo_htagger(tagger, nullptr), 0);
+  EXPECT_EQ(add_compounds_to_htagger(tagger, (dir / "none").c_str()), 0);
 }
 
 }  // namespace
