@@ -551,12 +551,22 @@ int32_t tag_sent_info_htagger(sent_info_tags *t, const sent_info *s, hash_string
   clear_htag_info(info);
   clear_sent_info_tags(t);
   take_tokenizer(info, h->tokenizer);
-  std::string text = ". ";
-  for (uint32_t w = 0; w < nb_words_sent_info(s); ++w) {
-    if (w > 0) text += ' ';
-    text += si_word(s, w);
+  // The working sentence is the marker and the sentence's words as they
+  // are, at their places in ". w1 w2 ...": working word i + 1 is always
+  // sentence word i, whatever tokenizer cut the sentence.
+  clear_sent_info(info->working);
+  if (info->tokenizer != nullptr) {
+    add_word_si(info->working, info->tokenizer, ".", 0, 0, 0, 0);
+    int32_t at = 2;
+    for (uint32_t w = 0; w < nb_words_sent_info(s); ++w) {
+      const char *word = si_word(s, w);
+      const int32_t length = static_cast<int32_t>(std::strlen(word));
+      add_word_si(info->working, info->tokenizer, word, at, at + length - 1, static_cast<int32_t>(w + 1),
+                  static_cast<int32_t>(w + 1));
+      at += length + 1;
+    }
   }
-  info->nb_words = info->tokenizer != nullptr ? tokenize_to_sent_info(info->working, text.c_str(), info->tokenizer) : 0;
+  info->nb_words = nb_words_sent_info(info->working);
   // The caller's lexicon serves this call only: a table released after it
   // is never looked at again.
   info->lexicon = lexicon;

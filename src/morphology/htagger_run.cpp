@@ -66,6 +66,15 @@ uint32_t tag_classic(htagger_result *r, const char *text, hash_string *lexicon, 
                      htagger_engine *e, tokenizer_o *tk) {
   tokenizer_o *use = tk != nullptr ? tk : h->tokenizer;
   if (use == nullptr || r->sentence == nullptr || r->tags == nullptr) return 0;
+  if (use != r->tokenizer) {
+    // The sentence's tokens belong to the tokenizer that made them.
+    rm_sent_info(r->sentence, r->tokenizer, r->sentence->owner);
+    r->sentence = init_sent_info();
+    if (r->tokenizer != nullptr && r->tokenizer->rm != nullptr) r->tokenizer->rm(r->tokenizer, r->tokenizer->owner);
+    r->tokenizer = use;
+    add_count_tokenizer_o(use);
+    if (r->sentence == nullptr) return 0;
+  }
   if (tokenize_to_sent_info(r->sentence, text, use) == 0) return 0;
   tag_sent_info_htagger(r->tags, r->sentence, lexicon, h, e);
   return nb_words_sent_info(r->sentence);

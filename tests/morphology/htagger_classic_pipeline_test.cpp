@@ -282,6 +282,10 @@ TEST_F(ClassicTaggerTest, ReplacedTokenizerCutsTheWords) {
   tokenizer_o *blanks = aut_tokenizer_to_tokenizer_o(
       build_aut_tokenizer(nullptr, write("blanks.txt", "[^ ]+,2\n[ ]+,1\n").c_str()));
   ASSERT_NE(blanks, nullptr);
+  // Given for one call, on a result made with the tagger's own.
+  EXPECT_EQ(tag_string_htagger(result, "dogs. the", nullptr, tagger, engine, blanks, nullptr), 2u);
+  EXPECT_STREQ(get_word_htagger_result(result, 0), "dogs.");
+  EXPECT_STREQ(get_tagname_htagger_result(result, 1), "DT");
   EXPECT_EQ(set_tkzo_htagger(tagger, blanks), 1);
   EXPECT_EQ(run(tagger, "dogs."), "dogs.:inc/dogs.");
   // Not an automaton tokenizer of compounds: nothing added.
