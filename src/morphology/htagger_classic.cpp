@@ -255,8 +255,7 @@ htagger *read_classic_body_htagger(FILE *stream, int32_t version) {
 
 bool is_complete_classic_htagger(const htagger *h) {
   return h->dictionary != nullptr && h->patterns != nullptr && h->tokenizer != nullptr &&
-         h->classifier != nullptr && h->rules != nullptr && h->syntax_alph != nullptr &&
-         h->syntax_index != nullptr && h->syntax_lists != nullptr;
+         h->classifier != nullptr && h->rules != nullptr;
 }
 
 int32_t write_classic_body_htagger(FILE *stream, htagger *h) {
@@ -269,9 +268,18 @@ int32_t write_classic_body_htagger(FILE *stream, htagger *h) {
   write_tokenizer_o(h->tokenizer, stream);
   write_classifier(stream, h->classifier);
   write_rules(stream, h->rules);
-  write_alph_o(stream, h->syntax_alph);
-  write_dl_tab(stream, h->syntax_index);
-  write_dl_tab(stream, h->syntax_lists);
+  if (h->syntax_alph != nullptr && h->syntax_index != nullptr && h->syntax_lists != nullptr) {
+    write_alph_o(stream, h->syntax_alph);
+    write_dl_tab(stream, h->syntax_index);
+    write_dl_tab(stream, h->syntax_lists);
+  } else {
+    // A tagger read from a version 1 body has no syntax: an empty one.
+    ALPH_O *empty = init_default_alph_o(4);
+    if (empty != nullptr) write_alph_o(stream, empty);
+    if (empty != nullptr) rm_alph_o(empty, 0);
+    kx_write_int32_t(stream, 0);
+    kx_write_int32_t(stream, 0);
+  }
   if (h->tag_map != nullptr) {
     kx_write_int32_t(stream, HTAGGER_TAG_MAP_MARK);
     write_static_hash_string(stream, h->tag_map);

@@ -47,7 +47,8 @@ FSOBJECT *compile_patterns_htagger(const htag_rules *rules);
 // htagger in file." (level 0) and none. The internal encoding is 3 for a
 // version 4 or 5 stream, else 0.
 htagger *read_classic_body_htagger(FILE *stream, int32_t version);
-// Every part a classic body carries is there (the tag map is optional).
+// Every part a classic body must carry is there (the syntax, empty when
+// missing, and the tag map are optional).
 bool is_complete_classic_htagger(const htagger *tagger);
 // Writes the version 3 body; 1, or 0 ("Bad htagger in file.") when a part
 // is missing (nothing written then).

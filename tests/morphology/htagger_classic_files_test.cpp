@@ -114,6 +114,11 @@ TEST_F(ClassicFiles, OlderVersionsRead) {
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(run(one, "the blorf"), "the:DT/the blorf:N/blorf");
   EXPECT_EQ(one->syntax_alph, nullptr);
+  // Written again, it carries an empty syntax.
+  htagger *again = read_bytes(bytes_of([&](FILE *f) { EXPECT_EQ(write_htagger(f, one), 1); }));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(run(again, "the blorf"), "the:DT/the blorf:N/blorf");
+  rm_htagger(again, 0);
   rm_htagger(one, 0);
   htagger *two = read_bytes(body(2));
   ASSERT_NE(two, nullptr);
