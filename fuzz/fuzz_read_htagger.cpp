@@ -1,8 +1,9 @@
 // Outside bytes as a stream of tagger wrappers: read_htagger is called until
 // it gives none, so that a cookie reference after an announced object (or a
 // reference to nothing) is exercised; each object read is released once,
-// which the reference counts must bear. Reports go to a hook that records
-// and returns, so every rejection path runs to its end.
+// which the reference counts must bear. A classic tagger that was accepted
+// also tags a short text, so that its parts run as read. Reports go to a
+// hook that records and returns, so every rejection path runs to its end.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
 #include "morphology/htagger.h"
+#include "morphology/htagger_run.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // Released after the stream, as a caller holding them would.
   p_fclose(f);
+  for (htagger *h : read) {
+    if (h->hntagger != nullptr) continue;
+    htagger_engine *engine = init_htagger_engine();
+    htagger_result *result = init_htagger_result(h);
+    if (engine != nullptr && result != nullptr)
+      tag_string_htagger(result, "The new dogs walked 1999 .", nullptr, h, engine, nullptr, nullptr);
+    rm_htagger_result(result, 0);
+    rm_htagger_engine(engine, 0);
+  }
   for (htagger *h : read) rm_htagger(h, 0);
   return 0;
 }

@@ -8,7 +8,8 @@
 //   morphtool mdic ...                      a morphological dictionary built from text (docs/mdic.md)
 //   morphtool lookup ...                    the analyses of words in a dictionary
 //   morphtool compound ...                  the parts of compounds and their analyses
-//   morphtool htagger wrap|tag ...          a rule tagger wrapped, and tagging through it
+//   morphtool htagger wrap|tag|classic ...  a rule tagger wrapped, a classic tagger built,
+//                                           and tagging through either
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -36,13 +37,8 @@
 
 namespace {
 
-bool failed = false;
-
-void report(int32_t level, const char *text) {
-  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) failed = true;
-  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : level == KX_LEVEL_MESSAGE ? "MESSAGE" : "ERROR";
-  std::fprintf(stderr, "%s: %s\n", tag, text ? text : "");
-}
+bool &failed = morphtool_failed();
+constexpr auto report = morphtool_report;
 
 int usage() {
   std::fprintf(stderr,
@@ -50,7 +46,7 @@ int usage() {
                "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
                "                     TAGGER [TEXT]\n"
                "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
-               "       morphtool htagger wrap|tag ARGS (docs/morphtool.md)\n");
+               "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n");
   return 2;
 }
 

@@ -1,5 +1,6 @@
 // morphtool htagger wrap [--date YYYYMMDD] IN.hntagger OUT.htagger
 // morphtool htagger tag [--encoding ID] [--by-line] TAGGER.htagger [FILE]
+// morphtool htagger classic ... (morphtool_htagger_classic.cpp)
 #include "morphtool_htagger.h"
 
 #include <sys/stat.h>
@@ -25,7 +26,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: morphtool htagger wrap [--date YYYYMMDD] IN.hntagger OUT.htagger\n"
-               "       morphtool htagger tag [--encoding ID] [--by-line] TAGGER.htagger [FILE]\n");
+               "       morphtool htagger tag [--encoding ID] [--by-line] TAGGER.htagger [FILE]\n"
+               "       morphtool htagger classic [--date YYYYMMDD] [--automaton FSO] [--tagmap MAP]\n"
+               "                 TOKEN_RULES DICT.mdic LEXICAL PATTERNS SYNTAX OUT.htagger\n");
   return 2;
 }
 
@@ -143,5 +146,6 @@ int morphtool_htagger(int argc, char **argv) {
   if (argc < 3) return usage();
   if (!std::strcmp(argv[2], "wrap")) return wrap(argc - 3, argv + 3);
   if (!std::strcmp(argv[2], "tag")) return tag(argc - 3, argv + 3);
+  if (!std::strcmp(argv[2], "classic")) return morphtool_htagger_classic(argc - 3, argv + 3);
   return usage();
 }

@@ -51,7 +51,9 @@ void release_parts(hntagger *t) {
 // Every final value of the rule automaton names a rule. Its states are
 // visited by number, so a layout that does not number them 0 to n - 1 is
 // refused.
-bool rule_values_fit(FSOBJECT *aut, uint32_t n) {
+}  // namespace
+
+bool final_values_fit_hntagger(FSOBJECT *aut, uint32_t n) {
   if (aut->type != 649345 &&
       (aut->consecutiveStates == nullptr || aut->consecutiveStates(aut) == 0))
     return false;
@@ -61,8 +63,6 @@ bool rule_values_fit(FSOBJECT *aut, uint32_t n) {
   }
   return true;
 }
-
-}  // namespace
 
 hntagger *init_hntagger() {
   auto *t = static_cast<hntagger *>(kx_alloc0(sizeof(hntagger)));
@@ -184,7 +184,7 @@ hntagger *read_hntagger(FILE *stream) {
         return fail();
     }
     t->rule_aut = read_fsobject(stream);
-    if (t->rule_aut == nullptr || !rule_values_fit(t->rule_aut, t->nb_rules)) return fail();
+    if (t->rule_aut == nullptr || !final_values_fit_hntagger(t->rule_aut, t->nb_rules)) return fail();
   }
   if (!read_i32(stream, &mark)) return fail();
   if (mark == HNTAGGER_LEXICAL_TYPE) {

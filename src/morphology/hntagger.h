@@ -67,6 +67,9 @@ int32_t save_hntagger(const char *path, hntagger *tagger);
 int32_t get_internal_encoding_hntagger(const hntagger *tagger);
 int32_t add_compounds_to_hntagger(hntagger *tagger, const char *path);
 int32_t set_tkzo_hntagger(hntagger *tagger, tokenizer_o *tk);
+// True when the automaton's states are numbered 0 .. n - 1 and every final
+// value is between 1 and n (a rule or pattern number + 1).
+bool final_values_fit_hntagger(FSOBJECT *aut, uint32_t n);
 // The syntax symbols of a tag, ended by 100000001.
 void get_pps_syntax_hntagger(dl_tab *out, const char *name, const hntagger *tagger);
 void display_rule_hntagger(FILE *stream, uint32_t rule, const hntagger *tagger);

@@ -13,32 +13,27 @@
 #include "fst/fsobject.h"
 #include "morphology/hntagger.h"
 #include "morphology/hntagger_dic.h"
+#include "morphology/htagger_classic.h"
 #include "morphology/mdic.h"
 #include "morphology/morph_io.h"
+#include "tokenize/aut_tokenizer.h"
 #include "tokenize/classifier.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
 
-constexpr int32_t kSyntaxEnd = 100000001;
-constexpr const char *kClassicRefused = "Classic tagger bodies are not supported.";
+constexpr int32_t kAutTokenizerKind = 23987483;
 
-void rm_htag_rules(htag_rules *r, int32_t tag) {
-  if (r == nullptr) return;
-  if (r->ref_count > 1) {
-    if (r->owner == tag) --r->ref_count;
-    return;
+// The body after the version of a stream of version 4 or 5: the marker and
+// the rule tagger's own stream, or the classic mark and the classic body.
+int32_t write_body_v4(FILE *stream, htagger *h) {
+  if (h->hntagger == nullptr) {
+    kx_write_int32_t(stream, HTAGGER_CLASSIC_MARK);
+    return write_classic_body_htagger(stream, h);
   }
-  rm_d_strings(r->texts, r->owner);
-  rm_d_strings(r->outputs, r->owner);
-  free_dl_tab(r->weights);
-  kx_free(r);
-}
-
-// The current form's body: the marker and the rule tagger's own stream.
-void write_wrapped_body(FILE *stream, htagger *h) {
   kx_write_int32_t(stream, HNTAGGER_TYPE);
   write_hntagger(stream, h->hntagger);
+  return 1;
 }
 
 // Reads the body of a version 4 stream (also the object of a version 5
@@ -49,10 +44,7 @@ htagger *read_body_v4(FILE *stream) {
     pup_exeption(KX_LEVEL_ERROR, "Bad htagger in file.");
     return nullptr;
   }
-  if (mark != HNTAGGER_TYPE) {
-    pup_exeption(KX_LEVEL_ERROR, kClassicRefused);
-    return nullptr;
-  }
+  if (mark != HNTAGGER_TYPE) return read_classic_body_htagger(stream, 4);
   hntagger *t = read_hntagger(stream);
   if (t == nullptr) {
     pup_exeption(KX_LEVEL_ERROR, "Bad htagger in file.");
@@ -73,16 +65,17 @@ int32_t htagger_version_for_date(int32_t date) {
 
 int32_t write_htagger(FILE *stream, htagger *h) {
   const int32_t version = htagger_version_for_date(get_kx_write_time_stamp());
-  if (h->hntagger == nullptr) {
-    pup_exeption(KX_LEVEL_ERROR, kClassicRefused);
+  if (h->hntagger == nullptr && !is_complete_classic_htagger(h)) {
+    pup_exeption(KX_LEVEL_ERROR, "Bad htagger in file.");
     return 0;
   }
-  if (version < 4) {
+  if (version < 4 && h->hntagger != nullptr) {
     pup_exeption(KX_LEVEL_ERROR, "A wrapped tagger cannot be written before version 4.");
     return 0;
   }
   kx_write_int32_t(stream, HTAGGER_TYPE);
   kx_write_int32_t(stream, version);
+  if (version < 4) return write_classic_body_htagger(stream, h);
   if (version == 5) {
     int32_t index = 0;
     if (already_cooked_write_file_cookies(stream, h, &index) != 0) {
@@ -96,8 +89,7 @@ int32_t write_htagger(FILE *stream, htagger *h) {
     }
     write_cookie_first_time_file_cookies(stream, index);
   }
-  write_wrapped_body(stream, h);
-  return 1;
+  return write_body_v4(stream, h);
 }
 
 htagger *read_htagger(FILE *stream) {
@@ -110,10 +102,7 @@ htagger *read_htagger(FILE *stream) {
     pup_exeption(KX_LEVEL_ERROR, "Unknown version");
     return nullptr;
   }
-  if (version < 4) {
-    pup_exeption(KX_LEVEL_ERROR, kClassicRefused);
-    return nullptr;
-  }
+  if (version < 4) return read_classic_body_htagger(stream, version);
   if (version == 4) return read_body_v4(stream);
   unsigned char cookie[8];
   if (fread(cookie, 1, 8, stream) != 8) {
@@ -187,8 +176,9 @@ void rm_htagger(htagger *h, int32_t tag) {
   }
   if (h->dictionary != nullptr) rm_mdic(h->dictionary, h->dictionary->owner);
   if (h->classifier != nullptr) rm_classifier(h->classifier, h->owner);
-  if (h->tokenizer != nullptr && h->tokenizer->rm != nullptr) h->tokenizer->rm(h->tokenizer, h->owner);
-  if (h->patterns != nullptr && h->patterns->rmO != nullptr) h->patterns->rmO(h->patterns, h->owner);
+  if (h->tokenizer != nullptr && h->tokenizer->rm != nullptr)
+    h->tokenizer->rm(h->tokenizer, h->tokenizer->owner);
+  if (h->patterns != nullptr && h->patterns->rmO != nullptr) h->patterns->rmO(h->patterns, h->patterns->owner_tag);
   rm_htag_rules(h->rules, h->owner);
   if (h->syntax_alph != nullptr && h->syntax_alph->rmO != nullptr) h->syntax_alph->rmO(h->syntax_alph, 0);
   free_dl_tab(h->syntax_index);
@@ -210,11 +200,19 @@ const chmap *get_chmap_htagger(const htagger *h) {
 hntagger *get_hntagger_htagger(const htagger *h) { return h->hntagger; }
 
 int32_t add_compounds_to_htagger(htagger *h, const char *path) {
-  return h->hntagger != nullptr ? add_compounds_to_hntagger(h->hntagger, path) : 0;
+  if (h->hntagger != nullptr) return add_compounds_to_hntagger(h->hntagger, path);
+  if (h->tokenizer == nullptr || h->tokenizer->kind != kAutTokenizerKind) return 0;
+  return add_compounds_aut_tokenizer(static_cast<aut_tokenizer *>(h->tokenizer->impl), path);
 }
 
 int32_t set_tkzo_htagger(htagger *h, tokenizer_o *tk) {
-  return h->hntagger != nullptr ? set_tkzo_hntagger(h->hntagger, tk) : 0;
+  if (h->hntagger != nullptr) return set_tkzo_hntagger(h->hntagger, tk);
+  if (h->tokenizer != nullptr && h->tokenizer->rm != nullptr) h->tokenizer->rm(h->tokenizer, h->owner);
+  h->tokenizer = nullptr;
+  if (tk == nullptr) return 0;
+  h->tokenizer = tk;
+  if (tk->owner == h->owner) add_count_tokenizer_o(tk);
+  return 1;
 }
 
 void get_pps_syntax_htagger(dl_tab *out, const char *name, const htagger *h) {
@@ -223,5 +221,5 @@ void get_pps_syntax_htagger(dl_tab *out, const char *name, const htagger *h) {
     get_pps_syntax_hntagger(out, key, h->hntagger);
     return;
   }
-  set_at_dl_tab(out, 0, kSyntaxEnd);
+  get_pps_syntax_classic_htagger(out, key, h);
 }

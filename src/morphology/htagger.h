@@ -2,7 +2,7 @@
 // (hntagger) and forwards every operation to it; the classic form's fields
 // (dictionary, pattern automaton and table, tokenizer, classifier, syntax
 // alphabet and tables, tag map) stay empty in a wrapper made from a rule
-// tagger.
+// tagger, and are the whole tagger in the classic form.
 #pragma once
 
 #include <cstdint>
@@ -57,15 +57,14 @@ int32_t htagger_version_for_date(int32_t date);
 // Type, version and body by the write date. Version 5 writes an object
 // already written to the same stream as a cookie reference only. A wrapped
 // tagger has no place in version 3: "A wrapped tagger cannot be written
-// before version 4." (level 0), nothing is written and the result is 0;
-// the classic form is not written either ("Classic tagger bodies are not
-// supported."). 1 when written.
+// before version 4." (level 0), nothing is written and the result is 0. A
+// classic tagger is written in every version (htagger_classic.h); one that
+// lacks a part gives "Bad htagger in file." and nothing. 1 when written.
 int32_t write_htagger(FILE *stream, htagger *tagger);
 // "Incorrect file type", "Unknown version" (1 to 5), "Bad htagger in
 // file." (level 0): none. A cookie reference gives the object read before
-// with one more reference. Classic bodies (versions 1 to 3, or another
-// marker in 4 and 5) are refused with "Classic tagger bodies are not
-// supported.".
+// with one more reference. Versions 1 to 3, and any marker other than the
+// rule tagger's type in 4 and 5, hold the classic body.
 htagger *read_htagger(FILE *stream);
 // The 8-byte header must carry 430240: "Unable to open %s.", "Unknown file
 // type in %s." (level 0) and none.

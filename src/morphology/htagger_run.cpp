@@ -14,7 +14,12 @@
 #include "morphology/hntagger.h"
 #include "morphology/hntagger_run.h"
 #include "morphology/htagger.h"
+#include "morphology/htagger_classic_run.h"
 #include "morphology/mrph_engine.h"
+#include "morphology/sent_info_tags.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -54,13 +59,37 @@ uint32_t tag_string_htagger(htagger_result *result, const char *text, hash_strin
   return tag_string_with_context_htagger(result, text, lexicon, tagger, nullptr, engine, tk, stk);
 }
 
+namespace {
+
+// The classic tagger's run over the prepared text; the word count.
+uint32_t tag_classic(htagger_result *r, const char *text, hash_string *lexicon, htagger *h,
+                     htagger_engine *e, tokenizer_o *tk) {
+  tokenizer_o *use = tk != nullptr ? tk : h->tokenizer;
+  if (use == nullptr || r->sentence == nullptr || r->tags == nullptr) return 0;
+  if (use != r->tokenizer) {
+    // The sentence's tokens belong to the tokenizer that made them.
+    rm_sent_info(r->sentence, r->tokenizer, r->sentence->owner);
+    r->sentence = init_sent_info();
+    if (r->tokenizer != nullptr && r->tokenizer->rm != nullptr) r->tokenizer->rm(r->tokenizer, r->tokenizer->owner);
+    r->tokenizer = use;
+    add_count_tokenizer_o(use);
+    if (r->sentence == nullptr) return 0;
+  }
+  if (tokenize_to_sent_info(r->sentence, text, use) == 0) return 0;
+  tag_sent_info_htagger(r->tags, r->sentence, lexicon, h, e);
+  return nb_words_sent_info(r->sentence);
+}
+
+}  // namespace
+
 uint32_t tag_string_with_context_htagger(htagger_result *result, const char *text,
-                                         hash_string * /*lexicon*/, htagger *tagger,
+                                         hash_string *lexicon, htagger *tagger,
                                          htagger_context *context, htagger_engine *engine,
                                          tokenizer_o *tk, sentence_tkzo *stk) {
   clear_htagger_result(result);
-  if (tagger->hntagger == nullptr || result->wrapped == nullptr) {
-    pup_exeption(KX_LEVEL_ERROR, "Classic tagger bodies are not supported.");
+  const bool classic = tagger->hntagger == nullptr;
+  if (classic ? result->sentence == nullptr : result->wrapped == nullptr) {
+    pup_exeption(KX_LEVEL_ERROR, "The result does not match the tagger's form.");
     return 0;
   }
   const int32_t internal = get_internal_encoding_htagger(tagger);
@@ -77,17 +106,41 @@ uint32_t tag_string_with_context_htagger(htagger_result *result, const char *tex
       prepared = text;
   }
   const uint32_t n =
-      tag_string_hntagger(result->wrapped, prepared, tagger->hntagger, engine->inner, tk, stk);
+      classic ? tag_classic(result, prepared, lexicon, tagger, engine, tk)
+              : tag_string_hntagger(result->wrapped, prepared, tagger->hntagger, engine->inner, tk, stk);
   if (prepared != text) {
-    hntagger_result *r = result->wrapped;
     const uint32_t limit = static_cast<uint32_t>(converted->length);
-    for (uint32_t w = 0; w < r->nb_words; ++w) {
-      const int32_t start = get_at_dl_tab(r->offsets, 2 * w);
-      const int32_t end = get_at_dl_tab(r->offsets, 2 * w + 1);
-      if (start < 0 || end < 0 || static_cast<uint32_t>(end) >= limit) continue;
-      set_at_dl_tab(r->offsets, 2 * w, get_at_dl_tab(engine->combined, static_cast<uint32_t>(start)));
-      set_at_dl_tab(r->offsets, 2 * w + 1,
-                    get_at_dl_tab(engine->combined, static_cast<uint32_t>(end)));
+    auto mapped = [&](int32_t start, int32_t end, int32_t *to_start, int32_t *to_end) {
+      if (start < 0 || end < 0 || static_cast<uint32_t>(end) >= limit) return false;
+      *to_start = get_at_dl_tab(engine->combined, static_cast<uint32_t>(start));
+      *to_end = get_at_dl_tab(engine->combined, static_cast<uint32_t>(end));
+      return true;
+    };
+    if (classic) {
+      const size_t length = strlen(text);
+      for (uint32_t w = 0; w < n; ++w) {
+        token *t = si_token(result->sentence, w);
+        int32_t start = 0, end = 0;
+        if (!mapped(t->start, t->end, &start, &end)) continue;
+        t->start = start;
+        t->end = end;
+        // The word as the caller wrote it, its last UTF-8 character whole
+        // (the end offset is that character's first byte).
+        size_t last = static_cast<size_t>(end);
+        if (context->encoding == KX_ENC_UTF8)
+          while (last + 1 < length && (static_cast<unsigned char>(text[last + 1]) & 0xC0) == 0x80) ++last;
+        if (start <= end && last < length)
+          strncpy_d_string(t->word, text + start, static_cast<uint64_t>(last - static_cast<size_t>(start) + 1));
+      }
+    } else {
+      hntagger_result *r = result->wrapped;
+      for (uint32_t w = 0; w < r->nb_words; ++w) {
+        int32_t start = 0, end = 0;
+        if (!mapped(get_at_dl_tab(r->offsets, 2 * w), get_at_dl_tab(r->offsets, 2 * w + 1), &start, &end))
+          continue;
+        set_at_dl_tab(r->offsets, 2 * w, start);
+        set_at_dl_tab(r->offsets, 2 * w + 1, end);
+      }
     }
   }
   if (converted != nullptr) release_ds_dt_engine(engine->scratch, converted);
@@ -104,6 +157,15 @@ htagger_result *init_htagger_result(htagger *tagger) {
       return nullptr;
     }
     ++r->wrapped->ref_count;
+  } else if (tagger != nullptr) {
+    r->sentence = init_sent_info();
+    r->tags = init_sent_info_tags();
+    r->tokenizer = tagger->tokenizer;
+    if (r->tokenizer != nullptr) add_count_tokenizer_o(r->tokenizer);
+    if (r->sentence == nullptr || r->tags == nullptr) {
+      rm_htagger_result(r, 0);
+      return nullptr;
+    }
   }
   return r;
 }
@@ -123,6 +185,9 @@ void rm_htagger_result(htagger_result *r, int32_t tag) {
     return;
   }
   if (r->wrapped != nullptr) rm_hntagger_result(r->wrapped, r->wrapped->owner);
+  if (r->sentence != nullptr) rm_sent_info(r->sentence, r->tokenizer, r->sentence->owner);
+  if (r->tags != nullptr) rm_sent_info_tags(r->tags, r->tags->owner);
+  if (r->tokenizer != nullptr && r->tokenizer->rm != nullptr) r->tokenizer->rm(r->tokenizer, r->tokenizer->owner);
   kx_free(r);
 }
 
@@ -130,29 +195,51 @@ void clear_htagger_result(htagger_result *r) {
   if (r->wrapped != nullptr) clear_hntagger_result(r->wrapped);
 }
 
+namespace {
+
+// A classic result's word at an annotated index, or none.
+bool classic_word(const htagger_result *r, uint32_t w) {
+  return r->sentence != nullptr && w < r->sentence->nb_words && r->tags != nullptr &&
+         r->tags->strings_ready != 0 && w < static_cast<uint32_t>(r->tags->nb_words);
+}
+
+}  // namespace
+
 uint32_t nb_words_htagger_result(const htagger_result *r) {
-  return r->wrapped != nullptr ? r->wrapped->nb_words : 0;
+  if (r->wrapped != nullptr) return r->wrapped->nb_words;
+  return r->sentence != nullptr ? r->sentence->nb_words : 0;
 }
 
 int32_t get_start_htagger_result(const htagger_result *r, uint32_t w) {
-  return r->wrapped != nullptr ? get_start_hntagger_result(r->wrapped, w) : 0;
+  if (r->wrapped != nullptr) return get_start_hntagger_result(r->wrapped, w);
+  return r->sentence != nullptr && w < r->sentence->nb_words ? si_start(r->sentence, w) : 0;
 }
 
 int32_t get_end_htagger_result(const htagger_result *r, uint32_t w) {
-  return r->wrapped != nullptr ? get_end_hntagger_result(r->wrapped, w) : 0;
+  if (r->wrapped != nullptr) return get_end_hntagger_result(r->wrapped, w);
+  return r->sentence != nullptr && w < r->sentence->nb_words ? si_end(r->sentence, w) : 0;
 }
 
 const char *get_word_htagger_result(const htagger_result *r, uint32_t w) {
-  return r->wrapped != nullptr ? get_word_hntagger_result(r->wrapped, w) : nullptr;
+  if (r->wrapped != nullptr) return get_word_hntagger_result(r->wrapped, w);
+  return r->sentence != nullptr && w < r->sentence->nb_words ? si_word(r->sentence, w) : nullptr;
 }
 
 const char *get_tagname_htagger_result(const htagger_result *r, uint32_t w) {
-  return r->wrapped != nullptr ? get_tagname_hntagger_result(r->wrapped, w) : nullptr;
+  if (r->wrapped != nullptr) return get_tagname_hntagger_result(r->wrapped, w);
+  if (!classic_word(r, w)) return nullptr;
+  return r->tags->first_strings->buffer + get_at_dl_tab(r->tags->first_offsets, w);
 }
 
 int32_t get_root_htagger_result(d_string *out, const htagger_result *r, uint32_t w) {
   clear_d_string(out);
-  const char *root = r->wrapped != nullptr ? get_root_hntagger_result(r->wrapped, w) : nullptr;
+  if (r->wrapped == nullptr) {
+    if (!classic_word(r, w)) return 0;
+    const char *roots = r->tags->second_strings->buffer + get_at_dl_tab(r->tags->second_offsets, w);
+    strcpy_d_string(out, first_root_htagger(roots, si_word(r->sentence, w)).c_str());
+    return 1;
+  }
+  const char *root = get_root_hntagger_result(r->wrapped, w);
   if (root == nullptr) return 0;
   strcpy_d_string(out, root);
   return 1;
@@ -162,12 +249,14 @@ htagger_engine *init_htagger_engine() {
   auto *e = static_cast<htagger_engine *>(kx_alloc0(sizeof(htagger_engine)));
   if (e == nullptr) return nullptr;
   e->morphology = init_mrph_engine();
+  e->matches = init_match_infos();
+  e->info = init_htag_info();
   e->inner = init_hntagger_engine();
   e->scratch = init_dt_engine();
   e->combined = init_dl_tab(256);
   e->source_positions = init_dl_tab(256);
   e->target_positions = init_dl_tab(256);
-  if (e->morphology == nullptr || e->inner == nullptr || e->scratch == nullptr ||
+  if (e->morphology == nullptr || e->matches == nullptr || e->info == nullptr || e->inner == nullptr || e->scratch == nullptr ||
       e->combined == nullptr || e->source_positions == nullptr || e->target_positions == nullptr) {
     rm_htagger_engine(e, 0);
     return nullptr;
@@ -186,6 +275,8 @@ void rm_htagger_engine(htagger_engine *e, int32_t tag) {
   }
   if (e->morphology != nullptr) rm_mrph_engine(e->morphology, e->morphology->owner);
   if (e->inner != nullptr) rm_hntagger_engine(e->inner, e->inner->owner);
+  if (e->matches != nullptr) rm_match_infos(e->matches, e->matches->owner);
+  if (e->info != nullptr) rm_htag_info(e->info, e->info->owner);
   if (e->scratch != nullptr) rm_dt_engine(e->scratch, e->scratch->owner);
   free_dl_tab(e->combined);
   free_dl_tab(e->source_positions);

@@ -55,7 +55,10 @@ uint32_t tag_string_htagger(htagger_result *result, const char *text, hash_strin
 // Converts the text when the context names a non-zero encoding other than
 // the tagger's non-zero internal one and the tagger's character map can
 // convert it; the offsets then refer to the caller's bytes. A classic
-// tagger tags nothing ("Classic tagger bodies are not supported.").
+// tagger tokenizes the text with the tokenizer given (else its own) and
+// runs the classic pipeline with the user lexicon; after a conversion its
+// words are the caller's bytes. A result made for the other form tags
+// nothing ("The result does not match the tagger's form.").
 uint32_t tag_string_with_context_htagger(htagger_result *result, const char *text,
                                          hash_string *lexicon, htagger *tagger,
                                          htagger_context *context, htagger_engine *engine,
