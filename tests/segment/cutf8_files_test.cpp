@@ -131,6 +131,52 @@ TEST_P(Cutf8BuildLines, LineWithoutCommaIsSkipped) {
 INSTANTIATE_TEST_SUITE_P(Cases, Cutf8BuildLines, ::testing::ValuesIn(kLines),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(Cutf8Files, WithoutPredefinedFileTheBuildIsTheSameByteForByte) {
+  std::string d = dir.file("d.txt", kLists.dictionary), t = dir.file("t.txt", kLists.templates);
+  std::string latin = cutf8_test::latin_tkz();
+  chinese_utf8_dictionary *plain =
+      build_chinese_utf8_dictionary(d.c_str(), t.c_str(), nullptr, latin.c_str(), dir.path.c_str());
+  chinese_utf8_dictionary *over = build_chinese_utf8_dictionary_with_predefined_dic(
+      d.c_str(), t.c_str(), nullptr, nullptr, latin.c_str(), dir.path.c_str());
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(over, nullptr);
+  std::string a = dir.path + "/a.utkzo", b = dir.path + "/b.utkzo";
+  save_utkzo_chinese_utf8_dictionary(a.c_str(), plain);
+  save_utkzo_chinese_utf8_dictionary(b.c_str(), over);
+  EXPECT_EQ(bytes_of(a), bytes_of(b));
+  rm_chinese_utf8_dictionary(plain, 0);
+  rm_chinese_utf8_dictionary(over, 0);
+}
+
+TEST_F(Cutf8Files, PredefinedTokenizerKeepsItsWordsAndNumbers) {
+  std::string predefined = saved();
+  std::string more = dir.file("more.txt", "甲乙,ns\n丙丁,v\n");
+  std::string latin = cutf8_test::latin_tkz();
+  chinese_utf8_dictionary *dic = build_chinese_utf8_dictionary_with_predefined_dic(
+      more.c_str(), nullptr, nullptr, predefined.c_str(), latin.c_str(), dir.path.c_str());
+  ASSERT_NE(dic, nullptr);
+  // "ns" keeps its number in the predefined table; "v" is new.
+  EXPECT_STREQ(info_of_type_chinese_utf8_dictionary(dic, 1), "ns");
+  EXPECT_EQ(dic->info_count, 5);
+  u_tokenizer_o *tk = chinese_utf8_dictionary_to_u_tokenizer_o(dic);
+  EXPECT_EQ(cutf8_test::words(tk, "甲乙中国人民丙丁"),
+            (std::vector<cutf8_test::row>{{0, 1, "ns"}, {2, 5, "nt"}, {6, 7, "v"}}));
+  rm_u_tokenizer_o(tk, 0);
+}
+
+TEST_F(Cutf8Files, PredefinedFileOfAnotherKindIsRefused) {
+  std::string other = dir.path + "/other.utkzo";
+  FILE *f = std::fopen(other.c_str(), "wb");
+  kx_write_int32_t(f, 32120324);
+  std::fclose(f);
+  RecordingHooks hooks;
+  std::string more = dir.file("more.txt", "甲乙,ns\n");
+  EXPECT_EQ(build_chinese_utf8_dictionary_with_predefined_dic(more.c_str(), nullptr, nullptr, other.c_str(), nullptr,
+                                                             dir.path.c_str()),
+            nullptr);
+  EXPECT_GT(hooks.count(), 0u);
+}
+
 TEST(Cutf8Build, MissingListGivesNull) {
   cutf8_test::work_dir dir;
   RecordingHooks hooks;
