@@ -280,18 +280,15 @@ const char *info_chinese_token(const token *t) {
 
 namespace {
 
-// Steps 4 of both walks: the token from the Unicode token, or null (the
-// utoken given back) when there is none.
-token *fill(chinese_tkzo *tk, token *t, const char *text, utoken *u) {
+// Step 4 of both walks: the token from the Unicode token, or null when
+// there is none. The utoken stays with the token for its next walk, so that
+// a walk allocates nothing once the token has been used.
+token *fill(token *t, const char *text, utoken *u) {
   auto *data = static_cast<chinese_token_data *>(t->kind_data);
-  if (u == nullptr) {
-    give_back_utoken(data, tk);
-    return nullptr;
-  }
   const uint32_t units = data->text->length;
-  const int32_t bytes = static_cast<int32_t>(std::strlen(text));
-  if (u->start >= units || u->end < u->start) {
-    give_back_utoken(data, tk);
+  const int32_t bytes = data->bytes;
+  if (u == nullptr || u->start >= units || u->end < u->start) {
+    data->bytes = 0;  // the walk has ended
     return nullptr;
   }
   const int32_t start = get_at_dl_tab(data->map, u->start);
@@ -311,25 +308,26 @@ token *first_token_chinese_tkzo(chinese_tkzo *tk, token *t, const char *text) {
   if (tk == nullptr || t == nullptr || text == nullptr || text[0] == 0 || tk->u_tokenizer == nullptr) return nullptr;
   auto *data = static_cast<chinese_token_data *>(t->kind_data);
   if (data == nullptr) t->kind_data = data = init_chinese_token_data();
-  give_back_utoken(data, tk);
   clear_chinese_token_data(data);
+  data->bytes = static_cast<int32_t>(std::strlen(text));
   const int32_t encoding = tk->input_encoding == 0 ? KX_ENC_UTF8 : tk->input_encoding;
-  if (tk->map != nullptr)
-    touni_map_chmap(data->text, data->map, text, 0, encoding, tk->map);
-  else if (encoding == KX_ENC_UTF8)
+  // UTF-8 needs no table: the direct conversion gives what the map's does.
+  if (encoding == KX_ENC_UTF8)
     utf8_to_ucs2_map_d_ustring(data->text, data->map, text);
+  else if (tk->map != nullptr)
+    touni_map_chmap(data->text, data->map, text, 0, encoding, tk->map);
   if (data->text->length == 0) return nullptr;
   u_tokenizer_o *u = tk->u_tokenizer;
-  data->utoken_ = get_token_u_tokenizer_o(u);
+  if (data->utoken_ == nullptr) data->utoken_ = get_token_u_tokenizer_o(u);
   if (data->utoken_ == nullptr) return nullptr;
-  return fill(tk, t, text, first_token_u_tokenizer_o(u, data->utoken_, data->text->units));
+  return fill(t, text, first_token_u_tokenizer_o(u, data->utoken_, data->text->units));
 }
 
 token *next_token_chinese_tkzo(chinese_tkzo *tk, token *t, const char *text) {
   if (tk == nullptr || t == nullptr || text == nullptr || tk->u_tokenizer == nullptr) return nullptr;
   auto *data = static_cast<chinese_token_data *>(t->kind_data);
-  if (data == nullptr || data->utoken_ == nullptr) return nullptr;
-  return fill(tk, t, text, next_token_u_tokenizer_o(tk->u_tokenizer, data->utoken_, data->text->units));
+  if (data == nullptr || data->utoken_ == nullptr || data->bytes == 0) return nullptr;
+  return fill(t, text, next_token_u_tokenizer_o(tk->u_tokenizer, data->utoken_, data->text->units));
 }
 
 // ---------------------------------------------------------------------------

@@ -35,8 +35,9 @@ struct chinese_tkzo {
 struct chinese_token_data {
   d_ustring *text;   // the input as UCS-2
   dl_tab *map;       // unit -> byte offset of its first byte
-  utoken *utoken_;   // the Unicode tokenizer's token while a walk runs
+  utoken *utoken_;   // the Unicode tokenizer's token, kept from walk to walk
   d_string *info;    // UTF-8 form of the current utoken's info
+  int32_t bytes;     // length of the input
 };
 
 chinese_tkzo *init_chinese_tkzo();
@@ -65,7 +66,7 @@ chinese_tkzo *read_chinese_tkzo(FILE *stream);
 
 chinese_token_data *init_chinese_token_data();
 void clear_chinese_token_data(chinese_token_data *data);
-// Also gives back a utoken left by a walk that did not run to its end.
+// Also gives the utoken back to the Chinese tokenizer's Unicode tokenizer.
 void rm_chinese_token_data(chinese_token_data *data, chinese_tkzo *tk);
 token *get_token_chinese_tkzo(chinese_tkzo *tk);
 void rm_token_chinese_tkzo(chinese_tkzo *tk, token *t, int32_t owner);

@@ -1,8 +1,8 @@
 #include "segment/cutf8.h"
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
-#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,8 +18,11 @@
 #include "foundation/utoken.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
-#include "fst/isin_fso.h"
+#include "fst/fso_walk.h"
+#include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/dir_table.h"
 #include "segment/c_mdic.h"
+#include "segment/segment_common.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -41,37 +44,45 @@ struct edge {
 // source (index[p] .. index[p + 1]) with per-edge costs. Nodes are settled
 // lowest distance first, the lower node on ties, and an edge replaces a
 // predecessor only when strictly lighter. The edge into each node of the
-// path, or an empty table when n is unreachable.
-std::vector<int32_t> lightest_path(int32_t n, const std::vector<int32_t> &index,
-                                   const std::function<int64_t(int32_t)> &cost,
-                                   const std::vector<int32_t> &targets) {
-  std::vector<int64_t> dist(static_cast<size_t>(n) + 1, kFar);
-  std::vector<int32_t> into(static_cast<size_t>(n) + 1, -1);
-  std::vector<char> settled(static_cast<size_t>(n) + 1, 0);
-  using item = std::pair<int64_t, int32_t>;
-  std::priority_queue<item, std::vector<item>, std::greater<item>> heap;
-  dist[0] = 0;
-  heap.push({0, 0});
-  while (!heap.empty()) {
-    auto [d, v] = heap.top();
-    heap.pop();
-    if (settled[v] || d != dist[v]) continue;
-    settled[v] = 1;
-    if (v == n) break;
-    for (int32_t e = index[v]; e < index[v + 1]; ++e) {
-      const int32_t to = targets[e];
-      if (to > n || settled[to]) continue;
-      const int64_t nd = d + cost(e);
-      if (nd < dist[to]) {
-        dist[to] = nd;
-        into[to] = e;
-        heap.push({nd, to});
+// path is left in `into`; false when n is unreachable. The tables are kept
+// from call to call.
+struct path_search {
+  std::vector<int64_t> dist;
+  std::vector<int32_t> into;
+  std::vector<char> settled;
+  std::vector<std::pair<int64_t, int32_t>> heap;
+
+  template <typename Cost>
+  bool run(int32_t n, const std::vector<int32_t> &index, const Cost &cost, const std::vector<int32_t> &targets) {
+    dist.assign(static_cast<size_t>(n) + 1, kFar);
+    into.assign(static_cast<size_t>(n) + 1, -1);
+    settled.assign(static_cast<size_t>(n) + 1, 0);
+    heap.clear();
+    auto later = std::greater<std::pair<int64_t, int32_t>>();
+    dist[0] = 0;
+    heap.push_back({0, 0});
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      auto [d, v] = heap.back();
+      heap.pop_back();
+      if (settled[v] || d != dist[v]) continue;
+      settled[v] = 1;
+      if (v == n) break;
+      for (int32_t e = index[v]; e < index[v + 1]; ++e) {
+        const int32_t to = targets[e];
+        if (to > n || settled[to]) continue;
+        const int64_t nd = d + cost(e);
+        if (nd < dist[to]) {
+          dist[to] = nd;
+          into[to] = e;
+          heap.push_back({nd, to});
+          std::push_heap(heap.begin(), heap.end(), later);
+        }
       }
     }
+    return dist[n] < kFar;
   }
-  if (dist[n] >= kFar) return {};
-  return into;
-}
+};
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -88,25 +99,25 @@ void add_word(chinese_utf8_utoken_data *data, int32_t start, int32_t end, int32_
 
 bool starts_with_digit(const char *s) { return s[0] >= '0' && s[0] <= '9'; }
 
-// The scratch of one tokenizing call: the sentence's UTF-8 form, its byte
-// map, the matches and the graph.
+// The scratch of a walk, kept with its token: the sentence's UTF-8 form,
+// its byte map, the matches, the graph and the path search.
 struct sentence_work {
   d_string *utf8 = init_d_string(256);
   dl_tab *byte_units = init_dl_tab(256);
-  dl_tab *positions = init_dl_tab(256);
-  dl_tab *match_types = init_dl_tab(128);
+  d_ustring *sentence = init_d_ustring(128);
   dl_tab *piece_starts = init_dl_tab(16);
   dl_tab *piece_ends = init_dl_tab(16);
   dl_tab *piece_types = init_dl_tab(16);
   std::vector<edge> matches;
   std::vector<char> covered;
-  std::vector<int32_t> index, targets, types, weights;
+  std::vector<int32_t> index, targets, types, weights, first_match, at, source_of, path;
+  std::vector<edge> by_start;
+  path_search search;
   std::string run;
   ~sentence_work() {
     free_d_string(utf8);
     free_dl_tab(byte_units);
-    free_dl_tab(positions);
-    free_dl_tab(match_types);
+    free_d_ustring(sentence);
     free_dl_tab(piece_starts);
     free_dl_tab(piece_ends);
     free_dl_tab(piece_types);
@@ -138,29 +149,58 @@ void tokenize_sentence(chinese_utf8_dictionary *dic, chinese_utf8_utoken_data *d
   ucs2_to_utf8_map_d_string_with_len(w.byte_units, w.utf8, s, static_cast<uint64_t>(n));
   const int32_t bytes = static_cast<int32_t>(w.utf8->length);
   const auto *u8 = reinterpret_cast<const unsigned char *>(w.utf8->buffer);
+  const int32_t *unit_of = w.byte_units->cells;
   w.matches.clear();
-  int32_t found = dic->dictionary != nullptr
-                      ? match_string_fso_with_info(w.positions, w.match_types, w.utf8->buffer, dic->dictionary, 1)
-                      : 0;
-  for (int32_t k = 0; k < found; ++k) {
-    const int32_t first = get_at_dl_tab(w.positions, 2 * k), last = get_at_dl_tab(w.positions, 2 * k + 1);
-    // A match must begin and end on character boundaries.
-    if (first < 0 || last < first || last >= bytes || is_continuation(u8[first])) continue;
-    if (last + 1 < bytes && is_continuation(u8[last + 1])) continue;
-    const int32_t from = get_at_dl_tab(w.byte_units, static_cast<uint32_t>(first));
-    const int32_t to = last + 1 < bytes ? get_at_dl_tab(w.byte_units, static_cast<uint32_t>(last + 1)) : n;
-    if (from < 0 || to <= from || to > n) continue;
-    w.matches.push_back({from, to, get_at_dl_tab(w.match_types, static_cast<uint32_t>(k)), 1});
+  // A match is kept when it ends on a character boundary.
+  auto found = [&](int32_t first, int32_t last, int32_t type) {
+    if (last + 1 < bytes && is_continuation(u8[last + 1])) return;
+    const int32_t from = unit_of[first], to = last + 1 < bytes ? unit_of[last + 1] : n;
+    if (to > from && to <= n) w.matches.push_back({from, to, type, 1});
+  };
+  FSOBJECT *fso = dic->dictionary;
+  if (fso != nullptr && fso->nb_states > 0 && fso->type == AT_DIR_13_TYPE && fso->fso_object != nullptr) {
+    // The direct layout is read cell by cell.
+    const auto *dir = static_cast<const AT_DIR_13 *>(fso->fso_object);
+    const uint32_t *first_states = dic->first_unit_states;
+    for (int32_t i = 0; i < bytes && dir->length > 0; ++i) {
+      if (is_continuation(u8[i])) continue;
+      uint32_t st = 0, k = static_cast<uint32_t>(i);
+      const uint16_t unit = s[unit_of[i]];
+      if (first_states != nullptr && (unit < 0xD800 || unit > 0xDFFF)) {
+        // The first character in one look-up.
+        st = first_states[unit];
+        k += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (st == FSO_ABSENT) continue;
+        if (dir_is_final(dir, st)) found(i, static_cast<int32_t>(k) - 1, static_cast<int32_t>(dir_final_value(dir, st)));
+      }
+      for (; k < static_cast<uint32_t>(bytes); ++k) {
+        st = dir_step(dir, st, u8[k]);
+        if (st == FSO_ABSENT) break;
+        if (dir_is_final(dir, st)) found(i, static_cast<int32_t>(k), static_cast<int32_t>(dir_final_value(dir, st)));
+      }
+    }
+  } else if (fso != nullptr && fso->nb_states > 0) {
+    walk_cursor cursor(fso);
+    for (int32_t i = 0; i < bytes; ++i) {
+      if (is_continuation(u8[i])) continue;
+      for (uint32_t st = 0, k = static_cast<uint32_t>(i); k < static_cast<uint32_t>(bytes); ++k) {
+        void *c = fso_first_with_label(fso, cursor.get(), st, u8[k], 0);
+        if (c == nullptr) break;
+        st = fso->arrStateX(fso, c);
+        const int32_t type = fso->stateType(fso, st);
+        if (type != 0) found(i, static_cast<int32_t>(k), type);
+      }
+    }
   }
-  // Matches by start (stable: the automaton's order within a start).
-  std::vector<int32_t> first_match(static_cast<size_t>(n) + 1, 0);
-  for (const edge &m : w.matches) first_match[m.from + 1]++;
-  for (int32_t p = 0; p < n; ++p) first_match[p + 1] += first_match[p];
-  std::vector<edge> by_start(w.matches.size());
-  {
-    std::vector<int32_t> at(first_match.begin(), first_match.end() - 1);
-    for (const edge &m : w.matches) by_start[at[m.from]++] = m;
-  }
+  // Matches by start (stable: the walk's order within a start).
+  w.first_match.assign(static_cast<size_t>(n) + 1, 0);
+  for (const edge &m : w.matches) w.first_match[m.from + 1]++;
+  for (int32_t p = 0; p < n; ++p) w.first_match[p + 1] += w.first_match[p];
+  w.by_start.resize(w.matches.size());
+  w.at.assign(w.first_match.begin(), w.first_match.end() - 1);
+  for (const edge &m : w.matches) w.by_start[w.at[m.from]++] = m;
+  const std::vector<int32_t> &first_match = w.first_match;
+  const std::vector<edge> &by_start = w.by_start;
   // 2. Covered units.
   w.covered.assign(static_cast<size_t>(n), 0);
   for (const edge &m : by_start)
@@ -169,7 +209,8 @@ void tokenize_sentence(chinese_utf8_dictionary *dic, chinese_utf8_utoken_data *d
   w.targets.clear();
   w.types.clear();
   w.weights.clear();
-  std::vector<int32_t> source_of;
+  std::vector<int32_t> &source_of = w.source_of;
+  source_of.clear();
   auto push = [&](int32_t from, int32_t to, int32_t type, int32_t weight) {
     w.targets.push_back(to);
     w.types.push_back(type);
@@ -198,10 +239,10 @@ void tokenize_sentence(chinese_utf8_dictionary *dic, chinese_utf8_utoken_data *d
   for (int32_t from : source_of) w.index[from + 1]++;
   for (int32_t p = 0; p <= n; ++p) w.index[p + 1] += w.index[p];
   // 4. The lightest path.
-  std::vector<int32_t> into =
-      lightest_path(n, w.index, [&](int32_t e) { return static_cast<int64_t>(w.weights[e]); }, w.targets);
-  if (into.empty()) return;
-  std::vector<int32_t> path;
+  if (!w.search.run(n, w.index, [&](int32_t e) { return static_cast<int64_t>(w.weights[e]); }, w.targets)) return;
+  const std::vector<int32_t> &into = w.search.into;
+  std::vector<int32_t> &path = w.path;
+  path.clear();
   for (int32_t v = n; v > 0;) {
     const int32_t e = into[v];
     path.push_back(e);
@@ -330,7 +371,9 @@ int32_t break_compound_chinese_utf8_dictionary(dl_tab *piece_starts, dl_tab *pie
     }
   }
   index[count] = index[count + 1] = static_cast<int32_t>(targets.size());
-  std::vector<int32_t> into = lightest_path(count, index, [&](int32_t e) { return costs[e]; }, targets);
+  path_search search;
+  const bool reached = search.run(count, index, [&](int32_t e) { return costs[e]; }, targets);
+  const std::vector<int32_t> &into = search.into;
   int32_t pieces = 0;
   auto record = [&](int32_t a, int32_t b, int32_t type) {
     set_at_dl_tab(piece_starts, static_cast<uint32_t>(pieces), first + a);
@@ -338,7 +381,7 @@ int32_t break_compound_chinese_utf8_dictionary(dl_tab *piece_starts, dl_tab *pie
     set_at_dl_tab(piece_types, static_cast<uint32_t>(pieces), type);
     ++pieces;
   };
-  if (into.empty()) {
+  if (!reached) {
     record(0, count - 1, CUTF8_NO_TYPE);
     return pieces;
   }
@@ -362,8 +405,29 @@ chinese_utf8_dictionary *init_chinese_utf8_dictionary() {
   return dic;
 }
 
+void index_first_units_chinese_utf8_dictionary(chinese_utf8_dictionary *dic) {
+  if (dic == nullptr) return;
+  kx_free(dic->first_unit_states);
+  dic->first_unit_states = nullptr;
+  FSOBJECT *fso = dic->dictionary;
+  if (fso == nullptr || fso->type != AT_DIR_13_TYPE || fso->fso_object == nullptr) return;
+  const auto *dir = static_cast<const AT_DIR_13 *>(fso->fso_object);
+  if (dir->length == 0) return;
+  auto *states = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * 65536));
+  if (states == nullptr) return;
+  for (uint32_t unit = 0; unit < 65536; ++unit) {
+    char utf8[4];
+    const int32_t n = unit >= 0xD800 && unit <= 0xDFFF ? 0 : uni2utf8(utf8, unit);
+    uint32_t st = n > 0 ? 0 : FSO_ABSENT;
+    for (int32_t k = 0; k < n && st != FSO_ABSENT; ++k) st = dir_step(dir, st, static_cast<uint8_t>(utf8[k]));
+    states[unit] = st;
+  }
+  dic->first_unit_states = states;
+}
+
 void rm_chinese_utf8_dictionary(chinese_utf8_dictionary *dic, int32_t) {
   if (dic == nullptr) return;
+  kx_free(dic->first_unit_states);
   if (dic->dictionary != nullptr) rm_fsobject(dic->dictionary);
   rm_d_strings(dic->infos, dic->infos != nullptr ? dic->infos->owner : 0);
   if (dic->ascii != nullptr) rm_tokenizer_o(dic->ascii, dic->ascii->owner);
@@ -420,6 +484,7 @@ chinese_utf8_dictionary *read_chinese_utf8_dictionary(FILE *stream) {
   }
   if (kx_stream_bytes_left(stream) < 4) return bad();
   dic->decompound = kx_read_int32_t(stream);
+  index_first_units_chinese_utf8_dictionary(dic);
   return dic;
 }
 
@@ -478,6 +543,7 @@ void rm_chinese_utf8_utoken_data(chinese_utf8_utoken_data *data) {
   free_dl_tab(data->ends);
   free_dl_tab(data->types);
   rm_d_strings(data->infos, data->infos != nullptr ? data->infos->owner : 0);
+  delete static_cast<sentence_work *>(data->work);
   kx_free(data);
 }
 
@@ -498,15 +564,14 @@ int32_t tokenize_all_chinese_utf8_dictionary(chinese_utf8_dictionary *dic, chine
                                              const uint16_t *text) {
   clear_chinese_utf8_utoken_data(data);
   if (dic == nullptr || data == nullptr || text == nullptr) return 0;
-  sentence_work w;
-  d_ustring *sentence = init_d_ustring(128);
+  if (data->work == nullptr) data->work = new sentence_work;
+  sentence_work &w = *static_cast<sentence_work *>(data->work);
   for (uint32_t offset = 0; text[offset] != 0;) {
-    const uint32_t n = first_sentense_chinese(sentence, text + offset);
+    const uint32_t n = first_sentense_chinese(w.sentence, text + offset);
     if (n == 0) break;
     tokenize_sentence(dic, data, w, text + offset, static_cast<int32_t>(n), static_cast<int32_t>(offset));
     offset += n;
   }
-  free_d_ustring(sentence);
   return data->count;
 }
 

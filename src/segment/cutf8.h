@@ -33,7 +33,15 @@ struct chinese_utf8_dictionary {
   int32_t info_count;
   tokenizer_o *ascii;     // cuts runs below U+0080; one counted reference
   int32_t decompound;     // 0 off
+  // Memory only: for each UCS-2 unit outside the surrogates, the state its
+  // UTF-8 bytes lead to from the start (100000000 for none), when the
+  // automaton has the direct layout; null otherwise.
+  uint32_t *first_unit_states;
 };
+
+// Fills first_unit_states for a direct-layout automaton (after reading or
+// building); nothing for another layout.
+void index_first_units_chinese_utf8_dictionary(chinese_utf8_dictionary *dic);
 
 // The words of one text, unit positions in the whole text (ends inclusive).
 struct chinese_utf8_utoken_data {
@@ -43,6 +51,7 @@ struct chinese_utf8_utoken_data {
   d_strings *infos;
   int32_t count;
   int32_t cursor;
+  void *work;  // the walk's scratch tables, kept between texts
 };
 
 chinese_utf8_dictionary *init_chinese_utf8_dictionary();

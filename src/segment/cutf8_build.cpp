@@ -266,6 +266,7 @@ chinese_utf8_dictionary *build(const char *dictionary_list, const char *template
     fso->ref_count++;
     dic->dictionary = fso;
     dic->info_count = static_cast<int32_t>(get_nb_strings_d_strings(dic->infos));
+    index_first_units_chinese_utf8_dictionary(dic);
   } else {
     release(fso);
   }
