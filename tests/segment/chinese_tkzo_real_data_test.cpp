@@ -1,6 +1,7 @@
-// zh.tkzo over real text, the zh_CN translations of coreutils and dpkg: its
-// byte tokens, read as words, against jieba's cut (HMM off) on the words
-// that hold an ideograph.
+// The byte tokenizers the build makes: zh.tkzo over real text, the zh_CN
+// translations of coreutils and dpkg, its byte tokens read as words against
+// jieba's cut (HMM off) on the words that hold an ideograph; and zh.tkzo,
+// kr.tkzo and jp.tkzo each over a sentence of its language.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,6 +68,40 @@ TEST(ChineseTkzoRealData, WordsAgreeWithJieba) {
   RecordProperty("f_zh_tkzo", std::to_string(f));
   std::printf("words %zu: F %.4f\n", theirs.size(), f);
   EXPECT_GE(f, 0.92);
+}
+
+}  // namespace
+
+namespace {
+
+// The driver's byte tokenizers the build makes, each over its own Unicode
+// kind (Chinese UTF-8 dictionary, Japanese and Korean shortest-path).
+struct resource_case {
+  const char *file;
+  const char *text;
+  std::vector<std::string> words;
+};
+
+TEST(ChineseTkzoResources, EachLoadsAndCutsItsLanguage) {
+  const resource_case cases[] = {
+      {"zh.tkzo", "我们在北京大学学习。", {"我们", "在", "北京大学", "学习", "。"}},
+      {"kr.tkzo", "학교에 갔다", {"학교에", "갔다"}},
+      {"jp.tkzo", "京都に", {"京都", "に"}},
+  };
+  for (const resource_case &c : cases) {
+    const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + c.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << c.file;
+    tokenizer_o *tk = universal_load_tokenizer_o(path.c_str());
+    ASSERT_NE(tk, nullptr) << c.file;
+    EXPECT_EQ(tk->kind, 544590807);
+    std::vector<std::string> words;
+    token *t = tk->getToken(tk);
+    for (token *r = tk->first_token(tk, t, c.text); r != nullptr; r = tk->next_token(tk, t, c.text))
+      words.emplace_back(r->word->buffer, r->word->length);
+    tk->rmToken(tk, t, 0);
+    rm_tokenizer_o(tk, 0);
+    EXPECT_EQ(words, c.words) << c.file;
+  }
 }
 
 }  // namespace
