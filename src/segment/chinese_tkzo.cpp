@@ -280,6 +280,25 @@ const char *info_chinese_token(const token *t) {
 
 namespace {
 
+// The conversion fills positions for UTF-8 input only: for another encoding
+// each character is converted back on its own to learn its byte length.
+void map_units_to_bytes(chinese_token_data *data, int32_t encoding, const chmap *map) {
+  d_string *bytes = init_d_string(8);
+  int32_t offset = 0;
+  const uint16_t *u = data->text->units;
+  for (uint32_t k = 0; k < data->text->length;) {
+    const uint32_t n = u[k] >= 0xD800 && u[k] <= 0xDBFF && k + 1 < data->text->length ? 2 : 1;
+    uint16_t one[3] = {u[k], n == 2 ? u[k + 1] : uint16_t{0}, 0};
+    clear_d_string(bytes);
+    const int32_t length =
+        fromuni_chmap(bytes, one, encoding, map) && bytes->length > 0 ? static_cast<int32_t>(bytes->length) : 1;
+    for (uint32_t j = 0; j < n; ++j) set_at_dl_tab(data->map, k + j, offset);
+    offset += length;
+    k += n;
+  }
+  free_d_string(bytes);
+}
+
 // Step 4 of both walks: the token from the Unicode token, or null when
 // there is none. The utoken stays with the token for its next walk, so that
 // a walk allocates nothing once the token has been used.
@@ -314,8 +333,8 @@ token *first_token_chinese_tkzo(chinese_tkzo *tk, token *t, const char *text) {
   // UTF-8 needs no table: the direct conversion gives what the map's does.
   if (encoding == KX_ENC_UTF8)
     utf8_to_ucs2_map_d_ustring(data->text, data->map, text);
-  else if (tk->map != nullptr)
-    touni_map_chmap(data->text, data->map, text, 0, encoding, tk->map);
+  else if (tk->map != nullptr && touni_chmap(data->text, text, 0, encoding, tk->map))
+    map_units_to_bytes(data, encoding, tk->map);
   if (data->text->length == 0) return nullptr;
   u_tokenizer_o *u = tk->u_tokenizer;
   if (data->utoken_ == nullptr) data->utoken_ = get_token_u_tokenizer_o(u);

@@ -11,6 +11,7 @@
 
 #include "cutf8_fixtures.h"
 #include "encodings/chmap.h"
+#include "encodings/kx_encoding.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
@@ -83,6 +84,19 @@ TEST_F(ChineseTkzo, TokensSpanTheirBytes) {
       {"", {}},
   };
   for (const row &r : rows) EXPECT_EQ(spans(tk, r.text), r.spans) << r.text;
+}
+
+// Input in another encoding goes through the build's character map; the
+// byte offsets are those of that encoding.
+TEST_F(ChineseTkzo, TwoByteEncodingThroughTheCharacterMap) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/chmap.bin";
+  chmap *map = load_chmap(path.c_str());
+  if (map == nullptr) GTEST_SKIP() << "no chmap.bin";
+  set_chmap_chinese_tkzo(tk, map);
+  set_input_encoding_chinese_tkzo(tk, str_to_id_kx_encoding("gb"));
+  // 中国abc人民 in GB 2312.
+  const std::string gb = "\xd6\xd0\xb9\xfa" "abc" "\xc8\xcb\xc3\xf1";
+  EXPECT_EQ(spans(tk, gb), (std::vector<span>{{0, 3, "\xd6\xd0\xb9\xfa"}, {4, 6, "abc"}, {7, 10, "\xc8\xcb\xc3\xf1"}}));
 }
 
 TEST_F(ChineseTkzo, WalkLeftUnfinishedGivesItsTokenBack) {
