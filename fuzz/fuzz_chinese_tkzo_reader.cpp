@@ -6,6 +6,7 @@
 
 #include "foundation/file_cookies.h"
 #include "fst_fuzz_support.h"
+#include "fuzz_scratch.h"
 #include "segment/chinese_tkzo.h"
 #include "tokenize/token.h"
 
@@ -25,10 +26,8 @@ void walk(chinese_tkzo *tk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fst_fuzz::quiet_hooks();
-  FILE *f = std::tmpfile();
+  FILE *f = fuzz_scratch::stream(data, size);
   if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::rewind(f);
   chinese_tkzo *first = read_chinese_tkzo(f);
   chinese_tkzo *second = first != nullptr ? read_chinese_tkzo(f) : nullptr;
   p_fclose(f);

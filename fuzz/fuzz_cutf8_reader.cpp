@@ -6,14 +6,13 @@
 #include "foundation/file_cookies.h"
 #include "foundation/utoken.h"
 #include "fst_fuzz_support.h"
+#include "fuzz_scratch.h"
 #include "segment/cutf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fst_fuzz::quiet_hooks();
-  FILE *f = std::tmpfile();
+  FILE *f = fuzz_scratch::stream(data, size);
   if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::rewind(f);
   chinese_utf8_dictionary *dic = read_chinese_utf8_dictionary(f);
   p_fclose(f);
   if (dic == nullptr) return 0;

@@ -29,9 +29,7 @@ void walk(tokenizer_o *tk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fst_fuzz::quiet_hooks();
-  if (FILE *f = std::tmpfile()) {
-    std::fwrite(data, 1, size, f);
-    std::rewind(f);
+  if (FILE *f = fuzz_scratch::stream(data, size)) {
     tokenizer_o *tk = universal_read_tokenizer_o(f);
     p_fclose(f);
     if (tk != nullptr) walk(tk);
