@@ -33,6 +33,16 @@ inline bool write(const uint8_t *data, size_t size) {
   return true;
 }
 
+// The bytes in an unnamed temporary stream, at its start; null when none
+// can be made. Close it with p_fclose when a reader may leave cookies.
+inline FILE *stream(const uint8_t *data, size_t size) {
+  FILE *f = std::tmpfile();
+  if (f == nullptr) return nullptr;
+  fwrite(data, 1, size, f);
+  std::rewind(f);
+  return f;
+}
+
 inline void remove() {
   if (!path().empty()) unlink(path().c_str());
 }

@@ -45,6 +45,7 @@
 #include "tokenize/tokenizer_o.h"
 #include "tokenize/u_classifier.h"
 #include "segtool_jp.h"
+#include "segtool_chinese.h"
 
 // The direct-access form of a word automaton: a step by unit is one cell
 // read, where the editable lists search among thousands of first units.
@@ -71,7 +72,10 @@ int usage() {
                "       segtool tokenize [--fine] [--utf8] FILE\n"
                "       segtool jmdic LIST OUT [--latin TKZ] [--euc FILE]\n"
                "       segtool jsegment DIC\n"
-               "       segtool sentences [--separators] [FILE]\n");
+               "       segtool sentences [--separators] [FILE]\n"
+               "       segtool cdic LIST|- OUT [--templates LIST] [--regex LIST] [--latin TKZ] [--predefined UTKZO]\n"
+               "       segtool bytetok UTKZO OUT [--chmap FILE] [--encoding NAME]\n"
+               "       segtool btokenize TKZ\n");
   return 2;
 }
 
@@ -383,6 +387,8 @@ int tokenize(int argc, char **argv) {
 
 }  // namespace
 
+bool segtool_failed() { return failed; }
+
 int main(int argc, char **argv) {
   set_pcatch(report);
   set_pmemcatch(report);
@@ -395,5 +401,8 @@ int main(int argc, char **argv) {
   if (command == "jmdic") return segtool_jmdic(argc - 2, argv + 2);
   if (command == "jsegment") return segtool_jsegment(argc - 2, argv + 2);
   if (command == "sentences") return segtool_sentences(argc - 2, argv + 2);
+  if (command == "cdic") return segtool_cdic(argc - 2, argv + 2);
+  if (command == "bytetok") return segtool_bytetok(argc - 2, argv + 2);
+  if (command == "btokenize") return segtool_btokenize(argc - 2, argv + 2);
   return usage();
 }

@@ -6,10 +6,14 @@ little-endian order with a byte-order mark, one term per line. The builder
 turns them into the binary dictionaries. Also writes zh.cmdic.txt, the list
 of the Chinese shortest-path tokenizer (segtool cmdic): UTF-8 lines of word,
 TAB, count, TAB, tag, for every jieba word made of units from U+0100 up
-(one-character words too), counts capped at 899,999. And jp.jmdic.txt, the
+(one-character words too), counts capped at 899,999; and zh.utf8dic.txt,
+the list of the Chinese UTF-8 dictionary tokenizer (segtool cdic): UTF-8
+lines of word, comma, tag for every jieba word inside the BMP without a
+blank, comma or backslash. And jp.jmdic.txt, the
 list of the Japanese segmentation dictionary (segtool jmdic): UTF-8 lines of
 IPAdic surface form, TAB, weight, TAB, information (ipadic_jmdic_rows).
---only limits the run to the named lists (zh, zt, jp, kr, cmdic, jmdic).
+--only limits the run to the named lists (zh, zt, jp, kr, cmdic, cutf8,
+jmdic).
 
   simplified Chinese  python3-jieba   jieba/dict.txt (word, frequency, tag)
   traditional Chinese the same words through opencc -c s2t.json
@@ -56,23 +60,32 @@ def jieba_words(path, cap, min_freq):
 CMDIC_MAX_COUNT = 899999
 
 
-def jieba_cmdic_rows(path):
-    rows, seen = [], set()
+def jieba_entries(path):
+    """(word, count, tag) of dict.txt, the first line of a word only."""
+    seen = set()
     with open(path, encoding='utf-8') as f:
         for line in f:
             parts = line.split()
-            if not parts:
+            if not parts or parts[0] in seen:
                 continue
-            word = parts[0]
-            # A unit below U+0100 starts a Latin run, which no dictionary
-            # word can cross.
-            if word in seen or not all(0x100 <= ord(c) < 0x10000 for c in word):
-                continue
-            seen.add(word)
+            seen.add(parts[0])
             count = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
-            tag = parts[2] if len(parts) > 2 else ''
-            rows.append('%s\t%d\t%s\n' % (word, min(count, CMDIC_MAX_COUNT), tag))
-    return rows
+            yield parts[0], count, parts[2] if len(parts) > 2 else ''
+
+
+def jieba_cmdic_rows(path):
+    # A unit below U+0100 starts a Latin run, which no dictionary word can
+    # cross.
+    return ['%s\t%d\t%s\n' % (word, min(count, CMDIC_MAX_COUNT), tag)
+            for word, count, tag in jieba_entries(path)
+            if all(0x100 <= ord(c) < 0x10000 for c in word)]
+
+
+def jieba_utf8dic_rows(path):
+    # The list splits a line at its last comma and reads backslashes as
+    # escapes; a word without a tag gets "x", jieba's tag for the unknown.
+    return ['%s,%s\n' % (word, tag or 'x') for word, _, tag in jieba_entries(path)
+            if all(ord(c) < 0x10000 and c not in ' \t\r\n,\\' for c in word)]
 
 
 def write_cmdic(path, rows):
@@ -189,9 +202,9 @@ def main():
     ap.add_argument('--opencc', default='opencc')
     ap.add_argument('--cap', type=int, default=400000)
     ap.add_argument('--min-freq', type=int, default=10)
-    ap.add_argument('--only', action='append', choices=['zh', 'zt', 'jp', 'kr', 'cmdic', 'jmdic'])
+    ap.add_argument('--only', action='append', choices=['zh', 'zt', 'jp', 'kr', 'cmdic', 'cutf8', 'jmdic'])
     args = ap.parse_args()
-    wanted = set(args.only or ['zh', 'zt', 'jp', 'kr', 'cmdic', 'jmdic'])
+    wanted = set(args.only or ['zh', 'zt', 'jp', 'kr', 'cmdic', 'cutf8', 'jmdic'])
     os.makedirs(args.out_dir, exist_ok=True)
     if wanted & {'zh', 'zt'}:
         zh = jieba_words(args.jieba, args.cap, args.min_freq)
@@ -207,6 +220,8 @@ def main():
         write(os.path.join(args.out_dir, 'dict_kr.txt'), hanja_words(args.hanja, args.cap))
     if 'cmdic' in wanted:
         write_cmdic(os.path.join(args.out_dir, 'zh.cmdic.txt'), jieba_cmdic_rows(args.jieba))
+    if 'cutf8' in wanted:
+        write_cmdic(os.path.join(args.out_dir, 'zh.utf8dic.txt'), jieba_utf8dic_rows(args.jieba))
     return 0
 
 

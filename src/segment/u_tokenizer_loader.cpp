@@ -6,6 +6,7 @@
 #include "foundation/utoken.h"
 #include "segment/c_mdic.h"
 #include "segment/cmdic_tokenizer.h"
+#include "segment/cutf8.h"
 #include "segment/j_mdic.h"
 #include "segment/jp_sp_tokenizer.h"
 #include "segment/jp_tokenizer.h"
@@ -21,6 +22,7 @@ const u_tokenizer_file_kind kKinds[] = {
     {SPCMDIC_FILE_KIND, init_u_tokenizer_o_spcmdic_tokenizer, nullptr},
     {JMDIC_FILE_TYPE, init_u_tokenizer_o_jmdic_tokenizer, readO_jmdic_tokenizer},
     {SPJMDIC_FILE_KIND, init_u_tokenizer_o_spjmdic_tokenizer, nullptr},
+    {CUTF8_KIND, init_u_tokenizer_o_chinese_utf8_dictionary, nullptr},
 };
 
 FILE *open_at_kind(const char *path) {

@@ -26,68 +26,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Span = std::tuple<size_t, uint32_t, uint32_t>;  // text, start, end
+using Span = real_data::word_span;
 
-const std::string kScript = std::string(QUV_SOURCE_DIR) + "/tests/segment/reference_words.py";
-
-using real_data::lines_of;
-using real_data::python;
+using real_data::f_measure;
+using real_data::is_ideograph;
 using real_data::run;
 using real_data::units_of;
 
-bool is_ideograph(char16_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);
-}
 bool is_hangul(char16_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
 
 class RealData : public ::testing::Test {
  protected:
-  // The texts of the two catalogues of a language, or none (the test is
-  // then skipped) when the catalogues or the reference tools are missing.
-  std::vector<std::string> texts(const std::string &locale) {
-    std::string mos;
-    for (const char *domain : {"coreutils", "dpkg"}) {
-      std::string mo = "/usr/share/locale/" + locale + "/LC_MESSAGES/" + domain + ".mo";
-      if (!fs::exists(mo)) return {};
-      mos += " " + mo;
-    }
-    return lines_of(run(python() + " " + kScript + " texts" + mos));
-  }
-  // The reference cuts of each text, as spans.
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> reference(const std::vector<std::string> &texts,
-                                                                    const std::string &mode) {
-    char path[] = "/tmp/seg_realXXXXXX";
-    int fd = mkstemp(path);
-    FILE *f = fdopen(fd, "w");
-    for (const std::string &t : texts) fprintf(f, "%s\n", t.c_str());
-    fclose(f);
-    std::vector<std::string> out = lines_of(run(python() + " " + kScript + " " + mode + " < " + path));
-    unlink(path);
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> spans;
-    for (const std::string &line : out) {
-      spans.emplace_back();
-      std::istringstream in(line);
-      for (std::string pair; in >> pair;) {
-        size_t colon = pair.find(':');
-        spans.back().push_back({static_cast<uint32_t>(std::stoul(pair.substr(0, colon))),
-                                static_cast<uint32_t>(std::stoul(pair.substr(colon + 1)))});
-      }
-    }
-    return spans;
+  std::vector<std::string> texts(const std::string &locale) { return real_data::catalogue_texts(locale); }
+  std::vector<real_data::spans> reference(const std::vector<std::string> &texts, const std::string &mode) {
+    return real_data::reference_spans(texts, mode);
   }
   u_tokenizer_o *load(const char *name) {
     std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + name;
     return fs::exists(path) ? load_u_tokenizer_o(path.c_str()) : nullptr;
   }
 };
-
-double f_measure(const std::set<Span> &ours, const std::set<Span> &theirs) {
-  size_t common = 0;
-  for (const Span &s : ours) common += theirs.count(s);
-  if (ours.empty() || theirs.empty()) return 0;
-  double p = static_cast<double>(common) / ours.size(), r = static_cast<double>(common) / theirs.size();
-  return p + r > 0 ? 2 * p * r / (p + r) : 0;
-}
 
 TEST_F(RealData, ChineseWordsAgreeWithJieba) {
   std::vector<std::string> zh = texts("zh_CN");
