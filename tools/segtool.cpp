@@ -39,24 +39,19 @@
 #include "segment/k_mdic.h"
 #include "segment/spcmdic_tokenizer.h"
 #include "segment/spkmdic_tokenizer.h"
+#include "segment/thai_tkzo.h"
 #include "segment/u_tokenizer_loader.h"
 #include "tokenize/classifier.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
 #include "tokenize/u_classifier.h"
 #include "segtool_jp.h"
+#include "segtool_thai_vi.h"
 
 // The direct-access form of a word automaton: a step by unit is one cell
 // read, where the editable lists search among thousands of first units.
 // The editable object is released; null when the form cannot be made.
-FSOBJECT *segtool_direct_form(FSOBJECT *fso) {
-  MUL_DIR_4 *mul = fso_to_mul_dir_4(fso, 0);
-  fso->rmO(fso, 0);
-  if (mul == nullptr) return nullptr;
-  FSOBJECT *direct = mul_dir_4_to_fsobject(mul);
-  if (direct == nullptr) rm_mul_dir_4(mul, 0);
-  return direct;
-}
+FSOBJECT *segtool_direct_form(FSOBJECT *fso) { return direct_form_word_fso(fso); }
 
 int fail(const std::string &message) {
   std::fprintf(stderr, "ERROR: %s\n", message.c_str());
@@ -71,7 +66,9 @@ int usage() {
                "       segtool tokenize [--fine] [--utf8] FILE\n"
                "       segtool jmdic LIST OUT [--latin TKZ] [--euc FILE]\n"
                "       segtool jsegment DIC\n"
-               "       segtool sentences [--separators] [FILE]\n");
+               "       segtool sentences [--separators] [FILE]\n"
+               "       segtool thai WORDS PUNCT OUT [--templates FILE]\n"
+               "       segtool unitok LATIN OUT\n");
   return 2;
 }
 
@@ -395,5 +392,7 @@ int main(int argc, char **argv) {
   if (command == "jmdic") return segtool_jmdic(argc - 2, argv + 2);
   if (command == "jsegment") return segtool_jsegment(argc - 2, argv + 2);
   if (command == "sentences") return segtool_sentences(argc - 2, argv + 2);
+  if (command == "thai") return segtool_thai(argc - 2, argv + 2);
+  if (command == "unitok") return segtool_unitok(argc - 2, argv + 2);
   return usage();
 }

@@ -12,6 +12,7 @@
 #include "segment/segment_common.h"
 #include "segment/spcmdic_tokenizer.h"
 #include "segment/spkmdic_tokenizer.h"
+#include "segment/thai_tkzo.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const u_tokenizer_file_kind kKinds[] = {
     {SPCMDIC_FILE_KIND, init_u_tokenizer_o_spcmdic_tokenizer, nullptr},
     {JMDIC_FILE_TYPE, init_u_tokenizer_o_jmdic_tokenizer, readO_jmdic_tokenizer},
     {SPJMDIC_FILE_KIND, init_u_tokenizer_o_spjmdic_tokenizer, nullptr},
+    {THAI_UTKZO_KIND, init_u_tokenizer_o_thai, nullptr},
 };
 
 FILE *open_at_kind(const char *path) {
