@@ -68,7 +68,8 @@ int usage() {
                "       segtool jsegment DIC\n"
                "       segtool sentences [--separators] [FILE]\n"
                "       segtool thai WORDS PUNCT OUT [--templates FILE]\n"
-               "       segtool unitok LATIN OUT\n");
+               "       segtool unitok LATIN OUT\n"
+               "       segtool vietnamese LIST OUT [--templates FILE]\n");
   return 2;
 }
 
@@ -394,5 +395,6 @@ int main(int argc, char **argv) {
   if (command == "sentences") return segtool_sentences(argc - 2, argv + 2);
   if (command == "thai") return segtool_thai(argc - 2, argv + 2);
   if (command == "unitok") return segtool_unitok(argc - 2, argv + 2);
+  if (command == "vietnamese") return segtool_vietnamese(argc - 2, argv + 2);
   return usage();
 }

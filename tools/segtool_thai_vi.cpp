@@ -8,6 +8,8 @@
 
 #include "segment/thai_tkzo.h"
 #include "segment/unitok.h"
+#include "segment/vietnamese_tkzo.h"
+#include "foundation/utoken.h"
 #include "tokenize/tokenizer_o.h"
 #include "segtool_jp.h"
 
@@ -73,5 +75,32 @@ int segtool_unitok(int argc, char **argv) {
   const std::string tmp = std::string(argv[1]) + ".tmp";
   const int ok = save_tokenizer_o(tmp.c_str(), tk);
   rm_tokenizer_o(tk, 0);
+  return publish(tmp, argv[1], ok);
+}
+
+// segtool vietnamese LIST OUT [--templates FILE]: OUT ending in .utkzo is
+// a Unicode tokenizer file, any other a byte tokenizer file.
+int segtool_vietnamese(int argc, char **argv) {
+  int at = argc;
+  const char *templates = option(argc, argv, "--templates", &at);
+  if (at != 2 && !(templates == nullptr && argc == 2)) return usage();
+  work_dir dir;
+  if (dir.path.empty()) return fail("no working folder");
+  vietnamese_tkzo *rec = build_vietnamese_tkzo(argv[0], templates, nullptr, dir.path.c_str());
+  if (rec == nullptr) return 1;
+  tokenizer_o *tk = vietnamese_tkzo_to_tokenizer_o(rec);
+  const int32_t infos = rec->nb_infos;
+  const std::string out = argv[1];
+  const std::string tmp = out + ".tmp";
+  int ok;
+  if (out.size() > 6 && out.compare(out.size() - 6, 6, ".utkzo") == 0) {
+    u_tokenizer_o *u_tk = vietnamese_tkzo_to_u_tokenizer_o(tk);
+    ok = save_u_tokenizer_o_vietnamese_tkzo(u_tk, tmp.c_str());
+    rm_u_tokenizer_o(u_tk, 0);
+  } else {
+    ok = save_tokenizer_o_vietnamese_tkzo(tk, tmp.c_str());
+    rm_tokenizer_o(tk, 0);
+  }
+  if (ok) std::fprintf(stderr, "%s: %d information strings\n", argv[1], infos);
   return publish(tmp, argv[1], ok);
 }

@@ -4,3 +4,4 @@
 
 int segtool_thai(int argc, char **argv);
 int segtool_unitok(int argc, char **argv);
+int segtool_vietnamese(int argc, char **argv);

@@ -10,6 +10,7 @@
 #include "foundation/d_ustring.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "segment/thai_vi_support.h"
 #include "encodings/unicode/utf8_conv.h"
 #include "foundation/t_sort.h"
 #include "fst/fsobject.h"
@@ -28,16 +29,6 @@ std::u16string units_of(const std::string &utf8) {
   return out;
 }
 
-// Lines of a UTF-8 file without their line ends, empty ones included.
-bool read_lines(const char *path, std::vector<std::string> *lines) {
-  FILE *f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  d_string *line = init_d_string(256);
-  while (d_string_utf8_fgets(line, f)) lines->emplace_back(line->buffer, line->length);
-  free_d_string(line);
-  std::fclose(f);
-  return true;
-}
 
 void put_be(FILE *f, const std::u16string &units) {
   for (char16_t c : units) {
@@ -61,7 +52,7 @@ FSOBJECT *punctuation_automaton(const char *punctuation, const std::string &work
   std::vector<std::string> lines;
   const std::string uni = work_dir + "/punc-uni.txt";
   FILE *out = nullptr;
-  if (!read_lines(punctuation, &lines) || (out = std::fopen(uni.c_str(), "wb")) == nullptr) {
+  if (!read_lines_thai_vi(punctuation, &lines, false) || (out = std::fopen(uni.c_str(), "wb")) == nullptr) {
     std::fprintf(stderr, "I can't open the file %s.\n", out == nullptr && !lines.empty() ? uni.c_str() : punctuation);
     return nullptr;
   }
@@ -121,7 +112,7 @@ int build_utf8_thai_utkzo(const char *output, const char *word_list, const char 
   // Template dictionary: "/" marks the sub-word boundaries.
   if (template_dictionary != nullptr) {
     std::vector<std::string> lines;
-    if (!read_lines(template_dictionary, &lines)) {
+    if (!read_lines_thai_vi(template_dictionary, &lines, false)) {
       std::fclose(templ);
       pup_exeption(KX_LEVEL_ERROR, "Cannot open template file\n");
       return 0;
@@ -146,7 +137,7 @@ int build_utf8_thai_utkzo(const char *output, const char *word_list, const char 
   }
   if (word_list != nullptr) {
     std::vector<std::string> lines;
-    if (!read_lines(word_list, &lines)) {
+    if (!read_lines_thai_vi(word_list, &lines, false)) {
       std::fclose(templ);
       pup_exeption(KX_LEVEL_ERROR, "Cannot open template file\n");
       return 0;
@@ -159,7 +150,7 @@ int build_utf8_thai_utkzo(const char *output, const char *word_list, const char 
   if (!t_sort(templ_path.c_str(), sorted_path.c_str(), T_SORT_STRING, 0, 1, 10000000)) return 0;
 
   std::vector<std::string> sorted;
-  read_lines(sorted_path.c_str(), &sorted);
+  read_lines_thai_vi(sorted_path.c_str(), &sorted, false);
   thai_utkzo *tk = init_thai_utkzo();
   tk->validator = init_thai_validator();
   tk->templates = init_d_strings(16);

@@ -5,17 +5,13 @@
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
+#include "segment/thai_vi_support.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_adapter.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
 
-void report_number(const char *format, uint32_t value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  pup_exeption(KX_LEVEL_ERROR, text);
-}
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -127,12 +123,12 @@ unitok *read_unitok(FILE *stream) {
   }
   const auto type = static_cast<uint32_t>(kx_read_int32_t(stream));
   if (type != static_cast<uint32_t>(UNITOK_KIND)) {
-    report_number("Incorrect file type (%u)\n", type);
+    report_number_thai_vi("Incorrect file type (%u)\n", type);
     return nullptr;
   }
   const auto version = static_cast<uint32_t>(kx_read_int32_t(stream));
   if (version != UNITOK_VERSION) {
-    report_number("Unknown version (%u)\n", version);
+    report_number_thai_vi("Unknown version (%u)\n", version);
     return nullptr;
   }
   const int32_t setting = kx_read_int32_t(stream);
