@@ -15,7 +15,7 @@ namespace {
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Gives back the English token of the open run and closes the run.
+// Gives back the English token and closes the run.
 void close_run(unitok_data *data, unitok *tk) {
   if (data->english_token != nullptr) {
     if (tk != nullptr && tk->english != nullptr && tk->english->rmToken != nullptr)
@@ -46,7 +46,8 @@ token *step(unitok *tk, token *t, const char *text) {
       data->run_start = data->position;
       data->run_end = end;
       strncpy_d_string(data->run_text, text + data->position, end - data->position + 1);
-      data->english_token = tk->english->getToken(tk->english);
+      // One English token serves every run of the walk.
+      if (data->english_token == nullptr) data->english_token = tk->english->getToken(tk->english);
       if (data->english_token != nullptr)
         et = tk->english->first_token(tk->english, data->english_token, data->run_text->buffer);
     } else if (data->english_token != nullptr) {
@@ -63,7 +64,7 @@ token *step(unitok *tk, token *t, const char *text) {
     const uint32_t run_end = data->run_end;
     const bool blank = bytes[run_end] == ' ';
     data->position = run_end + 1;
-    close_run(data, tk);
+    data->run_start = data->run_end = UNITOK_NO_RUN;
     if (blank) {
       t->type = 5;
       return emit(t, text, run_end, run_end);
@@ -195,7 +196,6 @@ token *first_token_unitok(unitok *tk, token *t, const char *text) {
   if (tk == nullptr || t == nullptr || t->kind_data == nullptr || text == nullptr || text[0] == 0)
     return nullptr;
   auto *data = static_cast<unitok_data *>(t->kind_data);
-  close_run(data, tk);  // a walk left unfinished gives its English token back
   clear_unitok_data(data);
   data->text_length = static_cast<uint32_t>(std::strlen(text));
   return step(tk, t, text);

@@ -32,7 +32,7 @@ struct unitok_data {
   uint32_t run_end;
   uint32_t text_length;
   d_string *run_text;    // copy of the open run
-  token *english_token;  // the English tokenizer's token while a run is open
+  token *english_token;  // the English tokenizer's token, kept from run to run
 };
 
 unitok *init_unitok();
@@ -52,7 +52,7 @@ void write_unitok(unitok *tk, FILE *stream);
 
 unitok_data *init_unitok_data();
 void clear_unitok_data(unitok_data *data);
-// Gives back the English token of an open run through the tokenizer.
+// Gives back the English token through the tokenizer.
 void rm_unitok_data(unitok_data *data, unitok *tk);
 
 token *get_token_unitok(unitok *tk);

@@ -1,7 +1,7 @@
 #include "segment/vietnamese_tkzo.h"
 
+#include <algorithm>
 #include <cstring>
-#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,69 +87,78 @@ bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *inf
   return true;
 }
 
+// The graph of one chunk, kept per thread so that a warm walk allocates
+// nothing: edges leave the nodes in order (first[s] .. first[s + 1]).
+struct chunk_scratch {
+  std::vector<edge> edges;
+  std::vector<int32_t> first, reach, dist, from, via;
+  std::vector<char> covered;
+};
+
 // One chunk of n bytes at offset o: matches, edges, the path with the
 // fewest edges, words.
 void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *text, int32_t o, int32_t n) {
+  thread_local chunk_scratch g;
   const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
+  const auto size = static_cast<size_t>(n);
   FSOBJECT *fso = tk->dictionary;
-  std::vector<std::vector<edge>> edges(static_cast<size_t>(n));
-  std::vector<char> covered(static_cast<size_t>(n), 0);
-  if (fso != nullptr) {
-    walk_cursor walk(fso);
-    for (int32_t s = 0; s < n; ++s) {
+  g.edges.clear();
+  g.first.assign(size + 1, 0);
+  g.reach.assign(size, -1);
+  walk_cursor walk(fso);
+  for (int32_t s = 0; s < n; ++s) {
+    g.first[static_cast<size_t>(s)] = static_cast<int32_t>(g.edges.size());
+    if (fso != nullptr) {
       uint32_t state = 0;
       for (int32_t q = s; q < n; ++q) {
         state = step_c_mdic_fso(fso, walk.get(), state, bytes[q]);
         if (state == kAbsent) break;
         const int32_t type = fso->stateType(fso, state);
         if (type == 0) continue;
-        edges[static_cast<size_t>(s)].push_back({q + 1, type});
-        for (int32_t k = s; k <= q; ++k) covered[static_cast<size_t>(k)] = 1;
+        g.edges.push_back({q + 1, type});
+        g.reach[static_cast<size_t>(s)] = q;
+      }
+    }
+    // A position where no match begins gets the one-byte edge, covered or
+    // not, so that every position reaches the end.
+    if (g.reach[static_cast<size_t>(s)] < 0) g.edges.push_back({s + 1, 0});
+  }
+  g.first[size] = static_cast<int32_t>(g.edges.size());
+  g.covered.assign(size, 0);
+  for (int32_t k = 0, upto = -1; k < n; ++k) {
+    upto = std::max(upto, g.reach[static_cast<size_t>(k)]);
+    g.covered[static_cast<size_t>(k)] = upto >= k ? 1 : 0;
+  }
+  // Fewest edges, nodes settled by (distance, node) with a predecessor
+  // replaced only by a strictly shorter way. Every edge leads forward, so
+  // taking the nodes in order settles them the same way.
+  g.dist.assign(size + 1, static_cast<int32_t>(kAbsent));
+  g.from.assign(size + 1, -1);
+  g.via.assign(size + 1, -1);
+  g.dist[0] = 0;
+  for (int32_t u = 0; u < n; ++u) {
+    const int32_t d = g.dist[static_cast<size_t>(u)];
+    if (d == static_cast<int32_t>(kAbsent)) continue;
+    for (int32_t e = g.first[static_cast<size_t>(u)]; e < g.first[static_cast<size_t>(u) + 1]; ++e) {
+      const auto to = static_cast<size_t>(g.edges[static_cast<size_t>(e)].to);
+      if (d + 1 < g.dist[to]) {
+        g.dist[to] = d + 1;
+        g.from[to] = u;
+        g.via[to] = e;
       }
     }
   }
-  // A position where no match begins gets the one-byte edge, covered or
-  // not, so that every position reaches the end.
-  for (int32_t m = 0; m < n; ++m)
-    if (edges[static_cast<size_t>(m)].empty()) edges[static_cast<size_t>(m)].push_back({m + 1, 0});
-
-  // Fewest edges: nodes settled by (distance, node), lowest node first on
-  // ties; a predecessor replaced only by a strictly shorter way.
-  std::vector<int32_t> dist(static_cast<size_t>(n) + 1, static_cast<int32_t>(kAbsent));
-  std::vector<int32_t> from(static_cast<size_t>(n) + 1, -1), via(static_cast<size_t>(n) + 1, -1);
-  std::vector<char> settled(static_cast<size_t>(n) + 1, 0);
-  using item = std::pair<int32_t, int32_t>;
-  std::priority_queue<item, std::vector<item>, std::greater<item>> heap;
-  dist[0] = 0;
-  heap.push({0, 0});
-  while (!heap.empty()) {
-    const auto [d, node] = heap.top();
-    heap.pop();
-    if (settled[static_cast<size_t>(node)] || d != dist[static_cast<size_t>(node)]) continue;
-    settled[static_cast<size_t>(node)] = 1;
-    if (node == n) break;
-    const auto &out = edges[static_cast<size_t>(node)];
-    for (size_t e = 0; e < out.size(); ++e) {
-      const auto to = static_cast<size_t>(out[e].to);
-      if (d + 1 < dist[to]) {
-        dist[to] = d + 1;
-        from[to] = node;
-        via[to] = static_cast<int32_t>(e);
-        heap.push({d + 1, out[e].to});
-      }
-    }
-  }
-  std::vector<std::pair<int32_t, edge>> path;  // (start node, edge)
-  for (int32_t node = n; node > 0 && from[static_cast<size_t>(node)] >= 0; node = from[static_cast<size_t>(node)]) {
-    const int32_t s = from[static_cast<size_t>(node)];
-    path.push_back({s, edges[static_cast<size_t>(s)][static_cast<size_t>(via[static_cast<size_t>(node)])]});
-  }
-  for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const int32_t s = it->first;
-    const edge &e = it->second;
+  // The path's edges end at n; they are taken back to front into the
+  // reach table, which the matches no longer need.
+  int32_t steps = 0;
+  for (int32_t node = n; node > 0 && g.from[static_cast<size_t>(node)] >= 0; node = g.from[static_cast<size_t>(node)])
+    g.reach[static_cast<size_t>(steps++)] = g.via[static_cast<size_t>(node)];
+  for (int32_t k = steps - 1; k >= 0; --k) {
+    const edge &e = g.edges[static_cast<size_t>(g.reach[static_cast<size_t>(k)])];
+    const int32_t s = k + 1 < steps ? g.edges[static_cast<size_t>(g.reach[static_cast<size_t>(k + 1)])].to : 0;
     const int32_t start = o + s, end = o + e.to - 1;
     if (e.type == 0) {
-      if (data->count > 0 && s > 0 && !covered[static_cast<size_t>(s - 1)]) {
+      if (data->count > 0 && s > 0 && !g.covered[static_cast<size_t>(s - 1)]) {
         set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
       } else {
         add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
