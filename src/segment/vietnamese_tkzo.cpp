@@ -16,6 +16,7 @@
 #include "foundation/tables.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "segment/c_mdic.h"
 #include "segment/segment_common.h"
 #include "tokenize/token.h"
@@ -106,9 +107,25 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
   g.first.assign(size + 1, 0);
   g.reach.assign(size, -1);
   walk_cursor walk(fso);
+  const auto *direct = fso != nullptr && fso->type == MUL_DIR_4_TYPE ? static_cast<const MUL_DIR_4 *>(fso->fso_object)
+                                                                       : nullptr;
   for (int32_t s = 0; s < n; ++s) {
     g.first[static_cast<size_t>(s)] = static_cast<int32_t>(g.edges.size());
-    if (fso != nullptr) {
+    if (direct != nullptr) {
+      // The direct layout read cell by cell, as most walks end after a
+      // step or two.
+      uint32_t state = 0;
+      for (int32_t q = s; q < n; ++q) {
+        if (uint64_t{state} + bytes[q] >= direct->size) break;
+        state = step_mul_dir_4(direct, state, bytes[q]);
+        if (state == kAbsent) break;
+        if (uint64_t{state} + static_cast<uint32_t>(direct->max_labels[direct->band]) >= direct->size) continue;
+        const auto type = static_cast<int32_t>(state_type_mul_dir_4(direct, state));
+        if (type == 0 || type == static_cast<int32_t>(kAbsent)) continue;
+        g.edges.push_back({q + 1, type});
+        g.reach[static_cast<size_t>(s)] = q;
+      }
+    } else if (fso != nullptr) {
       uint32_t state = 0;
       for (int32_t q = s; q < n; ++q) {
         state = step_c_mdic_fso(fso, walk.get(), state, bytes[q]);
