@@ -5,6 +5,7 @@
 //   segtool kmdic OUT PATTERNS NAME=LIST... [--latin TKZ] Korean tokenizer file
 //   segtool latin CFG OUT                                byte tokenizer of a grammar text
 //   segtool tokenize [--fine] [--utf8] FILE              tokens of each standard-input line
+//   segtool thai | unitok | vietnamese ...               (segtool_thai_vi.cpp)
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2); OUT is written only when the
