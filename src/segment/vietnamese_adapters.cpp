@@ -92,11 +92,13 @@ void *read_tokenizer_o_vietnamese_tkzo(tokenizer_o *tk, FILE *stream) {
 
 int32_t assert_tokenizer_o_vietnamese_tkzo(tokenizer_o *) { return 0; }
 
-void rm_tokenizer_o_vietnamese_tkzo(tokenizer_o *tk, int32_t owner) {
+void rm_tokenizer_o_vietnamese_tkzo(tokenizer_o *tk, int32_t) {
   if (tk == nullptr) return;
   if (tk->ref_count <= 1) {
+    // The implementation belongs to this object alone: it goes with it,
+    // whatever tag the caller holds the object under.
     vietnamese_tkzo *rec = impl(tk);
-    if (rec != nullptr) rm_vietnamese_tkzo(rec, rec->owner == owner ? owner : rec->owner);
+    if (rec != nullptr) rm_vietnamese_tkzo(rec, rec->owner);
     free_tokenizer_o_record(tk);
     return;
   }
