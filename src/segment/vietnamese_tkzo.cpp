@@ -89,11 +89,20 @@ bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *inf
 }
 
 // The graph of one chunk, kept per thread so that a warm walk allocates
-// nothing: edges leave the nodes in order (first[s] .. first[s + 1]).
+// nothing: edges leave the nodes in order (first .. the next node's first).
+struct chunk_node {
+  int32_t first;   // first edge leaving the node
+  int32_t reach;   // last byte of its longest match, -1 for none
+  int32_t dist;    // fewest edges from node 0
+  int32_t from;    // predecessor on that path
+  int32_t via;     // edge from it
+  int32_t covered; // the byte lies in some match
+};
+
 struct chunk_scratch {
   std::vector<edge> edges;
-  std::vector<int32_t> first, reach, dist, from, via;
-  std::vector<char> covered;
+  std::vector<chunk_node> nodes;
+  std::vector<int32_t> path;
 };
 
 // One chunk of n bytes at offset o: matches, edges, the path with the
@@ -104,26 +113,27 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
   const auto size = static_cast<size_t>(n);
   FSOBJECT *fso = tk->dictionary;
   g.edges.clear();
-  g.first.assign(size + 1, 0);
-  g.reach.assign(size, -1);
+  g.nodes.assign(size + 1, chunk_node{0, -1, static_cast<int32_t>(kAbsent), -1, -1, 0});
+  chunk_node *node = g.nodes.data();
   walk_cursor walk(fso);
   const auto *direct = fso != nullptr && fso->type == MUL_DIR_4_TYPE ? static_cast<const MUL_DIR_4 *>(fso->fso_object)
                                                                        : nullptr;
   for (int32_t s = 0; s < n; ++s) {
-    g.first[static_cast<size_t>(s)] = static_cast<int32_t>(g.edges.size());
+    node[s].first = static_cast<int32_t>(g.edges.size());
     if (direct != nullptr) {
       // The direct layout read cell by cell, as most walks end after a
       // step or two.
+      const uint64_t end_label = static_cast<uint32_t>(direct->max_labels[direct->band]);
       uint32_t state = 0;
       for (int32_t q = s; q < n; ++q) {
         if (uint64_t{state} + bytes[q] >= direct->size) break;
         state = step_mul_dir_4(direct, state, bytes[q]);
         if (state == kAbsent) break;
-        if (uint64_t{state} + static_cast<uint32_t>(direct->max_labels[direct->band]) >= direct->size) continue;
+        if (state + end_label >= direct->size) continue;
         const auto type = static_cast<int32_t>(state_type_mul_dir_4(direct, state));
         if (type == 0 || type == static_cast<int32_t>(kAbsent)) continue;
         g.edges.push_back({q + 1, type});
-        g.reach[static_cast<size_t>(s)] = q;
+        node[s].reach = q;
       }
     } else if (fso != nullptr) {
       uint32_t state = 0;
@@ -133,49 +143,44 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
         const int32_t type = fso->stateType(fso, state);
         if (type == 0) continue;
         g.edges.push_back({q + 1, type});
-        g.reach[static_cast<size_t>(s)] = q;
+        node[s].reach = q;
       }
     }
     // A position where no match begins gets the one-byte edge, covered or
     // not, so that every position reaches the end.
-    if (g.reach[static_cast<size_t>(s)] < 0) g.edges.push_back({s + 1, 0});
+    if (node[s].reach < 0) g.edges.push_back({s + 1, 0});
   }
-  g.first[size] = static_cast<int32_t>(g.edges.size());
-  g.covered.assign(size, 0);
+  node[n].first = static_cast<int32_t>(g.edges.size());
   for (int32_t k = 0, upto = -1; k < n; ++k) {
-    upto = std::max(upto, g.reach[static_cast<size_t>(k)]);
-    g.covered[static_cast<size_t>(k)] = upto >= k ? 1 : 0;
+    upto = std::max(upto, node[k].reach);
+    node[k].covered = upto >= k ? 1 : 0;
   }
   // Fewest edges, nodes settled by (distance, node) with a predecessor
   // replaced only by a strictly shorter way. Every edge leads forward, so
   // taking the nodes in order settles them the same way.
-  g.dist.assign(size + 1, static_cast<int32_t>(kAbsent));
-  g.from.assign(size + 1, -1);
-  g.via.assign(size + 1, -1);
-  g.dist[0] = 0;
+  const edge *edges = g.edges.data();
+  node[0].dist = 0;
   for (int32_t u = 0; u < n; ++u) {
-    const int32_t d = g.dist[static_cast<size_t>(u)];
+    const int32_t d = node[u].dist;
     if (d == static_cast<int32_t>(kAbsent)) continue;
-    for (int32_t e = g.first[static_cast<size_t>(u)]; e < g.first[static_cast<size_t>(u) + 1]; ++e) {
-      const auto to = static_cast<size_t>(g.edges[static_cast<size_t>(e)].to);
-      if (d + 1 < g.dist[to]) {
-        g.dist[to] = d + 1;
-        g.from[to] = u;
-        g.via[to] = e;
+    for (int32_t e = node[u].first; e < node[u + 1].first; ++e) {
+      chunk_node &to = node[edges[e].to];
+      if (d + 1 < to.dist) {
+        to.dist = d + 1;
+        to.from = u;
+        to.via = e;
       }
     }
   }
-  // The path's edges end at n; they are taken back to front into the
-  // reach table, which the matches no longer need.
-  int32_t steps = 0;
-  for (int32_t node = n; node > 0 && g.from[static_cast<size_t>(node)] >= 0; node = g.from[static_cast<size_t>(node)])
-    g.reach[static_cast<size_t>(steps++)] = g.via[static_cast<size_t>(node)];
-  for (int32_t k = steps - 1; k >= 0; --k) {
-    const edge &e = g.edges[static_cast<size_t>(g.reach[static_cast<size_t>(k)])];
-    const int32_t s = k + 1 < steps ? g.edges[static_cast<size_t>(g.reach[static_cast<size_t>(k + 1)])].to : 0;
+  g.path.clear();
+  for (int32_t v = n; v > 0 && node[v].from >= 0; v = node[v].from) g.path.push_back(v);
+  for (size_t k = g.path.size(); k-- > 0;) {
+    const chunk_node &at = node[g.path[k]];
+    const edge &e = edges[at.via];
+    const int32_t s = at.from;
     const int32_t start = o + s, end = o + e.to - 1;
     if (e.type == 0) {
-      if (data->count > 0 && s > 0 && !g.covered[static_cast<size_t>(s - 1)]) {
+      if (data->count > 0 && s > 0 && !node[s - 1].covered) {
         set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
       } else {
         add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
