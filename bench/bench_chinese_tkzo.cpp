@@ -25,22 +25,15 @@
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
+#include "command_output.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kBytes = 10 * 1000 * 1000;
 
-std::string run(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    if (pclose(p) != 0) out.clear();
-  }
-  return out;
-}
+std::string run(const std::string &command) { return command_output(command); }
 
 struct Corpus {
   std::vector<std::string> texts;

@@ -37,6 +37,8 @@
 #include "foundation/utoken.h"
 #include "segment/u_tokenizer_loader.h"
 
+#include "command_output.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,16 +72,7 @@ namespace {
 
 constexpr size_t kBytes = 10 * 1000 * 1000;
 
-std::string run(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    if (pclose(p) != 0) out.clear();
-  }
-  return out;
-}
+std::string run(const std::string &command) { return command_output(command); }
 
 struct Corpus {
   std::vector<std::u16string> texts;

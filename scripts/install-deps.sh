@@ -13,6 +13,7 @@ PACKAGES=(
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
   python3 icu-devtools gettext locales libicu-dev python3-icu
+  libthai-data libdatrie1-bin libthai-dev hunspell-vi
   bison flex fortunes-ru
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es hunspell hunspell-fr manpages-fr
   hunspell-tools hunspell-de-de fortunes-de

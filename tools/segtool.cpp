@@ -5,6 +5,7 @@
 //   segtool kmdic OUT PATTERNS NAME=LIST... [--latin TKZ] Korean tokenizer file
 //   segtool latin CFG OUT                                byte tokenizer of a grammar text
 //   segtool tokenize [--fine] [--utf8] FILE              tokens of each standard-input line
+//   segtool thai | unitok | vietnamese ...               (segtool_thai_vi.cpp)
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2); OUT is written only when the
@@ -39,6 +40,7 @@
 #include "segment/k_mdic.h"
 #include "segment/spcmdic_tokenizer.h"
 #include "segment/spkmdic_tokenizer.h"
+#include "segment/thai_tkzo.h"
 #include "segment/u_tokenizer_loader.h"
 #include "tokenize/classifier.h"
 #include "tokenize/gram_tokenizer.h"
@@ -46,18 +48,12 @@
 #include "tokenize/u_classifier.h"
 #include "segtool_jp.h"
 #include "segtool_chinese.h"
+#include "segtool_thai_vi.h"
 
 // The direct-access form of a word automaton: a step by unit is one cell
 // read, where the editable lists search among thousands of first units.
 // The editable object is released; null when the form cannot be made.
-FSOBJECT *segtool_direct_form(FSOBJECT *fso) {
-  MUL_DIR_4 *mul = fso_to_mul_dir_4(fso, 0);
-  fso->rmO(fso, 0);
-  if (mul == nullptr) return nullptr;
-  FSOBJECT *direct = mul_dir_4_to_fsobject(mul);
-  if (direct == nullptr) rm_mul_dir_4(mul, 0);
-  return direct;
-}
+FSOBJECT *segtool_direct_form(FSOBJECT *fso) { return direct_form_word_fso(fso); }
 
 int fail(const std::string &message) {
   std::fprintf(stderr, "ERROR: %s\n", message.c_str());
@@ -75,7 +71,10 @@ int usage() {
                "       segtool sentences [--separators] [FILE]\n"
                "       segtool cdic LIST|- OUT [--templates LIST] [--regex LIST] [--latin TKZ] [--predefined UTKZO]\n"
                "       segtool bytetok UTKZO OUT [--chmap FILE] [--encoding NAME]\n"
-               "       segtool btokenize TKZ\n");
+               "       segtool btokenize TKZ\n"
+               "       segtool thai WORDS PUNCT OUT [--templates FILE]\n"
+               "       segtool unitok LATIN OUT\n"
+               "       segtool vietnamese LIST OUT [--templates FILE]\n");
   return 2;
 }
 
@@ -404,5 +403,8 @@ int main(int argc, char **argv) {
   if (command == "cdic") return segtool_cdic(argc - 2, argv + 2);
   if (command == "bytetok") return segtool_bytetok(argc - 2, argv + 2);
   if (command == "btokenize") return segtool_btokenize(argc - 2, argv + 2);
+  if (command == "thai") return segtool_thai(argc - 2, argv + 2);
+  if (command == "unitok") return segtool_unitok(argc - 2, argv + 2);
+  if (command == "vietnamese") return segtool_vietnamese(argc - 2, argv + 2);
   return usage();
 }

@@ -18,13 +18,12 @@
 #include "segment/jp_sp_tokenizer.h"
 #include "segment/k_mdic.h"
 #include "segment/spkmdic_tokenizer.h"
+#include "segment/thai_tkzo.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_adapter.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
-
-constexpr int32_t kThaiKind = 230498235;
 
 // The Unicode tokenizers this container carries, by the kind code their
 // objects hold.
@@ -36,10 +35,7 @@ struct u_kind_row {
 const u_kind_row kUnicodeKinds[] = {
     {KMDIC_TYPE, init_u_tokenizer_o_spkmdic_tokenizer},
     {CUTF8_KIND, init_u_tokenizer_o_chinese_utf8_dictionary},
-    // The Thai tokenizer: its constructor (init_u_tokenizer_o_thai) takes
-    // this place once that tokenizer is in the tree; until then the kind is
-    // refused like any other.
-    {kThaiKind, nullptr},
+    {THAI_UTKZO_KIND, init_u_tokenizer_o_thai},
     {JMDIC_FILE_TYPE, init_u_tokenizer_o_spjmdic_tokenizer},
 };
 

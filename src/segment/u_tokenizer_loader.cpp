@@ -13,6 +13,8 @@
 #include "segment/segment_common.h"
 #include "segment/spcmdic_tokenizer.h"
 #include "segment/spkmdic_tokenizer.h"
+#include "segment/thai_tkzo.h"
+#include "segment/vietnamese_tkzo.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ const u_tokenizer_file_kind kKinds[] = {
     {JMDIC_FILE_TYPE, init_u_tokenizer_o_jmdic_tokenizer, readO_jmdic_tokenizer},
     {SPJMDIC_FILE_KIND, init_u_tokenizer_o_spjmdic_tokenizer, nullptr},
     {CUTF8_KIND, init_u_tokenizer_o_chinese_utf8_dictionary, nullptr},
+    {THAI_UTKZO_KIND, init_u_tokenizer_o_thai, nullptr},
+    {VIETNAMESE_UTKZO_KIND, init_u_tokenizer_o_vietnamese_tkzo, nullptr},
 };
 
 FILE *open_at_kind(const char *path) {

@@ -13,11 +13,8 @@ namespace {
 const universal_tokenizer_kind kKinds[] = {
     {CLMATCHER_TYPE, init_tokenizer_o_clmatcher_tkize},
     {CHINESE_TKZO_KIND, init_tokenizer_o_chinese},
-    // unitok (init_tokenizer_o_unitok) and the Vietnamese tokenizer
-    // (init_tokenizer_o_vietnamese_tkzo) take these two places once they
-    // are in the tree; until then their files answer as an unknown kind.
-    {UNITOK_KIND, nullptr},
-    {VIETNAMESE_TKZO_KIND, nullptr},
+    {UNITOK_KIND, init_tokenizer_o_unitok},
+    {VIETNAMESE_TKZO_KIND, init_tokenizer_o_vietnamese_tkzo},
 };
 
 tokenizer_o *(*constructor(int32_t kind))() {

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 
-struct tokenizer_o;
+#include "segment/unitok.h"            // UNITOK_KIND
+#include "segment/vietnamese_tkzo.h"   // VIETNAMESE_TKZO_KIND
 
-constexpr int32_t UNITOK_KIND = 58886189;
-constexpr int32_t VIETNAMESE_TKZO_KIND = 512343287;
+struct tokenizer_o;
 
 struct universal_tokenizer_kind {
   int32_t kind;
-  tokenizer_o *(*make)();  // an empty object its read slot fills; null: not in the tree yet
+  tokenizer_o *(*make)();  // an empty object its read slot fills
 };
 
 // The int32 kind code, then the kind's stream read by a new object of that

@@ -80,6 +80,32 @@ TEST_F(Universal, TokenizersOfTheTokenizerFolderLoad) {
   rm_tokenizer_o(tk, tk->owner);
 }
 
+// The byte tokenizers the build makes over this folder's tokenizers load
+// through the one loader and cut a text of their language.
+struct resource_case {
+  const char *file;
+  int32_t kind;
+  const char *text;
+  std::vector<std::string> words;
+};
+
+TEST_F(Universal, BuiltByteTokenizersLoad) {
+  const resource_case cases[] = {
+      {"unitok.tkzo", UNITOK_KIND, "abc 中国", {"abc", " ", "中", "国"}},
+      {"vi.tkzo", VIETNAMESE_TKZO_KIND, "Việt Nam", {"Việt Nam"}},  // a country name, one word
+      {"th.tkzo", CHINESE_TKZO_KIND, "ภาษาไทย", {"ภาษา", "ไทย"}},
+  };
+  for (const resource_case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + c.file;
+    tokenizer_o *tk = universal_load_tokenizer_o(path.c_str());
+    ASSERT_NE(tk, nullptr);
+    EXPECT_EQ(tk->kind, c.kind);
+    EXPECT_EQ(words(tk, c.text), c.words);
+    rm_tokenizer_o(tk, tk->owner);
+  }
+}
+
 // Files the loader refuses, with the one message each gives.
 struct refused_case {
   const char *name;
@@ -92,8 +118,6 @@ const refused_case kRefused[] = {
     {"ShortHeader", {1}, false},
     {"UnknownKind", {1, TKZ_FILE_TYPE, 12345}, true},
     {"NoKind", {1, TKZ_FILE_TYPE}, true},
-    {"UnitokNotInTheTreeYet", {1, TKZ_FILE_TYPE, UNITOK_KIND, UNITOK_KIND}, true},
-    {"VietnameseNotInTheTreeYet", {1, TKZ_FILE_TYPE, VIETNAMESE_TKZO_KIND, VIETNAMESE_TKZO_KIND, 1}, true},
 };
 
 void PrintTo(const refused_case &c, std::ostream *os) { *os << c.name; }

@@ -1,0 +1,224 @@
+// The Thai, unitok and Vietnamese tokenizers the build makes
+// (build/root/misc/zxine) over 10 MB (UTF-8) per language of real
+// translations: the th and vi catalogues of coreutils, dpkg, gettext-tools,
+// findutils, grep, sed and tar (those present; msgunfmt through
+// tests/segment/reference_words.py), repeated up to the size, one text a
+// line.
+//
+// - th_utkzo: th.utkzo over the th lines (UCS-2); its peer is libthai's
+//   th_brk_wc_find_breaks over the same lines (goal: vs_peer 1.0 or less).
+// - unitok_tkzo: unitok.tkzo over the vi lines (UTF-8); its peer is ICU's
+//   word BreakIterator (goal 0.5 or less).
+// - vi_tkzo: vi.tkzo over the vi lines (UTF-8) beside the same ICU run
+//   (goal 1.0 or less).
+// `vs_peer` is our fastest iteration over the peer's fastest of three runs,
+// the steadiest figures on a shared machine.
+#include <benchmark/benchmark.h>
+#include <thai/thbrk.h>
+#include <thai/thwbrk.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encodings/unicode/utf8_conv.h"
+#include "foundation/binio.h"
+#include "foundation/d_ustring.h"
+#include "foundation/file_cookies.h"
+#include "foundation/utoken.h"
+#include "segment/u_tokenizer_loader.h"
+#include "segment/unitok.h"
+#include "segment/vietnamese_tkzo.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+
+#include "command_output.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBytes = 10 * 1000 * 1000;
+
+std::string run(const std::string &command) { return command_output(command); }
+
+struct Corpus {
+  std::vector<std::string> lines;
+  std::vector<std::u16string> texts;
+  size_t bytes = 0;
+};
+
+const Corpus &corpus(const std::string &locale) {
+  static std::map<std::string, Corpus> cache;
+  auto it = cache.find(locale);
+  if (it != cache.end()) return it->second;
+  Corpus &c = cache[locale];
+  std::string mos;
+  for (const char *d : {"coreutils", "dpkg", "gettext-tools", "findutils", "grep", "sed", "tar"}) {
+    std::string mo = "/usr/share/locale/" + locale + "/LC_MESSAGES/" + d + ".mo";
+    if (fs::exists(mo)) mos += " " + mo;
+  }
+  if (mos.empty()) return c;
+  std::string text = run("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/tests/segment/reference_words.py texts" + mos);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  if (lines.empty()) return c;
+  d_ustring *u = init_d_ustring(256);
+  while (c.bytes < kBytes) {
+    for (const std::string &line : lines) {
+      utf8_to_ucs2_d_ustring(u, line.c_str());
+      c.texts.emplace_back(reinterpret_cast<const char16_t *>(u->units), u->length);
+      c.lines.push_back(line);
+      c.bytes += line.size() + 1;
+      if (c.bytes >= kBytes) break;
+    }
+  }
+  free_d_ustring(u);
+  return c;
+}
+
+std::string resource(const char *name) { return std::string(QUV_BUILD_ROOT_TEXT) + "/misc/zxine/" + name; }
+
+// A byte tokenizer file of one of this benchmark's kinds: header, kind,
+// then the kind's read slot.
+tokenizer_o *load_byte_tokenizer(const char *name) {
+  FILE *f = std::fopen(resource(name).c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  int32_t family = 0;
+  tokenizer_o *tk = nullptr;
+  if (read_file_type(f, &family) == TKZ_FILE_TYPE) {
+    const int32_t kind = kx_read_int32_t(f);
+    tk = kind == UNITOK_KIND ? init_tokenizer_o_unitok()
+         : kind == VIETNAMESE_TKZO_KIND ? init_tokenizer_o_vietnamese_tkzo()
+                                       : nullptr;
+    if (tk != nullptr && tk->read(tk, f) == nullptr) {
+      free_tokenizer_o_record(tk);
+      tk = nullptr;
+    }
+  }
+  p_fclose(f);
+  return tk;
+}
+
+double seconds_of(const std::function<void()> &f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The peer's fastest of three runs.
+double fastest(const std::function<void()> &f) {
+  double best = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double s = seconds_of(f);
+    if (best == 0 || s < best) best = s;
+  }
+  return best;
+}
+
+void report(benchmark::State &state, const Corpus &c, double best, double peer_s, uint64_t tokens) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+  state.counters["texts"] = static_cast<double>(c.texts.size());
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.counters["peer_s"] = peer_s;
+  state.counters["vs_peer"] = peer_s > 0 ? best / peer_s : 0;
+}
+
+uint64_t icu_words(const Corpus &c, const char *locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> bi(icu::BreakIterator::createWordInstance(icu::Locale(locale), status));
+  if (U_FAILURE(status)) return 0;
+  uint64_t n = 0;
+  for (const std::u16string &t : c.texts) {
+    icu::UnicodeString s(false, t.data(), static_cast<int32_t>(t.size()));
+    bi->setText(s);
+    for (int32_t b = bi->next(); b != icu::BreakIterator::DONE; b = bi->next()) ++n;
+  }
+  return n;
+}
+
+void BM_th_utkzo(benchmark::State &state) {
+  const Corpus &c = corpus("th");
+  u_tokenizer_o *tk = load_u_tokenizer_o(resource("th.utkzo").c_str());
+  ThBrk *brk = th_brk_new(nullptr);
+  if (c.texts.empty() || tk == nullptr || brk == nullptr) return state.SkipWithError("no corpus, tokenizer or libthai");
+  std::vector<thwchar_t> wide;
+  std::vector<int> breaks;
+  uint64_t peer_breaks = 0;
+  const double peer_s = fastest([&] {
+    peer_breaks = 0;
+    for (const std::u16string &t : c.texts) {
+      wide.assign(t.begin(), t.end());
+      wide.push_back(0);
+      breaks.resize(t.size() + 1);
+      peer_breaks += static_cast<uint64_t>(th_brk_wc_find_breaks(brk, wide.data(), breaks.data(), breaks.size()));
+    }
+  });
+  utoken *token = get_token_u_tokenizer_o(tk);
+  uint64_t n = 0;
+  double best = 0;
+  for (auto _ : state) {
+    const double s = seconds_of([&] {
+      n = 0;
+      for (const std::u16string &t : c.texts) {
+        const auto *text = reinterpret_cast<const uint16_t *>(t.c_str());
+        for (utoken *r = first_token_u_tokenizer_o(tk, token, text); r != nullptr;
+             r = next_token_u_tokenizer_o(tk, token, text))
+          ++n;
+      }
+    });
+    if (best == 0 || s < best) best = s;
+    state.SetIterationTime(s);
+  }
+  report(state, c, best, peer_s, n);
+  state.counters["peer_breaks"] = static_cast<double>(peer_breaks);
+  rm_token_u_tokenizer_o(tk, token, 0);
+  rm_u_tokenizer_o(tk, 0);
+  th_brk_delete(brk);
+}
+
+void byte_tokenizer_bench(benchmark::State &state, const char *file) {
+  const Corpus &c = corpus("vi");
+  tokenizer_o *tk = load_byte_tokenizer(file);
+  if (c.texts.empty() || tk == nullptr) return state.SkipWithError("no corpus or no tokenizer file");
+  uint64_t peer_words = 0;
+  const double peer_s = fastest([&] { peer_words = icu_words(c, "vi"); });
+  token *t = tk->getToken(tk);
+  uint64_t n = 0;
+  double best = 0;
+  for (auto _ : state) {
+    const double s = seconds_of([&] {
+      n = 0;
+      for (const std::string &line : c.lines)
+        for (token *x = tk->first_token(tk, t, line.c_str()); x != nullptr; x = tk->next_token(tk, t, line.c_str()))
+          ++n;
+    });
+    if (best == 0 || s < best) best = s;
+    state.SetIterationTime(s);
+  }
+  report(state, c, best, peer_s, n);
+  state.counters["peer_words"] = static_cast<double>(peer_words);
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+void BM_unitok_tkzo(benchmark::State &state) { byte_tokenizer_bench(state, "unitok.tkzo"); }
+void BM_vi_tkzo(benchmark::State &state) { byte_tokenizer_bench(state, "vi.tkzo"); }
+
+}  // namespace
+
+BENCHMARK(BM_th_utkzo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_unitok_tkzo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_vi_tkzo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

@@ -1,0 +1,370 @@
+#include "segment/vietnamese_tkzo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/binio.h"
+#include "foundation/d_string.h"
+#include "foundation/d_strings.h"
+#include "foundation/file_cookies.h"
+#include "foundation/hash_string.h"
+#include "foundation/hooks.h"
+#include "segment/thai_vi_support.h"
+#include "foundation/tables.h"
+#include "fst/fso_io.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/mul_dir_4.h"
+#include "segment/c_mdic.h"
+#include "segment/segment_common.h"
+#include "tokenize/token.h"
+
+namespace {
+
+constexpr uint32_t kAbsent = 100000000;
+constexpr char kBadBody[] = "Bad vietnamese_tkzo in file.";
+
+
+struct match {
+  int32_t first, last, type;
+};
+
+struct edge {
+  int32_t to;
+  int32_t type;  // final type, 0 for a one-byte edge without info
+};
+
+// The chunk's end: after "!", "." or "?" followed by a blank or the end.
+size_t chunk_end(const char *text, size_t from, size_t length) {
+  for (size_t p = from; p < length; ++p)
+    if ((text[p] == '!' || text[p] == '.' || text[p] == '?') && (p + 1 == length || text[p + 1] == ' '))
+      return p + 1;
+  return length;
+}
+
+// Parts of a part description cut from the word start .. end: each part a
+// word with its tag's number. False after a format report.
+bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *info, int32_t start, int32_t end) {
+  std::vector<int32_t> lengths;
+  const char *p = info;
+  for (;;) {
+    int64_t v = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (v < 1000000000) v = v * 10 + (*p - '0');
+      ++p;
+    }
+    lengths.push_back(static_cast<int32_t>(v));
+    if (*p == '/') {
+      ++p;
+      continue;
+    }
+    if (*p == '|') {
+      ++p;
+      break;
+    }
+    pup_exeption(KX_LEVEL_ERROR, *p == 0 ? "wrong format, miss ," : "wrong format, miss / or |");
+    return false;
+  }
+  std::vector<std::string> tags(1);
+  for (; *p != 0; ++p) {
+    if (*p == '/')
+      tags.emplace_back();
+    else
+      tags.back().push_back(*p);
+  }
+  if (tags.size() != lengths.size()) {
+    pup_exeption(KX_LEVEL_ERROR, "nb not match");
+    return false;
+  }
+  int32_t at = start;
+  for (size_t k = 0; k < lengths.size() && at <= end; ++k) {
+    if (lengths[k] <= 0) continue;
+    const int32_t last = lengths[k] - 1 > end - at ? end : at + lengths[k] - 1;
+    add_word_vietnamese_token_data(data, at, last, info_number_vietnamese_tkzo(tk, tags[k].c_str()));
+    at = last + 1;
+  }
+  return true;
+}
+
+// The graph of one chunk, kept per thread so that a warm walk allocates
+// nothing: edges leave the nodes in order (first .. the next node's first).
+struct chunk_node {
+  int32_t first;   // first edge leaving the node
+  int32_t reach;   // last byte of its longest match, -1 for none
+  int32_t dist;    // fewest edges from node 0
+  int32_t from;    // predecessor on that path
+  int32_t via;     // edge from it
+  int32_t covered; // the byte lies in some match
+};
+
+struct chunk_scratch {
+  std::vector<edge> edges;
+  std::vector<chunk_node> nodes;
+  std::vector<int32_t> path;
+};
+
+// One chunk of n bytes at offset o: matches, edges, the path with the
+// fewest edges, words.
+void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *text, int32_t o, int32_t n) {
+  thread_local chunk_scratch g;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
+  const auto size = static_cast<size_t>(n);
+  FSOBJECT *fso = tk->dictionary;
+  g.edges.clear();
+  g.nodes.assign(size + 1, chunk_node{0, -1, static_cast<int32_t>(kAbsent), -1, -1, 0});
+  chunk_node *node = g.nodes.data();
+  walk_cursor walk(fso);
+  const auto *direct = fso != nullptr && fso->type == MUL_DIR_4_TYPE ? static_cast<const MUL_DIR_4 *>(fso->fso_object)
+                                                                       : nullptr;
+  for (int32_t s = 0; s < n; ++s) {
+    node[s].first = static_cast<int32_t>(g.edges.size());
+    if (direct != nullptr) {
+      // The direct layout read cell by cell, as most walks end after a
+      // step or two.
+      const uint64_t end_label = static_cast<uint32_t>(direct->max_labels[direct->band]);
+      uint32_t state = 0;
+      for (int32_t q = s; q < n; ++q) {
+        if (uint64_t{state} + bytes[q] >= direct->size) break;
+        state = step_mul_dir_4(direct, state, bytes[q]);
+        if (state == kAbsent) break;
+        if (state + end_label >= direct->size) continue;
+        const auto type = static_cast<int32_t>(state_type_mul_dir_4(direct, state));
+        if (type == 0 || type == static_cast<int32_t>(kAbsent)) continue;
+        g.edges.push_back({q + 1, type});
+        node[s].reach = q;
+      }
+    } else if (fso != nullptr) {
+      uint32_t state = 0;
+      for (int32_t q = s; q < n; ++q) {
+        state = step_c_mdic_fso(fso, walk.get(), state, bytes[q]);
+        if (state == kAbsent) break;
+        const int32_t type = fso->stateType(fso, state);
+        if (type == 0) continue;
+        g.edges.push_back({q + 1, type});
+        node[s].reach = q;
+      }
+    }
+    // A position where no match begins gets the one-byte edge, covered or
+    // not, so that every position reaches the end.
+    if (node[s].reach < 0) g.edges.push_back({s + 1, 0});
+  }
+  node[n].first = static_cast<int32_t>(g.edges.size());
+  for (int32_t k = 0, upto = -1; k < n; ++k) {
+    upto = std::max(upto, node[k].reach);
+    node[k].covered = upto >= k ? 1 : 0;
+  }
+  // Fewest edges, nodes settled by (distance, node) with a predecessor
+  // replaced only by a strictly shorter way. Every edge leads forward, so
+  // taking the nodes in order settles them the same way.
+  const edge *edges = g.edges.data();
+  node[0].dist = 0;
+  for (int32_t u = 0; u < n; ++u) {
+    const int32_t d = node[u].dist;
+    if (d == static_cast<int32_t>(kAbsent)) continue;
+    for (int32_t e = node[u].first; e < node[u + 1].first; ++e) {
+      chunk_node &to = node[edges[e].to];
+      if (d + 1 < to.dist) {
+        to.dist = d + 1;
+        to.from = u;
+        to.via = e;
+      }
+    }
+  }
+  g.path.clear();
+  for (int32_t v = n; v > 0 && node[v].from >= 0; v = node[v].from) g.path.push_back(v);
+  for (size_t k = g.path.size(); k-- > 0;) {
+    const chunk_node &at = node[g.path[k]];
+    const edge &e = edges[at.via];
+    const int32_t s = at.from;
+    const int32_t start = o + s, end = o + e.to - 1;
+    if (e.type == 0) {
+      if (data->count > 0 && s > 0 && !node[s - 1].covered) {
+        set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
+      } else {
+        add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
+      }
+      continue;
+    }
+    const char *info = get_info_vietnamese_tkzo(tk, e.type - 1);
+    if (info[0] >= '0' && info[0] <= '9')
+      add_parts(tk, data, info, start, end);
+    else
+      add_word_vietnamese_token_data(data, start, end, e.type - 1);
+  }
+}
+
+token *hand_out(token *t, const char *text) {
+  auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
+  if (data->cursor >= data->count) return nullptr;
+  const auto c = static_cast<uint32_t>(data->cursor++);
+  t->start = get_at_dl_tab(data->starts, c);
+  t->end = get_at_dl_tab(data->ends, c);
+  t->type = get_at_dl_tab(data->infos, c);
+  set_text_token(t, text + t->start, static_cast<uint64_t>(t->end - t->start + 1));
+  return t;
+}
+
+}  // namespace
+
+vietnamese_token_data *init_vietnamese_token_data() {
+  auto *data = static_cast<vietnamese_token_data *>(kx_alloc0(sizeof(vietnamese_token_data)));
+  if (data == nullptr) return nullptr;
+  data->starts = init_dl_tab(100);
+  data->ends = init_dl_tab(100);
+  data->infos = init_dl_tab(100);
+  return data;
+}
+
+void free_vietnamese_token_data(vietnamese_token_data *data) {
+  if (data == nullptr) return;
+  free_dl_tab(data->starts);
+  free_dl_tab(data->ends);
+  free_dl_tab(data->infos);
+  kx_free(data);
+}
+
+void clear_vietnamese_token_data(vietnamese_token_data *data) {
+  clear_dl_tab(data->starts);
+  clear_dl_tab(data->ends);
+  clear_dl_tab(data->infos);
+  data->count = 0;
+  data->cursor = 0;
+}
+
+void add_word_vietnamese_token_data(vietnamese_token_data *data, int32_t start, int32_t end, int32_t info) {
+  const auto i = static_cast<uint32_t>(data->count);
+  set_at_dl_tab(data->starts, i, start);
+  set_at_dl_tab(data->ends, i, end);
+  set_at_dl_tab(data->infos, i, info);
+  ++data->count;
+}
+
+vietnamese_tkzo *init_vietnamese_tkzo() {
+  auto *tk = static_cast<vietnamese_tkzo *>(kx_alloc0(sizeof(vietnamese_tkzo)));
+  if (tk == nullptr) return nullptr;
+  tk->infos = init_d_strings(100);
+  tk->info_index = init_hash_string(1000, 0);
+  return tk;
+}
+
+void rm_vietnamese_tkzo(vietnamese_tkzo *tk, int32_t owner) {
+  if (tk == nullptr || owner != tk->owner) return;
+  if (tk->ref_count > 1) {
+    tk->ref_count--;
+    return;
+  }
+  if (tk->dictionary != nullptr) tk->dictionary->rmO(tk->dictionary, 0);
+  if (tk->info_index != nullptr) free_hash_string(tk->info_index);
+  if (tk->infos != nullptr) rm_d_strings(tk->infos, tk->infos->owner);
+  kx_free(tk);
+}
+
+vietnamese_tkzo *read_vietnamese_tkzo(FILE *stream) {
+  if (stream == nullptr) return nullptr;
+  int64_t left = kx_stream_bytes_left(stream);
+  if (left >= 0 && left < 8) {
+    pup_exeption(KX_LEVEL_ERROR, kBadBody);
+    return nullptr;
+  }
+  const auto version = static_cast<uint32_t>(kx_read_int32_t(stream));
+  if (version != static_cast<uint32_t>(VIETNAMESE_VERSION)) {
+    report_number_thai_vi("Unknown version (%u)\n", version);
+    return nullptr;
+  }
+  const int32_t count = kx_read_int32_t(stream);
+  auto *tk = static_cast<vietnamese_tkzo *>(kx_alloc0(sizeof(vietnamese_tkzo)));
+  if (tk == nullptr) return nullptr;
+  auto fail = [&]() -> vietnamese_tkzo * {
+    pup_exeption(KX_LEVEL_ERROR, kBadBody);
+    rm_vietnamese_tkzo(tk, 0);
+    return nullptr;
+  };
+  if (count < 0) return fail();
+  tk->nb_infos = count;
+  tk->infos = read_d_strings(nullptr, stream);
+  if (tk->infos == nullptr || static_cast<uint32_t>(count) > get_nb_strings_d_strings(tk->infos)) return fail();
+  tk->dictionary = read_fsobject(stream);
+  if (tk->dictionary == nullptr) return fail();
+  hold_once(&tk->dictionary->ref_count);
+  tk->info_index = read_hash_string(stream);
+  if (tk->info_index == nullptr) return fail();
+  tk->ref_count = 1;
+  return tk;
+}
+
+vietnamese_tkzo *load_vietnamese_tkzo(const char *path) {
+  FILE *f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (f == nullptr) return nullptr;
+  vietnamese_tkzo *tk = read_vietnamese_tkzo(f);
+  p_fclose(f);
+  return tk;
+}
+
+int write_vietnamese_tkzo(FILE *stream, vietnamese_tkzo *tk) {
+  if (tk == nullptr || tk->dictionary == nullptr) return 0;
+  kx_write_int32_t(stream, VIETNAMESE_VERSION);
+  kx_write_int32_t(stream, tk->nb_infos);
+  write_d_strings(stream, tk->infos);
+  write_fsobject(tk->dictionary, stream);
+  write_hash_string(stream, tk->info_index);
+  return std::ferror(stream) == 0 ? 1 : 0;
+}
+
+int save_vietnamese_tkzo(const char *path, vietnamese_tkzo *tk) {
+  FILE *f = std::fopen(path, "wb");
+  if (f == nullptr) return 0;
+  int ok = write_vietnamese_tkzo(f, tk);
+  return p_fclose(f) == 0 && ok;
+}
+
+const char *get_info_vietnamese_tkzo(vietnamese_tkzo *tk, int32_t number) {
+  if (tk == nullptr || tk->infos == nullptr) return "";
+  if (number < 0 || number >= tk->nb_infos) number = 0;
+  return get_at_d_strings(nullptr, tk->infos, static_cast<uint32_t>(number));
+}
+
+int32_t info_number_vietnamese_tkzo(vietnamese_tkzo *tk, const char *info) {
+  if (tk == nullptr || tk->info_index == nullptr) return VIETNAMESE_NO_INFO;
+  const uint32_t n = get_info_hash_string(info, tk->info_index);
+  return n == kAbsent ? VIETNAMESE_NO_INFO : static_cast<int32_t>(n);
+}
+
+int32_t tokenize_all_vietnamese_tkzo(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *text) {
+  clear_vietnamese_token_data(data);
+  if (tk == nullptr || text == nullptr) return 0;
+  const size_t length = std::strlen(text);
+  for (size_t o = 0; o < length;) {
+    const size_t end = chunk_end(text, o, length);
+    tokenize_chunk(tk, data, text, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
+    o = end;
+  }
+  return data->count;
+}
+
+token *get_token_vietnamese_tkzo(vietnamese_tkzo *) {
+  token *t = init_token();
+  if (t == nullptr) return nullptr;
+  t->kind_data = init_vietnamese_token_data();
+  return t;
+}
+
+void rm_token_vietnamese_tkzo(vietnamese_tkzo *, token *t, int32_t owner) {
+  if (t == nullptr) return;
+  free_vietnamese_token_data(static_cast<vietnamese_token_data *>(t->kind_data));
+  t->kind_data = nullptr;
+  rm_token(t, owner);
+}
+
+token *first_token_vietnamese_tkzo(vietnamese_tkzo *tk, token *t, const char *text) {
+  if (tk == nullptr || t == nullptr || t->kind_data == nullptr || text == nullptr) return nullptr;
+  auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
+  if (tokenize_all_vietnamese_tkzo(tk, data, text) == 0) return nullptr;
+  return hand_out(t, text);
+}
+
+token *next_token_vietnamese_tkzo(vietnamese_tkzo *tk, token *t, const char *text) {
+  if (tk == nullptr || t == nullptr || t->kind_data == nullptr || text == nullptr) return nullptr;
+  return hand_out(t, text);
+}

@@ -1,0 +1,167 @@
+// unitok: ASCII runs through the English tokenizer, every other character a
+// token of its own, malformed bytes kept apart; its file form and reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/binio.h"
+#include "segment/unitok.h"
+#include "support/recording_hook.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+#include "foundation/d_string.h"
+
+namespace {
+
+tokenizer_o *english() {
+  return charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+}
+
+tokenizer_o *unitok_over_english() {
+  unitok *rec = init_unitok();
+  rec->ref_count = 1;
+  set_english_tkzo_unitok(rec, english());
+  return unitok_to_tokenizer_o(rec);
+}
+
+struct Span {
+  int start, end;
+  std::string word;
+  bool operator==(const Span &o) const { return start == o.start && end == o.end && word == o.word; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Span &s) {
+  return os << "{" << s.start << "," << s.end << ",\"" << s.word << "\"}";
+}
+
+std::vector<Span> walk(tokenizer_o *tk, const std::string &text) {
+  std::vector<Span> out;
+  token *t = tk->getToken(tk);
+  for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+    out.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
+  tk->rmToken(tk, t, 0);
+  return out;
+}
+
+struct WalkCase {
+  const char *name;
+  std::string text;
+  std::vector<Span> spans;
+};
+
+const std::string kZhong = "\xE4\xB8\xAD", kWen = "\xE6\x96\x87";
+
+const WalkCase kWalks[] = {
+    {"AsciiThenIdeographs", "abc" + kZhong + kWen, {{0, 2, "abc"}, {3, 5, kZhong}, {6, 8, kWen}}},
+    {"BlankRunBetweenIdeographs", kZhong + "  " + kWen, {{0, 2, kZhong}, {4, 4, " "}, {5, 7, kWen}}},
+    {"SkippedPunctuationGivesNothing", kZhong + "!?" + kWen, {{0, 2, kZhong}, {5, 7, kWen}}},
+    {"FourByteCharacter", "\xF0\x9F\x98\x80x", {{0, 3, "\xF0\x9F\x98\x80"}, {4, 4, "x"}}},
+    {"WordsAndBlankInsideRun", "ab cd " + kZhong, {{0, 1, "ab"}, {3, 4, "cd"}, {5, 5, " "}, {6, 8, kZhong}}},
+    // A stray continuation byte is one token; the ASCII after it stays a word.
+    {"StrayContinuationByte", "\x80" "abc", {{0, 0, "\x80"}, {1, 3, "abc"}}},
+    // A lead byte whose continuation is missing ends before the next lead.
+    {"CutShortCharacter", "\xE4\xB8" + kWen, {{0, 1, "\xE4\xB8"}, {2, 4, kWen}}},
+    {"CutShortBeforeAscii", "\xE4z", {{0, 0, "\xE4"}, {1, 1, "z"}}},
+    {"InvalidLeadByte", "\xFF\xF8" "a", {{0, 0, "\xFF"}, {1, 1, "\xF8"}, {2, 2, "a"}}},
+    {"CharacterCutByTheEnd", "a\xF0\x9F", {{0, 0, "a"}, {1, 2, "\xF0\x9F"}}},
+    {"Empty", "", {}},
+};
+
+class UnitokWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(UnitokWalk, GivesTheSpans) {
+  tokenizer_o *tk = unitok_over_english();
+  EXPECT_EQ(walk(tk, GetParam().text), GetParam().spans);
+  rm_tokenizer_o(tk, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnitokWalk, ::testing::ValuesIn(kWalks),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UnitokWalk, ATokenReusedForASecondTextStartsAfresh) {
+  tokenizer_o *tk = unitok_over_english();
+  token *t = tk->getToken(tk);
+  // The first walk stops inside an ASCII run; the second text is shorter.
+  ASSERT_NE(tk->first_token(tk, t, "abc def"), nullptr);
+  token *x = tk->first_token(tk, t, kZhong.c_str());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(std::string(x->word->buffer), kZhong);
+  EXPECT_EQ(tk->next_token(tk, t, kZhong.c_str()), nullptr);
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+FILE *stream_of(const std::vector<int32_t> &words, const std::string &tail = "") {
+  FILE *f = std::tmpfile();
+  for (int32_t w : words) kx_write_int32_t(f, w);
+  std::fwrite(tail.data(), 1, tail.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+TEST(UnitokFile, SavedTokenizerReadsBackThroughItsReadSlot) {
+  tokenizer_o *tk = unitok_over_english();
+  static_cast<unitok *>(tk->impl)->setting = 7;
+  FILE *f = std::tmpfile();
+  tk->write(tk, f);
+  std::rewind(f);
+  // What a universal reader does: the kind, then the object's read slot.
+  ASSERT_EQ(kx_read_int32_t(f), UNITOK_KIND);
+  tokenizer_o *back = init_tokenizer_o_unitok();
+  ASSERT_NE(back->read(back, f), nullptr);
+  EXPECT_EQ(back->kind, UNITOK_KIND);
+  EXPECT_EQ(static_cast<unitok *>(back->impl)->setting, 7);
+  EXPECT_EQ(static_cast<unitok *>(back->impl)->ref_count, 1);
+  EXPECT_EQ(walk(back, "ab" + kZhong), walk(tk, "ab" + kZhong));
+  std::fclose(f);
+  rm_tokenizer_o(back, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+struct BadCase {
+  const char *name;
+  std::vector<int32_t> words;
+  std::string message;
+};
+
+const BadCase kBad[] = {
+    {"WrongType", {12345, 1, 0, 3837483}, "Incorrect file type (12345)\n"},
+    {"WrongVersion", {UNITOK_KIND, 2, 0, 3837483}, "Unknown version (2)\n"},
+    {"Short", {UNITOK_KIND, 1}, "Bad unitok in file."},
+    {"UnknownEnglishKind", {UNITOK_KIND, 1, 0, 12345}, "Unknown tokenizer type.\n"},
+};
+
+class UnitokBadFile : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(UnitokBadFile, AnswersNoneWithItsMessage) {
+  RecordingHooks hooks;
+  FILE *f = stream_of(GetParam().words);
+  EXPECT_EQ(read_unitok(f), nullptr);
+  std::fclose(f);
+  bool seen = false;
+  for (const auto &r : hooks.reports())
+    if (r.text.size() >= GetParam().message.size() &&
+        r.text.compare(r.text.size() - GetParam().message.size(), std::string::npos, GetParam().message) == 0)
+      seen = true;
+  EXPECT_TRUE(seen) << GetParam().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, UnitokBadFile, ::testing::ValuesIn(kBad),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UnitokRelease, AHolderBesideTheOwnerOnlyDropsTheCount) {
+  tokenizer_o *tk = unitok_over_english();
+  tk->ref_count = 2;
+  tk->owner = 3;
+  rm_tokenizer_o(tk, 4);
+  EXPECT_EQ(tk->ref_count, 2);
+  rm_tokenizer_o(tk, 3);
+  EXPECT_EQ(tk->ref_count, 1);
+  tk->owner = 0;
+  rm_tokenizer_o(tk, 0);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "segtool_thai_vi.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "segment/thai_tkzo.h"
+#include "segment/unitok.h"
+#include "segment/vietnamese_tkzo.h"
+#include "foundation/utoken.h"
+#include "tokenize/tokenizer_o.h"
+#include "segtool_jp.h"
+
+namespace {
+
+// A fresh working folder under the temporary directory, removed with the
+// object.
+struct work_dir {
+  std::string path;
+  work_dir() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/segtoolXXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~work_dir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+// The named option's value (and its place through *at), or null.
+const char *option(int argc, char **argv, const char *name, int *at) {
+  for (int k = 0; k + 1 < argc; ++k)
+    if (std::strcmp(argv[k], name) == 0) {
+      *at = k;
+      return argv[k + 1];
+    }
+  return nullptr;
+}
+
+// Writes through OUT.tmp so that a failed build leaves OUT as it was.
+int publish(const std::string &tmp, const char *out, int ok) {
+  if (!ok || std::rename(tmp.c_str(), out) != 0) {
+    std::remove(tmp.c_str());
+    return fail(std::string("cannot write ") + out);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// segtool thai WORDS PUNCT OUT [--templates FILE]
+int segtool_thai(int argc, char **argv) {
+  int at = argc;
+  const char *templates = option(argc, argv, "--templates", &at);
+  if (at != 3 && !(templates == nullptr && argc == 3)) return usage();
+  work_dir dir;
+  if (dir.path.empty()) return fail("no working folder");
+  const std::string tmp = std::string(argv[2]) + ".tmp";
+  const int ok = build_utf8_thai_utkzo(tmp.c_str(), argv[0], argv[1], templates, dir.path.c_str(), nullptr);
+  return publish(tmp, argv[2], ok);
+}
+
+// segtool unitok LATIN OUT: unitok over the byte tokenizer file LATIN.
+int segtool_unitok(int argc, char **argv) {
+  if (argc != 2) return usage();
+  tokenizer_o *latin = load_tokenizer_o(argv[0]);
+  if (latin == nullptr) return 1;
+  unitok *rec = init_unitok();
+  rec->ref_count = 1;
+  set_english_tkzo_unitok(rec, latin);
+  tokenizer_o *tk = unitok_to_tokenizer_o(rec);
+  const std::string tmp = std::string(argv[1]) + ".tmp";
+  const int ok = save_tokenizer_o(tmp.c_str(), tk);
+  rm_tokenizer_o(tk, 0);
+  return publish(tmp, argv[1], ok);
+}
+
+// segtool vietnamese LIST OUT [--templates FILE]: OUT ending in .utkzo is
+// a Unicode tokenizer file, any other a byte tokenizer file.
+int segtool_vietnamese(int argc, char **argv) {
+  int at = argc;
+  const char *templates = option(argc, argv, "--templates", &at);
+  if (at != 2 && !(templates == nullptr && argc == 2)) return usage();
+  work_dir dir;
+  if (dir.path.empty()) return fail("no working folder");
+  vietnamese_tkzo *rec = build_vietnamese_tkzo(argv[0], templates, nullptr, dir.path.c_str());
+  if (rec == nullptr) return 1;
+  tokenizer_o *tk = vietnamese_tkzo_to_tokenizer_o(rec);
+  const int32_t infos = rec->nb_infos;
+  const std::string out = argv[1];
+  const std::string tmp = out + ".tmp";
+  int ok;
+  if (out.size() > 6 && out.compare(out.size() - 6, 6, ".utkzo") == 0) {
+    u_tokenizer_o *u_tk = vietnamese_tkzo_to_u_tokenizer_o(tk);
+    ok = save_u_tokenizer_o_vietnamese_tkzo(u_tk, tmp.c_str());
+    rm_u_tokenizer_o(u_tk, 0);
+  } else {
+    ok = save_tokenizer_o_vietnamese_tkzo(tk, tmp.c_str());
+    rm_tokenizer_o(tk, 0);
+  }
+  if (ok) std::fprintf(stderr, "%s: %d information strings\n", argv[1], infos);
+  return publish(tmp, argv[1], ok);
+}
