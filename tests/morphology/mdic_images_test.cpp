@@ -14,9 +14,12 @@
 #include "foundation/hooks.h"
 #include "foundation/images.h"
 #include "foundation/plmr.h"
+#include "fst/fso_image.h"
+#include "fst/fsobject.h"
 #include "morphology/mdic_def.h"
 #include "morphology/mdic_fixture.h"
 #include "morphology/mdic_images.h"
+#include "morphology/mdic_text.h"
 #include "support/recording_hook.h"
 #include "support/scratch_dir.h"
 
@@ -249,6 +252,32 @@ TEST(KindImageContents, TheDefaultKindHasNone) {
   EXPECT_EQ(offset_pointers_mdic_o(image, 0, 1), nullptr);
   EXPECT_TRUE(hooks.saw("Invalid object type"));
   free_def_mdic(d);
+}
+
+}  // namespace
+
+namespace {
+
+// A dictionary attached from a shared segment: its automaton relocated from
+// an image, its code table's arrays and lower-casing table in the segment.
+// The client release frees what the client holds and leaves the segment.
+TEST(ClientReleases, ADictionaryFromASegmentLeavesTheSegment) {
+  mdic *built = mdic_test::make_mdic({{"abc", 1}}, {"1:N"});
+  ASSERT_NE(built, nullptr);
+  ASSERT_EQ(direct_word_automaton_mdic(built), 1);
+  FSOBJECT *fso = built->fso;
+  const uint64_t n = fso->memFSO(fso);
+  Buffer segment(n + 512);
+  ASSERT_GT(fso->serializeFSO(fso, segment.data), 0u);
+  mdic *client = static_cast<mdic *>(kx_alloc0(sizeof(mdic)));
+  client->fso = offset_pointers_fsobject(segment.data, 0, 1);
+  ASSERT_NE(client->fso, nullptr);
+  client->morpho_dic = static_cast<morpho_dic *>(kx_alloc0(sizeof(morpho_dic)));
+  client->morpho_dic->code_offsets = reinterpret_cast<int32_t *>(segment.bytes() + n);
+  client->morpho_dic->code_text = reinterpret_cast<char *>(segment.bytes() + n + 64);
+  client->tolower_tab = segment.bytes() + n + 256;
+  rm_client_shmem_mdic(client);
+  rm_mdic(built, 0);
 }
 
 }  // namespace
