@@ -385,8 +385,11 @@ korean_mdic *offset_pointers_korean_mdic_with_plmr(const void *image, uint64_t d
     o->slot_infos[i] = static_cast<d_strings **>(in.alloc(8 * c));
     for (uint64_t p = 0; p < c && in.ok; ++p) {
       if (get32(x, 4 * p) >= u) in.ok = false;
-      o->slot_automata[i][p] = in.fso(get64(a, 8 * p));
-      o->slot_infos[i][p] = in.strings(get64(f, 8 * p));
+      // The lookup walks every position's automaton and information.
+      const uint64_t fa = get64(a, 8 * p), ff = get64(f, 8 * p);
+      if (fa == 0 || ff == 0) in.ok = false;
+      o->slot_automata[i][p] = in.fso(fa);
+      o->slot_infos[i][p] = in.strings(ff);
     }
     o->slot_indexes[i] = reinterpret_cast<int32_t *>(const_cast<unsigned char *>(x));
   }
@@ -530,10 +533,14 @@ void rm_client_shmem_arabic_mdic(arabic_mdic *o) {
 void rm_client_shmem_korean_mdic(korean_mdic *o) {
   if (o == nullptr) return;
   for (uint32_t i = 0; i < o->nb_slots; ++i) {
-    const uint32_t c = static_cast<uint32_t>(o->dict_counts[i]);
+    // A relocation that failed at a slot left the later ones without tables
+    // (their counts unchecked).
+    const uint32_t c = o->slot_automata[i] != nullptr && o->slot_infos[i] != nullptr
+                           ? static_cast<uint32_t>(o->dict_counts[i])
+                           : 0;
     for (uint32_t p = 0; p < c; ++p) {
-      if (o->slot_automata[i] != nullptr) release(o->slot_automata[i][p]);
-      if (o->slot_infos[i] != nullptr) kx_free(o->slot_infos[i][p]);
+      release(o->slot_automata[i][p]);
+      kx_free(o->slot_infos[i][p]);
     }
     kx_free(o->slot_automata[i]);
     kx_free(o->slot_infos[i]);

@@ -208,33 +208,36 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"SecondKorean", second_korean, 3, {"xyz", "x12", "q", "ab", "abxy"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Inside a Korean image, a slot index must name a distinct dictionary; in a
-// second Korean image every offset must lie inside the pool.
-TEST(KindImageContents, IndexesAndPoolOffsetsAreChecked) {
+// Entries inside an image: a Korean slot index must name a distinct
+// dictionary and every position must hold an automaton; every offset of a
+// second Korean image must lie inside the pool.
+TEST(KindImageContents, InnerEntriesAreChecked) {
   RecordingHooks hooks;
   Sources s;
-  for (auto build : {korean, second_korean}) {
-    mdic_o *o = build(s);
+  struct damage {
+    const char *what;
+    mdic_o *(*build)(Sources &);
+    uint64_t table;     // top-record field of a table of pointers
+    int width;          // 4: the first int32 of its first array; 8: its first array's first slot
+    uint64_t value_at;  // top-record field whose int32 goes there (width 4)
+  };
+  const damage cases[] = {{"slot index not below the distinct count", korean, 48, 4, 20},
+                          {"slot position without an automaton", korean, 32, 8, 0},
+                          {"root offset outside the pool", second_korean, 56, 4, 96}};
+  for (const damage &d : cases) {
+    mdic_o *o = d.build(s);
     ASSERT_NE(o, nullptr);
     const uint64_t n = mem_mdic_o(o);
     Buffer image(n);
     ASSERT_EQ(serialize_mdic_o(image.data, o), n);
     unsigned char *r = image.bytes();
-    const auto at = [&](uint64_t field) {
-      return reinterpret_cast<unsigned char *>(kx_get_le64(r + field));
-    };
-    if (o->kind == 2) {
-      // slot 0's index array: the first entry of the slot index table
-      unsigned char *indexes = reinterpret_cast<unsigned char *>(kx_get_le64(at(48)));
-      kx_put_le32(indexes, kx_get_le32(r + 20));
-    } else {
-      // line 0's root offsets: the first entry of the root offset table
-      unsigned char *roots = reinterpret_cast<unsigned char *>(kx_get_le64(at(56)));
-      kx_put_le32(roots, kx_get_le32(r + 96));
-    }
+    unsigned char *first = reinterpret_cast<unsigned char *>(kx_get_le64(r + d.table));
+    unsigned char *inner = reinterpret_cast<unsigned char *>(kx_get_le64(first));
+    if (d.width == 4) kx_put_le32(inner, kx_get_le32(r + d.value_at));
+    else kx_put_le64(inner, 0);
     {
       am_relocation_window window(image.data, n);
-      EXPECT_EQ(offset_pointers_mdic_o(image.data, 0, 1), nullptr) << o->kind;
+      EXPECT_EQ(offset_pointers_mdic_o(image.data, 0, 1), nullptr) << d.what;
     }
     free_mdic_o(o);
   }
