@@ -1,7 +1,8 @@
 // Morphological dictionaries beside their peers, in one run:
 // - 1,000,000 lookups (lookup_word_mdic, get_single_root_mdic) of
-//   wamerican's words in a dictionary of those words, against Snowball's
-//   English stemmer (libstemmer) over the same words;
+//   wamerican's words in the English dictionary of the build
+//   (misc/zxine/en.utf8.AnaInfTagFas.mdic), against Snowball's English
+//   stemmer (libstemmer) over the same words;
 // - compound analysis of fortunes-de's words in the German dictionary of
 //   the build (misc/zxine/de.utf8.AnaInfTagFas.mdic), against hunspell's
 //   analyze (libhunspell, de_DE). The German run also counts, among the
@@ -21,33 +22,15 @@
 #include "foundation/d_string.h"
 #include "morphology/compound.h"
 #include "morphology/mdic.h"
-#include "morphology/mdic_text.h"
 
 namespace {
 
 constexpr int kLookups = 1000000;
 
-// The wamerican words, each with its root: a trailing "'s" or "s" removed.
+// The English dictionary of the build: the analyses of wamerican's words
+// and the tagger lexicon's (docs/mdic.md).
 mdic *english() {
-  static mdic *md = [] {
-    const auto dir = std::filesystem::temp_directory_path() / "bench_mdic_en";
-    std::filesystem::create_directories(dir);
-    {
-      std::ofstream out(dir / "en.txt");
-      for (const std::string &w : word_list()) {
-        if (w.find(',') != std::string::npos) continue;
-        std::string root = w;
-        if (root.size() > 2 && root.compare(root.size() - 2, 2, "'s") == 0) root.resize(root.size() - 2);
-        else if (root.size() > 3 && root.back() == 's') root.pop_back();
-        out << w << ',' << root << ":W\n";
-      }
-    }
-    mdic_text_options options{nullptr, 0, 0};
-    mdic *d = build_mdic_from_text((dir / "en.txt").c_str(), dir.c_str(), &options);
-    std::filesystem::remove_all(dir);
-    direct_word_automaton_mdic(d);  // as morphtool mdic writes it
-    return d;
-  }();
+  static mdic *md = load_mdic(QUV_BUILD_ROOT "/misc/zxine/en.utf8.AnaInfTagFas.mdic");
   return md;
 }
 
@@ -56,6 +39,10 @@ template <class Lookup>
 void run_lookups(benchmark::State &state, Lookup lookup) {
   mdic *md = english();
   const auto &words = word_list();
+  if (md == nullptr) {
+    state.SkipWithError("the English dictionary is not built");
+    return;
+  }
   d_string *out = init_d_string(256);
   for (auto _ : state) {
     int64_t found = 0;

@@ -1,5 +1,7 @@
 // Arbitrary bytes as words: lookups, roots and compound analysis in the
-// German dictionary of the build (misc/zxine/de.utf8.AnaInfTagFas.mdic).
+// driver's dictionaries of the build (misc/zxine/LANG.utf8.AnaInfTagFas.mdic
+// for de, en and fr); the first byte picks the dictionary, the rest is the
+// word.
 #include <cstdint>
 #include <string>
 
@@ -8,12 +10,25 @@
 #include "morphology/compound.h"
 #include "morphology/mdic.h"
 
+namespace {
+
+mdic *dictionary(uint8_t pick) {
+  static mdic *const dictionaries[3] = {
+      load_mdic(QUV_BUILD_ROOT "/misc/zxine/de.utf8.AnaInfTagFas.mdic"),
+      load_mdic(QUV_BUILD_ROOT "/misc/zxine/en.utf8.AnaInfTagFas.mdic"),
+      load_mdic(QUV_BUILD_ROOT "/misc/zxine/fr.utf8.AnaInfTagFas.mdic")};
+  return dictionaries[pick % 3];
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fst_fuzz::quiet_hooks();
-  static mdic *md = load_mdic(QUV_BUILD_ROOT "/misc/zxine/de.utf8.AnaInfTagFas.mdic");
-  if (md == nullptr || size > 4096) return 0;
+  if (size == 0 || size > 4096) return 0;
+  mdic *md = dictionary(data[0]);
+  if (md == nullptr) return 0;
   std::string word;
-  for (size_t i = 0; i < size; ++i)
+  for (size_t i = 1; i < size; ++i)
     if (data[i] != 0) word.push_back(static_cast<char>(data[i]));
   d_string *out = init_d_string(16), *parts = init_d_string(16), *analyses = init_d_string(16);
   const char *w = word.c_str();

@@ -67,10 +67,13 @@ int32_t match_fso_mdic_o(FSOBJECT *fso, const char *word, uint32_t start, dl_tab
   }
   const uint32_t length = static_cast<uint32_t>(std::strlen(word));
   fso_cursor cursor(fso);
+  // A run of spaces reads no byte: it is bounded, so that an automaton
+  // whose spaces lead round (from a damaged file) cannot hold the walk.
+  constexpr uint32_t kMaxSpaces = 255;
   struct item {
-    uint32_t state, pos;
+    uint32_t state, pos, spaces;
   };
-  std::vector<item> stack{{0, start}};
+  std::vector<item> stack{{0, start, 0}};
   int32_t m = 0;
   auto target = [&](uint32_t state, uint32_t label, uint32_t *to) {
     bool found = cursor.each(state, [&](void *c) {
@@ -88,7 +91,8 @@ int32_t match_fso_mdic_o(FSOBJECT *fso, const char *word, uint32_t start, dl_tab
     uint32_t to;
     // The space successor goes below the byte successor, so that the byte
     // step is explored first.
-    if (target(top.state, ' ', &to)) stack.push_back({to, top.pos});
+    if (top.spaces < kMaxSpaces && target(top.state, ' ', &to))
+      stack.push_back({to, top.pos, top.spaces + 1});
     if (top.pos < length && target(top.state, static_cast<unsigned char>(word[top.pos]), &to)) {
       const int32_t type = fso->stateType(fso, to);
       if (type > 0) {
@@ -96,7 +100,7 @@ int32_t match_fso_mdic_o(FSOBJECT *fso, const char *word, uint32_t start, dl_tab
         set_at_dl_tab(infos, static_cast<uint32_t>(m), type - 1);
         ++m;
       }
-      stack.push_back({to, top.pos + 1});
+      stack.push_back({to, top.pos + 1, 0});
     }
   }
   return m;

@@ -11,6 +11,8 @@
 #include "foundation/d_strings.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
 #include "morphology/mdic_def.h"
 #include "morphology/mdic_fixture.h"
 #include "morphology/mdic_kinds.h"
@@ -70,6 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"PlainListGivesFour", "ab\nabc\n", false, "abc",
                                 {{2, 4}, {3, 4}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A damaged list whose space leads back to the state it leaves: the walk
+// ends, and the entry after the spaces is still found.
+TEST(SpaceTolerantMatchOnDamagedLists, ASpaceLoopEnds) {
+  AT_L13 *aut = init_at_l13(4);
+  add_state_atl13(aut);
+  add_state_atl13(aut);
+  const uint32_t start = 0, end = 1;
+  add_tr_atl13_ordered(aut, start, ' ', start);
+  add_tr_atl13_ordered(aut, start, 'a', end);
+  aut->state[end].type = 5;
+  FSOBJECT *fso = at_l13_to_fsobject(aut);
+  ASSERT_NE(fso, nullptr);
+  dl_tab *ends = init_dl_tab(4), *infos = init_dl_tab(4);
+  EXPECT_GE(match_fso_mdic_o(fso, "a", 0, ends, infos), 1);
+  EXPECT_EQ(get_at_dl_tab(ends, 0), 1);
+  free_dl_tab(ends);
+  free_dl_tab(infos);
+  fso->rmO(fso, 0);
+}
 
 TEST(InformationList, OneEntryPerLine) {
   auto dir = quv_test::scratch_dir("mdic_info_");
