@@ -113,6 +113,16 @@ void add_match_pos_result_internal(mcat_result *result, const mcat_internal *act
 // list afresh. 1, or 0 when memory could not be had.
 int32_t add_rule_entry_mcat_result(mcat_result *result, int32_t rule, int32_t first_char,
                                    int32_t last_char);
+// Appends a reported rule with its weight and the concept id recorded for
+// the slot; with copy_rows the slot's match count, character spans, term
+// concept ids and term outputs become the reported rule's (the count and
+// spans in the second tables, see exchange_reported_tables_mcat_result).
+// 0 when memory could not be had.
+int32_t report_rule_mcat_result(mcat_result *result, int32_t rule, float weight, uint32_t slot,
+                                int32_t copy_rows);
+// Exchanges the per-rule count and character-span tables with their second
+// copies, once the reported order is written there.
+void exchange_reported_tables_mcat_result(mcat_result *result);
 // Sorts the document-level character spans and keeps one of each.
 void sort_u_matches_mcat_result(mcat_result *result);
 int compare_matches_mcat_result(const int32_t *a, const int32_t *b);

@@ -10,52 +10,18 @@
 #include "categories/mcatrules/mcatrules_build.h"
 #include "foundation/d_strings.h"
 #include "foundation/tables.h"
-#include "mcat_fixtures.h"
+#include "matching_fixture.h"
 
 namespace {
 
-class OldMatchPositions : public ScratchTest {
+class OldMatchPositions : public RuleSetMatching {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    old_cwd = fs::current_path();
-    enter_build_folder(dir);
-    init_mcat();
-    engine = init_mcat_engine();
-    context = init_mcatrules_context();
-    result = init_mcat_result();
-  }
-  void TearDown() override {
-    if (rules) rm_mcatrules(rules, 0);
-    rm_mcat_result(result, 0);
-    rm_mcatrules_context(context, 0);
-    rm_mcat_engine(engine, 0);
-    free_mcat();
-    fs::current_path(old_cwd);
-    ScratchTest::TearDown();
-  }
-  void build(const std::string &text) {
-    testing::internal::CaptureStderr();
-    rules = build_from_config_mcatrules(file("rules", text).c_str(), path("words.tkz").c_str(),
-                                        nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr, 0,
-                                        nullptr, nullptr, 0, nullptr);
-    testing::internal::GetCapturedStderr();
-    ASSERT_NE(rules, nullptr);
-  }
-  std::vector<int32_t> spans() const {
-    return std::vector<int32_t>(result->match_chars, result->match_chars + 2 * result->match_count);
-  }
   std::vector<int32_t> entries_of(uint32_t rule) const {
     std::vector<int32_t> out;
     for (int32_t j = 0; j < get_nb_matches_in_rule_mcatrules_result(result, rule); ++j)
       out.push_back(get_mcat_rows(&result->rule_chars, rule, static_cast<uint32_t>(j)));
     return out;
   }
-  fs::path old_cwd;
-  mcat_engine *engine = nullptr;
-  mcatrules_context *context = nullptr;
-  mcat_result *result = nullptr;
-  mcatrules *rules = nullptr;
 };
 
 TEST_F(OldMatchPositions, EveryTermMatchOfTheRuleIsAnEntry) {
