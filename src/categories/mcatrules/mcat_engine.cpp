@@ -210,8 +210,10 @@ mcat_engine *init_mcat_engine() {
   if (!e) return nullptr;
   e->input = init_mcat_input();
   e->xml_engine = init_nxml_engine();
-  if (!get_parse_repository() || !get_nxml_repository())
+  if (!get_parse_repository() || !get_nxml_repository()) {
     kx_exception(KX_LEVEL_ERROR, "Call init_mcat() before initializing engine\n");
+    e->without_repositories = 1;
+  }
   e->result = init_mcat_result();
   e->actions = init_mcat_internal();
   e->nodes = init_mcat_node_set();

@@ -99,6 +99,7 @@ struct mcat_engine {
   int32_t *starts;                // first words of a rule's matches (relevancy)
   mcat_term_scratch *term_scratch; // term matching's tables, made on first use
   mcat_driver_scratch *driver;      // document matching's tables, made on first use
+  int32_t without_repositories;     // made before init_mcat: XML never parses
 };
 
 // Reports "Call init_mcat() before initializing engine\n" (level 0) when a

@@ -50,6 +50,60 @@ TEST_F(OldMatchPositions, ANewCallStartsTheListsAfresh) {
   EXPECT_EQ(entries_of(0), (std::vector<int32_t>{0}));
 }
 
+// ------------------------------------------------------------ through rules
+
+using MatchPositions = RuleSetMatching;
+
+TEST_F(MatchPositions, OneSpanPerPlaceWhateverTheRulesThatMatchIt) {
+  build("0:(OR,\"fox\")\n1:(AND,\"fox\",\"dog\")\n");
+  EXPECT_EQ(matchpos_mcatrules(result, "fox dog", rules, context, engine, nullptr, nullptr), 2u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{0, 2, 4, 6}));
+  EXPECT_EQ(context->match_positions, 1);
+  EXPECT_EQ(get_nb_rules_mcat_result(result), 2u);
+}
+
+TEST_F(MatchPositions, EveryCallTriesXmlFirst) {
+  build("0:(OR,_title:\"owl\")\n");
+  const char *xml = "<doc><title>owl</title><body>owl</body></doc>";
+  // As XML only the title's owl counts; as plain text both do.
+  EXPECT_EQ(matchpos_mcatrules(result, xml, rules, context, engine, nullptr, nullptr), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{12, 14}));
+  EXPECT_EQ(matchpos_mcatrules(result, "an owl", rules, context, engine, nullptr, nullptr), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(matchpos_mcatrules(result, xml, rules, context, engine, nullptr, nullptr), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{12, 14}));
+  EXPECT_EQ(matchpos_mcatrules_ignore_mcat(result, "<a>owl", rules, context, engine, nullptr,
+                                           nullptr),
+            1u);
+}
+
+TEST_F(MatchPositions, AnEngineMadeWithoutRepositoriesReadsXmlAsText) {
+  build("0:(OR,_title:\"owl\")\n");
+  free_mcat();
+  mcat_engine *early = nullptr;
+  {
+    RecordingHooks hooks;
+    early = init_mcat_engine();
+    EXPECT_TRUE(hooks.saw("Call init_mcat() before initializing engine\n"));
+  }
+  init_mcat();
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(matchpos_mcatrules(result, "<doc><title>owl</title><body>owl</body></doc>", rules,
+                               context, early, nullptr, nullptr),
+            2u);
+  rm_mcat_engine(early, 0);
+}
+
+TEST_F(MatchPositions, RelatedRulesAddNoSpansOfTheirOwn) {
+  build("0:(OR,\"fox\")\n1:(AND,_tmac:\"@0\",\"dog\")\n2:(OR,\"owl\")\n");
+  add_active_rule_mcatrules_context(context, 1, 0);
+  // Rule 0 becomes active as secondary: its match reaches rule 1 only.
+  EXPECT_EQ(matchpos_mcatrules(result, "owl fox dog", rules, context, engine, nullptr, nullptr),
+            2u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{4, 6, 8, 10}));
+  EXPECT_EQ(is_secondary_rule_mcatrules_context(0, context), 1);
+}
+
 TEST(ConceptInfo, ClearingKeepsTheNextNumber) {
   mcat_concept_info *info = init_mcat_concept_info(nullptr, 7);
   ASSERT_NE(info, nullptr);
