@@ -12,6 +12,8 @@
 #include "categories/mcatrules/mcatrules.h"
 #include "categories/mcatrules/mcatrules_build.h"
 #include "foundation/d_string.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
 #include "matching_fixture.h"
 #include "readers/nxml.h"
 #include "support/test_names.h"
@@ -214,6 +216,23 @@ TEST_F(Driver, EvaluationOrderWithoutWeights) {
   EXPECT_EQ(reported(), (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(rule_spans(0), (std::vector<int32_t>{0, 2, 8, 10}));
   EXPECT_EQ(rule_spans(1), (std::vector<int32_t>{4, 6}));
+}
+
+TEST_F(Driver, ParagraphMarkersAreAddedOnce) {
+  build("0:(OR,\"fox\")\n");
+  AT_L13 *aut = init_at_l13(8);
+  add_state_atl13(aut);
+  add_path_tree_atl13(aut, 0, ">p<", AT_L13_FINAL);
+  rules->paragraph_tokenizer =
+      build_fpat_sentence_tkzo(build_from_acyclic_at_l13_fpat(at_l13_to_fsobject(aut)));
+  match("fox");
+  EXPECT_EQ(context->paragraph_markers_added, 1);
+  EXPECT_TRUE(is_ignore_tag_mcatrules_context(context, "p"));
+  // Names the caller clears stay cleared while the markers count as added.
+  clear_ignore_tags_mcatrules_context(context);
+  context->paragraph_markers_added = 1;
+  match("fox");
+  EXPECT_FALSE(is_ignore_tag_mcatrules_context(context, "p"));
 }
 
 TEST_F(Driver, RelevancyModeTurnsPositionsOnForGood) {
