@@ -4,8 +4,10 @@
 #include "categories/mcatrules/driver.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "categories/mcatrules/field_manager.h"
 #include "categories/mcatrules/mcat_context.h"
 #include "categories/mcatrules/mcat_engine.h"
 #include "categories/mcatrules/mcat_result.h"
@@ -165,6 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 2}}),
     quv_test::named_by<&XmlFieldCase::name>);
 
+TEST_F(Driver, DefaultNamesComeFirstEachWithItsOwnInstance) {
+  testing::internal::CaptureStderr();
+  rules = build_from_config_mcatrules(
+      file("rules", "0:(AND,\"fox\",\"dog\")\n1:(OR,_note:\"owl\",_tag:\"owl\")\n").c_str(),
+      path("words.tkz").c_str(), nullptr, 0, "title,body", nullptr, 0, 0, nullptr, nullptr, 0,
+      nullptr, nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(rules, nullptr);
+  const mcat_field_manager *fm = rules->field_manager;
+  ASSERT_EQ(fm->default_name_count, 2);
+  match("<doc><tag>owl</tag><body>dog</body><note>owl</note><title>fox</title></doc>", "xml");
+  EXPECT_EQ(reported(), (std::vector<int32_t>{0, 1}));
+  // title, then body (field count + 1), then the named fields.
+  EXPECT_EQ(record_cells(0, 5), (std::vector<int32_t>{fm->default_field_id,
+                                                      static_cast<int32_t>(fm->field_count) + 1}));
+  EXPECT_EQ(record_cells(0, 1), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(record_cells(1, 1), (std::vector<int32_t>{2, 3}));
+}
+
 // ------------------------------------------------------------ weights
 
 struct ThresholdCase {
@@ -288,6 +309,41 @@ TEST_F(Driver, PhrasesOfTheDocumentInMatchOrder) {
   match("big apple. new york. apple");
   EXPECT_EQ(nb_matched_phrases_mcatrules_result(result), 2u);
   EXPECT_STREQ(get_matched_phrases_mcatrules_result(result), "bigapple,newyork");
+}
+
+// ------------------------------------------------------------ threads
+
+using ThreadsDriver = RuleSetMatching;
+
+TEST_F(ThreadsDriver, OneRuleSetServesEnginesOnSeveralThreads) {
+  build("0:(OR,\"fox\")\n1:(DIST_1,_tmac:\"@0\",\"dog\")\n2:(MINOC_2,\"owl\")\n");
+  const std::vector<std::string> texts = {"fox dog owl", "owl owl", "a dog fox", "nothing"};
+  const std::vector<std::vector<int32_t>> expected = {{0, 1}, {2}, {0, 1}, {}};
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      mcat_engine *e = init_mcat_engine();
+      mcatrules_context *c = init_mcatrules_context();
+      mcat_result *r = init_mcat_result();
+      mcat_input *in = init_mcat_input();
+      set_type_mcat_input(in, "txt");
+      set_match_each_rule_mcatrules_context(c, 1);
+      for (int round = 0; round < 50; ++round)
+        for (size_t k = 0; k < texts.size(); ++k) {
+          const size_t which = (k + static_cast<size_t>(t)) % texts.size();
+          set_string_mcat_input(in, texts[which].c_str());
+          match_mcatrules_2(r, in, rules, c, e, nullptr, 0, nullptr, nullptr);
+          std::vector<int32_t> got(r->rule_ids, r->rule_ids + r->rule_count);
+          if (got != expected[which]) ++failures[static_cast<size_t>(t)];
+        }
+      rm_mcat_input(in, 0);
+      rm_mcat_result(r, 0);
+      rm_mcatrules_context(c, 0);
+      rm_mcat_engine(e, 0);
+    });
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 }  // namespace
