@@ -28,6 +28,7 @@ class SegmentTerms : public ScratchTest {
     enter_build_folder(dir);
     fs::current_path(old);
     tk = word_tokenizer();
+    add_count_tokenizer_o(tk);  // the matcher's
     init_mcat();
     engine = init_mcat_engine();
     engine->driver = init_mcat_driver_scratch();
