@@ -11,7 +11,7 @@ PACKAGES=(
   mecab mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
   python3-numpy python3-scipy python3-sklearn python3-nltk
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
-  libprotobuf-dev libsdsl-dev python3-ahocorasick pcregrep iso-codes wordnet-base marisa
+  libprotobuf-dev libsdsl-dev python3-ahocorasick python3-xapian python3-lxml pcregrep iso-codes wordnet-base marisa
   python3 icu-devtools gettext locales libicu-dev python3-icu
   bison flex fortunes-ru
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es hunspell hunspell-fr manpages-fr
