@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+#include "foundation/d_string.h"
+
 // The first line of every description `apt-cache dumpavail` gives, in order.
 inline const std::vector<std::string> &descriptions() {
   static const std::vector<std::string> lines = [] {
@@ -44,5 +48,16 @@ inline std::vector<std::string> tokens_of(const std::string &text) {
     }
   }
   if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+// The tokens the word tokenizer gives: both sides of a token-sequence
+// comparison cut the texts alike.
+inline std::vector<std::string> tokens_with(tokenizer_o *tk, const std::string &text) {
+  std::vector<std::string> out;
+  token *t = tk->getToken(tk);
+  for (token *r = tk->first_token(tk, t, text.c_str()); r; r = tk->next_token(tk, t, text.c_str()))
+    out.emplace_back(t->word->buffer);
+  tk->rmToken(tk, t, 0);
   return out;
 }

@@ -27,17 +27,6 @@
 
 namespace {
 
-// The tokens the word tokenizer gives: both sides of a token-sequence
-// comparison cut the texts alike.
-std::vector<std::string> tokens_with(tokenizer_o *tk, const std::string &text) {
-  std::vector<std::string> out;
-  token *t = tk->getToken(tk);
-  for (token *r = tk->first_token(tk, t, text.c_str()); r; r = tk->next_token(tk, t, text.c_str()))
-    out.emplace_back(t->word->buffer);
-  tk->rmToken(tk, t, 0);
-  return out;
-}
-
 std::vector<std::string> lines_of(const std::string &path) {
   std::vector<std::string> out;
   std::ifstream in(path);

@@ -15,6 +15,7 @@
 
 #include "categories/mcatrules/driver.h"
 #include "categories/mcatrules/matchpos.h"
+#include "categories/mcatrules/mcat_matcher.h"
 #include "categories/mcatrules/text_prep.h"
 #include "matching_fixture.h"
 #include "real_data.h"
@@ -53,6 +54,13 @@ class RealDocuments : public RuleSetMatching {
     std::sort(byfreq2.rbegin(), byfreq2.rend());
     for (size_t k = 0; k < 20 && k < byfreq2.size(); ++k) phrases.push_back(byfreq2[k].second);
   }
+  // The lowercased words of a text as the rule set's tokenizer cuts it.
+  std::vector<std::string> words_of(const std::string &text) const {
+    std::vector<std::string> out = tokens_with(rules->matchers[0]->tokenizer, text);
+    for (std::string &w : out)
+      for (char &c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
   std::vector<std::string> words;
   std::vector<std::pair<std::string, std::string>> phrases;
 };
@@ -83,7 +91,7 @@ TEST_F(RealDocuments, BooleanAndPhraseRulesMatchAsXapianQueries) {
   set_type_mcat_input(input, "txt");
   const auto &texts = descriptions();
   for (size_t k = 0; k < texts.size(); ++k) {
-    for (const std::string &w : tokens_of(texts[k])) docs << (w.size() > 200 ? "x" : w) << ' ';
+    for (const std::string &w : words_of(texts[k])) docs << (w.size() > 200 ? "x" : w) << ' ';
     docs << '\n';
     set_string_mcat_input(input, texts[k].c_str());
     match_mcatrules_2(result, input, rules, context, engine, nullptr, 0, nullptr, nullptr);
@@ -110,6 +118,112 @@ TEST_F(RealDocuments, BooleanAndPhraseRulesMatchAsXapianQueries) {
   EXPECT_EQ(rule, ours.size());
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(matched, 10000u);  // the rules do match
+}
+
+// Positional and counting rules over words, decided again from the words'
+// positions in the description as the operators are defined: within n
+// words, in order, in the first or last n words of the field (never before
+// its first word), outside every occurrence of a two-word term, at least n
+// of the operands, at least or at most n occurrences.
+struct positional_rule {
+  std::string text;
+  bool (*holds)(const std::vector<std::vector<int>> &at, size_t words, int n);
+  int n;
+  std::vector<std::string> terms;  // the last one of NOTIN is "x y"
+};
+
+bool within(const std::vector<std::vector<int>> &at, size_t, int n) {
+  for (int a : at[0])
+    for (int b : at[1])
+      if (std::abs(a - b) <= n) return true;
+  return false;
+}
+bool in_order(const std::vector<std::vector<int>> &at, size_t, int) {
+  return !at[0].empty() && !at[1].empty() && at[1].back() > at[0].front();
+}
+bool at_start(const std::vector<std::vector<int>> &at, size_t, int n) {
+  return std::any_of(at[0].begin(), at[0].end(), [&](int a) { return a < n; });
+}
+bool at_end(const std::vector<std::vector<int>> &at, size_t words, int n) {
+  const int from = std::max(0, static_cast<int>(words) - n);
+  return std::any_of(at[0].begin(), at[0].end(), [&](int a) { return a >= from; });
+}
+// at[1] holds the first words of the two-word term "x y", whose second
+// word is the first operand.
+bool outside(const std::vector<std::vector<int>> &at, size_t, int) {
+  return std::any_of(at[0].begin(), at[0].end(), [&](int a) {
+    return std::find(at[1].begin(), at[1].end(), a - 1) == at[1].end();
+  });
+}
+bool at_least_operands(const std::vector<std::vector<int>> &at, size_t, int n) {
+  int matched = 0;
+  for (const auto &v : at) matched += v.empty() ? 0 : 1;
+  return matched >= n;
+}
+bool at_least_occurrences(const std::vector<std::vector<int>> &at, size_t, int n) {
+  size_t total = 0;
+  for (const auto &v : at) total += v.size();
+  return total >= static_cast<size_t>(n);
+}
+bool at_most_occurrences(const std::vector<std::vector<int>> &at, size_t, int n) {
+  size_t total = 0;
+  for (const auto &v : at) total += v.size();
+  return total >= 1 && total <= static_cast<size_t>(n);
+}
+
+TEST_F(RealDocuments, PositionalAndCountingRulesMatchAsTheirDefinitions) {
+  std::vector<positional_rule> list;
+  auto q = [](const std::string &w) { return "\"" + w + "\""; };
+  for (size_t i = 0; i + 2 < words.size(); i += 3) {
+    const std::string &a = words[i], &b = words[i + 1], &c = words[i + 2];
+    for (int n : {1, 2, 5})
+      list.push_back({"(DIST_" + std::to_string(n) + "," + q(a) + "," + q(b) + ")", within, n, {a, b}});
+    list.push_back({"(ORD," + q(a) + "," + q(b) + ")", in_order, 0, {a, b}});
+    for (int n : {3, 10}) {
+      list.push_back({"(START_" + std::to_string(n) + "," + q(a) + ")", at_start, n, {a}});
+      list.push_back({"(END_" + std::to_string(n) + "," + q(b) + ")", at_end, n, {b}});
+    }
+    list.push_back({"(MIN_2," + q(a) + "," + q(b) + "," + q(c) + ")", at_least_operands, 2, {a, b, c}});
+    list.push_back({"(MINOC_2," + q(a) + "," + q(b) + ")", at_least_occurrences, 2, {a, b}});
+    list.push_back({"(MINOC_3," + q(c) + ")", at_least_occurrences, 3, {c}});
+    list.push_back({"(MAXOC_1," + q(a) + ")", at_most_occurrences, 1, {a}});
+    list.push_back({"(MAXOC_2," + q(a) + "," + q(b) + ")", at_most_occurrences, 2, {a, b}});
+  }
+  for (const auto &[x, y] : phrases)
+    list.push_back({"(NOTIN," + q(y) + "," + q(x + " " + y) + ")", outside, 0, {y, x + " " + y}});
+  std::string rule_text;
+  for (size_t k = 0; k < list.size(); ++k) rule_text += std::to_string(k) + ":" + list[k].text + "\n";
+  build(rule_text, 0);
+  set_type_mcat_input(input, "txt");
+  size_t differing = 0, matched = 0;
+  for (const std::string &text : descriptions()) {
+    const std::vector<std::string> tokens = words_of(text);
+    set_string_mcat_input(input, text.c_str());
+    match_mcatrules_2(result, input, rules, context, engine, nullptr, 0, nullptr, nullptr);
+    std::set<int32_t> ours;
+    for (uint32_t i = 0; i < get_nb_rules_mcat_result(result); ++i)
+      ours.insert(get_internal_id_mcat_result(result, i));
+    for (size_t k = 0; k < list.size(); ++k) {
+      std::vector<std::vector<int>> at;
+      for (const std::string &term : list[k].terms) {
+        std::vector<int> where;
+        const size_t blank = term.find(' ');
+        for (size_t t = 0; t < tokens.size(); ++t)
+          if (blank == std::string::npos ? tokens[t] == term
+                                         : t + 1 < tokens.size() &&
+                                               tokens[t] == term.substr(0, blank) &&
+                                               tokens[t + 1] == term.substr(blank + 1))
+            where.push_back(static_cast<int>(t));
+        at.push_back(where);
+      }
+      const bool expected = list[k].holds(at, tokens.size(), list[k].n);
+      matched += expected ? 1 : 0;
+      if (expected != (ours.count(static_cast<int32_t>(k)) > 0) && ++differing <= 5)
+        ADD_FAILURE() << list[k].text << " over \"" << text << "\": expected " << expected;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(matched, 10000u);
 }
 
 TEST_F(RealDocuments, MatchPositionsAreTheTermOccurrencesAhoCorasickFinds) {
