@@ -26,6 +26,7 @@ BENCH_PACKAGES=(
   time
   libre2-dev
   libstemmer-dev libhunspell-dev libmecab-dev
+  libxapian-dev
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

@@ -103,13 +103,7 @@ int32_t rule_has_matches_mcatrules(const mcatrules *rules, int32_t rule) {
 
 namespace {
 
-// One element name to gather and where its matches are filed.
-struct field_slot {
-  const char *name;          // null: the plain text's one slot
-  bool named;                // a named field (fires field-existence sets)
-  int32_t field_id;          // the term matcher's field id
-  uint32_t instance;
-};
+using field_slot = mcat_driver_scratch::field_slot;
 
 // The pieces of a field name "element\attribute="value"".
 struct name_parts {
@@ -220,7 +214,7 @@ struct segmenter {
     if (!s) return;
     const uint64_t n = std::strlen(text);
     int32_t index = 0, sentence = 0;
-    std::string piece;
+    std::string &piece = d->paragraph;
     for (sentence_token *r = first_token_sentence_tkzo(s, text, rec, d->ltk); r;
          r = next_token_sentence_tkzo(s, text, rec, d->ltk), ++index) {
       const char *bytes = get_buff_sentence_token(s);
@@ -326,7 +320,8 @@ uint32_t match_mcatrules_2(mcat_result *result, mcat_input *input, const mcatrul
   }
 
   // 4. The field slots.
-  std::vector<field_slot> slots;
+  std::vector<field_slot> &slots = d->slots;
+  slots.clear();
   const bool defaults = fm && fm->default_name_count > 0;
   if (xml && fm) {
     for (int32_t k = 0; defaults && k < fm->default_name_count; ++k)

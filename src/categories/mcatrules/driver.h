@@ -56,6 +56,15 @@ struct mcat_driver_scratch {
   std::vector<limited_term> limited;
   uint32_t limited_count;
   std::vector<int32_t> held;  // nine cells per held record
+  // One element name to gather and where its matches are filed.
+  struct field_slot {
+    const char *name;        // null: the plain text's one slot
+    bool named;              // a named field (fires field-existence sets)
+    int32_t field_id;        // the term matcher's field id
+    uint32_t instance;
+  };
+  std::vector<field_slot> slots;
+  std::string paragraph;     // a paragraph cut into sentences
   struct weight_triple {
     float cells[3];          // rule, weight, entry
   };
