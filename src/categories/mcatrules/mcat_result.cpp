@@ -140,6 +140,7 @@ void rm_mcat_result(mcat_result *r, int32_t owner) {
   free_rows(&r->rule_chars);
   free_rows(&r->rule_words);
   free_rows(&r->rule_chars_2);
+  free_rows(&r->rule_words_2);
   free_rows(&r->term_concepts);
   free_rows(&r->slot_term_concepts);
   free_rows(&r->term_outputs);
@@ -342,6 +343,8 @@ int32_t report_rule_mcat_result(mcat_result *r, int32_t rule, float weight, uint
   for (uint32_t j = 0; j < static_cast<uint32_t>(n > 0 ? n : 0); ++j) {
     if (!set_cell(&r->rule_chars_2, k, 2 * j, get_mcat_rows(&r->rule_chars, slot, 2 * j)) ||
         !set_cell(&r->rule_chars_2, k, 2 * j + 1, get_mcat_rows(&r->rule_chars, slot, 2 * j + 1)) ||
+        !set_cell(&r->rule_words_2, k, 2 * j, get_mcat_rows(&r->rule_words, slot, 2 * j)) ||
+        !set_cell(&r->rule_words_2, k, 2 * j + 1, get_mcat_rows(&r->rule_words, slot, 2 * j + 1)) ||
         !set_cell(&r->term_concepts, k, j, get_mcat_rows(&r->slot_term_concepts, slot, j)) ||
         !set_cell(&r->term_outputs, k, j, get_mcat_rows(&r->slot_term_outputs, slot, j)))
       return 0;
@@ -352,6 +355,7 @@ int32_t report_rule_mcat_result(mcat_result *r, int32_t rule, float weight, uint
 void exchange_reported_tables_mcat_result(mcat_result *r) {
   std::swap(r->rule_match_counts, r->rule_match_counts_2);
   std::swap(r->rule_chars, r->rule_chars_2);
+  std::swap(r->rule_words, r->rule_words_2);
 }
 
 int compare_matches_mcat_result(const int32_t *a, const int32_t *b) {

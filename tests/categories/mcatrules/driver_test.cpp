@@ -55,11 +55,15 @@ class Driver : public RuleSetMatching {
       out.push_back(engine->actions->slot_records[slot][k * MCAT_RECORD_SIZE + cell]);
     return out;
   }
-  std::vector<int32_t> rule_spans(uint32_t i) const {
+  // Character spans of the reported rule's matches, or their word spans.
+  std::vector<int32_t> rule_spans(uint32_t i, bool words = false) const {
     std::vector<int32_t> out;
     for (int32_t j = 0; j < get_nb_matches_in_rule_mcatrules_result(result, i); ++j) {
       int32_t a = 0, b = 0;
-      get_rule_matchpos_mcatrules_result(&a, &b, i, static_cast<uint32_t>(j), result);
+      if (words)
+        get_rule_match_word_mcatrules_result(&a, &b, i, static_cast<uint32_t>(j), result);
+      else
+        get_rule_matchpos_mcatrules_result(&a, &b, i, static_cast<uint32_t>(j), result);
       out.push_back(a);
       out.push_back(b);
     }
@@ -227,6 +231,8 @@ TEST_F(Driver, WeighedRulesComeByDecreasingWeightWithTheirOwnSpans) {
   EXPECT_EQ(weights(), (std::vector<float>{2.0f, 1.0f}));
   EXPECT_EQ(rule_spans(0), (std::vector<int32_t>{4, 6, 8, 10}));
   EXPECT_EQ(rule_spans(1), (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(rule_spans(0, true), (std::vector<int32_t>{1, 1, 2, 2}));
+  EXPECT_EQ(rule_spans(1, true), (std::vector<int32_t>{0, 0}));
 }
 
 TEST_F(Driver, EvaluationOrderWithoutWeights) {
