@@ -57,10 +57,6 @@ void rm_mcat_term_scratch(mcat_term_scratch *s) {
     if (t) free_dl_tab(t);
   if (s->classifiers) rm_classifier_engine(s->classifiers, 0);
   if (s->alternates) rm_at_l13(s->alternates, 0);
-  if (s->token_owner) {
-    s->token_owner->rmToken(s->token_owner, s->kept_token, 0);
-    s->token_owner->rm(s->token_owner, 0);
-  }
   kx_free(s);
 }
 
@@ -241,24 +237,6 @@ void convert(mcat_term_scratch *s, int32_t n, const char *flat, const dl_tab *ma
 
 }  // namespace
 
-token *token_for(mcat_term_scratch *s, tokenizer_o *tk) {
-  if (s->token_owner == tk && s->kept_token) return s->kept_token;
-  if (s->token_owner) {
-    s->token_owner->rmToken(s->token_owner, s->kept_token, 0);
-    s->token_owner->rm(s->token_owner, 0);
-    s->token_owner = nullptr;
-    s->kept_token = nullptr;
-  }
-  token *t = tk->getToken(tk);
-  if (!t) return nullptr;
-  // A count of 0 already stands for its one holder: this one makes two.
-  if (tk->ref_count == 0) add_count_tokenizer_o(tk);
-  add_count_tokenizer_o(tk);
-  s->token_owner = tk;
-  s->kept_token = t;
-  return t;
-}
-
 int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *strings,
                                   uint32_t *last_word, const char *text, const char *second_text,
                                   int32_t alt_start, int32_t alt_end, int32_t longest,
@@ -289,7 +267,7 @@ int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *stri
   set_at_dl_tab(s->text_map, 0, 0);
   uint64_t j = 0, i = 0;
   int32_t count = 0;
-  token *t = token_for(s, tk);
+  token *t = tk->getToken(tk);
   if (!t) return 0;
   for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text)) {
     const int32_t first = r->start, last = r->end;
@@ -308,6 +286,7 @@ int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *stri
     if (r->type != 0 && r->type != 1 && r->type != 5 && r->type != 6) ++count;
     ++wt.a;
   }
+  tk->rmToken(tk, t, 0);
   const char *end_marker = alt_end ? "/\xBD\xBC/" : "/!!/";
   wt.span(wt.a, static_cast<int32_t>(wt.s_len), static_cast<int32_t>(wt.s_len + 3));
   wt.marker(end_marker, wt.a - 1);

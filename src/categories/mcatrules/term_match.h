@@ -15,8 +15,6 @@ struct mcat_concept_matcher;
 struct mcat_engine;
 struct mcat_matcher;
 struct mcatrules_context;
-struct token;
-struct tokenizer_o;
 struct uni_punc_mapping;
 
 // The engine's scratch for term matching, reused from call to call.
@@ -36,16 +34,9 @@ struct mcat_term_scratch {
   d_string *unused;
   classifier_engine *classifiers;
   AT_L13 *alternates;     // the word automaton of alternate spellings
-  // The token record of the last tokenizer used, kept for the next call;
-  // the scratch holds one count on that tokenizer meanwhile.
-  tokenizer_o *token_owner;
-  token *kept_token;
 };
 
 mcat_term_scratch *init_mcat_term_scratch();
-// The scratch's token record for the tokenizer: kept from the last call
-// when it is the same tokenizer, else made anew. Null when none could be had.
-token *token_for(mcat_term_scratch *s, tokenizer_o *tk);
 void rm_mcat_term_scratch(mcat_term_scratch *s);
 
 // The number of matches; words, offsets and strings hold them in match
