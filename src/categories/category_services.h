@@ -10,6 +10,8 @@
 #include <cstdio>
 
 struct concepts;
+struct mcat_engine;
+struct mcat_result;
 struct wcat;
 
 // Called by extract for each concept match, in the order of the result.
@@ -32,6 +34,12 @@ struct mcat_services {
   wcat *(*read_wcat)(FILE *stream);
   void (*write_wcat)(FILE *stream, wcat *w);
   void (*rm_wcat)(wcat *w, int32_t owner);
+  // The categorizer over one field's text, with an engine of its own:
+  // the categories that reach their threshold are appended to the result
+  // and their (id, weight, entry) triples written to the rule engine's
+  // weight triples from entry `first` on. The number of categories.
+  uint32_t (*match_wcat)(mcat_result *result, const char *text, int32_t map_positions, wcat *w,
+                         mcat_engine *engine, uint32_t first);
 };
 
 // The process-wide table, all slots empty until a folder fills them.

@@ -11,6 +11,8 @@ struct mcat_engine;
 struct mcat_result;
 struct mcatrules;
 struct mcatrules_context;
+struct case_mapping;
+struct static_hash_string;
 
 struct mcat_concept_info {
   uint32_t ref_count;
@@ -34,3 +36,21 @@ void clear_mcat_concept_info(mcat_concept_info *info);
 // numbers. The number of entries; 0 without such a field.
 uint32_t matchpos_mcatrules_old(mcat_result *result, const char *text, const mcatrules *rules,
                                 mcatrules_context *context, mcat_engine *engine);
+
+// The distinct character spans of every rule match in the text, with
+// match positions switched on and the rules related to the active ones
+// activated (both stay so in the context). Each call takes the text as
+// XML first and, when it is not well-formed XML (or the engine was made
+// without the repositories), as plain text for that call. The number of
+// distinct spans.
+uint32_t matchpos_mcatrules_real(mcat_result *result, const char *text, const mcatrules *rules,
+                                 mcatrules_context *context, mcat_engine *engine, int32_t ignore,
+                                 const static_hash_string *factors, const case_mapping *case_map);
+uint32_t matchpos_mcatrules(mcat_result *result, const char *text, const mcatrules *rules,
+                            mcatrules_context *context, mcat_engine *engine,
+                            const static_hash_string *factors, const case_mapping *case_map);
+// The same, leaving out the category terms of the concepts object.
+uint32_t matchpos_mcatrules_ignore_mcat(mcat_result *result, const char *text,
+                                        const mcatrules *rules, mcatrules_context *context,
+                                        mcat_engine *engine, const static_hash_string *factors,
+                                        const case_mapping *case_map);

@@ -85,6 +85,12 @@ int32_t add_ignore_tag_mcatrules_context(mcatrules_context *context, const char 
 int32_t is_ignore_tag_mcatrules_context(const mcatrules_context *context, const char *name);
 void clear_ignore_tags_mcatrules_context(mcatrules_context *context);
 
+// Marks the markers added; then adds the element name of every path of the
+// rule set's paragraph pattern set (an AT_L13; another layout is reported
+// and adds nothing) and, when there was one, switches ignore tags on.
+void add_paragraph_markers_to_ignore_tag_mcatrules_context(mcatrules_context *context,
+                                                           const mcatrules *rules);
+
 // 0 when the name could not be inserted, else non-zero.
 int32_t add_xml_field_weighting_mcatrules_context(mcatrules_context *context, const char *name,
                                                   float weight);

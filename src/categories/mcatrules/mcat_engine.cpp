@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "categories/mcatrules/driver.h"
 #include "categories/mcatrules/mcat_context.h"
 #include "categories/mcatrules/mcat_node.h"
 #include "categories/mcatrules/rule_eval.h"
@@ -178,13 +179,41 @@ int32_t add_action_mcat_internal(mcat_internal *l, int32_t term, int32_t count,
   return 1;
 }
 
+int32_t set_word_char_mcat_internal(mcat_internal *l, uint32_t word, int32_t which,
+                                    int32_t value) {
+  if (word >= l->word_capacity) {
+    const uint32_t n = next_size(l->word_capacity, word + 1);
+    if (!grow(&l->word_chars, 2 * l->word_capacity, 2 * n)) return 0;
+    l->word_capacity = n;
+  }
+  l->word_chars[2 * word + (which ? 1 : 0)] = value;
+  return 1;
+}
+
+int32_t set_field_words_mcat_internal(mcat_internal *l, uint32_t field, int32_t words,
+                                      int32_t first, int32_t last) {
+  if (field >= l->field_capacity) {
+    const uint32_t n = next_size(l->field_capacity, field + 1), o = l->field_capacity;
+    if (!grow(&l->field_word_counts, o, n) || !grow(&l->field_first_words, o, n) ||
+        !grow(&l->field_last_words, o, n))
+      return 0;
+    l->field_capacity = n;
+  }
+  l->field_word_counts[field] = words;
+  l->field_first_words[field] = first;
+  l->field_last_words[field] = last;
+  return 1;
+}
+
 mcat_engine *init_mcat_engine() {
   auto *e = static_cast<mcat_engine *>(kx_alloc0(sizeof(mcat_engine)));
   if (!e) return nullptr;
   e->input = init_mcat_input();
   e->xml_engine = init_nxml_engine();
-  if (!get_parse_repository() || !get_nxml_repository())
+  if (!get_parse_repository() || !get_nxml_repository()) {
     kx_exception(KX_LEVEL_ERROR, "Call init_mcat() before initializing engine\n");
+    e->without_repositories = 1;
+  }
   e->result = init_mcat_result();
   e->actions = init_mcat_internal();
   e->nodes = init_mcat_node_set();
@@ -212,5 +241,6 @@ void rm_mcat_engine(mcat_engine *e, int32_t owner) {
   kx_free(e->scratch);
   kx_free(e->starts);
   rm_mcat_term_scratch(e->term_scratch);
+  rm_mcat_driver_scratch(e->driver);
   kx_free(e);
 }

@@ -14,6 +14,7 @@
 struct d_string;
 struct hash_long;
 struct mcat_actions;
+struct mcat_driver_scratch;
 struct mcat_input;
 struct mcat_node_set;
 struct mcat_result;
@@ -72,6 +73,14 @@ int32_t add_action_mcat_internal(mcat_internal *list, int32_t term, int32_t coun
                                  const mcatrules *rules, mcat_engine *engine);
 // The slot of the rule, or -1.
 int32_t get_slot_mcat_internal(const mcat_internal *list, int32_t rule);
+// Cell 2w + which of the word-to-character table, growing it. 0 when
+// memory could not be had.
+int32_t set_word_char_mcat_internal(mcat_internal *list, uint32_t word, int32_t which,
+                                    int32_t value);
+// The word statistics of a field instance, growing the tables. 0 when
+// memory could not be had.
+int32_t set_field_words_mcat_internal(mcat_internal *list, uint32_t field, int32_t words,
+                                      int32_t first, int32_t last);
 
 struct mcat_engine {
   uint32_t ref_count;
@@ -89,6 +98,8 @@ struct mcat_engine {
   uint32_t starts_capacity;
   int32_t *starts;                // first words of a rule's matches (relevancy)
   mcat_term_scratch *term_scratch; // term matching's tables, made on first use
+  mcat_driver_scratch *driver;      // document matching's tables, made on first use
+  int32_t without_repositories;     // made before init_mcat: XML never parses
 };
 
 // Reports "Call init_mcat() before initializing engine\n" (level 0) when a

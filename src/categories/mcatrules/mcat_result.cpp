@@ -140,6 +140,7 @@ void rm_mcat_result(mcat_result *r, int32_t owner) {
   free_rows(&r->rule_chars);
   free_rows(&r->rule_words);
   free_rows(&r->rule_chars_2);
+  free_rows(&r->rule_words_2);
   free_rows(&r->term_concepts);
   free_rows(&r->slot_term_concepts);
   free_rows(&r->term_outputs);
@@ -326,6 +327,35 @@ void add_match_pos_result(mcat_result *r, int32_t count, const int32_t *records,
   // The rule set keeps no concept id per rule: none.
   (void)rule;
   if (has_slot) r->slot_concepts[slot] = kAbsent;
+}
+
+int32_t report_rule_mcat_result(mcat_result *r, int32_t rule, float weight, uint32_t slot,
+                                int32_t copy_rows) {
+  const uint32_t k = r->rule_count;
+  if (!reserve_rules(r, k + 1) || !reserve_per_rule(r, (k > slot ? k : slot) + 1)) return 0;
+  r->rule_ids[k] = rule;
+  r->rule_weights[k] = weight;
+  r->rule_concepts[k] = r->slot_concepts[slot];
+  ++r->rule_count;
+  if (!copy_rows) return 1;
+  const int32_t n = r->rule_match_counts[slot];
+  r->rule_match_counts_2[k] = n;
+  for (uint32_t j = 0; j < static_cast<uint32_t>(n > 0 ? n : 0); ++j) {
+    if (!set_cell(&r->rule_chars_2, k, 2 * j, get_mcat_rows(&r->rule_chars, slot, 2 * j)) ||
+        !set_cell(&r->rule_chars_2, k, 2 * j + 1, get_mcat_rows(&r->rule_chars, slot, 2 * j + 1)) ||
+        !set_cell(&r->rule_words_2, k, 2 * j, get_mcat_rows(&r->rule_words, slot, 2 * j)) ||
+        !set_cell(&r->rule_words_2, k, 2 * j + 1, get_mcat_rows(&r->rule_words, slot, 2 * j + 1)) ||
+        !set_cell(&r->term_concepts, k, j, get_mcat_rows(&r->slot_term_concepts, slot, j)) ||
+        !set_cell(&r->term_outputs, k, j, get_mcat_rows(&r->slot_term_outputs, slot, j)))
+      return 0;
+  }
+  return 1;
+}
+
+void exchange_reported_tables_mcat_result(mcat_result *r) {
+  std::swap(r->rule_match_counts, r->rule_match_counts_2);
+  std::swap(r->rule_chars, r->rule_chars_2);
+  std::swap(r->rule_words, r->rule_words_2);
 }
 
 int compare_matches_mcat_result(const int32_t *a, const int32_t *b) {

@@ -58,6 +58,7 @@ struct mcat_result {
   uint32_t zone_count;
   int32_t *zone_bounds;
   mcat_float_rows zone_scores;
+  mcat_rows rule_words_2;       // the word spans in reported order likewise
   uint32_t rule_term_capacity;  // by rule id
   int32_t *rule_term_counts;
   mcat_rows rule_term_positions;
@@ -113,6 +114,16 @@ void add_match_pos_result_internal(mcat_result *result, const mcat_internal *act
 // list afresh. 1, or 0 when memory could not be had.
 int32_t add_rule_entry_mcat_result(mcat_result *result, int32_t rule, int32_t first_char,
                                    int32_t last_char);
+// Appends a reported rule with its weight and the concept id recorded for
+// the slot; with copy_rows the slot's match count, character spans, term
+// concept ids and term outputs become the reported rule's (the count and
+// both spans in the second tables, see exchange_reported_tables_mcat_result).
+// 0 when memory could not be had.
+int32_t report_rule_mcat_result(mcat_result *result, int32_t rule, float weight, uint32_t slot,
+                                int32_t copy_rows);
+// Exchanges the per-rule count, character-span and word-span tables with
+// their second copies, once the reported order is written there.
+void exchange_reported_tables_mcat_result(mcat_result *result);
 // Sorts the document-level character spans and keeps one of each.
 void sort_u_matches_mcat_result(mcat_result *result);
 int compare_matches_mcat_result(const int32_t *a, const int32_t *b);

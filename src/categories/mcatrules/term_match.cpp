@@ -12,6 +12,7 @@
 #include "encodings/unicode/accent_table.h"
 #include "encodings/unicode/case_mapping.h"
 #include "encodings/unicode/utf8_conv.h"
+#include "fst/layouts/at_l13.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
@@ -55,6 +56,7 @@ void rm_mcat_term_scratch(mcat_term_scratch *s) {
                     s->found, s->found_words, s->found_offsets, s->values})
     if (t) free_dl_tab(t);
   if (s->classifiers) rm_classifier_engine(s->classifiers, 0);
+  if (s->alternates) rm_at_l13(s->alternates, 0);
   kx_free(s);
 }
 

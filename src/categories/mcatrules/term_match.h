@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct AT_L13;
 struct case_mapping;
 struct classifier_engine;
 struct d_string;
@@ -32,6 +33,7 @@ struct mcat_term_scratch {
   d_string *found_strings;
   d_string *unused;
   classifier_engine *classifiers;
+  AT_L13 *alternates;     // the word automaton of alternate spellings
 };
 
 mcat_term_scratch *init_mcat_term_scratch();
@@ -49,3 +51,14 @@ int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *stri
                                   mcatrules_context *context, const uni_punc_mapping *punctuation,
                                   int32_t *counted, const mcat_concept_matcher *global_concepts,
                                   int32_t skip_concepts);
+
+// The text as a word automaton: each token a '/' and then its bytes; the
+// tokens between "[A]" and "[\A]" are alternatives, each a path from the
+// state the "[A]" token's '/' reaches to one shared state. The matcher's
+// wildcard set is matched along every path: the number of matches, their
+// start and end states in the engine's found positions, each state's
+// 1-based token number in its S-map; strings is emptied. 0 without a
+// wildcard set. Plain-term classifiers and concept terms cannot be used
+// over alternatives: they are reported (level 0) and left out.
+int32_t match_fso_mcat_matcher(d_string *strings, const char *text, const mcat_matcher *matcher,
+                               mcat_engine *engine);

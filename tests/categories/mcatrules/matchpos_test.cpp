@@ -10,52 +10,18 @@
 #include "categories/mcatrules/mcatrules_build.h"
 #include "foundation/d_strings.h"
 #include "foundation/tables.h"
-#include "mcat_fixtures.h"
+#include "matching_fixture.h"
 
 namespace {
 
-class OldMatchPositions : public ScratchTest {
+class OldMatchPositions : public RuleSetMatching {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    old_cwd = fs::current_path();
-    enter_build_folder(dir);
-    init_mcat();
-    engine = init_mcat_engine();
-    context = init_mcatrules_context();
-    result = init_mcat_result();
-  }
-  void TearDown() override {
-    if (rules) rm_mcatrules(rules, 0);
-    rm_mcat_result(result, 0);
-    rm_mcatrules_context(context, 0);
-    rm_mcat_engine(engine, 0);
-    free_mcat();
-    fs::current_path(old_cwd);
-    ScratchTest::TearDown();
-  }
-  void build(const std::string &text) {
-    testing::internal::CaptureStderr();
-    rules = build_from_config_mcatrules(file("rules", text).c_str(), path("words.tkz").c_str(),
-                                        nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr, 0,
-                                        nullptr, nullptr, 0, nullptr);
-    testing::internal::GetCapturedStderr();
-    ASSERT_NE(rules, nullptr);
-  }
-  std::vector<int32_t> spans() const {
-    return std::vector<int32_t>(result->match_chars, result->match_chars + 2 * result->match_count);
-  }
   std::vector<int32_t> entries_of(uint32_t rule) const {
     std::vector<int32_t> out;
     for (int32_t j = 0; j < get_nb_matches_in_rule_mcatrules_result(result, rule); ++j)
       out.push_back(get_mcat_rows(&result->rule_chars, rule, static_cast<uint32_t>(j)));
     return out;
   }
-  fs::path old_cwd;
-  mcat_engine *engine = nullptr;
-  mcatrules_context *context = nullptr;
-  mcat_result *result = nullptr;
-  mcatrules *rules = nullptr;
 };
 
 TEST_F(OldMatchPositions, EveryTermMatchOfTheRuleIsAnEntry) {
@@ -82,6 +48,60 @@ TEST_F(OldMatchPositions, ANewCallStartsTheListsAfresh) {
   EXPECT_EQ(matchpos_mcatrules_old(result, "the fox", rules, context, engine), 1u);
   EXPECT_EQ(spans(), (std::vector<int32_t>{4, 6}));
   EXPECT_EQ(entries_of(0), (std::vector<int32_t>{0}));
+}
+
+// ------------------------------------------------------------ through rules
+
+using MatchPositions = RuleSetMatching;
+
+TEST_F(MatchPositions, OneSpanPerPlaceWhateverTheRulesThatMatchIt) {
+  build("0:(OR,\"fox\")\n1:(AND,\"fox\",\"dog\")\n");
+  EXPECT_EQ(matchpos_mcatrules(result, "fox dog", rules, context, engine, nullptr, nullptr), 2u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{0, 2, 4, 6}));
+  EXPECT_EQ(context->match_positions, 1);
+  EXPECT_EQ(get_nb_rules_mcat_result(result), 2u);
+}
+
+TEST_F(MatchPositions, EveryCallTriesXmlFirst) {
+  build("0:(OR,_title:\"owl\")\n");
+  const char *xml = "<doc><title>owl</title><body>owl</body></doc>";
+  // As XML only the title's owl counts; as plain text both do.
+  EXPECT_EQ(matchpos_mcatrules(result, xml, rules, context, engine, nullptr, nullptr), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{12, 14}));
+  EXPECT_EQ(matchpos_mcatrules(result, "an owl", rules, context, engine, nullptr, nullptr), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(matchpos_mcatrules(result, xml, rules, context, engine, nullptr, nullptr), 1u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{12, 14}));
+  EXPECT_EQ(matchpos_mcatrules_ignore_mcat(result, "<a>owl", rules, context, engine, nullptr,
+                                           nullptr),
+            1u);
+}
+
+TEST_F(MatchPositions, AnEngineMadeWithoutRepositoriesReadsXmlAsText) {
+  build("0:(OR,_title:\"owl\")\n");
+  free_mcat();
+  mcat_engine *early = nullptr;
+  {
+    RecordingHooks hooks;
+    early = init_mcat_engine();
+    EXPECT_TRUE(hooks.saw("Call init_mcat() before initializing engine\n"));
+  }
+  init_mcat();
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(matchpos_mcatrules(result, "<doc><title>owl</title><body>owl</body></doc>", rules,
+                               context, early, nullptr, nullptr),
+            2u);
+  rm_mcat_engine(early, 0);
+}
+
+TEST_F(MatchPositions, RelatedRulesAddNoSpansOfTheirOwn) {
+  build("0:(OR,\"fox\")\n1:(AND,_tmac:\"@0\",\"dog\")\n2:(OR,\"owl\")\n");
+  add_active_rule_mcatrules_context(context, 1, 0);
+  // Rule 0 becomes active as secondary: its match reaches rule 1 only.
+  EXPECT_EQ(matchpos_mcatrules(result, "owl fox dog", rules, context, engine, nullptr, nullptr),
+            2u);
+  EXPECT_EQ(spans(), (std::vector<int32_t>{4, 6, 8, 10}));
+  EXPECT_EQ(is_secondary_rule_mcatrules_context(0, context), 1);
 }
 
 TEST(ConceptInfo, ClearingKeepsTheNextNumber) {
