@@ -223,13 +223,16 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
   }
 }
 
+// A cell the table holds, read in place (0 past its end, as the getter).
+int32_t cell_at(const dl_tab *t, uint32_t i) { return i < t->size ? t->cells[i] : 0; }
+
 token *hand_out(token *t, const char *text) {
   auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
   if (data->cursor >= data->count) return nullptr;
   const auto c = static_cast<uint32_t>(data->cursor++);
-  t->start = get_at_dl_tab(data->starts, c);
-  t->end = get_at_dl_tab(data->ends, c);
-  t->type = get_at_dl_tab(data->infos, c);
+  t->start = cell_at(data->starts, c);
+  t->end = cell_at(data->ends, c);
+  t->type = cell_at(data->infos, c);
   set_text_token(t, text + t->start, static_cast<uint64_t>(t->end - t->start + 1));
   return t;
 }
@@ -263,9 +266,16 @@ void clear_vietnamese_token_data(vietnamese_token_data *data) {
 
 void add_word_vietnamese_token_data(vietnamese_token_data *data, int32_t start, int32_t end, int32_t info) {
   const auto i = static_cast<uint32_t>(data->count);
-  set_at_dl_tab(data->starts, i, start);
-  set_at_dl_tab(data->ends, i, end);
-  set_at_dl_tab(data->infos, i, info);
+  if (i < data->starts->size && i < data->ends->size && i < data->infos->size) {
+    // Within the tables' room, as nearly every word is once they have grown.
+    data->starts->cells[i] = start;
+    data->ends->cells[i] = end;
+    data->infos->cells[i] = info;
+  } else {
+    set_at_dl_tab(data->starts, i, start);
+    set_at_dl_tab(data->ends, i, end);
+    set_at_dl_tab(data->infos, i, info);
+  }
   ++data->count;
 }
 
