@@ -68,11 +68,12 @@ struct unitok_run_memo {
 
 namespace {
 
+// The run's bytes packed little-end first, the cells past it 0.
 void run_key(const unsigned char *run, uint32_t n, uint64_t *low, uint64_t *high) {
-  unsigned char b[16] = {};
-  std::memcpy(b, run, n);
-  std::memcpy(low, b, 8);
-  std::memcpy(high, b + 8, 8);
+  uint64_t words[2] = {0, 0};
+  for (uint32_t i = 0; i < n; ++i) words[i >> 3] |= uint64_t{run[i]} << (8 * (i & 7));
+  *low = words[0];
+  *high = words[1];
 }
 
 // The run's tokens from the English tokenizer, as the walk would take them:
