@@ -12,7 +12,8 @@
 // - vi_tkzo: vi.tkzo over the vi lines (UTF-8) beside the same ICU run
 //   (goal 1.0 or less).
 // `vs_peer` is our fastest iteration over the peer's fastest of three runs,
-// the steadiest figures on a shared machine.
+// the steadiest figures on a shared machine; `digest_low24` folds the byte
+// tokenizers' tokens, so that a faster walk can be seen to keep them.
 #include <benchmark/benchmark.h>
 #include <thai/thbrk.h>
 #include <thai/thwbrk.h>
