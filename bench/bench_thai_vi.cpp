@@ -12,7 +12,8 @@
 // - vi_tkzo: vi.tkzo over the vi lines (UTF-8) beside the same ICU run
 //   (goal 1.0 or less).
 // `vs_peer` is our fastest iteration over the peer's fastest of three runs,
-// the steadiest figures on a shared machine.
+// the steadiest figures on a shared machine; `digest_low24` folds the byte
+// tokenizers' tokens, so that a faster walk can be seen to keep them.
 #include <benchmark/benchmark.h>
 #include <thai/thbrk.h>
 #include <thai/thwbrk.h>
@@ -207,6 +208,14 @@ void byte_tokenizer_bench(benchmark::State &state, const char *file) {
     if (best == 0 || s < best) best = s;
     state.SetIterationTime(s);
   }
+  // Every token's span and type folded into one number, outside the timed
+  // runs, so that a faster walk can be seen to give the same tokens.
+  uint64_t digest = 1469598103934665603ULL;
+  for (const std::string &line : c.lines)
+    for (token *x = tk->first_token(tk, t, line.c_str()); x != nullptr; x = tk->next_token(tk, t, line.c_str()))
+      for (int64_t v : {int64_t{x->start}, int64_t{x->end}, int64_t{x->type}})
+        digest = (digest ^ static_cast<uint64_t>(v)) * 1099511628211ULL;
+  state.counters["digest_low24"] = static_cast<double>(digest & 0xFFFFFF);
   report(state, c, best, peer_s, n);
   state.counters["peer_words"] = static_cast<double>(peer_words);
   tk->rmToken(tk, t, 0);

@@ -74,7 +74,7 @@ int usage() {
                "       segtool btokenize TKZ\n"
                "       segtool thai WORDS PUNCT OUT [--templates FILE]\n"
                "       segtool unitok LATIN OUT\n"
-               "       segtool vietnamese LIST OUT [--templates FILE]\n");
+               "       segtool vietnamese LIST OUT [--templates FILE] [--regex FILE]\n");
   return 2;
 }
 

@@ -78,15 +78,21 @@ int segtool_unitok(int argc, char **argv) {
   return publish(tmp, argv[1], ok);
 }
 
-// segtool vietnamese LIST OUT [--templates FILE]: OUT ending in .utkzo is
-// a Unicode tokenizer file, any other a byte tokenizer file.
+// segtool vietnamese LIST OUT [--templates FILE] [--regex FILE]: OUT ending
+// in .utkzo is a Unicode tokenizer file, any other a byte tokenizer file.
 int segtool_vietnamese(int argc, char **argv) {
-  int at = argc;
-  const char *templates = option(argc, argv, "--templates", &at);
-  if (at != 2 && !(templates == nullptr && argc == 2)) return usage();
+  const char *templates = nullptr, *regex = nullptr;
+  if (argc < 2 || argc % 2 != 0) return usage();
+  for (int k = 2; k < argc; k += 2) {
+    const char **slot = std::strcmp(argv[k], "--templates") == 0 ? &templates
+                        : std::strcmp(argv[k], "--regex") == 0   ? &regex
+                                                                 : nullptr;
+    if (slot == nullptr) return usage();
+    *slot = argv[k + 1];
+  }
   work_dir dir;
   if (dir.path.empty()) return fail("no working folder");
-  vietnamese_tkzo *rec = build_vietnamese_tkzo(argv[0], templates, nullptr, dir.path.c_str());
+  vietnamese_tkzo *rec = build_vietnamese_tkzo(argv[0], templates, regex, dir.path.c_str());
   if (rec == nullptr) return 1;
   tokenizer_o *tk = vietnamese_tkzo_to_tokenizer_o(rec);
   const int32_t infos = rec->nb_infos;

@@ -1,6 +1,7 @@
 #include "segment/cutf8_build.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -165,9 +166,9 @@ void set_regex_types(FSOBJECT *fso, int32_t type) {
   });
 }
 
-// The union of both, minimised and pruned; either alone when the other is
-// missing. Both operands are released; null when the union fails.
-FSOBJECT *united(FSOBJECT *a, FSOBJECT *b) {
+}  // namespace
+
+FSOBJECT *united_minimal_fso(FSOBJECT *a, FSOBJECT *b) {
   if (a == nullptr) return b;
   if (b == nullptr) return a;
   FSOBJECT *joined = union_fso(a, b);
@@ -179,8 +180,8 @@ FSOBJECT *united(FSOBJECT *a, FSOBJECT *b) {
   return minimal;
 }
 
-// Step 7: the expressions, each final type the number of its info + 1.
-bool regex_automaton(const char *path, info_table &infos, FSOBJECT **out) {
+bool regex_list_fso(const char *path, const std::function<int32_t(const std::string &)> &number, FSOBJECT **out) {
+  *out = nullptr;
   FILE *in = std::fopen(path, "r");
   if (in == nullptr) {
     report_path("%s: cannot open file\n", path);
@@ -201,14 +202,16 @@ bool regex_automaton(const char *path, info_table &infos, FSOBJECT **out) {
       report_line("can't parse the line in regex: %s\n", line);
       continue;
     }
-    set_regex_types(one, infos.number(line.substr(comma + 1)) + 1);
-    all = united(all, one);
+    set_regex_types(one, number(line.substr(comma + 1)) + 1);
+    all = united_minimal_fso(all, one);
     ok = all != nullptr;
   }
   std::fclose(in);
   *out = all;
   return ok;
 }
+
+namespace {
 
 // The direct-access form of a byte automaton where it can be made: every
 // step is one table read.
@@ -250,13 +253,14 @@ chinese_utf8_dictionary *build(const char *dictionary_list, const char *template
   FSOBJECT *fso = ok ? numbered_automaton(words) : nullptr;
   ok = fso != nullptr;
   FSOBJECT *expressions = nullptr;
-  ok = ok && (regex_list == nullptr || regex_automaton(regex_list, infos, &expressions));
+  ok = ok && (regex_list == nullptr ||
+              regex_list_fso(regex_list, [&](const std::string &info) { return infos.number(info); }, &expressions));
   if (ok) {
-    fso = united(fso, expressions);
+    fso = united_minimal_fso(fso, expressions);
     expressions = nullptr;
     if (fso != nullptr && predefined != nullptr) {
       predefined->dictionary->ref_count++;
-      fso = united(fso, predefined->dictionary);
+      fso = united_minimal_fso(fso, predefined->dictionary);
     }
     ok = fso != nullptr;
   }

@@ -13,7 +13,22 @@
 // skipped.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct FSOBJECT;
 struct chinese_utf8_dictionary;
+
+// The union of both, minimised and pruned; either alone when the other is
+// null. Both operands are released; null when the union fails.
+FSOBJECT *united_minimal_fso(FSOBJECT *a, FSOBJECT *b);
+// The automaton of a regex list ("expression,info" lines) in *out, null
+// when the list holds no usable line: every final state of an expression
+// takes the type number(info) + 1, the expressions are united in order. A
+// line without its comma or whose expression does not compile is reported
+// and skipped. False when the list cannot be opened or a union fails.
+bool regex_list_fso(const char *path, const std::function<int32_t(const std::string &)> &number, FSOBJECT **out);
 
 // The tokenizer in memory (the caller saves it), or null when a list or the
 // working directory cannot be used, the automaton cannot be built or the

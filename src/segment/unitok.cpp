@@ -1,6 +1,8 @@
 #include "segment/unitok.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -15,6 +17,115 @@ namespace {
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+}  // namespace
+
+// Runs of up to 16 bytes, keyed by their bytes in two words, in an
+// open-addressed table that doubles when half full up to 65,536 slots, and
+// is emptied when full then or when the walk meets another English
+// tokenizer.
+struct unitok_run_memo {
+  static constexpr uint32_t kMaxRun = 16;
+  static constexpr uint32_t kFirstSlots = 1024;
+  static constexpr uint32_t kMaxSlots = 65536;
+  struct piece {
+    uint8_t start, end;  // in the run
+    int32_t type;
+  };
+  struct slot {
+    uint64_t low, high;
+    uint32_t length;  // 0: free
+    uint32_t first, count;
+  };
+  const tokenizer_o *english = nullptr;
+  std::vector<slot> slots = std::vector<slot>(kFirstSlots);
+  std::vector<piece> pieces;
+  uint32_t used = 0;
+
+  static uint32_t hash(uint64_t low, uint64_t high, uint32_t n) {
+    uint64_t h = (low * 0x9E3779B97F4A7C15ULL) ^ (high * 0xC2B2AE3D27D4EB4FULL) ^ n;
+    return static_cast<uint32_t>(h ^ (h >> 29));
+  }
+  void clear() {
+    slots.assign(kFirstSlots, slot{});
+    pieces.clear();
+    used = 0;
+  }
+  // Room for one more run: doubled, or emptied at the largest size.
+  void make_room() {
+    if (used < slots.size() / 2) return;
+    if (slots.size() >= kMaxSlots) return clear();
+    std::vector<slot> old(slots.size() * 2);
+    old.swap(slots);
+    const auto mask = static_cast<uint32_t>(slots.size() - 1);
+    for (const slot &s : old) {
+      if (s.length == 0) continue;
+      uint32_t i = hash(s.low, s.high, s.length) & mask;
+      while (slots[i].length != 0) i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
+};
+
+namespace {
+
+// The run's bytes packed little-end first, the cells past it 0.
+void run_key(const unsigned char *run, uint32_t n, uint64_t *low, uint64_t *high) {
+  uint64_t words[2] = {0, 0};
+  for (uint32_t i = 0; i < n; ++i) words[i >> 3] |= uint64_t{run[i]} << (8 * (i & 7));
+  *low = words[0];
+  *high = words[1];
+}
+
+// The run's tokens from the English tokenizer, as the walk would take them:
+// up to the first that is missing or lies outside the run.
+void english_pieces(unitok *tk, unitok_data *data, const char *run, uint32_t n,
+                    std::vector<unitok_run_memo::piece> *out) {
+  if (data->english_token == nullptr) data->english_token = tk->english->getToken(tk->english);
+  if (data->english_token == nullptr) return;
+  strncpy_d_string(data->run_text, run, n);
+  const char *copy = data->run_text->buffer;
+  for (token *et = tk->english->first_token(tk->english, data->english_token, copy);
+       et != nullptr && et->start >= 0 && et->end >= et->start && static_cast<uint32_t>(et->end) < n;
+       et = tk->english->next_token(tk->english, data->english_token, copy))
+    out->push_back({static_cast<uint8_t>(et->start), static_cast<uint8_t>(et->end), et->type});
+}
+
+// The open run's tokens from the memo (filled on a miss); false when the
+// run is too long to be kept.
+bool memo_run(unitok *tk, unitok_data *data, const unsigned char *run, uint32_t n) {
+  if (n > unitok_run_memo::kMaxRun) return false;
+  if (data->memo == nullptr) data->memo = new unitok_run_memo;
+  unitok_run_memo &m = *data->memo;
+  if (m.english != tk->english) {
+    m.clear();
+    m.english = tk->english;
+  }
+  uint64_t low, high;
+  run_key(run, n, &low, &high);
+  const auto mask = static_cast<uint32_t>(m.slots.size() - 1);
+  uint32_t i = unitok_run_memo::hash(low, high, n) & mask;
+  for (;; i = (i + 1) & mask) {
+    const unitok_run_memo::slot &s = m.slots[i];
+    if (s.length == 0) break;
+    if (s.length == n && s.low == low && s.high == high) {
+      data->memo_next = s.first;
+      data->memo_end = s.first + s.count;
+      return true;
+    }
+  }
+  if (m.used >= m.slots.size() / 2) {
+    m.make_room();
+    return memo_run(tk, data, run, n);
+  }
+  const auto first = static_cast<uint32_t>(m.pieces.size());
+  english_pieces(tk, data, reinterpret_cast<const char *>(run), n, &m.pieces);
+  m.slots[i] = {low, high, n, first, static_cast<uint32_t>(m.pieces.size()) - first};
+  ++m.used;
+  data->memo_next = first;
+  data->memo_end = static_cast<uint32_t>(m.pieces.size());
+  return true;
+}
+
 // Gives back the English token and closes the run.
 void close_run(unitok_data *data, unitok *tk) {
   if (data->english_token != nullptr) {
@@ -24,7 +135,7 @@ void close_run(unitok_data *data, unitok *tk) {
       rm_token(data->english_token, 0);
     data->english_token = nullptr;
   }
-  data->run_start = data->run_end = UNITOK_NO_RUN;
+  data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
 }
 
 token *emit(token *t, const char *text, uint32_t start, uint32_t end) {
@@ -45,16 +156,25 @@ token *step(unitok *tk, token *t, const char *text) {
       while (end + 1 < data->text_length && bytes[end + 1] < 0x80) ++end;
       data->run_start = data->position;
       data->run_end = end;
-      strncpy_d_string(data->run_text, text + data->position, end - data->position + 1);
-      // One English token serves every run of the walk.
-      if (data->english_token == nullptr) data->english_token = tk->english->getToken(tk->english);
-      if (data->english_token != nullptr)
-        et = tk->english->first_token(tk->english, data->english_token, data->run_text->buffer);
-    } else if (data->english_token != nullptr) {
+      if (!memo_run(tk, data, bytes + data->position, end - data->position + 1)) {
+        data->memo_end = UNITOK_NO_RUN;
+        strncpy_d_string(data->run_text, text + data->position, end - data->position + 1);
+        // One English token serves every run of the walk.
+        if (data->english_token == nullptr) data->english_token = tk->english->getToken(tk->english);
+        if (data->english_token != nullptr)
+          et = tk->english->first_token(tk->english, data->english_token, data->run_text->buffer);
+      }
+    } else if (data->memo_end == UNITOK_NO_RUN && data->english_token != nullptr) {
       et = tk->english->next_token(tk->english, data->english_token, data->run_text->buffer);
     }
-    if (et != nullptr && et->start >= 0 && et->end >= et->start &&
-        static_cast<uint32_t>(et->end) <= data->run_end - data->run_start) {
+    if (data->memo_end != UNITOK_NO_RUN) {
+      if (data->memo_next < data->memo_end) {
+        const unitok_run_memo::piece &p = data->memo->pieces[data->memo_next++];
+        t->type = p.type;
+        return emit(t, text, data->run_start + p.start, data->run_start + p.end);
+      }
+    } else if (et != nullptr && et->start >= 0 && et->end >= et->start &&
+               static_cast<uint32_t>(et->end) <= data->run_end - data->run_start) {
       t->type = et->type;
       return emit(t, text, data->run_start + static_cast<uint32_t>(et->start),
                   data->run_start + static_cast<uint32_t>(et->end));
@@ -64,7 +184,7 @@ token *step(unitok *tk, token *t, const char *text) {
     const uint32_t run_end = data->run_end;
     const bool blank = bytes[run_end] == ' ';
     data->position = run_end + 1;
-    data->run_start = data->run_end = UNITOK_NO_RUN;
+    data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
     if (blank) {
       t->type = 5;
       return emit(t, text, run_end, run_end);
@@ -157,19 +277,20 @@ unitok_data *init_unitok_data() {
   auto *data = static_cast<unitok_data *>(kx_alloc0(sizeof(unitok_data)));
   if (data == nullptr) return nullptr;
   data->run_text = init_d_string(1024);
-  data->run_start = data->run_end = UNITOK_NO_RUN;
+  data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
   return data;
 }
 
 void clear_unitok_data(unitok_data *data) {
   data->position = 0;
-  data->run_start = data->run_end = UNITOK_NO_RUN;
+  data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
   clear_d_string(data->run_text);
 }
 
 void rm_unitok_data(unitok_data *data, unitok *tk) {
   if (data == nullptr) return;
   close_run(data, tk);
+  delete data->memo;
   free_d_string(data->run_text);
   kx_free(data);
 }

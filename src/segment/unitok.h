@@ -26,6 +26,8 @@ struct unitok {
 };
 
 // The state of one walk, in the token's kind_data.
+struct unitok_run_memo;
+
 struct unitok_data {
   uint32_t position;     // where the walk goes on
   uint32_t run_start;    // open ASCII run, or UNITOK_NO_RUN
@@ -33,6 +35,14 @@ struct unitok_data {
   uint32_t text_length;
   d_string *run_text;    // copy of the open run
   token *english_token;  // the English tokenizer's token, kept from run to run
+  // Memory only: the English tokens of short runs met before, kept from
+  // text to text (a run's tokens depend on its bytes alone, and text of
+  // most scripts repeats its few short ASCII runs), and the open run's
+  // place in them: next token, past its last (UNITOK_NO_RUN when the open
+  // run goes through the English tokenizer).
+  unitok_run_memo *memo;
+  uint32_t memo_next;
+  uint32_t memo_end;
 };
 
 unitok *init_unitok();

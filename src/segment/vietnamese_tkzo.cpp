@@ -27,15 +27,6 @@ constexpr uint32_t kAbsent = 100000000;
 constexpr char kBadBody[] = "Bad vietnamese_tkzo in file.";
 
 
-struct match {
-  int32_t first, last, type;
-};
-
-struct edge {
-  int32_t to;
-  int32_t type;  // final type, 0 for a one-byte edge without info
-};
-
 // The chunk's end: after "!", "." or "?" followed by a blank or the end.
 size_t chunk_end(const char *text, size_t from, size_t length) {
   for (size_t p = from; p < length; ++p)
@@ -88,98 +79,135 @@ bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *inf
   return true;
 }
 
-// The graph of one chunk, kept per thread so that a warm walk allocates
-// nothing: edges leave the nodes in order (first .. the next node's first).
+// The nodes of one chunk, kept per thread so that a warm walk allocates
+// nothing. Every edge leads forward, so a node's fewest-edge distance is
+// settled once the walk reaches it: the edges are relaxed as the matches
+// are met (in node order, then in order of their ends, a predecessor
+// replaced only by a strictly shorter way, as the search by distance and
+// lowest node does) and never stored.
 struct chunk_node {
-  int32_t first;   // first edge leaving the node
-  int32_t reach;   // last byte of its longest match, -1 for none
-  int32_t dist;    // fewest edges from node 0
-  int32_t from;    // predecessor on that path
-  int32_t via;     // edge from it
-  int32_t covered; // the byte lies in some match
+  int32_t dist;     // fewest edges from node 0
+  int32_t from;     // predecessor on that path
+  int32_t type;     // final type of the edge from it, 0 for a one-byte edge
+  int32_t covered;  // the byte lies in some match
 };
 
 struct chunk_scratch {
-  std::vector<edge> edges;
   std::vector<chunk_node> nodes;
   std::vector<int32_t> path;
 };
 
-// One chunk of n bytes at offset o: matches, edges, the path with the
-// fewest edges, words.
+// The matches from one byte through the direct layout, each handed to the
+// sink with its end node and final type; the last byte of the longest, or
+// -1. The layout's tables are read in place, the cell widths fixed per
+// instance.
+template <int32_t LabelWidth, int32_t DestWidth, class Sink>
+int32_t walk_direct_cells(const MUL_DIR_4 *d, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
+  const uint32_t r = d->band, empty = d->empty_label, terminal = d->terminal_label;
+  const auto max_label = static_cast<uint32_t>(d->max_labels[r]);
+  const uint64_t size = d->size;
+  const uint8_t *labels = d->tables[r], *dest = d->dest;
+  int32_t reach = -1;
+  uint32_t state = 0;
+  for (int32_t q = s; q < n; ++q) {
+    const uint32_t label = bytes[q];
+    if (uint64_t{state} + label >= size) break;
+    if (label == empty || label == terminal || label > max_label ||
+        mul_dir_4_cell(labels, LabelWidth, state + label) != label)
+      break;
+    state = mul_dir_4_cell(dest, DestWidth, state + label);
+    if (state == kAbsent) break;
+    if (uint64_t{state} + max_label >= size) continue;
+    if (mul_dir_4_cell(labels, LabelWidth, state + terminal) != terminal) continue;
+    const auto type = static_cast<int32_t>(mul_dir_4_cell(dest, DestWidth, state + terminal));
+    if (type == 0 || type == static_cast<int32_t>(kAbsent)) continue;
+    sink(q + 1, type);
+    reach = q;
+  }
+  return reach;
+}
+
+// The same through the object's slots, for other layouts.
+template <class Sink>
+int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
+  int32_t reach = -1;
+  uint32_t state = 0;
+  for (int32_t q = s; q < n; ++q) {
+    state = step_c_mdic_fso(fso, cursor, state, bytes[q]);
+    if (state == kAbsent) break;
+    const int32_t type = fso->stateType(fso, state);
+    if (type == 0) continue;
+    sink(q + 1, type);
+    reach = q;
+  }
+  return reach;
+}
+
+// Walks every byte of the chunk with the walk given, relaxing the edges met;
+// a position where no match begins gets the one-byte edge, covered or not,
+// so that every position reaches the end.
+template <class Walk>
+void settle_chunk(chunk_node *node, int32_t n, Walk &&walk) {
+  node[0].dist = 0;
+  int32_t upto = -1;
+  for (int32_t u = 0; u < n; ++u) {
+    const int32_t next = node[u].dist + 1;
+    const bool reached = node[u].dist != static_cast<int32_t>(kAbsent);
+    auto relax = [&](int32_t to, int32_t type) {
+      if (reached && next < node[to].dist) {
+        node[to].dist = next;
+        node[to].from = u;
+        node[to].type = type;
+      }
+    };
+    const int32_t reach = walk(u, relax);
+    if (reach < 0) relax(u + 1, 0);
+    upto = std::max(upto, reach);
+    node[u].covered = upto >= u ? 1 : 0;
+  }
+}
+
+template <int32_t LabelWidth, int32_t DestWidth>
+void settle_direct(const MUL_DIR_4 *d, const unsigned char *bytes, chunk_node *node, int32_t n) {
+  settle_chunk(node, n, [&](int32_t s, auto &relax) {
+    return walk_direct_cells<LabelWidth, DestWidth>(d, bytes, s, n, relax);
+  });
+}
+
+void settle_direct_any(const MUL_DIR_4 *d, const unsigned char *bytes, chunk_node *node, int32_t n) {
+  const int32_t lw = d->widths[d->band], dw = d->dest_width;
+  if (lw == 1)
+    dw == 2 ? settle_direct<1, 2>(d, bytes, node, n) : settle_direct<1, 4>(d, bytes, node, n);
+  else if (lw == 2)
+    dw == 2 ? settle_direct<2, 2>(d, bytes, node, n) : settle_direct<2, 4>(d, bytes, node, n);
+  else
+    dw == 2 ? settle_direct<4, 2>(d, bytes, node, n) : settle_direct<4, 4>(d, bytes, node, n);
+}
+
+// One chunk of n bytes at offset o: matches, the path with the fewest
+// edges, words.
 void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *text, int32_t o, int32_t n) {
   thread_local chunk_scratch g;
   const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
-  const auto size = static_cast<size_t>(n);
   FSOBJECT *fso = tk->dictionary;
-  g.edges.clear();
-  g.nodes.assign(size + 1, chunk_node{0, -1, static_cast<int32_t>(kAbsent), -1, -1, 0});
+  g.nodes.assign(static_cast<size_t>(n) + 1, chunk_node{static_cast<int32_t>(kAbsent), -1, 0, 0});
   chunk_node *node = g.nodes.data();
-  walk_cursor walk(fso);
-  const auto *direct = fso != nullptr && fso->type == MUL_DIR_4_TYPE ? static_cast<const MUL_DIR_4 *>(fso->fso_object)
-                                                                       : nullptr;
-  for (int32_t s = 0; s < n; ++s) {
-    node[s].first = static_cast<int32_t>(g.edges.size());
-    if (direct != nullptr) {
-      // The direct layout read cell by cell, as most walks end after a
-      // step or two.
-      const uint64_t end_label = static_cast<uint32_t>(direct->max_labels[direct->band]);
-      uint32_t state = 0;
-      for (int32_t q = s; q < n; ++q) {
-        if (uint64_t{state} + bytes[q] >= direct->size) break;
-        state = step_mul_dir_4(direct, state, bytes[q]);
-        if (state == kAbsent) break;
-        if (state + end_label >= direct->size) continue;
-        const auto type = static_cast<int32_t>(state_type_mul_dir_4(direct, state));
-        if (type == 0 || type == static_cast<int32_t>(kAbsent)) continue;
-        g.edges.push_back({q + 1, type});
-        node[s].reach = q;
-      }
-    } else if (fso != nullptr) {
-      uint32_t state = 0;
-      for (int32_t q = s; q < n; ++q) {
-        state = step_c_mdic_fso(fso, walk.get(), state, bytes[q]);
-        if (state == kAbsent) break;
-        const int32_t type = fso->stateType(fso, state);
-        if (type == 0) continue;
-        g.edges.push_back({q + 1, type});
-        node[s].reach = q;
-      }
-    }
-    // A position where no match begins gets the one-byte edge, covered or
-    // not, so that every position reaches the end.
-    if (node[s].reach < 0) g.edges.push_back({s + 1, 0});
-  }
-  node[n].first = static_cast<int32_t>(g.edges.size());
-  for (int32_t k = 0, upto = -1; k < n; ++k) {
-    upto = std::max(upto, node[k].reach);
-    node[k].covered = upto >= k ? 1 : 0;
-  }
-  // Fewest edges, nodes settled by (distance, node) with a predecessor
-  // replaced only by a strictly shorter way. Every edge leads forward, so
-  // taking the nodes in order settles them the same way.
-  const edge *edges = g.edges.data();
-  node[0].dist = 0;
-  for (int32_t u = 0; u < n; ++u) {
-    const int32_t d = node[u].dist;
-    if (d == static_cast<int32_t>(kAbsent)) continue;
-    for (int32_t e = node[u].first; e < node[u + 1].first; ++e) {
-      chunk_node &to = node[edges[e].to];
-      if (d + 1 < to.dist) {
-        to.dist = d + 1;
-        to.from = u;
-        to.via = e;
-      }
-    }
+  if (fso != nullptr && fso->type == MUL_DIR_4_TYPE) {
+    settle_direct_any(static_cast<const MUL_DIR_4 *>(fso->fso_object), bytes, node, n);
+  } else if (fso != nullptr) {
+    walk_cursor cursor(fso);
+    settle_chunk(node, n, [&](int32_t s, auto &relax) { return walk_slots(fso, cursor.get(), bytes, s, n, relax); });
+  } else {
+    settle_chunk(node, n, [](int32_t, auto &) { return -1; });
   }
   g.path.clear();
   for (int32_t v = n; v > 0 && node[v].from >= 0; v = node[v].from) g.path.push_back(v);
   for (size_t k = g.path.size(); k-- > 0;) {
-    const chunk_node &at = node[g.path[k]];
-    const edge &e = edges[at.via];
+    const int32_t to = g.path[k];
+    const chunk_node &at = node[to];
     const int32_t s = at.from;
-    const int32_t start = o + s, end = o + e.to - 1;
-    if (e.type == 0) {
+    const int32_t start = o + s, end = o + to - 1;
+    if (at.type == 0) {
       if (data->count > 0 && s > 0 && !node[s - 1].covered) {
         set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
       } else {
@@ -187,21 +215,24 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
       }
       continue;
     }
-    const char *info = get_info_vietnamese_tkzo(tk, e.type - 1);
+    const char *info = get_info_vietnamese_tkzo(tk, at.type - 1);
     if (info[0] >= '0' && info[0] <= '9')
       add_parts(tk, data, info, start, end);
     else
-      add_word_vietnamese_token_data(data, start, end, e.type - 1);
+      add_word_vietnamese_token_data(data, start, end, at.type - 1);
   }
 }
+
+// A cell the table holds, read in place (0 past its end, as the getter).
+int32_t cell_at(const dl_tab *t, uint32_t i) { return i < t->size ? t->cells[i] : 0; }
 
 token *hand_out(token *t, const char *text) {
   auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
   if (data->cursor >= data->count) return nullptr;
   const auto c = static_cast<uint32_t>(data->cursor++);
-  t->start = get_at_dl_tab(data->starts, c);
-  t->end = get_at_dl_tab(data->ends, c);
-  t->type = get_at_dl_tab(data->infos, c);
+  t->start = cell_at(data->starts, c);
+  t->end = cell_at(data->ends, c);
+  t->type = cell_at(data->infos, c);
   set_text_token(t, text + t->start, static_cast<uint64_t>(t->end - t->start + 1));
   return t;
 }
@@ -235,9 +266,16 @@ void clear_vietnamese_token_data(vietnamese_token_data *data) {
 
 void add_word_vietnamese_token_data(vietnamese_token_data *data, int32_t start, int32_t end, int32_t info) {
   const auto i = static_cast<uint32_t>(data->count);
-  set_at_dl_tab(data->starts, i, start);
-  set_at_dl_tab(data->ends, i, end);
-  set_at_dl_tab(data->infos, i, info);
+  if (i < data->starts->size && i < data->ends->size && i < data->infos->size) {
+    // Within the tables' room, as nearly every word is once they have grown.
+    data->starts->cells[i] = start;
+    data->ends->cells[i] = end;
+    data->infos->cells[i] = info;
+  } else {
+    set_at_dl_tab(data->starts, i, start);
+    set_at_dl_tab(data->ends, i, end);
+    set_at_dl_tab(data->infos, i, info);
+  }
   ++data->count;
 }
 

@@ -70,9 +70,10 @@ int32_t info_number_vietnamese_tkzo(vietnamese_tkzo *tk, const char *info);
 
 // A tokenizer from UTF-8 lists: dictionary "word,tag" lines (several lines
 // of a word collect their tags, joined by ","), templates "word,info"
-// lines (info a tag or a part description). The regular-expression list is
-// not taken yet: a given one is refused ("regular expressions are not
-// supported\n", level 0). Working files under the folder. Null on failure.
+// lines (info a tag or a part description) and regular expressions
+// "expression,info" lines (every match of the expression is an entry with
+// that info; a word of the lists keeps its own). Working files under the
+// folder. Null on failure.
 vietnamese_tkzo *build_vietnamese_tkzo(const char *dictionary_list, const char *template_list,
                                        const char *regex_list, const char *work_dir);
 

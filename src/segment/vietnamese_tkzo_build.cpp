@@ -12,6 +12,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44.h"
 #include "segment/c_mdic_graph.h"
+#include "segment/cutf8_build.h"
 #include "segment/thai_tkzo.h"
 #include "segment/vietnamese_tkzo.h"
 
@@ -62,10 +63,6 @@ bool split_last_comma(const std::string &line, std::string *word, std::string *i
 
 vietnamese_tkzo *build_vietnamese_tkzo(const char *dictionary_list, const char *template_list,
                                        const char *regex_list, const char *work_dir) {
-  if (regex_list != nullptr) {
-    pup_exeption(KX_LEVEL_ERROR, "regular expressions are not supported\n");
-    return nullptr;
-  }
   const std::string dir = work_dir != nullptr ? work_dir : ".";
   vietnamese_tkzo *tk = init_vietnamese_tkzo();
   if (tk == nullptr) return nullptr;
@@ -137,6 +134,22 @@ vietnamese_tkzo *build_vietnamese_tkzo(const char *dictionary_list, const char *
   std::fclose(out);
   fso->nb_states = aut->nb_states;
   fso->nb_transitions = aut->nb_trans;
+  if (regex_list != nullptr) {
+    // An expression's info is numbered as a template's, its tags too.
+    FSOBJECT *expressions = nullptr;
+    const bool ok = regex_list_fso(
+        regex_list,
+        [&](const std::string &info) {
+          number_part_tags(tk, info);
+          return number_of(tk, info);
+        },
+        &expressions);
+    fso = ok ? united_minimal_fso(fso, expressions) : (fso->rmO(fso, 0), nullptr);
+    if (fso == nullptr) {
+      rm_vietnamese_tkzo(tk, 0);
+      return nullptr;
+    }
+  }
   tk->dictionary = direct_form_word_fso(fso);
   if (tk->dictionary == nullptr) {
     rm_vietnamese_tkzo(tk, 0);

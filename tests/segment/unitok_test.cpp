@@ -94,6 +94,49 @@ TEST(UnitokWalk, ATokenReusedForASecondTextStartsAfresh) {
   rm_tokenizer_o(tk, 0);
 }
 
+// A token kept from text to text remembers the tokens of short runs: each
+// text still gives the spans a fresh token gives, at its own offsets, for
+// runs at and past the remembered length, and beyond the runs it can hold.
+TEST(UnitokWalk, ATokenKeptAcrossTextsGivesTheSpansOfAFreshOne) {
+  tokenizer_o *tk = unitok_over_english();
+  std::vector<std::string> texts = {
+      "ab cd" + kZhong + "ab cd",
+      kZhong + "ab cd" + kWen + "ab",
+      "abcdefghijklmnop" + kZhong + "abcdefghijklmnopq" + kZhong + "abcdefghijklmnop",
+      "ab " + kZhong + "ab  " + kZhong + "ab",
+  };
+  std::string many;
+  for (int k = 0; k < 5000; ++k) many += std::to_string(k) + "x" + kZhong;
+  texts.push_back(many);
+  texts.push_back(many);
+  token *t = tk->getToken(tk);
+  for (const std::string &text : texts) {
+    std::vector<Span> kept;
+    for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+      kept.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
+    EXPECT_EQ(kept, walk(tk, text)) << text.substr(0, 40);
+  }
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+TEST(UnitokWalk, ATokenMovedToAnotherEnglishTokenizerTakesItsCuts) {
+  tokenizer_o *digits = unitok_over_english();
+  unitok *rec = init_unitok();
+  rec->ref_count = 1;
+  set_english_tkzo_unitok(rec, charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]")));
+  tokenizer_o *letters = unitok_to_tokenizer_o(rec);
+  token *t = digits->getToken(digits);
+  ASSERT_NE(digits->first_token(digits, t, "ab12"), nullptr);
+  EXPECT_EQ(std::string(t->word->buffer), "ab12");
+  ASSERT_NE(letters->first_token(letters, t, "ab12"), nullptr);
+  EXPECT_EQ(std::string(t->word->buffer), "ab");
+  EXPECT_EQ(letters->next_token(letters, t, "ab12"), nullptr);
+  digits->rmToken(digits, t, 0);
+  rm_tokenizer_o(letters, 0);
+  rm_tokenizer_o(digits, 0);
+}
+
 FILE *stream_of(const std::vector<int32_t> &words, const std::string &tail = "") {
   FILE *f = std::tmpfile();
   for (int32_t w : words) kx_write_int32_t(f, w);

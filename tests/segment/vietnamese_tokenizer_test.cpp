@@ -37,13 +37,16 @@ class VietnameseTest : public ::testing::Test {
   }
   std::string at(const char *name) const { return (dir / name).string(); }
   void write(const char *name, const std::string &text) const { std::ofstream(dir / name, std::ios::binary) << text; }
-  // The tokenizer of the dictionary lines ("word,tag") and template lines.
-  tokenizer_o *build(const std::string &dictionary, const std::string &templates = "") {
+  // The tokenizer of the dictionary lines ("word,tag"), template lines and
+  // expression lines.
+  tokenizer_o *build(const std::string &dictionary, const std::string &templates = "",
+                     const std::string &expressions = "") {
     if (tk != nullptr) rm_tokenizer_o(tk, 0);
     write("dic.txt", dictionary);
     write("templ.txt", templates);
+    write("re.txt", expressions);
     vietnamese_tkzo *rec = build_vietnamese_tkzo(at("dic.txt").c_str(), templates.empty() ? nullptr : at("templ.txt").c_str(),
-                                                 nullptr, dir.c_str());
+                                                 expressions.empty() ? nullptr : at("re.txt").c_str(), dir.c_str());
     EXPECT_NE(rec, nullptr);
     tk = vietnamese_tkzo_to_tokenizer_o(rec);
     return tk;
@@ -151,14 +154,63 @@ TEST_F(VietnameseTest, LinesOfOneWordCollectTheirTagsAndEachTagIsIndexed) {
   EXPECT_EQ(std::string(get_info_vietnamese_tkzo(rec, 1000)), get_info_vietnamese_tkzo(rec, 0));
 }
 
-TEST_F(VietnameseTest, BuilderRefusesBadLinesAndRegularExpressions) {
+TEST_F(VietnameseTest, BuilderSkipsBadLines) {
   RecordingHooks hooks;
-  build("nocomma\nok,N\n");
+  build("nocomma\nok,N\n", "", "nocomma\n(ab,X\n[0-9]+,NUM\n");
   EXPECT_TRUE(hooks.saw("can't parse the line in dictionary: nocomma\n"));
-  EXPECT_EQ(words("ok"), (std::vector<W>{{0, 1, "ok", "N"}}));
-  write("re.txt", "a+,N\n");
-  EXPECT_EQ(build_vietnamese_tkzo(at("dic.txt").c_str(), nullptr, at("re.txt").c_str(), dir.c_str()), nullptr);
-  EXPECT_TRUE(hooks.saw("regular expressions are not supported\n"));
+  EXPECT_TRUE(hooks.saw("can't parse the line in regex: nocomma\n"));
+  EXPECT_TRUE(hooks.saw("can't parse the line in regex: (ab,X\n"));
+  EXPECT_EQ(words("ok 12"), (std::vector<W>{{0, 1, "ok", "N"}, {2, 2, " ", "?"}, {3, 4, "12", "NUM"}}));
+  EXPECT_EQ(build_vietnamese_tkzo(at("dic.txt").c_str(), nullptr, at("missing.txt").c_str(), dir.c_str()), nullptr);
+}
+
+// Expression lines: every match of an expression is an entry with its info,
+// beside the dictionary's words.
+struct ExpressionCase {
+  const char *name, *dictionary, *expressions, *text;
+  std::vector<VietnameseTest::Word> words;
+};
+
+const ExpressionCase kExpressionCases[] = {
+    {"MatchIsOneWordWithItsInfo", "xin,V\n", "[0-9]+,NUM\n", "xin 2024",
+     {{0, 2, "xin", "V"}, {3, 3, " ", "?"}, {4, 7, "2024", "NUM"}}},
+    {"EachExpressionKeepsItsOwnInfo", "", "[0-9]+,NUM\n[a-z]+@[a-z]+,MAIL\n", "ab@cd 42",
+     {{0, 4, "ab@cd", "MAIL"}, {5, 5, " ", "?"}, {6, 7, "42", "NUM"}}},
+    {"DictionaryWordKeepsItsInfo", "123,W\n", "[0-9]+,NUM\n", "123 1234",
+     {{0, 2, "123", "W"}, {3, 3, " ", "?"}, {4, 7, "1234", "NUM"}}},
+    // A match may start inside another word's match: two pieces beat three.
+    {"FewestPiecesOverWordsAndMatches", "ngay,N\nngay 1,X\n", "[0-9]+ thang,D\n", "ngay 12 thang",
+     {{0, 5, "ngay 1", "X"}, {6, 12, "2 thang", "D"}}},
+    {"PartDescriptionCutsTheMatch", "", "so[0-9][0-9][0-9],2/3|N/NUM\n", "so123",
+     {{0, 1, "so", "N"}, {2, 4, "123", "NUM"}}},
+    {"MultiByteLettersInTheExpression", "", "đ[a-z]+,N\n", "đi",
+     {{0, 2, "đi", "N"}}},
+};
+
+class VietnameseExpression : public VietnameseTest, public ::testing::WithParamInterface<ExpressionCase> {};
+
+TEST_P(VietnameseExpression, Tokenizes) {
+  const ExpressionCase &c = GetParam();
+  ASSERT_NE(build(c.dictionary, "", c.expressions), nullptr);
+  EXPECT_EQ(words(c.text), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, VietnameseExpression, ::testing::ValuesIn(kExpressionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VietnameseTest, ExpressionTagsOfAPartDescriptionAreIndexedAndSaved) {
+  build("xin,V\n", "", "so[0-9][0-9][0-9],2/3|N/NUM\n");
+  auto *rec = static_cast<vietnamese_tkzo *>(tk->impl);
+  EXPECT_NE(info_number_vietnamese_tkzo(rec, "N"), VIETNAMESE_NO_INFO);
+  EXPECT_NE(info_number_vietnamese_tkzo(rec, "NUM"), VIETNAMESE_NO_INFO);
+  ASSERT_EQ(save_vietnamese_tkzo(at("re.tkzo").c_str(), rec), 1);
+  vietnamese_tkzo *back = load_vietnamese_tkzo(at("re.tkzo").c_str());
+  ASSERT_NE(back, nullptr);
+  vietnamese_token_data *data = init_vietnamese_token_data();
+  EXPECT_EQ(tokenize_all_vietnamese_tkzo(back, data, "xin so456"), 4);
+  EXPECT_EQ(get_at_dl_tab(data->infos, 3), info_number_vietnamese_tkzo(back, "NUM"));
+  free_vietnamese_token_data(data);
+  rm_vietnamese_tkzo(back, 0);
 }
 
 TEST_F(VietnameseTest, SavedTokenizerLoadsAsAByteTokenizer) {
