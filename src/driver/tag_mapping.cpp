@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/engine_branches.h"
 #include "driver/term_arena.h"
 #include "driver/term_node.h"
 #include "host/host.h"
@@ -342,20 +343,4 @@ void kxFreeAssocArray() {
   std::vector<kxTagPair>().swap(assocPairs());
 }
 
-kxTagMapperFn kxMapperFor(const char *language) {
-  struct Row {
-    const char *prefix;
-    kxTagMapperFn mapper;
-  };
-  static const Row rows[] = {
-      {"chinese", zhFillTag}, {"traditional-chinese", zhFillTag},
-      {"simplified-chinese", zhFillTag}, {"japanese", jpFillTag},
-      {"german", deFillTag},  {"spanish", ESfillTag},
-      {"french", frFillTag},  {"portuguese", PTfillTag},
-      {"italian", ITfillTag}, {"dutch", nlFillTag},
-      {"swedish", svFillTag}, {"polish", plFillTag},
-  };
-  for (const Row &row : rows)
-    if (startsWith(language, row.prefix)) return row.mapper;
-  return fillTag;
-}
+kxTagMapperFn kxMapperFor(const char *language) { return kxBranchOf(language).mapper; }
