@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "driver/tag_mapping.h"
 
 namespace {
@@ -58,4 +60,10 @@ const kxLanguageBranch &kxBranchOf(const char *language) {
   for (const kxLanguageBranch &b : kBranches)
     if (std::strncmp(lang, b.name, std::strlen(b.name)) == 0) return b;
   return std::strncmp(lang, "english", 7) == 0 ? kEnglish : kOther;
+}
+
+bool kxEngineServes(const kxLanguageBranch &branch, const char *taggerPath, bool unicodeEntries) {
+  if (branch.tagger == KX_TAGGER_UNICODE && !unicodeEntries) return false;
+  struct stat st;
+  return taggerPath && *taggerPath && ::stat(taggerPath, &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -42,3 +42,11 @@ struct kxLanguageBranch {
 
 // The branch of a language name (null: the English branch).
 const kxLanguageBranch &kxBranchOf(const char *language);
+
+// Whether the engine serves a language, or the simple parser stays: the
+// engine needs the tagger file at `taggerPath` (the resolved path; absent
+// today for all but the languages whose tagger the build makes) and, for
+// a Unicode tagger, the Unicode tagger's entries (`unicodeEntries`). A
+// tagger file that is there but fails to load is the loader's failure,
+// not a reason to stay with the simple parser.
+bool kxEngineServes(const kxLanguageBranch &branch, const char *taggerPath, bool unicodeEntries);

@@ -2,10 +2,12 @@
 // language name gets, and which objects are made beside the tagger.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "driver/engine_branches.h"
 #include "driver/tag_mapping.h"
+#include "support/scratch_dir.h"
 #include "support/test_names.h"
 
 namespace {
@@ -91,6 +93,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LanguageBranchNull, NullNameIsTheOtherBranch) {
   EXPECT_EQ(kxBranchOf(nullptr).callbacks, KX_CALLBACKS_STEMTAG);
   EXPECT_EQ(kxMapperFor(nullptr), fillTag);
+}
+
+// The engine takes a language only where its tagger file is there (and,
+// for a Unicode tagger, its entries); else the simple parser stays.
+TEST(EngineServes, WhereTheTaggerFileIsThere) {
+  const auto dir = quv_test::scratch_dir("kx_serves_");
+  const std::string present = (dir / "en.utf8.std.htagger").string();
+  std::ofstream(present) << "x";
+  const std::string absent = (dir / "nl.utf8.std.htagger").string();
+  const kxLanguageBranch &english = kxBranchOf("english");
+  const kxLanguageBranch &korean = kxBranchOf("korean");
+  EXPECT_TRUE(kxEngineServes(english, present.c_str(), false));
+  EXPECT_FALSE(kxEngineServes(english, absent.c_str(), false));
+  EXPECT_FALSE(kxEngineServes(english, dir.string().c_str(), false));  // a folder
+  EXPECT_FALSE(kxEngineServes(english, "", false));
+  EXPECT_FALSE(kxEngineServes(english, nullptr, false));
+  EXPECT_FALSE(kxEngineServes(korean, present.c_str(), false));
+  EXPECT_TRUE(kxEngineServes(korean, present.c_str(), true));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
