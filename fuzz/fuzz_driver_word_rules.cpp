@@ -1,7 +1,8 @@
 // Outside bytes through the driver's per-word rules: every tag mapper (on
 // a worker's arena, as on the parallel road, so no host is needed), the
 // attribute codes of tags and of code-point classes, the HTML test, the
-// term normalisation and cut, and a compound's part stems and offsets.
+// term normalisation and cut, a compound's part stems and offsets, and
+// the Unicode tagger's word fields.
 // The first byte picks a split of the rest into word, tag and root.
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "driver/term_attributes.h"
 #include "driver/term_node.h"
 #include "driver/term_rules.h"
+#include "driver/unicode_words.h"
 
 namespace {
 
@@ -94,6 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (stems.empty() || stems.size() > parts.size()) __builtin_trap();
     g_sink += kxCompoundOffsets(0, parts.data(), static_cast<int32_t>(stems.size())).size();
     g_sink += kxJoinedStem(stems).size();
+  }
+  // The Unicode tagger's word with the tag's bytes as candidate tags.
+  std::vector<std::string_view> candidates;
+  for (size_t k = 0; k < tag.size(); k += 3)
+    candidates.emplace_back(tag.data() + k, tag.size() - k < 3 ? tag.size() - k : 3);
+  const std::string_view wordView(word.data(), word.size());
+  const std::string_view rootView(root.data(), root.size());
+  for (const char *language : {"chinese", "japanese", "korean"}) {
+    kxUnicodeWord w = kxUnicodeWordOf(language[0] == 'k' ? KX_UROAD_KA : KX_UROAD_CJ, language,
+                                      (split & 1u) ? 0u : 0x16000u, wordView, rootView,
+                                      candidates);
+    if (w.term.size() > static_cast<size_t>(KX_TERM_MOST)) __builtin_trap();
+    g_sink += w.stem.size() + w.tagName.size();
   }
   return 0;
 }
