@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AttrCase{"New York", KX_ATTR_ALPHA},
                       // Blanks only: rule 1 holds before any other.
                       AttrCase{"   ", KX_ATTR_ALPHA}, AttrCase{"--", KX_ATTR_PUNCT},
-                      AttrCase{"?!", KX_ATTR_PUNCT}, AttrCase{"1999", KX_ATTR_NUM},
-                      AttrCase{"3.14", KX_ATTR_NUM}, AttrCase{"-42", KX_ATTR_NUM},
+                      AttrCase{"?!", KX_ATTR_PUNCT}, AttrCase{"...", KX_ATTR_PUNCT}, AttrCase{"1999", KX_ATTR_NUM},
+                      AttrCase{"3.14", KX_ATTR_NUM}, AttrCase{"-42", KX_ATTR_NUM}, AttrCase{"-5", KX_ATTR_NUM},
                       AttrCase{"+7", KX_ATTR_NUM}, AttrCase{"1,000,000", KX_ATTR_NUM},
                       AttrCase{"1 000", KX_ATTR_NUM},
                       // The sign counts only in front.

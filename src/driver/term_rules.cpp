@@ -1,0 +1,132 @@
+// Term normalisation, stems and the HTML test of the byte-tagger callbacks.
+#include "driver/term_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+bool matchesAt(const char *text, int32_t length, int32_t at, const char *lowerWord) {
+  const int32_t n = static_cast<int32_t>(std::strlen(lowerWord));
+  if (at + n > length) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (lowerAscii(static_cast<unsigned char>(text[at + i])) !=
+        static_cast<unsigned char>(lowerWord[i]))
+      return false;
+  return true;
+}
+
+// An analysis up to its first ":" (all of it without one).
+std::string rootOfAnalysis(const kxCompoundPart &part) {
+  if (!part.analysis || part.analysisLength <= 0) return std::string();
+  const char *end = static_cast<const char *>(
+      std::memchr(part.analysis, ':', static_cast<size_t>(part.analysisLength)));
+  const size_t n = end ? static_cast<size_t>(end - part.analysis)
+                       : static_cast<size_t>(part.analysisLength);
+  return std::string(part.analysis, n);
+}
+
+}  // namespace
+
+bool is_doc_html(const char *text, int32_t length) {
+  if (!text || length <= 0) return false;
+  const int32_t window = std::min<int32_t>(length, 512);
+  for (int32_t i = 0; i < window; ++i) {
+    if (text[i] != '<') continue;
+    // A match starts within the window; it may end past it.
+    if (matchesAt(text, length, i, "<html") || matchesAt(text, length, i, "<!doctype html"))
+      return true;
+  }
+  return false;
+}
+
+int32_t kxCutLength(const char *text, int32_t length, int32_t most) {
+  if (!text || length <= 0 || most <= 0) return 0;
+  if (length <= most) return length;
+  int32_t cut = most;
+  // The byte after the cut continues a character: move back to its lead
+  // byte, at most three bytes (the longest character is four).
+  for (int32_t back = 0; back < 3 && cut > 0 &&
+                         continuation(static_cast<unsigned char>(text[cut]));
+       ++back) {
+    --cut;
+  }
+  const unsigned char lead = static_cast<unsigned char>(text[cut]);
+  if (cut == most || continuation(lead) || lead < 0xC0) return most;  // not a character: as it falls
+  return cut;
+}
+
+bool kxNormaliseTerm(const char *word, int32_t length, const char *engineTag, int32_t tagLength,
+                     bool reduceBlanks, std::string *term) {
+  if (engineTag && tagLength == 7 && std::memcmp(engineTag, "newline", 7) == 0) {
+    term->assign("<EOL>");
+    return true;
+  }
+  if (!word || length < 0) length = 0;
+  if (!reduceBlanks) {
+    const int32_t n = kxCutLength(word, length, KX_TERM_MOST);
+    term->assign(word ? word : "", static_cast<size_t>(n));
+    return n < length;
+  }
+  term->clear();
+  for (int32_t i = 0; i < length; ++i) {
+    if (word[i] == ' ' && !term->empty() && term->back() == ' ') continue;
+    term->push_back(word[i]);
+  }
+  const bool reduced = static_cast<int32_t>(term->size()) < length;
+  const int32_t n = kxCutLength(term->data(), static_cast<int32_t>(term->size()), KX_TERM_MOST);
+  const bool cut = n < static_cast<int32_t>(term->size());
+  term->resize(static_cast<size_t>(n));
+  return reduced || cut;
+}
+
+std::string kxStemOf(const char *root, int32_t rootLength, bool changed, const std::string &term) {
+  if (!root || rootLength <= 0 || changed) return term;
+  return std::string(root, static_cast<size_t>(kxCutLength(root, rootLength, KX_TERM_MOST)));
+}
+
+std::vector<std::string> kxCompoundStems(int32_t wordLength, const char *root, int32_t rootLength,
+                                         const kxCompoundPart *parts, int32_t count) {
+  std::vector<std::string> stems;
+  if (!parts || count <= 0) return stems;
+  if (!root || rootLength < 0) rootLength = 0;
+  if (rootLength == wordLength) {
+    for (int32_t k = 0; k < count; ++k) stems.push_back(rootOfAnalysis(parts[k]));
+    return stems;
+  }
+  int32_t at = 0;
+  for (int32_t k = 0; k + 1 < count; ++k) {
+    const int32_t step = std::max<int32_t>(parts[k].length, 0);
+    if (at + step > rootLength) return {std::string(root ? root : "", static_cast<size_t>(rootLength))};
+    at += step;
+    while (at < rootLength && root[at] == '-') ++at;
+    stems.push_back(rootOfAnalysis(parts[k]));
+  }
+  while (at < rootLength && root[at] == '-') ++at;
+  stems.push_back(std::string(root + at, static_cast<size_t>(rootLength - at)));
+  return stems;
+}
+
+std::vector<int32_t> kxCompoundOffsets(int32_t wordOffset, const kxCompoundPart *parts,
+                                       int32_t stems) {
+  std::vector<int32_t> offsets;
+  int32_t at = wordOffset;
+  for (int32_t k = 0; k < stems; ++k) {
+    offsets.push_back(at);
+    at += std::max<int32_t>(parts[k].length, 0);
+  }
+  return offsets;
+}
+
+std::string kxJoinedStem(const std::vector<std::string> &stems) {
+  std::string joined;
+  for (size_t k = 0; k < stems.size(); ++k) {
+    if (k) joined.push_back('#');
+    joined += stems[k];
+  }
+  return joined;
+}

@@ -1,0 +1,97 @@
+// Attribute codes of the Unicode taggers' words: from Japanese and Chinese
+// tags, and from the classes of a term's code points.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/term_attributes.h"
+#include "driver/term_node.h"
+#include "support/test_names.h"
+
+namespace {
+
+struct TagAttrCase {
+  const char *tag;
+  int32_t japanese;
+  int32_t chinese;
+};
+
+class TagAttr : public ::testing::TestWithParam<TagAttrCase> {};
+
+TEST_P(TagAttr, FollowsTheTagsFirstBytes) {
+  const TagAttrCase &c = GetParam();
+  EXPECT_EQ(jaNumAttr(c.tag, static_cast<int32_t>(std::strlen(c.tag))), c.japanese);
+  EXPECT_EQ(zhNumAttr(c.tag), c.chinese);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TagAttr,
+    ::testing::Values(TagAttrCase{"SOP", KX_ATTR_PUNCT, KX_ATTR_ALPHA},
+                      TagAttrCase{"SCP_N", KX_ATTR_PUNCT, KX_ATTR_ALPHA},
+                      TagAttrCase{"inc", KX_ATTR_MIXED, KX_ATTR_ALPHA},
+                      TagAttrCase{"N", KX_ATTR_ALPHA, KX_ATTR_ALPHA},
+                      TagAttrCase{"", KX_ATTR_ALPHA, KX_ATTR_ALPHA},
+                      TagAttrCase{"digit", KX_ATTR_NUM, KX_ATTR_ALPHA},
+                      // Shorter than five bytes: not "digit".
+                      TagAttrCase{"digi", KX_ATTR_ALPHA, KX_ATTR_ALPHA},
+                      TagAttrCase{"NUM_NN", KX_ATTR_NUM, KX_ATTR_ALPHA},
+                      // Two bytes go straight to the two-byte rules.
+                      TagAttrCase{"SK", KX_ATTR_PUNCT, KX_ATTR_ALPHA},
+                      TagAttrCase{"SSX", KX_ATTR_PUNCT, KX_ATTR_ALPHA},
+                      TagAttrCase{"NN_V", KX_ATTR_NUM, KX_ATTR_ALPHA},
+                      TagAttrCase{"M", KX_ATTR_ALPHA, KX_ATTR_NUM},
+                      TagAttrCase{"MQ", KX_ATTR_ALPHA, KX_ATTR_NUM},
+                      TagAttrCase{"W", KX_ATTR_ALPHA, KX_ATTR_PUNCT},
+                      TagAttrCase{"Ey", KX_ATTR_ALPHA, KX_ATTR_PUNCT},
+                      TagAttrCase{"YG", KX_ATTR_ALPHA, KX_ATTR_PUNCT},
+                      TagAttrCase{"VV", KX_ATTR_ALPHA, KX_ATTR_ALPHA}),
+    quv_test::named_by<&TagAttrCase::tag>);
+
+TEST(TagAttrNull, NullTagsAreAlphabetic) {
+  EXPECT_EQ(jaNumAttr(nullptr, 3), KX_ATTR_ALPHA);
+  EXPECT_EQ(zhNumAttr(nullptr), KX_ATTR_ALPHA);
+}
+
+// Class bits as the host's classification answers them.
+constexpr uint32_t kLo = 0x4, kLu = 0x1, kNd = 0x40, kPo = 0x10, kZs = 0x200, kSm = 0x80000,
+                   kNl = 0x4000000, kFailed = 0;
+
+struct PointsCase {
+  const char *name;
+  const char *text;
+  std::vector<uint32_t> classes;
+  int32_t code;
+};
+
+class CodePointsAttr : public ::testing::TestWithParam<PointsCase> {};
+
+TEST_P(CodePointsAttr, GroupsTheClassesOfTheTerm) {
+  const PointsCase &c = GetParam();
+  EXPECT_EQ(kxCodePointsAttr(c.text, static_cast<int32_t>(std::strlen(c.text)), c.classes.data(),
+                             static_cast<int32_t>(c.classes.size())),
+            c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, CodePointsAttr,
+    ::testing::Values(
+        PointsCase{"tokyo", "\xE6\x9D\xB1\xE4\xBA\xAC", {kLo, kLo}, KX_ATTR_ALPHA},
+        PointsCase{"wide_digits", "\xEF\xBC\x91\xEF\xBC\x92", {kNd, kNd}, KX_ATTR_NUM},
+        PointsCase{"ideographic_stop", "\xE3\x80\x82", {kPo}, KX_ATTR_PUNCT},
+        PointsCase{"math_sign", "+", {kSm}, KX_ATTR_PUNCT},
+        PointsCase{"roman_numeral", "\xE2\x85\xA0", {kNl}, KX_ATTR_NUM},
+        // Neutral only: the letters' rule holds first.
+        PointsCase{"blanks", "  ", {kZs, kZs}, KX_ATTR_ALPHA},
+        PointsCase{"digit_blank", "1 ", {kNd, kZs}, KX_ATTR_NUM},
+        PointsCase{"abbreviation", "AB.", {kLu, kLu, kPo}, KX_ATTR_ABBR},
+        PointsCase{"one_letter_stop", "A.", {kLu, kPo}, KX_ATTR_MIXED},
+        PointsCase{"letter_digit", "A1", {kLu, kNd}, KX_ATTR_MIXED},
+        // A failed answer or one of several bits is in no group.
+        PointsCase{"failed_answer", "a?", {kLu, kFailed}, KX_ATTR_MIXED},
+        PointsCase{"two_bits", "a", {kLu | kNd}, KX_ATTR_MIXED},
+        PointsCase{"nothing_converted", "\xFF", {}, KX_ATTR_MIXED},
+        PointsCase{"empty", "", {}, KX_ATTR_ALPHA}),
+    quv_test::named_by<&PointsCase::name>);
+
+}  // namespace
