@@ -77,6 +77,7 @@ classifier_engine *init_classifier_engine() {
   if (e == nullptr) return nullptr;
   e->ref_count = 1;
   e->table = init_dl_tab(100);
+  e->info = init_d_string(100);
   return e;
 }
 
@@ -87,6 +88,7 @@ void rm_classifier_engine(classifier_engine *engine, int32_t tag) {
     return;
   }
   if (engine->table != nullptr) free_dl_tab(engine->table);
+  if (engine->info != nullptr) free_d_string(engine->info);
   kx_free(engine);
 }
 
@@ -142,7 +144,9 @@ int32_t match_pattern_with_string_classifier(dl_tab *words, dl_tab *offsets, d_s
                                              cl->multi_words, type, single);
   if (n > 0 && out != nullptr) {
     clear_d_string(out);
-    d_string *one = init_d_string(100);
+    // The engine's string serves warm callers; without one, a string of
+    // this call's own.
+    d_string *one = engine != nullptr && engine->info != nullptr ? engine->info : init_d_string(100);
     const bit_vector *bv = cl->multi_words->sequences->strings;
     for (int32_t k = 0; k < n; ++k) {
       if (cl->string_info != nullptr)
@@ -152,7 +156,7 @@ int32_t match_pattern_with_string_classifier(dl_tab *words, dl_tab *offsets, d_s
         clear_d_string(one);
       memcat_d_string(out, get_buff_d_string(one), one->length + 1);
     }
-    free_d_string(one);
+    if (engine == nullptr || one != engine->info) free_d_string(one);
   }
   if (engine == nullptr) free_dl_tab(infos);
   return n;

@@ -68,6 +68,7 @@ struct classifier_engine {
   int32_t ref_count;
   int32_t owner_tag;
   dl_tab *table;
+  d_string *info;  // one match's information text while matching
 };
 
 classifier *init_classifier();

@@ -5,6 +5,7 @@
 #include "categories/mcatrules/mcat_engine.h"
 #include "categories/mcatrules/mcat_matcher.h"
 #include "categories/mcatrules/term_match.h"
+#include "categories/mcatrules/token_pool.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
@@ -95,7 +96,7 @@ int32_t match_fso_mcat_matcher(d_string *strings, const char *text, const mcat_m
   uint32_t branch = 0, join = 0;
   int32_t number = 0;
   const uint64_t text_len = std::strlen(text);
-  token *t = tk->getToken(tk);
+  token *t = take_mcat_token(matcher->tokens, tk);
   if (!t) return 0;
   for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text)) {
     if (r->start < 0 || r->end < r->start || static_cast<uint64_t>(r->end) >= text_len) break;
@@ -133,7 +134,7 @@ int32_t match_fso_mcat_matcher(d_string *strings, const char *text, const mcat_m
       current = end;
     }
   }
-  tk->rmToken(tk, t, 0);
+  give_mcat_token(matcher->tokens, tk, t);
   if (in_group) current = join ? join : branch;
   aut->state[current].type = AT_L13_FINAL;
   if (!matcher->wildcard) return 0;

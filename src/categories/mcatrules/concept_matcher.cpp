@@ -8,6 +8,7 @@
 #include "categories/category_services.h"
 #include "categories/mcatrules/action_sets.h"
 #include "categories/mcatrules/mcat_io.h"
+#include "categories/mcatrules/token_pool.h"
 #include "categories/mcatrules/work_files.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -20,7 +21,10 @@ using namespace mcat_io;
 
 mcat_concept_matcher *init_mcat_concept_matcher() {
   auto *m = static_cast<mcat_concept_matcher *>(kx_alloc0(sizeof(mcat_concept_matcher)));
-  if (m) m->names = init_hash_string(1237, 0);
+  if (m) {
+    m->names = init_hash_string(1237, 0);
+    m->tokens = init_mcat_token_pool();
+  }
   return m;
 }
 
@@ -34,6 +38,7 @@ void rm_mcat_concept_matcher(mcat_concept_matcher *m, int32_t tag) {
   if (m->concepts_obj && s->rm_concepts) s->rm_concepts(m->concepts_obj, tag);
   if (m->names) rm_hash_string(m->names, 0);
   kx_free(m->entry_values);
+  rm_mcat_token_pool(m->tokens, m->tokenizer);
   if (m->tokenizer) m->tokenizer->rm(m->tokenizer, tag);
   kx_free(m);
 }

@@ -11,6 +11,7 @@ struct concepts;
 struct d_string;
 struct dl_tab;
 struct hash_string;
+struct mcat_token_pool;
 struct tokenizer_o;
 
 constexpr int32_t MCAT_CONCEPT_MATCHER_TYPE = 982783;
@@ -24,6 +25,7 @@ struct mcat_concept_matcher {
   uint32_t entry_count;
   int32_t *entry_values;    // set number + 1; 0 = no match here
   int32_t case_sensitive;
+  mcat_token_pool *tokens;  // token records of tokenizer kept between calls
 };
 
 mcat_concept_matcher *init_mcat_concept_matcher();

@@ -118,6 +118,7 @@ mcat_matcher *build_mcat_matcher(const char *term_file, uint32_t *count, dl_tab 
       !m.question_case && !m.concept_terms && !m.numeric && !m.literal)
     return nullptr;
   mcat_matcher *out = init_mcat_matcher();
+  m.tokens = out->tokens;
   *out = m;
   // The classifier matchers come with their one reference.
   for (fpat *f : {out->wildcard, out->wildcard_case, out->question, out->question_case, out->literal})

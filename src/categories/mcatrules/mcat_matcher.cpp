@@ -6,6 +6,7 @@
 #include "categories/mcatrules/concept_matcher.h"
 #include "categories/mcatrules/mcat_io.h"
 #include "categories/mcatrules/numeric_matcher.h"
+#include "categories/mcatrules/token_pool.h"
 #include "encodings/lexicons/clmatcher.h"
 #include "foundation/binio.h"
 #include "foundation/hooks.h"
@@ -15,7 +16,9 @@
 using namespace mcat_io;
 
 mcat_matcher *init_mcat_matcher() {
-  return static_cast<mcat_matcher *>(kx_alloc0(sizeof(mcat_matcher)));
+  auto *m = static_cast<mcat_matcher *>(kx_alloc0(sizeof(mcat_matcher)));
+  if (m) m->tokens = init_mcat_token_pool();
+  return m;
 }
 
 void rm_mcat_matcher(mcat_matcher *m, int32_t tag) {
@@ -24,6 +27,7 @@ void rm_mcat_matcher(mcat_matcher *m, int32_t tag) {
     --m->ref_count;
     return;
   }
+  rm_mcat_token_pool(m->tokens, m->tokenizer);
   if (m->tokenizer) m->tokenizer->rm(m->tokenizer, tag);
   if (m->plain) rm_clmatcher(m->plain, tag);
   if (m->plain_case) rm_clmatcher(m->plain_case, tag);

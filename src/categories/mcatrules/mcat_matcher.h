@@ -9,6 +9,7 @@ struct clmatcher;
 struct fpat;
 struct mcat_concept_matcher;
 struct mcat_numeric_matcher;
+struct mcat_token_pool;
 struct tokenizer_o;
 
 constexpr int32_t MCAT_MATCHER_TYPE = 938782;
@@ -27,6 +28,7 @@ struct mcat_matcher {
   mcat_concept_matcher *concept_terms;  // class 4
   mcat_numeric_matcher *numeric;        // class 10
   fpat *literal;                // class 11
+  mcat_token_pool *tokens;      // token records of tokenizer kept between calls
 };
 
 mcat_matcher *init_mcat_matcher();

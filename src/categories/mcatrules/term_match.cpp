@@ -8,6 +8,7 @@
 #include "categories/mcatrules/mcat_engine.h"
 #include "categories/mcatrules/mcat_matcher.h"
 #include "categories/mcatrules/numeric_matcher.h"
+#include "categories/mcatrules/token_pool.h"
 #include "encodings/lexicons/clmatcher.h"
 #include "encodings/unicode/accent_table.h"
 #include "encodings/unicode/case_mapping.h"
@@ -251,6 +252,7 @@ int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *stri
   tokenizer_o *tk = matcher ? matcher->tokenizer
                     : global_concepts ? global_concepts->tokenizer
                                       : nullptr;
+  mcat_token_pool *kept = matcher ? matcher->tokens : global_concepts ? global_concepts->tokens : nullptr;
   if (!tk || !engine || !text) {
     kx_exception(KX_LEVEL_ERROR, "NO Tokenizer found \n");
     return 0;
@@ -267,7 +269,7 @@ int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *stri
   set_at_dl_tab(s->text_map, 0, 0);
   uint64_t j = 0, i = 0;
   int32_t count = 0;
-  token *t = tk->getToken(tk);
+  token *t = take_mcat_token(kept, tk);
   if (!t) return 0;
   for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text)) {
     const int32_t first = r->start, last = r->end;
@@ -286,7 +288,7 @@ int32_t match_string_mcat_matcher(dl_tab *words, dl_tab *offsets, d_string *stri
     if (r->type != 0 && r->type != 1 && r->type != 5 && r->type != 6) ++count;
     ++wt.a;
   }
-  tk->rmToken(tk, t, 0);
+  give_mcat_token(kept, tk, t);
   const char *end_marker = alt_end ? "/\xBD\xBC/" : "/!!/";
   wt.span(wt.a, static_cast<int32_t>(wt.s_len), static_cast<int32_t>(wt.s_len + 3));
   wt.marker(end_marker, wt.a - 1);

@@ -3,6 +3,7 @@
 // and reported, macro levels, and what the driver leaves in the context.
 #include "categories/mcatrules/driver.h"
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "categories/mcatrules/mcatrules.h"
 #include "categories/mcatrules/mcatrules_build.h"
 #include "foundation/d_string.h"
+#include "foundation/hooks.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
 #include "matching_fixture.h"
@@ -315,6 +317,45 @@ TEST_F(Driver, PhrasesOfTheDocumentInMatchOrder) {
   match("big apple. new york. apple");
   EXPECT_EQ(nb_matched_phrases_mcatrules_result(result), 2u);
   EXPECT_STREQ(get_matched_phrases_mcatrules_result(result), "bigapple,newyork");
+}
+
+// ------------------------------------------------------------ warm engine
+
+size_t g_allocations = 0;
+void *counted_alloc(size_t n) {
+  ++g_allocations;
+  return malloc(n);
+}
+void *counted_realloc(void *p, size_t n) {
+  ++g_allocations;
+  return realloc(p, n);
+}
+
+// Once an engine has matched a set of documents, matching them again takes
+// nothing from the allocator: the token records, the classifier's answer
+// text and every table are kept from call to call.
+TEST_F(Driver, WarmEngineMatchesWithoutAllocating) {
+  build("0:(OR,\"fox\",\"red fox\")\n1:(AND,\"dog\",(NOT,\"cat\"))\n"
+        "2:(DIST_2,\"fox\",\"dog\")\n3:(ORD,\"dog\",\"owl\")\n4:(MINOC_2,\"owl\")\n");
+  const std::vector<std::string> texts = {"The red fox and the dog. An owl, an owl.",
+                                          "a cat and a dog", "nothing here at all", "",
+                                          "fox fox fox dog owl owls"};
+  std::vector<std::vector<int32_t>> warm;
+  for (const std::string &t : texts) {
+    match(t);
+    warm.push_back(reported());
+  }
+  g_allocations = 0;
+  set_extern_malloc(counted_alloc, counted_realloc, free);
+  std::vector<std::vector<int32_t>> again;
+  for (const std::string &t : texts) {
+    match(t);
+    again.push_back(reported());
+  }
+  reset_extern_malloc();
+  EXPECT_EQ(again, warm);
+  EXPECT_EQ(warm[0], (std::vector<int32_t>{0, 1, 3, 4}));
+  EXPECT_EQ(g_allocations, 0u);
 }
 
 // ------------------------------------------------------------ threads
