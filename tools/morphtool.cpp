@@ -10,6 +10,7 @@
 //   morphtool compound ...                  the parts of compounds and their analyses
 //   morphtool htagger wrap|tag|classic ...  a rule tagger wrapped, a classic tagger built,
 //                                           and tagging through either
+//   morphtool wdic build|display ...        a word dictionary built from lines (docs/morphtool.md)
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -34,6 +35,7 @@
 #include "morphtool_build.h"
 #include "morphtool_htagger.h"
 #include "morphtool_mdic.h"
+#include "morphtool_wdic.h"
 
 namespace {
 
@@ -46,7 +48,8 @@ int usage() {
                "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
                "                     TAGGER [TEXT]\n"
                "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
-               "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n");
+               "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
+               "       morphtool wdic build|display ARGS (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -131,6 +134,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "lookup")) return morphtool_lookup(argc, argv);
     if (!std::strcmp(argv[1], "compound")) return morphtool_compound(argc, argv);
     if (!std::strcmp(argv[1], "htagger")) return morphtool_htagger(argc, argv);
+    if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);
