@@ -1,0 +1,175 @@
+#include "morphology/wdic_tokens.h"
+
+#include <cstring>
+#include <string>
+
+#include "encodings/unicode/accent_table.h"
+#include "encodings/unicode/case_semantic.h"
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
+#include "fst/alph_o.h"
+#include "fst/isin_fso.h"
+#include "fst/layouts/at_l44.h"
+#include "fst/layouts/at_lt44.h"
+#include "morphology/mrph_dic.h"
+#include "morphology/mrph_engine.h"
+#include "morphology/wdic.h"
+#include "morphology/wdic_lists.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+constexpr uint32_t kNone = 100000000;
+
+uint32_t code_of(WDIC *d, const char *word) {
+  if (d->words == nullptr) return kNone;
+  const uint32_t t = isin_asword_det_fso(d->words, word);
+  return t == kNone || t == 0 ? kNone : t - 1;
+}
+
+// One token lookup; `weights` null for the plain form.
+struct lookup_run {
+  WDIC *d;
+  dl_tab *weights, *second_weights, *third_weights;
+  d_string *scratch;
+  AT_LT44 *second;
+
+  AT_LT44 *apply(AT_LT44 *into, dl_tab *w, uint32_t code, const char *word) const {
+    return weights != nullptr
+               ? mcode_at_lt44_and_weights_mrph_dic(into, w, code, word, d->codes, scratch)
+               : mcode_at_lt44_mrph_dic(into, code, word, d->codes, scratch);
+  }
+  // A later hit: applied into the second lattice and united into the first.
+  void unite(AT_LT44 *lat, uint32_t code, const char *word) const {
+    if (apply(second, second_weights, code, word) == nullptr) return;
+    if (weights != nullptr)
+      union_add_simple_with_weights_at_lt44(lat, weights, second, second_weights, third_weights);
+    else
+      union_add_simple_at_lt44(lat, second);
+  }
+};
+
+bool has_pn_at_start(AT_LT44 *lat) {
+  if (lat->alph == nullptr || lat->nb_states == 0) return false;
+  const uint32_t pn = inString_alph_o(lat->alph, "PN", nullptr);
+  return pn != kNone && first_trans_let_at_lt44(lat, 0, pn) != kNone;
+}
+
+// A fixed lattice weighs nothing.
+AT_LT44 *fixed(dl_tab *weights, AT_LT44 *made) {
+  if (made != nullptr && weights != nullptr)
+    for (uint32_t j = 0; j < made->nb_trans; ++j) set_at_dl_tab(weights, j, 0);
+  return made;
+}
+
+AT_LT44 *token_lattice(AT_LT44 *lat, token *t, WDIC *d, d_string *conv, const lookup_run &run) {
+  char *text = get_buff_d_string(t->word);
+  switch (t->case_class) {
+    case CASE_STR_DIGIT: return fixed(run.weights, digit_at_lt44_wdic(lat, text, d));
+    case CASE_STR_SLASH: return fixed(run.weights, slash_at_lt44_wdic(lat, text, d));
+    case CASE_STR_SEPARATOR: return fixed(run.weights, separator_at_lt44_wdic(lat, text, d));
+    default: break;
+  }
+  case_semantic *cs = d->tokenizer != nullptr && d->tokenizer->caseSemantic != nullptr
+                          ? d->tokenizer->caseSemantic(d->tokenizer)
+                          : nullptr;
+  if (cs == nullptr)
+    return run.weights != nullptr
+               ? word_to_at_lt44_with_weights_wdic(lat, run.weights, text, d, run.scratch)
+               : word_to_at_lt44_wdic(lat, text, d, run.scratch);
+  const int32_t *list =
+      get_case_directions_case_semantic(cs, t->case_class, t->word_start != 0 ? 1 : 0);
+  const bool has_pn = d->codes->pn_code != kNone;
+  clear_d_string(conv);
+  size_t i = 0;
+  while (list[i] != CASE_STR_END_SEQUENCE) {
+    bool found = false;
+    for (bool first = true; list[i] != CASE_STR_END_SUBSEQUENCE && list[i] != CASE_STR_END_SEQUENCE;
+         ++i, first = false) {
+      const int32_t e = list[i];
+      if (e == CASE_STR_PN && found) {
+        if (has_pn && !has_pn_at_start(lat)) run.unite(lat, d->codes->pn_code, get_buff_d_string(conv));
+        continue;
+      }
+      if (e == CASE_STR_PN && first) {
+        if (has_pn && run.apply(lat, run.weights, d->codes->pn_code, get_buff_d_string(conv)) != nullptr)
+          found = true;
+        continue;
+      }
+      if (e == CASE_STR_PN || e == t->case_class || t->case_class > CASE_STR_LOWER || e > CASE_STR_LOWER)
+        strcpy_d_string(conv, text);
+      else
+        change_type_accentuated_char(conv, e, text, t->case_class, cs->accents);
+      const uint32_t code = code_of(d, get_buff_d_string(conv));
+      if (code == kNone) continue;
+      if (!found) found = run.apply(lat, run.weights, code, get_buff_d_string(conv)) != nullptr;
+      else run.unite(lat, code, get_buff_d_string(conv));
+    }
+    if (list[i] == CASE_STR_END_SUBSEQUENCE) ++i;
+    if (found) return lat;
+  }
+  uint32_t code = kNone;
+  if (run.weights != nullptr && t->hyphen != 0) {
+    if (const char *h = std::strrchr(text, '-'); h != nullptr) code = code_of(d, h + 1);
+  }
+  return run.apply(lat, run.weights, code, text);
+}
+
+AT_LT44 *fresh(AT_LT44 *lat) { return lat != nullptr ? lat : init_at_lt44(100, 1000); }
+
+}  // namespace
+
+AT_LT44 *token_to_at_lt44_wdic(AT_LT44 *lattice, token *t, WDIC *d, d_string *scratch,
+                               d_string *conversion, AT_LT44 *second) {
+  lattice = fresh(lattice);
+  const lookup_run run{d, nullptr, nullptr, nullptr, scratch, second};
+  return token_lattice(lattice, t, d, conversion, run);
+}
+
+AT_LT44 *token_to_at_lt44_with_weights_wdic(AT_LT44 *lattice, dl_tab *weights, token *t, WDIC *d,
+                                            d_string *scratch, d_string *conversion,
+                                            AT_LT44 *second, dl_tab *second_weights,
+                                            dl_tab *third_weights) {
+  lattice = fresh(lattice);
+  const lookup_run run{d, weights, second_weights, third_weights, scratch, second};
+  return token_lattice(lattice, t, d, conversion, run);
+}
+
+AT_LT44 *token_to_at_lt44_wdic_old(AT_LT44 *lattice, token *t, WDIC *d, d_string *scratch) {
+  const char *text = get_buff_d_string(t->word);
+  const uint32_t code = code_of(d, text);
+  if (code == kNone && is_word_digit_wdic(text)) return digit_at_lt44_wdic(lattice, text, d);
+  if (code == kNone && std::strcmp(text, "/") == 0) return slash_at_lt44_wdic(lattice, text, d);
+  return mcode_at_lt44_mrph_dic(lattice, code, text, d->codes, scratch);
+}
+
+AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *d, mrph_engine *pool) {
+  ALPH_O *alph = d->codes->alph;
+  d_string *scratch = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(200);
+  d_string *conv = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(200);
+  AT_LT44 *lat = pool != nullptr ? get_at_lt44_mrph_engine(pool, alph) : init_at_lt44(100, 1000);
+  AT_LT44 *second = pool != nullptr ? get_at_lt44_mrph_engine(pool, alph) : init_at_lt44(100, 1000);
+  add_state_at_l44(out);
+  uint32_t b = 0;
+  for (uint32_t i = 0; i < si->nb_words; ++i) {
+    token *t = static_cast<token *>(get_at_dp_tab(si->tokens, i));
+    AT_LT44 *done = token_to_at_lt44_wdic(lat, t, d, scratch, conv, second);
+    b = chain_lattice_at_l44_wdic(out, b, d->codes->word_sep, done);
+  }
+  out->state[b].type = 5;
+  set_alph_o_at_l44(out, alph);
+  if (pool != nullptr) {
+    release_ds_mrph_engine(pool, scratch);
+    release_ds_mrph_engine(pool, conv);
+    release_at_lt44_mrph_engine(pool, lat);
+    release_at_lt44_mrph_engine(pool, second);
+  } else {
+    free_d_string(scratch);
+    free_d_string(conv);
+    rm_at_lt44(lat, 0);
+    rm_at_lt44(second, 0);
+  }
+  return out;
+}

@@ -1,0 +1,36 @@
+// Word-dictionary lattices of tokens and sentences. A token's case class
+// picks a fixed lattice (digit, slash, separator) or the case directions of
+// the dictionary's tokenizer: groups of case forms tried in turn, the first
+// group that finds anything deciding, with "PN" entries asking for the
+// proper-noun code.
+#pragma once
+
+#include <cstdint>
+
+struct AT_L44;
+struct AT_LT44;
+struct WDIC;
+struct d_string;
+struct dl_tab;
+struct mrph_engine;
+struct sent_info;
+struct token;
+
+// The lattice of one token. The second lattice takes later hits before
+// they are united into the first. A dictionary without a tokenizer (or one
+// without case semantic) looks the text up as a plain word.
+AT_LT44 *token_to_at_lt44_wdic(AT_LT44 *lattice, token *t, WDIC *dic, d_string *scratch,
+                               d_string *conversion, AT_LT44 *second);
+// The same with weights; an unknown hyphenated token takes the code of its
+// last part. The second and third tables are scratch of the unions.
+AT_LT44 *token_to_at_lt44_with_weights_wdic(AT_LT44 *lattice, dl_tab *weights, token *t,
+                                            WDIC *dic, d_string *scratch, d_string *conversion,
+                                            AT_LT44 *second, dl_tab *second_weights,
+                                            dl_tab *third_weights);
+// The text as it stands: its code, a digit or slash lattice, or the
+// default code.
+AT_LT44 *token_to_at_lt44_wdic_old(AT_LT44 *lattice, token *t, WDIC *dic, d_string *scratch);
+// The sentence's chain into an empty automaton: per token a separator
+// transition then its lattice; the last state the only final one (5), the
+// code table's alphabet set. Scratch comes from the pool when given.
+AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *dic, mrph_engine *pool);
