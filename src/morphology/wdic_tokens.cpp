@@ -8,6 +8,8 @@
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_walk.h"
+#include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_lt44.h"
@@ -117,6 +119,41 @@ AT_LT44 *token_lattice(AT_LT44 *lat, token *t, WDIC *d, d_string *conv, const lo
   return run.apply(lat, run.weights, code, text);
 }
 
+// The scratch of a sentence run, from the pool when there is one.
+struct run_scratch {
+  mrph_engine *pool;
+  d_string *text, *conv;
+  AT_LT44 *lat, *second;
+  dl_tab *w[3] = {nullptr, nullptr, nullptr};
+  run_scratch(mrph_engine *p, ALPH_O *alph, bool weighted) : pool(p) {
+    text = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(200);
+    conv = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(200);
+    lat = pool != nullptr ? get_at_lt44_mrph_engine(pool, alph) : init_at_lt44(100, 1000);
+    second = pool != nullptr ? get_at_lt44_mrph_engine(pool, alph) : init_at_lt44(100, 1000);
+    if (weighted)
+      for (dl_tab *&t : w) t = pool != nullptr ? get_dl_mrph_engine(pool) : init_dl_tab(100);
+  }
+  ~run_scratch() {
+    if (pool != nullptr) {
+      release_ds_mrph_engine(pool, text);
+      release_ds_mrph_engine(pool, conv);
+      release_at_lt44_mrph_engine(pool, lat);
+      release_at_lt44_mrph_engine(pool, second);
+      for (dl_tab *t : w)
+        if (t != nullptr) release_dl_mrph_engine(pool, t);
+      return;
+    }
+    free_d_string(text);
+    free_d_string(conv);
+    rm_at_lt44(lat, 0);
+    rm_at_lt44(second, 0);
+    for (dl_tab *t : w)
+      if (t != nullptr) free_dl_tab(t);
+  }
+  run_scratch(const run_scratch &) = delete;
+  run_scratch &operator=(const run_scratch &) = delete;
+};
+
 AT_LT44 *fresh(AT_LT44 *lat) { return lat != nullptr ? lat : init_at_lt44(100, 1000); }
 
 }  // namespace
@@ -147,29 +184,82 @@ AT_LT44 *token_to_at_lt44_wdic_old(AT_LT44 *lattice, token *t, WDIC *d, d_string
 
 AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *d, mrph_engine *pool) {
   ALPH_O *alph = d->codes->alph;
-  d_string *scratch = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(200);
-  d_string *conv = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(200);
-  AT_LT44 *lat = pool != nullptr ? get_at_lt44_mrph_engine(pool, alph) : init_at_lt44(100, 1000);
-  AT_LT44 *second = pool != nullptr ? get_at_lt44_mrph_engine(pool, alph) : init_at_lt44(100, 1000);
+  run_scratch sc(pool, alph, false);
   add_state_at_l44(out);
   uint32_t b = 0;
   for (uint32_t i = 0; i < si->nb_words; ++i) {
     token *t = static_cast<token *>(get_at_dp_tab(si->tokens, i));
-    AT_LT44 *done = token_to_at_lt44_wdic(lat, t, d, scratch, conv, second);
+    AT_LT44 *done = token_to_at_lt44_wdic(sc.lat, t, d, sc.text, sc.conv, sc.second);
     b = chain_lattice_at_l44_wdic(out, b, d->codes->word_sep, done);
   }
   out->state[b].type = 5;
   set_alph_o_at_l44(out, alph);
-  if (pool != nullptr) {
-    release_ds_mrph_engine(pool, scratch);
-    release_ds_mrph_engine(pool, conv);
-    release_at_lt44_mrph_engine(pool, lat);
-    release_at_lt44_mrph_engine(pool, second);
-  } else {
-    free_d_string(scratch);
-    free_d_string(conv);
-    rm_at_lt44(lat, 0);
-    rm_at_lt44(second, 0);
+  return out;
+}
+
+namespace {
+
+// The chain link of the generic output: last -separator-> new state, then
+// the lattice shifted to follow; the new last state.
+uint32_t chain_fso(FSOBJECT *out, uint32_t last, uint32_t sep, const AT_LT44 *lat,
+                   const dl_tab *weights) {
+  const bool two = weights != nullptr;
+  uint32_t labels[2] = {sep, 0};
+  const uint32_t base = addState_fsobject(out) - 1;
+  addTrans_fsobject(out, last, labels, base);
+  if (lat == nullptr || lat->nb_states == 0) return base;
+  for (uint32_t j = 1; j < lat->nb_states; ++j) addState_fsobject(out);
+  uint32_t index = 0;
+  for (uint32_t j = 0; j < lat->nb_states; ++j)
+    for (uint32_t p = lat->start[j]; lat->trans[p] != 100000001; p += 2, ++index) {
+      labels[0] = static_cast<uint32_t>(lat->trans[p]);
+      if (two) labels[1] = static_cast<uint32_t>(get_at_dl_tab(weights, index));
+      addTrans_fsobject(out, base + j, labels, base + static_cast<uint32_t>(lat->trans[p + 1]));
+    }
+  return base + lat->nb_states - 1;
+}
+
+}  // namespace
+
+FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDIC *d,
+                                mrph_engine *pool) {
+  const bool weighted = d->codes->weight_flag != 0;
+  ALPH_O *alph = d->codes->alph;
+  clear_fsobject(out);
+  addState_fsobject(out);
+  run_scratch sc(pool, alph, weighted);
+  d_string *scratch = sc.text;
+  AT_LT44 *lat = sc.lat, *second = sc.second;
+  dl_tab *const *w = sc.w;
+  ALPH_O *lex_alph = getAlph_fsobject(lex, 0);
+  uint32_t last = 0;
+  if (fso_has_extended(lex)) {
+    fso_cursor cursor(lex);
+    const uint32_t states = nbStates_fsobject(lex);
+    for (uint32_t i = 0; i < states; ++i) {
+      cursor.each(i, [&](void *c) {
+        uint32_t label[2] = {0, 0};
+        lex->labelsX(lex, label, c);
+        clear_d_string(scratch);
+        if (lex_alph != nullptr) getDString_alph_o(lex_alph, scratch, label[0]);
+        AT_LT44 *done = nullptr;
+        if (i < si->nb_words) {
+          token *t = static_cast<token *>(get_at_dp_tab(si->tokens, i));
+          done = weighted ? token_to_at_lt44_with_weights_wdic(lat, w[0], t, d, nullptr, sc.conv,
+                                                               second, w[1], w[2])
+                          : token_to_at_lt44_wdic(lat, t, d, nullptr, sc.conv, second);
+        } else {
+          // A state a grammar added has no token: its label is the word.
+          std::string word = get_buff_d_string(scratch);
+          done = weighted
+                     ? word_to_at_lt44_with_weights_wdic(lat, w[0], word.data(), d, nullptr)
+                     : word_to_at_lt44_wdic(lat, word.data(), d, nullptr);
+        }
+        last = chain_fso(out, last, d->codes->word_sep, done, weighted ? w[0] : nullptr);
+        return false;
+      });
+    }
   }
+  setStateType_fsobject(out, last, 5);
   return out;
 }

@@ -34,3 +34,14 @@ AT_LT44 *token_to_at_lt44_wdic_old(AT_LT44 *lattice, token *t, WDIC *dic, d_stri
 // transition then its lattice; the last state the only final one (5), the
 // code table's alphabet set. Scratch comes from the pool when given.
 AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *dic, mrph_engine *pool);
+
+struct FSOBJECT;
+// The lattice of a sentence laid along a lexical automaton (the flat
+// automaton of the sentence or a word grammar's main automaton): for each
+// transition of each state i, in cursor order, a separator then the
+// lattice of token i; states at or beyond the sentence's tokens (which a
+// grammar adds) get the plain word lookup of the transition's label text.
+// Weighted code tables give two bands (label, weight), separators weighing
+// 0. The output is cleared first; its last state is the only final one.
+FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDIC *dic,
+                                mrph_engine *pool);

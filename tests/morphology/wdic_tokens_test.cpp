@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/alph_kind_rows.h"
+#include "fst/fsobject.h"
 #include "fst/layouts/at_l44.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/at_lt44.h"
 #include "mdic_fixture.h"
 #include "morphology/mrph_dic.h"
@@ -215,6 +219,42 @@ TEST_F(TokenLattices, SentenceChain) {
   EXPECT_EQ(out->nb_states, 1u + 4u + 4u);
   EXPECT_EQ(out->alph, dic->codes->alph);
   rm_at_l44(out, 0);
+  si->nb_words = 0;
+  rm_sent_info(si, nullptr, 0);
+}
+
+// The word tagger lays a sentence along its flat automaton or along a
+// grammar's main automaton, whose added states have no token of their own.
+TEST_F(TokenLattices, AlongALexicalAutomaton) {
+  set_directions({2, 9, 8}, {2, 9, 8});
+  AT_L44 *lex = init_at_l44(8);
+  ALPH_O *words = create_string_alph();
+  set_alph_o_at_l44(lex, words);
+  for (int k = 0; k < 4; ++k) add_state_at_l44(lex);
+  add_tr_at_l44_ordered(lex, 0, inAddString_alph_o(words, "The"), 1);
+  add_tr_at_l44_ordered(lex, 1, inAddString_alph_o(words, "walks"), 2);
+  add_tr_at_l44_ordered(lex, 3, inAddString_alph_o(words, "bill"), 2);  // a grammar's state
+  lex->state[2].type = 1;
+  FSOBJECT *lex_fso = at_l44_to_fsobject(lex);
+  sent_info *si = init_sent_info();
+  set_at_dp_tab(si->tokens, 0, tok("The", 1, 0));
+  set_at_dp_tab(si->tokens, 1, tok("walks", 2, 1));
+  si->nb_words = 2;
+  AT_L44 *out = init_at_l44(10);
+  FSOBJECT *out_fso = at_l44_to_fsobject(out);
+  set_alph_o_at_l44(out, dic->codes->alph);
+  EXPECT_EQ(apply_on_lex_fso_wdic(out_fso, lex_fso, si, dic, nullptr), out_fso);
+  Paths all;
+  std::function<void(uint32_t, std::string)> walk = [&](uint32_t s, std::string p) {
+    if (out->state[s].type != 0) all.push_back(p);
+    for (uint32_t n = out->state[s].first; n != 0; n = node_at_l44_of(out, n)->next)
+      walk(node_at_l44_of(out, n)->arrival,
+           p + (p.empty() ? "" : " ") + mrph_test::label_text(out->alph, node_at_l44_of(out, n)->label));
+  };
+  walk(0, "");
+  EXPECT_EQ(all, (Paths{"## DET the the ## V3s walk walks ## N bill bill"}));
+  rm_fsobject(out_fso);
+  rm_fsobject(lex_fso);
   si->nb_words = 0;
   rm_sent_info(si, nullptr, 0);
 }
