@@ -1,15 +1,11 @@
 #include "morphtool_wdic.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
-#include "foundation/system.h"
+#include "morphtool_output.h"
 #include "morphology/wdic.h"
 #include "morphology/wdic_build.h"
 
@@ -43,28 +39,11 @@ int build(int argc, char **argv) {
   WDIC *d = build_wdic(in, &options);
   std::fclose(in);
   if (d == nullptr) return 1;
-  // The dictionary appears under its name only once it was written whole.
-  d_string *scratch = init_d_string(256);
-  const std::string out = argv[i + 1];
-  kx_tempfile_prefix((out + ".").c_str(), scratch);
-  const std::string temporary = scratch->buffer;
-  free_d_string(scratch);
-  FILE *f = temporary.empty() ? nullptr : std::fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
+  const bool ok = morphtool_write_whole(argv[i + 1], [&](FILE *f) {
     write_wdic(f, d);
-    ok = std::ferror(f) == 0;
-    ok = p_fclose(f) == 0 && ok;
-    ok = ok && chmod(temporary.c_str(), 0644) == 0;
-    ok = ok && std::rename(temporary.c_str(), out.c_str()) == 0;
-  }
+  });
   rm_wdic(d, 0);
-  if (!ok) {
-    std::fprintf(stderr, "%s: cannot open file for writing\n", out.c_str());
-    if (!temporary.empty()) unlink(temporary.c_str());
-    return 1;
-  }
-  return 0;
+  return ok ? 0 : 1;
 }
 
 int display(const char *path) {
