@@ -9,6 +9,7 @@
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/fso_walk.h"
+#include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "fst/layouts/at_l44.h"
@@ -262,4 +263,37 @@ FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDI
   }
   setStateType_fsobject(out, last, 5);
   return out;
+}
+
+FSOBJECT *create_fso_for_lookup_wdic(WDIC *d, mrph_engine *pool, ALPH_O *alph) {
+  ALPH_O *alphs[2] = {alph != nullptr ? alph : d->codes->alph, d->codes->weight_alph};
+  const uint32_t bands = d->codes->weight_flag != 0 && alphs[1] != nullptr ? 2 : 1;
+  return pool != nullptr ? get_fso_mrph_engine(pool, bands, alphs)
+                         : init_fso_from_model(bands, alphs, 1);
+}
+
+uint32_t sent_info_to_fso_weight_wdic(FSOBJECT *out, sent_info *si, WDIC *d, mrph_engine *pool) {
+  run_scratch sc(pool, d->codes->alph, true);
+  clear_fsobject(out);
+  addState_fsobject(out);
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < si->nb_words; ++i) {
+    token *t = static_cast<token *>(get_at_dp_tab(si->tokens, i));
+    AT_LT44 *done = token_to_at_lt44_with_weights_wdic(sc.lat, sc.w[0], t, d, nullptr, sc.conv,
+                                                       sc.second, sc.w[1], sc.w[2]);
+    last = chain_fso(out, last, d->codes->word_sep, done, sc.w[0]);
+  }
+  setStateType_fsobject(out, last, 5);
+  return si->nb_words;
+}
+
+void sent_info_to_fso_wdic(FSOBJECT *out, sent_info *si, WDIC *d, mrph_engine *pool) {
+  if (d->codes->weight_flag != 0) {
+    sent_info_to_fso_weight_wdic(out, si, d, pool);
+    return;
+  }
+  if (out->type != FSO_TYPE_AT_L44) return;
+  sent_info_to_at_l44_wdic(static_cast<AT_L44 *>(out->fso_object), si, d, pool);
+  out->nb_states = static_cast<AT_L44 *>(out->fso_object)->nb_states;
+  out->nb_transitions = static_cast<AT_L44 *>(out->fso_object)->nb_trans;
 }

@@ -45,3 +45,15 @@ struct FSOBJECT;
 // 0. The output is cleared first; its last state is the only final one.
 FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDIC *dic,
                                 mrph_engine *pool);
+
+struct ALPH_O;
+// An empty automaton for the sentence lattices: two bands (the given
+// alphabet or the label alphabet, then the weights) for a weighted code
+// table, else one; from the pool when given.
+FSOBJECT *create_fso_for_lookup_wdic(WDIC *dic, mrph_engine *pool, ALPH_O *alph);
+// The weighted sentence chain into the cleared automaton (label, weight),
+// separators weighing 0; the number of tokens.
+uint32_t sent_info_to_fso_weight_wdic(FSOBJECT *out, sent_info *si, WDIC *dic, mrph_engine *pool);
+// The weighted chain for a weighted code table, else the plain one into the
+// automaton's AT_L44 layout (an automaton of create_fso_for_lookup_wdic).
+void sent_info_to_fso_wdic(FSOBJECT *out, sent_info *si, WDIC *dic, mrph_engine *pool);

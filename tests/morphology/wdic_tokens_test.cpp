@@ -259,4 +259,44 @@ TEST_F(TokenLattices, AlongALexicalAutomaton) {
   rm_sent_info(si, nullptr, 0);
 }
 
+// The lookup automaton follows the code table: two bands (label, weight)
+// when it is weighted, else the AT_L44 layout.
+TEST_F(TokenLattices, LookupAutomata) {
+  set_directions({2, 9, 8}, {2, 9, 8});
+  FILE *f = mdic_test::text_stream("the\t0\tDET\nwalks\t1\tV3s\n");
+  const wdic_build_options options{"N", nullptr};
+  WDIC *unweighted = build_wdic(f, &options);
+  std::fclose(f);
+  unweighted->tokenizer = tk;
+  sent_info *si = init_sent_info();
+  set_at_dp_tab(si->tokens, 0, tok("The", 1, 0));
+  set_at_dp_tab(si->tokens, 1, tok("walks", 2, 1));
+  for (WDIC *d : {dic, unweighted}) {
+    const bool weighted = d == dic;
+    FSOBJECT *aut = create_fso_for_lookup_wdic(d, nullptr, nullptr);
+    ASSERT_NE(aut, nullptr);
+    EXPECT_EQ(spaceDim_fsobject(aut), weighted ? 2u : 1u);
+    if (!weighted) {
+      EXPECT_EQ(aut->type, static_cast<uint32_t>(FSO_TYPE_AT_L44));
+    }
+    for (uint32_t words : {0u, 2u}) {
+      si->nb_words = words;
+      if (!weighted) clear_fsobject(aut);
+      sent_info_to_fso_wdic(aut, si, d, nullptr);
+      const uint32_t states = nbStates_fsobject(aut);
+      EXPECT_EQ(states, words == 0 ? 1u : 9u) << weighted;
+      EXPECT_EQ(stateType_fsobject(aut, states - 1), 5) << weighted;
+      for (uint32_t s = 0; s + 1 < states; ++s) EXPECT_EQ(stateType_fsobject(aut, s), 0) << s;
+    }
+    if (weighted) {
+      EXPECT_EQ(sent_info_to_fso_weight_wdic(aut, si, d, nullptr), 2u);
+    }
+    rm_fsobject(aut);
+  }
+  si->nb_words = 0;
+  rm_sent_info(si, nullptr, 0);
+  unweighted->tokenizer = nullptr;
+  rm_wdic(unweighted, 0);
+}
+
 }  // namespace
