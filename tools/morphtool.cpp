@@ -10,6 +10,8 @@
 //   morphtool compound ...                  the parts of compounds and their analyses
 //   morphtool htagger wrap|tag|classic ...  a rule tagger wrapped, a classic tagger built,
 //                                           and tagging through either
+//   morphtool wdic build|display ...        a word dictionary built from lines (docs/morphtool.md)
+//   morphtool lid OUT ID=WORDLIST...        a language identifier built from word lists
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -33,7 +35,9 @@
 #include "morphology/hntagger_switches.h"
 #include "morphtool_build.h"
 #include "morphtool_htagger.h"
+#include "morphtool_lid.h"
 #include "morphtool_mdic.h"
+#include "morphtool_wdic.h"
 
 namespace {
 
@@ -46,7 +50,9 @@ int usage() {
                "       morphtool tag [--no-rules] [--no-lexical] [--trace] [--by-line] [--case-insensitive]\n"
                "                     TAGGER [TEXT]\n"
                "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
-               "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n");
+               "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
+               "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
+               "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -131,6 +137,8 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "lookup")) return morphtool_lookup(argc, argv);
     if (!std::strcmp(argv[1], "compound")) return morphtool_compound(argc, argv);
     if (!std::strcmp(argv[1], "htagger")) return morphtool_htagger(argc, argv);
+    if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
+    if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);
