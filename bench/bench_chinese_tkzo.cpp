@@ -33,8 +33,6 @@ namespace {
 
 constexpr size_t kBytes = 10 * 1000 * 1000;
 
-std::string run(const std::string &command) { return command_output(command); }
-
 struct Corpus {
   std::vector<std::string> texts;
   std::vector<std::u16string> units;
@@ -45,15 +43,7 @@ struct Corpus {
 const Corpus &corpus() {
   static Corpus c;
   if (!c.texts.empty()) return c;
-  std::string mos;
-  for (const char *d : {"coreutils", "dpkg", "gettext-tools", "findutils", "grep", "sed", "tar"}) {
-    std::string mo = std::string("/usr/share/locale/zh_CN/LC_MESSAGES/") + d + ".mo";
-    if (fs::exists(mo)) mos += " " + mo;
-  }
-  std::istringstream in(run("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/tests/segment/reference_words.py texts" + mos));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = translation_lines("zh_CN", QUV_SOURCE_DIR_TEXT);
   if (lines.empty()) return c;
   std::string all;
   d_ustring *u = init_d_ustring(256);
@@ -77,7 +67,7 @@ const Corpus &corpus() {
 double jieba_seconds() {
   static double seconds = -1;
   if (seconds < 0) {
-    std::istringstream peer(run("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/bench/segment_peer.py " + corpus().file));
+    std::istringstream peer(command_output("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/bench/segment_peer.py " + corpus().file));
     seconds = 0;
     peer >> seconds;
   }

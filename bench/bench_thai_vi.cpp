@@ -44,13 +44,10 @@
 
 #include "command_output.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kBytes = 10 * 1000 * 1000;
-
-std::string run(const std::string &command) { return command_output(command); }
 
 struct Corpus {
   std::vector<std::string> lines;
@@ -63,17 +60,7 @@ const Corpus &corpus(const std::string &locale) {
   auto it = cache.find(locale);
   if (it != cache.end()) return it->second;
   Corpus &c = cache[locale];
-  std::string mos;
-  for (const char *d : {"coreutils", "dpkg", "gettext-tools", "findutils", "grep", "sed", "tar"}) {
-    std::string mo = "/usr/share/locale/" + locale + "/LC_MESSAGES/" + d + ".mo";
-    if (fs::exists(mo)) mos += " " + mo;
-  }
-  if (mos.empty()) return c;
-  std::string text = run("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/tests/segment/reference_words.py texts" + mos);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = translation_lines(locale, QUV_SOURCE_DIR_TEXT);
   if (lines.empty()) return c;
   d_ustring *u = init_d_ustring(256);
   while (c.bytes < kBytes) {

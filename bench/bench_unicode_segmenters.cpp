@@ -72,8 +72,6 @@ namespace {
 
 constexpr size_t kBytes = 10 * 1000 * 1000;
 
-std::string run(const std::string &command) { return command_output(command); }
-
 struct Corpus {
   std::vector<std::u16string> texts;
   std::string file;  // the UTF-8 lines, for the peer
@@ -85,16 +83,7 @@ const Corpus &corpus(const std::string &locale) {
   auto it = cache.find(locale);
   if (it != cache.end()) return it->second;
   Corpus &c = cache[locale];
-  std::string mos;
-  for (const char *d : {"coreutils", "dpkg", "gettext-tools", "findutils", "grep", "sed", "tar"}) {
-    std::string mo = "/usr/share/locale/" + locale + "/LC_MESSAGES/" + d + ".mo";
-    if (fs::exists(mo)) mos += " " + mo;
-  }
-  std::string text = run("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/tests/segment/reference_words.py texts" + mos);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = translation_lines(locale, QUV_SOURCE_DIR_TEXT);
   if (lines.empty()) return c;
   d_ustring *u = init_d_ustring(256);
   std::string all;
@@ -169,7 +158,7 @@ void tokenizer_bench(benchmark::State &state, const char *file, const std::strin
 
 void BM_zh_utkzo(benchmark::State &state) {
   const Corpus &c = corpus("zh_CN");
-  std::istringstream peer(run("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/bench/segment_peer.py " + c.file));
+  std::istringstream peer(command_output("/usr/bin/python3 " QUV_SOURCE_DIR_TEXT "/bench/segment_peer.py " + c.file));
   double peer_s = 0;
   peer >> peer_s;
   if (peer_s <= 0) return state.SkipWithError("the peer failed (is python3-jieba installed?)");
