@@ -1,0 +1,141 @@
+// The English callbacks over the real tagger and dictionary files of the
+// build's installation tree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "driver/byte_callbacks.h"
+#include "driver/engine_load.h"
+#include "driver/engine_state.h"
+#include "host/host.h"
+#include "lexorine/parse_options.h"
+#include "quvhost/session.h"
+
+namespace {
+
+std::string misc(const char *name) { return std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + name; }
+
+bool present(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class RealEnglish : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *f : {"en.utf8.std.htagger", "en.utf8.AnaInfTagFas.mdic", "case_mapping.bin"})
+      if (!present(misc(f))) GTEST_SKIP() << misc(f) << " is not built";
+    session_.log.set_stderr(false);
+    session_.make_current();
+    quv_host_attach(&session_.anchor1, &session_.anchor2);
+    tagger_ = misc("en.utf8.std.htagger");
+    dic_ = misc("en.utf8.AnaInfTagFas.mdic");
+    cases_ = misc("case_mapping.bin");
+    std::memset(options_.language, ' ', sizeof options_.language);
+    std::memcpy(options_.language, "english", 7);
+    options_.flags = PO_TAGGING | PO_STEMMING;
+    provider_.options = &options_;
+    provider_.taggerPath = tagger_.data();
+    provider_.dictionaryPath = dic_.data();
+    provider_.caseMappingPath = cases_.data();
+    ASSERT_EQ(KXload(&provider_, &options_), 0);
+  }
+  void TearDown() override {
+    KXrelease(0);
+    quv_host_attach(nullptr, nullptr);
+  }
+
+  quvhost::Session session_;
+  std::string tagger_, dic_, cases_;
+  parseOptions options_{};
+  engineProvider provider_{};
+};
+
+struct Expected {
+  const char *term, *role, *stem;
+};
+
+std::vector<termNode *> nodesOf(termNode *first) {
+  std::vector<termNode *> out;
+  for (termNode *n = first; n; n = n->next) out.push_back(n);
+  return out;
+}
+
+const termNode *find(const std::vector<termNode *> &nodes, const char *term) {
+  for (const termNode *n : nodes)
+    if (n->term && std::strcmp(n->term, term) == 0) return n;
+  return nullptr;
+}
+
+TEST_F(RealEnglish, TagsAndStemsAFewSentences) {
+  const std::string text =
+      "The cats were sleeping in the garden. Dogs barked loudly at 3 cars.\n"
+      "She has written two books about the mountains.";
+  termNode *first = provider_.stemTagSentence(text.data(), static_cast<int32_t>(text.size()),
+                                              "english", "UTF-8", PO_TAGGING | PO_STEMMING);
+  const std::vector<termNode *> nodes = nodesOf(first);
+  ASSERT_GE(nodes.size(), 20u);
+  // Every word stands where its offset says.
+  for (const termNode *n : nodes) {
+    if (std::strcmp(n->term, "<EOL>") == 0) continue;
+    ASSERT_GE(n->offset, 0);
+    EXPECT_EQ(text.substr(static_cast<size_t>(n->offset), static_cast<size_t>(n->termLength)),
+              n->term);
+    EXPECT_EQ(n->attribute, 32u);
+  }
+  for (const Expected &e : {Expected{"cats", "Noun", "cat"}, Expected{"were", "Aux", "be"},
+                            Expected{"sleeping", "Verb", "sleep"}, Expected{"the", "Det", "the"},
+                            Expected{"Dogs", "Noun", "dog"}, Expected{"cars", "Noun", "car"},
+                            Expected{"3", "Num", "3"}, Expected{"books", "Noun", "book"},
+                            Expected{"mountains", "Noun", "mountain"}}) {
+    const termNode *n = find(nodes, e.term);
+    ASSERT_NE(n, nullptr) << e.term;
+    EXPECT_STREQ(n->tag, e.role) << e.term;
+    EXPECT_STREQ(n->stem, e.stem) << e.term;
+  }
+  KXfreeList(first);
+}
+
+TEST_F(RealEnglish, RolesWithoutStemsAndNeither) {
+  const std::string text = "The cats were sleeping.";
+  termNode *roles = provider_.tagSentence(text.data(), static_cast<int32_t>(text.size()),
+                                          "english", "UTF-8", PO_TAGGING);
+  termNode *plain = provider_.plainSentence(text.data(), static_cast<int32_t>(text.size()),
+                                            "english", "UTF-8", 0);
+  ASSERT_NE(roles, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const std::vector<termNode *> r = nodesOf(roles), p = nodesOf(plain);
+  ASSERT_EQ(r.size(), p.size());
+  for (size_t i = 0; i < r.size(); ++i) {
+    EXPECT_STREQ(r[i]->term, p[i]->term);
+    EXPECT_EQ(r[i]->offset, p[i]->offset);
+    EXPECT_EQ(r[i]->stem, nullptr);
+    EXPECT_GT(r[i]->tagLength, 0) << r[i]->term;
+    EXPECT_EQ(p[i]->tagLength, 0) << p[i]->term;
+  }
+  KXfreeList(roles);
+  KXfreeList(plain);
+}
+
+TEST_F(RealEnglish, AnHtmlPageIsTaggedAsItsText) {
+  const std::string page =
+      "<!DOCTYPE html><html><head><title>Cats</title></head><body><p>The cats were "
+      "sleeping.</p><script>var x = 1;</script></body></html>";
+  termNode *first = provider_.stemTagSentence(page.data(), static_cast<int32_t>(page.size()),
+                                              "english", "UTF-8", PO_TAGGING | PO_STEMMING);
+  const std::vector<termNode *> nodes = nodesOf(first);
+  ASSERT_FALSE(nodes.empty());
+  for (const termNode *n : nodes) {
+    EXPECT_EQ(std::strchr(n->term, '<'), nullptr) << n->term;
+    EXPECT_EQ(std::strstr(n->term, "var"), nullptr) << "script text is no text";
+  }
+  const termNode *cats = find(nodes, "cats");
+  ASSERT_NE(cats, nullptr);
+  EXPECT_STREQ(cats->stem, "cat");
+  KXfreeList(first);
+}
+
+}  // namespace
