@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "driver/byte_callbacks.h"
 #include "driver/engine_load.h"
 #include "driver/engine_state.h"
+#include "driver/term_arena.h"
 #include "host/host.h"
 #include "lexorine/parse_options.h"
 #include "quvhost/session.h"
@@ -136,6 +138,48 @@ TEST_F(RealEnglish, AnHtmlPageIsTaggedAsItsText) {
   ASSERT_NE(cats, nullptr);
   EXPECT_STREQ(cats->stem, "cat");
   KXfreeList(first);
+}
+
+// Several workers tagging at once share the loaded tagger and dictionary,
+// each with its own scratch, and give what one thread gives.
+TEST_F(RealEnglish, WorkersTagAtOnceAsOneThreadDoes) {
+  const std::vector<std::string> texts = {
+      "The cats were sleeping in the garden.", "Dogs barked loudly at 3 cars.",
+      "She has written two books about the mountains.", "<html><p>Rain fell all day.</p></html>"};
+  auto run = [&](const std::string &text) {
+    std::string out;
+    termNode *first = provider_.tagSentence(text.data(), static_cast<int32_t>(text.size()),
+                                            "english", "UTF-8", PO_TAGGING);
+    for (const termNode *n = first; n; n = n->next)
+      out += std::string(n->term) + "/" + (n->tag ? n->tag : "") + "@" +
+             std::to_string(n->offset) + " ";
+    return out;
+  };
+  std::vector<std::string> serial;
+  for (const std::string &t : texts) {
+    kxArena arena;
+    kxWorkerContext context{&arena, nullptr, nullptr};
+    kxSetWorker(&context);
+    serial.push_back(run(t));
+    kxSetWorker(nullptr);
+  }
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < got.size(); ++w)
+    workers.emplace_back([&, w] {
+      kxArena arena;
+      kxWorkerContext context{&arena, nullptr, nullptr};
+      kxSetWorker(&context);
+      for (int round = 0; round < 5; ++round)
+        for (const std::string &t : texts) {
+          got[w].push_back(run(t));
+          arena.reset();
+        }
+      kxSetWorker(nullptr);
+    });
+  for (std::thread &t : workers) t.join();
+  for (const std::vector<std::string> &g : got)
+    for (size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i], serial[i % texts.size()]);
 }
 
 }  // namespace
