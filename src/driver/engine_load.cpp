@@ -170,6 +170,7 @@ int32_t KXrelease(int32_t) {
     g.assocArray = false;
   }
   kxReleaseScratch(KX_OBJ_ENGINE);
+  kxReleaseScratch(KX_OBJ_RESULT);  // before the tagger they were made for
   close(KX_OBJ_TAGGER, g.htagger);
   kxReleaseScratch(KX_OBJ_UENGINE);
   close(KX_OBJ_UNICODE_TAGGER, g.uhtagger);

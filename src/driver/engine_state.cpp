@@ -22,7 +22,7 @@ namespace {
 
 const char *const kNames[KX_OBJ_KINDS] = {
     "case_mapping", "tkeaah",     "htagger", "uhtagger", "sentence_tkzo", "ustkzo", "mdic",
-    "engine",       "uengine",    "ltk_engine", "stoken", "ustk",        "mrph_engine"};
+    "engine",       "htagger_result", "uengine", "ltk_engine", "stoken", "ustk", "mrph_engine"};
 
 // ---- The real objects.
 
@@ -46,6 +46,8 @@ void *openReal(int32_t kind, const char *path, void *from) {
       return path && *path ? load_mdic(path) : nullptr;
     case KX_OBJ_ENGINE:
       return init_htagger_engine();
+    case KX_OBJ_RESULT:
+      return from ? init_htagger_result(static_cast<htagger *>(from)) : nullptr;
     case KX_OBJ_UENGINE:
       return u && u->initEngine ? u->initEngine() : nullptr;
     case KX_OBJ_LTK_ENGINE:
@@ -98,6 +100,11 @@ void closeReal(int32_t kind, void *object, void *from) {
       if (e) rm_htagger_engine(e, e->owner);
       break;
     }
+    case KX_OBJ_RESULT: {
+      auto *r = static_cast<htagger_result *>(object);
+      if (r) rm_htagger_result(r, r->owner);
+      break;
+    }
     case KX_OBJ_UENGINE:
       if (object && u && u->releaseEngine) u->releaseEngine(object);
       break;
@@ -142,20 +149,15 @@ bool sentencesReal(void *tokenizer, void *cursor, void *ltk, const char *text, i
   return true;
 }
 
-// The tagger result is made per call: the tagger is shared, the result
-// is not.
-bool tagReal(void *tagger, void *engine, void *sentences, const char *text,
+// The result is the thread's, made under the engine's lock.
+bool tagReal(void *tagger, void *engine, void *result, void *sentences, const char *text,
              std::vector<kxTaggedWord> *out) {
   auto *h = static_cast<htagger *>(tagger);
   auto *e = static_cast<htagger_engine *>(engine);
-  if (!h || !e) return false;
-  htagger_result *r = init_htagger_result(h);
-  if (!r) return false;
+  auto *r = static_cast<htagger_result *>(result);
+  if (!h || !e || !r) return false;
   d_string *root = init_d_string(100);
-  if (!root) {
-    rm_htagger_result(r, r->owner);
-    return false;
-  }
+  if (!root) return false;
   const uint32_t n = tag_string_htagger(r, text, nullptr, h, e, nullptr,
                                         static_cast<sentence_tkzo *>(sentences));
   out->reserve(out->size() + n);
@@ -175,7 +177,6 @@ bool tagReal(void *tagger, void *engine, void *sentences, const char *text,
     out->push_back(std::move(w));
   }
   free_d_string(root);
-  rm_htagger_result(r, r->owner);
   return true;
 }
 
@@ -213,15 +214,15 @@ bool compoundReal(void *dictionary, void *morphology, const char *word,
   return ok;
 }
 
-const kxEngineOps kDefaultOps = {openReal,     closeReal, addCompoundsReal,
-                                 sentencesReal, tagReal,  compoundReal};
+const kxEngineOps kDefaultOps = {openReal,      closeReal, addCompoundsReal,
+                                 sentencesReal, tagReal,   compoundReal};
 const kxEngineOps *g_ops = &kDefaultOps;
 
 kxEngineState g_state;
 
 // ---- Per-thread scratch.
 
-std::mutex g_scratchLock;
+std::mutex g_engineLock;  // scratch registry and every call into the engine
 std::vector<kxScratch *> g_scratch;  // every thread's set since the load
 uint64_t g_generation = 1;           // bumped when the sets are forgotten
 
@@ -234,6 +235,7 @@ thread_local ThreadSlot t_slot;
 void **fieldOf(kxScratch *s, int32_t kind) {
   switch (kind) {
     case KX_OBJ_ENGINE: return &s->engine;
+    case KX_OBJ_RESULT: return &s->result;
     case KX_OBJ_UENGINE: return &s->uengine;
     case KX_OBJ_LTK_ENGINE: return &s->ltk_engine;
     case KX_OBJ_STOKEN: return &s->stoken;
@@ -244,6 +246,7 @@ void **fieldOf(kxScratch *s, int32_t kind) {
 }
 
 void *fromOf(int32_t kind) {
+  if (kind == KX_OBJ_RESULT) return g_state.htagger;
   if (kind == KX_OBJ_STOKEN) return g_state.sentence_tkzo;
   if (kind == KX_OBJ_USTK) return g_state.ustkzo;
   return nullptr;
@@ -257,6 +260,7 @@ bool fill(kxScratch *s) {
   };
   const Want wants[] = {
       {KX_OBJ_ENGINE, g_state.wantsEngine},
+      {KX_OBJ_RESULT, g_state.htagger != nullptr},
       {KX_OBJ_UENGINE, g_state.wantsUengine},
       {KX_OBJ_LTK_ENGINE, g_state.wantsSentenceToken},
       {KX_OBJ_STOKEN, g_state.wantsSentenceToken && g_state.sentence_tkzo},
@@ -283,10 +287,11 @@ void kxSetEngineOps(const kxEngineOps *ops) { g_ops = ops ? ops : &kDefaultOps; 
 const kxEngineOps &kxEngineOpsInUse() { return *g_ops; }
 
 kxEngineState &kxEngine() { return g_state; }
+std::mutex &kxEngineMutex() { return g_engineLock; }
 
 kxScratch *kxThreadScratch() {
   if (!g_state.loaded) return nullptr;
-  std::lock_guard<std::mutex> hold(g_scratchLock);
+  std::lock_guard<std::mutex> hold(g_engineLock);
   if (t_slot.generation != g_generation || !t_slot.set) {
     auto *s = new (std::nothrow) kxScratch;
     if (!s) return nullptr;
@@ -303,7 +308,7 @@ kxScratch *kxThreadScratch() {
 }
 
 void kxReleaseScratch(int32_t kind) {
-  std::lock_guard<std::mutex> hold(g_scratchLock);
+  std::lock_guard<std::mutex> hold(g_engineLock);
   for (kxScratch *s : g_scratch) {
     void **field = fieldOf(s, kind);
     if (!field || !*field) continue;
@@ -313,7 +318,7 @@ void kxReleaseScratch(int32_t kind) {
 }
 
 void kxForgetScratch() {
-  std::lock_guard<std::mutex> hold(g_scratchLock);
+  std::lock_guard<std::mutex> hold(g_engineLock);
   for (kxScratch *s : g_scratch) delete s;
   g_scratch.clear();
   ++g_generation;

@@ -3,10 +3,18 @@
 //
 // Loaded objects (case mapping, taggers, sentence tokenizers, dictionary)
 // are module-wide and only read once KXload has returned, so any number of
-// threads may tag with them at once. Scratch objects (tagger engines, the
-// line-tokenizer pools, sentence cursors, the morphology engine) belong to
-// one thread each: a thread's set is made on its first call after a load
-// and kept in a registry, and KXrelease releases every thread's set.
+// threads may tag with them at once. Scratch objects (tagger engines and
+// results, the line-tokenizer pools, sentence cursors, the morphology
+// engine) belong to one thread each: a thread's set is made on its first
+// call after a load and kept in a registry, and KXrelease releases every
+// thread's set.
+//
+// The engine's objects are not yet safe to read from several threads at
+// once: a tagger run counts references on the tagger's shared tokenizer,
+// and an automaton's look-up keeps a label index of its last long list in
+// the automaton. So every call into the engine (making scratch, splitting
+// sentences, tagging, analysing compounds) holds one lock, and threads
+// overlap only in the driver's own work around those calls.
 //
 // Every object is opened and released through the operations of
 // kxEngineOps, and the callbacks tag, split sentences and analyse compounds
@@ -16,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +41,7 @@ enum kxObjectKind : int32_t {
   KX_OBJ_DICTIONARY,
   // Scratch, one per thread.
   KX_OBJ_ENGINE,          // byte-tagger engine
+  KX_OBJ_RESULT,          // byte-tagger result (from: the tagger)
   KX_OBJ_UENGINE,         // Unicode-tagger engine
   KX_OBJ_LTK_ENGINE,
   KX_OBJ_STOKEN,          // cursor of the byte sentence tokenizer (from: the tokenizer)
@@ -77,9 +87,9 @@ struct kxEngineOps {
   // The sentences of a NUL-terminated text, in order; false on failure.
   bool (*sentences)(void *tokenizer, void *cursor, void *ltk, const char *text, int32_t length,
                     std::vector<kxSentenceSpan> *out);
-  // Tags a NUL-terminated text (by `sentences` when given, else as one
-  // piece); false on failure.
-  bool (*tag)(void *tagger, void *engine, void *sentences, const char *text,
+  // Tags a NUL-terminated text into the thread's result (by `sentences`
+  // when given, else as one piece); false on failure.
+  bool (*tag)(void *tagger, void *engine, void *result, void *sentences, const char *text,
               std::vector<kxTaggedWord> *out);
   // The parts of a word as a compound of the dictionary (none or one: no
   // compound).
@@ -121,12 +131,16 @@ kxEngineState &kxEngine();
 // language does not need it).
 struct kxScratch {
   void *engine = nullptr;
+  void *result = nullptr;
   void *uengine = nullptr;
   void *ltk_engine = nullptr;
   void *stoken = nullptr;
   void *ustk = nullptr;
   void *mrph_engine = nullptr;
 };
+
+// The lock every call into the engine holds.
+std::mutex &kxEngineMutex();
 
 // Makes the set on the thread's first call after a load; null when an
 // object wanted could not be made.

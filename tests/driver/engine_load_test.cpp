@@ -52,16 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, LoadsTheBranch,
     ::testing::Values(
         LoadCase{"english", KXsentence, KXsentence, KXsentence, KXsentence, fillTag,
-                 {"case_mapping", "htagger", "tkeaah", "sentence_tkzo", "engine", "ltk_engine",
-                  "stoken", "mdic"}},
+                 {"case_mapping", "htagger", "tkeaah", "sentence_tkzo", "engine", "htagger_result",
+                  "ltk_engine", "stoken", "mdic"}},
         LoadCase{"german", KXStemTag, KXStemTag, KXnoStemTag, KXnoStemNoTag, deFillTag,
-                 {"case_mapping", "htagger", "sentence_tkzo", "engine", "mrph_engine", "mdic"}},
+                 {"case_mapping", "htagger", "sentence_tkzo", "engine", "htagger_result",
+                  "mrph_engine", "mdic"}},
         LoadCase{"french", KXStemTag, KXStemTag, KXnoStemTag, KXnoStemNoTag, frFillTag,
-                 {"case_mapping", "htagger", "sentence_tkzo", "engine", "mdic"}},
+                 {"case_mapping", "htagger", "sentence_tkzo", "engine", "htagger_result", "mdic"}},
         // Any other name takes the English tagger's road, without KXsentence.
         LoadCase{"klingon", KXStemTag, KXStemTag, KXnoStemTag, KXnoStemNoTag, fillTag,
-                 {"case_mapping", "htagger", "tkeaah", "sentence_tkzo", "engine", "ltk_engine",
-                  "stoken", "mdic"}},
+                 {"case_mapping", "htagger", "tkeaah", "sentence_tkzo", "engine", "htagger_result",
+                  "ltk_engine", "stoken", "mdic"}},
         LoadCase{"korean", KXu2Sentence, KXu2Sentence, KXu2Sentence, KXu2Sentence, fillTag,
                  {"case_mapping", "uhtagger", "tkeaah", "sentence_tkzo", "ustkzo", "engine",
                   "uengine", "ltk_engine", "stoken", "ustk"}},
@@ -158,7 +159,8 @@ TEST_F(EngineFixture, ReleaseOfGermanTakesTheTaggerBeforeTheDictionary) {
   ASSERT_EQ(load("german"), 0);
   world().log.clear();
   KXrelease(0);
-  EXPECT_EQ(world().log, (Names{"close case_mapping", "close engine", "close htagger",
+  EXPECT_EQ(world().log, (Names{"close case_mapping", "close engine", "close htagger_result",
+                                "close htagger",
                                 "close mdic", "close mrph_engine", "close sentence_tkzo"}));
 }
 
@@ -181,8 +183,9 @@ TEST_F(EngineFixture, EveryThreadMakesItsOwnScratchAndReleaseTakesThemAll) {
   ASSERT_EQ(load("english"), 0);
   const int before = world().objects;
   std::thread([] { EXPECT_NE(kxThreadScratch(), nullptr); }).join();
-  // engine, ltk_engine and stoken once more; the loaded objects are shared.
-  EXPECT_EQ(world().objects, before + 3);
+  // engine, its result, ltk_engine and stoken once more; the loaded
+  // objects are shared.
+  EXPECT_EQ(world().objects, before + 4);
   KXrelease(0);
   EXPECT_EQ(world().objects, 0);
 }
