@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,11 @@
 #include "driver/engine_state.h"
 #include "driver/term_arena.h"
 #include "host/host.h"
+#include "foundation/binio.h"
 #include "lexorine/parse_options.h"
+#include "morphology/hntagger.h"
+#include "morphology/htagger.h"
+#include "tokenize/sentence_tkzo.h"
 #include "quvhost/session.h"
 
 namespace {
@@ -180,6 +185,92 @@ TEST_F(RealEnglish, WorkersTagAtOnceAsOneThreadDoes) {
   for (std::thread &t : workers) t.join();
   for (const std::vector<std::string> &g : got)
     for (size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i], serial[i % texts.size()]);
+}
+
+// A sentence tokenizer file over the English tagger's own word tokenizer
+// (the word route); the English language (KXsentence) and a
+// language of the English tagger's road without KXsentence (KXStemTag, the
+// whole text with the sentence tokenizer handed to the tagger).
+class RealEnglishSentences : public RealEnglish {
+ protected:
+  void SetUp() override {
+    RealEnglish::SetUp();
+    if (IsSkipped()) return;
+    KXrelease(0);
+    htagger *h = load_htagger(tagger_.c_str());
+    ASSERT_NE(h, nullptr);
+    hntagger *inner = get_hntagger_htagger(h);
+    ASSERT_NE(inner, nullptr);
+    sentence_tkzo *rec = build_sentence_tkzo(inner->tokenizer);
+    ASSERT_NE(rec, nullptr);
+    char path[] = "/tmp/stkzoXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    stkzo_ = path;
+    FILE *f = std::fopen(path, "wb");
+    write_file_type(f, KX_FAMILY_ENGINE, SENTENCE_TKZO_TYPE);
+    write_sentence_tkzo(f, rec);
+    std::fclose(f);
+    rm_sentence_tkzo(rec, rec->owner);
+    rm_htagger(h, h->owner);
+    provider_.sentenceTokenizerPath = stkzo_.data();
+  }
+  void TearDown() override {
+    RealEnglish::TearDown();
+    if (!stkzo_.empty()) std::remove(stkzo_.c_str());
+  }
+  int32_t loadAs(const char *language) {
+    std::memset(options_.language, ' ', sizeof options_.language);
+    std::memcpy(options_.language, language, std::strlen(language));
+    return KXload(&provider_, &options_);
+  }
+  std::string stkzo_;
+};
+
+const std::string kThree =
+    "The cats were sleeping in the garden. Dogs barked loudly at the cars! Did she write "
+    "two books?";
+
+// (This word tokenizer marks no sentence ends, so its sentences are whole
+// texts; the numbering itself is shown over a stand-in.)
+TEST_F(RealEnglishSentences, KXsentenceGoesThroughTheSentenceTokenizer) {
+  ASSERT_EQ(loadAs("english"), 0);
+  termNode *first = provider_.stemTagSentence(kThree.data(), static_cast<int32_t>(kThree.size()),
+                                              "english", "UTF-8",
+                                              PO_TAGGING | PO_STEMMING | PO_SENTENCES);
+  const std::vector<termNode *> nodes = nodesOf(first);
+  ASSERT_FALSE(nodes.empty());
+  uint32_t last = 1;
+  for (const termNode *n : nodes) {
+    EXPECT_EQ(kThree.substr(static_cast<size_t>(n->offset), static_cast<size_t>(n->termLength)),
+              n->term);
+    EXPECT_GE(n->sentence, last) << n->term;
+    last = n->sentence;
+  }
+  EXPECT_EQ(nodes.front()->sentence, 1u);
+  const termNode *books = find(nodes, "books");
+  ASSERT_NE(books, nullptr);
+  EXPECT_STREQ(books->stem, "book");
+  KXfreeList(first);
+}
+
+TEST_F(RealEnglishSentences, KXStemTagTagsTheWholeTextWithTheSentenceTokenizer) {
+  ASSERT_EQ(loadAs("elvish"), 0);
+  ASSERT_EQ(provider_.stemTagSentence, KXStemTag);
+  termNode *first = provider_.stemTagSentence(kThree.data(), static_cast<int32_t>(kThree.size()),
+                                              "elvish", "UTF-8", PO_TAGGING | PO_STEMMING);
+  const std::vector<termNode *> nodes = nodesOf(first);
+  ASSERT_FALSE(nodes.empty());
+  for (const termNode *n : nodes) {
+    EXPECT_EQ(kThree.substr(static_cast<size_t>(n->offset), static_cast<size_t>(n->termLength)),
+              n->term);
+    EXPECT_EQ(n->sentence, 0u);
+  }
+  const termNode *cars = find(nodes, "cars");
+  ASSERT_NE(cars, nullptr);
+  EXPECT_STREQ(cars->stem, "car");
+  KXfreeList(first);
 }
 
 }  // namespace
