@@ -1,6 +1,7 @@
 // The simple parser behind the provider's sentence callbacks.
 #include "driver/simple_provider.h"
 
+#include "driver/engine_load.h"
 #include "driver/term_arena.h"
 
 #include <cstring>
@@ -38,8 +39,7 @@ termNode *KXsimpleSentence(const char *text, int32_t length, const char *, const
   return first;
 }
 
-int32_t KXload(engineProvider *provider) {
-  if (!provider) return QUV_RC_FAILURE;
+void kxFillSimpleSlots(engineProvider *provider) {
   provider->stemTagSentence = KXsimpleSentence;
   provider->stemSentence = KXsimpleSentence;
   provider->tagSentence = KXsimpleSentence;
@@ -47,6 +47,11 @@ int32_t KXload(engineProvider *provider) {
   provider->freeList = KXfreeList;
   provider->release = KXrelease;
   provider->concurrent = 1;
+}
+
+int32_t KXload(engineProvider *provider) {
+  if (!provider) return QUV_RC_FAILURE;
+  kxFillSimpleSlots(provider);
   const parseOptions *o = provider->options;
   constexpr uint32_t kEngineOnly =
       PO_TAGGING | PO_STEMMING | PO_NOUN_GROUPS | PO_ENTITIES | PO_BUILD_INDEX;
@@ -71,7 +76,5 @@ int32_t KXfreeOXLE(engineProvider *provider) {
   provider->freeOxle = nullptr;
   return 0;
 }
-
-int32_t KXrelease(int32_t) { return 0; }
 
 int32_t KXdocInsert(const char *, int32_t, int64_t) { return 0; }

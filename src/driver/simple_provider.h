@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "driver/engine_load.h"
 #include "driver/engine_provider.h"
 
 // Fills the four sentence callbacks, the free-list and the release slots of
@@ -14,6 +15,9 @@
 // are accepted but need the engine: when the options ask for any of them,
 // one note says so (the loader runs once per step). Returns 0.
 int32_t KXload(engineProvider *provider);
+// The simple parser's slots: the four sentence callbacks, the free-list
+// and release slots, and `concurrent`.
+void kxFillSimpleSlots(engineProvider *provider);
 
 // Noun groups and entities need the engine's rule files: nothing is loaded
 // and no group slot is filled. Returns 0.
@@ -23,8 +27,8 @@ int32_t KXloadOXLE(engineProvider *provider);
 // (the noun-group and entity callbacks and the Oxle release slot), so that
 // nothing calls into rules that are gone. Returns 0.
 int32_t KXfreeOXLE(engineProvider *provider);
-// Releases what KXload loaded (nothing to release here). Returns 0.
-int32_t KXrelease(int32_t failure);
+// The release slot is KXrelease (driver/engine_load.h), which has nothing
+// to release while the engine is not loaded.
 
 // Adds a document to the text index being built; without the engine there
 // is none, and the call does nothing. Returns 0.
