@@ -246,10 +246,14 @@ double h_clock_seconds() {
 }
 
 int32_t h_option_get(const char *name, char *buf, int32_t size) {
-  auto &o = current_session().options;
-  auto it = o.find(name_of(name, -1));
-  if (it == o.end()) return -1;
-  return copy_out(it->second, buf, size);
+  Session &s = current_session();
+  const std::string n = name_of(name, -1);
+  auto it = s.options.find(n);
+  if (it != s.options.end()) return copy_out(it->second, buf, size);
+  // WORK names the folder of the WORK library (where the engine driver
+  // puts a text index by default); none without a work folder.
+  if (n == "WORK" && !s.work_dir.empty()) return copy_out(s.work_dir, buf, size);
+  return -1;
 }
 
 // The longest name VALIDVARNAME allows (8 when its second character is
