@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "driver/term_arena.h"
 #include "driver/term_node.h"
 #include "host/national_routines.h"
 
@@ -70,8 +71,9 @@ int32_t DBCSnumAttr(const char *text, int32_t length) {
   int32_t count = 0;
   quv_nls *nls = nullptr;
   quv_transcoder *coder = nullptr;
-  // The buffer's size in bytes must fit the transcoder's count.
-  if (length > 0 && length <= INT32_MAX / 4 && nls_load("tknls", -1, &nls) == 0 &&
+  // The buffer's size in bytes must fit the transcoder's count. A worker
+  // never asks the host: its stores belong to the step's thread.
+  if (length > 0 && length <= INT32_MAX / 4 && !kxWorker() && nls_load("tknls", -1, &nls) == 0 &&
       nls_unicode_transcoder_create(nls, QUV_ENC_UTF8, QUV_UNI_TO_CODE_POINTS, &coder) == 0) {
     try {
       units.resize(static_cast<size_t>(length));  // four bytes per byte of the text

@@ -37,5 +37,6 @@ int32_t kxCodePointsAttr(const char *text, int32_t length, const uint32_t *class
 // Bytes that are not UTF-8 become U+FFFD (a symbol). Without the host's
 // services no code point comes out: 1 for an empty text, else 32. The
 // extension and the transcoder are released before it returns. It asks
-// the host, so it runs on the step's own thread, never on a worker.
+// the host, so it serves the step's own thread; on a worker it asks
+// nothing and answers as without the host.
 int32_t DBCSnumAttr(const char *text, int32_t length);

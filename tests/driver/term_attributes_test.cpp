@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/term_arena.h"
 #include "driver/term_attributes.h"
 #include "driver/term_node.h"
 #include "host/host.h"
@@ -146,6 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"unassigned", "a\xCD\xB8", KX_ATTR_MIXED},
         TextCase{"empty", "", KX_ATTR_ALPHA}),
     quv_test::named_by<&TextCase::name>);
+
+TEST(DbcsAttrOnAWorker, AsksNothingOfTheHost) {
+  quvhost::Session session;
+  session.log.set_stderr(false);
+  session.make_current();
+  quv_host_attach(&session.anchor1, &session.anchor2);
+  int32_t loads = 0;
+  quv_national_routines counting = *session.table.national;
+  static int32_t *g_loads = nullptr;
+  g_loads = &loads;
+  counting.load = [](const char *name, int32_t len, quv_nls **out) {
+    ++*g_loads;
+    return quvhost::NationalStore::routines()->load(name, len, out);
+  };
+  session.table.national = &counting;
+  kxArena arena;
+  kxWorkerContext worker{&arena, nullptr, nullptr};
+  kxSetWorker(&worker);
+  EXPECT_EQ(DBCSnumAttr("\xE6\x9D\xB1", 3), KX_ATTR_MIXED);
+  kxSetWorker(nullptr);
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(DBCSnumAttr("\xE6\x9D\xB1", 3), KX_ATTR_ALPHA);
+  EXPECT_EQ(loads, 1);
+  session.table.national = quvhost::NationalStore::routines();
+  quv_host_attach(nullptr, nullptr);
+}
 
 TEST(DbcsAttrWithoutHost, NoCodePointsComeOut) {
   quv_host_attach(nullptr, nullptr);
