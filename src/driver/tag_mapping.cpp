@@ -10,6 +10,7 @@
 #include "driver/term_arena.h"
 #include "driver/term_node.h"
 #include "host/host.h"
+#include "host/tkeaa_routines.h"
 
 namespace {
 
@@ -238,13 +239,56 @@ const char *jpRule(const TagChars &t) {
   }
 }
 
-// The associative array's pairs, sorted by tag; the first of equal tags
-// wins (the tables never give one tag two roles). Written only by
-// bldAssocArray and kxFreeAssocArray, on the step's thread, before and
-// after the documents.
+// The associative array: the host's "tkeaa" array `tkeaah`, made through
+// the extension `tkeaa`, serves the step's own thread; the workers read a
+// frozen copy of the same pairs, sorted by tag (the first of equal tags
+// wins; the tables never give one tag two roles), since no host routine
+// runs on a worker. All of it is written only by bldAssocArray and
+// kxFreeAssocArray, on the step's thread, before and after the documents.
+quv_tkeaa_ext *tkeaa = nullptr;
+quv_tkeaa *tkeaah = nullptr;
+
 std::vector<kxTagPair> &assocPairs() {
   static std::vector<kxTagPair> pairs;
   return pairs;
+}
+
+// The role of a tag's key (the bytes before any inner NUL) in the frozen
+// copy.
+const char *frozenRole(std::string_view key) {
+  const std::vector<kxTagPair> &pairs = assocPairs();
+  auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                             [](const kxTagPair &p, std::string_view k) { return p.tag < k; });
+  return it != pairs.end() && it->tag == key ? it->role : nullptr;
+}
+
+// The array, then the extension, each through its own release.
+void releaseHostArray() {
+  if (tkeaah) tkeaa_destroy(tkeaah);
+  tkeaah = nullptr;
+  if (tkeaa) tkeaa_unload(tkeaa);
+  tkeaa = nullptr;
+}
+
+// Loads the extension and fills a new host array with the pairs; on any
+// failure nothing of it is kept (the frozen copy serves alone). Answers 0
+// or the host's code.
+int32_t buildHostArray(const kxTagPair *table, int32_t count) {
+  static const uint32_t kName[] = {'t', 'k', 'e', 'a', 'a'};
+  int32_t rc = tkeaa_load(kName, 5, &tkeaa);
+  if (rc == 0) {
+    quv_tkeaa_params params{};
+    params.key_kind = QUV_TKEAA_KIND_TEXT;
+    params.value_kind = QUV_TKEAA_KIND_TEXT;
+    rc = tkeaa_create(tkeaa, &params, &tkeaah);
+  }
+  for (int32_t i = 0; rc == 0 && i < count; ++i) {
+    rc = tkeaa_add(tkeaah, table[i].role, table[i].tag, -1);
+    if (rc == QUV_TKEAA_KEY_EXISTS) rc = 0;  // a pair the table repeats
+  }
+  if (rc == 0) return 0;
+  releaseHostArray();
+  return rc == QUV_TKEAA_NO_MEMORY ? kNoMemory : rc;
 }
 
 bool startsWith(const char *text, const char *prefix) {
@@ -313,15 +357,19 @@ int32_t fillTag(uint32_t flags, termNode *node, const char *tag, int32_t length)
     // The tag is looked up as a NUL-terminated key: bytes after an inner
     // NUL are not part of it.
     const std::string_view key(tag, ::strnlen(tag, static_cast<size_t>(length)));
-    const std::vector<kxTagPair> &pairs = assocPairs();
-    auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
-                               [](const kxTagPair &p, std::string_view k) { return p.tag < k; });
-    if (it != pairs.end() && it->tag == key) role = it->role;
+    if (tkeaah && !kxWorker()) {
+      const char *value = nullptr;
+      if (tkeaa_find(tkeaah, key.data(), static_cast<int32_t>(key.size()), &value, nullptr) == 0)
+        role = value;
+    } else {
+      role = frozenRole(key);
+    }
   }
   return role ? setRole(node, role) : setTag(node, tag, length);
 }
 
 int32_t bldAssocArray(const char *language) {
+  kxFreeAssocArray();
   const kxTagPair *table = kr_kx2quv;
   int32_t count = kr_kx2quv_count;
   if (startsWith(language, "english")) {
@@ -336,10 +384,11 @@ int32_t bldAssocArray(const char *language) {
   std::stable_sort(pairs.begin(), pairs.end(), [](const kxTagPair &a, const kxTagPair &b) {
     return std::string_view(a.tag) < std::string_view(b.tag);
   });
-  return 0;
+  return buildHostArray(table, count);
 }
 
 void kxFreeAssocArray() {
+  releaseHostArray();
   std::vector<kxTagPair>().swap(assocPairs());
 }
 

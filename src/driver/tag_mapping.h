@@ -41,13 +41,22 @@ int32_t jpFillTag(uint32_t flags, termNode *node, const char *engineTag, int32_t
 
 // The associative-array mapper: looks the tag up in the pairs that
 // bldAssocArray entered (English, Arabic, or Korean for any other
-// language). Before bldAssocArray, and after kxFreeAssocArray, every tag
-// is copied. The pairs are only read while documents are parsed, so any
-// number of threads may map at once.
+// language): on the step's own thread in the host's "tkeaa" array, on a
+// worker in a frozen sorted copy of the same pairs (no host routine runs
+// on a worker), and in the copy alone when the host gave no array. Before
+// bldAssocArray, and after kxFreeAssocArray, every tag is copied. The
+// pairs are only read while documents are parsed, so any number of
+// threads may map at once.
 int32_t fillTag(uint32_t flags, termNode *node, const char *engineTag, int32_t tagLength);
 // Enters the language's table ("english…": English, "arabic…": Arabic,
-// else Korean) in place of any earlier one. Returns 0.
+// else Korean) in place of any earlier one (which is released first): the
+// host's extension "tkeaa" is loaded, an array made from it and every pair
+// added, tag as key and role as value; the frozen copy is made beside it.
+// Returns 0, or the host's code when it gave no whole array (0x80000803
+// when its pool ran out); then no array is kept and the copy serves alone,
+// with the same roles.
 int32_t bldAssocArray(const char *language);
+// Releases the array, then the extension, and the copy.
 void kxFreeAssocArray();
 
 // The mapper a language's engine selects (names compared as prefixes):

@@ -1,10 +1,15 @@
 // Attribute codes from tags and from code-point classes.
 #include "driver/term_attributes.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
+#include <vector>
 
+#include "driver/term_arena.h"
 #include "driver/term_node.h"
+#include "host/national_routines.h"
 
 namespace {
 
@@ -58,4 +63,40 @@ int32_t kxCodePointsAttr(const char *text, int32_t length, const uint32_t *class
   if (neutral + numbers == count) return KX_ATTR_NUM;
   if (letters > 1 && text && length > 0 && text[length - 1] == '.') return KX_ATTR_ABBR;
   return KX_ATTR_MIXED;
+}
+
+int32_t DBCSnumAttr(const char *text, int32_t length) {
+  if (!text || length < 0) length = 0;
+  std::vector<uint32_t> units;
+  int32_t count = 0;
+  quv_nls *nls = nullptr;
+  quv_transcoder *coder = nullptr;
+  // The buffer's size in bytes must fit the transcoder's count. A worker
+  // never asks the host: its stores belong to the step's thread.
+  if (length > 0 && length <= INT32_MAX / 4 && !kxWorker() && nls_load("tknls", -1, &nls) == 0 &&
+      nls_unicode_transcoder_create(nls, QUV_ENC_UTF8, QUV_UNI_TO_CODE_POINTS, &coder) == 0) {
+    try {
+      units.resize(static_cast<size_t>(length));  // four bytes per byte of the text
+    } catch (const std::bad_alloc &) {
+      units.clear();
+    }
+    int32_t written = 0;
+    if (!units.empty()) {
+      const int32_t rc = nls_transcode(coder, text, length, units.data(), 4 * length, &written);
+      // A partial conversion still has every character (U+FFFD for a bad
+      // byte); a failed one has none.
+      if (rc != 0 && rc != QUV_NLS_PARTIAL && rc != QUV_NLS_TRUNCATED) written = 0;
+    }
+    count = written / 4;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t bit = 0;
+      units[static_cast<size_t>(i)] =
+          nls_code_point_class(nls, units[static_cast<size_t>(i)], &bit) == 0
+              ? static_cast<uint32_t>(bit)
+              : 0u;
+    }
+  }
+  if (coder) nls_transcoder_destroy(coder);
+  if (nls) nls_unload(nls);
+  return kxCodePointsAttr(text, length, count > 0 ? units.data() : nullptr, count);
 }

@@ -14,7 +14,8 @@ int32_t jaNumAttr(const char *tag, int32_t length);
 int32_t zhNumAttr(const char *tag);
 
 // Unicode class bits of code points, as the host's classification gives
-// them (one bit per successful answer), in their attribute groups.
+// them (one bit per successful answer, QUV_UC_* of host/national_routines.h),
+// in their attribute groups.
 enum : uint32_t {
   KX_UCLASS_LETTERS = 0x1u | 0x2u | 0x4u | 0x20000u | 0x40000u,
   KX_UCLASS_PUNCT = 0x8u | 0x10u | 0x20u | 0x3F80000u,     // 0x80000 to 0x2000000
@@ -29,3 +30,13 @@ enum : uint32_t {
 // byte "." 16, else 32. No code points: 1 for an empty text, else 32.
 int32_t kxCodePointsAttr(const char *text, int32_t length, const uint32_t *classes,
                          int32_t count);
+
+// The code of a UTF-8 term from the host's Unicode services: its code
+// points (the host's transcoder, request 20, into 4 bytes per byte of the
+// text), each classified by the host, grouped as kxCodePointsAttr does.
+// Bytes that are not UTF-8 become U+FFFD (a symbol). Without the host's
+// services no code point comes out: 1 for an empty text, else 32. The
+// extension and the transcoder are released before it returns. It asks
+// the host, so it serves the step's own thread; on a worker it asks
+// nothing and answers as without the host.
+int32_t DBCSnumAttr(const char *text, int32_t length);

@@ -37,6 +37,7 @@ struct quv_tkbplus_routines;     // ordered trees of fixed-size keys
 struct quv_national_routines;    // encodings by name, transcoders
 struct quv_destination_routines; // print and catalogue destinations
 struct quv_format_routines;      // formats and informats by name (host/format_routines.h)
+struct quv_tkeaa_routines;       // associative arrays of texts (host/tkeaa_routines.h)
 
 // Common host codes.
 enum : int32_t {
@@ -199,6 +200,9 @@ struct quv_host_table {
   // names `text` (length `len`, the failure's own message) where it would
   // give the text of the code. Never returns.
   void (*step_exit_text)(int32_t code, const char *text, int32_t len);
+
+  // --- Families added later ---------------------------------------------------------
+  quv_tkeaa_routines *tkeaa;
 };
 
 enum : int32_t {

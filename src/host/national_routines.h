@@ -1,11 +1,13 @@
 // The national-language extension of the host toolkit: encoding numbers by
-// name, transcoders between two encodings, the session encoding and locale.
+// name, transcoders between two encodings, the session encoding and locale,
+// and the Unicode services (transcoders into code points, the class of a
+// code point).
 //
 // A module loads the extension by name ("tknls", case-blind). Encoding
 // names are case-blind, '_' counts as '-' and trailing blanks do not count
 // ("cp_1252" is "CP-1252" is "cp1252"). Numbers:
-//   QUV_ENC_UTF16 (25) is UTF-16 in the machine's byte order; the others are
-//   the host's own and listed below.
+//   QUV_ENC_UTF16 (25) is UTF-16 and QUV_ENC_UTF32 (28) UTF-32 in the
+//   machine's byte order; the others are the host's own and listed below.
 //
 // Conversions never stop at a character that cannot be written in the
 // target, nor at bytes that are not valid in the source: such a character
@@ -30,6 +32,9 @@ enum : int32_t {
   QUV_NLS_FAILED = static_cast<int32_t>(0x803fe807u),    // the conversion failed; no output
   QUV_NLS_PARTIAL = static_cast<int32_t>(0x803fe808u),   // some characters not converted
   QUV_NLS_TRUNCATED = static_cast<int32_t>(0x803fe813u), // output full; result cut
+  // The code point has no class: unassigned, a surrogate, private use, or
+  // beyond U+10FFFF.
+  QUV_NLS_UNASSIGNED = static_cast<int32_t>(0x803fe814u),
 };
 
 // Encoding numbers.
@@ -42,6 +47,7 @@ enum : int32_t {
   QUV_ENC_UTF16 = 25,      // UTF-16, machine order
   QUV_ENC_UTF16LE = 26,
   QUV_ENC_UTF16BE = 27,
+  QUV_ENC_UTF32 = 28,      // UTF-32, machine order: one code point per unit
   QUV_ENC_SHIFT_JIS = 30,  // "shift-jis", "sjis", "cp932"
   QUV_ENC_EUC_JP = 31,     // "euc-jp"
   QUV_ENC_GB2312 = 32,     // "gb2312", "euc-cn"
@@ -57,6 +63,48 @@ enum : int32_t {
   QUV_LOCALE_CHINESE_TRADITIONAL = 26,   // Big5
   QUV_LOCALE_JAPANESE = 75,              // Shift-JIS, EUC-JP
   QUV_LOCALE_KOREAN = 76,                // EUC-KR
+};
+
+// Requests of the Unicode services.
+enum : int32_t {
+  // A transcoder from an encoding into 32-bit code points in machine order
+  // (the encoding QUV_ENC_UTF32).
+  QUV_UNI_TO_CODE_POINTS = 20,
+};
+
+// Class bits of code points: one bit per general category of the Unicode
+// character database, in groups. Letters: Lu, Ll, Lo, Lt, Lm. Punctuation
+// and symbols: Ps, Po, Pe, Sm, Sc, Sk, So, Pc, Pd, and the two quote
+// categories Pi and Pf share one bit. Numbers: Nd, No, Nl. Neutral: the
+// separators Zs, Zl, Zp, the controls Cc, the format characters Cf and the
+// marks Mn, Mc, Me.
+enum : int32_t {
+  QUV_UC_LU = 0x1,
+  QUV_UC_LL = 0x2,
+  QUV_UC_LO = 0x4,
+  QUV_UC_PS = 0x8,
+  QUV_UC_PO = 0x10,
+  QUV_UC_PE = 0x20,
+  QUV_UC_ND = 0x40,
+  QUV_UC_NO = 0x80,
+  QUV_UC_ZS = 0x200,
+  QUV_UC_ZL = 0x400,
+  QUV_UC_ZP = 0x800,
+  QUV_UC_CC = 0x1000,
+  QUV_UC_CF = 0x2000,
+  QUV_UC_MN = 0x4000,
+  QUV_UC_MC = 0x8000,
+  QUV_UC_ME = 0x10000,
+  QUV_UC_LT = 0x20000,
+  QUV_UC_LM = 0x40000,
+  QUV_UC_SM = 0x80000,
+  QUV_UC_SC = 0x100000,
+  QUV_UC_SK = 0x200000,
+  QUV_UC_SO = 0x400000,
+  QUV_UC_PC = 0x800000,
+  QUV_UC_PD = 0x1000000,
+  QUV_UC_PQ = 0x2000000,  // Pi and Pf
+  QUV_UC_NL = 0x4000000,
 };
 
 struct quv_national_routines {
@@ -100,6 +148,16 @@ struct quv_national_routines {
   // failure (then *out_len is 0).
   int32_t (*transcode)(quv_transcoder *t, const void *in, int32_t in_len, void *out,
                        int32_t out_size, int32_t *out_len);
+
+  // --- Unicode services ---------------------------------------------------
+  // A transcoder for a request (QUV_UNI_*) from an encoding number; it is
+  // used and destroyed as any other transcoder. An unknown request answers
+  // QUV_NLS_BAD_ARGUMENT.
+  int32_t (*unicode_transcoder_create)(quv_nls *nls, int32_t from, int32_t request,
+                                       quv_transcoder **out);
+  // The class bit of a code point (QUV_UC_*) into *bit; QUV_NLS_UNASSIGNED
+  // (and 0) for a code point without one.
+  int32_t (*code_point_class)(quv_nls *nls, uint32_t code_point, int32_t *bit);
 };
 
 // ---- Call stubs (module side). Without a host or without the family they
@@ -120,3 +178,6 @@ int32_t nls_transcoder_identity(quv_transcoder *t);
 int32_t nls_transcode_size(quv_transcoder *t, const void *in, int32_t in_len, int32_t *out_len);
 int32_t nls_transcode(quv_transcoder *t, const void *in, int32_t in_len, void *out,
                       int32_t out_size, int32_t *out_len);
+int32_t nls_unicode_transcoder_create(quv_nls *nls, int32_t from, int32_t request,
+                                      quv_transcoder **t);
+int32_t nls_code_point_class(quv_nls *nls, uint32_t code_point, int32_t *bit);

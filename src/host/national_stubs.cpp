@@ -67,3 +67,12 @@ int32_t nls_transcode(quv_transcoder *t, const void *in, int32_t in_len, void *o
   if (out_len) *out_len = 0;
   QUV_NLS_CALL(transcode, QUV_RC_NOT_SERVED, t, in, in_len, out, out_size, out_len);
 }
+int32_t nls_unicode_transcoder_create(quv_nls *nls, int32_t from, int32_t request,
+                                      quv_transcoder **t) {
+  if (t) *t = nullptr;
+  QUV_NLS_CALL(unicode_transcoder_create, QUV_RC_NOT_SERVED, nls, from, request, t);
+}
+int32_t nls_code_point_class(quv_nls *nls, uint32_t code_point, int32_t *bit) {
+  if (bit) *bit = 0;
+  QUV_NLS_CALL(code_point_class, QUV_RC_NOT_SERVED, nls, code_point, bit);
+}

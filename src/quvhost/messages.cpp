@@ -391,6 +391,7 @@ std::string return_code_text(int32_t code) {
     case QUV_NLS_FAILED: return "The text could not be converted.";
     case QUV_NLS_PARTIAL: return "Some characters could not be converted.";
     case QUV_NLS_TRUNCATED: return "The converted text did not fit and was cut.";
+    case QUV_NLS_UNASSIGNED: return "The code point has no Unicode class.";
     case QUV_FMT_BAD_WIDTH: return "The width is outside the range the format allows.";
     case QUV_FMT_BAD_VALUE: return "The text cannot be read with the informat.";
     case QUV_FMT_NO_ROOM: return "The formatted value does not fit its buffer.";

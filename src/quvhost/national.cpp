@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "quvhost/code_point_classes.h"
 #include "quvhost/session.h"
 
 // A transcoder converts in two passes through iconv: the source into
@@ -32,7 +33,7 @@ namespace quvhost {
 
 namespace {
 
-enum Kind { SINGLE, CP1252, ASCII, MULTI, UTF16 };
+enum Kind { SINGLE, CP1252, ASCII, MULTI, UTF16, UTF32 };
 
 struct Encoding {
   int32_t number;
@@ -45,6 +46,10 @@ struct Encoding {
 
 const char *utf16_machine() {
   return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+}
+
+const char *utf32_machine() {
+  return std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 }
 
 const std::vector<Encoding> &encodings() {
@@ -60,6 +65,7 @@ const std::vector<Encoding> &encodings() {
       {QUV_ENC_UTF16, "utf-16", utf16_machine(), QUV_LOCALE_WESTERN, UTF16, {"utf16", "ucs2"}},
       {QUV_ENC_UTF16LE, "utf-16le", "UTF-16LE", QUV_LOCALE_WESTERN, UTF16, {"utf16le"}},
       {QUV_ENC_UTF16BE, "utf-16be", "UTF-16BE", QUV_LOCALE_WESTERN, UTF16, {"utf16be"}},
+      {QUV_ENC_UTF32, "utf-32", utf32_machine(), QUV_LOCALE_WESTERN, UTF32, {"utf32", "ucs4"}},
       {QUV_ENC_SHIFT_JIS, "shift-jis", "CP932", QUV_LOCALE_JAPANESE, MULTI,
        {"shiftjis", "sjis", "cp932", "ms932", "windows31j"}},
       {QUV_ENC_EUC_JP, "euc-jp", "EUC-JP", QUV_LOCALE_JAPANESE, MULTI, {"eucjp"}},
@@ -332,7 +338,7 @@ int32_t n_transcoder_create(quv_nls *nls, int32_t from, int32_t to, quv_transcod
   auto tc = std::make_unique<quv_transcoder>();
   tc->from = from;
   tc->to = to;
-  tc->from_unit = f->kind == UTF16 ? 2 : 1;
+  tc->from_unit = f->kind == UTF16 ? 2 : f->kind == UTF32 ? 4 : 1;
   tc->decode = iconv_open("UTF-32LE", f->iconv_name);
   if (tc->decode == reinterpret_cast<iconv_t>(-1)) return QUV_NLS_NO_TRANSCODER;
   tc->encode = iconv_open(t->iconv_name, "UTF-32LE");
@@ -401,6 +407,20 @@ int32_t n_transcode(quv_transcoder *t, const void *in, int32_t in_len, void *out
                  out_len);
 }
 
+int32_t n_unicode_transcoder_create(quv_nls *nls, int32_t from, int32_t request,
+                                    quv_transcoder **out) {
+  if (out) *out = nullptr;
+  if (request != QUV_UNI_TO_CODE_POINTS) return QUV_NLS_BAD_ARGUMENT;
+  return n_transcoder_create(nls, from, QUV_ENC_UTF32, out);
+}
+
+int32_t n_code_point_class(quv_nls *nls, uint32_t code_point, int32_t *bit) {
+  if (bit) *bit = 0;
+  if (!live_ext(nls) || !bit) return QUV_NLS_BAD_ARGUMENT;
+  *bit = code_point_class(code_point);
+  return *bit ? 0 : QUV_NLS_UNASSIGNED;
+}
+
 }  // namespace
 
 int32_t encoding_number(const std::string &name) {
@@ -446,6 +466,8 @@ quv_national_routines *NationalStore::routines() {
     x.transcoder_identity = n_transcoder_identity;
     x.transcode_size = n_transcode_size;
     x.transcode = n_transcode;
+    x.unicode_transcoder_create = n_unicode_transcoder_create;
+    x.code_point_class = n_code_point_class;
     return x;
   }();
   return &r;

@@ -13,6 +13,7 @@
 #include "quvhost/formats.h"
 #include "quvhost/national.h"
 #include "quvhost/tkbplus.h"
+#include "quvhost/tkeaa.h"
 #include "quvhost/stmt_parser.h"
 
 namespace quvhost {
@@ -245,10 +246,14 @@ double h_clock_seconds() {
 }
 
 int32_t h_option_get(const char *name, char *buf, int32_t size) {
-  auto &o = current_session().options;
-  auto it = o.find(name_of(name, -1));
-  if (it == o.end()) return -1;
-  return copy_out(it->second, buf, size);
+  Session &s = current_session();
+  const std::string n = name_of(name, -1);
+  auto it = s.options.find(n);
+  if (it != s.options.end()) return copy_out(it->second, buf, size);
+  // WORK names the folder of the WORK library (where the engine driver
+  // puts a text index by default); none without a work folder.
+  if (n == "WORK" && !s.work_dir.empty()) return copy_out(s.work_dir, buf, size);
+  return -1;
 }
 
 // The longest name VALIDVARNAME allows (8 when its second character is
@@ -517,12 +522,14 @@ Session::Session() {
   table.datasets = DatasetStore::routines();
   national = std::make_unique<NationalStore>(*this);
   tkbplus = std::make_unique<TkbStore>(*this);
+  tkeaa = std::make_unique<TkeaaStore>(*this);
   extfiles = std::make_unique<ExtFileStore>(*this);
   table.filerefs = fileref_routines();
   routing = std::make_unique<OutputRouting>();
   table.destinations = destination_routines();
   table.extfiles = ExtFileStore::routines();
   table.tkbplus = TkbStore::routines();
+  table.tkeaa = TkeaaStore::routines();
   table.national = NationalStore::routines();
   table.formats = format_routines();
   register_host_procedures(*this);
@@ -534,6 +541,7 @@ Session::~Session() {
   close_routing(*this);
   datasets.reset();
   extfiles.reset();
+  tkeaa.reset();
   tkbplus.reset();
   national.reset();
   if (g_current == this) g_current = nullptr;
@@ -543,6 +551,7 @@ void Session::make_current() { g_current = this; }
 
 void end_step_host_services(Session &s) {
   if (s.extfiles) s.extfiles->end_step();
+  if (s.tkeaa) s.tkeaa->end_step();
   if (s.tkbplus) s.tkbplus->end_step();
   // A routing the step left open is ended; the anchors of its functions go
   // with it, so that the next step starts afresh.

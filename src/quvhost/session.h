@@ -23,6 +23,7 @@ namespace quvhost {
 class DatasetStore;
 class ExtFileStore;
 class TkbStore;
+class TkeaaStore;
 class NationalStore;
 struct OutputRouting;
 
@@ -115,10 +116,11 @@ class Session {
   // Makes this the session the host routines act on.
   void make_current();
 
-  // External files, ordered trees and national-language services (their
-  // handles are checked against these stores).
+  // External files, ordered trees, associative arrays and national-language
+  // services (their handles are checked against these stores).
   std::unique_ptr<NationalStore> national;
   std::unique_ptr<TkbStore> tkbplus;
+  std::unique_ptr<TkeaaStore> tkeaa;
   std::unique_ptr<ExtFileStore> extfiles;
   // Where procedure output goes (destinations.h).
   std::unique_ptr<OutputRouting> routing;

@@ -10,7 +10,9 @@
 #include "driver/tag_mapping.h"
 #include "driver/term_arena.h"
 #include "host/host.h"
+#include "host/tkeaa_routines.h"
 #include "quvhost/session.h"
+#include "quvhost/tkeaa.h"
 #include "support/test_names.h"
 
 namespace {
@@ -193,6 +195,79 @@ TEST_F(TagMapping, AssocArrayFollowsTheLastBuiltLanguage) {
   EXPECT_EQ(map(fillTag, 0, "PN"), "Pref");
   kxFreeAssocArray();
   EXPECT_EQ(map(fillTag, 0, "PN"), "PN");
+}
+
+// The host's array holds each distinct tag of the language's table once;
+// a later build replaces it, and the release leaves nothing of the host's.
+TEST_F(TagMapping, TheHostsArrayHoldsTheTablesTags) {
+  struct Case {
+    const char *language;
+    int64_t tags;
+  } cases[] = {{"english", 73}, {"arabic", 19}, {"korean", 24}, {"klingon", 24}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(bldAssocArray(c.language), 0) << c.language;
+    ASSERT_EQ(session_.tkeaa->live_arrays(), 1u) << c.language;
+    EXPECT_EQ(session_.tkeaa->exts_.size(), 1u) << c.language;
+    int64_t n = -1;
+    ASSERT_EQ(tkeaa_count(*session_.tkeaa->arrays_.begin(), &n), 0);
+    EXPECT_EQ(n, c.tags) << c.language;
+  }
+  kxFreeAssocArray();
+  EXPECT_EQ(session_.tkeaa->live_arrays(), 0u);
+  EXPECT_TRUE(session_.tkeaa->exts_.empty());
+}
+
+int32_t g_finds = 0;
+quv_tkeaa_routines g_host_tkeaa{};
+int32_t countingFind(quv_tkeaa *a, const char *key, int32_t len, const char **value,
+                     int32_t *value_len) {
+  ++g_finds;
+  return g_host_tkeaa.find(a, key, len, value, value_len);
+}
+
+// The step's own thread asks the host; a worker never does.
+TEST_F(TagMapping, TheStepsThreadAsksTheHostAndAWorkerReadsTheFrozenCopy) {
+  g_host_tkeaa = *session_.table.tkeaa;
+  quv_tkeaa_routines counting = g_host_tkeaa;
+  counting.find = countingFind;
+  session_.table.tkeaa = &counting;
+  g_finds = 0;
+  ASSERT_EQ(bldAssocArray("english"), 0);
+  EXPECT_EQ(map(fillTag, 0, "Vpt"), "Verb");
+  EXPECT_EQ(map(fillTag, 0, "foo"), "foo");
+  EXPECT_EQ(g_finds, 2);
+  kxArena arena;
+  kxWorkerContext context{&arena, nullptr, nullptr};
+  kxSetWorker(&context);
+  for (const char *tag : {"Vpt", "PN", "foo"}) {
+    termNode node{};
+    node.tagLength = 3;
+    ASSERT_EQ(fillTag(0, &node, tag, static_cast<int32_t>(std::strlen(tag))), 0);
+    EXPECT_EQ(std::string(node.tag),
+              std::string(tag) == "Vpt" ? "Verb" : std::string(tag) == "PN" ? "Prop" : "foo");
+  }
+  kxSetWorker(nullptr);
+  EXPECT_EQ(g_finds, 2);
+  kxFreeAssocArray();
+  session_.table.tkeaa = &g_host_tkeaa;
+}
+
+// A host that gives no whole array: its code, nothing of it kept, and the
+// frozen copy maps the same roles.
+TEST_F(TagMapping, WithoutTheHostsArrayTheCopyMapsAlike) {
+  quv_tkeaa_routines *served = session_.table.tkeaa;
+  session_.table.tkeaa = nullptr;
+  EXPECT_EQ(bldAssocArray("english"), QUV_RC_NOT_SERVED);
+  session_.table.tkeaa = served;
+  EXPECT_EQ(map(fillTag, 0, "Vpt"), "Verb");
+  EXPECT_EQ(map(fillTag, 0, "foo"), "foo");
+  session_.pools.fail_all(true);
+  EXPECT_EQ(bldAssocArray("arabic"), static_cast<int32_t>(0x80000803u));
+  session_.pools.fail_all(false);
+  EXPECT_EQ(session_.tkeaa->live_arrays(), 0u);
+  EXPECT_TRUE(session_.tkeaa->exts_.empty());
+  EXPECT_EQ(map(fillTag, 0, "DEFAULT"), "Noun");
+  EXPECT_EQ(map(fillTag, 0, "Vpt"), "Vpt");
 }
 
 // The nine tables: their sizes, role names only, and no tag with two roles.

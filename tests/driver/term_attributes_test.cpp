@@ -5,8 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/term_arena.h"
 #include "driver/term_attributes.h"
 #include "driver/term_node.h"
+#include "host/host.h"
+#include "host/national_routines.h"
+#include "quvhost/national.h"
+#include "quvhost/session.h"
 #include "support/test_names.h"
 
 namespace {
@@ -93,5 +98,87 @@ INSTANTIATE_TEST_SUITE_P(
         PointsCase{"nothing_converted", "\xFF", {}, KX_ATTR_MIXED},
         PointsCase{"empty", "", {}, KX_ATTR_ALPHA}),
     quv_test::named_by<&PointsCase::name>);
+
+// The same grouping over the host's own transcoder and classes.
+struct TextCase {
+  const char *name;
+  const char *text;
+  int32_t code;
+};
+
+class DbcsAttr : public ::testing::TestWithParam<TextCase> {
+ protected:
+  void SetUp() override {
+    session_.log.set_stderr(false);
+    session_.make_current();
+    quv_host_attach(&session_.anchor1, &session_.anchor2);
+  }
+  void TearDown() override { quv_host_attach(nullptr, nullptr); }
+  quvhost::Session session_;
+};
+
+TEST_P(DbcsAttr, ClassifiesTheCodePointsThroughTheHost) {
+  const TextCase &c = GetParam();
+  EXPECT_EQ(DBCSnumAttr(c.text, static_cast<int32_t>(std::strlen(c.text))), c.code);
+  // Nothing of the host's is left behind.
+  EXPECT_TRUE(session_.national->exts_.empty());
+  EXPECT_TRUE(session_.national->transcoders_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DbcsAttr,
+    ::testing::Values(
+        TextCase{"tokyo", "\xE6\x9D\xB1\xE4\xBA\xAC", KX_ATTR_ALPHA},
+        TextCase{"wide_digits", "\xEF\xBC\x91\xEF\xBC\x92", KX_ATTR_NUM},
+        TextCase{"ideographic_stop", "\xE3\x80\x82", KX_ATTR_PUNCT},
+        TextCase{"hangul", "\xED\x95\x9C\xEA\xB8\x80", KX_ATTR_ALPHA},
+        TextCase{"arabic_digits", "\xD9\xA1\xD9\xA2", KX_ATTR_NUM},
+        TextCase{"letter_and_mark", "e\xCC\x81", KX_ATTR_ALPHA},
+        TextCase{"symbols", "+\xE2\x82\xAC", KX_ATTR_PUNCT},
+        TextCase{"ideographic_space", "\xE3\x80\x80", KX_ATTR_ALPHA},
+        TextCase{"abbreviation", "U.S.", KX_ATTR_ABBR},
+        TextCase{"one_letter_stop", "A.", KX_ATTR_MIXED},
+        // No dots or signs counted with the digits, unlike the byte rule.
+        TextCase{"decimal", "3.14", KX_ATTR_MIXED},
+        TextCase{"ideograph_digit", "\xE6\x9D\xB1" "1", KX_ATTR_MIXED},
+        // Not UTF-8: U+FFFD, a symbol.
+        TextCase{"invalid_byte", "\xFF", KX_ATTR_PUNCT},
+        // Unassigned: in no group.
+        TextCase{"unassigned", "a\xCD\xB8", KX_ATTR_MIXED},
+        TextCase{"empty", "", KX_ATTR_ALPHA}),
+    quv_test::named_by<&TextCase::name>);
+
+TEST(DbcsAttrOnAWorker, AsksNothingOfTheHost) {
+  quvhost::Session session;
+  session.log.set_stderr(false);
+  session.make_current();
+  quv_host_attach(&session.anchor1, &session.anchor2);
+  int32_t loads = 0;
+  quv_national_routines counting = *session.table.national;
+  static int32_t *g_loads = nullptr;
+  g_loads = &loads;
+  counting.load = [](const char *name, int32_t len, quv_nls **out) {
+    ++*g_loads;
+    return quvhost::NationalStore::routines()->load(name, len, out);
+  };
+  session.table.national = &counting;
+  kxArena arena;
+  kxWorkerContext worker{&arena, nullptr, nullptr};
+  kxSetWorker(&worker);
+  EXPECT_EQ(DBCSnumAttr("\xE6\x9D\xB1", 3), KX_ATTR_MIXED);
+  kxSetWorker(nullptr);
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(DBCSnumAttr("\xE6\x9D\xB1", 3), KX_ATTR_ALPHA);
+  EXPECT_EQ(loads, 1);
+  session.table.national = quvhost::NationalStore::routines();
+  quv_host_attach(nullptr, nullptr);
+}
+
+TEST(DbcsAttrWithoutHost, NoCodePointsComeOut) {
+  quv_host_attach(nullptr, nullptr);
+  EXPECT_EQ(DBCSnumAttr("\xE6\x9D\xB1", 3), KX_ATTR_MIXED);
+  EXPECT_EQ(DBCSnumAttr("", 0), KX_ATTR_ALPHA);
+  EXPECT_EQ(DBCSnumAttr(nullptr, 4), KX_ATTR_ALPHA);
+}
 
 }  // namespace

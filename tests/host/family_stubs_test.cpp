@@ -1,5 +1,5 @@
-// The call stubs of the file-reference, external-file, ordered-tree and
-// national-language families: they jump through their sub-table, and
+// The call stubs of the file-reference, external-file, ordered-tree,
+// associative-array and national-language families: they jump through their sub-table, and
 // answer "not served" without a host, without the family, or for a slot
 // beyond an older (smaller) sub-table.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/national_routines.h"
 #include "host/tkbplus_routines.h"
+#include "host/tkeaa_routines.h"
 
 namespace {
 
@@ -47,6 +48,17 @@ int32_t fake_transcode(quv_transcoder *, const void *, int32_t in_len, void *, i
   *out_len = in_len * 2;
   return QUV_NLS_PARTIAL;
 }
+int32_t fake_aa_find(quv_tkeaa *, const char *key, int32_t, const char **value,
+                     int32_t *value_len) {
+  ++g_calls;
+  if (value) *value = key;
+  if (value_len) *value_len = 1;
+  return 0;
+}
+int32_t fake_class(quv_nls *, uint32_t cp, int32_t *bit) {
+  *bit = static_cast<int32_t>(cp);
+  return 0;
+}
 int32_t fake_label(quv_dataset *, int32_t varnum, const char *, int32_t) { return varnum; }
 int32_t fake_format(quv_dataset *, int32_t, int32_t width, int32_t) { return width; }
 
@@ -74,6 +86,22 @@ TEST_F(FamilyStubs, WithoutAHostOrAFamilyTheyAnswerNotServed) {
     EXPECT_EQ(nls_load("tknls", -1, &nls), QUV_RC_NOT_SERVED);
     EXPECT_EQ(nls, nullptr);
     EXPECT_EQ(nls_printable(nullptr, 'a'), 0);
+    int32_t bit = 5;
+    EXPECT_EQ(nls_code_point_class(nullptr, 'a', &bit), QUV_RC_NOT_SERVED);
+    EXPECT_EQ(bit, 0);
+    quv_transcoder *t = reinterpret_cast<quv_transcoder *>(0x1);
+    EXPECT_EQ(nls_unicode_transcoder_create(nullptr, QUV_ENC_UTF8, QUV_UNI_TO_CODE_POINTS, &t),
+              QUV_RC_NOT_SERVED);
+    EXPECT_EQ(t, nullptr);
+    const uint32_t name[] = {'t', 'k', 'e', 'a', 'a'};
+    quv_tkeaa_ext *aa = reinterpret_cast<quv_tkeaa_ext *>(0x1);
+    EXPECT_EQ(tkeaa_load(name, 5, &aa), QUV_RC_NOT_SERVED);
+    EXPECT_EQ(aa, nullptr);
+    const char *value = "x";
+    int32_t value_len = 3;
+    EXPECT_EQ(tkeaa_find(nullptr, "k", 1, &value, &value_len), QUV_RC_NOT_SERVED);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(value_len, 0);
     quv_extfile *f = reinterpret_cast<quv_extfile *>(0x1);
     EXPECT_EQ(wxasgn(&f, "", "DISK", "/tmp/x", -1, 0), QUV_RC_NOT_SERVED);
     EXPECT_EQ(f, nullptr);
@@ -103,6 +131,11 @@ TEST_F(FamilyStubs, CallsGoThroughTheSubTable) {
   quv_national_routines nl{};
   nl.size = sizeof nl;
   nl.transcode = fake_transcode;
+  nl.code_point_class = fake_class;
+  quv_tkeaa_routines aa{};
+  aa.size = sizeof aa;
+  aa.find = fake_aa_find;
+  table_.tkeaa = &aa;
   table_.tkbplus = &tkb;
   table_.filerefs = &fr;
   table_.extfiles = &xf;
@@ -128,6 +161,12 @@ TEST_F(FamilyStubs, CallsGoThroughTheSubTable) {
   EXPECT_EQ(size, 16.0);
   EXPECT_EQ(nls_transcode(nullptr, "ab", 2, buf, 8, &n), QUV_NLS_PARTIAL);
   EXPECT_EQ(n, 4);
+  EXPECT_EQ(nls_code_point_class(nullptr, 0x40, &n), 0);
+  EXPECT_EQ(n, 0x40);
+  const char *value = nullptr;
+  EXPECT_EQ(tkeaa_find(nullptr, "k", 1, &value, &n), 0);
+  EXPECT_STREQ(value, "k");
+  EXPECT_EQ(g_calls, 3);
 }
 
 TEST_F(FamilyStubs, ASlotBeyondAnOlderSubTableIsNotCalled) {
@@ -153,7 +192,24 @@ TEST_F(FamilyStubs, ASlotBeyondAnOlderSubTableIsNotCalled) {
   EXPECT_EQ(xvformat(nullptr, 1, 4, 3), QUV_RC_NOT_SERVED);
   ds.size = sizeof ds;
   EXPECT_EQ(xvformat(nullptr, 1, 4, 3), 4);
-  // A routine table too small to hold the family pointer.
+  // A national family from before the Unicode services.
+  quv_national_routines nl{};
+  nl.code_point_class = fake_class;
+  nl.size = offsetof(quv_national_routines, unicode_transcoder_create);
+  table_.national = &nl;
+  int32_t bit = 7;
+  EXPECT_EQ(nls_code_point_class(nullptr, 1, &bit), QUV_RC_NOT_SERVED);
+  EXPECT_EQ(bit, 0);
+  // A routine table too small to hold the family pointer: an older host
+  // without associative arrays, and one without ordered trees.
+  quv_tkeaa_routines aa{};
+  aa.size = sizeof aa;
+  aa.find = fake_aa_find;
+  table_.tkeaa = &aa;
+  table_.size = offsetof(quv_host_table, tkeaa);
+  EXPECT_EQ(tkeaa_find(nullptr, "k", 1, nullptr, nullptr), QUV_RC_NOT_SERVED);
+  table_.size = sizeof table_;
+  EXPECT_EQ(tkeaa_find(nullptr, "k", 1, nullptr, nullptr), 0) << "null outputs are allowed";
   table_.size = offsetof(quv_host_table, tkbplus);
   EXPECT_EQ(tkb_load("tkbplus", -1, &ext), QUV_RC_NOT_SERVED);
 }

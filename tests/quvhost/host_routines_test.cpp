@@ -101,6 +101,17 @@ TEST_F(Routines, EnvironmentQuvrootIsTheSessionRoot) {
   EXPECT_EQ(t_.env_get("QUV_SURELY_NOT_SET_12345", buf, sizeof buf), -1);
 }
 
+TEST_F(Routines, SystemOptionWorkIsTheWorkFolder) {
+  char buf[64] = "x";
+  EXPECT_EQ(t_.option_get("WORK", buf, sizeof buf), -1) << "no work folder yet";
+  s_.work_dir = "/tmp/quv-work";
+  EXPECT_EQ(t_.option_get("work", buf, sizeof buf), 13);
+  EXPECT_STREQ(buf, "/tmp/quv-work");
+  EXPECT_EQ(t_.option_get("WORK", nullptr, 0), 13) << "the length alone";
+  EXPECT_EQ(t_.option_get("VALIDVARNAME", buf, sizeof buf), 2);
+  EXPECT_STREQ(buf, "V7");
+}
+
 TEST_F(Routines, CharacterClassesAndLowerMap) {
   const uint8_t *cc = t_.char_classes();
   const uint8_t *lo = t_.lower_map();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/national_routines.h"
@@ -78,6 +79,7 @@ TEST_F(Transcoding, EncodingNumbersByName) {
       {"Shift_JIS", QUV_ENC_SHIFT_JIS}, {"sjis", QUV_ENC_SHIFT_JIS}, {"EUC-JP", QUV_ENC_EUC_JP},
       {"gb2312", QUV_ENC_GB2312},    {"GBK", QUV_ENC_GBK},           {"big5", QUV_ENC_BIG5},
       {"euc-kr", QUV_ENC_EUC_KR},    {"us-ascii", QUV_ENC_ASCII},
+      {"UTF-32", QUV_ENC_UTF32},     {"ucs4", QUV_ENC_UTF32},
   };
   for (const Case &c : cases) EXPECT_EQ(number(c.name), c.number) << c.name;
   int32_t n = -1;
@@ -140,7 +142,8 @@ TEST_F(Transcoding, AResultThatDoesNotFitIsCutAtACharacterBoundary) {
 TEST_F(Transcoding, ArbitraryBytesAlwaysConvertAndTheSizeQueryAgrees) {
   const int32_t numbers[] = {QUV_ENC_LATIN1,    QUV_ENC_CP1252, QUV_ENC_ASCII,  QUV_ENC_UTF8,
                              QUV_ENC_UTF16,     QUV_ENC_UTF16BE, QUV_ENC_SHIFT_JIS, QUV_ENC_EUC_JP,
-                             QUV_ENC_GB2312,    QUV_ENC_GBK,    QUV_ENC_BIG5,   QUV_ENC_EUC_KR};
+                             QUV_ENC_GB2312,    QUV_ENC_GBK,    QUV_ENC_BIG5,   QUV_ENC_EUC_KR,
+                             QUV_ENC_UTF32};
   uint32_t seed = 12345;
   auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int32_t from : numbers) {
@@ -191,6 +194,82 @@ TEST_F(Transcoding, TranscodersKnowWhenNothingNeedsConverting) {
   quv_transcoder *t = nullptr;
   EXPECT_EQ(nls_transcoder_create(nls_, 999, QUV_ENC_UTF8, &t), QUV_NLS_UNKNOWN_ENCODING);
   EXPECT_EQ(t, nullptr);
+}
+
+// Code points (request 20): one 32-bit unit per character in machine
+// order, never more than four bytes per byte of the text.
+TEST_F(Transcoding, TheCodePointRequestGivesOneUnitPerCharacter) {
+  struct Case {
+    const char *name;
+    int32_t from;
+    std::string in;
+    std::vector<uint32_t> units;
+    int32_t rc;
+  } cases[] = {
+      {"utf8", QUV_ENC_UTF8, "a\xc3\xa9\xe6\x9d\xb1", {0x61, 0xe9, 0x6771}, 0},
+      {"beyond_bmp", QUV_ENC_UTF8, "\xf0\x9f\x98\x80", {0x1f600}, 0},
+      {"cp1252", QUV_ENC_CP1252, "\x80\xe9", {0x20ac, 0xe9}, 0},
+      {"shift_jis", QUV_ENC_SHIFT_JIS, "\x93\xfa", {0x65e5}, 0},
+      {"utf16_pair", QUV_ENC_UTF16, u16({0xd83d, 0xde00}), {0x1f600}, 0},
+      {"invalid_byte", QUV_ENC_UTF8, "a\xff", {0x61, 0xfffd}, QUV_NLS_PARTIAL},
+      {"empty", QUV_ENC_UTF8, "", {}, 0},
+  };
+  for (const Case &c : cases) {
+    quv_transcoder *t = nullptr;
+    ASSERT_EQ(nls_unicode_transcoder_create(nls_, c.from, QUV_UNI_TO_CODE_POINTS, &t), 0)
+        << c.name;
+    const int32_t cap = 4 * static_cast<int32_t>(c.in.size());
+    std::vector<uint32_t> out(c.in.size() + 1, 0xdeadbeef);
+    int32_t n = -1;
+    EXPECT_EQ(nls_transcode(t, c.in.data(), static_cast<int32_t>(c.in.size()), out.data(), cap,
+                            &n),
+              c.rc)
+        << c.name;
+    ASSERT_EQ(n % 4, 0) << c.name;
+    out.resize(static_cast<size_t>(n / 4));
+    EXPECT_EQ(out, c.units) << c.name;
+    EXPECT_EQ(nls_transcoder_destroy(t), 0);
+  }
+  quv_transcoder *t = reinterpret_cast<quv_transcoder *>(0x1);
+  EXPECT_EQ(nls_unicode_transcoder_create(nls_, QUV_ENC_UTF8, 21, &t), QUV_NLS_BAD_ARGUMENT);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(nls_unicode_transcoder_create(nls_, 999, QUV_UNI_TO_CODE_POINTS, &t),
+            QUV_NLS_UNKNOWN_ENCODING);
+  EXPECT_EQ(nls_unicode_transcoder_create(nullptr, QUV_ENC_UTF8, QUV_UNI_TO_CODE_POINTS, &t),
+            QUV_NLS_BAD_ARGUMENT);
+}
+
+// One bit per general category, ranges of the character database included;
+// code points without properties have no class.
+TEST_F(Transcoding, CodePointClassesFollowTheGeneralCategories) {
+  struct Case {
+    uint32_t cp;
+    int32_t bit;
+  } cases[] = {
+      {'A', QUV_UC_LU},     {'a', QUV_UC_LL},      {0x01c5, QUV_UC_LT}, {0x02b0, QUV_UC_LM},
+      {0x05d0, QUV_UC_LO},  {0x6771, QUV_UC_LO},   {0x4e00, QUV_UC_LO}, {0x9fff, QUV_UC_LO},
+      {0xac00, QUV_UC_LO},  {0xd7a3, QUV_UC_LO},   {0x20000, QUV_UC_LO},
+      {'(', QUV_UC_PS},     {'.', QUV_UC_PO},      {0x3002, QUV_UC_PO}, {')', QUV_UC_PE},
+      {'_', QUV_UC_PC},     {'-', QUV_UC_PD},      {0xab, QUV_UC_PQ},   {0xbb, QUV_UC_PQ},
+      {'+', QUV_UC_SM},     {'$', QUV_UC_SC},      {'^', QUV_UC_SK},    {0xa9, QUV_UC_SO},
+      {0x1f600, QUV_UC_SO}, {0xfffd, QUV_UC_SO},
+      {'7', QUV_UC_ND},     {0xff11, QUV_UC_ND},   {0xb2, QUV_UC_NO},   {0x2160, QUV_UC_NL},
+      {' ', QUV_UC_ZS},     {0x3000, QUV_UC_ZS},   {0x2028, QUV_UC_ZL}, {0x2029, QUV_UC_ZP},
+      {0x0a, QUV_UC_CC},    {0x00, QUV_UC_CC},     {0x200b, QUV_UC_CF}, {0xe0001, QUV_UC_CF},
+      {0x0301, QUV_UC_MN},  {0x0903, QUV_UC_MC},   {0x20dd, QUV_UC_ME},
+      // No class: unassigned, surrogate, private use, beyond the range.
+      {0x0378, 0},          {0xd800, 0},           {0xe000, 0},         {0xf0000, 0},
+      {0x10ffff, 0},        {0x110000, 0},         {0xffffffff, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t bit = -1;
+    EXPECT_EQ(nls_code_point_class(nls_, c.cp, &bit), c.bit ? 0 : QUV_NLS_UNASSIGNED)
+        << std::hex << c.cp;
+    EXPECT_EQ(bit, c.bit) << std::hex << c.cp;
+  }
+  int32_t bit = -1;
+  EXPECT_EQ(nls_code_point_class(nullptr, 'a', &bit), QUV_NLS_BAD_ARGUMENT);
+  EXPECT_EQ(bit, 0);
 }
 
 TEST_F(Transcoding, TheSessionEncodingGivesItsNumberLocaleAndPrefix) {
