@@ -1,0 +1,40 @@
+# The Chinese and Japanese taggers' resources (docs/tagger-resources.md):
+# from a dictionary of open data, SCRIPT writes the texts of a
+# dictionary-only rule tagger over the blank-joined words of the language's
+# Unicode tokenizer and the text of the driver's dictionary; morphtool
+# makes LANG.utf8.std.hntagger, its wrapper LANG.utf8.std.htagger and
+# LANG.utf8.AnaInfTagFas.mdic in misc/zxine.
+function(cjk_tagger lang script source)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${lang}_cjk)
+  set(hntagger ${QUV_MISC_DIR}/${lang}.utf8.std.hntagger)
+  set(htagger ${QUV_MISC_DIR}/${lang}.utf8.std.htagger)
+  set(mdic ${QUV_MISC_DIR}/${lang}.utf8.AnaInfTagFas.mdic)
+  add_custom_command(
+    OUTPUT ${work}/recipe.txt ${work}/dic.txt ${work}/forms.txt
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${source} ${work}
+    DEPENDS ${script} ${ARGN}
+    COMMENT "Tagger texts of ${lang}"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${hntagger} ${htagger}
+    COMMAND morphtool build ${work}/recipe.txt ${hntagger}
+    COMMAND morphtool htagger wrap ${hntagger} ${htagger}
+    DEPENDS morphtool ${work}/recipe.txt ${work}/dic.txt
+    COMMENT "Tagger ${lang}.utf8.std.htagger"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${mdic}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/mdic
+    COMMAND morphtool mdic --work ${work}/mdic ${work}/forms.txt ${mdic}
+    DEPENDS morphtool ${work}/forms.txt
+    COMMENT "Dictionary ${lang}.utf8.AnaInfTagFas.mdic"
+    VERBATIM)
+  add_custom_target(cjk_tagger_resources_${lang} ALL DEPENDS ${hntagger} ${htagger} ${mdic})
+endfunction()
+
+set(jieba_dict /usr/lib/python3/dist-packages/jieba/dict.txt)
+if(Python3_FOUND AND EXISTS ${jieba_dict})
+  cjk_tagger(zh make_chinese.py ${jieba_dict} zh_tag_mapping.txt zh_word_tokens.txt)
+else()
+  message(STATUS "Chinese tagger resources: python3-jieba's dictionary is missing (scripts/install-deps.sh)")
+endif()
