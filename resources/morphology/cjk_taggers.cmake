@@ -38,3 +38,12 @@ if(Python3_FOUND AND EXISTS ${jieba_dict})
 else()
   message(STATUS "Chinese tagger resources: python3-jieba's dictionary is missing (scripts/install-deps.sh)")
 endif()
+
+set(ipadic_dir /usr/share/mecab/dic/ipadic)
+if(Python3_FOUND AND EXISTS ${ipadic_dir}/Noun.csv)
+  cjk_tagger(jp make_japanese.py ${ipadic_dir} make_chinese.py
+             ${CMAKE_SOURCE_DIR}/resources/dictionaries/make_text_dictionaries.py ja_tag_table.txt ja_tag_mapping.txt
+             ja_word_tokens.txt)
+else()
+  message(STATUS "Japanese tagger resources: mecab-ipadic's entries are missing (scripts/install-deps.sh)")
+endif()

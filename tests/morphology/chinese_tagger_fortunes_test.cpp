@@ -66,13 +66,7 @@ TEST(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
                tag = 100.0 * same_tag / alike;
   printf("jieba's words: %zu, cut alike: %.2f%%; of those, same tag %.2f%%, same role %.2f%%\n",
          jieba_words, cut, tag, role);
-  std::multimap<size_t, std::pair<std::string, std::string>, std::greater<>> worst;
-  for (const auto &[pair, count] : differing) worst.emplace(count, pair);
-  int shown = 0;
-  for (const auto &[count, pair] : worst) {
-    if (++shown > 8) break;
-    printf("  ours %s, jieba's %s: %zu\n", pair.first.c_str(), pair.second.c_str(), count);
-  }
+  unicode_path::print_most_differing(differing, "jieba's");
   RecordProperty("cut_alike_percent", std::to_string(cut));
   RecordProperty("same_role_percent", std::to_string(role));
   // Every word gets jieba's dictionary tag; jieba's cutter tags runs of

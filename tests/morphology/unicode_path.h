@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/tag_mapping.h"
@@ -129,6 +133,19 @@ inline std::string role(kxTagMapperFn mapper, const std::string &tag) {
   arena.reset();
   kxSetWorker(nullptr);
   return out;
+}
+
+// Prints the eight pairs of (our tag, the peer's tag) of different roles
+// that occur most.
+inline void print_most_differing(const std::map<std::pair<std::string, std::string>, size_t> &differing,
+                                 const char *peer) {
+  std::multimap<size_t, std::pair<std::string, std::string>, std::greater<>> worst;
+  for (const auto &[pair, count] : differing) worst.emplace(count, pair);
+  int shown = 0;
+  for (const auto &[count, pair] : worst) {
+    if (++shown > 8) break;
+    printf("  ours %s, %s %s: %zu\n", pair.first.c_str(), peer, pair.second.c_str(), count);
+  }
 }
 
 }  // namespace unicode_path
