@@ -1,0 +1,81 @@
+// The Chinese and Japanese noun-phrase patterns of resources/morphology:
+// each file's expression, compiled into a pattern set, finds in the tag
+// string of a sentence ("/t1//t2/…", a block per word) the runs of words
+// that make a noun phrase, longest and leftmost first, as noun-phrase
+// extraction matches them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/tables.h"
+#include "tokenize/fpat.h"
+
+namespace {
+
+const std::string kResources = std::string(QUV_SOURCE_DIR) + "/resources/morphology/";
+
+struct PhraseCase {
+  const char *name;
+  const char *patterns;  // file of resources/morphology
+  std::vector<std::string> tags;
+  std::string phrases;  // "first-last" word indexes of each phrase, blank-separated
+};
+
+class NounPhrasePatterns : public ::testing::TestWithParam<PhraseCase> {};
+
+TEST_P(NounPhrasePatterns, FindThePhrasesOfATagString) {
+  const PhraseCase &c = GetParam();
+  std::ifstream in(kResources + c.patterns);
+  std::string expression;
+  ASSERT_TRUE(std::getline(in, expression)) << c.patterns;
+  fpat *set = build_regex_fpat(expression.c_str());
+  ASSERT_NE(set, nullptr) << expression;
+  // The tag string, and the word each of its bytes belongs to.
+  std::string tags;
+  std::vector<int> word_of;
+  for (size_t i = 0; i < c.tags.size(); ++i) {
+    const std::string block = "/" + c.tags[i] + "/";
+    tags += block;
+    word_of.insert(word_of.end(), block.size(), static_cast<int>(i));
+  }
+  dl_tab *positions = init_dl_tab(16), *values = init_dl_tab(16);
+  const int32_t n = match_string_fpat(positions, nullptr, values, tags.c_str(), set, 3);
+  std::ostringstream found;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t a = get_at_dl_tab(positions, 2 * k), z = get_at_dl_tab(positions, 2 * k + 1);
+    // A phrase runs from a block's opening slash to a block's closing one.
+    EXPECT_TRUE(a == 0 || tags[a - 1] == '/') << a;
+    EXPECT_EQ(tags[z], '/');
+    found << (k ? " " : "") << word_of[a] << "-" << word_of[z];
+  }
+  EXPECT_EQ(found.str(), c.phrases) << tags;
+  free_dl_tab(positions);
+  free_dl_tab(values);
+  rm_fpat(set, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChineseAndJapanese, NounPhrasePatterns,
+    ::testing::Values(
+        // Chinese: modifiers and nouns ending in a noun, two words at least.
+        PhraseCase{"zh_two_nouns", "zh_np_patterns.txt", {"N", "N"}, "0-1"},
+        PhraseCase{"zh_adjective_noun", "zh_np_patterns.txt", {"P", "A", "N", "UJ", "N"}, "1-2"},
+        PhraseCase{"zh_longest_run", "zh_np_patterns.txt", {"NS", "B", "VN", "N", "V"}, "0-3"},
+        PhraseCase{"zh_two_runs", "zh_np_patterns.txt", {"N", "NR", "V", "NZ", "VN"}, "0-1 3-4"},
+        PhraseCase{"zh_lone_noun", "zh_np_patterns.txt", {"R", "N", "V"}, ""},
+        PhraseCase{"zh_ends_in_modifier", "zh_np_patterns.txt", {"N", "A"}, ""},
+        // NG is not N followed by more: a tag must be whole between slashes.
+        PhraseCase{"zh_whole_tags", "zh_np_patterns.txt", {"NX", "N", "NG"}, "1-2"},
+        PhraseCase{"zh_no_words", "zh_np_patterns.txt", {}, ""},
+        // Japanese: prefixes, nouns and numbers ending in a noun.
+        PhraseCase{"jp_compound", "jp_np_patterns.txt", {"N", "N", "P", "V"}, "0-1"},
+        PhraseCase{"jp_prefix", "jp_np_patterns.txt", {"PF", "N", "AX"}, "0-1"},
+        PhraseCase{"jp_number_counter", "jp_np_patterns.txt", {"NN", "N", "P", "K", "N"}, "0-1 3-4"},
+        PhraseCase{"jp_particle_breaks", "jp_np_patterns.txt", {"N", "P", "N"}, ""},
+        PhraseCase{"jp_ends_in_number", "jp_np_patterns.txt", {"N", "NN"}, ""}),
+    [](const ::testing::TestParamInfo<PhraseCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
