@@ -60,17 +60,17 @@ def write(path, lines):
     os.replace(tmp, path)
 
 
-def write_tagger_texts(out, dic, forms, tokens, mapping):
+def write_tagger_texts(out, dic, forms, tokens, mapping, rules=None):
     """OUT's dic.txt and forms.txt (the lines given) and the recipe of a
-    dictionary-only tagger of UTF-8 texts over TOKENS and MAPPING, files
-    beside this script."""
+    tagger of UTF-8 texts over TOKENS, MAPPING and, when given, the
+    grammatical RULES, files beside this script."""
     write(os.path.join(out, "dic.txt"), dic)
     write(os.path.join(out, "forms.txt"), forms)
     write(os.path.join(out, "recipe.txt"), [
         "tokenizer_rules=%s\n" % os.path.join(HERE, tokens),
         "dic=dic.txt\n",
         "tag_mapping=%s\n" % os.path.join(HERE, mapping),
-        "encoding=85\n"])
+        "encoding=85\n"] + (["rules=%s\n" % os.path.join(HERE, rules)] if rules else []))
 
 
 def main():

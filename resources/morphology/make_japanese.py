@@ -95,7 +95,7 @@ def main():
         dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in pairs)))
         for (base, tag), _ in pairs:
             forms.append("%s,%s:%s\n" % (word, base if usable(base) else word, tag))
-    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", "ja_tag_mapping.txt")
+    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", "ja_tag_mapping.txt", "ja_rules.txt")
     print("ja tagger texts: %d words" % len(found))
 
 

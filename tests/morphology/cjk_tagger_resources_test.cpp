@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         // reading first.
         TagCase{"jp_base_form_root", "jp", "書い た", "書い/V/書く た/AX/た"},
         TagCase{"jp_likeliest_reading", "jp", "は 東京 この", "は/P/は 東京/K/東京 この/DN/この"},
+        // Context decides between readings.
+        TagCase{"jp_context_rules", "jp", "書か ない 実行 さ れる で ある 必要 な し た",
+                "書か/V/書く ない/AX/ない 実行/N/実行 さ/V/する れる/V/れる で/AX/だ ある/AX/ある "
+                "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         TagCase{"jp_latin_words_are_N", "jp", "file Linux", "file/N/file Linux/N/Linux"},
         TagCase{"jp_punctuation_is_S", "jp", "。 ( -", "。/S/。 (/S/( -/S/-"}),

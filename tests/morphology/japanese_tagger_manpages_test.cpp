@@ -124,8 +124,8 @@ TEST(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
   // ASCII punctuation becomes a noun, Latin words proper nouns, where the
   // tagger has punctuation and nouns; the goal of 90% holds for the words
   // MeCab knows, the floor for all is lower.
-  EXPECT_GE(known_role, 90.0);
-  EXPECT_GE(role, 82.0);
+  EXPECT_GE(known_role, 95.0);
+  EXPECT_GE(role, 85.0);
   EXPECT_GE(root, 95.0);
 }
 
