@@ -47,3 +47,20 @@ if(Python3_FOUND AND EXISTS ${ipadic_dir}/Noun.csv)
 else()
   message(STATUS "Japanese tagger resources: mecab-ipadic's entries are missing (scripts/install-deps.sh)")
 endif()
+
+# The noun-phrase pattern sets LANG.np.fpat of the Unicode taggers, from
+# the expressions LANG_np_patterns.txt.
+add_executable(make_np_patterns make_np_patterns.cpp)
+target_include_directories(make_np_patterns PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(make_np_patterns PRIVATE quv_tokenize)
+set(np_sets)
+foreach(lang zh jp)
+  add_custom_command(
+    OUTPUT ${QUV_MISC_DIR}/${lang}.np.fpat
+    COMMAND make_np_patterns ${CMAKE_CURRENT_SOURCE_DIR}/${lang}_np_patterns.txt ${QUV_MISC_DIR}/${lang}.np.fpat
+    DEPENDS make_np_patterns ${lang}_np_patterns.txt
+    COMMENT "Noun-phrase patterns ${lang}.np.fpat"
+    VERBATIM)
+  list(APPEND np_sets ${QUV_MISC_DIR}/${lang}.np.fpat)
+endforeach()
+add_custom_target(np_pattern_resources ALL DEPENDS ${np_sets})

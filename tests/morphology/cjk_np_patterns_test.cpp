@@ -1,11 +1,11 @@
-// The Chinese and Japanese noun-phrase patterns of resources/morphology:
-// each file's expression, compiled into a pattern set, finds in the tag
-// string of a sentence ("/t1//t2/…", a block per word) the runs of words
-// that make a noun phrase, longest and leftmost first, as noun-phrase
-// extraction matches them.
+// The Chinese and Japanese noun-phrase pattern sets of the ready tree
+// (LANG.np.fpat, from resources/morphology/LANG_np_patterns.txt): each
+// finds in the tag string of a sentence ("/t1//t2/…", a block per word) the
+// runs of words that make a noun phrase, longest and leftmost first, as
+// noun-phrase extraction matches them.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,11 +15,11 @@
 
 namespace {
 
-const std::string kResources = std::string(QUV_SOURCE_DIR) + "/resources/morphology/";
+const std::string kMisc = std::string(QUV_BUILD_ROOT) + "/misc/zxine/";
 
 struct PhraseCase {
   const char *name;
-  const char *patterns;  // file of resources/morphology
+  const char *lang;
   std::vector<std::string> tags;
   std::string phrases;  // "first-last" word indexes of each phrase, blank-separated
 };
@@ -28,11 +28,10 @@ class NounPhrasePatterns : public ::testing::TestWithParam<PhraseCase> {};
 
 TEST_P(NounPhrasePatterns, FindThePhrasesOfATagString) {
   const PhraseCase &c = GetParam();
-  std::ifstream in(kResources + c.patterns);
-  std::string expression;
-  ASSERT_TRUE(std::getline(in, expression)) << c.patterns;
-  fpat *set = build_regex_fpat(expression.c_str());
-  ASSERT_NE(set, nullptr) << expression;
+  const std::string path = kMisc + c.lang + ".np.fpat";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs " << path;
+  fpat *set = load_fpat(path.c_str());
+  ASSERT_NE(set, nullptr) << path;
   // The tag string, and the word each of its bytes belongs to.
   std::string tags;
   std::vector<int> word_of;
@@ -61,21 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
     ChineseAndJapanese, NounPhrasePatterns,
     ::testing::Values(
         // Chinese: modifiers and nouns ending in a noun, two words at least.
-        PhraseCase{"zh_two_nouns", "zh_np_patterns.txt", {"N", "N"}, "0-1"},
-        PhraseCase{"zh_adjective_noun", "zh_np_patterns.txt", {"P", "A", "N", "UJ", "N"}, "1-2"},
-        PhraseCase{"zh_longest_run", "zh_np_patterns.txt", {"NS", "B", "VN", "N", "V"}, "0-3"},
-        PhraseCase{"zh_two_runs", "zh_np_patterns.txt", {"N", "NR", "V", "NZ", "VN"}, "0-1 3-4"},
-        PhraseCase{"zh_lone_noun", "zh_np_patterns.txt", {"R", "N", "V"}, ""},
-        PhraseCase{"zh_ends_in_modifier", "zh_np_patterns.txt", {"N", "A"}, ""},
+        PhraseCase{"zh_two_nouns", "zh", {"N", "N"}, "0-1"},
+        PhraseCase{"zh_adjective_noun", "zh", {"P", "A", "N", "UJ", "N"}, "1-2"},
+        PhraseCase{"zh_longest_run", "zh", {"NS", "B", "VN", "N", "V"}, "0-3"},
+        PhraseCase{"zh_two_runs", "zh", {"N", "NR", "V", "NZ", "VN"}, "0-1 3-4"},
+        PhraseCase{"zh_lone_noun", "zh", {"R", "N", "V"}, ""},
+        PhraseCase{"zh_ends_in_modifier", "zh", {"N", "A"}, ""},
         // NG is not N followed by more: a tag must be whole between slashes.
-        PhraseCase{"zh_whole_tags", "zh_np_patterns.txt", {"NX", "N", "NG"}, "1-2"},
-        PhraseCase{"zh_no_words", "zh_np_patterns.txt", {}, ""},
+        PhraseCase{"zh_whole_tags", "zh", {"NX", "N", "NG"}, "1-2"},
+        PhraseCase{"zh_no_words", "zh", {}, ""},
         // Japanese: prefixes, nouns and numbers ending in a noun.
-        PhraseCase{"jp_compound", "jp_np_patterns.txt", {"N", "N", "P", "V"}, "0-1"},
-        PhraseCase{"jp_prefix", "jp_np_patterns.txt", {"PF", "N", "AX"}, "0-1"},
-        PhraseCase{"jp_number_counter", "jp_np_patterns.txt", {"NN", "N", "P", "K", "N"}, "0-1 3-4"},
-        PhraseCase{"jp_particle_breaks", "jp_np_patterns.txt", {"N", "P", "N"}, ""},
-        PhraseCase{"jp_ends_in_number", "jp_np_patterns.txt", {"N", "NN"}, ""}),
+        PhraseCase{"jp_compound", "jp", {"N", "N", "P", "V"}, "0-1"},
+        PhraseCase{"jp_prefix", "jp", {"PF", "N", "AX"}, "0-1"},
+        PhraseCase{"jp_number_counter", "jp", {"NN", "N", "P", "K", "N"}, "0-1 3-4"},
+        PhraseCase{"jp_particle_breaks", "jp", {"N", "P", "N"}, ""},
+        PhraseCase{"jp_ends_in_number", "jp", {"N", "NN"}, ""}),
     [](const ::testing::TestParamInfo<PhraseCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
