@@ -15,7 +15,9 @@ A word listed twice keeps its last tag, as jieba's part-of-speech cutter
 reads the file. A word made only of characters that jieba's cutter never
 puts in a word (punctuation and symbols) is tagged "X", jieba's tag for
 them, and so is every such character of the Basic Multilingual Plane's
-punctuation blocks that the dictionary lacks.
+punctuation blocks that the dictionary lacks. The opening and closing
+quotation marks (QUOTATION_MARKS) are "PUC", the tag by which the Unicode
+tagger finds quotations.
 """
 import os
 import re
@@ -28,6 +30,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # its own tagged "x".
 WORD_CHARS = re.compile(r"^[\u4E00-\u9FD5a-zA-Z0-9+#&._]+$")
 PUNCT_BLOCKS = [(0x2000, 0x206F), (0x3000, 0x303F), (0xFE30, 0xFE4F), (0xFF00, 0xFF65)]
+# U+300A, U+300B, U+201C and U+201D: the marks that open and close a
+# quotation, which the Unicode tagger makes a noun phrase.
+QUOTATION_MARKS = "\u300a\u300b\u201c\u201d"
 
 
 def usable(word):
@@ -50,6 +55,8 @@ def read_dictionary(path):
             c = chr(code)
             if unicodedata.category(c)[0] in "PS" and usable(c) and c not in tags:
                 tags[c] = "X"
+    for c in QUOTATION_MARKS:
+        tags[c] = "PUC"
     return tags
 
 

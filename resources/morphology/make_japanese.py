@@ -14,12 +14,14 @@ OUT_DIR receives:
   in the order of their lowest cost, so that the likeliest comes first;
 - forms.txt, the same readings as "surface,base:TAG" lines for morphtool
   mdic.
+The quotation marks of make_chinese.QUOTATION_MARKS are "PUC" alone, the
+tag by which the Unicode tagger finds quotations.
 """
 import glob
 import os
 import sys
 
-from make_chinese import write_tagger_texts
+from make_chinese import QUOTATION_MARKS, write_tagger_texts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dictionaries"))
@@ -89,6 +91,8 @@ def main():
     folder, out = sys.argv[1:3]
     os.makedirs(out, exist_ok=True)
     found = readings(folder, read_table())
+    for c in QUOTATION_MARKS:
+        found[c] = {(c, "PUC"): 0}
     dic, forms = [], []
     for word in sorted(found):
         pairs = sorted(found[word].items(), key=lambda kv: (kv[1], kv[0]))

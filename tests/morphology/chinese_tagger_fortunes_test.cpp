@@ -70,7 +70,8 @@ TEST(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
   RecordProperty("cut_alike_percent", std::to_string(cut));
   RecordProperty("same_role_percent", std::to_string(role));
   // Every word gets jieba's dictionary tag; jieba's cutter tags runs of
-  // single characters by its own model instead, which is most of the rest.
+  // single characters by its own model instead, and the quotation marks,
+  // PUC for the Unicode tagger, are jieba's x: most of the rest.
   EXPECT_GE(role, 90.0);
 }
 

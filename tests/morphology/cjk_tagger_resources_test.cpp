@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"zh_dictionary_words", "zh", "规模 的 项目 北京", "规模/N/规模 的/UJ/的 项目/N/项目 北京/NS/北京"},
         TagCase{"zh_punctuation_is_X", "zh", "， 。 ─ , X 1",
                 "，/X/， 。/X/。 ─/X/─ ,/X/, X/X/X 1/X/1"},
+        // The marks of a quotation carry the tag the Unicode tagger reads.
+        TagCase{"zh_quotation_marks_are_PUC", "zh", "《 规模 》 “ ”",
+                "《/PUC/《 规模/N/规模 》/PUC/》 “/PUC/“ ”/PUC/”"},
         TagCase{"zh_numbers_are_M", "zh", "12 3.14 ...", "12/M/12 3.14/M/3.14 .../M/..."},
         TagCase{"zh_latin_words_are_ENG", "zh", "Debian abc", "Debian/ENG/Debian abc/ENG/abc"},
         // Japanese: the table's tags, the base form as root, the likeliest
@@ -71,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         TagCase{"jp_latin_words_are_N", "jp", "file Linux", "file/N/file Linux/N/Linux"},
-        TagCase{"jp_punctuation_is_S", "jp", "。 ( -", "。/S/。 (/S/( -/S/-"}),
+        TagCase{"jp_punctuation_is_S", "jp", "。 ( - 「", "。/S/。 (/S/( -/S/- 「/S/「"},
+        TagCase{"jp_quotation_marks_are_PUC", "jp", "《 東京 》", "《/PUC/《 東京/K/東京 》/PUC/》"}),
     [](const ::testing::TestParamInfo<TagCase> &i) { return std::string(i.param.name); });
 
 struct SpanCase {
