@@ -4,8 +4,11 @@
 // runs of words that make a noun phrase, longest and leftmost first, as
 // noun-phrase extraction matches them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,5 +79,36 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"jp_particle_breaks", "jp", {"N", "P", "N"}, ""},
         PhraseCase{"jp_ends_in_number", "jp", {"N", "NN"}, ""}),
     [](const ::testing::TestParamInfo<PhraseCase> &i) { return std::string(i.param.name); });
+
+#ifdef QUV_MAKE_NP_PATTERNS
+// The build's compiler of the pattern texts: an expression that does not
+// compile, or no expression, fails and leaves an earlier set as it was.
+struct BadText {
+  const char *name;
+  const char *text;
+};
+
+class NounPhrasePatternBuild : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(NounPhrasePatternBuild, RefusesAndKeepsTheEarlierSet) {
+  const std::string dir = testing::TempDir();
+  const std::string in = dir + "/np_" + GetParam().name + ".txt", out = dir + "/np_" + GetParam().name + ".fpat";
+  std::ofstream(in) << GetParam().text;
+  std::ofstream(out) << "earlier";
+  const std::string command = std::string(QUV_MAKE_NP_PATTERNS) + " '" + in + "' '" + out + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream kept(out);
+  std::string content;
+  std::getline(kept, content);
+  EXPECT_EQ(content, "earlier");
+  EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NounPhrasePatternBuild,
+                         ::testing::Values(BadText{"unbalanced", "(?:/N/\n"}, BadText{"empty", ""}),
+                         [](const ::testing::TestParamInfo<BadText> &i) { return std::string(i.param.name); });
+#endif
 
 }  // namespace

@@ -28,6 +28,8 @@ foreach(lang zh jp)
 endforeach()
 if(TARGET np_pattern_resources)
   add_dependencies(test_morphology np_pattern_resources)
+  target_compile_definitions(test_morphology PRIVATE
+    QUV_MAKE_NP_PATTERNS="$<TARGET_FILE:make_np_patterns>")
 endif()
 if(TARGET segment_resources)
   add_dependencies(test_morphology segment_resources)
