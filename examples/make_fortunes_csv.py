@@ -18,14 +18,18 @@ import os
 import sys
 
 DEFAULT_DIR = "/usr/share/games/fortunes"
+CHINESE_COLLECTIONS = ("chinese", "song100", "tang300")
 
 
 def collections(folder):
     """Yields (name, text) for each readable collection, in name order."""
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
-        # .u8 names are links to the same collections; .dat files are indexes.
+        # .u8 names are links to the same collections; .dat files are indexes;
+        # fortunes-zh puts its Chinese collections beside the English ones.
         if name.endswith((".dat", ".u8")) or os.path.islink(path) or not os.path.isfile(path):
+            continue
+        if name in CHINESE_COLLECTIONS:
             continue
         try:
             with open(path, encoding="utf-8") as f:

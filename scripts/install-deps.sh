@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpcre3-dev libxml2-dev zlib1g-dev pkg-config
   unicode-data liblapack-dev libarpack2-dev
-  mecab mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes
+  mecab mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes fortunes-zh manpages-ja
   python3-numpy python3-scipy python3-sklearn python3-nltk
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick python3-xapian python3-lxml pcregrep iso-codes wordnet-base marisa

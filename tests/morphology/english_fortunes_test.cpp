@@ -16,6 +16,7 @@
 
 #include "morphology/hntagger.h"
 #include "morphology/hntagger_run.h"
+#include "real_text.h"
 
 namespace fs = std::filesystem;
 
@@ -35,10 +36,8 @@ std::vector<std::string> fortune_files() {
   const fs::path dir = "/usr/share/games/fortunes";
   if (!fs::exists(dir)) return out;
   for (const auto &e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || e.path().has_extension()) continue;
     // The package's own files, not the other languages' folders or links.
-    if (name == "off") continue;
+    if (!real_text::own_fortune_file(e)) continue;
     out.push_back(e.path().string());
   }
   std::sort(out.begin(), out.end());

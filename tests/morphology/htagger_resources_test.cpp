@@ -17,6 +17,7 @@
 #include "morphology/hntagger_run.h"
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
+#include "real_text.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ std::vector<std::string> fortunes_in(const fs::path &dir) {
   if (!fs::exists(dir)) return out;
   std::vector<fs::path> files;
   for (const auto &e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && !e.path().has_extension() && e.path().filename() != "off")
+    if (real_text::own_fortune_file(e))
       files.push_back(e.path());
   std::sort(files.begin(), files.end());
   for (const fs::path &f : files) {

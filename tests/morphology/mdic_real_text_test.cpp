@@ -45,7 +45,7 @@ std::vector<fs::path> fortune_files(const fs::path &dir) {
   std::vector<fs::path> out;
   if (!fs::exists(dir)) return out;
   for (const auto &e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) out.push_back(e.path());
+    if (real_text::own_fortune_file(e)) out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -3,10 +3,20 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 namespace real_text {
+
+// A fortune file of the folder's own package: a regular file without an
+// extension, not a link (fortunes-it links its files into the English
+// folder) and not one of the Chinese files that fortunes-zh puts there.
+inline bool own_fortune_file(const std::filesystem::directory_entry &e) {
+  const std::string name = e.path().filename().string();
+  return e.is_regular_file() && !e.is_symlink() && !e.path().has_extension() &&
+         name != "chinese" && name != "tang300" && name != "song100";
+}
 
 inline std::string run(const std::string &command) {
   std::string out;

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The Japanese tagger's texts and the Japanese dictionary text from
+mecab-ipadic's entries.
+
+make_japanese.py IPADIC_DIR OUT_DIR
+
+IPADIC_DIR holds IPAdic's *.csv (surface, ids, cost, four part-of-speech
+fields, conjugation type and form, base form, readings; EUC-JP or UTF-8).
+OUT_DIR receives:
+- dic.txt and recipe.txt, the dictionary-only rule tagger that tags the
+  blank-joined words of the Japanese tokenizer (jp.utkzo): per surface form
+  one entry per distinct (base form, tag), the base form as root, the parts
+  of speech turned into the tagger's tags by ja_tag_table.txt, the entries
+  in the order of their lowest cost, so that the likeliest comes first;
+- forms.txt, the same readings as "surface,base:TAG" lines for morphtool
+  mdic.
+The quotation marks of make_chinese.QUOTATION_MARKS are "PUC" alone, the
+tag by which the Unicode tagger finds quotations.
+"""
+import glob
+import os
+import sys
+
+from make_chinese import QUOTATION_MARKS, write_tagger_texts
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "dictionaries"))
+from make_text_dictionaries import read_text  # noqa: E402
+
+
+def read_table(path=os.path.join(HERE, "ja_tag_table.txt")):
+    """The written table: (leading fields, tag) in file order."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#") or "\t" not in line:
+                continue
+            fields, tag = line.split("\t", 1)
+            rows.append((fields.split(","), tag.strip()))
+    return rows
+
+
+def tag_of(parts, table):
+    """The tag of a word's part-of-speech fields, or None."""
+    for fields, tag in table:
+        if parts[:len(fields)] == fields:
+            return tag
+    return None
+
+
+def entry(word, root, tag):
+    # Bytes cut from the end of the word and the text appended give the
+    # root; a root the dictionary text cannot hold is the word itself.
+    if "," in root or ":" in root:
+        root = word
+    common = 0
+    while common < min(len(word), len(root)) and word[common] == root[common]:
+        common += 1
+    cut = len(word[common:].encode("utf-8"))
+    return "%s%s:%s" % (cut if cut else "", root[common:], tag)
+
+
+def usable(word):
+    return word and "\ufffd" not in word and not any(c in word for c in ", \t\r\n:")
+
+
+def readings(folder, table):
+    """Per surface form, its (base form, tag) pairs with their lowest cost."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(folder, "*.csv"))):
+        for line in read_text(path).splitlines():
+            f = line.split(",")
+            if len(f) < 11 or '"' in line or not usable(f[0]):
+                continue
+            try:
+                cost = int(f[3])
+            except ValueError:
+                continue
+            tag = tag_of(f[4:8], table)
+            if tag is None:
+                continue
+            base = f[10] if f[10] != "*" else f[0]
+            pairs = found.setdefault(f[0], {})
+            key = (base, tag)
+            pairs[key] = min(pairs.get(key, cost), cost)
+    return found
+
+
+def main():
+    folder, out = sys.argv[1:3]
+    os.makedirs(out, exist_ok=True)
+    found = readings(folder, read_table())
+    for c in QUOTATION_MARKS:
+        found[c] = {(c, "PUC"): 0}
+    dic, forms = [], []
+    for word in sorted(found):
+        pairs = sorted(found[word].items(), key=lambda kv: (kv[1], kv[0]))
+        dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in pairs)))
+        for (base, tag), _ in pairs:
+            forms.append("%s,%s:%s\n" % (word, base if usable(base) else word, tag))
+    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", "ja_tag_mapping.txt", "ja_rules.txt")
+    print("ja tagger texts: %d words" % len(found))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+// The Chinese tagger's resources of the ready tree on real text: each line
+// of the Chinese fortunes cut by the Chinese tokenizer (zh.utkzo) and its
+// words tagged by zh.utf8.std.htagger, beside jieba's part-of-speech cut
+// (made by the build from python3-jieba): of the words both cut alike, the
+// share whose tag has the role of jieba's tag (upper-cased) through the
+// Chinese tag mapper.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "unicode_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMisc = std::string(QUV_BUILD_ROOT) + "/misc/zxine/";
+const std::string kRefs = QUV_MORPHOLOGY_REFS;
+
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
+  const std::string lines_path = kRefs + "/zh_fortunes_lines.txt";
+  const std::string ref_path = kRefs + "/zh_fortunes_jieba.txt";
+  if (!fs::exists(kMisc + "zh.utkzo") || !fs::exists(kMisc + "zh.utf8.std.htagger") ||
+      !fs::exists(ref_path))
+    GTEST_SKIP() << "needs the built Chinese resources and jieba's cut of fortunes-zh";
+  unicode_path::tagging zh(kMisc + "zh.utkzo", kMisc + "zh.utf8.std.htagger");
+  ASSERT_TRUE(zh.ready());
+  std::ifstream lines(lines_path), ref(ref_path);
+  std::string line, row;
+  size_t jieba_words = 0, alike = 0, same_role = 0, same_tag = 0;
+  std::map<std::pair<std::string, std::string>, size_t> differing;
+  while (std::getline(lines, line)) {
+    std::map<std::pair<int32_t, int32_t>, std::string> theirs;
+    while (std::getline(ref, row) && !row.empty()) {
+      int32_t start = 0, end = 0;
+      char tag[64] = {0};
+      if (std::sscanf(row.c_str(), "%d\t%d\t%63s", &start, &end, tag) == 3)
+        theirs[{start, end}] = upper(tag);
+    }
+    jieba_words += theirs.size();
+    for (const unicode_path::tagged_word &w : zh.tag(line)) {
+      auto it = theirs.find({w.start, w.end});
+      if (it == theirs.end()) continue;
+      ++alike;
+      same_tag += w.tag == it->second;
+      if (unicode_path::role(zhFillTag, w.tag) == unicode_path::role(zhFillTag, it->second))
+        ++same_role;
+      else
+        ++differing[{w.tag, it->second}];
+    }
+  }
+  ASSERT_GT(alike, 200000u);
+  const double cut = 100.0 * alike / jieba_words, role = 100.0 * same_role / alike,
+               tag = 100.0 * same_tag / alike;
+  printf("jieba's words: %zu, cut alike: %.2f%%; of those, same tag %.2f%%, same role %.2f%%\n",
+         jieba_words, cut, tag, role);
+  unicode_path::print_most_differing(differing, "jieba's");
+  RecordProperty("cut_alike_percent", std::to_string(cut));
+  RecordProperty("same_role_percent", std::to_string(role));
+  // Every word gets jieba's dictionary tag; jieba's cutter tags runs of
+  // single characters by its own model instead, and the quotation marks,
+  // PUC for the Unicode tagger, are jieba's x: most of the rest.
+  EXPECT_GE(role, 90.0);
+}
+
+}  // namespace

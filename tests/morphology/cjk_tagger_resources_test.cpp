@@ -1,0 +1,143 @@
+// The Chinese and Japanese tagger resources of the ready tree: the wrapped
+// taggers' tags and roots for the words of each language (dictionary words,
+// numbers, punctuation, Latin words), the byte spans a sentence's words get
+// through the Unicode tokenizer, and the drivers' dictionaries.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "foundation/d_string.h"
+#include "morphology/htagger.h"
+#include "morphology/htagger_run.h"
+#include "morphology/mdic.h"
+#include "unicode_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMisc = std::string(QUV_BUILD_ROOT) + "/misc/zxine/";
+
+struct TagCase {
+  const char *name;
+  const char *lang;
+  const char *words;     // joined by blanks, as the Unicode tagger hands them on
+  const char *expected;  // word/TAG/root, blank-separated
+};
+
+class CjkTaggers : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(CjkTaggers, TagTheBlankJoinedWords) {
+  const TagCase &c = GetParam();
+  const std::string path = kMisc + c.lang + ".utf8.std.htagger";
+  if (!fs::exists(path)) GTEST_SKIP() << "needs " << path;
+  htagger *tagger = load_htagger(path.c_str());
+  ASSERT_NE(tagger, nullptr);
+  htagger_result *r = init_htagger_result(tagger);
+  htagger_engine *e = init_htagger_engine();
+  d_string *root = init_d_string(64);
+  const uint32_t n = tag_string_htagger(r, c.words, nullptr, tagger, e, nullptr, nullptr);
+  std::ostringstream got;
+  for (uint32_t i = 0; i < n; ++i) {
+    get_root_htagger_result(root, r, i);
+    got << (i ? " " : "") << get_word_htagger_result(r, i) << "/" << get_tagname_htagger_result(r, i)
+        << "/" << std::string(root->buffer, root->length);
+  }
+  EXPECT_EQ(got.str(), c.expected);
+  free_d_string(root);
+  rm_htagger_engine(e, 0);
+  rm_htagger_result(r, 0);
+  rm_htagger(tagger, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, CjkTaggers,
+    ::testing::Values(
+        // Chinese: jieba's tags upper-cased, the word as root.
+        TagCase{"zh_dictionary_words", "zh", "规模 的 项目 北京", "规模/N/规模 的/UJ/的 项目/N/项目 北京/NS/北京"},
+        TagCase{"zh_punctuation_is_X", "zh", "， 。 ─ , X 1",
+                "，/X/， 。/X/。 ─/X/─ ,/X/, X/X/X 1/X/1"},
+        // The marks of a quotation carry the tag the Unicode tagger reads.
+        TagCase{"zh_quotation_marks_are_PUC", "zh", "《 规模 》 “ ”",
+                "《/PUC/《 规模/N/规模 》/PUC/》 “/PUC/“ ”/PUC/”"},
+        TagCase{"zh_numbers_are_M", "zh", "12 3.14 ...", "12/M/12 3.14/M/3.14 .../M/..."},
+        TagCase{"zh_latin_words_are_ENG", "zh", "Debian abc", "Debian/ENG/Debian abc/ENG/abc"},
+        // Japanese: the table's tags, the base form as root, the likeliest
+        // reading first.
+        TagCase{"jp_base_form_root", "jp", "書い た", "書い/V/書く た/AX/た"},
+        TagCase{"jp_likeliest_reading", "jp", "は 東京 この", "は/P/は 東京/K/東京 この/DN/この"},
+        // Context decides between readings.
+        TagCase{"jp_context_rules", "jp", "書か ない 実行 さ れる で ある 必要 な し た",
+                "書か/V/書く ない/AX/ない 実行/N/実行 さ/V/する れる/V/れる で/AX/だ ある/AX/ある "
+                "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
+        TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
+        TagCase{"jp_latin_words_are_N", "jp", "file Linux", "file/N/file Linux/N/Linux"},
+        TagCase{"jp_punctuation_is_S", "jp", "。 ( - 「", "。/S/。 (/S/( -/S/- 「/S/「"},
+        TagCase{"jp_quotation_marks_are_PUC", "jp", "《 東京 》", "《/PUC/《 東京/K/東京 》/PUC/》"}),
+    [](const ::testing::TestParamInfo<TagCase> &i) { return std::string(i.param.name); });
+
+struct SpanCase {
+  const char *name;
+  const char *lang;
+  const char *sentence;
+  const char *expected;  // word:start-end, blank-separated
+};
+
+class CjkSentences : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(CjkSentences, GiveEachWordItsBytesInTheSentence) {
+  const SpanCase &c = GetParam();
+  const std::string tokenizer = kMisc + c.lang + ".utkzo", tagger = kMisc + c.lang + ".utf8.std.htagger";
+  if (!fs::exists(tokenizer) || !fs::exists(tagger)) GTEST_SKIP() << "needs the built resources";
+  unicode_path::tagging t(tokenizer, tagger);
+  ASSERT_TRUE(t.ready());
+  std::ostringstream got;
+  bool first = true;
+  for (const unicode_path::tagged_word &w : t.tag(c.sentence)) {
+    got << (first ? "" : " ") << w.word << ":" << w.start << "-" << w.end;
+    first = false;
+  }
+  EXPECT_EQ(got.str(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, CjkSentences,
+    ::testing::Values(
+        SpanCase{"zh_mixed_scripts", "zh", "在Debian中，规模", "在:0-2 Debian:3-8 中:9-11 ，:12-14 规模:15-20"},
+        SpanCase{"zh_ideographic_space_dropped", "zh", "项目\xe3\x80\x80规模", "项目:0-5 规模:9-14"},
+        SpanCase{"jp_verb_and_auxiliary", "jp", "書いた。", "書い:0-5 た:6-8 。:9-11"}),
+    [](const ::testing::TestParamInfo<SpanCase> &i) { return std::string(i.param.name); });
+
+struct LookupCase {
+  const char *name;
+  const char *lang;
+  const char *word;
+  const char *analyses;
+};
+
+class CjkDictionaries : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(CjkDictionaries, HoldTheTaggersReadings) {
+  const LookupCase &c = GetParam();
+  const std::string path = kMisc + c.lang + ".utf8.AnaInfTagFas.mdic";
+  if (!fs::exists(path)) GTEST_SKIP() << "needs " << path;
+  mdic *md = load_mdic(path.c_str());
+  ASSERT_NE(md, nullptr);
+  d_string *out = init_d_string(256);
+  const int32_t n = lookup_word_mdic(out, c.word, md);
+  EXPECT_EQ(n > 0 ? std::string(out->buffer, out->length) : "", c.analyses);
+  free_d_string(out);
+  rm_mdic(md, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, CjkDictionaries,
+    ::testing::Values(LookupCase{"zh_word", "zh", "规模", "规模:N"},
+                      LookupCase{"zh_unknown", "zh", "qqqq", ""},
+                      LookupCase{"jp_base_forms", "jp", "書い", "書く:V"},
+                      LookupCase{"jp_every_reading", "jp", "は", "は:P,はる:V"}),
+    [](const ::testing::TestParamInfo<LookupCase> &i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,151 @@
+// Helpers of the Chinese and Japanese checks: a sentence through the
+// language's Unicode tokenizer and the wrapped tagger that tags its words
+// joined by blanks, as the Unicode tagger's htagger mode does, with each
+// word's byte span in the sentence; and the role the driver's tag mapper
+// gives a tag.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/tag_mapping.h"
+#include "driver/term_arena.h"
+#include "driver/term_node.h"
+#include "encodings/unicode/utf8_conv.h"
+#include "foundation/d_string.h"
+#include "foundation/d_ustring.h"
+#include "foundation/tables.h"
+#include "foundation/utoken.h"
+#include "morphology/htagger.h"
+#include "morphology/htagger_run.h"
+#include "segment/u_tokenizer_loader.h"
+
+namespace unicode_path {
+
+struct tagged_word {
+  int32_t start, end;  // bytes of the sentence, end inclusive
+  std::string word, tag, root;
+};
+
+class tagging {
+ public:
+  tagging(const std::string &tokenizer, const std::string &tagger)
+      : tk_(load_u_tokenizer_o(tokenizer.c_str())), tagger_(load_htagger(tagger.c_str())) {
+    if (tagger_ != nullptr) {
+      result_ = init_htagger_result(tagger_);
+      engine_ = init_htagger_engine();
+    }
+    if (tk_ != nullptr) token_ = get_token_u_tokenizer_o(tk_);
+  }
+  ~tagging() {
+    if (token_ != nullptr) rm_token_u_tokenizer_o(tk_, token_, 0);
+    if (tk_ != nullptr) rm_u_tokenizer_o(tk_, 0);
+    if (result_ != nullptr) rm_htagger_result(result_, 0);
+    if (engine_ != nullptr) rm_htagger_engine(engine_, 0);
+    if (tagger_ != nullptr) rm_htagger(tagger_, 0);
+    free_d_ustring(units_);
+    free_dl_tab(map_);
+    free_d_string(scratch_);
+  }
+  tagging(const tagging &) = delete;
+  tagging &operator=(const tagging &) = delete;
+  bool ready() const { return token_ != nullptr && engine_ != nullptr; }
+
+  // The words of a UTF-8 sentence: the tokenizer cuts it, the ideographic
+  // space is dropped, the tagger tags the words joined by blanks, and each
+  // word's span in that string is taken back to the sentence's bytes.
+  std::vector<tagged_word> tag(const std::string &sentence) {
+    std::vector<tagged_word> out;
+    if (sentence.empty()) return out;
+    utf8_to_ucs2_map_d_ustring(units_, map_, sentence.c_str());
+    std::string joined;
+    std::vector<piece> pieces;
+    for (utoken *t = first_token_u_tokenizer_o(tk_, token_, units_->units); t != nullptr;
+         t = next_token_u_tokenizer_o(tk_, token_, units_->units)) {
+      if (t->length == 1 && t->text->units[0] == 0x3000) continue;
+      ucs2_to_utf8_d_string(scratch_, t->text->units);
+      if (scratch_->length == 0) continue;
+      const int32_t from = static_cast<int32_t>(get_at_dl_tab(map_, t->start));
+      pieces.push_back({static_cast<int32_t>(joined.size()), from});
+      joined.append(scratch_->buffer, scratch_->length);
+      joined.push_back(' ');
+    }
+    if (joined.empty()) return out;
+    const uint32_t n =
+        tag_string_htagger(result_, joined.c_str(), nullptr, tagger_, engine_, nullptr, nullptr);
+    for (uint32_t i = 0; i < n; ++i) {
+      tagged_word w;
+      w.start = back(pieces, get_start_htagger_result(result_, i));
+      w.end = back(pieces, get_end_htagger_result(result_, i));
+      const char *word = get_word_htagger_result(result_, i);
+      const char *tag = get_tagname_htagger_result(result_, i);
+      w.word = word ? word : "";
+      w.tag = tag ? tag : "";
+      get_root_htagger_result(scratch_, result_, i);
+      w.root.assign(scratch_->buffer, scratch_->length);
+      out.push_back(std::move(w));
+    }
+    return out;
+  }
+
+ private:
+  struct piece {
+    int32_t joined;    // first byte in the blank-joined string
+    int32_t sentence;  // the same byte in the sentence
+  };
+  // A token's UTF-8 bytes are the sentence's own, so a byte of the joined
+  // string is its token's first byte in the sentence plus its distance to
+  // the token's start.
+  static int32_t back(const std::vector<piece> &pieces, int32_t at) {
+    auto it = std::upper_bound(pieces.begin(), pieces.end(), at,
+                               [](int32_t a, const piece &p) { return a < p.joined; });
+    if (it == pieces.begin()) return at;
+    --it;
+    return it->sentence + (at - it->joined);
+  }
+
+  u_tokenizer_o *tk_;
+  htagger *tagger_;
+  htagger_result *result_ = nullptr;
+  htagger_engine *engine_ = nullptr;
+  utoken *token_ = nullptr;
+  d_ustring *units_ = init_d_ustring(1024);
+  dl_tab *map_ = init_dl_tab(1024);
+  d_string *scratch_ = init_d_string(256);
+};
+
+// The role name a mapper gives a tag (the tag itself when it has none).
+// The copy comes from a worker arena, so that no host is needed.
+inline std::string role(kxTagMapperFn mapper, const std::string &tag) {
+  static thread_local kxArena arena;
+  static thread_local kxWorkerContext context{&arena, nullptr, nullptr};
+  kxSetWorker(&context);
+  termNode node{};
+  node.tagLength = static_cast<int32_t>(tag.size());
+  mapper(0, &node, tag.c_str(), node.tagLength);
+  std::string out = node.tag ? std::string(node.tag, static_cast<size_t>(node.tagLength)) : "";
+  arena.reset();
+  kxSetWorker(nullptr);
+  return out;
+}
+
+// Prints the eight pairs of (our tag, the peer's tag) of different roles
+// that occur most.
+inline void print_most_differing(const std::map<std::pair<std::string, std::string>, size_t> &differing,
+                                 const char *peer) {
+  std::multimap<size_t, std::pair<std::string, std::string>, std::greater<>> worst;
+  for (const auto &[pair, count] : differing) worst.emplace(count, pair);
+  int shown = 0;
+  for (const auto &[count, pair] : worst) {
+    if (++shown > 8) break;
+    printf("  ours %s, %s %s: %zu\n", pair.first.c_str(), peer, pair.second.c_str(), count);
+  }
+}
+
+}  // namespace unicode_path
