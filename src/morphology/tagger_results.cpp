@@ -495,3 +495,15 @@ const char *get_root_np_tagger_result_o(const tagger_result_o *result, int32_t i
 const char *get_part_of_speech_tagger_result_o(const tagger_result_o *result, int32_t i) {
   return get_part_of_speech_kr_tagger_result(as_kr(result), i);
 }
+
+void set_original_string_tagger_result_o(tagger_result_o *result, const char *text) {
+  if (auto *a = as_arabic(result)) set_original_string_arabic_tagger_result(a, text);
+  else if (auto *k = as_korean(result)) set_original_string_korean_tagger_result(k, text);
+  else if (auto *x = as_kr(result)) set_original_string_kr_tagger_result(x, text);
+}
+
+void add_np_tagger_result_o(tagger_result_o *result, const char *np, const char *roots,
+                            int32_t start, int32_t end, int32_t first, int32_t last) {
+  if (auto *k = as_korean(result)) add_np_korean_tagger_result(k, np, roots, start, end, first, last);
+  else if (auto *x = as_kr(result)) add_np_kr_tagger_result(x, np, roots, start, end, first, last);
+}

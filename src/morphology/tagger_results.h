@@ -89,6 +89,12 @@ const char *get_word_tagger_result_o(const tagger_result_o *result, int32_t i);
 // First and last word of noun phrase i (0 for the Arabic kind).
 int32_t get_word_pos_start_tagger_result_o(const tagger_result_o *result, int32_t i);
 int32_t get_word_pos_end_tagger_result_o(const tagger_result_o *result, int32_t i);
+// The taggers write through these two whatever the result's kind: the
+// source text (every kind), and a noun phrase (the two Korean families;
+// nothing for another kind).
+void set_original_string_tagger_result_o(tagger_result_o *result, const char *text);
+void add_np_tagger_result_o(tagger_result_o *result, const char *np, const char *roots,
+                            int32_t start, int32_t end, int32_t first, int32_t last);
 // kr results only.
 const char *get_np_tagger_result_o(const tagger_result_o *result, int32_t i);
 const char *get_root_np_tagger_result_o(const tagger_result_o *result, int32_t i);
