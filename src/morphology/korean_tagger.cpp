@@ -192,14 +192,9 @@ korean_tagger *fread_korean_tagger(FILE *stream) {
   }
   korean_tagger *t = init_korean_tagger();
   if (t == nullptr) return nullptr;
-  t->tokenizer = universal_read_tokenizer_o(stream);
-  if (t->tokenizer == nullptr) return refuse(t, kBadBody);
-  t->dictionary = read_mdic(stream);
-  if (t->dictionary == nullptr) return refuse(t, kBadBody);
-  t->expressions = read_fsobject(stream);
-  if (t->expressions == nullptr) return refuse(t, kBadBody);
-  t->expression_infos = fread_d_strings(stream);
-  if (t->expression_infos == nullptr) return refuse(t, kBadBody);
+  if (read_token_parts_korean_tagger(stream, &t->tokenizer, &t->dictionary, &t->expressions,
+                                     &t->expression_infos) == 0)
+    return refuse(t, kBadBody);
   if (read_optional_fso_korean_tagger(stream, &t->np_patterns) == 0) return refuse(t, kBadBody);
   if (version == 2 && read_optional_fso_korean_tagger(stream, &t->not_np) == 0)
     return refuse(t, kBadBody);
@@ -210,17 +205,8 @@ int32_t fwrite_korean_tagger(const korean_tagger *tagger, FILE *stream) {
   if (tagger == nullptr || tagger->tokenizer == nullptr || tagger->dictionary == nullptr)
     return 0;
   kx_write_int32_t(stream, 2);
-  write_tokenizer_o(tagger->tokenizer, stream);
-  write_mdic(stream, tagger->dictionary);
-  // A tagger built without expressions still writes a readable body.
-  FSOBJECT *expressions = tagger->expressions != nullptr ? tagger->expressions
-                                                         : empty_fso_korean_tagger();
-  write_fsobject(expressions, stream);
-  if (expressions != tagger->expressions) rm_fsobject(expressions);
-  d_strings *infos = tagger->expression_infos != nullptr ? tagger->expression_infos
-                                                         : init_d_strings(1);
-  fwrite_d_strings(infos, stream);
-  if (infos != tagger->expression_infos) rm_d_strings(infos, 0);
+  write_token_parts_korean_tagger(stream, tagger->tokenizer, tagger->dictionary,
+                                  tagger->expressions, tagger->expression_infos);
   write_optional_fso_korean_tagger(stream, tagger->np_patterns);
   write_optional_fso_korean_tagger(stream, tagger->not_np);
   return 1;

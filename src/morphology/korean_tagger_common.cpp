@@ -17,9 +17,11 @@
 #include "fst/isin_fso.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_l13_fso.h"
+#include "morphology/mdic.h"
 #include "morphology/mdic_kinds.h"
 #include "morphology/mdic_o.h"
 #include "morphology/tagger_results.h"
+#include "segment/universal_tokenizer.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -187,4 +189,24 @@ int32_t read_optional_fso_korean_tagger(FILE *stream, FSOBJECT **out) {
   if (flag != 1) return 0;
   *out = read_fsobject(stream);
   return *out != nullptr ? 1 : 0;
+}
+
+int32_t read_token_parts_korean_tagger(FILE *stream, tokenizer_o **tokenizer, mdic **dictionary,
+                                       FSOBJECT **expressions, d_strings **infos) {
+  if ((*tokenizer = universal_read_tokenizer_o(stream)) == nullptr) return 0;
+  if ((*dictionary = read_mdic(stream)) == nullptr) return 0;
+  if ((*expressions = read_fsobject(stream)) == nullptr) return 0;
+  return (*infos = fread_d_strings(stream)) != nullptr ? 1 : 0;
+}
+
+void write_token_parts_korean_tagger(FILE *stream, tokenizer_o *tokenizer, const mdic *dictionary,
+                                     FSOBJECT *expressions, const d_strings *infos) {
+  write_tokenizer_o(tokenizer, stream);
+  write_mdic(stream, dictionary);
+  FSOBJECT *automaton = expressions != nullptr ? expressions : empty_fso_korean_tagger();
+  write_fsobject(automaton, stream);
+  if (automaton != expressions) rm_fsobject(automaton);
+  d_strings *table = infos != nullptr ? const_cast<d_strings *>(infos) : init_d_strings(1);
+  fwrite_d_strings(table, stream);
+  if (table != infos) rm_d_strings(table, 0);
 }

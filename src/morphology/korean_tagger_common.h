@@ -12,6 +12,7 @@ struct FSOBJECT;
 struct d_strings;
 struct dl_tab;
 struct hash_string;
+struct mdic;
 struct mdic_o;
 struct tagger_result_o;
 struct tokenizer_o;
@@ -57,3 +58,13 @@ void write_optional_fso_korean_tagger(FILE *stream, FSOBJECT *fso);
 // The flag and the automaton. 1 with *out set (null for a flag of 0), or 0
 // for a flag other than 0 and 1 or an automaton that cannot be read.
 int32_t read_optional_fso_korean_tagger(FILE *stream, FSOBJECT **out);
+
+// The parts the Korean and Arabic bodies share, in their order: word
+// tokenizer, dictionary, expression automaton and informations. Reading
+// gives 1, or 0 with the parts read so far set (the caller releases them).
+// Writing puts an empty automaton and an empty table in place of a missing
+// expression part, so that the body stays readable.
+int32_t read_token_parts_korean_tagger(FILE *stream, tokenizer_o **tokenizer, mdic **dictionary,
+                                       FSOBJECT **expressions, d_strings **infos);
+void write_token_parts_korean_tagger(FILE *stream, tokenizer_o *tokenizer, const mdic *dictionary,
+                                     FSOBJECT *expressions, const d_strings *infos);
