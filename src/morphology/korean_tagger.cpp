@@ -264,27 +264,14 @@ int32_t extract_np_string_korean_tagger(tagger_result_o *result, const char *tex
     tag_map.add('/', tags, i, get_char_end_pos_tagger_result_o(result, i));
   }
   const auto matches = framed_matches(tagger->np_patterns, tags, tag_map, 0);
-  const auto length = static_cast<int64_t>(std::strlen(source));
-  d_string *np = init_d_string(32);
-  d_string *roots = init_d_string(32);
   int32_t found = 0;
   for (const auto &[a, z] : matches) {
     const int32_t f = tag_map.entry[static_cast<size_t>(a)];
     const int32_t l = tag_map.entry[static_cast<size_t>(z)];
     const int32_t start = tag_map.offset[static_cast<size_t>(a)];
     const int32_t end = tag_map.offset[static_cast<size_t>(z)];
-    clear_d_string(np);
-    if (start >= 0 && end >= start && end < length)
-      memcpy_d_string(np, source + start, static_cast<uint64_t>(end - start + 1));
-    clear_d_string(roots);
-    for (int32_t i = f; i <= l; ++i) {
-      if (i > f) d_string_add_char(roots, '#');
-      strcat_d_string(roots, get_root_tagger_result_o(result, i));
-    }
-    add_np_tagger_result_o(result, np->buffer, roots->buffer, start, end, f, l);
+    add_np_span_korean_tagger(result, source, start, end, f, l);
     ++found;
   }
-  free_d_string(np);
-  free_d_string(roots);
   return found;
 }

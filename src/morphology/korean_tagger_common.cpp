@@ -176,6 +176,22 @@ int32_t tag_tokens_korean_tagger(tagger_result_o *result, const char *text, toke
   return get_nb_results_tagger_result_o(result);
 }
 
+void add_np_span_korean_tagger(tagger_result_o *result, const char *source, int32_t start,
+                               int32_t end, int32_t first, int32_t last) {
+  const auto length = static_cast<int64_t>(std::strlen(source));
+  d_string *np = init_d_string(32);
+  d_string *roots = init_d_string(32);
+  if (start >= 0 && end >= start && end < length)
+    memcpy_d_string(np, source + start, static_cast<uint64_t>(end - start + 1));
+  for (int32_t i = first; i <= last; ++i) {
+    if (i > first) d_string_add_char(roots, '#');
+    strcat_d_string(roots, get_root_tagger_result_o(result, i));
+  }
+  add_np_tagger_result_o(result, np->buffer, roots->buffer, start, end, first, last);
+  free_d_string(np);
+  free_d_string(roots);
+}
+
 void write_optional_fso_korean_tagger(FILE *stream, FSOBJECT *fso) {
   kx_write_int32_t(stream, fso != nullptr ? 1 : 0);
   if (fso != nullptr) write_fsobject(fso, stream);

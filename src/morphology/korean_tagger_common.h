@@ -53,6 +53,12 @@ int32_t tag_tokens_korean_tagger(tagger_result_o *result, const char *text, toke
                                  const mdic_o *dictionary, const hash_string *overrides,
                                  candidate_chooser choose);
 
+// Appends the noun phrase of entries first .. last: the source bytes from
+// start to end inclusive (empty when they do not lie in the text) and the
+// entries' roots joined by "#".
+void add_np_span_korean_tagger(tagger_result_o *result, const char *source, int32_t start,
+                               int32_t end, int32_t first, int32_t last);
+
 // int32 1 and the automaton, or int32 0 for none.
 void write_optional_fso_korean_tagger(FILE *stream, FSOBJECT *fso);
 // The flag and the automaton. 1 with *out set (null for a flag of 0), or 0
