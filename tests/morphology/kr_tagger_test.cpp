@@ -18,7 +18,6 @@
 #include "morphology/mdic.h"
 #include "morphology/mdic_kinds.h"
 #include "morphology/mdic_o.h"
-#include "tokenize/sentence_tkzo.h"
 
 namespace {
 
@@ -38,18 +37,6 @@ class KrTagger : public LanguageTaggerTest {
   void TearDown() override {
     free_kr_tagger(tagger);
     LanguageTaggerTest::TearDown();
-  }
-  std::string sentence_file() {
-    tokenizer_o *tk = aut_tokenizer_to_tokenizer_o(
-        build_aut_tokenizer(nullptr, write("srules.txt", kWordRules).c_str()));
-    sentence_tkzo *rec = build_sentence_tkzo(tk);
-    const std::string path = (dir / "sentences.stkz").string();
-    FILE *f = std::fopen(path.c_str(), "wb");
-    write_file_type(f, 1, SENTENCE_TKZO_TYPE);
-    write_sentence_tkzo(f, rec);
-    p_fclose(f);
-    rm_sentence_tkzo(rec, 0);
-    return path;
   }
   kr_tagger *build(const std::string &dictionary, const std::string &grammar,
                    const std::string &noun_phrases) {

@@ -14,6 +14,7 @@
 #include "morphology/tagger_results.h"
 #include "tagger_fixtures.h"
 #include "tokenize/aut_tokenizer.h"
+#include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
 
 inline const char *kWordRules =
@@ -48,6 +49,19 @@ class LanguageTaggerTest : public TaggerFilesTest {
     const std::string path = (dir / "words.tkz").string();
     EXPECT_EQ(save_tokenizer_o(path.c_str(), tk), 1);
     rm_tokenizer_o(tk, 0);
+    return path;
+  }
+  // A saved sentence tokenizer over a tokenizer of the same rules.
+  std::string sentence_file() {
+    tokenizer_o *tk = aut_tokenizer_to_tokenizer_o(
+        build_aut_tokenizer(nullptr, write("srules.txt", kWordRules).c_str()));
+    sentence_tkzo *rec = build_sentence_tkzo(tk);
+    const std::string path = (dir / "sentences.stkz").string();
+    FILE *f = std::fopen(path.c_str(), "wb");
+    write_file_type(f, 1, SENTENCE_TKZO_TYPE);
+    write_sentence_tkzo(f, rec);
+    p_fclose(f);
+    rm_sentence_tkzo(rec, 0);
     return path;
   }
   // A saved dictionary over a default-kind object built from the lines.
