@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <queue>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,9 @@ namespace {
 
 constexpr int32_t kSkipCost = 100000;
 constexpr int32_t kWildCost = 100000;
+// Walks of a grammar that loops over whole tokens can grow with the number
+// of lattice paths; a matching call stops there and ranks what it found.
+constexpr int64_t kMaxSteps = 1000000;
 
 void add_chain(AT_L13 *aut, uint32_t from, uint32_t to, const std::string &bytes) {
   uint32_t at = from;
@@ -133,10 +138,20 @@ void walk_lattice(FSOBJECT *lattice, int32_t n, FSOBJECT *grammar, bool wild_car
   if (lattice == nullptr || grammar == nullptr || n <= 0) return;
   const auto arcs = lattice_arcs(lattice);
   void *cursor = grammar->getTransX(grammar);
+  int64_t steps = 0;
   for (int32_t t = 0; t < n && static_cast<uint32_t>(t) < lattice->nb_states; ++t) {
     path_tree tree;
     std::vector<walk> stack{{static_cast<uint32_t>(t), 0, tree.root(), 0, 0}};
+    // The empty wild-card moves consume nothing: each is taken once per
+    // lattice state, grammar state and path, so that '*' cycles of a grammar
+    // end.
+    std::set<std::tuple<uint32_t, uint32_t, int32_t>> empty_moves;
     while (!stack.empty()) {
+      if (++steps > kMaxSteps) {
+        kx_exception(KX_LEVEL_WARNING, "grammar matching stopped after 1000000 steps");
+        grammar->freeTransX(grammar, cursor);
+        return;
+      }
       const walk w = stack.back();
       stack.pop_back();
       if (DEBUG_MODE != 0) {
@@ -154,6 +169,9 @@ void walk_lattice(FSOBJECT *lattice, int32_t n, FSOBJECT *grammar, bool wild_car
       }
       const int64_t star =
           wild_cards ? step_mdic_o(grammar, cursor, w.grammar_state, '*') : -1;
+      if (star >= 0 && !arcs[w.lattice_state].empty() &&
+          empty_moves.emplace(w.lattice_state, static_cast<uint32_t>(star), w.node).second)
+        stack.push_back({w.lattice_state, static_cast<uint32_t>(star), w.node, 1, 0});
       for (const auto &[label, arrival] : arcs[w.lattice_state]) {
         const char c = static_cast<char>(label);
         int32_t consumed = -1;
@@ -165,9 +183,8 @@ void walk_lattice(FSOBJECT *lattice, int32_t n, FSOBJECT *grammar, bool wild_car
           }
         }
         if (star < 0) continue;
-        // The wild card matching nothing, then consuming c and staying or
-        // ending; it never takes a blank, ':' or '/'.
-        stack.push_back({w.lattice_state, static_cast<uint32_t>(star), w.node, 1, 0});
+        // The wild card consuming c and staying or ending (its empty match
+        // was pushed above); it never takes a blank, ':' or '/'.
         if (c == ' ' || c == ':' || c == '/') continue;
         if (consumed < 0) consumed = tree.child(w.node, c);
         stack.push_back({arrival, w.grammar_state, consumed, 1, 1});

@@ -34,7 +34,10 @@ FSOBJECT *init_token_fso_kr_tagger(const d_strings *words, const d_strings *clas
 FSOBJECT *init_token_fso_def_tagger(const d_strings *words, int32_t n, const mdic_o *dictionary);
 
 // Token positions chosen by the ranker, ascending, each with its analysis
-// string (no blank) at the same index of `strings`; their number.
+// string (no blank) at the same index of `strings`; their number. A walk
+// that takes more than 1,000,000 steps (a grammar looping over whole
+// tokens) warns "grammar matching stopped after 1000000 steps" (level 1)
+// and ranks the matches found until then.
 int32_t match_token_with_grammar_kr_tagger(dl_tab *positions, d_strings *strings,
                                            FSOBJECT *lattice, int32_t n, FSOBJECT *grammar);
 // The same through the selector, without wild cards.

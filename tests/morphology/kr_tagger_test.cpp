@@ -12,6 +12,8 @@
 #include "foundation/file_cookies.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
 #include "language_tagger_fixture.h"
 #include "morphology/kr_tagger.h"
 #include "morphology/kr_tagger_grammar.h"
@@ -284,6 +286,34 @@ TEST(MatchSelector, TheShortestPathCoversThePositions) {
   free_dl_tab(ends);
   rm_d_strings(strings, 0);
   free_match_selector(s);
+}
+
+TEST(KrGrammarWalk, AGrammarLoopingOverWholeTokensStopsWithAWarning) {
+  // One final state with '*', ':', '/' and blank loops: every path of every
+  // length is admitted, and the empty wild-card move leads back to itself.
+  AT_L13 *aut = init_at_l13(1);
+  add_state_atl13(aut);
+  aut->state[0].type = 5;
+  for (unsigned char c : {'*', ':', '/', ' '}) add_tr_atl13_ordered(aut, 0, c, 0);
+  FSOBJECT *grammar = at_l13_to_fsobject(aut);
+  d_strings *words = init_d_strings(16), *classes = init_d_strings(16);
+  for (uint32_t i = 0; i < 12; ++i) {
+    set_at_d_strings(words, i, "abcdefgh");
+    set_at_d_strings(classes, i, "ASCII");
+  }
+  FSOBJECT *lattice = init_token_fso_kr_tagger(words, classes, 12, nullptr);
+  dl_tab *positions = init_dl_tab(4);
+  d_strings *strings = init_d_strings(4);
+  RecordingHooks hooks;
+  const int32_t n = match_token_with_grammar_kr_tagger(positions, strings, lattice, 12, grammar);
+  EXPECT_TRUE(hooks.saw("grammar matching stopped after 1000000 steps"));
+  EXPECT_GT(n, 0);  // what was found until then is ranked
+  free_dl_tab(positions);
+  rm_d_strings(strings, 0);
+  rm_d_strings(words, 0);
+  rm_d_strings(classes, 0);
+  rm_fsobject(lattice);
+  rm_fsobject(grammar);
 }
 
 TEST_F(KrTagger, ThePlainMatcherGivesTheSelectorsPositions) {
