@@ -74,11 +74,19 @@ void free_thai_tagger(thai_tagger *tagger) {
 thai_tagger *build_thai_tagger(const char *dictionary, const char *tokenizer, const char *rules) {
   thai_tagger *t = init_thai_tagger();
   if (t == nullptr) return nullptr;
-  t->dictionary = dictionary != nullptr ? load_mdic_o(dictionary) : nullptr;
-  if (t->dictionary == nullptr) {
+  // The object's loader says nothing about a file it cannot open; a body
+  // it refuses has been reported by its reader.
+  FILE *probe = dictionary != nullptr ? std::fopen(dictionary, "rb") : nullptr;
+  if (probe == nullptr) {
     d_string *m = init_sprintf_d_string("%s: cannot open file\n", dictionary ? dictionary : "");
     kx_exception(KX_LEVEL_ERROR, m->buffer);
     free_d_string(m);
+    free_thai_tagger(t);
+    return nullptr;
+  }
+  std::fclose(probe);
+  t->dictionary = load_mdic_o(dictionary);
+  if (t->dictionary == nullptr) {
     free_thai_tagger(t);
     return nullptr;
   }

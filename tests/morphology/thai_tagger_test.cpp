@@ -89,11 +89,16 @@ TEST_F(ThaiTagger, ARuleObjectWithAutomatonAndStringsReadsBackWhole) {
   }
 }
 
-TEST_F(ThaiTagger, AMissingDictionaryObjectGivesNoTagger) {
+TEST_F(ThaiTagger, AMissingOrDamagedDictionaryObjectGivesNoTagger) {
   RecordingHooks hooks;
   const std::string missing = (dir / "missing.mdic_o").string();
   EXPECT_EQ(build_thai_tagger(missing.c_str(), tokenizer_file().c_str(), nullptr), nullptr);
   EXPECT_TRUE(hooks.saw(missing + ": cannot open file\n"));
+  hooks.clear();
+  const std::string damaged = write("damaged.mdic_o", "xyz");
+  EXPECT_EQ(build_thai_tagger(damaged.c_str(), tokenizer_file().c_str(), nullptr), nullptr);
+  EXPECT_TRUE(hooks.saw("Bad def_mdic in file."));
+  EXPECT_FALSE(hooks.saw(damaged + ": cannot open file\n"));
 }
 
 }  // namespace
