@@ -3,7 +3,10 @@
 // as entries, noun phrases over the tag string, and its file body.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,39 @@ TEST(MatchSelector, TheShortestPathCoversThePositions) {
   free_dl_tab(ends);
   rm_d_strings(strings, 0);
   free_match_selector(s);
+}
+
+// Matches one unknown token with the debug trace on; 0 when the trace on
+// standard output begins with the first step and shows the match.
+int traced_match(const std::string &grammar_list) {
+  FSOBJECT *grammar = build_fso_mdic_o(grammar_list.c_str(), 0);
+  d_strings *words = init_d_strings(2), *classes = init_d_strings(2);
+  set_at_d_strings(words, 0, "q");
+  set_at_d_strings(classes, 0, "ASCII");
+  FSOBJECT *lattice = init_token_fso_kr_tagger(words, classes, 1, nullptr);
+  dl_tab *positions = init_dl_tab(2);
+  d_strings *strings = init_d_strings(2);
+  std::fflush(stdout);
+  FILE *trace = std::tmpfile();
+  dup2(fileno(trace), 1);
+  _set_debug_mode_kr_tagger();
+  match_token_with_grammar_kr_tagger(positions, strings, lattice, 1, grammar);
+  std::fflush(stdout);
+  std::rewind(trace);
+  std::string out;
+  for (int c; (c = std::fgetc(trace)) != EOF;) out.push_back(static_cast<char>(c));
+  const bool ok = out.find("has wild card: 0\nmatch wild card only: 0\ntoken fso state: 0\n"
+                           "gram fso state: 0\nmatch string: []\n") == 0 &&
+                  out.find("match rule: /q/:/ASCII/ \n") != std::string::npos;
+  return ok ? 0 : 1;
+}
+
+class KrTaggerDeathTest : public KrTagger {};
+
+TEST_F(KrTaggerDeathTest, TheDebugModeTracesEveryStepOnStandardOutput) {
+  // The flag stays set for the process, so the trace runs in a child.
+  const std::string grammar = write("g.txt", "/*/:/*/ \n");
+  EXPECT_EXIT(std::_Exit(traced_match(grammar)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(KrGrammarWalk, AGrammarLoopingOverWholeTokensStopsWithAWarning) {
