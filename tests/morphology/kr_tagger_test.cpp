@@ -93,6 +93,36 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"UnknownTokenNotSelected", "x:y \n", "qqq", "qqq:qqq/ASCII"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct MalformedCase {
+  const char *name;
+  const char *dictionary;
+  const char *grammar;
+  std::vector<std::string> warnings;
+};
+
+class KrMalformed : public KrTagger, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(KrMalformed, AnalysesThatDoNotSplitEvenlyWarnAndGiveTheClassEntry) {
+  const auto &c = GetParam();
+  {
+    RecordingHooks building;  // the dictionary builder reports the odd lines
+    make(c.dictionary, c.grammar);
+  }
+  RecordingHooks hooks;
+  EXPECT_EQ(tag("ab"), "ab:ab/ASCII");
+  for (const auto &w : c.warnings) EXPECT_TRUE(hooks.saw(w)) << w;
+  for (const auto &r : hooks.reports()) EXPECT_EQ(r.level, 1) << r.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analyses, KrMalformed,
+    ::testing::Values(
+        MalformedCase{"NoRootNotSelected", "ab,t1\n", "zzz:zzz \n",
+                      {"nb of tags and roots are different"}},
+        MalformedCase{"NoRootSelected", "ab,t1\n", ":t1 \n",
+                      {"root and tag info mismatch", "nb of tags and roots are different"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(KrTagger, EveryMorphemeBecomesAnEntryOfItsToken) {
   // "xy" is read as the two dictionary words x and y: root X/Y, tags N/V.
   make("x,X/N\ny,Y/V\n", "zzz:zzz \n");
