@@ -12,6 +12,8 @@
 //                                           and tagging through either
 //   morphtool wdic build|display ...        a word dictionary built from lines (docs/morphtool.md)
 //   morphtool lid OUT ID=WORDLIST...        a language identifier built from word lists
+//   morphtool tagger-o KIND|tag ...         a language tagger (Arabic, Korean, Thai, kr,
+//                                           default) built, and tagging through one
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -37,6 +39,7 @@
 #include "morphtool_htagger.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
+#include "morphtool_tagger_o.h"
 #include "morphtool_wdic.h"
 
 namespace {
@@ -52,7 +55,8 @@ int usage() {
                "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
                "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
                "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
-               "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n");
+               "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n"
+               "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -139,6 +143,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "htagger")) return morphtool_htagger(argc, argv);
     if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
     if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
+    if (!std::strcmp(argv[1], "tagger-o")) return morphtool_tagger_o(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);
