@@ -10,6 +10,7 @@
 #include <vector>
 
 struct FSOBJECT;
+struct dl_tab;
 struct hash_long;
 struct sent_info;
 struct tokenizer_o;
@@ -32,10 +33,12 @@ struct language_id {
 };
 
 language_id *init_language_id();
-// The identifier of n word lists, list i the words of language ids[i].
-// Words in several lists share one set of ids (in list order).
+// The identifier of n word lists, list i the words of language ids[i]
+// (any order, repeats allowed; the lists are consumed). Words in several
+// lists share one set of ids (in list order); the word automaton is the
+// minimal one, built in one pass over the merged sorted lists.
 language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
-                                          const std::vector<std::vector<std::string>> &words);
+                                          std::vector<std::vector<std::string>> words);
 void write_language_id(FILE *stream, language_id *lid);
 // Skips one int32, checks the version (1, else "[%s,%d,%s] error 0.\n" and
 // "Unknwon version.\n"), then the body. A body that ends early, an id
@@ -59,3 +62,45 @@ int32_t which_lang_sent_info_language_id(sent_info *si, const int32_t *preferred
                                          language_id *lid, int32_t *table);
 // The percentage of words of `second` tolerated in a text of `id`.
 int32_t get_max_ratio(int32_t id, int32_t second);
+
+// Short texts through the identifier's own tokenizer (`tkzo`, set by its
+// container): the lower-cased text's known words counted per language; the
+// first of the preferred ids (ended by 1) with the largest count, an id 0
+// kept only while no other is found. Without a tokenizer "No tokenizer
+// defined for the language identifier\n" (level 0) and 0.
+int32_t get_lang_short_text_language_id(const char *text, const int32_t *preferred,
+                                        language_id *lid);
+
+// The full identifier. Tokenizer a reads single-byte words (ids below 143),
+// b, when given, UTF-8 words (ids 144 to 286). Words are lower-cased
+// through the 256-byte table (the Latin-1 table when null); tokens starting
+// with a digit are no words. A word with 1 to `limit` ids (twice that with
+// b) is a hit; at most `word_limit` words per tokenizer are read
+// (100000000: 1000) unless `keep` asks for the word lists, which the switch
+// analysis over windows of `window` words and the segments need. The
+// chosen id, or 0 with the status: 1 no evidence, 2 short text, 3 too few
+// hits, 4 ambiguous (0 identified). `table` (optional): [0] pairs stored,
+// [1] words, then (id, count) of best, second, third. A switch sets
+// `switch_flag` to 1 and the second language. In segment mode the segments
+// (start and end bytes, flag 1 when not the best language) go into the two
+// tables.
+int32_t which_lang_fast_text_language_id(const char *text, language_id *lid, tokenizer_o *a,
+                                         tokenizer_o *b, const unsigned char *case_table,
+                                         int32_t limit, float ratio, int32_t word_limit,
+                                         int32_t *script_flag, int32_t *status, int32_t keep,
+                                         int32_t window, int32_t *switch_flag,
+                                         int32_t *second_language, int32_t *table,
+                                         int32_t segment_mode, int32_t *nb_segments,
+                                         dl_tab *segment_flags, dl_tab *segment_offsets,
+                                         hash_long *filter);
+// Of the n (at most 3) ranked entries, where one id is the other's UTF-8
+// twin only the one with the larger share of its tokenizer's words stays
+// (in the earlier place). The new n.
+int32_t keep_one_encoding_per_lg_language_id(int32_t *counts, int32_t *ids, int32_t *n,
+                                             int32_t words_a, int32_t words_b);
+// The verdict on a short text: best, 2, or 0 with status 2.
+int32_t short_text_test_chlangid(int32_t *status, int32_t words, int32_t hits, int32_t best,
+                                 int32_t best_count, int32_t second, float ratio,
+                                 int32_t second_count);
+// Nothing to combine: 0.
+int32_t combine_language_ids();

@@ -11,6 +11,7 @@
 #include "foundation/file_cookies.h"
 #include "foundation/hash_long.h"
 #include "foundation/tables.h"
+#include "fst/fsobject.h"
 #include "mdic_fixture.h"
 #include "morphology/lid.h"
 #include "support/recording_hook.h"
@@ -47,6 +48,22 @@ TEST(LanguageSets, WordsLeadToTheirIds) {
   ASSERT_EQ(identify_word_language_id(out, "casa", lid, filter), 1u);
   EXPECT_EQ(out[0], 3);
   free_hash_long(filter);
+  rm_language_id(lid, 0);
+}
+
+// Words of one set share their endings: the automaton is the minimal one.
+TEST(LanguageSets, SharedEndingsShareStates) {
+  const int32_t ids[] = {2, 3};
+  language_id *lid = build_language_id_from_words(
+      2, ids, {{"walks", "talks", "walk", "talk", "walks"}, {"talk", "zz"}});
+  EXPECT_EQ(ids_of("walks", lid), (std::vector<int32_t>{2}));
+  EXPECT_EQ(ids_of("talk", lid), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(ids_of("zz", lid), (std::vector<int32_t>{3}));
+  EXPECT_EQ(ids_of("tal", lid), std::vector<int32_t>{});
+  // The start, "t", "ta", "tal", "talk" and "w", "wa", "wal", "walk" (talk
+  // and walk end in different sets), one state after either final "s", and
+  // "z", "zz".
+  EXPECT_EQ(lid->word_fso->nb_states, 12u);
   rm_language_id(lid, 0);
 }
 
