@@ -34,8 +34,9 @@ void free_parts(language_id *lid) {
   if (lid->word_fso != nullptr) rm_fsobject(lid->word_fso);
 }
 
-// Every id a counter index, every set inside the table and ended there.
-bool body_sound(const language_id *lid) {
+}  // namespace
+
+bool language_id_is_sound(const language_id *lid) {
   for (uint32_t i = 0; i < lid->nb_languages; ++i)
     if (lid->languages[i] < 0 || lid->languages[i] >= LANGUAGE_ID_LIMIT) return false;
   for (uint32_t s = 1; s < lid->nb_set_offsets; ++s) {
@@ -48,6 +49,8 @@ bool body_sound(const language_id *lid) {
   }
   return true;
 }
+
+namespace {
 
 const int32_t *set_of(const char *word, language_id *lid) {
   if (lid->word_fso == nullptr) return nullptr;
@@ -247,7 +250,7 @@ language_id *read_language_id(FILE *f) {
        (lid->set_offsets = morph_io::read_array<int32_t>(f, lid->nb_set_offsets)) != nullptr;
   ok = ok && morph_io::read_u32(f, &lid->sets_len) &&
        (lid->sets = morph_io::read_array<int32_t>(f, lid->sets_len)) != nullptr;
-  if (!ok || !body_sound(lid)) {
+  if (!ok || !language_id_is_sound(lid)) {
     morph_report(KX_LEVEL_ERROR, "Bad language identifier in file.\n");
     free_parts(lid);
     kx_free(lid);

@@ -12,6 +12,7 @@
 struct FSOBJECT;
 struct dl_tab;
 struct hash_long;
+struct plmr;
 struct sent_info;
 struct tokenizer_o;
 
@@ -50,6 +51,9 @@ language_id *read_language_id(FILE *stream);
 // it cannot be opened.
 language_id *load_language_id(const char *path);
 void rm_language_id(language_id *lid, int32_t owner);
+// Every id a counter index (0 to 299), every set offset inside the sets and
+// every set ended there.
+bool language_id_is_sound(const language_id *lid);
 // The word's ids in set order (only those of the filter when given); their
 // number.
 uint32_t identify_word_language_id(int32_t *out, const char *word, language_id *lid,
@@ -104,3 +108,30 @@ int32_t short_text_test_chlangid(int32_t *status, int32_t words, int32_t hits, i
                                  int32_t second_count);
 // Nothing to combine: 0.
 int32_t combine_language_ids();
+
+// Memory images: the record, the languages, the word automaton (its own
+// image), the set offsets, the sets and the tokenizer (when set), each on
+// a multiple of 8. Sizes and writes answer 0 (after "Invalid object type")
+// when a part has no image; a file image is built in memory and written at
+// the next multiple of 8 of the stream.
+uint64_t mem_language_id(const language_id *lid);
+uint64_t serialize_language_id(void *buffer, const language_id *lid);
+uint64_t serialize_to_file_language_id(FILE *stream, const language_id *lid);
+// A live identifier over an image moved by delta (owner -1): every part
+// must lie inside the relocation window in force and the tables must be
+// sound; else null.
+language_id *offset_pointers_language_id(const void *image, uint64_t delta, int sign);
+language_id *offset_pointers_language_id_with_plmr(const void *image, uint64_t delta, int sign,
+                                                   plmr *region);
+// Releases a relocated identifier (its automaton and tokenizer heads); the
+// image stays.
+void rm_client_shmem_language_id(language_id *lid);
+
+// For each line of `in`, the line as a word and its languages: "%s in %d
+// languages:" then "%s," per language name, then a line feed.
+void identify_word_file_language_id(FILE *out, FILE *in, language_id *lid);
+// Each line cut into runs of ASCII letters and digits; every known run adds
+// one to each of its languages (the counts run over the whole input). After
+// each line the counts above 0 of the ids up to the line's largest id, as
+// "(%s,%d)" (name, count), largest first, then a line feed.
+void count_words_line_language_id(FILE *out, FILE *in, language_id *lid);

@@ -10,13 +10,16 @@
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hash_long.h"
+#include "foundation/images.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "mdic_fixture.h"
 #include "morphology/lid.h"
 #include "support/recording_hook.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -201,6 +204,92 @@ TEST(SecondLanguageRatio, Table) {
                {149, 2, 95}, {255, 3, 70}};
   for (const auto &c : cases)
     EXPECT_EQ(get_max_ratio(c.id, c.second), c.value) << c.id << "," << c.second;
+}
+
+}  // namespace
+
+namespace {
+
+// The image moved elsewhere, then relocated inside a window over it.
+struct MovedImage {
+  std::vector<uint64_t> moved;
+  uint64_t delta = 0;
+  int sign = 1;
+  explicit MovedImage(language_id *lid) {
+    std::vector<uint64_t> buffer(mem_language_id(lid) / 8 + 1);
+    EXPECT_EQ(serialize_language_id(buffer.data(), lid), mem_language_id(lid));
+    moved = buffer;
+    am_delta_sign(moved.data(), am_bits(buffer.data()), &delta, &sign);
+  }
+  language_id *relocate(uint64_t window) {
+    am_relocation_window w(moved.data(), window);
+    return offset_pointers_language_id(moved.data(), delta, sign);
+  }
+  unsigned char *bytes() { return reinterpret_cast<unsigned char *>(moved.data()); }
+};
+
+TEST(LanguageIdentifierImages, RelocatedImageIdentifiesAlike) {
+  language_id *lid = two_languages();
+  lid->tkzo = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+  MovedImage image(lid);
+  language_id *back = image.relocate(image.moved.size() * 8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->owner, -1);
+  for (const char *w : {"casa", "el", "the", "nada"}) EXPECT_EQ(ids_of(w, back), ids_of(w, lid)) << w;
+  const int32_t preferred[] = {2, 3, 1};
+  EXPECT_EQ(get_lang_short_text_language_id("el y casa", preferred, back), 3);
+  rm_client_shmem_language_id(back);
+  rm_language_id(lid, 0);
+}
+
+TEST(LanguageIdentifierImages, DamagedImagesAreRefused) {
+  language_id *lid = two_languages();
+  MovedImage image(lid);
+  rm_language_id(lid, 0);
+  EXPECT_EQ(image.relocate(64), nullptr);  // the record cut short
+  EXPECT_EQ(image.relocate(200), nullptr);  // the parts outside the window
+  const std::vector<unsigned char> good(image.bytes(), image.bytes() + image.moved.size() * 8);
+  struct {
+    const char *name;
+    size_t at;
+    uint32_t value;
+  } cases[] = {{"sets beyond the image", 24, 100000000u},
+               {"no languages table", 32, 0},
+               {"language id above 299", 72, 300}};
+  for (const auto &c : cases) {
+    std::copy(good.begin(), good.end(), image.bytes());
+    if (c.at == 32) kx_put_le64(image.bytes() + c.at, 0);
+    else kx_put_le32(image.bytes() + c.at, c.value);
+    language_id *back = image.relocate(image.moved.size() * 8);
+    EXPECT_EQ(back, nullptr) << c.name;
+    rm_client_shmem_language_id(back);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string tool_output(void (*tool)(FILE *, FILE *, language_id *), const std::string &input) {
+  language_id *lid = two_languages();
+  FILE *in = mdic_test::text_stream(input);
+  FILE *out = std::tmpfile();
+  tool(out, in, lid);
+  std::string text = mdic_test::stream_text(out);
+  p_fclose(in);
+  p_fclose(out);
+  rm_language_id(lid, 0);
+  return text;
+}
+
+TEST(LanguageIdentifierTools, LanguagesOfEachLine) {
+  EXPECT_EQ(tool_output(identify_word_file_language_id, "casa\nel\r\nnada\n"),
+            "casa in 2 languages:ENGLISH,FRENCH,\nel in 1 languages:FRENCH,\nnada in 0 languages:\n");
+}
+
+TEST(LanguageIdentifierTools, RunningCountsPerLine) {
+  EXPECT_EQ(tool_output(count_words_line_language_id, "The casa, and 12 el-y\nthe\n\nnada\n"),
+            "(FRENCH,3)(ENGLISH,2)\n(ENGLISH,3)\n\n\n");
 }
 
 }  // namespace
