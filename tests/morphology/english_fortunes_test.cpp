@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,11 +35,18 @@ std::vector<std::string> fortune_files() {
   std::vector<std::string> out;
   const fs::path dir = "/usr/share/games/fortunes";
   if (!fs::exists(dir)) return out;
+  // The English packages' own files: other fortune packages put theirs
+  // (Chinese files, links to Italian ones) into the same folder.
+  std::set<std::string> own;
+  if (FILE *p = popen("dpkg -L fortunes fortunes-min 2>/dev/null", "r")) {
+    char line[4096];
+    while (fgets(line, sizeof line, p) != nullptr) own.insert(std::string(line, strcspn(line, "\n")));
+    pclose(p);
+  }
   for (const auto &e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || e.path().has_extension()) continue;
-    // The package's own files, not the other languages' folders or links.
-    if (name == "off") continue;
+    if (!e.is_regular_file() || e.is_symlink() || e.path().has_extension()) continue;
+    if (name == "off" || (!own.empty() && own.count(e.path().string()) == 0)) continue;
     out.push_back(e.path().string());
   }
   std::sort(out.begin(), out.end());

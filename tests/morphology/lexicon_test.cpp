@@ -19,18 +19,13 @@
 #include "fst/props.h"
 #include "grammar/rtn/rtn.h"
 #include "morphology/lexicon.h"
+#include "mrph_dic_fixture.h"
 
 namespace {
 
 using Paths = std::set<std::string>;
 
-std::string text_of(ALPH_O *a, uint32_t label) {
-  d_string *t = init_d_string(20);
-  getDString_alph_o(a, t, label);
-  std::string s = get_buff_d_string(t);
-  free_d_string(t);
-  return s;
-}
+std::string text_of(ALPH_O *a, uint32_t label) { return mrph_test::label_text(a, static_cast<int32_t>(label)); }
 
 // A one-band automaton over a STRING alphabet holding these label paths;
 // with `one_final` every path ends in state 1, as in a minimal lexicon.
