@@ -17,34 +17,23 @@ set(lid_lists
     12:utf-8:${lid_dict}/italian
     14:utf-8:${lid_dict}/polish)
 set(lid_work ${CMAKE_CURRENT_BINARY_DIR}/languages_lid)
-set(lid_files)
-set(lid_args)
 set(lid_missing)
 foreach(entry ${lid_lists})
-  string(REGEX MATCH "^[0-9]+" lid_id "${entry}")
   string(REGEX REPLACE "^[^:]*:[^:]*:" "" lid_path "${entry}")
   if(NOT EXISTS ${lid_path})
     list(APPEND lid_missing ${lid_path})
   endif()
-  math(EXPR lid_twin "${lid_id} + 142")
-  list(APPEND lid_files ${lid_work}/${lid_id}.latin1 ${lid_work}/${lid_id}.utf8)
-  list(APPEND lid_args ${lid_id}=${lid_work}/${lid_id}.latin1 ${lid_twin}=${lid_work}/${lid_id}.utf8)
 endforeach()
 if(NOT Python3_FOUND OR lid_missing)
   message(STATUS "languages.lid: word lists missing (scripts/install-deps.sh): ${lid_missing}")
   return()
 endif()
-add_custom_command(
-  OUTPUT ${lid_files}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_language_lists.py ${lid_work}
-          ${lid_lists}
-  DEPENDS make_language_lists.py
-  COMMENT "Word lists of languages.lid"
-  VERBATIM)
+# The lists in both encodings live only while morphtool reads them.
 add_custom_command(
   OUTPUT ${QUV_MISC_DIR}/languages.lid
-  COMMAND morphtool lid ${QUV_MISC_DIR}/languages.lid ${lid_args}
-  DEPENDS morphtool ${lid_files}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_language_lists.py
+          $<TARGET_FILE:morphtool> ${QUV_MISC_DIR}/languages.lid ${lid_work} ${lid_lists}
+  DEPENDS morphtool make_language_lists.py
   COMMENT "Language identifier languages.lid"
   VERBATIM)
 add_custom_target(languages_lid_resource ALL DEPENDS ${QUV_MISC_DIR}/languages.lid)

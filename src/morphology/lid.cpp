@@ -37,6 +37,8 @@ void free_parts(language_id *lid) {
 }  // namespace
 
 bool language_id_is_sound(const language_id *lid) {
+  // Every lookup starts from state 0.
+  if (lid->word_fso == nullptr || lid->word_fso->nb_states == 0) return false;
   for (uint32_t i = 0; i < lid->nb_languages; ++i)
     if (lid->languages[i] < 0 || lid->languages[i] >= LANGUAGE_ID_LIMIT) return false;
   for (uint32_t s = 1; s < lid->nb_set_offsets; ++s) {

@@ -42,17 +42,18 @@ language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
                                           std::vector<std::vector<std::string>> words);
 void write_language_id(FILE *stream, language_id *lid);
 // Skips one int32, checks the version (1, else "[%s,%d,%s] error 0.\n" and
-// "Unknwon version.\n"), then the body. A body that ends early, an id
-// outside 0 to 299, or a set offset outside the sets or a set not ended
-// inside them gives "Bad language identifier in file.\n" and null.
+// "Unknwon version.\n"), then the body. A body that ends early, a word
+// automaton without states, an id outside 0 to 299, or a set offset outside
+// the sets or a set not ended inside them gives "Bad language identifier in
+// file.\n" and null.
 language_id *read_language_id(FILE *stream);
 // A file with the 8-byte header of type 23948; another type is reported
 // ("%s: not a language identifier (type %d)\n"). "I can't open %s." when
 // it cannot be opened.
 language_id *load_language_id(const char *path);
 void rm_language_id(language_id *lid, int32_t owner);
-// Every id a counter index (0 to 299), every set offset inside the sets and
-// every set ended there.
+// A word automaton with a start state, every id a counter index (0 to
+// 299), every set offset inside the sets and every set ended there.
 bool language_id_is_sound(const language_id *lid);
 // The word's ids in set order (only those of the filter when given); their
 // number.

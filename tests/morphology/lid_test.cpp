@@ -13,6 +13,8 @@
 #include "foundation/images.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
 #include "mdic_fixture.h"
 #include "morphology/lid.h"
 #include "support/recording_hook.h"
@@ -131,6 +133,20 @@ TEST(LanguageIdentifierFiles, RoundTripAndRefusals) {
     EXPECT_EQ(from_bytes(bytes.substr(0, n)), nullptr) << n;
     EXPECT_GT(hooks.count(), 0u) << n;
   }
+}
+
+// A word automaton without a start state would be walked from a state it
+// does not have.
+TEST(LanguageIdentifierFiles, AnAutomatonWithoutStatesIsRefused) {
+  language_id *lid = two_languages();
+  rm_fsobject(lid->word_fso);
+  lid->word_fso = at_l13_to_fsobject(init_at_l13(4));
+  ++lid->word_fso->ref_count;
+  const std::string bytes = lid_bytes(lid);
+  rm_language_id(lid, 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(from_bytes(bytes), nullptr);
+  EXPECT_TRUE(hooks.saw("Bad language identifier in file.\n"));
 }
 
 TEST(LanguageIdentifierFiles, LoadReportsAWrongHeader) {
