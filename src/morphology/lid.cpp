@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <queue>
 #include <unordered_map>
@@ -216,6 +217,50 @@ language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
   lid->sets = static_cast<int32_t *>(kx_alloc0((sets.size() + 1) * sizeof(int32_t)));
   std::copy(sets.begin(), sets.end(), lid->sets);
   return lid;
+}
+
+namespace {
+
+// The words of an acyclic byte acceptor, depth first; false on a cycle.
+bool words_of(FSOBJECT *fso, std::vector<std::string> *out) {
+  if (fso->nb_states == 0) return true;
+  std::vector<uint8_t> on_path(fso->nb_states, 0);
+  std::string word;
+  void *c = fso->getTransX(fso);
+  bool ok = true;
+  std::function<void(uint32_t)> walk = [&](uint32_t s) {
+    if (!ok) return;
+    if (s >= on_path.size() || on_path[s]) {
+      ok = false;
+      return;
+    }
+    if (fso->stateType(fso, s) != 0) out->push_back(word);
+    std::vector<std::pair<uint32_t, uint32_t>> moves;
+    for (void *t = fso->firstTransX(fso, c, s); t != nullptr; t = fso->nextTransX(fso, c))
+      moves.emplace_back(fso->labelX(fso, c, 0), fso->arrStateX(fso, c));
+    on_path[s] = 1;
+    for (auto [label, to] : moves) {
+      word.push_back(static_cast<char>(label));
+      walk(to);
+      word.pop_back();
+    }
+    on_path[s] = 0;
+  };
+  walk(0);
+  fso->freeTransX(fso, c);
+  return ok;
+}
+
+}  // namespace
+
+language_id *build_language_id(uint32_t n, const int32_t *ids, FSOBJECT *const *automata) {
+  std::vector<std::vector<std::string>> words(n);
+  for (uint32_t i = 0; i < n; ++i)
+    if (automata[i] != nullptr && !words_of(automata[i], &words[i])) {
+      morph_report(KX_LEVEL_ERROR, "Language %d: the word automaton has a cycle.\n", ids[i]);
+      return nullptr;
+    }
+  return build_language_id_from_words(n, ids, std::move(words));
 }
 
 void write_language_id(FILE *f, language_id *lid) {

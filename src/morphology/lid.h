@@ -40,6 +40,11 @@ language_id *init_language_id();
 // minimal one, built in one pass over the merged sorted lists.
 language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
                                           std::vector<std::vector<std::string>> words);
+// The identifier of n per-language acceptors (one band of byte labels,
+// acyclic), automaton i the words of language ids[i]: their words as the
+// word lists above. A cyclic acceptor is reported ("Language %d: the word
+// automaton has a cycle.\n", level 0) and gives null.
+language_id *build_language_id(uint32_t n, const int32_t *ids, FSOBJECT *const *automata);
 void write_language_id(FILE *stream, language_id *lid);
 // Skips one int32, checks the version (1, else "[%s,%d,%s] error 0.\n" and
 // "Unknwon version.\n"), then the body. A body that ends early, a word

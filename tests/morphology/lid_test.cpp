@@ -72,6 +72,28 @@ TEST(LanguageSets, SharedEndingsShareStates) {
   rm_language_id(lid, 0);
 }
 
+TEST(LanguageSets, BuiltFromWordAutomata) {
+  AT_L13 *en = init_at_l13(8), *es = init_at_l13(8);
+  add_state_atl13(en);
+  add_state_atl13(es);
+  for (const char *w : {"the", "casa", "and"}) add_path_tree_atl13(en, 0, w, 5);
+  for (const char *w : {"casa", "el"}) add_path_tree_atl13(es, 0, w, 5);
+  FSOBJECT *automata[] = {at_l13_to_fsobject(en), at_l13_to_fsobject(es)};
+  const int32_t ids[] = {2, 4};
+  language_id *lid = build_language_id(2, ids, automata);
+  ASSERT_NE(lid, nullptr);
+  EXPECT_EQ(ids_of("casa", lid), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(ids_of("el", lid), (std::vector<int32_t>{4}));
+  EXPECT_EQ(ids_of("an", lid), std::vector<int32_t>{});
+  rm_language_id(lid, 0);
+  // A loop on a state: no identifier.
+  add_tr_atl13_ordered(es, 0, 'x', 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(build_language_id(2, ids, automata), nullptr);
+  EXPECT_TRUE(hooks.saw("Language 4: the word automaton has a cycle.\n"));
+  for (FSOBJECT *f : automata) rm_fsobject(f);
+}
+
 std::string lid_bytes(language_id *lid) {
   FILE *f = std::tmpfile();
   write_language_id(f, lid);
