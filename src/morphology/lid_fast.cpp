@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kUtf8 = 142;
 constexpr int32_t kAbsent = 100000000;
-constexpr int32_t kEnd = 100000001;
 
 bool in(int32_t id, std::initializer_list<int32_t> set) {
   return std::find(set.begin(), set.end(), id) != set.end();
