@@ -238,6 +238,16 @@ TEST(Patterns, CompiledLabelByLabel) {
   for (FSOBJECT *f : {result, pattern, lexicon}) rm_fsobject(f);
 }
 
+TEST(Patterns, APatternOnItsOwnAlphabet) {
+  FSOBJECT *lexicon = small_lexicon();
+  FSOBJECT *pattern = paths_fso({{"x", "<walk;walk:V>"}, {"<:N>"}});
+  ASSERT_NE(pattern->getAlph(pattern, 0), lexicon->getAlph(lexicon, 0));
+  FSOBJECT *result = lex_to_internal_fso(pattern, lexicon);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(language(result), (Paths{"#w x walk walk V 3s", "#w x walk walk V inf", "? ? N sg"}));
+  for (FSOBJECT *f : {result, pattern, lexicon}) rm_fsobject(f);
+}
+
 TEST(Patterns, BlankSeparatedSequence) {
   FSOBJECT *lexicon = small_lexicon();
   FSOBJECT *result = lex_sequence_to_internal("the   <:N>  #c", lexicon);
