@@ -17,6 +17,8 @@ PACKAGES=(
   bison flex fortunes-ru
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es hunspell hunspell-fr manpages-fr
   hunspell-tools hunspell-de-de fortunes-de
+  wngerman wspanish witalian wportuguese wdutch wswedish wpolish wdanish wnorwegian
+  fortunes-es fortunes-it fortunes-pl manpages-nl manpages-pt manpages-sv manpages-da manpages-nb
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils
 )
 
@@ -28,6 +30,7 @@ BENCH_PACKAGES=(
   libre2-dev
   libstemmer-dev libhunspell-dev libmecab-dev
   libxapian-dev
+  libexttextcat-dev python3-langdetect
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

@@ -14,6 +14,7 @@
 //   morphtool lid OUT ID=WORDLIST...        a language identifier built from word lists
 //   morphtool tagger-o KIND|tag ...         a language tagger (Arabic, Korean, Thai, kr,
 //                                           default) built, and tagging through one
+//   morphtool lexicon PATHS OUT             a lexicon automaton built from label paths
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -37,6 +38,7 @@
 #include "morphology/hntagger_switches.h"
 #include "morphtool_build.h"
 #include "morphtool_htagger.h"
+#include "morphtool_lexicon.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
 #include "morphtool_tagger_o.h"
@@ -56,7 +58,8 @@ int usage() {
                "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
                "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
                "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n"
-               "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n");
+               "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n"
+               "       morphtool lexicon PATHS OUT (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -144,6 +147,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
     if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
     if (!std::strcmp(argv[1], "tagger-o")) return morphtool_tagger_o(argc, argv);
+    if (!std::strcmp(argv[1], "lexicon")) return morphtool_lexicon(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/binio.h"
@@ -45,7 +46,7 @@ int morphtool_lid(int argc, char **argv) {
     }
   }
   language_id *lid =
-      build_language_id_from_words(static_cast<uint32_t>(ids.size()), ids.data(), words);
+      build_language_id_from_words(static_cast<uint32_t>(ids.size()), ids.data(), std::move(words));
   const bool ok = morphtool_write_whole(argv[2], [&](FILE *f) {
     write_file_type(f, KX_FAMILY_ENGINE, LANGUAGE_ID_TYPE);
     write_language_id(f, lid);

@@ -1,7 +1,12 @@
 #include "morphology/lid.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <queue>
+#include <unordered_map>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -30,8 +35,11 @@ void free_parts(language_id *lid) {
   if (lid->word_fso != nullptr) rm_fsobject(lid->word_fso);
 }
 
-// Every id a counter index, every set inside the table and ended there.
-bool body_sound(const language_id *lid) {
+}  // namespace
+
+bool language_id_is_sound(const language_id *lid) {
+  // Every lookup starts from state 0.
+  if (lid->word_fso == nullptr || lid->word_fso->nb_states == 0) return false;
   for (uint32_t i = 0; i < lid->nb_languages; ++i)
     if (lid->languages[i] < 0 || lid->languages[i] >= LANGUAGE_ID_LIMIT) return false;
   for (uint32_t s = 1; s < lid->nb_set_offsets; ++s) {
@@ -44,6 +52,8 @@ bool body_sound(const language_id *lid) {
   }
   return true;
 }
+
+namespace {
 
 const int32_t *set_of(const char *word, language_id *lid) {
   if (lid->word_fso == nullptr) return nullptr;
@@ -58,28 +68,142 @@ language_id *init_language_id() {
   return static_cast<language_id *>(kx_alloc0(sizeof(language_id)));
 }
 
-language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
-                                          const std::vector<std::vector<std::string>> &words) {
-  std::map<std::string, std::vector<int32_t>> sets_of;
-  for (uint32_t i = 0; i < n && i < words.size(); ++i)
-    for (const std::string &w : words[i]) {
-      std::vector<int32_t> &set = sets_of[w];
-      if (set.empty() || set.back() != ids[i]) set.push_back(ids[i]);
+namespace {
+
+// A minimal acyclic automaton built from words in increasing byte order,
+// each with its final type: states whose suffixes are complete are shared
+// through a register of (type, transitions), so the automaton never grows
+// beyond the minimal one plus the path of the last word.
+class sorted_words_builder {
+ public:
+  sorted_words_builder() { states_.emplace_back(); }
+
+  void add(const std::string &word, int32_t type) {
+    size_t common = 0;
+    while (common < word.size() && common < last_.size() && word[common] == last_[common]) ++common;
+    settle(common);
+    for (size_t i = common; i < word.size(); ++i) {
+      const uint32_t next = fresh();
+      states_[path_.back()].moves.emplace_back(static_cast<unsigned char>(word[i]), next);
+      path_.push_back(next);
     }
+    states_[path_.back()].type = type;
+    last_ = word;
+  }
+
+  // The automaton in AT_L13 form, state 0 the start.
+  AT_L13 *finish() {
+    settle(0);
+    std::vector<uint32_t> number(states_.size(), UINT32_MAX);
+    std::vector<uint32_t> order{0};
+    number[0] = 0;
+    for (size_t k = 0; k < order.size(); ++k)
+      for (auto [letter, to] : states_[order[k]].moves)
+        if (number[to] == UINT32_MAX) {
+          number[to] = static_cast<uint32_t>(order.size());
+          order.push_back(to);
+        }
+    AT_L13 *aut = init_at_l13(static_cast<uint32_t>(order.size()) + 1);
+    for (size_t k = 0; k < order.size(); ++k) add_state_atl13(aut);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const node &n = states_[order[k]];
+      aut->state[k].type = n.type;
+      for (auto [letter, to] : n.moves)
+        add_tr_atl13_ordered(aut, static_cast<uint32_t>(k), letter, number[to]);
+    }
+    return aut;
+  }
+
+ private:
+  struct node {
+    int32_t type = 0;
+    std::vector<std::pair<unsigned char, uint32_t>> moves;  // by increasing letter
+  };
+
+  uint32_t fresh() {
+    if (!spare_.empty()) {
+      const uint32_t s = spare_.back();
+      spare_.pop_back();
+      states_[s] = node();
+      return s;
+    }
+    states_.emplace_back();
+    return static_cast<uint32_t>(states_.size() - 1);
+  }
+
+  std::string key(const node &n) const {
+    std::string k(reinterpret_cast<const char *>(&n.type), sizeof n.type);
+    for (auto [letter, to] : n.moves) {
+      k.push_back(static_cast<char>(letter));
+      k.append(reinterpret_cast<const char *>(&to), sizeof to);
+    }
+    return k;
+  }
+
+  // The states of the last word's path below depth `keep` are replaced by
+  // their registered equals, or registered.
+  void settle(size_t keep) {
+    while (path_.size() > keep + 1) {
+      const uint32_t child = path_.back();
+      path_.pop_back();
+      auto [it, fresh_key] = register_.emplace(key(states_[child]), child);
+      if (!fresh_key) {
+        states_[path_.back()].moves.back().second = it->second;
+        spare_.push_back(child);
+      }
+    }
+  }
+
+  std::vector<node> states_;
+  std::vector<uint32_t> path_{0};
+  std::vector<uint32_t> spare_;
+  std::unordered_map<std::string, uint32_t> register_;
+  std::string last_;
+};
+
+}  // namespace
+
+language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
+                                          std::vector<std::vector<std::string>> words) {
+  n = std::min<uint32_t>(n, static_cast<uint32_t>(words.size()));
+  for (uint32_t i = 0; i < n; ++i) {
+    std::sort(words[i].begin(), words[i].end());
+    words[i].erase(std::unique(words[i].begin(), words[i].end()), words[i].end());
+  }
+  // The lists merged in byte order: each word once, with the ids of the
+  // lists holding it (in list order).
+  using head = std::pair<const std::string *, uint32_t>;
+  auto later = [](const head &a, const head &b) {
+    const int c = a.first->compare(*b.first);
+    return c != 0 ? c > 0 : a.second > b.second;
+  };
+  std::priority_queue<head, std::vector<head>, decltype(later)> heads(later);
+  std::vector<size_t> next(n, 0);
+  for (uint32_t i = 0; i < n; ++i)
+    if (!words[i].empty()) heads.emplace(&words[i][0], i);
   std::map<std::vector<int32_t>, uint32_t> numbers;
-  std::vector<int32_t> offsets{0}, sets;
-  AT_L13 *aut = init_at_l13(16);
-  add_state_atl13(aut);
-  for (const auto &[word, set] : sets_of) {
+  std::vector<int32_t> offsets{0}, sets, set;
+  sorted_words_builder builder;
+  while (!heads.empty()) {
+    const std::string word = *heads.top().first;
+    set.clear();
+    while (!heads.empty() && *heads.top().first == word) {
+      const uint32_t i = heads.top().second;
+      heads.pop();
+      if (std::find(set.begin(), set.end(), ids[i]) == set.end()) set.push_back(ids[i]);
+      if (++next[i] < words[i].size()) heads.emplace(&words[i][next[i]], i);
+    }
+    if (word.empty()) continue;
     auto [it, fresh] = numbers.emplace(set, static_cast<uint32_t>(numbers.size()));
     if (fresh) {
       offsets.push_back(static_cast<int32_t>(sets.size()));
       sets.insert(sets.end(), set.begin(), set.end());
       sets.push_back(kEndOfSet);
     }
-    add_path_tree_len_atl13(aut, 0, word.data(), static_cast<uint32_t>(word.size()),
-                            static_cast<int32_t>(it->second + 1));
+    builder.add(word, static_cast<int32_t>(it->second + 1));
   }
+  for (auto &list : words) std::vector<std::string>().swap(list);
+  AT_L13 *aut = builder.finish();
   language_id *lid = init_language_id();
   lid->nb_languages = n;
   lid->languages = static_cast<int32_t *>(kx_alloc0((n + 1) * sizeof(int32_t)));
@@ -93,6 +217,50 @@ language_id *build_language_id_from_words(uint32_t n, const int32_t *ids,
   lid->sets = static_cast<int32_t *>(kx_alloc0((sets.size() + 1) * sizeof(int32_t)));
   std::copy(sets.begin(), sets.end(), lid->sets);
   return lid;
+}
+
+namespace {
+
+// The words of an acyclic byte acceptor, depth first; false on a cycle.
+bool words_of(FSOBJECT *fso, std::vector<std::string> *out) {
+  if (fso->nb_states == 0) return true;
+  std::vector<uint8_t> on_path(fso->nb_states, 0);
+  std::string word;
+  void *c = fso->getTransX(fso);
+  bool ok = true;
+  std::function<void(uint32_t)> walk = [&](uint32_t s) {
+    if (!ok) return;
+    if (s >= on_path.size() || on_path[s]) {
+      ok = false;
+      return;
+    }
+    if (fso->stateType(fso, s) != 0) out->push_back(word);
+    std::vector<std::pair<uint32_t, uint32_t>> moves;
+    for (void *t = fso->firstTransX(fso, c, s); t != nullptr; t = fso->nextTransX(fso, c))
+      moves.emplace_back(fso->labelX(fso, c, 0), fso->arrStateX(fso, c));
+    on_path[s] = 1;
+    for (auto [label, to] : moves) {
+      word.push_back(static_cast<char>(label));
+      walk(to);
+      word.pop_back();
+    }
+    on_path[s] = 0;
+  };
+  walk(0);
+  fso->freeTransX(fso, c);
+  return ok;
+}
+
+}  // namespace
+
+language_id *build_language_id(uint32_t n, const int32_t *ids, FSOBJECT *const *automata) {
+  std::vector<std::vector<std::string>> words(n);
+  for (uint32_t i = 0; i < n; ++i)
+    if (automata[i] != nullptr && !words_of(automata[i], &words[i])) {
+      morph_report(KX_LEVEL_ERROR, "Language %d: the word automaton has a cycle.\n", ids[i]);
+      return nullptr;
+    }
+  return build_language_id_from_words(n, ids, std::move(words));
 }
 
 void write_language_id(FILE *f, language_id *lid) {
@@ -129,7 +297,7 @@ language_id *read_language_id(FILE *f) {
        (lid->set_offsets = morph_io::read_array<int32_t>(f, lid->nb_set_offsets)) != nullptr;
   ok = ok && morph_io::read_u32(f, &lid->sets_len) &&
        (lid->sets = morph_io::read_array<int32_t>(f, lid->sets_len)) != nullptr;
-  if (!ok || !body_sound(lid)) {
+  if (!ok || !language_id_is_sound(lid)) {
     morph_report(KX_LEVEL_ERROR, "Bad language identifier in file.\n");
     free_parts(lid);
     kx_free(lid);

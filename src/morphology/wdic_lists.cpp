@@ -8,11 +8,23 @@
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/det_fsobject.h"
+#include "fst/edit_fso.h"
+#include "fst/fso_display.h"
+#include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
+#include "fst/isin_fso.h"
 #include "fst/layouts/at_l44.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "fst/layouts/at_lt44.h"
+#include "fst/props.h"
+#include "fst/union_fso.h"
+#include "grammar/rtn/rtn_expand.h"
 #include "morphology/mrph_dic.h"
 #include "morphology/wdic.h"
+#include "morphology/wdic_tokens.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/token.h"
 
 namespace {
 
@@ -167,4 +179,148 @@ void rm_wdic_tfw_engine(wdic_tfw_engine *pool, int32_t tag) {
   free_dp_tab(pool->engines);
   free_d_string(pool->in_use);
   kx_free(pool);
+}
+
+void word_list_to_fso_weight_wdic(FSOBJECT *out, const char *words, uint32_t count, WDIC *d) {
+  clear_fsobject(out);
+  addState_fsobject(out);
+  AT_LT44 *lat = init_at_lt44(100, 1000);
+  dl_tab *weights = init_dl_tab(100);
+  d_string *text = init_d_string(200);
+  uint32_t last = 0;
+  const char *w = words;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string word = w;
+    AT_LT44 *done = word_to_at_lt44_with_weights_wdic(lat, weights, word.data(), d, text);
+    last = chain_fso(out, last, d->codes->word_sep, done, weights);
+    w += std::strlen(w) + 1;
+  }
+  setStateType_fsobject(out, last, 5);
+  rm_at_lt44(lat, 0);
+  free_dl_tab(weights);
+  free_d_string(text);
+}
+
+void word_to_fso_weight_wdic(FSOBJECT *out, const char *word, WDIC *d) {
+  word_list_to_fso_weight_wdic(out, word, 1, d);
+}
+
+FSOBJECT *word_list_to_fso_wdic(FSOBJECT *out, const char *words, uint32_t count, WDIC *d) {
+  if (d->codes->weight_flag != 0) {
+    if (out == nullptr) out = create_fso_for_lookup_wdic(d, nullptr, nullptr);
+    if (out != nullptr) word_list_to_fso_weight_wdic(out, words, count, d);
+    return out;
+  }
+  if (out == nullptr) return at_l44_to_fsobject(word_list_to_at_l44_wdic(nullptr, words, count, d, nullptr, nullptr));
+  if (out->type != FSO_TYPE_AT_L44) return out;
+  auto *aut = static_cast<AT_L44 *>(out->fso_object);
+  word_list_to_at_l44_wdic(aut, words, count, d, nullptr, nullptr);
+  out->nb_states = aut->nb_states;
+  out->nb_transitions = aut->nb_trans;
+  return out;
+}
+
+void display_word_wdic_std(const char *word, WDIC *d) {
+  FSOBJECT *fso = word_list_to_fso_wdic(nullptr, word, 1, d);
+  if (fso == nullptr) return;
+  display_fso_std(fso);
+  rm_fsobject(fso);
+}
+
+void display_sequence_to_fso_wdic_std(const char *text, tokenizer_o *tk, WDIC *d) {
+  sent_info *si = init_sent_info();
+  tokenize_to_sent_info(si, text, tk);
+  FSOBJECT *fso = create_fso_for_lookup_wdic(d, nullptr, nullptr);
+  if (fso != nullptr) {
+    sent_info_to_fso_wdic(fso, si, d, nullptr);
+    display_fso_std(fso);
+    rm_fsobject(fso);
+  }
+  rm_sent_info(si, tk, 0);
+}
+
+namespace {
+
+int32_t dev_test(const char *label, void *) { return is_rec_dev_tfw(label); }
+
+FSOBJECT *dev_loader(FSOBJECT *buffer, const char *label, FSOBJECT *, void *engine) {
+  return get_fso_dev_tfw(buffer, label, nullptr, static_cast<get_fso_engine_dev_tfw *>(engine));
+}
+
+}  // namespace
+
+FSOBJECT *dev_transitions_fso_wdic_buff(FSOBJECT *result, FSOBJECT *aut, WDIC *d,
+                                        get_fso_engine_dev_tfw *engine, FSOBJECT *scratch) {
+  if (ALPH_O *a = label_alph(d); a != nullptr) unify_alph_o_for_fso(aut, a, 0);
+  return rtn_onelevel_fso_buff(result, aut, dev_test, dev_loader, scratch, engine);
+}
+
+FSOBJECT *dev_transitions_fso_wdic(FSOBJECT *aut, WDIC *d) {
+  get_fso_engine_dev_tfw *engine = init_get_fso_engine_dev_tfw(d);
+  if (engine == nullptr) return nullptr;
+  if (ALPH_O *a = label_alph(d); a != nullptr) unify_alph_o_for_fso(aut, a, 0);
+  FSOBJECT *result = init_fso_from_fso_model(aut, 1);
+  FSOBJECT *scratch = init_fso_from_fso_model(aut, 1);
+  if (result != nullptr && scratch != nullptr)
+    dev_transitions_fso_wdic_buff(result, aut, d, engine, scratch);
+  rm_fsobject(scratch);
+  rm_get_fso_engine_dev_tfw(engine);
+  return result;
+}
+
+void sent_info_to_pps_set_wdic(dl_tab *starts, dl_tab *labels, sent_info *si, WDIC *d) {
+  uint32_t n = 0;
+  MRPH_DIC *c = d->codes;
+  for (uint32_t j = 0; j < si->nb_words; ++j) {
+    set_at_dl_tab(starts, j, static_cast<int32_t>(n));
+    const token *t = static_cast<const token *>(get_at_dp_tab(si->tokens, j));
+    const uint32_t type = t != nullptr && t->word != nullptr && d->words != nullptr
+                              ? isin_asword_det_fso(d->words, get_buff_d_string(t->word))
+                              : 100000000;
+    if (type != 100000000 && type != 0 && type - 1 < c->nb_codes) {
+      for (const int32_t *p = c->trans + c->trans_offset[type - 1]; *p != 100000001; p += 2)
+        set_at_dl_tab(labels, n++, *p);
+    } else {
+      set_at_dl_tab(labels, n++, 100000000);
+    }
+    set_at_dl_tab(labels, n++, 100000001);
+  }
+}
+
+FSOBJECT *reduce_morph_entry(FSOBJECT *result, FSOBJECT *aut, int32_t in_place) {
+  FSOBJECT *work = aut;
+  if (!in_place) {
+    if (result == nullptr) result = init_fso_from_fso_model(aut, 1);
+    if (result == nullptr) return nullptr;
+    if (getAlph_fsobject(result, 0) != getAlph_fsobject(aut, 0))
+      unify_alph_o_for_fso(result, getAlph_fsobject(aut, 0), 0);
+    cp_fso(result, aut);
+    work = result;
+  }
+  ALPH_O *a = getAlph_fsobject(work, 0);
+  const uint32_t sep = a->inString(a, "##", nullptr);
+  const uint32_t n = work->nb_states;
+  std::vector<bool> marked(n, false);
+  void *c = getTransX_fsobject(work);
+  for (uint32_t s = 0; s < n; ++s) {
+    marked[s] = stateType_fsobject(work, s) != 0;
+    for (void *t = firstTransX_fsobject(work, c, s); t != nullptr && !marked[s]; t = nextTransX_fsobject(work, c))
+      marked[s] = work->labelX(work, c, 0) == sep;
+  }
+  props *p = work->props(work);
+  if (p->epsilon[0] == 100000000) p->epsilon[0] = a->inAddString(a, "<E>");
+  const uint32_t epsilon = p->epsilon[0];
+  bool changed = false;
+  for (uint32_t s = 0; s < n; ++s)
+    for (void *t = firstTransX_fsobject(work, c, s); t != nullptr; t = nextTransX_fsobject(work, c))
+      if (!marked[arrStateX_fsobject(work, c)]) {
+        work->chgLabelX(work, c, 0, epsilon);
+        changed = true;
+      }
+  freeTransX_fsobject(work, c);
+  if (changed) {
+    p->epsilon_trans = PROP_TRUE;
+    supp_epsi_simple_fsobject(work, nullptr);
+  }
+  return work;
 }

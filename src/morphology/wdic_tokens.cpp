@@ -198,8 +198,6 @@ AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *d, mrph_engin
   return out;
 }
 
-namespace {
-
 // The chain link of the generic output: last -separator-> new state, then
 // the lattice shifted to follow; the new last state.
 uint32_t chain_fso(FSOBJECT *out, uint32_t last, uint32_t sep, const AT_LT44 *lat,
@@ -219,8 +217,6 @@ uint32_t chain_fso(FSOBJECT *out, uint32_t last, uint32_t sep, const AT_LT44 *la
     }
   return base + lat->nb_states - 1;
 }
-
-}  // namespace
 
 FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDIC *d,
                                 mrph_engine *pool) {

@@ -10,12 +10,18 @@
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hash_long.h"
+#include "foundation/images.h"
 #include "foundation/tables.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/at_l13.h"
+#include "fst/layouts/at_l13_fso.h"
 #include "mdic_fixture.h"
 #include "morphology/lid.h"
 #include "support/recording_hook.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/token.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -48,6 +54,44 @@ TEST(LanguageSets, WordsLeadToTheirIds) {
   EXPECT_EQ(out[0], 3);
   free_hash_long(filter);
   rm_language_id(lid, 0);
+}
+
+// Words of one set share their endings: the automaton is the minimal one.
+TEST(LanguageSets, SharedEndingsShareStates) {
+  const int32_t ids[] = {2, 3};
+  language_id *lid = build_language_id_from_words(
+      2, ids, {{"walks", "talks", "walk", "talk", "walks"}, {"talk", "zz"}});
+  EXPECT_EQ(ids_of("walks", lid), (std::vector<int32_t>{2}));
+  EXPECT_EQ(ids_of("talk", lid), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(ids_of("zz", lid), (std::vector<int32_t>{3}));
+  EXPECT_EQ(ids_of("tal", lid), std::vector<int32_t>{});
+  // The start, "t", "ta", "tal", "talk" and "w", "wa", "wal", "walk" (talk
+  // and walk end in different sets), one state after either final "s", and
+  // "z", "zz".
+  EXPECT_EQ(lid->word_fso->nb_states, 12u);
+  rm_language_id(lid, 0);
+}
+
+TEST(LanguageSets, BuiltFromWordAutomata) {
+  AT_L13 *en = init_at_l13(8), *es = init_at_l13(8);
+  add_state_atl13(en);
+  add_state_atl13(es);
+  for (const char *w : {"the", "casa", "and"}) add_path_tree_atl13(en, 0, w, 5);
+  for (const char *w : {"casa", "el"}) add_path_tree_atl13(es, 0, w, 5);
+  FSOBJECT *automata[] = {at_l13_to_fsobject(en), at_l13_to_fsobject(es)};
+  const int32_t ids[] = {2, 4};
+  language_id *lid = build_language_id(2, ids, automata);
+  ASSERT_NE(lid, nullptr);
+  EXPECT_EQ(ids_of("casa", lid), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(ids_of("el", lid), (std::vector<int32_t>{4}));
+  EXPECT_EQ(ids_of("an", lid), std::vector<int32_t>{});
+  rm_language_id(lid, 0);
+  // A loop on a state: no identifier.
+  add_tr_atl13_ordered(es, 0, 'x', 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(build_language_id(2, ids, automata), nullptr);
+  EXPECT_TRUE(hooks.saw("Language 4: the word automaton has a cycle.\n"));
+  for (FSOBJECT *f : automata) rm_fsobject(f);
 }
 
 std::string lid_bytes(language_id *lid) {
@@ -111,6 +155,20 @@ TEST(LanguageIdentifierFiles, RoundTripAndRefusals) {
     EXPECT_EQ(from_bytes(bytes.substr(0, n)), nullptr) << n;
     EXPECT_GT(hooks.count(), 0u) << n;
   }
+}
+
+// A word automaton without a start state would be walked from a state it
+// does not have.
+TEST(LanguageIdentifierFiles, AnAutomatonWithoutStatesIsRefused) {
+  language_id *lid = two_languages();
+  rm_fsobject(lid->word_fso);
+  lid->word_fso = at_l13_to_fsobject(init_at_l13(4));
+  ++lid->word_fso->ref_count;
+  const std::string bytes = lid_bytes(lid);
+  rm_language_id(lid, 0);
+  RecordingHooks hooks;
+  EXPECT_EQ(from_bytes(bytes), nullptr);
+  EXPECT_TRUE(hooks.saw("Bad language identifier in file.\n"));
 }
 
 TEST(LanguageIdentifierFiles, LoadReportsAWrongHeader) {
@@ -184,6 +242,92 @@ TEST(SecondLanguageRatio, Table) {
                {149, 2, 95}, {255, 3, 70}};
   for (const auto &c : cases)
     EXPECT_EQ(get_max_ratio(c.id, c.second), c.value) << c.id << "," << c.second;
+}
+
+}  // namespace
+
+namespace {
+
+// The image moved elsewhere, then relocated inside a window over it.
+struct MovedImage {
+  std::vector<uint64_t> moved;
+  uint64_t delta = 0;
+  int sign = 1;
+  explicit MovedImage(language_id *lid) {
+    std::vector<uint64_t> buffer(mem_language_id(lid) / 8 + 1);
+    EXPECT_EQ(serialize_language_id(buffer.data(), lid), mem_language_id(lid));
+    moved = buffer;
+    am_delta_sign(moved.data(), am_bits(buffer.data()), &delta, &sign);
+  }
+  language_id *relocate(uint64_t window) {
+    am_relocation_window w(moved.data(), window);
+    return offset_pointers_language_id(moved.data(), delta, sign);
+  }
+  unsigned char *bytes() { return reinterpret_cast<unsigned char *>(moved.data()); }
+};
+
+TEST(LanguageIdentifierImages, RelocatedImageIdentifiesAlike) {
+  language_id *lid = two_languages();
+  lid->tkzo = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+  MovedImage image(lid);
+  language_id *back = image.relocate(image.moved.size() * 8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->owner, -1);
+  for (const char *w : {"casa", "el", "the", "nada"}) EXPECT_EQ(ids_of(w, back), ids_of(w, lid)) << w;
+  const int32_t preferred[] = {2, 3, 1};
+  EXPECT_EQ(get_lang_short_text_language_id("el y casa", preferred, back), 3);
+  rm_client_shmem_language_id(back);
+  rm_language_id(lid, 0);
+}
+
+TEST(LanguageIdentifierImages, DamagedImagesAreRefused) {
+  language_id *lid = two_languages();
+  MovedImage image(lid);
+  rm_language_id(lid, 0);
+  EXPECT_EQ(image.relocate(64), nullptr);  // the record cut short
+  EXPECT_EQ(image.relocate(200), nullptr);  // the parts outside the window
+  const std::vector<unsigned char> good(image.bytes(), image.bytes() + image.moved.size() * 8);
+  struct {
+    const char *name;
+    size_t at;
+    uint32_t value;
+  } cases[] = {{"sets beyond the image", 24, 100000000u},
+               {"no languages table", 32, 0},
+               {"language id above 299", 72, 300}};
+  for (const auto &c : cases) {
+    std::copy(good.begin(), good.end(), image.bytes());
+    if (c.at == 32) kx_put_le64(image.bytes() + c.at, 0);
+    else kx_put_le32(image.bytes() + c.at, c.value);
+    language_id *back = image.relocate(image.moved.size() * 8);
+    EXPECT_EQ(back, nullptr) << c.name;
+    rm_client_shmem_language_id(back);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string tool_output(void (*tool)(FILE *, FILE *, language_id *), const std::string &input) {
+  language_id *lid = two_languages();
+  FILE *in = mdic_test::text_stream(input);
+  FILE *out = std::tmpfile();
+  tool(out, in, lid);
+  std::string text = mdic_test::stream_text(out);
+  p_fclose(in);
+  p_fclose(out);
+  rm_language_id(lid, 0);
+  return text;
+}
+
+TEST(LanguageIdentifierTools, LanguagesOfEachLine) {
+  EXPECT_EQ(tool_output(identify_word_file_language_id, "casa\nel\r\nnada\n"),
+            "casa in 2 languages:ENGLISH,FRENCH,\nel in 1 languages:FRENCH,\nnada in 0 languages:\n");
+}
+
+TEST(LanguageIdentifierTools, RunningCountsPerLine) {
+  EXPECT_EQ(tool_output(count_words_line_language_id, "The casa, and 12 el-y\nthe\n\nnada\n"),
+            "(FRENCH,3)(ENGLISH,2)\n(ENGLISH,3)\n\n\n");
 }
 
 }  // namespace
