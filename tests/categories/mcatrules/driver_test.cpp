@@ -358,6 +358,31 @@ TEST_F(Driver, WarmEngineMatchesWithoutAllocating) {
   EXPECT_EQ(g_allocations, 0u);
 }
 
+// Wildcard, question-mark and literal terms go through the pattern sets'
+// walks, whose cursors live in the walk.
+TEST_F(Driver, WarmEngineMatchesPatternTermsWithoutAllocating) {
+  build("0:(OR,\"fo*\")\n1:(AND,\"d?g\",\"ow*\")\n2:(OR,\"re*_L\")\n");
+  const std::vector<std::string> texts = {"The red fox and the dog. An owl.", "a dig owl", "", "fog re* owl"};
+  std::vector<std::vector<int32_t>> warm;
+  for (const std::string &t : texts) {
+    match(t);
+    warm.push_back(reported());
+  }
+  g_allocations = 0;
+  set_extern_malloc(counted_alloc, counted_realloc, free);
+  std::vector<std::vector<int32_t>> again;
+  for (const std::string &t : texts) {
+    match(t);
+    again.push_back(reported());
+  }
+  reset_extern_malloc();
+  EXPECT_EQ(again, warm);
+  EXPECT_EQ(warm[0], (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(warm[1], (std::vector<int32_t>{1}));
+  EXPECT_EQ(warm[3], (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(g_allocations, 0u);
+}
+
 // ------------------------------------------------------------ threads
 
 using ThreadsDriver = RuleSetMatching;
