@@ -14,66 +14,159 @@
 
 namespace {
 
-
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Bytes of the character at text[0] (left > 0): see character_length_unitok.
+inline uint32_t character_length(const unsigned char *text, uint32_t left) {
+  const unsigned char lead = text[0];
+  uint32_t want;
+  if (lead < 0x80 || is_continuation(lead) || lead >= 0xF8)
+    want = 1;
+  else if (lead < 0xE0)
+    want = 2;
+  else if (lead < 0xF0)
+    want = 3;
+  else
+    want = 4;
+  uint32_t n = 1;
+  while (n < want && n < left && is_continuation(text[n])) ++n;
+  return n;
+}
 
 }  // namespace
 
-// Runs of up to 16 bytes, keyed by their bytes in two words, in an
-// open-addressed table that doubles when half full up to 65,536 slots, and
-// is emptied when full then or when the walk meets another English
-// tokenizer.
+// Runs of up to 32 bytes, keyed by their bytes in one, two or four words
+// (a run holds no NUL, so the key also tells its length; a free slot has
+// key 0), in three open-addressed tables by key width that double when
+// three quarters full up to 65,536, 32,768 and 16,384 slots, and are all
+// emptied when one is full then or when the walk meets another English
+// tokenizer. A slot carries the run's first two tokens itself, and the
+// usual short run has a 16-byte slot, so that a run costs a single read of
+// a table small enough to stay in the cache while the text streams past.
 struct unitok_run_memo {
-  static constexpr uint32_t kMaxRun = 16;
-  static constexpr uint32_t kFirstSlots = 1024;
-  static constexpr uint32_t kMaxSlots = 65536;
+  static constexpr uint32_t kMaxRun = 32;
+  static constexpr uint32_t kFirstBits = 10;
   struct piece {
     uint8_t start, end;  // in the run
     int32_t type;
   };
-  struct slot {
-    uint64_t low, high;
-    uint32_t length;  // 0: free
-    uint32_t first, count;
+  // A run's tokens: pieces[first] on, count of them; the first two also
+  // here (span: start | end << 4) unless a type does not fit 8 bits (flag
+  // kOutside in count). Vietnamese runs join a syllable's tail, a blank and
+  // the next syllable's head, so two tokens are the usual case.
+  struct entry {
+    uint32_t first_count;  // first << 8 | count
+    uint8_t span[2];
+    int8_t type[2];
+    uint32_t first() const { return first_count >> 8; }
+    uint32_t count() const { return first_count & 0x7F; }
+    bool outside() const { return (first_count & kOutside) != 0; }
   };
-  const tokenizer_o *english = nullptr;
-  std::vector<slot> slots = std::vector<slot>(kFirstSlots);
-  std::vector<piece> pieces;
-  uint32_t used = 0;
+  static constexpr uint32_t kOutside = 0x80;
+  static constexpr uint32_t kMaxPieces = 1u << 24;
+  static constexpr entry kNotKept = {UINT32_MAX, {0, 0}, {0, 0}};
+  template <int W, uint32_t MaxBits>
+  struct table {
+    struct slot {
+      uint64_t key[W];
+      entry e;
+    };
+    uint32_t bits = kFirstBits;
+    uint32_t used = 0;
+    std::vector<slot> slots = std::vector<slot>(size_t{1} << kFirstBits);
 
-  static uint32_t hash(uint64_t low, uint64_t high, uint32_t n) {
-    uint64_t h = (low * 0x9E3779B97F4A7C15ULL) ^ (high * 0xC2B2AE3D27D4EB4FULL) ^ n;
-    return static_cast<uint32_t>(h ^ (h >> 29));
-  }
-  void clear() {
-    slots.assign(kFirstSlots, slot{});
-    pieces.clear();
-    used = 0;
-  }
-  // Room for one more run: doubled, or emptied at the largest size.
-  void make_room() {
-    if (used < slots.size() / 2) return;
-    if (slots.size() >= kMaxSlots) return clear();
-    std::vector<slot> old(slots.size() * 2);
-    old.swap(slots);
-    const auto mask = static_cast<uint32_t>(slots.size() - 1);
-    for (const slot &s : old) {
-      if (s.length == 0) continue;
-      uint32_t i = hash(s.low, s.high, s.length) & mask;
-      while (slots[i].length != 0) i = (i + 1) & mask;
-      slots[i] = s;
+    // The top bits of one product spread every byte of the key.
+    static uint32_t index(const uint64_t *key, uint32_t bits) {
+      uint64_t k = key[0];
+      for (int w = 1; w < W; ++w) k = (k ^ (key[w] * 0xC2B2AE3D27D4EB4FULL) ^ (key[w] >> 29)) * 0xFF51AFD7ED558CCDULL;
+      return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     }
+    static bool same(const slot &s, const uint64_t *key) {
+      for (int w = 0; w < W; ++w)
+        if (s.key[w] != key[w]) return false;
+      return true;
+    }
+    // The key's slot, or the free one where it goes.
+    slot &find(const uint64_t *key) {
+      const auto mask = static_cast<uint32_t>(slots.size() - 1);
+      for (uint32_t i = index(key, bits);; i = (i + 1) & mask) {
+        slot &s = slots[i];
+        if (same(s, key) || s.key[0] == 0) return s;
+      }
+    }
+    bool full() const { return 4 * used >= 3 * slots.size(); }
+    bool at_largest() const { return bits >= MaxBits; }
+    void clear() {
+      bits = kFirstBits;
+      used = 0;
+      slots.assign(size_t{1} << bits, slot{});
+    }
+    void grow() {
+      std::vector<slot> old(slots.size() * 2);
+      old.swap(slots);
+      ++bits;
+      for (const slot &s : old)
+        if (s.key[0] != 0) find(s.key) = s;
+    }
+  };
+
+  const tokenizer_o *english = nullptr;
+  table<1, 16> short_runs;
+  table<2, 15> long_runs;
+  table<4, 14> longer_runs;
+  std::vector<piece> pieces;
+
+  void clear() {
+    short_runs.clear();
+    long_runs.clear();
+    longer_runs.clear();
+    pieces.clear();
+  }
+  // Room for one more run in `t`: doubled, or everything emptied when `t`
+  // is at its largest (the pieces are shared).
+  template <class T>
+  void make_room(T &t) {
+    if (!t.full()) return;
+    if (t.at_largest()) return clear();
+    t.grow();
   }
 };
 
 namespace {
 
-// The run's bytes packed little-end first, the cells past it 0.
-void run_key(const unsigned char *run, uint32_t n, uint64_t *low, uint64_t *high) {
-  uint64_t words[2] = {0, 0};
-  for (uint32_t i = 0; i < n; ++i) words[i >> 3] |= uint64_t{run[i]} << (8 * (i & 7));
-  *low = words[0];
-  *high = words[1];
+// The ASCII run that starts at text[0] (an ASCII byte) and ends before
+// text[left]: its length, and when it is at most 32 bytes its bytes packed
+// little-end first into key, the cells past it 0. Whole words are read
+// where the text surely holds them.
+constexpr int kKeyWords = 4;
+inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key) {
+  for (int w = 0; w < kKeyWords; ++w) key[w] = 0;
+  uint32_t n = 0;
+  for (int w = 0; w < kKeyWords; ++w) {
+    if (left - n >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text + n, 8);
+      const uint64_t high_bits = word & 0x8080808080808080ULL;
+      if (high_bits != 0) {
+        const auto k = static_cast<uint32_t>(__builtin_ctzll(high_bits)) >> 3;
+        key[w] = k == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * k));
+        return n + k;
+      }
+      key[w] = word;
+      n += 8;
+      continue;
+    }
+    // Near the end: byte by byte.
+    uint32_t k = 0;
+    while (n + k < left && k < 8 && text[n + k] < 0x80) {
+      key[w] |= uint64_t{text[n + k]} << (8 * k);
+      ++k;
+    }
+    n += k;
+    if (k < 8) return n;
+  }
+  while (n < left && text[n] < 0x80) ++n;
+  return n;
 }
 
 // The run's tokens from the English tokenizer, as the walk would take them:
@@ -90,40 +183,67 @@ void english_pieces(unitok *tk, unitok_data *data, const char *run, uint32_t n,
     out->push_back({static_cast<uint8_t>(et->start), static_cast<uint8_t>(et->end), et->type});
 }
 
-// The open run's tokens from the memo (filled on a miss); false when the
-// run is too long to be kept.
-bool memo_run(unitok *tk, unitok_data *data, const unsigned char *run, uint32_t n) {
-  if (n > unitok_run_memo::kMaxRun) return false;
-  if (data->memo == nullptr) data->memo = new unitok_run_memo;
+// A run the memo does not hold yet: its tokens from the English tokenizer,
+// entered.
+template <class T>
+[[gnu::noinline]] unitok_run_memo::entry new_entry(unitok *tk, unitok_data *data, T &table,
+                                                   const unsigned char *run, uint32_t n, const uint64_t *key) {
   unitok_run_memo &m = *data->memo;
-  if (m.english != tk->english) {
+  auto *s = &table.find(key);
+  if (table.full()) {
+    m.make_room(table);
+    s = &table.find(key);
+  }
+  if (m.pieces.size() + unitok_run_memo::kOutside >= unitok_run_memo::kMaxPieces) {
     m.clear();
-    m.english = tk->english;
-  }
-  uint64_t low, high;
-  run_key(run, n, &low, &high);
-  const auto mask = static_cast<uint32_t>(m.slots.size() - 1);
-  uint32_t i = unitok_run_memo::hash(low, high, n) & mask;
-  for (;; i = (i + 1) & mask) {
-    const unitok_run_memo::slot &s = m.slots[i];
-    if (s.length == 0) break;
-    if (s.length == n && s.low == low && s.high == high) {
-      data->memo_next = s.first;
-      data->memo_end = s.first + s.count;
-      return true;
-    }
-  }
-  if (m.used >= m.slots.size() / 2) {
-    m.make_room();
-    return memo_run(tk, data, run, n);
+    s = &table.find(key);
   }
   const auto first = static_cast<uint32_t>(m.pieces.size());
   english_pieces(tk, data, reinterpret_cast<const char *>(run), n, &m.pieces);
-  m.slots[i] = {low, high, n, first, static_cast<uint32_t>(m.pieces.size()) - first};
-  ++m.used;
-  data->memo_next = first;
-  data->memo_end = static_cast<uint32_t>(m.pieces.size());
-  return true;
+  const auto count = static_cast<uint32_t>(m.pieces.size()) - first;
+  if (count >= unitok_run_memo::kOutside) {
+    // More tokens than bytes: an English tokenizer that repeats itself,
+    // left to cut this run on its own.
+    m.pieces.resize(first);
+    return unitok_run_memo::kNotKept;
+  }
+  unitok_run_memo::entry e{first << 8 | count, {0, 0}, {0, 0}};
+  // Spans of 4 bits each fit runs of up to 16 bytes.
+  if (n > 16 && count > 0) e.first_count |= unitok_run_memo::kOutside;
+  for (uint32_t k = 0; k < 2 && k < count && n <= 16; ++k) {
+    const unitok_run_memo::piece &p = m.pieces[first + k];
+    if (p.type < INT8_MIN || p.type > INT8_MAX) {
+      e.first_count |= unitok_run_memo::kOutside;
+      break;
+    }
+    e.span[k] = static_cast<uint8_t>(p.start | (p.end << 4));
+    e.type[k] = static_cast<int8_t>(p.type);
+  }
+  std::memcpy(s->key, key, sizeof s->key);
+  s->e = e;
+  ++table.used;
+  return e;
+}
+
+template <class T>
+[[gnu::always_inline]] inline unitok_run_memo::entry memo_entry(unitok *tk, unitok_data *data, T &table, const unsigned char *run, uint32_t n,
+                                         const uint64_t *key) {
+  const auto &s = table.find(key);
+  return s.key[0] != 0 ? s.e : new_entry(tk, data, table, run, n, key);
+}
+
+// The memo's entry for a run of at most 32 bytes (filled on a miss).
+[[gnu::always_inline]] inline unitok_run_memo::entry memo_entry(unitok *tk, unitok_data *data, const unsigned char *run, uint32_t n,
+                                         const uint64_t *key) {
+  if (data->memo == nullptr || data->memo->english != tk->english) [[unlikely]] {
+    if (data->memo == nullptr) data->memo = new unitok_run_memo;
+    data->memo->clear();
+    data->memo->english = tk->english;
+  }
+  unitok_run_memo &m = *data->memo;
+  if (n <= 8) return memo_entry(tk, data, m.short_runs, run, n, key);
+  if (n <= 16) return memo_entry(tk, data, m.long_runs, run, n, key);
+  return memo_entry(tk, data, m.longer_runs, run, n, key);
 }
 
 // Gives back the English token and closes the run.
@@ -138,83 +258,255 @@ void close_run(unitok_data *data, unitok *tk) {
   data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
 }
 
-token *emit(token *t, const char *text, uint32_t start, uint32_t end) {
+// The token's text: a short one copied in a few fixed-size moves (the
+// walk's usual case; 16 bytes at once where the text holds them), a long
+// one through the token's own routine.
+[[gnu::always_inline]] inline token *emit(token *t, const char *text, uint32_t length, uint32_t start,
+                                          uint32_t end) {
   t->start = static_cast<int32_t>(start);
   t->end = static_cast<int32_t>(end);
-  set_text_token(t, text + start, end - start + 1);
+  const uint32_t n = end - start + 1;
+  d_string *w = t->word;
+  if (n <= 16 && start + 16 <= length && w->capacity > 16) [[likely]] {
+    uint64_t a, b;
+    std::memcpy(&a, text + start, 8);
+    std::memcpy(&b, text + start + 8, 8);
+    std::memcpy(w->buffer, &a, 8);
+    std::memcpy(w->buffer + 8, &b, 8);
+    w->buffer[n] = 0;
+    w->length = n;
+    return t;
+  }
+  if (n > 16 || n + 1 >= w->capacity) {
+    set_text_token(t, text + start, n);
+    return t;
+  }
+  const char *from = text + start;
+  char *to = w->buffer;
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+  to[n] = 0;
+  w->length = n;
   return t;
 }
 
-// One step of the walk at the data's position.
-token *step(unitok *tk, token *t, const char *text) {
-  auto *data = static_cast<unitok_data *>(t->kind_data);
+// Ends the open run: a blank at its end stands for the blanks the English
+// tokenizer passes over, so that words on both sides stay apart. Null when
+// there is no blank token.
+bool finish_run(unitok_data *data, unitok_batch_entry *t, const char *text) {
+  const uint32_t run_end = data->run_end;
+  data->position = run_end + 1;
+  data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
+  if (text[run_end] != ' ') return false;
+  *t = {run_end, run_end, 5};
+  return true;
+}
+
+bool emit_piece(unitok_data *data, unitok_batch_entry *t, const unitok_run_memo::piece &p) {
+  *t = {data->run_start + p.start, data->run_start + p.end, p.type};
+  return true;
+}
+
+// One step of the walk at the data's position: the next token into `t`,
+// false at the end.
+[[gnu::always_inline]] inline bool step(unitok *tk, unitok_data *data, unitok_batch_entry *t, const char *text) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-  if (data->position < data->text_length && bytes[data->position] < 0x80 && tk->english != nullptr) {
-    token *et = nullptr;
-    if (data->run_start == UNITOK_NO_RUN) {
-      uint32_t end = data->position;
-      while (end + 1 < data->text_length && bytes[end + 1] < 0x80) ++end;
-      data->run_start = data->position;
-      data->run_end = end;
-      if (!memo_run(tk, data, bytes + data->position, end - data->position + 1)) {
-        data->memo_end = UNITOK_NO_RUN;
-        strncpy_d_string(data->run_text, text + data->position, end - data->position + 1);
-        // One English token serves every run of the walk.
-        if (data->english_token == nullptr) data->english_token = tk->english->getToken(tk->english);
-        if (data->english_token != nullptr)
-          et = tk->english->first_token(tk->english, data->english_token, data->run_text->buffer);
-      }
-    } else if (data->memo_end == UNITOK_NO_RUN && data->english_token != nullptr) {
-      et = tk->english->next_token(tk->english, data->english_token, data->run_text->buffer);
-    }
+  if (data->run_start != UNITOK_NO_RUN) {
+    // An open run: its next token, else its end.
     if (data->memo_end != UNITOK_NO_RUN) {
       if (data->memo_next < data->memo_end) {
-        const unitok_run_memo::piece &p = data->memo->pieces[data->memo_next++];
-        t->type = p.type;
-        return emit(t, text, data->run_start + p.start, data->run_start + p.end);
+        if (data->memo_second != 0) {
+          // The run's second token, from its slot.
+          const uint32_t span = data->memo_second & 0xFF;
+          *t = {data->run_start + (span & 15u), data->run_start + (span >> 4),
+                static_cast<int8_t>(data->memo_second >> 8)};
+          data->memo_second = 0;
+          ++data->memo_next;
+          return true;
+        }
+        return emit_piece(data, t, data->memo->pieces[data->memo_next++]);
       }
-    } else if (et != nullptr && et->start >= 0 && et->end >= et->start &&
-               static_cast<uint32_t>(et->end) <= data->run_end - data->run_start) {
-      t->type = et->type;
-      return emit(t, text, data->run_start + static_cast<uint32_t>(et->start),
-                  data->run_start + static_cast<uint32_t>(et->end));
+    } else if (data->english_token != nullptr) {
+      const token *et = tk->english->next_token(tk->english, data->english_token, data->run_text->buffer);
+      if (et != nullptr && et->start >= 0 && et->end >= et->start &&
+          static_cast<uint32_t>(et->end) <= data->run_end - data->run_start) {
+        *t = {data->run_start + static_cast<uint32_t>(et->start), data->run_start + static_cast<uint32_t>(et->end),
+              et->type};
+        return true;
+      }
     }
-    // The run is finished; a blank at its end stands for the blanks the
-    // English tokenizer passes over, so that words on both sides stay apart.
-    const uint32_t run_end = data->run_end;
-    const bool blank = bytes[run_end] == ' ';
-    data->position = run_end + 1;
-    data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
-    if (blank) {
-      t->type = 5;
-      return emit(t, text, run_end, run_end);
+    if (finish_run(data, t, text)) return true;
+  } else if (data->position < data->text_length && bytes[data->position] < 0x80 && tk->english != nullptr) {
+    const uint32_t start = data->position;
+    uint64_t key[kKeyWords];
+    const uint32_t n = scan_run(bytes + start, data->text_length - start, key);
+    data->run_start = start;
+    data->run_end = start + n - 1;
+    const unitok_run_memo::entry e =
+        n <= unitok_run_memo::kMaxRun ? memo_entry(tk, data, bytes + start, n, key) : unitok_run_memo::kNotKept;
+    if (e.first_count != unitok_run_memo::kNotKept.first_count) {
+      const uint32_t count = e.count();
+      data->memo_end = e.first() + count;
+      data->memo_next = e.first() + 1;
+      data->memo_second = 0;
+      if (e.outside()) return emit_piece(data, t, data->memo->pieces[e.first()]);
+      if (count > 0) {
+        // 0 sends the next step to the pieces, which hold the same token.
+        if (count > 1) data->memo_second = e.span[1] | (static_cast<uint32_t>(static_cast<uint8_t>(e.type[1])) << 8);
+        *t = {start + (e.span[0] & 15u), start + (e.span[0] >> 4), e.type[0]};
+        return true;
+      }
+    } else {
+      data->memo_end = UNITOK_NO_RUN;
+      strncpy_d_string(data->run_text, text + start, n);
+      // One English token serves every run of the walk.
+      if (data->english_token == nullptr) data->english_token = tk->english->getToken(tk->english);
+      const token *et = data->english_token == nullptr
+                            ? nullptr
+                            : tk->english->first_token(tk->english, data->english_token, data->run_text->buffer);
+      if (et != nullptr && et->start >= 0 && et->end >= et->start && static_cast<uint32_t>(et->end) < n) {
+        *t = {start + static_cast<uint32_t>(et->start), start + static_cast<uint32_t>(et->end), et->type};
+        return true;
+      }
     }
+    if (finish_run(data, t, text)) return true;
   }
-  if (data->position >= data->text_length) return nullptr;
+  if (data->position >= data->text_length) return false;
   const uint32_t start = data->position;
-  const uint32_t n = character_length_unitok(bytes + start, data->text_length - start);
+  const uint32_t n = character_length(bytes + start, data->text_length - start);
   data->position = start + n;
-  t->type = 0;
-  return emit(t, text, start, start + n - 1);
+  *t = {start, start + n - 1, 0};
+  return true;
+}
+
+// The walk's next tokens into the batch, as many as it holds; the batch is
+// empty at the end of the text.
+void fill_batch(unitok *tk, unitok_data *data, const char *text) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  const uint32_t length = data->text_length;
+  const bool english = tk->english != nullptr;
+  // Filled in a local table and a local position, which no store can touch
+  // unseen, then handed to the data.
+  unitok_batch_entry out[UNITOK_BATCH];
+  uint32_t n = 0;
+  bool open = data->run_start != UNITOK_NO_RUN;
+  uint32_t pos = data->position;
+  while (n < UNITOK_BATCH) {
+    if (!open) {
+      // The usual cases without the step's bookkeeping: a character, or a
+      // run the memo knows whose tokens all fit the batch. Anything else
+      // goes through the step, which gives the same tokens.
+      if (pos >= length) break;
+      if (bytes[pos] >= 0x80 || !english) {
+        const uint32_t c = character_length(bytes + pos, length - pos);
+        out[n++] = {pos, pos + c - 1, 0};
+        pos += c;
+        continue;
+      }
+      uint64_t key[kKeyWords];
+      const uint32_t r = scan_run(bytes + pos, length - pos, key);
+      if (r <= unitok_run_memo::kMaxRun) {
+        const unitok_run_memo::entry e = memo_entry(tk, data, bytes + pos, r, key);
+        const uint32_t count = e.count();
+        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 1 <= UNITOK_BATCH) {
+          uint32_t k = 0;
+          if (!e.outside()) {
+            for (; k < count && k < 2; ++k) out[n++] = {pos + (e.span[k] & 15u), pos + (e.span[k] >> 4), e.type[k]};
+          }
+          for (; k < count; ++k) {
+            const unitok_run_memo::piece &p = data->memo->pieces[e.first() + k];
+            out[n++] = {pos + p.start, pos + p.end, p.type};
+          }
+          pos += r;
+          if (bytes[pos - 1] == ' ') out[n++] = {pos - 1, pos - 1, 5};
+          continue;
+        }
+        if (n > 0) break;  // the next batch has room for it
+      }
+    }
+    data->position = pos;
+    const bool more = step(tk, data, &out[n], text);
+    pos = data->position;
+    open = data->run_start != UNITOK_NO_RUN;
+    if (!more) break;
+    ++n;
+  }
+  data->position = pos;
+  std::memcpy(data->batch, out, n * sizeof out[0]);
+  data->batch_count = n;
+  data->batch_next = 0;
+}
+
+// Hands out the batch's next token, refilling it when used up.
+[[gnu::noinline]] token *emit_out_of_line(token *t, const char *text, uint32_t length, uint32_t start, uint32_t end) {
+  return emit(t, text, length, start, end);
+}
+
+// Everything is read before the token is written (their fields could
+// alias), and a short text is moved in one or two words: the text holds
+// them up to its NUL.
+inline token *hand_out(token *t, unitok_data *data, const char *text) {
+  const uint32_t i = data->batch_next;
+  data->batch_next = i + 1;
+  const uint32_t start = data->batch[i].start;
+  const uint32_t end = data->batch[i].end;
+  const int32_t type = data->batch[i].type;
+  const uint32_t room = data->text_length + 1 - start;
+  d_string *w = t->word;
+  char *buffer = w->buffer;
+  const uint64_t capacity = w->capacity;
+  const uint32_t n = end - start + 1;
+  t->type = type;
+  t->start = static_cast<int32_t>(start);
+  t->end = static_cast<int32_t>(end);
+  if (n <= 8 && room >= 8 && capacity > 8) {
+    uint64_t a;
+    std::memcpy(&a, text + start, 8);
+    std::memcpy(buffer, &a, 8);
+  } else if (n <= 16 && room >= 16 && capacity > 16) {
+    uint64_t a, b;
+    std::memcpy(&a, text + start, 8);
+    std::memcpy(&b, text + start + 8, 8);
+    std::memcpy(buffer, &a, 8);
+    std::memcpy(buffer + 8, &b, 8);
+  } else {
+    return emit_out_of_line(t, text, data->text_length, start, end);
+  }
+  buffer[n] = 0;
+  w->length = n;
+  return t;
+}
+
+[[gnu::noinline]] token *refill_and_hand_out(unitok *tk, token *t, unitok_data *data, const char *text) {
+  if (data->position >= data->text_length && data->run_start == UNITOK_NO_RUN) return nullptr;
+  fill_batch(tk, data, text);
+  return data->batch_count == 0 ? nullptr : hand_out(t, data, text);
+}
+
+inline token *next_from_batch(unitok *tk, token *t, unitok_data *data, const char *text) {
+  if (data->batch_next < data->batch_count) return hand_out(t, data, text);
+  return refill_and_hand_out(tk, t, data, text);
 }
 
 }  // namespace
 
 uint32_t character_length_unitok(const unsigned char *text, uint32_t left) {
-  if (left == 0) return 0;
-  const unsigned char lead = text[0];
-  uint32_t want;
-  if (lead < 0x80 || is_continuation(lead) || lead >= 0xF8)
-    want = 1;
-  else if (lead < 0xE0)
-    want = 2;
-  else if (lead < 0xF0)
-    want = 3;
-  else
-    want = 4;
-  uint32_t n = 1;
-  while (n < want && n < left && is_continuation(text[n])) ++n;
-  return n;
+  return left == 0 ? 0 : character_length(text, left);
 }
 
 unitok *init_unitok() { return static_cast<unitok *>(kx_alloc0(sizeof(unitok))); }
@@ -283,6 +575,7 @@ unitok_data *init_unitok_data() {
 
 void clear_unitok_data(unitok_data *data) {
   data->position = 0;
+  data->batch_count = data->batch_next = 0;
   data->run_start = data->run_end = data->memo_end = UNITOK_NO_RUN;
   clear_d_string(data->run_text);
 }
@@ -319,15 +612,13 @@ token *first_token_unitok(unitok *tk, token *t, const char *text) {
   auto *data = static_cast<unitok_data *>(t->kind_data);
   clear_unitok_data(data);
   data->text_length = static_cast<uint32_t>(std::strlen(text));
-  return step(tk, t, text);
+  return next_from_batch(tk, t, data, text);
 }
 
 token *next_token_unitok(unitok *tk, token *t, const char *text) {
   if (tk == nullptr || t == nullptr || t->kind_data == nullptr || text == nullptr || text[0] == 0)
     return nullptr;
-  auto *data = static_cast<unitok_data *>(t->kind_data);
-  if (data->position >= data->text_length) return nullptr;
-  return step(tk, t, text);
+  return next_from_batch(tk, t, static_cast<unitok_data *>(t->kind_data), text);
 }
 
 // ---------------------------------------------------------------------------

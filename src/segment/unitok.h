@@ -28,6 +28,14 @@ struct unitok {
 // The state of one walk, in the token's kind_data.
 struct unitok_run_memo;
 
+// A token the walk has cut ahead of the caller: its span and type.
+struct unitok_batch_entry {
+  uint32_t start;
+  uint32_t end;
+  int32_t type;
+};
+constexpr uint32_t UNITOK_BATCH = 32;
+
 struct unitok_data {
   uint32_t position;     // where the walk goes on
   uint32_t run_start;    // open ASCII run, or UNITOK_NO_RUN
@@ -43,6 +51,13 @@ struct unitok_data {
   unitok_run_memo *memo;
   uint32_t memo_next;
   uint32_t memo_end;
+  uint32_t memo_second;  // the open run's second token from its slot (span | type << 8), or 0
+  // Memory only: the walk cuts up to UNITOK_BATCH tokens at a time, in one
+  // tight loop, and hands them out one by one; position and run are past
+  // the batch's last token.
+  uint32_t batch_count;
+  uint32_t batch_next;
+  unitok_batch_entry batch[UNITOK_BATCH];
 };
 
 unitok *init_unitok();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,12 +85,17 @@ bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *inf
 // settled once the walk reaches it: the edges are relaxed as the matches
 // are met (in node order, then in order of their ends, a predecessor
 // replaced only by a strictly shorter way, as the search by distance and
-// lowest node does) and never stored.
+// lowest node does) and never stored. Only the nodes a path reaches are
+// walked from; whether a byte lies in some match is asked only of bytes
+// before an unknown byte on the path, and answered by walking the few
+// positions before it that could start such a match (see `coverage`).
+constexpr int32_t kNotWalked = -2;
+
 struct chunk_node {
-  int32_t dist;     // fewest edges from node 0
-  int32_t from;     // predecessor on that path
-  int32_t type;     // final type of the edge from it, 0 for a one-byte edge
-  int32_t covered;  // the byte lies in some match
+  int32_t dist;   // fewest edges from node 0
+  int32_t from;   // predecessor on that path
+  int32_t type;   // final type of the edge from it, 0 for a one-byte edge
+  int32_t reach;  // last byte of the longest match from here, -1 for none, or kNotWalked
 };
 
 struct chunk_scratch {
@@ -143,72 +149,77 @@ int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int3
   return reach;
 }
 
-// Walks every byte of the chunk with the walk given, relaxing the edges met;
-// a position where no match begins gets the one-byte edge, covered or not,
-// so that every position reaches the end.
+// Walks the chunk from every node a path reaches with the walk given,
+// relaxing the edges met; a position where no match begins gets the
+// one-byte edge, so that every position reaches the end.
 template <class Walk>
 void settle_chunk(chunk_node *node, int32_t n, Walk &&walk) {
   node[0].dist = 0;
-  int32_t upto = -1;
   for (int32_t u = 0; u < n; ++u) {
+    if (node[u].dist == static_cast<int32_t>(kAbsent)) continue;
     const int32_t next = node[u].dist + 1;
-    const bool reached = node[u].dist != static_cast<int32_t>(kAbsent);
     auto relax = [&](int32_t to, int32_t type) {
-      if (reached && next < node[to].dist) {
+      if (next < node[to].dist) {
         node[to].dist = next;
         node[to].from = u;
         node[to].type = type;
       }
     };
     const int32_t reach = walk(u, relax);
+    node[u].reach = reach;
     if (reach < 0) relax(u + 1, 0);
-    upto = std::max(upto, reach);
-    node[u].covered = upto >= u ? 1 : 0;
   }
 }
 
-template <int32_t LabelWidth, int32_t DestWidth>
-void settle_direct(const MUL_DIR_4 *d, const unsigned char *bytes, chunk_node *node, int32_t n) {
-  settle_chunk(node, n, [&](int32_t s, auto &relax) {
-    return walk_direct_cells<LabelWidth, DestWidth>(d, bytes, s, n, relax);
-  });
-}
-
-void settle_direct_any(const MUL_DIR_4 *d, const unsigned char *bytes, chunk_node *node, int32_t n) {
-  const int32_t lw = d->widths[d->band], dw = d->dest_width;
-  if (lw == 1)
-    dw == 2 ? settle_direct<1, 2>(d, bytes, node, n) : settle_direct<1, 4>(d, bytes, node, n);
-  else if (lw == 2)
-    dw == 2 ? settle_direct<2, 2>(d, bytes, node, n) : settle_direct<2, 4>(d, bytes, node, n);
-  else
-    dw == 2 ? settle_direct<4, 2>(d, bytes, node, n) : settle_direct<4, 4>(d, bytes, node, n);
-}
-
-// One chunk of n bytes at offset o: matches, the path with the fewest
-// edges, words.
-void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *text, int32_t o, int32_t n) {
-  thread_local chunk_scratch g;
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
-  FSOBJECT *fso = tk->dictionary;
-  g.nodes.assign(static_cast<size_t>(n) + 1, chunk_node{static_cast<int32_t>(kAbsent), -1, 0, 0});
-  chunk_node *node = g.nodes.data();
-  if (fso != nullptr && fso->type == MUL_DIR_4_TYPE) {
-    settle_direct_any(static_cast<const MUL_DIR_4 *>(fso->fso_object), bytes, node, n);
-  } else if (fso != nullptr) {
-    walk_cursor cursor(fso);
-    settle_chunk(node, n, [&](int32_t s, auto &relax) { return walk_slots(fso, cursor.get(), bytes, s, n, relax); });
-  } else {
-    settle_chunk(node, n, [](int32_t, auto &) { return -1; });
+// Whether a byte lies in some match, asked of bytes in increasing order: the
+// longest reach of every position up to the byte that a match of at most
+// `longest` bytes (0: of any length) could carry past it, positions never
+// walked walked now.
+template <class Walk>
+class coverage {
+ public:
+  coverage(chunk_node *node, const vietnamese_tkzo *tk, const unsigned char *bytes, Walk &walk)
+      : node_(node), longest_(tk->longest_entry), in_entries_(tk->byte_in_entries), bytes_(bytes), walk_(walk) {}
+  bool covered(int32_t b) {
+    if (in_entries_[bytes_[b]] == 0) return false;  // no match holds such a byte
+    const int32_t from = longest_ > 0 ? std::max(frontier_, b - longest_ + 1) : frontier_;
+    for (int32_t p = from; p <= b; ++p) {
+      if (node_[p].reach == kNotWalked) {
+        auto ignore = [](int32_t, int32_t) {};
+        node_[p].reach = walk_(p, ignore);
+      }
+      reach_ = std::max(reach_, node_[p].reach);
+    }
+    frontier_ = std::max(frontier_, b + 1);
+    return reach_ >= b;
   }
+
+ private:
+  chunk_node *node_;
+  int32_t longest_;
+  const uint8_t *in_entries_;
+  const unsigned char *bytes_;
+  Walk &walk_;
+  int32_t frontier_ = 0;
+  int32_t reach_ = -1;
+};
+
+// The path's edges as words, in text order.
+template <class Walk>
+void words_of_path(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scratch &g, chunk_node *node,
+                   const unsigned char *bytes, int32_t o, int32_t n, Walk &walk) {
   g.path.clear();
   for (int32_t v = n; v > 0 && node[v].from >= 0; v = node[v].from) g.path.push_back(v);
+  coverage<Walk> cover(node, tk, bytes, walk);
   for (size_t k = g.path.size(); k-- > 0;) {
     const int32_t to = g.path[k];
     const chunk_node &at = node[to];
     const int32_t s = at.from;
     const int32_t start = o + s, end = o + to - 1;
     if (at.type == 0) {
-      if (data->count > 0 && s > 0 && !node[s - 1].covered) {
+      // The byte before lies in a match when the path reached this byte by
+      // one; else the walks around it tell.
+      if (data->count > 0 && s > 0 && node[s].type == 0 && !cover.covered(s - 1)) {
         set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
       } else {
         add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
@@ -223,6 +234,47 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
   }
 }
 
+template <class Walk>
+void settle_and_cut(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scratch &g, chunk_node *node,
+                    const unsigned char *bytes, int32_t o, int32_t n, Walk &&walk) {
+  settle_chunk(node, n, walk);
+  words_of_path(tk, data, g, node, bytes, o, n, walk);
+}
+
+template <int32_t LabelWidth, int32_t DestWidth>
+void cut_direct(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scratch &g, chunk_node *node,
+                const MUL_DIR_4 *d, const unsigned char *bytes, int32_t o, int32_t n) {
+  settle_and_cut(tk, data, g, node, bytes, o, n, [&](int32_t s, auto &sink) {
+    return walk_direct_cells<LabelWidth, DestWidth>(d, bytes, s, n, sink);
+  });
+}
+
+// One chunk of n bytes at offset o: matches, the path with the fewest
+// edges, words.
+void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *text, int32_t o, int32_t n) {
+  thread_local chunk_scratch g;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
+  FSOBJECT *fso = tk->dictionary;
+  g.nodes.assign(static_cast<size_t>(n) + 1, chunk_node{static_cast<int32_t>(kAbsent), -1, 0, kNotWalked});
+  chunk_node *node = g.nodes.data();
+  if (fso != nullptr && fso->type == MUL_DIR_4_TYPE) {
+    const auto *d = static_cast<const MUL_DIR_4 *>(fso->fso_object);
+    const int32_t lw = d->widths[d->band], dw = d->dest_width;
+    if (lw == 1)
+      dw == 2 ? cut_direct<1, 2>(tk, data, g, node, d, bytes, o, n) : cut_direct<1, 4>(tk, data, g, node, d, bytes, o, n);
+    else if (lw == 2)
+      dw == 2 ? cut_direct<2, 2>(tk, data, g, node, d, bytes, o, n) : cut_direct<2, 4>(tk, data, g, node, d, bytes, o, n);
+    else
+      dw == 2 ? cut_direct<4, 2>(tk, data, g, node, d, bytes, o, n) : cut_direct<4, 4>(tk, data, g, node, d, bytes, o, n);
+  } else if (fso != nullptr) {
+    walk_cursor cursor(fso);
+    settle_and_cut(tk, data, g, node, bytes, o, n,
+                   [&](int32_t s, auto &sink) { return walk_slots(fso, cursor.get(), bytes, s, n, sink); });
+  } else {
+    settle_and_cut(tk, data, g, node, bytes, o, n, [](int32_t, auto &) { return -1; });
+  }
+}
+
 // A cell the table holds, read in place (0 past its end, as the getter).
 int32_t cell_at(const dl_tab *t, uint32_t i) { return i < t->size ? t->cells[i] : 0; }
 
@@ -230,10 +282,26 @@ token *hand_out(token *t, const char *text) {
   auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
   if (data->cursor >= data->count) return nullptr;
   const auto c = static_cast<uint32_t>(data->cursor++);
-  t->start = cell_at(data->starts, c);
-  t->end = cell_at(data->ends, c);
+  const int32_t start = cell_at(data->starts, c), end = cell_at(data->ends, c);
+  t->start = start;
+  t->end = end;
   t->type = cell_at(data->infos, c);
-  set_text_token(t, text + t->start, static_cast<uint64_t>(t->end - t->start + 1));
+  // A short word moves in two words where the text holds them up to its NUL.
+  const auto n = static_cast<uint32_t>(end - start + 1);
+  d_string *w = t->word;
+  if (start >= 0 && n <= 16 && static_cast<uint64_t>(start) + 16 <= uint64_t{data->text_length} + 1 &&
+      w->capacity > 16) {
+    char *buffer = w->buffer;
+    uint64_t a, b;
+    std::memcpy(&a, text + start, 8);
+    std::memcpy(&b, text + start + 8, 8);
+    std::memcpy(buffer, &a, 8);
+    std::memcpy(buffer + 8, &b, 8);
+    buffer[n] = 0;
+    w->length = n;
+    return t;
+  }
+  set_text_token(t, text + start, n);
   return t;
 }
 
@@ -326,10 +394,81 @@ vietnamese_tkzo *read_vietnamese_tkzo(FILE *stream) {
   tk->dictionary = read_fsobject(stream);
   if (tk->dictionary == nullptr) return fail();
   hold_once(&tk->dictionary->ref_count);
+  set_bounds_vietnamese_tkzo(tk);
   tk->info_index = read_hash_string(stream);
   if (tk->info_index == nullptr) return fail();
   tk->ref_count = 1;
   return tk;
+}
+
+void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk) {
+  if (tk == nullptr) return;
+  tk->longest_entry = 0;
+  std::memset(tk->byte_in_entries, 1, sizeof tk->byte_in_entries);
+  FSOBJECT *fso = tk->dictionary;
+  if (fso == nullptr) return;
+  uint8_t seen[256] = {};
+  // The arrival states of a state's transitions, their labels noted.
+  std::vector<uint32_t> scratch;
+  auto next_states = [&](uint32_t state, std::vector<uint32_t> &out) {
+    out.clear();
+    if (fso->type == MUL_DIR_4_TYPE && fso->fso_object != nullptr) {
+      const auto *d = static_cast<const MUL_DIR_4 *>(fso->fso_object);
+      if (d->band == kAbsent) return;
+      const auto max_label = static_cast<uint32_t>(d->max_labels[d->band]);
+      for (uint32_t label = 1; label <= max_label; ++label) {
+        if (label == d->empty_label || label == d->terminal_label) continue;
+        const uint32_t to = step_c_mdic_fso(fso, nullptr, state, label);
+        if (to == kAbsent) continue;
+        out.push_back(to);
+        if (label < 256) seen[label] = 1;
+      }
+      return;
+    }
+    walk_cursor cursor(fso);
+    for (void *t = fso->firstTransX(fso, cursor.get(), state); t != nullptr; t = fso->nextTransX(fso, cursor.get())) {
+      out.push_back(fso->arrStateX(fso, cursor.get()));
+      const uint32_t label = fso->labelX(fso, cursor.get(), 0);
+      seen[label < 256 ? label : 0] = 1;
+    }
+  };
+  // Depth first, each state's longest way down kept; a state met again on
+  // the way down is a cycle.
+  constexpr int32_t kOnTheWay = -1;
+  std::unordered_map<uint32_t, int32_t> longest;
+  struct frame {
+    uint32_t state;
+    std::vector<uint32_t> next;
+    size_t i;
+    int32_t best;
+  };
+  std::vector<frame> stack;
+  stack.push_back({0, {}, 0, 0});
+  next_states(0, stack.back().next);
+  longest[0] = kOnTheWay;
+  while (!stack.empty()) {
+    frame &f = stack.back();
+    if (f.i < f.next.size()) {
+      const uint32_t c = f.next[f.i++];
+      const auto it = longest.find(c);
+      if (it == longest.end()) {
+        longest[c] = kOnTheWay;
+        next_states(c, scratch);
+        stack.push_back({c, scratch, 0, 0});
+      } else if (it->second == kOnTheWay) {
+        return;  // a cycle: no bound
+      } else {
+        f.best = std::max(f.best, it->second + 1);
+      }
+      continue;
+    }
+    const int32_t best = f.best;
+    longest[f.state] = best;
+    stack.pop_back();
+    if (!stack.empty()) stack.back().best = std::max(stack.back().best, best + 1);
+  }
+  tk->longest_entry = longest[0];
+  std::memcpy(tk->byte_in_entries, seen, sizeof seen);
 }
 
 vietnamese_tkzo *load_vietnamese_tkzo(const char *path) {
@@ -373,6 +512,7 @@ int32_t tokenize_all_vietnamese_tkzo(vietnamese_tkzo *tk, vietnamese_token_data 
   clear_vietnamese_token_data(data);
   if (tk == nullptr || text == nullptr) return 0;
   const size_t length = std::strlen(text);
+  data->text_length = static_cast<uint32_t>(length);
   for (size_t o = 0; o < length;) {
     const size_t end = chunk_end(text, o, length);
     tokenize_chunk(tk, data, text, static_cast<int32_t>(o), static_cast<int32_t>(end - o));

@@ -35,7 +35,17 @@ struct vietnamese_tkzo {
   d_strings *infos;          // info strings by number
   int32_t nb_infos;
   hash_string *info_index;   // info string -> number
+  // Memory only, set when the dictionary is read or built: the bytes of its
+  // longest path, which bounds how far back a match can start and still
+  // cover a byte (0 when unknown or unbounded, a cycle); and per byte value
+  // whether some path reads it (0: no match can cover such a byte).
+  int32_t longest_entry;
+  uint8_t byte_in_entries[256];
 };
+
+// Sets the two bounds above from the tokenizer's dictionary (unknown, every
+// byte possible, for a cyclic one or none).
+void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk);
 
 // The words of one text, in the data field of a token.
 struct vietnamese_token_data {
@@ -44,6 +54,7 @@ struct vietnamese_token_data {
   dl_tab *infos;  // info number, VIETNAMESE_NO_INFO for unknown bytes
   int32_t count;
   int32_t cursor;
+  uint32_t text_length;  // memory only: bytes of the text, for copying words in whole words
 };
 
 vietnamese_token_data *init_vietnamese_token_data();

@@ -156,6 +156,7 @@ vietnamese_tkzo *build_vietnamese_tkzo(const char *dictionary_list, const char *
     return nullptr;
   }
   tk->dictionary->ref_count = 1;
+  set_bounds_vietnamese_tkzo(tk);
   tk->ref_count = 1;
   return tk;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fst/fsobject.h"
@@ -33,6 +34,12 @@ struct Walker {
   void *cursor = nullptr;
   uint32_t default_label = NONE;
   int32_t sum = 0;  // outputs read since the last reset
+  // A zeroed block of the layout's cursor size is a cursor whose walk has
+  // ended, which every first-transition call takes: small cursors live
+  // here, so that a match allocates nothing; larger ones come from the
+  // layout.
+  alignas(16) unsigned char cursor_bytes[64];
+  bool own_cursor = false;
   explicit Walker(FSOBJECT *f) : fso(f) {
     props *p = f->props(f);
     if (p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE)
@@ -43,12 +50,16 @@ struct Walker {
     } else if (f->type == FSO_TYPE_TR_D143) {
       kind = Kind::numbering;
       tr = static_cast<const TR_D143 *>(f->fso_object);
+    } else if (f->sizeTransX != nullptr && f->sizeTransX(f) <= sizeof cursor_bytes) {
+      std::memset(cursor_bytes, 0, sizeof cursor_bytes);
+      cursor = cursor_bytes;
     } else {
       cursor = f->getTransX(f);
+      own_cursor = true;
     }
   }
   ~Walker() {
-    if (cursor) fso->freeTransX(fso, cursor);
+    if (cursor && own_cursor) fso->freeTransX(fso, cursor);
   }
   Walker(const Walker &) = delete;
   Walker &operator=(const Walker &) = delete;

@@ -120,6 +120,74 @@ TEST(UnitokWalk, ATokenKeptAcrossTextsGivesTheSpansOfAFreshOne) {
   rm_tokenizer_o(tk, 0);
 }
 
+// The walk written from its definition: each ASCII run cut by the English
+// tokenizer on its own (a blank at its end a token), every other character
+// a token.
+std::vector<Span> reference_walk(tokenizer_o *english_tk, const std::string &text) {
+  std::vector<Span> out;
+  token *et = english_tk->getToken(english_tk);
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      size_t j = i;
+      while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+      const std::string run = text.substr(i, j - i);
+      for (token *x = english_tk->first_token(english_tk, et, run.c_str()); x != nullptr;
+           x = english_tk->next_token(english_tk, et, run.c_str()))
+        out.push_back({static_cast<int>(i) + x->start, static_cast<int>(i) + x->end, run.substr(x->start, x->end - x->start + 1)});
+      if (run.back() == ' ') out.push_back({static_cast<int>(j) - 1, static_cast<int>(j) - 1, " "});
+      i = j;
+      continue;
+    }
+    const size_t n = character_length_unitok(reinterpret_cast<const unsigned char *>(text.data()) + i,
+                                             static_cast<uint32_t>(text.size() - i));
+    out.push_back({static_cast<int>(i), static_cast<int>(i + n) - 1, text.substr(i, n)});
+    i += n;
+  }
+  english_tk->rmToken(english_tk, et, 0);
+  return out;
+}
+
+// Runs of every length up to past the longest the walk keeps (1 to 40
+// bytes), of one to a dozen words with blanks and skipped punctuation
+// between, ideographs between them, texts of hundreds of tokens: the walk
+// with a token kept across the texts agrees with the definition token for
+// token, whatever the order in which it meets and re-meets the runs.
+TEST(UnitokWalk, ManyRunsOfEveryShapeAgreeWithTheDefinition) {
+  tokenizer_o *tk = unitok_over_english();
+  tokenizer_o *plain = english();
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char *pieces[] = {"a", "bc", "def", "ghij", "0123456789", " ", "  ", ",", "!?", "x y", "klmnopqrstu"};
+  std::vector<std::string> texts;
+  for (int k = 0; k < 40; ++k) {
+    std::string text;
+    for (int r = 0; r < 60; ++r) {
+      std::string run;
+      const uint32_t want = 1 + next(40);
+      while (run.size() < want) run += pieces[next(std::size(pieces))];
+      text += run.substr(0, want);
+      text += next(4) == 0 ? kZhong + kWen : kZhong;
+    }
+    texts.push_back(text);
+    texts.push_back(text);  // the second time every run is known
+  }
+  token *t = tk->getToken(tk);
+  for (const std::string &text : texts) {
+    std::vector<Span> got;
+    for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+      got.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
+    ASSERT_EQ(got, reference_walk(plain, text)) << text.substr(0, 60);
+  }
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(plain, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
 TEST(UnitokWalk, ATokenMovedToAnotherEnglishTokenizerTakesItsCuts) {
   tokenizer_o *digits = unitok_over_english();
   unitok *rec = init_unitok();

@@ -107,6 +107,38 @@ TEST_F(VietnameseTest, CoveredPositionWithoutMatchStillReachesTheEnd) {
   EXPECT_EQ(words("abcdef"), (std::vector<W>{{0, 2, "abc", "A"}, {3, 3, "d", "?"}, {4, 5, "ef", "E"}}));
 }
 
+// Unknown bytes merge only when the byte before lies in no match, also a
+// match that starts where no path goes (inside "ab", so never walked for
+// the path): "bcd" covers c and d, so c, d and e stay apart; the same with
+// a match of unbounded length from an expression.
+TEST_F(VietnameseTest, UnknownBytesStayApartAfterBytesOfAMatchOffThePath) {
+  build("ab,A\nbcd,B\n");
+  EXPECT_EQ(words("abcde"),
+            (std::vector<W>{{0, 1, "ab", "A"}, {2, 2, "c", "?"}, {3, 3, "d", "?"}, {4, 4, "e", "?"}}));
+  EXPECT_EQ(words("abxyz"), (std::vector<W>{{0, 1, "ab", "A"}, {2, 4, "xyz", "?"}}));
+  build("ab,A\n", "", "bx+d,R\n");
+  EXPECT_EQ(words("abxxdz"), (std::vector<W>{{0, 1, "ab", "A"}, {2, 2, "x", "?"}, {3, 3, "x", "?"},
+                                             {4, 4, "d", "?"}, {5, 5, "z", "?"}}));
+}
+
+// The bounds kept beside the dictionary: its longest entry (none for a
+// cycle) and the bytes its entries hold.
+TEST_F(VietnameseTest, DictionaryBoundsComeWithTheTokenizer) {
+  build("ab,A\nabcd,B\n");
+  auto *rec = static_cast<vietnamese_tkzo *>(tk->impl);
+  EXPECT_EQ(rec->longest_entry, 4);
+  EXPECT_EQ(rec->byte_in_entries[static_cast<unsigned char>('c')], 1);
+  EXPECT_EQ(rec->byte_in_entries[static_cast<unsigned char>('z')], 0);
+  ASSERT_EQ(save_vietnamese_tkzo(at("b.tkzo").c_str(), rec), 1);
+  vietnamese_tkzo *back = load_vietnamese_tkzo(at("b.tkzo").c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->longest_entry, 4);
+  EXPECT_EQ(back->byte_in_entries[static_cast<unsigned char>('z')], 0);
+  rm_vietnamese_tkzo(back, 0);
+  build("ab,A\n", "", "bx+d,R\n");
+  EXPECT_EQ(static_cast<vietnamese_tkzo *>(tk->impl)->longest_entry, 0);
+}
+
 TEST_F(VietnameseTest, PartDescriptionCutsTheEntry) {
   build("hoa,N\nlan,V\n", "abcdefg,3/4|N/V\n");
   EXPECT_EQ(words("abcdefg"), (std::vector<W>{{0, 2, "abc", "N"}, {3, 6, "defg", "V"}}));

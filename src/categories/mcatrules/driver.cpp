@@ -17,6 +17,7 @@
 #include "categories/mcatrules/rule_eval.h"
 #include "categories/mcatrules/term_match.h"
 #include "categories/mcatrules/text_prep.h"
+#include "categories/mcatrules/tree_text.h"
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
 #include "foundation/hash_string.h"
@@ -40,16 +41,17 @@ mcat_driver_scratch *init_mcat_driver_scratch() {
   for (d_string **p : {&s->field_text, &s->rewritten, &s->segment, &s->source, &s->name,
                        &s->global_text, &s->key, &s->strings, &s->concept_strings})
     *p = init_d_string(1000);
-  for (dl_tab **p : {&s->rewrite_map, &s->field_map, &s->global_map, &s->xml_word_spans,
-                     &s->reverse, &s->words, &s->offsets, &s->concept_words, &s->concept_offsets})
+  for (dl_tab **p : {&s->rewrite_map, &s->field_map, &s->tree_map, &s->global_map,
+                     &s->xml_word_spans, &s->reverse, &s->words, &s->offsets, &s->concept_words,
+                     &s->concept_offsets})
     *p = init_dl_tab(1000);
   s->limit_keys = init_hash_string(1000, 0);
   bool ok = s->ltk && s->limit_keys;
   for (d_string *p : {s->field_text, s->rewritten, s->segment, s->source, s->name, s->global_text,
                       s->key, s->strings, s->concept_strings})
     ok = ok && p;
-  for (dl_tab *p : {s->rewrite_map, s->field_map, s->global_map, s->xml_word_spans, s->reverse,
-                    s->words, s->offsets, s->concept_words, s->concept_offsets})
+  for (dl_tab *p : {s->rewrite_map, s->field_map, s->tree_map, s->global_map, s->xml_word_spans,
+                    s->reverse, s->words, s->offsets, s->concept_words, s->concept_offsets})
     ok = ok && p;
   if (!ok) {
     rm_mcat_driver_scratch(s);
@@ -64,8 +66,8 @@ void rm_mcat_driver_scratch(mcat_driver_scratch *s) {
   for (d_string *p : {s->field_text, s->rewritten, s->segment, s->source, s->name, s->global_text,
                       s->key, s->strings, s->concept_strings})
     if (p) free_d_string(p);
-  for (dl_tab *p : {s->rewrite_map, s->field_map, s->global_map, s->xml_word_spans, s->reverse,
-                    s->words, s->offsets, s->concept_words, s->concept_offsets})
+  for (dl_tab *p : {s->rewrite_map, s->field_map, s->tree_map, s->global_map, s->xml_word_spans,
+                    s->reverse, s->words, s->offsets, s->concept_words, s->concept_offsets})
     if (p) free_dl_tab(p);
   if (s->limit_keys) free_hash_string(s->limit_keys);
   delete s;
@@ -299,7 +301,8 @@ uint32_t match_mcatrules_2(mcat_result *result, mcat_input *input, const mcatrul
   if (rules->global_concepts) {
     clear_hash_string(d->limit_keys);
     if (xml && tree) {
-      get_element_data_with_separator_doc_xml(d->global_text, input->tree, "all", " ");
+      get_element_data_with_char_pos_doc_xml_mcatrules(d->global_text, d->global_map, input->tree,
+                                                       "all", " ");
     } else if (xml) {
       get_field_data_with_char_pos_and_separator_nxml(
           d->global_text, input->doc, "all", nullptr, nullptr, &xml_words, d->xml_word_spans,
@@ -369,7 +372,8 @@ uint32_t match_mcatrules_2(mcat_result *result, mcat_input *input, const mcatrul
     if (!xml) {
       strcpy_d_string(d->field_text, raw);
     } else if (tree) {
-      get_element_data_with_separator_doc_xml(d->field_text, input->tree, parts.element, " ");
+      get_element_data_with_char_pos_doc_xml_mcatrules(d->field_text, d->tree_map, input->tree,
+                                                       parts.element, " ");
     } else if (!skipped && matcher) {
       if (context->anchor_field_instances)
         get_field_data_with_char_pos_and_anchors_nxml(
@@ -410,9 +414,12 @@ uint32_t match_mcatrules_2(mcat_result *result, mcat_input *input, const mcatrul
                                       d->rewrite_map);
         const uint32_t r = static_cast<uint32_t>(d->rewritten->length);
         set_at_dl_tab(d->rewrite_map, r, r ? get_at_dl_tab(d->rewrite_map, r - 1) + 1 : 1);
-        // Character spans stay in the field text's coordinates.
+        // Rewritten byte -> field byte -> document position: character
+        // spans and the placing of global concept matches in document
+        // positions, as for a parsed document.
         for (uint32_t i = 0; i <= r; ++i)
-          set_at_dl_tab(d->field_map, i, get_at_dl_tab(d->rewrite_map, i));
+          set_at_dl_tab(d->field_map, i,
+                        get_at_dl_tab(d->tree_map, static_cast<uint32_t>(get_at_dl_tab(d->rewrite_map, i))));
         cut.text = d->rewritten->buffer;
         cut.mapped = true;
       }

@@ -38,6 +38,7 @@ struct mcat_driver_scratch {
   d_string *key;             // a limited term's matched-text key
   dl_tab *rewrite_map;       // rewritten byte -> field byte
   dl_tab *field_map;         // field byte -> document position
+  dl_tab *tree_map;          // tree input: gathered field byte -> document position
   dl_tab *global_map;        // whole-document byte -> document position
   dl_tab *xml_word_spans;    // what the XML gatherers give per word
   dl_tab *reverse;           // document position -> segment byte

@@ -4,8 +4,12 @@
 // and the categorizer slot of the rule-set reader.
 #include "categories/category_services.h"
 #include "categories/mcatrules/concept_matcher.h"
+#include "categories/mcatrules/driver.h"
 #include "categories/mcatrules/field_manager.h"
+#include "categories/mcatrules/mcat_context.h"
+#include "categories/mcatrules/mcat_engine.h"
 #include "categories/mcatrules/mcat_matcher.h"
+#include "categories/mcatrules/mcat_result.h"
 #include "categories/mcatrules/mcatrules.h"
 #include "categories/mcatrules/mcatrules_build.h"
 #include "foundation/binio.h"
@@ -13,6 +17,8 @@
 #include "foundation/tables.h"
 #include "fst/layouts/dicnum.h"
 #include "mcat_fixtures.h"
+#include "readers/doc_xml.h"
+#include "readers/nxml.h"
 #include "tokenize/huf_hash_string.h"
 
 // The double: a concepts object is its list of matches, stored as a count
@@ -202,6 +208,68 @@ TEST_F(ConceptTerms, RuleSetBuildMakesTheGlobalMatcher) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(written([&](FILE *out) { write_mcatrules(out, back); }), bytes);
   rm_mcatrules(back, 0);
+  rm_mcatrules(r, 0);
+  double_rm(c, 0);
+}
+
+// A concepts object that finds CITY wherever the text holds "city".
+int32_t city_extract(concepts *, const char *text, int32_t, int32_t ignore, mcat_concept_emit emit,
+                     void *state) {
+  const char *p = ignore ? nullptr : std::strstr(text, "city");
+  if (p == nullptr) return 0;
+  emit(state, "CITY", static_cast<int32_t>(p - text), static_cast<int32_t>(p - text) + 3);
+  return 1;
+}
+
+// A concept found in the whole document is filed under the field that
+// holds it and reported at its bytes in the document, whether the XML
+// comes as the parsed document or as the simple tree (whose whole-document
+// text is laid out differently from the field texts).
+TEST_F(ConceptTerms, GlobalConceptsLandInTheirFieldAtDocumentPositions) {
+  get_mcat_services()->extract_concepts = city_extract;
+  const fs::path old = fs::current_path();
+  enter_build_folder(dir);
+  auto *c = new concepts;
+  c->refs = 1;
+  testing::internal::CaptureStderr();
+  mcatrules *r = build_from_config_mcatrules(
+      file("rules", "0:(OR,_title:\"[CITY]\")\n1:(OR,_b:\"[CITY]\")\n").c_str(),
+      path("words.tkz").c_str(), nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr, 0, c,
+      nullptr, 1, nullptr);
+  testing::internal::GetCapturedStderr();
+  fs::current_path(old);
+  ASSERT_NE(r, nullptr);
+  const std::string document =
+      "<?xml version=\"1.0\"?><doc><title>Paris</title><b>the city of light</b></doc>";
+  const auto city = static_cast<int32_t>(document.find("city"));
+  init_mcat();
+  mcat_engine *engine = init_mcat_engine();
+  mcatrules_context *context = init_mcatrules_context();
+  set_match_each_rule_mcatrules_context(context, 1);
+  mcat_result *result = init_mcat_result();
+  mcat_input *input = init_mcat_input();
+  set_type_mcat_input(input, "xml");
+  set_string_mcat_input(input, document.c_str());
+  for (const bool tree : {false, true}) {
+    clear_nxml_doc(input->doc);
+    if (tree)
+      ASSERT_EQ(parse_xml(input->tree, document.c_str()), 1);
+    else
+      ASSERT_NE(parse_doc_nxml(input->doc, document.c_str(), engine->xml_engine), 0);
+    ASSERT_EQ(match_mcatrules_2(result, input, r, context, engine, nullptr, 0, nullptr, nullptr), 1u)
+        << (tree ? "tree" : "parsed");
+    EXPECT_EQ(get_internal_id_mcat_result(result, 0), 1) << (tree ? "tree" : "parsed");
+    ASSERT_EQ(get_nb_matches_in_rule_mcatrules_result(result, 0), 1);
+    int32_t start = -1, end = -1;
+    get_rule_matchpos_mcatrules_result(&start, &end, 0, 0, result);
+    EXPECT_EQ(start, city) << (tree ? "tree" : "parsed");
+    EXPECT_EQ(end, city + 3) << (tree ? "tree" : "parsed");
+  }
+  rm_mcat_input(input, 0);
+  rm_mcat_result(result, 0);
+  rm_mcatrules_context(context, 0);
+  rm_mcat_engine(engine, 0);
+  free_mcat();
   rm_mcatrules(r, 0);
   double_rm(c, 0);
 }

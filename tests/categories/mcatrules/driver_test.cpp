@@ -331,6 +331,31 @@ void *counted_realloc(void *p, size_t n) {
   return realloc(p, n);
 }
 
+// The rules reported for each text, matched once to warm the engine and
+// once more counting what the allocator hands out.
+struct WarmRun {
+  std::vector<std::vector<int32_t>> warm, again;
+  uint64_t allocations;
+};
+
+template <class Match, class Reported>
+WarmRun match_twice(const std::vector<std::string> &texts, Match match, Reported reported) {
+  WarmRun run;
+  for (const std::string &t : texts) {
+    match(t);
+    run.warm.push_back(reported());
+  }
+  g_allocations = 0;
+  set_extern_malloc(counted_alloc, counted_realloc, free);
+  for (const std::string &t : texts) {
+    match(t);
+    run.again.push_back(reported());
+  }
+  reset_extern_malloc();
+  run.allocations = g_allocations;
+  return run;
+}
+
 // Once an engine has matched a set of documents, matching them again takes
 // nothing from the allocator: the token records, the classifier's answer
 // text and every table are kept from call to call.
@@ -340,22 +365,23 @@ TEST_F(Driver, WarmEngineMatchesWithoutAllocating) {
   const std::vector<std::string> texts = {"The red fox and the dog. An owl, an owl.",
                                           "a cat and a dog", "nothing here at all", "",
                                           "fox fox fox dog owl owls"};
-  std::vector<std::vector<int32_t>> warm;
-  for (const std::string &t : texts) {
-    match(t);
-    warm.push_back(reported());
-  }
-  g_allocations = 0;
-  set_extern_malloc(counted_alloc, counted_realloc, free);
-  std::vector<std::vector<int32_t>> again;
-  for (const std::string &t : texts) {
-    match(t);
-    again.push_back(reported());
-  }
-  reset_extern_malloc();
-  EXPECT_EQ(again, warm);
-  EXPECT_EQ(warm[0], (std::vector<int32_t>{0, 1, 3, 4}));
-  EXPECT_EQ(g_allocations, 0u);
+  const WarmRun run = match_twice(texts, [&](const std::string &t) { match(t); }, [&] { return reported(); });
+  EXPECT_EQ(run.again, run.warm);
+  EXPECT_EQ(run.warm[0], (std::vector<int32_t>{0, 1, 3, 4}));
+  EXPECT_EQ(run.allocations, 0u);
+}
+
+// Wildcard, question-mark and literal terms go through the pattern sets'
+// walks, whose cursors live in the walk.
+TEST_F(Driver, WarmEngineMatchesPatternTermsWithoutAllocating) {
+  build("0:(OR,\"fo*\")\n1:(AND,\"d?g\",\"ow*\")\n2:(OR,\"re*_L\")\n");
+  const std::vector<std::string> texts = {"The red fox and the dog. An owl.", "a dig owl", "", "fog re* owl"};
+  const WarmRun run = match_twice(texts, [&](const std::string &t) { match(t); }, [&] { return reported(); });
+  EXPECT_EQ(run.again, run.warm);
+  EXPECT_EQ(run.warm[0], (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(run.warm[1], (std::vector<int32_t>{1}));
+  EXPECT_EQ(run.warm[3], (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(run.allocations, 0u);
 }
 
 // ------------------------------------------------------------ threads
