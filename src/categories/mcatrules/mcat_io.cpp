@@ -27,6 +27,14 @@ bool count_fits(FILE *stream, uint32_t count, uint32_t unit) {
   return static_cast<uint64_t>(count) * unit <= static_cast<uint64_t>(left);
 }
 
+bool read_count(FILE *stream, uint32_t *count, uint32_t unit) {
+  int32_t w;
+  if (!read_word(stream, &w) || w < 0 || !count_fits(stream, static_cast<uint32_t>(w), unit))
+    return false;
+  *count = static_cast<uint32_t>(w);
+  return true;
+}
+
 bool read_cells(FILE *stream, uint32_t n, int32_t **out, uint32_t extra, int32_t fill) {
   *out = nullptr;
   if (!count_fits(stream, n, 4)) return false;

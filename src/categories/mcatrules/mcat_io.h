@@ -18,6 +18,8 @@ bool read_floats(FILE *stream, uint32_t n, float **out);
 bool read_bytes(FILE *stream, uint32_t n, unsigned char **out);
 // A count that `unit` bytes each of the rest of the stream can hold.
 bool count_fits(FILE *stream, uint32_t count, uint32_t unit);
+// A stored count, not negative and fitting the rest of the stream.
+bool read_count(FILE *stream, uint32_t *count, uint32_t unit);
 
 void write_cells(FILE *stream, const int32_t *cells, uint32_t n);
 void write_floats(FILE *stream, const float *cells, uint32_t n);
