@@ -1,0 +1,9 @@
+// What the category object's files share.
+#pragma once
+
+#include <string>
+
+// The text before the first ':' of a line, each "__KX_COLON__" in it
+// standing for ':'; false for a line without ':'. rest is left after that
+// ':'.
+bool category_head_mcatobj(std::string *head, const char **rest, const char *line);
