@@ -271,7 +271,11 @@ uint32_t match_thesaurus_mcatobj(dl_tab *positions, d_string *names, const char 
     for (int32_t m = 0; m < n; ++m) {
       const int32_t start = get_at_dl_tab(bytes, 2 * m), end = get_at_dl_tab(bytes, 2 * m + 1);
       if (static_cast<int64_t>(end) - start + 1 != length) continue;
-      const int32_t list = get_at_dl_tab(classes, m) - 1;
+      // The pattern set numbers its terms itself; the list number is the
+      // term's number in its information table.
+      const int32_t cls = get_at_dl_tab(classes, m);
+      const int32_t list = has_num_info_fpat(t->term_patterns) ? get_num_info_fpat(cls, t->term_patterns)
+                                                               : cls - 1;
       if (list < 0 || !t->category_lists || static_cast<uint32_t>(list) >= t->category_lists->nb_rows)
         continue;
       const uint32_t size = get_row_size_static_dl2_tab(t->category_lists, list);

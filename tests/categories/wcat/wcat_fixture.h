@@ -38,6 +38,24 @@ inline std::ostream &operator<<(std::ostream &os, const Reported &r) {
   return os << "]}";
 }
 
+// Words of letters and digits as the word tokenizer has them, with the
+// punctuation of term lists (comma and the like) as tokens of their own, as
+// a language's tokenizer gives them; saved beside the word tokenizer.
+inline std::string punctuation_tokenizer(const fs::path &dir) {
+  // Lines of hexadecimal bytes and a type: 1 a token of its own, 0 a separator.
+  std::string table;
+  for (const char *c : {"2C", "2E", "3B", "3A", "21", "3F", "28", "29", "2D", "27", "22", "2F"})
+    table += std::string(c) + ",1\n";
+  table += "20,0\n09,0\n";
+  const std::string list = (dir / "punctuation.txt").string();
+  spit(list, table);
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_file_charset_utf8_tkize(list.c_str()));
+  const std::string path = (dir / "punctuation.tkz").string();
+  save_tokenizer_o(path.c_str(), tk);
+  tk->rm(tk, 0);
+  return path;
+}
+
 class WcatTest : public ScratchTest {
  protected:
   void SetUp() override {
