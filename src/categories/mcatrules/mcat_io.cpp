@@ -1,5 +1,7 @@
 #include "categories/mcatrules/mcat_io.h"
 
+#include "foundation/static_hash.h"
+
 #include <cstring>
 
 #include "foundation/binio.h"
@@ -98,6 +100,22 @@ int32_t *copy_cells(const int32_t *cells, uint32_t n) {
   auto *out = static_cast<int32_t *>(kx_alloc(static_cast<uint64_t>(n) * 4));
   if (out) std::memcpy(out, cells, static_cast<size_t>(n) * 4);
   return out;
+}
+
+bool index_values_below(const static_hash_string *index, uint32_t limit) {
+  struct state {
+    uint32_t limit;
+    bool ok;
+  } s{limit, true};
+  enumerate_static_hash_string(
+      index,
+      [](const char *, uint32_t, uint32_t value, void *user) -> int32_t {
+        auto *st = static_cast<state *>(user);
+        if (value >= st->limit) st->ok = false;
+        return st->ok ? 1 : 0;
+      },
+      &s);
+  return s.ok;
 }
 
 }  // namespace mcat_io

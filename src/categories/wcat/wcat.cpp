@@ -1,6 +1,7 @@
 #include "categories/wcat/wcat.h"
 
 #include <cstring>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -414,31 +415,14 @@ void write_wcat(FILE *stream, const wcat *w) {
 
 namespace {
 
-// Every value of the index below the limit.
-bool index_below(const static_hash_string *index, uint32_t limit) {
-  struct state {
-    uint32_t limit;
-    bool ok;
-  } s{limit, true};
-  enumerate_static_hash_string(
-      index,
-      [](const char *, uint32_t, uint32_t value, void *user) -> int32_t {
-        auto *st = static_cast<state *>(user);
-        if (value >= st->limit) st->ok = false;
-        return st->ok ? 1 : 0;
-      },
-      &s);
-  return s.ok;
-}
-
 bool read_body(FILE *stream, wcat *w, int32_t version) {
   if (!read_count(stream, &w->nb_cats, 4)) return false;
   if (!(w->category_index = read_static_hash_string(stream))) return false;
-  if (!index_below(w->category_index, w->nb_cats)) return false;
+  if (!index_values_below(w->category_index, w->nb_cats)) return false;
   if (!read_floats(stream, w->nb_cats, &w->thresholds)) return false;
   if (!read_count(stream, &w->nb_terms, 0)) return false;
   if (!(w->term_index = read_static_hash_string(stream))) return false;
-  if (!index_below(w->term_index, w->nb_terms)) return false;
+  if (!index_values_below(w->term_index, w->nb_terms)) return false;
   if (!(w->term_weights = read_df2_tab(stream))) return false;
   // The pattern-set reader takes a word missing at the end of the stream
   // for an absent optional part: a read that met the end is a cut.
@@ -472,31 +456,9 @@ wcat *read_wcat(FILE *stream) {
   return w;
 }
 
-namespace {
-void report_load(int line, const char *format, const char *path) {
-  std::string text = "[wcat/wcat," + std::to_string(line) + ",load_wcat] error 0.\n";
-  const int n = snprintf(nullptr, 0, format, path);
-  std::string message(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  snprintf(message.data(), message.size() + 1, format, path);
-  pup_exeption(0, (text + message).c_str());
-}
-}  // namespace
 
 wcat *load_wcat(const char *path) {
-  FILE *f = path ? fopen(path, "rb") : nullptr;
-  if (!f) {
-    report_load(__LINE__, "Unable to open %s.\n", path ? path : "");
-    return nullptr;
-  }
-  int32_t family = 0;
-  if (read_file_type(f, &family) != WCAT_TYPE) {
-    fclose(f);
-    report_load(__LINE__, "Unknown file type in %s.\n", path);
-    return nullptr;
-  }
-  wcat *w = read_wcat(f);
-  fclose(f);
-  return w;
+  return load_stand_alone_file(path, WCAT_TYPE, "wcat/wcat", __LINE__, "load_wcat", read_wcat);
 }
 
 // ---------------------------------------------------------------------------
