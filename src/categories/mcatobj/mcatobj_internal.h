@@ -7,3 +7,5 @@
 // standing for ':'; false for a line without ':'. rest is left after that
 // ':'.
 bool category_head_mcatobj(std::string *head, const char **rest, const char *line);
+// The bytes [from, to) with each "__KX_COLON__" turned into ':'.
+std::string colons_restored_mcatobj(const char *from, const char *to);

@@ -28,13 +28,25 @@ constexpr int32_t kEndOfList = 100000001;
 
 // The text before the first ':' with each "__KX_COLON__" standing for ':';
 // false for a line without ':'. rest points after that ':'.
+std::string colons_restored_mcatobj(const char *from, const char *to) {
+  static const char mark[] = "__KX_COLON__";
+  constexpr size_t n = sizeof mark - 1;
+  std::string out;
+  for (const char *p = from; p < to;) {
+    if (static_cast<size_t>(to - p) >= n && std::memcmp(p, mark, n) == 0) {
+      out += ':';
+      p += n;
+    } else {
+      out += *p++;
+    }
+  }
+  return out;
+}
+
 bool category_head_mcatobj(std::string *head, const char **rest, const char *line) {
   const char *colon = std::strchr(line, ':');
   if (!colon) return false;
-  head->assign(line, colon);
-  static const std::string mark = "__KX_COLON__";
-  for (size_t at = head->find(mark); at != std::string::npos; at = head->find(mark, at + 1))
-    head->replace(at, mark.size(), ":");
+  *head = colons_restored_mcatobj(line, colon);
   *rest = colon + 1;
   return true;
 }
