@@ -213,6 +213,7 @@ uint32_t match_multiple_mcatobj(mcatobj_result *result, nxml_doc *document, int3
   rc->compute_weight = compute_weight;
   mcat_input *input = init_mcat_input();
   if (!input) return 0;
+  nxml_doc *own = input->doc;
   if (document) {
     input->xml = 1;
     input->doc = document;
@@ -232,7 +233,7 @@ uint32_t match_multiple_mcatobj(mcatobj_result *result, nxml_doc *document, int3
       triples.push_back({{static_cast<float>(j), static_cast<float>(rr->rule_ids[k]),
                           compute_weight ? rr->rule_weights[k] : 0.0f}});
   }
-  input->doc = nullptr;  // the caller's
+  input->doc = own;  // the document stays the caller's
   rm_mcat_input(input, 0);
   std::stable_sort(triples.begin(), triples.end(), [](const triple &a, const triple &b) {
     return compare_mcat(a.cells, b.cells) < 0;

@@ -89,6 +89,7 @@ TEST_F(Ranked, TheRelevancyCutoffDropsCategoriesBelowTheirCutoff) {
 
 TEST_F(Ranked, EqualWeightsKeepRuleResultOrder) {
   mcatobj *o = three();
+  free_df_tab(o->bias_factors);
   o->bias_factors = floats({0.5f, 0.5f, 0.5f});
   const F ranks = found(o, "c a b");
   ASSERT_EQ(ranks.size(), 3u);
