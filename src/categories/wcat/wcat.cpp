@@ -283,37 +283,62 @@ namespace {
 
 struct category_score {
   float score = 0.0f;
-  std::vector<int32_t> chars;  // start, end per match
-  std::vector<int32_t> words;
+  std::vector<uint32_t> matches;  // into the call's spans, in match order
 };
 
-void score_matches(std::vector<category_score> &scores, std::vector<uint32_t> &reported,
-                   const wcat *w, wcat_engine *e, fpat *patterns, const char *text,
-                   uint64_t length, bool lowered) {
+// One thread's tables of a call, kept from call to call so that a warm
+// categorizer allocates nothing.
+struct call_scratch {
+  std::vector<category_score> scores;
+  std::vector<uint32_t> reported;
+  std::vector<int32_t> spans;  // per match: first and last byte, first and last word
+  std::string lowered, key;
+  void reset(uint32_t categories) {
+    if (scores.size() < categories) scores.resize(categories);
+    for (uint32_t k = 0; k < categories; ++k) {
+      scores[k].score = 0.0f;
+      scores[k].matches.clear();
+    }
+    reported.clear();
+    spans.clear();
+  }
+};
+
+call_scratch &scratch_of_thread() {
+  thread_local call_scratch scratch;
+  return scratch;
+}
+
+void score_matches(call_scratch &sc, const wcat *w, wcat_engine *e, fpat *patterns,
+                   const char *text, uint64_t length, bool lowered) {
   const int32_t n = match_word_string_fpat(e->word_spans, e->byte_spans, e->work, e->classes,
                                            text, 1, patterns, e->patterns);
   const unsigned char *lower = get_std_tolower_tab();
-  std::string key;
+  const int32_t *bytes = get_pointer_dl_tab(e->byte_spans);
+  const int32_t *words = get_pointer_dl_tab(e->word_spans);
   for (int32_t m = 0; m < n; ++m) {
-    const int32_t start = get_at_dl_tab(e->byte_spans, 2 * m);
-    const int32_t end = get_at_dl_tab(e->byte_spans, 2 * m + 1);
+    const int32_t start = bytes[2 * m], end = bytes[2 * m + 1];
     if (start < 0 || end < start || static_cast<uint64_t>(end) >= length) continue;
-    key.assign(text + start, text + end + 1);
+    sc.key.assign(text + start, text + end + 1);
     if (lowered)
-      for (char &c : key) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-    const uint32_t row = get_info_static_hash_string(key.c_str(), w->term_index);
+      for (char &c : sc.key) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+    const uint32_t row = get_info_static_hash_string(sc.key.c_str(), w->term_index);
     if (row == static_cast<uint32_t>(kAbsent)) continue;
-    for (uint32_t k = 0; k < w->nb_cats; ++k) {
-      const float weight = get_at_df2_tab(w->term_weights, row, k);
+    // The term's row of weights: cells beyond it weigh 0.0.
+    const auto *cells = static_cast<const df_tab *>(
+        row < static_cast<uint32_t>(w->term_weights->rows) ? get_at_dp_tab(w->term_weights->row_table, row)
+                                                            : nullptr);
+    const uint32_t columns = cells ? (cells->size < w->nb_cats ? cells->size : w->nb_cats) : 0;
+    const auto match = static_cast<uint32_t>(sc.spans.size() / 4);
+    sc.spans.insert(sc.spans.end(), {start, end, words[2 * m], words[2 * m + 1]});
+    for (uint32_t k = 0; k < columns; ++k) {
+      const float weight = cells->cells[k];
       if (!(weight > 0.0f)) continue;
-      category_score &s = scores[k];
+      category_score &s = sc.scores[k];
       const float before = s.score;
       s.score = before + weight;
-      if (before < w->thresholds[k] && w->thresholds[k] <= s.score) reported.push_back(k);
-      s.chars.push_back(start);
-      s.chars.push_back(end);
-      s.words.push_back(get_at_dl_tab(e->word_spans, 2 * m));
-      s.words.push_back(get_at_dl_tab(e->word_spans, 2 * m + 1));
+      if (before < w->thresholds[k] && w->thresholds[k] <= s.score) sc.reported.push_back(k);
+      s.matches.push_back(match);
     }
   }
 }
@@ -326,13 +351,15 @@ uint32_t match_wcat_from(mcat_result *result, const char *text, int32_t map_posi
   if (!result || !text || !w || !e || !w->ci_patterns || !w->term_index || !w->term_weights)
     return 0;
   const uint64_t length = std::strlen(text);
-  std::vector<category_score> scores(w->nb_cats);
-  std::vector<uint32_t> reported;
-  std::string lowered(text, length);
+  call_scratch &sc = scratch_of_thread();
+  sc.reset(w->nb_cats);
+  sc.lowered.assign(text, length);
   const unsigned char *lower = get_std_tolower_tab();
-  for (char &c : lowered) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-  score_matches(scores, reported, w, e, w->ci_patterns, lowered.c_str(), length, true);
-  if (w->cs_patterns) score_matches(scores, reported, w, e, w->cs_patterns, text, length, false);
+  for (char &c : sc.lowered) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+  score_matches(sc, w, e, w->ci_patterns, sc.lowered.c_str(), length, true);
+  if (w->cs_patterns) score_matches(sc, w, e, w->cs_patterns, text, length, false);
+  const std::vector<category_score> &scores = sc.scores;
+  const std::vector<uint32_t> &reported = sc.reported;
   if (reported.empty()) return 0;
 
   mcat_driver_scratch *d = nullptr;
@@ -354,7 +381,7 @@ uint32_t match_wcat_from(mcat_result *result, const char *text, int32_t map_posi
     const uint32_t at = first + done;
     const uint32_t p = result->rule_count;
     if (!report_rule_mcat_result(result, id, s.score, p, 0)) break;
-    const uint32_t count = static_cast<uint32_t>(s.chars.size() / 2);
+    const auto count = static_cast<uint32_t>(s.matches.size());
     result->rule_match_counts[p] = static_cast<int32_t>(count);
     result->slot_concepts[p] = kAbsent;
     result->rule_concepts[p] = kAbsent;
@@ -362,21 +389,24 @@ uint32_t match_wcat_from(mcat_result *result, const char *text, int32_t map_posi
       if (d->triples.size() < at + 1) d->triples.resize(at + 1);
       d->triples[at] = {{static_cast<float>(id), s.score, static_cast<float>(p)}};
     }
-    for (uint32_t m = 0; m < count; ++m) {
-      const int32_t c0 = mapped(s.chars[2 * m]), c1 = mapped(s.chars[2 * m + 1]);
-      const int32_t w0 = mapped(s.words[2 * m]), w1 = mapped(s.words[2 * m + 1]);
-      int32_t *cells[4] = {set_mcat_rows(&result->rule_chars, p, 2 * m),
-                           set_mcat_rows(&result->rule_chars, p, 2 * m + 1),
-                           set_mcat_rows(&result->rule_words, p, 2 * m),
-                           set_mcat_rows(&result->rule_words, p, 2 * m + 1)};
-      if (!cells[0] || !cells[1] || !cells[2] || !cells[3] ||
-          !add_match_entry_mcat_result(result, c0, c1, w0, w1))
-        break;
-      *cells[0] = c0;
-      *cells[1] = c1;
-      *cells[2] = w0;
-      *cells[3] = w1;
+    // Both rows grown once to their last cell, then written in place.
+    if (count && (!set_mcat_rows(&result->rule_chars, p, 2 * count - 1) ||
+                  !set_mcat_rows(&result->rule_words, p, 2 * count - 1)))
+      break;
+    int32_t *chars = count ? result->rule_chars.cells[p] : nullptr;
+    int32_t *words = count ? result->rule_words.cells[p] : nullptr;
+    uint32_t m = 0;
+    for (; m < count; ++m) {
+      const int32_t *span = &sc.spans[4 * static_cast<size_t>(s.matches[m])];
+      const int32_t c0 = mapped(span[0]), c1 = mapped(span[1]);
+      const int32_t w0 = mapped(span[2]), w1 = mapped(span[3]);
+      if (!add_match_entry_mcat_result(result, c0, c1, w0, w1)) break;
+      chars[2 * m] = c0;
+      chars[2 * m + 1] = c1;
+      words[2 * m] = w0;
+      words[2 * m + 1] = w1;
     }
+    if (m < count) break;
     ++done;
   }
   return done;

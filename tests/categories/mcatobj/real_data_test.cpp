@@ -14,130 +14,22 @@
 #include "categories/mcatobj/category_compiler.h"
 #include "categories/mcatobj/mcatobj_thsrs.h"
 #include "tokenize/tokenizer_o.h"
+#include "real_packages.h"
+
+using namespace real_packages;
 
 namespace {
-
-struct Package {
-  std::string section, description;
-};
-
-// Every package's Section and first line of Description, in order.
-const std::vector<Package> &packages() {
-  static const std::vector<Package> all = [] {
-    std::vector<Package> out;
-    FILE *p = popen("apt-cache dumpavail 2>/dev/null", "r");
-    if (!p) return out;
-    char buffer[16384];
-    Package cur;
-    auto flush = [&]() {
-      if (!cur.section.empty() && !cur.description.empty()) out.push_back(cur);
-      cur = Package{};
-    };
-    while (fgets(buffer, sizeof buffer, p)) {
-      std::string line = buffer;
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      if (line.empty()) flush();
-      if (line.rfind("Section: ", 0) == 0) cur.section = line.substr(9);
-      if (line.rfind("Description: ", 0) == 0) cur.description = line.substr(13);
-    }
-    flush();
-    pclose(p);
-    return out;
-  }();
-  return all;
-}
-
-// The word tokenizer's bytes: letters, digits and every byte from 80 on.
-bool word_byte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
-
-// The words of a text as the word tokenizer cuts them, lower-cased.
-std::vector<std::string> words_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (unsigned char c : text) {
-    if (word_byte(c)) {
-      cur += static_cast<char>(std::tolower(c));
-    } else if (!cur.empty()) {
-      out.push_back(cur);
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-bool plain_word(const std::string &w, size_t min_length) {
-  return w.size() >= min_length && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// The most frequent plain words of each Section's descriptions, most
-// frequent first (ties by the word).
-std::map<std::string, std::vector<std::string>> section_words(size_t n, size_t min_length = 4) {
-  std::map<std::string, std::map<std::string, int>> counts;
-  for (const Package &p : packages())
-    for (const std::string &w : words_of(p.description))
-      if (plain_word(w, min_length)) ++counts[p.section][w];
-  std::map<std::string, std::vector<std::string>> out;
-  for (auto &[section, c] : counts) {
-    std::vector<std::pair<int, std::string>> v;
-    for (auto &[w, k] : c) v.emplace_back(-k, w);
-    std::sort(v.begin(), v.end());
-    for (size_t i = 0; i < v.size() && i < n; ++i) out[section].push_back(v[i].second);
-  }
-  return out;
-}
-
-std::vector<std::vector<int32_t>> read_answers(const std::string &path) {
-  std::vector<std::vector<int32_t>> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<int32_t> v;
-    int32_t x;
-    while (s >> x) v.push_back(x);
-    std::sort(v.begin(), v.end());
-    out.push_back(v);
-  }
-  return out;
-}
-
-bool run_peer(const std::string &script, const std::string &dir) {
-  const std::string command = "/usr/bin/python3 " + std::string(QUV_SOURCE_DIR) +
-                              "/tests/categories/mcatobj/peers/" + script + " " + dir;
-  return std::system(command.c_str()) == 0;
-}
 
 using RealData = ObjectTest;
 
 TEST_F(RealData, CategoryFileOfSectionsMatchesAsItsReferenceAndXapian) {
   if (packages().size() < 1000) GTEST_SKIP() << "no package descriptions";
-  const auto words = section_words(8);
-  std::string cats;
-  int32_t k = 0;
-  std::vector<std::string> names;
-  for (auto it = words.begin(); it != words.end(); ++it) {
-    const std::vector<std::string> &w = it->second;
-    ++k;
-    if (w.size() < 8) continue;
-    auto next = std::next(it) == words.end() ? words.begin() : std::next(it);
-    const std::string n = std::to_string(k) + ":" + it->first + ":";
-    auto q = [](const std::string &s) { return "\"" + s + "\""; };
-    if (k % 5 == 0) {
-      cats += n + "(AND," + q(w[0]) + ",(OR," + q(w[1]) + "," + q(w[2]) + "),(NOT," + q(w[3]) + "))\n";
-      cats += n + q(w[4]) + "\n";
-    } else {
-      cats += n + q(w[0]) + "," + q(w[1]) + "\n";
-      cats += n + q(w[2]) + "\n";
-      cats += n + "MIN_2," + q(w[3]) + "," + q(w[4]) + "," + q(w[5]) + "\n";
-      const std::string &neg = next->second.empty() ? w[7] : next->second[0];
-      if (std::find(w.begin(), w.begin() + 6, neg) == w.begin() + 6) cats += n + "-" + q(neg) + "\n";
-    }
-    if (k % 7 == 0) cats += std::to_string(k) + ":" + it->first + ":-\"" + w[6] + "\"\n";
-  }
+  const SectionCategories sc = section_categories();
+  const std::string &cats = sc.file;
+  const int32_t k = sc.last_number;
   std::string docs;
   for (const Package &p : packages()) {
-    const auto ws = words_of(p.description);
+    const auto ws = description_words(p.description);
     for (size_t i = 0; i < ws.size(); ++i) docs += (i ? " " : "") + ws[i];
     docs += "\n";
   }
@@ -183,23 +75,9 @@ TEST_F(RealData, CategoryFileOfSectionsMatchesAsItsReferenceAndXapian) {
 
 TEST_F(RealData, CategorizerOfWeightedWordsReachesTheThresholdsOfCountsTimesWeights) {
   if (packages().size() < 1000) GTEST_SKIP() << "no package descriptions";
-  const auto words = section_words(200, 2);
-  std::string weights, reference;
-  int32_t k = 0;
-  for (const auto &[section, w] : words) {
-    if (k == 50) break;
-    if (w.size() < 200) continue;
-    const float threshold = 1.0f + 0.25f * static_cast<float>(k % 5);
-    weights += "__threshold," + section + ":" + std::to_string(threshold) + "\n";
-    reference += std::to_string(k) + "," + std::to_string(threshold) + "\n";
-    for (size_t i = 0; i < w.size(); ++i) {
-      const float x = 0.25f * static_cast<float>(1 + (i * 7 + static_cast<size_t>(k)) % 4);
-      weights += w[i] + ",x:" + std::to_string(x) + "\n";
-      reference += std::to_string(k) + "," + w[i] + "," + std::to_string(x) + "\n";
-    }
-    ++k;
-  }
-  ASSERT_EQ(k, 50);
+  const SectionWeights sw = section_weights();
+  const std::string &weights = sw.file, &reference = sw.reference;
+  ASSERT_EQ(sw.categories, 50);
   std::string docs;
   for (const Package &p : packages()) docs += p.description + "\n";
   file("docs", docs);
