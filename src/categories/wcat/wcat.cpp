@@ -41,6 +41,9 @@ void release_parts(wcat *w) {
   if (w->ci_patterns) rm_fpat(w->ci_patterns, 0);
   if (w->cs_patterns) rm_fpat(w->cs_patterns, 0);
   kx_free(w->category_ids);
+  kx_free(w->posting_starts);
+  kx_free(w->posting_categories);
+  kx_free(w->posting_weights);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,6 +147,39 @@ tokenizer_o *open_tokenizer(const char *path) {
 }  // namespace
 
 wcat *init_wcat() { return static_cast<wcat *>(kx_alloc0(sizeof(wcat))); }
+
+int32_t index_postings_wcat(wcat *w) {
+  kx_free(w->posting_starts);
+  kx_free(w->posting_categories);
+  kx_free(w->posting_weights);
+  w->posting_categories = nullptr;
+  w->posting_weights = nullptr;
+  w->posting_starts = static_cast<uint32_t *>(kx_alloc0(4ull * (w->nb_terms + 1)));
+  if (!w->posting_starts) return 0;
+  std::vector<uint32_t> categories;
+  std::vector<float> weights;
+  for (uint32_t r = 0; r < w->nb_terms; ++r) {
+    w->posting_starts[r] = static_cast<uint32_t>(categories.size());
+    const auto *row = w->term_weights && r < static_cast<uint32_t>(w->term_weights->rows)
+                          ? static_cast<const df_tab *>(get_at_dp_tab(w->term_weights->row_table, r))
+                          : nullptr;
+    const uint32_t columns = row ? (row->size < w->nb_cats ? row->size : w->nb_cats) : 0;
+    for (uint32_t k = 0; k < columns; ++k)
+      if (row->cells[k] > 0.0f) {
+        categories.push_back(k);
+        weights.push_back(row->cells[k]);
+      }
+  }
+  w->posting_starts[w->nb_terms] = static_cast<uint32_t>(categories.size());
+  w->posting_categories = static_cast<uint32_t *>(kx_alloc(4ull * (categories.size() + 1)));
+  w->posting_weights = static_cast<float *>(kx_alloc(4ull * (weights.size() + 1)));
+  if (!w->posting_categories || !w->posting_weights) return 0;
+  if (!categories.empty()) {
+    std::memcpy(w->posting_categories, categories.data(), 4 * categories.size());
+    std::memcpy(w->posting_weights, weights.data(), 4 * weights.size());
+  }
+  return 1;
+}
 
 void rm_wcat(wcat *w, int32_t owner) {
   if (!w || w->owner != static_cast<uint32_t>(owner)) return;
@@ -262,7 +298,7 @@ wcat *build_from_file_wcat(const char *weight_path, const char *tokenizer_path,
       g.weights = nullptr;
       w->ci_patterns = ci;
       w->cs_patterns = sensitive;
-      if (!w->thresholds || !w->category_index || !w->term_index) {
+      if (!w->thresholds || !w->category_index || !w->term_index || !index_postings_wcat(w)) {
         rm_wcat(w, 0);
         w = nullptr;
       }
@@ -324,16 +360,13 @@ void score_matches(call_scratch &sc, const wcat *w, wcat_engine *e, fpat *patter
       for (char &c : sc.key) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
     const uint32_t row = get_info_static_hash_string(sc.key.c_str(), w->term_index);
     if (row == static_cast<uint32_t>(kAbsent)) continue;
-    // The term's row of weights: cells beyond it weigh 0.0.
-    const auto *cells = static_cast<const df_tab *>(
-        row < static_cast<uint32_t>(w->term_weights->rows) ? get_at_dp_tab(w->term_weights->row_table, row)
-                                                            : nullptr);
-    const uint32_t columns = cells ? (cells->size < w->nb_cats ? cells->size : w->nb_cats) : 0;
+    if (row >= w->nb_terms || !w->posting_starts) continue;
     const auto match = static_cast<uint32_t>(sc.spans.size() / 4);
     sc.spans.insert(sc.spans.end(), {start, end, words[2 * m], words[2 * m + 1]});
-    for (uint32_t k = 0; k < columns; ++k) {
-      const float weight = cells->cells[k];
-      if (!(weight > 0.0f)) continue;
+    // Only the categories the term weighs above 0.0, in category order.
+    for (uint32_t j = w->posting_starts[row]; j < w->posting_starts[row + 1]; ++j) {
+      const uint32_t k = w->posting_categories[j];
+      const float weight = w->posting_weights[j];
       category_score &s = sc.scores[k];
       const float before = s.score;
       s.score = before + weight;
@@ -479,7 +512,7 @@ wcat *read_wcat(FILE *stream) {
   if (!read_word(stream, &version) || (version != 1 && version != 2)) return nullptr;
   wcat *w = init_wcat();
   if (!w) return nullptr;
-  if (!read_body(stream, w, version)) {
+  if (!read_body(stream, w, version) || !index_postings_wcat(w)) {
     rm_wcat(w, 0);
     return nullptr;
   }

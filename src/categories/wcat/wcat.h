@@ -32,6 +32,12 @@ struct wcat {
   fpat *cs_patterns;                   // the "_C" terms, against the text; or none
   uint32_t nb_category_ids;
   int32_t *category_ids;               // rule id of the k-th category; or none
+  // Memory only, made from term_weights when the categorizer is built or
+  // read: per term row its categories of weight above 0.0 in category order
+  // (rows posting_starts[r] .. posting_starts[r + 1] - 1 of the two tables).
+  uint32_t *posting_starts;            // nb_terms + 1
+  uint32_t *posting_categories;
+  float *posting_weights;
 };
 
 struct wcat_engine {
@@ -45,6 +51,9 @@ struct wcat_engine {
 };
 
 wcat *init_wcat();
+// Makes the memory-only weight postings from term_weights: 1, or 0 when
+// memory could not be had.
+int32_t index_postings_wcat(wcat *w);
 // Acts only for the owner tag; a count of 2 or more is decreased, else
 // everything the record holds is released and the record freed.
 void rm_wcat(wcat *w, int32_t owner);
