@@ -7,6 +7,7 @@
 #include "categories/mcatrules/mcat_context.h"
 #include "categories/mcatrules/mcatrules.h"
 #include "categories/mcatrules/mcatrules_build.h"
+#include "readers/nxml.h"
 
 namespace {
 
@@ -82,6 +83,41 @@ TEST_F(CarriedCategorizer, WeighedTheyRankWithTheRulesByWeight) {
   int32_t s, e;
   get_rule_matchpos_mcatrules_result(&s, &e, 0, 2, result);
   EXPECT_EQ(std::pair(s, e), std::pair(14, 16));
+}
+
+TEST_F(CarriedCategorizer, SeveralXmlFieldsKeepEachCategorizerEntryAtTheRunningTotal) {
+  testing::internal::CaptureStderr();
+  mcatrules *fielded = build_from_config_mcatrules(
+      file("fielded", "0:(OR,_title:\"zebra\",_body:\"zebra\")\n").c_str(), tokenizer.c_str(),
+      nullptr, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(fielded, nullptr);
+  wcat *w = build_from_file_wcat(
+      file("weights2", "__threshold,Pets:1\ncat,x:0.5\ndog,x:0.5\n__threshold,Farm:1\ncow,x:1\n").c_str(),
+      tokenizer.c_str(), semantic.c_str());
+  ASSERT_NE(w, nullptr);
+  w->category_ids = static_cast<int32_t *>(kx_alloc0(8));
+  w->category_ids[0] = 5;
+  w->category_ids[1] = 6;
+  w->nb_category_ids = 2;
+  fielded->wcat_obj = w;
+  fielded->wcat_flag = 1;
+  std::swap(rules, fielded);
+  set_compute_weight_mcatrules_context(context, 1);
+  set_type_mcat_input(input, "xml");
+  const std::string text = "<doc><title>cat dog cat</title><body>cow zebra</body></doc>";
+  set_string_mcat_input(input, text.c_str());
+  parse_doc_nxml(input->doc, text.c_str(), engine->xml_engine);
+  const uint32_t n = match_mcatrules_2(result, input, rules, context, engine, nullptr, 0, nullptr, nullptr);
+  std::vector<std::pair<int32_t, float>> found;
+  for (uint32_t i = 0; i < n; ++i) found.emplace_back(result->rule_ids[i], result->rule_weights[i]);
+  // Pets (title) and Farm (body) each keep their entry; the rule follows.
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0], std::pair(5, 1.5f));
+  EXPECT_EQ(found[1], std::pair(6, 1.0f));
+  EXPECT_EQ(found[2].first, 0);
+  std::swap(rules, fielded);
+  rm_mcatrules(fielded, 0);
 }
 
 TEST_F(CarriedCategorizer, TheRuleSetFileKeepsIt) {
