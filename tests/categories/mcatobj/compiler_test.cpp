@@ -9,6 +9,10 @@
 #include "foundation/static_d_strings.h"
 #include "language_double.h"
 #include "tokenize/sentence_tkzo.h"
+#include "categories/mcatrules/matchpos.h"
+#include "encodings/unicode/case_mapping.h"
+#include "foundation/binio.h"
+#include "tokenize/fpat.h"
 
 namespace {
 
@@ -320,6 +324,80 @@ TEST_F(Compiler, TheObjectRoundTripsThroughItsFile) {
   objects.push_back(back);
   EXPECT_EQ(written([&](FILE *g) { write_mcatobj(g, back); }), bytes);
   EXPECT_EQ(found(back, "cat horse"), found(o, "cat horse"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Compiler, MappingFilesFoldTermsAndJoinTheObject) {
+  case_mapping *cm = init_case_mapping();
+  set_at_dl_tab(cm->lower, 0xC9, 0xE9);
+  const std::string cm_path = path("case.map");
+  FILE *f = fopen(cm_path.c_str(), "wb");
+  write_file_type(f, 1, CASE_MAPPING_TYPE);
+  write_case_mapping(f, cm);
+  fclose(f);
+  rm_case_mapping(cm, 0);
+  hash_string *concept_names = init_hash_string(10, 0);
+  mcat_concept_info *info = init_mcat_concept_info(concept_names, 40);
+  const std::string cats = file("cats", "1:A:(AND,\"\xC3\x89t\xC3\xA9\",\"x\":Person:)\n");
+  testing::internal::CaptureStderr();
+  mcatobj *o = build_from_config_mcatobj(cats.c_str(), tokenizer.c_str(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr,
+                                         nullptr, nullptr, 1, cm_path.c_str(), info, nullptr, nullptr,
+                                         0, nullptr, nullptr, nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(o, nullptr);
+  objects.push_back(o);
+  ASSERT_NE(o->case_map, nullptr);
+  EXPECT_EQ(get_at_dl_tab(o->case_map->lower, 0xC9), 0xE9);
+  EXPECT_EQ(slurp(path("cats.3.tmp")), "R0:(AND,\"\xC3\xA9t\xC3\xA9\",\"x\":40:)\n");
+  EXPECT_EQ(get_info_hash_string("Person", concept_names), 40u);
+  rm_mcat_concept_info(info, 0);
+  free_hash_string(concept_names);
+}
+
+TEST_F(Compiler, ASentenceTokenizerFileBecomesTheRuleSets) {
+  sentence_tkzo *t = build_fpat_sentence_tkzo(build_from_str_fpat("."));
+  const std::string st = path("sentences.stk");
+  FILE *f = fopen(st.c_str(), "wb");
+  write_file_type(f, 1, SENTENCE_TKZO_TYPE);
+  write_sentence_tkzo(f, t);
+  fclose(f);
+  rm_sentence_tkzo(t, 0);
+  const std::string cats = file("cats", "1:A:\"a\"\n");
+  testing::internal::CaptureStderr();
+  mcatobj *o = build_from_config_mcatobj(cats.c_str(), tokenizer.c_str(), st.c_str(), nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr,
+                                         nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0,
+                                         nullptr, nullptr, nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(o, nullptr);
+  objects.push_back(o);
+  EXPECT_NE(o->rule_set->sentence_tokenizer, nullptr);
+}
+
+TEST_F(ObjectTest, SettersAndReferenceCounts) {
+  mcatobj *o = object({{"A", 1, "(OR,\"x\")"}});
+  const uint32_t utf8 = set_encoding_mcatobj(o, "utf-8");
+  EXPECT_NE(utf8, 0u);
+  EXPECT_EQ(get_encoding_mcatobj(o), utf8);
+  EXPECT_EQ(set_encoding_mcatobj(o, "no-such-encoding"), 0u);
+  hash_string *h = init_hash_string(10, 0);
+  add_elt_hash_string(h, "x", 2);
+  set_term_normalization_factors_mcatobj(o, hash_string_to_static_hash_string(h));
+  set_term_normalization_factors_mcatobj(o, hash_string_to_static_hash_string(h));  // the first released
+  free_hash_string(h);
+  EXPECT_EQ(get_info_static_hash_string("x", o->term_normalization_factors), 2u);
+  inc_refcount_mcatobj(o);  // two holders
+  inc_refcount_mcatobj(o);
+  inc_refcount_mcatobj(nullptr);
+  rm_mcatobj(o, 0);  // one holder less; the fixture's release frees it
+  EXPECT_EQ(o->ref_count, 1);
+  rm_mcatobj(o, 7);  // another owner's release does nothing
+  EXPECT_EQ(o->ref_count, 1);
+  EXPECT_EQ(get_anchor_individual_field_instances_mcatobj(o), 0);
 }
 
 }  // namespace
