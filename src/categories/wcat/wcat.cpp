@@ -346,18 +346,17 @@ call_scratch &scratch_of_thread() {
 }
 
 void score_matches(call_scratch &sc, const wcat *w, wcat_engine *e, fpat *patterns,
-                   const char *text, uint64_t length, bool lowered) {
+                   const char *text, uint64_t length) {
   const int32_t n = match_word_string_fpat(e->word_spans, e->byte_spans, e->work, e->classes,
                                            text, 1, patterns, e->patterns);
-  const unsigned char *lower = get_std_tolower_tab();
   const int32_t *bytes = get_pointer_dl_tab(e->byte_spans);
   const int32_t *words = get_pointer_dl_tab(e->word_spans);
   for (int32_t m = 0; m < n; ++m) {
     const int32_t start = bytes[2 * m], end = bytes[2 * m + 1];
     if (start < 0 || end < start || static_cast<uint64_t>(end) >= length) continue;
+    // The case-insensitive pass runs over the lowered text: its keys are
+    // lowered already.
     sc.key.assign(text + start, text + end + 1);
-    if (lowered)
-      for (char &c : sc.key) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
     const uint32_t row = get_info_static_hash_string(sc.key.c_str(), w->term_index);
     if (row == static_cast<uint32_t>(kAbsent)) continue;
     if (row >= w->nb_terms || !w->posting_starts) continue;
@@ -389,8 +388,8 @@ uint32_t match_wcat_from(mcat_result *result, const char *text, int32_t map_posi
   sc.lowered.assign(text, length);
   const unsigned char *lower = get_std_tolower_tab();
   for (char &c : sc.lowered) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-  score_matches(sc, w, e, w->ci_patterns, sc.lowered.c_str(), length, true);
-  if (w->cs_patterns) score_matches(sc, w, e, w->cs_patterns, text, length, false);
+  score_matches(sc, w, e, w->ci_patterns, sc.lowered.c_str(), length);
+  if (w->cs_patterns) score_matches(sc, w, e, w->cs_patterns, text, length);
   const std::vector<category_score> &scores = sc.scores;
   const std::vector<uint32_t> &reported = sc.reported;
   if (reported.empty()) return 0;
