@@ -272,6 +272,21 @@ TEST_F(Compiler, AParagraphSeparatorListBuildsTheParagraphTokenizer) {
   EXPECT_FALSE(hooks.saw("FSO in paragraph FPAT must be of type AT_L13\n"));
 }
 
+TEST_F(Compiler, AParagraphPatternFileBuildsTheParagraphTokenizer) {
+  const std::string patterns = file("paragraphs", "\\n\\n,1\n");
+  const std::string cats = file("cats", "1:A:\"a\"\n");
+  testing::internal::CaptureStderr();
+  mcatobj *o = build_from_config_mcatobj(cats.c_str(), tokenizer.c_str(), nullptr, nullptr, nullptr,
+                                         patterns.c_str(), "ignored,list", nullptr, nullptr, 0, 0, 0,
+                                         nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                         nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(o, nullptr);
+  objects.push_back(o);
+  EXPECT_NE(o->rule_set->paragraph_tokenizer, nullptr);
+  EXPECT_FALSE(hooks.saw("FSO in paragraph FPAT must be of type AT_L13\n"));
+}
+
 TEST_F(Compiler, TheThesaurusAndCustomExpansionsJoinTheObject) {
   Options opt;
   opt.tokenizer = punctuation_tokenizer(dir);
