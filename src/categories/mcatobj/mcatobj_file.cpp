@@ -177,6 +177,29 @@ bool read_flagged_strings(FILE *stream, static_d_strings **slot) {
   return true;
 }
 
+// A float table as write_df_tab writes it, every word required (the table
+// reader of the foundation takes a count missing at the end for 0).
+bool read_floats_table(FILE *stream, df_tab **slot) {
+  uint32_t n = 0;
+  float *cells = nullptr;
+  if (!read_count(stream, &n, 4) || !read_floats(stream, n, &cells)) return false;
+  *slot = init_df_tab(n);
+  if (*slot && n) std::memcpy((*slot)->cells, cells, 4ull * n);
+  kx_free(cells);
+  return *slot != nullptr;
+}
+
+// An int table as write_dl_tab writes it, every word required.
+dl_tab *read_int_table(FILE *stream) {
+  uint32_t n = 0;
+  int32_t *cells = nullptr;
+  if (!read_count(stream, &n, 4) || !read_cells(stream, n, &cells)) return nullptr;
+  dl_tab *t = init_dl_tab(n);
+  if (t && n) std::memcpy(t->cells, cells, 4ull * n);
+  kx_free(cells);
+  return t;
+}
+
 bool read_rule_cells(FILE *stream, const mcatobj *o, int32_t **slot) {
   return read_cells(stream, o->nb_rules, slot, 1);
 }
@@ -195,8 +218,8 @@ bool read_case_map(FILE *stream, mcatobj *o) {
   if (flag == 0) return true;
   if (!read_word(stream, &code)) return false;
   if (code != CASE_MAPPING_TYPE) return true;  // nothing more of this part
-  dl_tab *lower = read_dl_tab(stream);
-  dl_tab *upper = lower ? read_dl_tab(stream) : nullptr;
+  dl_tab *lower = read_int_table(stream);
+  dl_tab *upper = lower ? read_int_table(stream) : nullptr;
   case_mapping *m = upper ? init_case_mapping() : nullptr;
   if (!m) {
     if (lower) free_dl_tab(lower);
@@ -221,7 +244,7 @@ bool read_punc_map(FILE *stream, mcatobj *o) {
   if (!read_word(stream, &code)) return false;
   if (code != UNI_PUNC_MAPPING_TYPE) return true;
   if (!read_word(stream, &count)) return false;
-  dl_tab *table = read_dl_tab(stream);
+  dl_tab *table = read_int_table(stream);
   uni_punc_mapping *m = table ? init_uni_punc_mapping() : nullptr;
   if (!m) {
     if (table) free_dl_tab(table);
@@ -250,7 +273,6 @@ bool read_expansions(FILE *stream, mcatobj *o, int32_t v) {
   return (o->custom_expansions = read_d_strings(nullptr, stream)) != nullptr;
 }
 
-bool read_floats_table(FILE *stream, df_tab **slot) { return (*slot = read_df_tab(stream)) != nullptr; }
 
 bool read_body(FILE *stream, mcatobj *o, int32_t v) {
   if (!read_count(stream, &o->nb_cats, 8)) return false;
@@ -350,7 +372,9 @@ mcatobj *read_mcatobj(FILE *stream) {
   if (!read_word(stream, &version) || version < 1 || version == 2 || version > 18) return nullptr;
   mcatobj *o = init_mcatobj();
   if (!o) return nullptr;
-  if (!read_body(stream, o, version)) {
+  // Some nested readers take a word missing at the end of the stream for a
+  // 0: a read that met the end is a cut object.
+  if (!read_body(stream, o, version) || feof(stream)) {
     rm_mcatobj(o, 0);
     return nullptr;
   }

@@ -237,7 +237,7 @@ mcatobj_thsrs *read_mcatobj_thsrs(FILE *stream) {
     ++t->term_patterns->ref_count;
     t->category_lists = read_static_dl2_tab(stream);
   }
-  if (!t->category_lists) {
+  if (!t->category_lists || feof(stream)) {
     rm_mcatobj_thsrs(t, 0);
     return nullptr;
   }

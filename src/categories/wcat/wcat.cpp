@@ -511,7 +511,9 @@ wcat *read_wcat(FILE *stream) {
   if (!read_word(stream, &version) || (version != 1 && version != 2)) return nullptr;
   wcat *w = init_wcat();
   if (!w) return nullptr;
-  if (!read_body(stream, w, version) || !index_postings_wcat(w)) {
+  // Some nested readers take a word missing at the end of the stream for a
+  // 0: a read that met the end is a cut categorizer.
+  if (!read_body(stream, w, version) || feof(stream) || !index_postings_wcat(w)) {
     rm_wcat(w, 0);
     return nullptr;
   }

@@ -216,6 +216,22 @@ TEST_F(ObjectFile, CutsAnywhereReadAsNone) {
     EXPECT_EQ(read_back(bytes.substr(0, n)), nullptr) << n;
 }
 
+TEST_F(ObjectFile, CutsOfOlderVersionsReadAsNone) {
+  mcatobj *o = full();
+  RecordingHooks hooks;
+  for (int32_t date : {20030923, 20040908, 20050509, 20061010, 20070321, 20070322}) {
+    std::string bytes;
+    {
+      WriteDate d(date);
+      bytes = stored(o);
+    }
+    for (size_t n = 0; n < bytes.size(); n += (n < 4096 || n + 4096 > bytes.size()) ? 1 : 4093)
+      EXPECT_EQ(read_back(bytes.substr(0, n)), nullptr) << date << " " << n << " of " << bytes.size();
+  }
+  const std::string v5 = written([&](FILE *f) { write_mcatobj_5(f, o); });
+  for (size_t n = v5.size() - 4096; n < v5.size(); ++n) EXPECT_EQ(read_back(v5.substr(0, n)), nullptr) << n;
+}
+
 TEST_F(ObjectFile, NumbersBeyondTheirTablesReadAsNone) {
   mcatobj *o = object({{"A", 1, "(OR,\"x\")"}, {"B", 2, "(OR,\"y\")"}});
   const std::string bytes = stored(o);
