@@ -1,5 +1,7 @@
 #include "categories/mcatrules/mcat_io.h"
 
+#include "foundation/static_hash.h"
+
 #include <cstring>
 
 #include "foundation/binio.h"
@@ -25,6 +27,14 @@ bool count_fits(FILE *stream, uint32_t count, uint32_t unit) {
   const int64_t left = kx_stream_bytes_left(stream);
   if (left < 0) return count <= (1u << 26) / (unit ? unit : 1);  // unseekable: a sane bound
   return static_cast<uint64_t>(count) * unit <= static_cast<uint64_t>(left);
+}
+
+bool read_count(FILE *stream, uint32_t *count, uint32_t unit) {
+  int32_t w;
+  if (!read_word(stream, &w) || w < 0 || !count_fits(stream, static_cast<uint32_t>(w), unit))
+    return false;
+  *count = static_cast<uint32_t>(w);
+  return true;
 }
 
 bool read_cells(FILE *stream, uint32_t n, int32_t **out, uint32_t extra, int32_t fill) {
@@ -90,6 +100,22 @@ int32_t *copy_cells(const int32_t *cells, uint32_t n) {
   auto *out = static_cast<int32_t *>(kx_alloc(static_cast<uint64_t>(n) * 4));
   if (out) std::memcpy(out, cells, static_cast<size_t>(n) * 4);
   return out;
+}
+
+bool index_values_below(const static_hash_string *index, uint32_t limit) {
+  struct state {
+    uint32_t limit;
+    bool ok;
+  } s{limit, true};
+  enumerate_static_hash_string(
+      index,
+      [](const char *, uint32_t, uint32_t value, void *user) -> int32_t {
+        auto *st = static_cast<state *>(user);
+        if (value >= st->limit) st->ok = false;
+        return st->ok ? 1 : 0;
+      },
+      &s);
+  return s.ok;
 }
 
 }  // namespace mcat_io

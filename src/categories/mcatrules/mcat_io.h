@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct static_hash_string;
+
 namespace mcat_io {
 
 bool read_word(FILE *stream, int32_t *value);
@@ -18,6 +20,12 @@ bool read_floats(FILE *stream, uint32_t n, float **out);
 bool read_bytes(FILE *stream, uint32_t n, unsigned char **out);
 // A count that `unit` bytes each of the rest of the stream can hold.
 bool count_fits(FILE *stream, uint32_t count, uint32_t unit);
+// A stored count, not negative and fitting the rest of the stream.
+bool read_count(FILE *stream, uint32_t *count, uint32_t unit);
+
+// Every value of a stored index below the limit (the size of the table the
+// values number).
+bool index_values_below(const static_hash_string *index, uint32_t limit);
 
 void write_cells(FILE *stream, const int32_t *cells, uint32_t n);
 void write_floats(FILE *stream, const float *cells, uint32_t n);

@@ -401,6 +401,17 @@ void sort_u_matches_mcat_result(mcat_result *r) {
   r->match_count = kept;
 }
 
+int32_t add_match_entry_mcat_result(mcat_result *r, int32_t first_char, int32_t last_char,
+                                    int32_t first_word, int32_t last_word) {
+  if (!reserve_matches(r, r->match_count + 1)) return 0;
+  const uint32_t k = r->match_count++;
+  r->match_chars[2 * k] = first_char;
+  r->match_chars[2 * k + 1] = last_char;
+  r->match_words[2 * k] = first_word;
+  r->match_words[2 * k + 1] = last_word;
+  return 1;
+}
+
 int32_t add_rule_entry_mcat_result(mcat_result *r, int32_t rule, int32_t first_char,
                                    int32_t last_char) {
   if (rule < 0 || !reserve_matches(r, r->match_count + 1) ||

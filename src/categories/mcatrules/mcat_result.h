@@ -114,6 +114,10 @@ void add_match_pos_result_internal(mcat_result *result, const mcat_internal *act
 // list afresh. 1, or 0 when memory could not be had.
 int32_t add_rule_entry_mcat_result(mcat_result *result, int32_t rule, int32_t first_char,
                                    int32_t last_char);
+// The next document-level entry with its character and word spans. 1, or 0
+// when memory could not be had.
+int32_t add_match_entry_mcat_result(mcat_result *result, int32_t first_char, int32_t last_char,
+                                    int32_t first_word, int32_t last_word);
 // Appends a reported rule with its weight and the concept id recorded for
 // the slot; with copy_rows the slot's match count, character spans, term
 // concept ids and term outputs become the reported rule's (the count and

@@ -224,14 +224,6 @@ void write_mcatrules_ignore_concepts(FILE *stream, const mcatrules *r) { write_r
 
 namespace {
 
-bool read_count(FILE *stream, uint32_t *count, uint32_t unit) {
-  int32_t w;
-  if (!read_word(stream, &w) || w < 0 || !count_fits(stream, static_cast<uint32_t>(w), unit))
-    return false;
-  *count = static_cast<uint32_t>(w);
-  return true;
-}
-
 bool read_sentence(FILE *stream, unsigned char *flag, sentence_tkzo **slot) {
   int32_t f, w;
   if (!read_word(stream, &f) || (f != 0 && f != 1) || !read_word(stream, &w)) return false;
