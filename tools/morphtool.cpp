@@ -12,6 +12,7 @@
 //                                           and tagging through either
 //   morphtool wdic build|display ...        a word dictionary built from lines (docs/morphtool.md)
 //   morphtool lid OUT ID=WORDLIST...        a language identifier built from word lists
+//   morphtool bugw build|display ...        a word grammar built from rule lines
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -34,6 +35,7 @@
 #include "morphology/hntagger_run.h"
 #include "morphology/hntagger_switches.h"
 #include "morphtool_build.h"
+#include "morphtool_bugw.h"
 #include "morphtool_htagger.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
@@ -52,7 +54,8 @@ int usage() {
                "       morphtool mdic|lookup|compound ARGS (docs/mdic.md)\n"
                "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
                "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
-               "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n");
+               "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n"
+               "       morphtool bugw build|display ARGS (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -139,6 +142,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "htagger")) return morphtool_htagger(argc, argv);
     if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
     if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
+    if (!std::strcmp(argv[1], "bugw")) return morphtool_bugw(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);
