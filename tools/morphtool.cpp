@@ -13,6 +13,7 @@
 //   morphtool wdic build|display ...        a word dictionary built from lines (docs/morphtool.md)
 //   morphtool lid OUT ID=WORDLIST...        a language identifier built from word lists
 //   morphtool bugw build|display ...        a word grammar built from rule lines
+//   morphtool tagaut ...                    a tag automaton, or a word tagger, from contexts
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -39,6 +40,7 @@
 #include "morphtool_htagger.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
+#include "morphtool_tagaut.h"
 #include "morphtool_wdic.h"
 
 namespace {
@@ -55,7 +57,8 @@ int usage() {
                "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
                "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
                "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n"
-               "       morphtool bugw build|display ARGS (docs/morphtool.md)\n");
+               "       morphtool bugw build|display ARGS (docs/morphtool.md)\n"
+               "       morphtool tagaut [--wdic WDIC ...] CONTEXTS OUT (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -143,6 +146,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
     if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
     if (!std::strcmp(argv[1], "bugw")) return morphtool_bugw(argc, argv);
+    if (!std::strcmp(argv[1], "tagaut")) return morphtool_tagaut(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);

@@ -21,12 +21,6 @@ int usage() {
   return 2;
 }
 
-FILE *open_input(const char *path) {
-  FILE *f = std::fopen(path, "rb");
-  if (f == nullptr) std::fprintf(stderr, "%s: cannot open file\n", path);
-  return f;
-}
-
 int build(int argc, char **argv) {
   const char *sub_path = nullptr, *wdic_path = nullptr;
   int i = 0;
@@ -39,15 +33,15 @@ int build(int argc, char **argv) {
   if (argc - i != 3) return usage();
   WDIC *dic = nullptr;
   if (wdic_path != nullptr) {
-    FILE *f = open_input(wdic_path);
+    FILE *f = morphtool_open_input(wdic_path);
     if (f == nullptr) return 1;
     dic = read_wdic(f);
     p_fclose(f);
     if (dic == nullptr) return 1;
   }
-  FILE *rules = open_input(argv[i]);
-  FILE *top = rules != nullptr ? open_input(argv[i + 1]) : nullptr;
-  FILE *sub = top != nullptr && sub_path != nullptr ? open_input(sub_path) : nullptr;
+  FILE *rules = morphtool_open_input(argv[i]);
+  FILE *top = rules != nullptr ? morphtool_open_input(argv[i + 1]) : nullptr;
+  FILE *sub = top != nullptr && sub_path != nullptr ? morphtool_open_input(sub_path) : nullptr;
   if (rules == nullptr || top == nullptr || (sub_path != nullptr && sub == nullptr)) {
     for (FILE *f : {rules, top, sub})
       if (f != nullptr) std::fclose(f);
@@ -68,7 +62,7 @@ int build(int argc, char **argv) {
 }
 
 int display(const char *path) {
-  FILE *f = open_input(path);
+  FILE *f = morphtool_open_input(path);
   if (f == nullptr) return 1;
   BOTUP_GRAM_WORD *g = read_botup_gram_word(f);
   p_fclose(f);
@@ -81,6 +75,12 @@ int display(const char *path) {
 }
 
 }  // namespace
+
+FILE *morphtool_open_input(const char *path) {
+  FILE *f = std::fopen(path, "rb");
+  if (f == nullptr) std::fprintf(stderr, "%s: cannot open file\n", path);
+  return f;
+}
 
 int morphtool_bugw(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[2], "build") == 0) return build(argc - 3, argv + 3);

@@ -2,4 +2,8 @@
 // and sub text forms, display.
 #pragma once
 
+#include <cstdio>
+
 int morphtool_bugw(int argc, char **argv);
+// The input opened "rb", or null after "PATH: cannot open file".
+FILE *morphtool_open_input(const char *path);

@@ -20,7 +20,11 @@
 #include "morphology/wdic.h"
 #include "morphology/wdic_build.h"
 #include "morphology/wtagger_engine.h"
+#include "stream_damage.h"
 #include "support/recording_hook.h"
+
+using stream_test::bytes_of;
+using stream_test::stream_of;
 
 using Paths = std::vector<std::string>;
 
@@ -99,20 +103,6 @@ uint32_t finals(FSOBJECT *a) {
   uint32_t n = 0;
   for (uint32_t s = 0; s < nbStates_fsobject(a); ++s) n += stateType_fsobject(a, s) != 0;
   return n;
-}
-
-std::string bytes_of(FILE *f) {
-  std::string out;
-  std::rewind(f);
-  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
-  return out;
-}
-
-FILE *stream_of(const std::string &bytes) {
-  FILE *f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
 }
 
 TEST(WordGrammarText, BadLinesReportTheWholeLineAndAreLeftOut) {
@@ -331,41 +321,18 @@ std::string grammar_bytes(BOTUP_GRAM_WORD *g) {
   return bytes;
 }
 
-void put32(std::string *bytes, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-}
-
 TEST(WordGrammarStream, OtherVersionsAndDamageGiveNone) {
   BOTUP_GRAM_WORD *g = grammar();
   const std::string good = grammar_bytes(g);
   rm_botup_gram_word(g, 0);
-  struct Case {
-    const char *name;
-    size_t at;
-    int32_t value;
-    const char *message;
-  } cases[] = {
-      {"version 1", 4, 1, "Cannot load an old version 1 BOTUP_GRAM_WORD -- it is too different\n"},
-      {"unknown version", 4, 7, "Unknown version (7)\n"},
-      {"state out of range", 8, 9, "Bad BOTUP_GRAM_WORD in file.\n"},
-      {"wrong alphabet marker", 12, 77, "Bad BOTUP_GRAM_WORD in file.\n"},
-  };
-  for (const auto &c : cases) {
-    RecordingHooks hooks;
-    std::string bytes = good;
-    put32(&bytes, c.at, c.value);
-    FILE *f = stream_of(bytes);
-    EXPECT_EQ(read_botup_gram_word(f), nullptr) << c.name;
-    p_fclose(f);
-    EXPECT_TRUE(hooks.saw(c.message)) << c.name;
-  }
-  for (size_t n = 0; n < good.size(); n += 7) {
-    RecordingHooks hooks;
-    FILE *f = stream_of(good.substr(0, n));
-    EXPECT_EQ(read_botup_gram_word(f), nullptr) << n;
-    p_fclose(f);
-    EXPECT_GT(hooks.count(), 0u) << n;
-  }
+  stream_test::expect_cells_refused(
+      good,
+      {{"version 1", 4, 1, "Cannot load an old version 1 BOTUP_GRAM_WORD -- it is too different\n"},
+       {"unknown version", 4, 7, "Unknown version (7)\n"},
+       {"state out of range", 8, 9, "Bad BOTUP_GRAM_WORD in file.\n"},
+       {"wrong alphabet marker", 12, 77, "Bad BOTUP_GRAM_WORD in file.\n"}},
+      read_botup_gram_word);
+  stream_test::expect_cuts_refused(good, 0, 7, read_botup_gram_word);
 }
 
 TEST(RecursiveResultStream, RoundTripVersionAndDamage) {
@@ -383,21 +350,8 @@ TEST(RecursiveResultStream, RoundTripVersionAndDamage) {
   EXPECT_EQ(paths(back->subs[1]), paths(a.net->subs[1]));
   EXPECT_GE(back->capacity, back->nb_sub);
   rm_bup_rtn(back, 0);
-  {
-    RecordingHooks hooks;
-    std::string bytes = good;
-    put32(&bytes, 4, 2);
-    FILE *g = stream_of(bytes);
-    EXPECT_EQ(read_bup_rtn(g), nullptr);
-    p_fclose(g);
-    EXPECT_TRUE(hooks.saw("Unknown version."));
-  }
-  for (size_t n = 8; n < good.size(); n += 5) {
-    RecordingHooks hooks;
-    FILE *g = stream_of(good.substr(0, n));
-    EXPECT_EQ(read_bup_rtn(g), nullptr) << n;
-    p_fclose(g);
-  }
+  stream_test::expect_cells_refused(good, {{"version 2", 4, 2, "Unknown version."}}, read_bup_rtn);
+  stream_test::expect_cuts_refused(good, 8, 5, read_bup_rtn);
 }
 
 TEST(RecursiveResultPool, InUseResultsAreNotHandedOutTwice) {
