@@ -204,6 +204,8 @@ BOTUP_GRAM_WORD *read_botup_gram_word(FILE *stream) {
            ((*set)->union_aut == nullptr || spaceDim_fsobject((*set)->union_aut) == 2);
     }
   }
+  // Matching and the rules' labels go through the alphabet.
+  ok = ok && (g->main == nullptr || g->alph != nullptr);
   m = ok ? part_marker(stream, WDIC_TYPE) : -1;
   ok = m >= 0;
   if (m == 1) {

@@ -66,7 +66,7 @@ void apply_botup_gram_word_buff(BUP_RTN *result, FSOBJECT *input, BOTUP_GRAM_WOR
                                 tag_engine *engine) {
   clear_bup_rtn(result);
   fit_main(result, input);
-  if (result->main == nullptr) return;
+  if (result->main == nullptr || g->alph == nullptr) return;
   mrph_engine *pool = engine->mrph;
   dl_tab *matches = get_dl_mrph_engine(pool), *types = get_dl_mrph_engine(pool),
          *outs = get_dl_mrph_engine(pool);
@@ -145,6 +145,7 @@ void apply_botup_gram_word(BUP_RTN *result, FSOBJECT *input, BOTUP_GRAM_WORD *g)
 void apply_on_sent_info_bugw(BUP_RTN *result, sent_info *si, BOTUP_GRAM_WORD *g,
                              tag_engine *engine) {
   clear_bup_rtn(result);
+  if (g->alph == nullptr) return;
   ALPH_O *two[2] = {g->alph, weight_alph(g)};
   FSOBJECT *flat = get_fso_mrph_engine(engine->mrph, 2, two);
   if (flat == nullptr) return;
@@ -156,6 +157,7 @@ void apply_on_sent_info_bugw(BUP_RTN *result, sent_info *si, BOTUP_GRAM_WORD *g,
 void apply_on_str_bugw_buff(BUP_RTN *result, const char *text, tokenizer_o *tk,
                             BOTUP_GRAM_WORD *g, tag_engine *engine) {
   ALPH_O *one[1] = {g->main != nullptr ? getAlph_fsobject(g->main, 0) : g->alph};
+  if (one[0] == nullptr) return;
   FSOBJECT *flat = get_fso_mrph_engine(engine->mrph, 1, one);
   if (flat == nullptr) return;
   str_to_flat_fso_tokenizer_o(flat, text, tk);
@@ -164,6 +166,7 @@ void apply_on_str_bugw_buff(BUP_RTN *result, const char *text, tokenizer_o *tk,
 }
 
 void apply_on_text_bugw(FILE *out, void *, BOTUP_GRAM_WORD *g, tokenizer_o *tk, int32_t mode) {
+  if (g->alph == nullptr) return;
   tag_engine *engine = init_tag_engine();
   if (engine == nullptr) return;
   ALPH_O *two[2] = {g->alph, weight_alph(g)};
