@@ -70,6 +70,6 @@ void BM_Peer(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Peer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK_MAIN();

@@ -83,3 +83,11 @@ void display_top_fso_bugw(FILE *stream, BOTUP_GRAM_WORD *g);
 int32_t get_fso_from_id_bugw(FSOBJECT *out, BOTUP_GRAM_WORD *g, uint32_t rule, uint32_t label);
 void set_term_top_fso(BOTUP_GRAM_WORD *g);
 void set_term_sub_fso(BOTUP_GRAM_WORD *g);
+
+// Morphological lattices reduced in place: from state 0, states reached by
+// "##" or that reach a final state are kept, the target of a "#c" is kept,
+// every other state visited is erased; the transitions leaving erased
+// states become band 0's epsilon (the props' own, else "<E>", entered) and
+// the epsilon transitions are then removed. The passes stop once a pass
+// visits nothing new (at most one pass a state).
+void reduce_morph_fso(FSOBJECT *fso);

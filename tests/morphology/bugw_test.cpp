@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/file_cookies.h"
@@ -370,6 +371,51 @@ TEST(RecursiveResultPool, InUseResultsAreNotHandedOutTwice) {
   BUP_RTN stranger{};
   EXPECT_EQ(release_rfso_bup_rtn_engine(pool, &stranger), 3u);
   rm_bup_rtn_engine(pool, 0);  // the results' automata held the alphabet
+}
+
+// A one-band lattice over a fresh alphabet: (from, label, to) and the
+// final states.
+FSOBJECT *lattice(const std::vector<std::tuple<uint32_t, const char *, uint32_t>> &edges,
+                  const std::vector<uint32_t> &final_states, uint32_t states) {
+  ALPH_O *alph = init_default_alph_o(16);
+  ALPH_O *one[1] = {alph};
+  FSOBJECT *a = init_fso_from_model(1, one, 1);
+  for (uint32_t s = 0; s < states; ++s) a->addState(a);
+  for (const auto &[from, label, to] : edges) {
+    const uint32_t l = inAddString_alph_o(alph, label);
+    a->addTrans(a, from, &l, to);
+  }
+  for (uint32_t f : final_states) a->setStateType(a, f, 5);
+  return a;
+}
+
+TEST(MorphologicalReduction, StatesOffTheMarkedPathsLoseTheirLabels) {
+  struct Case {
+    const char *name;
+    std::vector<std::tuple<uint32_t, const char *, uint32_t>> edges;
+    std::vector<uint32_t> finals;
+    uint32_t states;
+    Paths paths;
+  } cases[] = {
+      // 1 is reached by "##" but neither reaches a final state nor carries
+      // a mark: erased, its label goes.
+      {"tag after a separator", {{0, "##", 1}, {1, "N", 2}, {2, "walk", 3}}, {3}, 4,
+       {"## walk"}},
+      // The target of "#c" is kept and keeps its label; the mark itself
+      // leaves an erased state and goes.
+      {"compound mark",
+       {{0, "##", 1}, {1, "#c", 2}, {2, "N", 3}, {3, "walk", 4}},
+       {4},
+       5,
+       {"## N walk"}},
+      {"every state final", {{0, "a", 1}, {1, "b", 2}}, {0, 1, 2}, 3, {"", "a", "a b"}},
+  };
+  for (const auto &c : cases) {
+    FSOBJECT *a = lattice(c.edges, c.finals, c.states);
+    reduce_morph_fso(a);
+    EXPECT_EQ(paths(a), c.paths) << c.name;
+    rm_fsobject(a);
+  }
 }
 
 }  // namespace

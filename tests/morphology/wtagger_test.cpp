@@ -350,6 +350,17 @@ TEST(LargeTexts, SimpleTaggingListsFirstAndSecondElements) {
   free_dl_tab(positions);
 }
 
+TEST(LargeTexts, FilesTaggedLineByLine) {
+  Fixture fx;
+  FILE *in = mdic_test::text_stream("he barks\r\n\nthe dogs\n");
+  FILE *out = std::tmpfile();
+  tag_file_wtagger(out, in, fx.tagger);
+  std::fclose(in);
+  EXPECT_EQ(stream_test::bytes_of(out),
+            "he(Pro,he,he) barks(V3s,bark,barks) \n\nthe(DET,the,the) dogs(Npl,dog,dogs) \n");
+  std::fclose(out);
+}
+
 TEST(TagAutomatonText, ContextsAndBadLines) {
   FSOBJECT *aut = build_tag_automaton_wtagger(mdic_test::text_stream(kContexts), nullptr);
   ASSERT_NE(aut, nullptr);
