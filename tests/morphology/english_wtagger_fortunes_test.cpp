@@ -22,6 +22,12 @@ constexpr double kFloor = 76.0;
 
 TEST(EnglishWordTaggerOnFortunes, AgreesWithThePeer) {
   namespace fs = std::filesystem;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A rate over a million words: under the sanitizers it outlasts the
+  // time limit; the tagging paths run there in the unit suites and the
+  // fuzz target over the same tagger.
+  GTEST_SKIP() << "a real-data rate, not run under the sanitizers";
+#endif
   const std::vector<std::string> files = fortunes_peer::fortune_files();
   if (files.empty() || !fs::exists(kWtagger) ||
       system("perl -MLingua::EN::Tagger -e 1 2>/dev/null") != 0)
