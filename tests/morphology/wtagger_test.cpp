@@ -16,6 +16,7 @@
 #include "mdic_fixture.h"
 #include "morphology/bugw.h"
 #include "morphology/bugw_build.h"
+#include "morphology/bugw_rtn.h"
 #include "morphology/sent_info_tags.h"
 #include "morphology/mrph_dic.h"
 #include "morphology/wdic.h"
@@ -154,6 +155,29 @@ TEST(WordTagging, WithAWordGrammar) {
   EXPECT_EQ(tags_of(r)[0], "DET");
   EXPECT_GT(r->tags->nb_words, 2);
   rm_tag_result(r, 0);
+}
+
+TEST(WordGrammarOnText, TokenizedTextGetsTheRulePaths) {
+  Fixture fx;
+  BOTUP_GRAM_WORD *g = build_botup_gram_word(mdic_test::text_stream("DOGS the dogs\n"),
+                                             mdic_test::text_stream("DOGS ##/0 NP/0 ID/0\n"),
+                                             nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  tag_engine *e = init_tag_engine();
+  BUP_RTN *net = init_bup_rtn();
+  struct Case {
+    const char *text;
+    uint32_t subs, states;
+  } cases[] = {{"he barks", 0, 3}, {"the dogs bark", 1, 6}, {"", 0, 1}};
+  for (const auto &c : cases) {
+    apply_on_str_bugw_buff(net, c.text, fx.tk, g, e);
+    EXPECT_EQ(net->nb_sub, c.subs) << c.text;
+    // The text's chain, then the rule's two inner states.
+    EXPECT_EQ(nbStates_fsobject(net->main), c.states) << c.text;
+  }
+  rm_bup_rtn(net, 0);
+  rm_tag_engine(e, 0);
+  rm_botup_gram_word(g, 0);
 }
 
 TEST(EnglishTags, NumbersOfTheFiveTags) {
