@@ -15,6 +15,8 @@
 //   morphtool tagger-o KIND|tag ...         a language tagger (Arabic, Korean, Thai, kr,
 //                                           default) built, and tagging through one
 //   morphtool lexicon PATHS OUT             a lexicon automaton built from label paths
+//   morphtool bugw build|display ...        a word grammar built from rule lines
+//   morphtool tagaut ...                    a tag automaton, or a word tagger, from contexts
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -37,11 +39,13 @@
 #include "morphology/hntagger_run.h"
 #include "morphology/hntagger_switches.h"
 #include "morphtool_build.h"
+#include "morphtool_bugw.h"
 #include "morphtool_htagger.h"
 #include "morphtool_lexicon.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
 #include "morphtool_tagger_o.h"
+#include "morphtool_tagaut.h"
 #include "morphtool_wdic.h"
 
 namespace {
@@ -59,7 +63,9 @@ int usage() {
                "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
                "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n"
                "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n"
-               "       morphtool lexicon PATHS OUT (docs/morphtool.md)\n");
+               "       morphtool lexicon PATHS OUT (docs/morphtool.md)\n"
+               "       morphtool bugw build|display ARGS (docs/morphtool.md)\n"
+               "       morphtool tagaut [--wdic WDIC ...] CONTEXTS OUT (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -148,6 +154,8 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
     if (!std::strcmp(argv[1], "tagger-o")) return morphtool_tagger_o(argc, argv);
     if (!std::strcmp(argv[1], "lexicon")) return morphtool_lexicon(argc, argv);
+    if (!std::strcmp(argv[1], "bugw")) return morphtool_bugw(argc, argv);
+    if (!std::strcmp(argv[1], "tagaut")) return morphtool_tagaut(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);

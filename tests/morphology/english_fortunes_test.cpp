@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,102 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "fortunes_peer.h"
 #include "morphology/hntagger.h"
 #include "morphology/hntagger_run.h"
-#include "real_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kTagger = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.std.hntagger";
-const std::string kResources = std::string(QUV_SOURCE_DIR) + "/resources/morphology";
-const std::string kPeer = std::string(QUV_SOURCE_DIR) + "/tests/morphology/peers/lingua_tags.pl";
 const char *kWordNet = "/usr/share/wordnet";
 
-struct word_tag {
-  std::string word, tag;
-};
-
-std::vector<std::string> fortune_files() {
-  std::vector<std::string> out;
-  const fs::path dir = "/usr/share/games/fortunes";
-  if (!fs::exists(dir)) return out;
-  for (const auto &e : fs::directory_iterator(dir)) {
-    // The package's own files, not the other languages' folders or links.
-    if (!real_text::own_fortune_file(e)) continue;
-    out.push_back(e.path().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> fortunes_of(const std::vector<std::string> &files) {
-  std::vector<std::string> out;
-  for (const std::string &f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::string line, cur;
-    while (std::getline(in, line)) {
-      if (line == "%") {
-        if (cur.find_first_not_of(" \t\n") != std::string::npos) out.push_back(cur);
-        cur.clear();
-      } else {
-        cur += line + "\n";
-      }
-    }
-    if (cur.find_first_not_of(" \t\n") != std::string::npos) out.push_back(cur);
-  }
-  return out;
-}
-
-// The written table: lexicon tag to engine tag, and its word-aware rows.
-struct tag_table {
-  std::map<std::string, std::string> plain;
-  std::map<std::pair<std::string, std::string>, std::string> words;
-  std::string engine(const std::string &word, const std::string &tag) const {
-    std::string lower = word;
-    for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    auto w = words.find({lower, tag});
-    if (w != words.end()) return w->second;
-    auto p = plain.find(tag);
-    return p != plain.end() ? p->second : "N";
-  }
-};
-
-tag_table read_table() {
-  tag_table t;
-  std::ifstream in(kResources + "/en_tag_table.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream f(line);
-    std::string a, b, c, d;
-    f >> a >> b >> c >> d;
-    if (a == "=") t.words[{b, c}] = d;
-    else t.plain[a] = b;
-  }
-  return t;
-}
-
-// The roles of the engine's English tags.
-std::map<std::string, std::string> roles() {
-  const std::vector<std::pair<const char *, const char *>> table = {
-      {"Adj", "A Acomp Asup"}, {"Abbr", "ABBREV"}, {"Adv", "Adv Advcomp Advsup WAdv"},
-      {"Aux", "BE3sg BE BEn't BEpp BEpt BEptn't DO3sg DO DOing DOn't DOpp DOpt DOptn't HAVE3sg "
-              "HAVE3sgn't HAVE HAVEing HAVEn't HAVEpp HAVEpt HAVEptn't Md Mdn't"},
-      {"Conj", "C"}, {"Det", "Det PossDet PreDet WDet"}, {"Noun", "F N Npl inc alpha file url"},
-      {"Interj", "Int"}, {"Num", "Num time date digit"}, {"Prop", "PN"},
-      {"Pron", "PossPro ProBE ProHAVE ProMD Pro ProV RelPro RPro WPossPro WPro"},
-      {"Prep", "Prefix Prep Ptl"}, {"Verb", "V1sg V3sgn't V3sg Ving Vn't Vpp Vptn't Vpt V"},
-      {"Punct", "sep"}, {"Newline", "newline"}};
-  std::map<std::string, std::string> out;
-  for (const auto &[role, tags] : table) {
-    std::istringstream f(tags);
-    std::string t;
-    while (f >> t) out[t] = role;
-  }
-  return out;
-}
+using fortunes_peer::fortune_files;
+using fortunes_peer::fortunes_of;
+using fortunes_peer::peer_tags;
+using fortunes_peer::read_table;
+using fortunes_peer::roles;
+using fortunes_peer::tag_table;
+using fortunes_peer::word_tag;
 
 // WordNet's base form of a word for a part of speech, or "" when it knows
 // none.
@@ -164,36 +85,6 @@ std::string wordnet_pos(const std::string &tag) {
   return "";
 }
 
-std::vector<std::vector<word_tag>> peer_tags(const std::vector<std::string> &files) {
-  std::string command = "perl " + kPeer;
-  for (const std::string &f : files) command += " '" + f + "'";
-  std::vector<std::vector<word_tag>> out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::string line;
-  int c;
-  while ((c = fgetc(p)) != EOF) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    std::vector<word_tag> pairs;
-    size_t at = 0;
-    while (at <= line.size()) {
-      size_t tab = line.find('\t', at);
-      if (tab == std::string::npos) break;
-      size_t next = line.find('\t', tab + 1);
-      if (next == std::string::npos) next = line.size();
-      pairs.push_back({line.substr(at, tab - at), line.substr(tab + 1, next - tab - 1)});
-      at = next + 1;
-    }
-    out.push_back(std::move(pairs));
-    line.clear();
-  }
-  pclose(p);
-  return out;
-}
-
 struct figures {
   size_t compared = 0, same_tag = 0, same_role = 0;
   size_t rooted = 0, wordnet_roots = 0;
@@ -220,45 +111,30 @@ TEST(EnglishTaggerOnFortunes, AgreesWithThePeerAndGivesWordNetRoots) {
   for (size_t k = 0; k < texts.size(); ++k) {
     const uint32_t n = tag_string_hntagger(r, texts[k].c_str(), tagger, e, nullptr, nullptr);
     const std::vector<word_tag> &peer = theirs[k];
-    // Words cut alike: walk both, re-synchronising on the next equal word
-    // within a short window when the cuts differ.
-    size_t i = 0, j = 0;
-    while (i < peer.size() && j < n) {
-      const std::string ours = get_word_hntagger_result(r, static_cast<uint32_t>(j));
-      if (peer[i].word == ours) {
-        const std::string mine = get_tagname_hntagger_result(r, static_cast<uint32_t>(j));
-        const std::string expected = table.engine(peer[i].word, peer[i].tag);
-        ++f.compared;
-        f.same_tag += mine == expected;
-        f.same_role += role.count(mine) && role.count(expected) && role.at(mine) == role.at(expected);
-        const std::string pos = wordnet_pos(mine);
-        if (!pos.empty()) {
-          const std::string base = wn.base(ours, pos);
-          if (!base.empty()) {
-            ++f.rooted;
-            std::string root = get_root_hntagger_result(r, static_cast<uint32_t>(j));
-            // WordNet's lemmas are lower-case; a capitalised word keeps its
-            // capital in the root.
-            std::replace(root.begin(), root.end(), ' ', '_');
-            for (char &ch : root) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-            f.wordnet_roots += root == base;
-          }
-        }
-        ++i, ++j;
-        continue;
-      }
-      bool synced = false;
-      for (size_t d = 1; d <= 6 && !synced; ++d) {
-        if (j + d < n && peer[i].word == get_word_hntagger_result(r, static_cast<uint32_t>(j + d))) {
-          j += d;
-          synced = true;
-        } else if (i + d < peer.size() && peer[i + d].word == ours) {
-          i += d;
-          synced = true;
+    auto word_at = [&](size_t j) {
+      return std::string(get_word_hntagger_result(r, static_cast<uint32_t>(j)));
+    };
+    fortunes_peer::walk_cut_alike(peer, n, word_at, [&](size_t i, size_t j) {
+      const std::string ours = word_at(j);
+      const std::string mine = get_tagname_hntagger_result(r, static_cast<uint32_t>(j));
+      const std::string expected = table.engine(peer[i].word, peer[i].tag);
+      ++f.compared;
+      f.same_tag += mine == expected;
+      f.same_role += role.count(mine) && role.count(expected) && role.at(mine) == role.at(expected);
+      const std::string pos = wordnet_pos(mine);
+      if (!pos.empty()) {
+        const std::string base = wn.base(ours, pos);
+        if (!base.empty()) {
+          ++f.rooted;
+          std::string root = get_root_hntagger_result(r, static_cast<uint32_t>(j));
+          // WordNet's lemmas are lower-case; a capitalised word keeps its
+          // capital in the root.
+          std::replace(root.begin(), root.end(), ' ', '_');
+          for (char &ch : root) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+          f.wordnet_roots += root == base;
         }
       }
-      if (!synced) ++i, ++j;
-    }
+    });
   }
   rm_hntagger_engine(e, 0);
   rm_hntagger_result(r, 0);
