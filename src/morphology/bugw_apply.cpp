@@ -37,12 +37,6 @@ ALPH_O *weight_alph(BOTUP_GRAM_WORD *g) {
   return nullptr;
 }
 
-int32_t develop_all(const char *text, void *) { return is_rec_dev_tfw(text); }
-
-FSOBJECT *develop_one(FSOBJECT *buffer, const char *text, FSOBJECT *, void *user) {
-  return get_fso_dev_tfw(buffer, text, nullptr, static_cast<get_fso_engine_dev_tfw *>(user));
-}
-
 // The result's main automaton shaped like the input.
 void fit_main(BUP_RTN *result, FSOBJECT *input) {
   if (result->main != nullptr && spaceDim_fsobject(result->main) == spaceDim_fsobject(input))
@@ -55,12 +49,6 @@ void fit_main(BUP_RTN *result, FSOBJECT *input) {
 }
 
 }  // namespace
-
-FSOBJECT *dev_transitions_fso_wdic_buff(FSOBJECT *result, FSOBJECT *fso, WDIC *dic,
-                                        get_fso_engine_dev_tfw *engine, FSOBJECT *scratch) {
-  unify_alph_o_for_fso(fso, dic->codes->alph, 0);
-  return rtn_onelevel_fso_buff(result, fso, develop_all, develop_one, scratch, engine);
-}
 
 void apply_botup_gram_word_buff(BUP_RTN *result, FSOBJECT *input, BOTUP_GRAM_WORD *g,
                                 tag_engine *engine) {

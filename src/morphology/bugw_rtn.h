@@ -97,8 +97,3 @@ void apply_on_text_bugw(FILE *out, void *ignored, BOTUP_GRAM_WORD *g, tokenizer_
 
 struct WDIC;
 struct get_fso_engine_dev_tfw;
-// The automaton's band 0 brought onto the dictionary's label alphabet, then
-// every transition replaced by the separator and the lattice of its label's
-// word; the states keep their numbers, the lattices' states are appended.
-FSOBJECT *dev_transitions_fso_wdic_buff(FSOBJECT *result, FSOBJECT *fso, WDIC *dic,
-                                        get_fso_engine_dev_tfw *engine, FSOBJECT *scratch);
