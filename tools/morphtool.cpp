@@ -37,6 +37,7 @@
 #include "morphology/hntagger_switches.h"
 #include "morphtool_build.h"
 #include "morphtool_htagger.h"
+#include "morphtool_uhtagger.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
 #include "morphtool_tagger_o.h"
@@ -56,7 +57,8 @@ int usage() {
                "       morphtool htagger wrap|tag|classic ARGS (docs/morphtool.md)\n"
                "       morphtool wdic build|display ARGS (docs/morphtool.md)\n"
                "       morphtool lid OUT ID=WORDLIST... (docs/morphtool.md)\n"
-               "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n");
+               "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n"
+               "       morphtool uhtagger build|wrap|tagger-o|tag ARGS (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -144,6 +146,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "wdic")) return morphtool_wdic(argc, argv);
     if (!std::strcmp(argv[1], "lid")) return morphtool_lid(argc, argv);
     if (!std::strcmp(argv[1], "tagger-o")) return morphtool_tagger_o(argc, argv);
+    if (!std::strcmp(argv[1], "uhtagger")) return morphtool_uhtagger(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);
