@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,13 +30,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-// The wrapped tagger over the tokenizer's words, or the Unicode tagger.
-struct TaggerPath {
-  const char *name;
-  bool unicode_tagger;
-};
-
-class ChineseTaggerOnFortunes : public ::testing::TestWithParam<TaggerPath> {};
+class ChineseTaggerOnFortunes : public ::testing::TestWithParam<unicode_path::tagger_path> {};
 
 TEST_P(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
   const std::string lines_path = kRefs + "/zh_fortunes_lines.txt";
@@ -46,11 +39,8 @@ TEST_P(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
   if (!fs::exists(kMisc + "zh.utkzo") || !fs::exists(kMisc + "zh.utf8.std.htagger") ||
       (u && !fs::exists(kMisc + "chinese.uhtagger")) || !fs::exists(ref_path))
     GTEST_SKIP() << "needs the built Chinese resources and jieba's cut of fortunes-zh";
-  std::unique_ptr<unicode_path::sentence_tagger> tagger;
-  if (u)
-    tagger = std::make_unique<unicode_path::u_tagging>(kMisc + "chinese.uhtagger");
-  else
-    tagger = std::make_unique<unicode_path::tagging>(kMisc + "zh.utkzo", kMisc + "zh.utf8.std.htagger");
+  const auto tagger = unicode_path::make_tagger(GetParam(), kMisc + "zh.utkzo", kMisc + "zh.utf8.std.htagger",
+                                                kMisc + "chinese.uhtagger");
   unicode_path::sentence_tagger &zh = *tagger;
   ASSERT_TRUE(zh.ready());
   std::ifstream lines(lines_path), ref(ref_path);
@@ -92,7 +82,7 @@ TEST_P(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ChineseTaggerOnFortunes,
-                         ::testing::Values(TaggerPath{"Wrapped", false}, TaggerPath{"UnicodeTagger", true}),
+                         ::testing::Values(unicode_path::tagger_path{"Wrapped", false}, unicode_path::tagger_path{"UnicodeTagger", true}),
                          [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

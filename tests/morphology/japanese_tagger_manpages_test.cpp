@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -65,13 +64,7 @@ std::vector<std::string> manual_page_lines() {
   return lines;
 }
 
-// The wrapped tagger over the tokenizer's words, or the Unicode tagger.
-struct TaggerPath {
-  const char *name;
-  bool unicode_tagger;
-};
-
-class JapaneseTaggerOnManualPages : public ::testing::TestWithParam<TaggerPath> {};
+class JapaneseTaggerOnManualPages : public ::testing::TestWithParam<unicode_path::tagger_path> {};
 
 TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
   const bool u = GetParam().unicode_tagger;
@@ -87,11 +80,8 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
     for (const std::string &l : lines) out << l << "\n";
   }
   std::istringstream ref(real_text::run("/usr/bin/python3 '" + kPeer + "' '" + list + "'"));
-  std::unique_ptr<unicode_path::sentence_tagger> tagger;
-  if (u)
-    tagger = std::make_unique<unicode_path::u_tagging>(kMisc + "jp.uhtagger");
-  else
-    tagger = std::make_unique<unicode_path::tagging>(kMisc + "jp.utkzo", kMisc + "jp.utf8.std.htagger");
+  const auto tagger = unicode_path::make_tagger(GetParam(), kMisc + "jp.utkzo", kMisc + "jp.utf8.std.htagger",
+                                                kMisc + "jp.uhtagger");
   unicode_path::sentence_tagger &jp = *tagger;
   ASSERT_TRUE(jp.ready());
   size_t mecab_words = 0, alike = 0, with_tag = 0, same_role = 0, same_root = 0;
@@ -147,7 +137,7 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, JapaneseTaggerOnManualPages,
-                         ::testing::Values(TaggerPath{"Wrapped", false}, TaggerPath{"UnicodeTagger", true}),
+                         ::testing::Values(unicode_path::tagger_path{"Wrapped", false}, unicode_path::tagger_path{"UnicodeTagger", true}),
                          [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

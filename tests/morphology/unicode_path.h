@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +164,19 @@ class u_tagging : public sentence_tagger {
   u_htagger_engine *engine_ = init_u_htagger_engine();
   d_string *root_ = init_d_string(64);
 };
+
+// The language's tagging path: the wrapped tagger over the tokenizer's
+// words, or the Unicode tagger file that joins them.
+struct tagger_path {
+  const char *name;
+  bool unicode_tagger;
+};
+
+inline std::unique_ptr<sentence_tagger> make_tagger(const tagger_path &path, const std::string &tokenizer,
+                                                    const std::string &tagger, const std::string &uhtagger) {
+  if (path.unicode_tagger) return std::make_unique<u_tagging>(uhtagger);
+  return std::make_unique<tagging>(tokenizer, tagger);
+}
 
 // The role name a mapper gives a tag (the tag itself when it has none).
 // The copy comes from a worker arena, so that no host is needed.
