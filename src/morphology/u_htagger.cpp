@@ -159,6 +159,25 @@ int quotation_mark(const u_htagger_result *r, int32_t i, d_string *scratch) {
   return 0;
 }
 
+// Gives back the engine's token and its reference of the tokenizer.
+void drop_token(u_htagger_engine *e) {
+  if (e->token_tokenizer == nullptr) return;
+  if (e->token != nullptr) rm_token_u_tokenizer_o(e->token_tokenizer, e->token, 0);
+  rm_u_tokenizer_o(e->token_tokenizer, e->token_tokenizer->owner);
+  e->token_tokenizer = nullptr;
+  e->token = nullptr;
+}
+
+// The engine's token for the tokenizer, made on first use.
+utoken *token_for(u_htagger_engine *e, u_tokenizer_o *tk) {
+  if (e->token_tokenizer == tk && e->token != nullptr) return e->token;
+  drop_token(e);
+  e->token = get_token_u_tokenizer_o(tk);
+  e->token_tokenizer = tk;
+  ++tk->ref_count;
+  return e->token;
+}
+
 struct phrase {
   int32_t first, last, start, end;
   std::string text, roots;
@@ -344,6 +363,7 @@ void rm_u_htagger_engine(u_htagger_engine *e, int32_t owner) {
     --e->ref_count;
     return;
   }
+  drop_token(e);
   free_d_ustring(e->text);
   rm_dt_engine(e->scratch, 0);
   rm_htagger_engine(e->inner, 0);
@@ -450,19 +470,25 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
   d_string *piece = get_ds_dt_engine(e->scratch);
   d_string *info = get_ds_dt_engine(e->scratch);
   clear_d_string(words);
-  clear_dl_tab(e->position_map);
   const uint64_t length = std::strlen(text);
   touni_map_chmap(e->text, utf8 ? e->source_map : nullptr, text, length,
                   static_cast<kx_encoding>(encoding), t->map);
   if (utf8) set_at_dl_tab(e->source_map, e->text->length, static_cast<int32_t>(length));
-  utoken *token = get_token_u_tokenizer_o(t->tokenizer);
+  utoken *token = token_for(e, t->tokenizer);
+  if (token == nullptr) {
+    release_ds_dt_engine(e->scratch, words);
+    release_ds_dt_engine(e->scratch, piece);
+    release_ds_dt_engine(e->scratch, info);
+    return 0;
+  }
   const uint32_t kind = t->tokenizer->kind;
   for (utoken *x = first_token_u_tokenizer_o(t->tokenizer, token, e->text->units); x != nullptr;
        x = next_token_u_tokenizer_o(t->tokenizer, token, e->text->units)) {
     const uint16_t *units = x->text->units;
     if (units[0] == 0x3000 && units[1] == 0) continue;
+    // The maps are written before they are read: no clearing (a clear
+    // zero-fills a table's whole capacity).
     clear_d_string(piece);
-    clear_dl_tab(e->byte_map);
     fromuni_map_chmap(piece, e->byte_map, units, kUtf8, t->map);
     for (uint64_t j = 0; j < piece->length; ++j) {
       if (utf8)
@@ -479,7 +505,6 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
                                                 std::string(info->buffer, info->length), kind);
     add_string_elt_hash_string(e->word_info, piece->buffer, stored.c_str());
   }
-  rm_token_u_tokenizer_o(t->tokenizer, token, 0);
   int32_t n = 0;
   if (words->length > 0)
     n = static_cast<int32_t>(tag_string_htagger(r->hresult, words->buffer, e->word_info, t->wrapped,

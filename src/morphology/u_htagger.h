@@ -26,6 +26,7 @@ struct mdic_o;
 struct tagger_o;
 struct tokenizer_o;
 struct u_tokenizer_o;
+struct utoken;
 
 constexpr int32_t U_HTAGGER_TYPE = 304543;
 constexpr int32_t U_HTAGGER_VERSION = 3;
@@ -54,6 +55,11 @@ struct u_htagger_engine {
   dl_tab *source_map;       // UCS-2 index -> byte offset in the text
   dl_tab *byte_map;         // byte of a converted token -> UCS-2 index in it
   dl_tab *position_map;     // byte of the word string -> UCS-2 index in the text
+  // The token of the last tokenizer used, kept from call to call (some
+  // kinds build large tables for each token); the engine holds one
+  // reference of that tokenizer while it keeps its token.
+  u_tokenizer_o *token_tokenizer;
+  utoken *token;
 };
 
 // Files: the 8-byte header (family not checked, type 304543), then the
