@@ -17,6 +17,7 @@
 //   morphtool lexicon PATHS OUT             a lexicon automaton built from label paths
 //   morphtool bugw build|display ...        a word grammar built from rule lines
 //   morphtool tagaut ...                    a tag automaton, or a word tagger, from contexts
+//   morphtool uhtagger build|wrap|tagger-o|tag ...  a Unicode tagger, and tagging through one
 //
 // The dictionary subcommands keep the engine's default error hook: an error
 // prints its message and ends the process with status 1.
@@ -44,8 +45,9 @@
 #include "morphtool_lexicon.h"
 #include "morphtool_lid.h"
 #include "morphtool_mdic.h"
-#include "morphtool_tagger_o.h"
 #include "morphtool_tagaut.h"
+#include "morphtool_tagger_o.h"
+#include "morphtool_uhtagger.h"
 #include "morphtool_wdic.h"
 
 namespace {
@@ -65,7 +67,8 @@ int usage() {
                "       morphtool tagger-o KIND|tag ARGS (docs/morphtool.md)\n"
                "       morphtool lexicon PATHS OUT (docs/morphtool.md)\n"
                "       morphtool bugw build|display ARGS (docs/morphtool.md)\n"
-               "       morphtool tagaut [--wdic WDIC ...] CONTEXTS OUT (docs/morphtool.md)\n");
+               "       morphtool tagaut [--wdic WDIC ...] CONTEXTS OUT (docs/morphtool.md)\n"
+               "       morphtool uhtagger build|wrap|tagger-o|tag ARGS (docs/morphtool.md)\n");
   return 2;
 }
 
@@ -156,6 +159,7 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[1], "lexicon")) return morphtool_lexicon(argc, argv);
     if (!std::strcmp(argv[1], "bugw")) return morphtool_bugw(argc, argv);
     if (!std::strcmp(argv[1], "tagaut")) return morphtool_tagaut(argc, argv);
+    if (!std::strcmp(argv[1], "uhtagger")) return morphtool_uhtagger(argc, argv);
   }
   set_pcatch(report);
   set_pmemcatch(report);

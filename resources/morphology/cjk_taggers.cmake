@@ -64,3 +64,34 @@ foreach(lang zh jp)
   list(APPEND np_sets ${QUV_MISC_DIR}/${lang}.np.fpat)
 endforeach()
 add_custom_target(np_pattern_resources ALL DEPENDS ${np_sets})
+
+# The Unicode taggers of the driver: chinese.uhtagger and jp.uhtagger join
+# the language's Unicode tokenizer, the character map chmap.bin, the tagger
+# LANG.utf8.std.htagger and the noun-phrase patterns LANG.np.fpat.
+set(uhtagger_files)
+foreach(pair "zh;chinese" "jp;jp")
+  list(GET pair 0 lang)
+  list(GET pair 1 name)
+  if(NOT TARGET cjk_tagger_resources_${lang})
+    continue()
+  endif()
+  set(out ${QUV_MISC_DIR}/${name}.uhtagger)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND morphtool uhtagger wrap ${out} ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.utkzo
+            ${QUV_MISC_DIR}/chmap.bin ${QUV_MISC_DIR}/${lang}.np.fpat
+    DEPENDS morphtool ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.np.fpat
+    COMMENT "Unicode tagger ${name}.uhtagger"
+    VERBATIM)
+  list(APPEND uhtagger_files ${out})
+endforeach()
+if(uhtagger_files)
+  add_custom_target(uhtagger_resources ALL DEPENDS ${uhtagger_files})
+  # The tokenizers and the character map come from other folders' targets.
+  add_dependencies(uhtagger_resources segment_resources encodings_resources np_pattern_resources)
+  foreach(lang zh jp)
+    if(TARGET cjk_tagger_resources_${lang})
+      add_dependencies(uhtagger_resources cjk_tagger_resources_${lang})
+    endif()
+  endforeach()
+endif()

@@ -1,6 +1,7 @@
 // The Chinese tagger's resources of the ready tree on real text: each line
 // of the Chinese fortunes cut by the Chinese tokenizer (zh.utkzo) and its
-// words tagged by zh.utf8.std.htagger, beside jieba's part-of-speech cut
+// words tagged by zh.utf8.std.htagger, by hand or through the Unicode
+// tagger chinese.uhtagger that joins them, beside jieba's part-of-speech cut
 // (made by the build from python3-jieba): of the words both cut alike, the
 // share whose tag has the role of jieba's tag (upper-cased) through the
 // Chinese tag mapper.
@@ -29,13 +30,18 @@ std::string upper(std::string s) {
   return s;
 }
 
-TEST(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
+class ChineseTaggerOnFortunes : public ::testing::TestWithParam<unicode_path::tagger_path> {};
+
+TEST_P(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
   const std::string lines_path = kRefs + "/zh_fortunes_lines.txt";
   const std::string ref_path = kRefs + "/zh_fortunes_jieba.txt";
+  const bool u = GetParam().unicode_tagger;
   if (!fs::exists(kMisc + "zh.utkzo") || !fs::exists(kMisc + "zh.utf8.std.htagger") ||
-      !fs::exists(ref_path))
+      (u && !fs::exists(kMisc + "chinese.uhtagger")) || !fs::exists(ref_path))
     GTEST_SKIP() << "needs the built Chinese resources and jieba's cut of fortunes-zh";
-  unicode_path::tagging zh(kMisc + "zh.utkzo", kMisc + "zh.utf8.std.htagger");
+  const auto tagger = unicode_path::make_tagger(GetParam(), kMisc + "zh.utkzo", kMisc + "zh.utf8.std.htagger",
+                                                kMisc + "chinese.uhtagger");
+  unicode_path::sentence_tagger &zh = *tagger;
   ASSERT_TRUE(zh.ready());
   std::ifstream lines(lines_path), ref(ref_path);
   std::string line, row;
@@ -74,5 +80,9 @@ TEST(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
   // PUC for the Unicode tagger, are jieba's x: most of the rest.
   EXPECT_GE(role, 90.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ChineseTaggerOnFortunes,
+                         ::testing::Values(unicode_path::tagger_path{"Wrapped", false}, unicode_path::tagger_path{"UnicodeTagger", true}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Japanese tagger's resources of the ready tree on real text: each line
 // of the Japanese manual pages cut by the Japanese tokenizer (jp.utkzo) and
-// its words tagged by jp.utf8.std.htagger, beside MeCab's cut (mecab,
+// its words tagged by jp.utf8.std.htagger, by hand or through the Unicode
+// tagger jp.uhtagger that joins them, beside MeCab's cut (mecab,
 // mecab-ipadic-utf8): of the words both cut alike, the share whose tag has
 // the role of MeCab's part of speech through the written table and the
 // Japanese tag mapper, and the share whose root is MeCab's base form.
@@ -63,8 +64,12 @@ std::vector<std::string> manual_page_lines() {
   return lines;
 }
 
-TEST(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
+class JapaneseTaggerOnManualPages : public ::testing::TestWithParam<unicode_path::tagger_path> {};
+
+TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
+  const bool u = GetParam().unicode_tagger;
   if (!fs::exists(kMisc + "jp.utkzo") || !fs::exists(kMisc + "jp.utf8.std.htagger") ||
+      (u && !fs::exists(kMisc + "jp.uhtagger")) ||
       system("mecab -v >/dev/null 2>&1") != 0 || !fs::exists("/usr/share/man/ja"))
     GTEST_SKIP() << "needs the built Japanese resources, mecab with mecab-ipadic-utf8 and manpages-ja";
   const std::vector<std::string> lines = manual_page_lines();
@@ -75,7 +80,9 @@ TEST(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
     for (const std::string &l : lines) out << l << "\n";
   }
   std::istringstream ref(real_text::run("/usr/bin/python3 '" + kPeer + "' '" + list + "'"));
-  unicode_path::tagging jp(kMisc + "jp.utkzo", kMisc + "jp.utf8.std.htagger");
+  const auto tagger = unicode_path::make_tagger(GetParam(), kMisc + "jp.utkzo", kMisc + "jp.utf8.std.htagger",
+                                                kMisc + "jp.uhtagger");
+  unicode_path::sentence_tagger &jp = *tagger;
   ASSERT_TRUE(jp.ready());
   size_t mecab_words = 0, alike = 0, with_tag = 0, same_role = 0, same_root = 0;
   size_t known = 0, known_same_role = 0;
@@ -128,5 +135,9 @@ TEST(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
   EXPECT_GE(role, 85.0);
   EXPECT_GE(root, 95.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, JapaneseTaggerOnManualPages,
+                         ::testing::Values(unicode_path::tagger_path{"Wrapped", false}, unicode_path::tagger_path{"UnicodeTagger", true}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -9,7 +9,13 @@
 #include <string>
 
 #include "foundation/d_string.h"
+#include "morphology/arabic_tagger.h"
+#include "morphology/korean_tagger.h"
+#include "morphology/kr_tagger.h"
 #include "morphology/mdic.h"
+#include "morphology/mdic_o.h"
+#include "morphology/tagger_o.h"
+#include "morphology/thai_tagger.h"
 #include "morphology/mdic_def.h"
 #include "morphology/tagger_results.h"
 #include "tagger_fixtures.h"
@@ -92,6 +98,39 @@ class LanguageTaggerTest : public TaggerFilesTest {
     std::string s(out->buffer, out->length);
     free_d_string(out);
     return s;
+  }
+  // A tagger object of the kind over a three-word dictionary ("a" and "b"
+  // nouns, "w" of root x and tag y); 0 gives the default kind.
+  tagger_o *build_tagger_o(int32_t kind) {
+    const std::string dic = dictionary_file("a,a/N\nb,b/N\nw,x/y\n");
+    const std::string tkz = tokenizer_file();
+    switch (kind) {
+      case 1:
+        return reinterpret_cast<tagger_o *>(build_arabic_tagger(
+            dic.c_str(), tkz.c_str(), write("expr.txt", "a b,aa/X /Y\n").c_str(),
+            build_dir.c_str()));
+      case 2:
+        return reinterpret_cast<tagger_o *>(
+            build_korean_tagger(dic.c_str(), tkz.c_str(), nullptr,
+                                write("np.txt", "/N//N/\n").c_str(), nullptr, build_dir.c_str()));
+      case 3: {
+        mdic *md = load_mdic(dic.c_str());
+        const std::string object = (dir / "thai.mdic_o").string();
+        FILE *f = std::fopen(object.c_str(), "wb");
+        fwrite_mdic_o(md->mdic_o, f);
+        std::fclose(f);
+        rm_mdic(md, 0);
+        return reinterpret_cast<tagger_o *>(build_thai_tagger(object.c_str(), tkz.c_str(), nullptr));
+      }
+      case 4:
+        return reinterpret_cast<tagger_o *>(
+            build_kr_tagger(dic.c_str(), tkz.c_str(), sentence_file().c_str(),
+                            write("grammar.txt", "x:y \n").c_str(),
+                            write("krnp.txt", " N N \n").c_str()));
+      default:
+        return reinterpret_cast<tagger_o *>(build_def_tagger(
+            dic.c_str(), tkz.c_str(), sentence_file().c_str(), write("rules.re", "N+\n").c_str()));
+    }
   }
   fs::path build_dir;
   tagger_result_o *result = nullptr;

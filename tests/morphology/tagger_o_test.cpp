@@ -39,45 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"CapitalisedKorean", "Korean", 0}, NameCase{"Empty", "", 0}),
     [](const auto &info) { return std::string(info.param.label); });
 
-const char *kDictionary = "a,a/N\nb,b/N\nw,x/y\n";
-
 class TaggerObject : public LanguageTaggerTest {
  protected:
   void TearDown() override {
     free_tagger_o(tagger);
     LanguageTaggerTest::TearDown();
   }
-  tagger_o *build(int32_t kind) {
-    const std::string dic = dictionary_file(kDictionary);
-    const std::string tkz = tokenizer_file();
-    switch (kind) {
-      case 1:
-        return reinterpret_cast<tagger_o *>(build_arabic_tagger(
-            dic.c_str(), tkz.c_str(), write("expr.txt", "a b,aa/X /Y\n").c_str(),
-            build_dir.c_str()));
-      case 2:
-        return reinterpret_cast<tagger_o *>(
-            build_korean_tagger(dic.c_str(), tkz.c_str(), nullptr,
-                                write("np.txt", "/N//N/\n").c_str(), nullptr, build_dir.c_str()));
-      case 3: {
-        mdic *md = load_mdic(dic.c_str());
-        const std::string object = (dir / "thai.mdic_o").string();
-        FILE *f = std::fopen(object.c_str(), "wb");
-        fwrite_mdic_o(md->mdic_o, f);
-        std::fclose(f);
-        rm_mdic(md, 0);
-        return reinterpret_cast<tagger_o *>(build_thai_tagger(object.c_str(), tkz.c_str(), nullptr));
-      }
-      case 4:
-        return reinterpret_cast<tagger_o *>(
-            build_kr_tagger(dic.c_str(), tkz.c_str(), sentence_file().c_str(),
-                            write("grammar.txt", "x:y \n").c_str(),
-                            write("krnp.txt", " N N \n").c_str()));
-      default:
-        return reinterpret_cast<tagger_o *>(build_def_tagger(
-            dic.c_str(), tkz.c_str(), sentence_file().c_str(), write("rules.re", "N+\n").c_str()));
-    }
-  }
+  tagger_o *build(int32_t kind) { return build_tagger_o(kind); }
   tagger_o *save_and_load(const tagger_o *t) {
     const std::string path = (dir / "tagger.tgo").string();
     save_tagger_o(t, path.c_str());

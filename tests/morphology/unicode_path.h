@@ -1,8 +1,8 @@
 // Helpers of the Chinese and Japanese checks: a sentence through the
 // language's Unicode tokenizer and the wrapped tagger that tags its words
-// joined by blanks, as the Unicode tagger's htagger mode does, with each
-// word's byte span in the sentence; and the role the driver's tag mapper
-// gives a tag.
+// joined by blanks, or through a Unicode tagger file that does the same,
+// with each word's byte span in the sentence; and the role the driver's
+// tag mapper gives a tag.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "foundation/utoken.h"
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
+#include "morphology/u_htagger.h"
 #include "segment/u_tokenizer_loader.h"
 
 namespace unicode_path {
@@ -33,7 +35,15 @@ struct tagged_word {
   std::string word, tag, root;
 };
 
-class tagging {
+// Tags a UTF-8 sentence word by word.
+class sentence_tagger {
+ public:
+  virtual ~sentence_tagger() = default;
+  virtual bool ready() const = 0;
+  virtual std::vector<tagged_word> tag(const std::string &sentence) = 0;
+};
+
+class tagging : public sentence_tagger {
  public:
   tagging(const std::string &tokenizer, const std::string &tagger)
       : tk_(load_u_tokenizer_o(tokenizer.c_str())), tagger_(load_htagger(tagger.c_str())) {
@@ -55,12 +65,12 @@ class tagging {
   }
   tagging(const tagging &) = delete;
   tagging &operator=(const tagging &) = delete;
-  bool ready() const { return token_ != nullptr && engine_ != nullptr; }
+  bool ready() const override { return token_ != nullptr && engine_ != nullptr; }
 
   // The words of a UTF-8 sentence: the tokenizer cuts it, the ideographic
   // space is dropped, the tagger tags the words joined by blanks, and each
   // word's span in that string is taken back to the sentence's bytes.
-  std::vector<tagged_word> tag(const std::string &sentence) {
+  std::vector<tagged_word> tag(const std::string &sentence) override {
     std::vector<tagged_word> out;
     if (sentence.empty()) return out;
     utf8_to_ucs2_map_d_ustring(units_, map_, sentence.c_str());
@@ -119,6 +129,54 @@ class tagging {
   dl_tab *map_ = init_dl_tab(1024);
   d_string *scratch_ = init_d_string(256);
 };
+
+// The same through a Unicode tagger file (mode 0), as the driver calls it.
+class u_tagging : public sentence_tagger {
+ public:
+  explicit u_tagging(const std::string &path) : tagger_(load_u_htagger(path.c_str())) {
+    if (tagger_ != nullptr) result_ = init_u_htagger_result(tagger_);
+  }
+  ~u_tagging() override {
+    rm_u_htagger_result(result_, 0);
+    rm_u_htagger_engine(engine_, 0);
+    rm_u_htagger(tagger_, 0);
+    free_d_string(root_);
+  }
+  u_tagging(const u_tagging &) = delete;
+  u_tagging &operator=(const u_tagging &) = delete;
+  bool ready() const override { return result_ != nullptr; }
+  std::vector<tagged_word> tag(const std::string &sentence) override {
+    std::vector<tagged_word> out;
+    const int32_t n = tag_string_u_htagger(result_, sentence.c_str(), 85, tagger_, engine_, nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+      const char *word = get_word_u_htagger_result(result_, i);
+      const char *tag = get_tagname_u_htagger_result(result_, i);
+      get_root_u_htagger_result(root_, result_, i);
+      out.push_back({get_start_u_htagger_result(result_, i), get_end_u_htagger_result(result_, i),
+                     word ? word : "", tag ? tag : "", std::string(root_->buffer, root_->length)});
+    }
+    return out;
+  }
+
+ private:
+  u_htagger *tagger_;
+  u_htagger_result *result_ = nullptr;
+  u_htagger_engine *engine_ = init_u_htagger_engine();
+  d_string *root_ = init_d_string(64);
+};
+
+// The language's tagging path: the wrapped tagger over the tokenizer's
+// words, or the Unicode tagger file that joins them.
+struct tagger_path {
+  const char *name;
+  bool unicode_tagger;
+};
+
+inline std::unique_ptr<sentence_tagger> make_tagger(const tagger_path &path, const std::string &tokenizer,
+                                                    const std::string &tagger, const std::string &uhtagger) {
+  if (path.unicode_tagger) return std::make_unique<u_tagging>(uhtagger);
+  return std::make_unique<tagging>(tokenizer, tagger);
+}
 
 // The role name a mapper gives a tag (the tag itself when it has none).
 // The copy comes from a worker arena, so that no host is needed.
