@@ -3,6 +3,7 @@
 #include "driver/engine_state.h"
 
 #include <cstring>
+#include <unistd.h>
 #include <mutex>
 #include <new>
 
@@ -48,7 +49,9 @@ void *openReal(int32_t kind, const char *path, void *from) {
     case KX_OBJ_USTKZO:
       return u && u->initSentences ? u->initSentences(from) : nullptr;
     case KX_OBJ_DICTIONARY:
-      return path && *path ? load_mdic(path) : nullptr;
+      // An absent dictionary is no failure (the German one is not made
+      // yet): the loader notes it; a file that is there must load.
+      return path && *path && ::access(path, F_OK) == 0 ? load_mdic(path) : nullptr;
     case KX_OBJ_ENGINE:
       return init_htagger_engine();
     case KX_OBJ_RESULT:
