@@ -26,7 +26,7 @@ BENCH_PACKAGES=(
   libmarisa-dev marisa
   time
   libre2-dev
-  libstemmer-dev libhunspell-dev libmecab-dev
+  libstemmer-dev libhunspell-dev libmecab-dev python3-stemmer
   libxapian-dev
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
