@@ -28,112 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "fortunes_collection.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace fortunes_bench;
 
 constexpr size_t kTargetBytes = 250u * 1024u * 1024u;
-
-std::string quvProgram() {
-  if (const char *q = std::getenv("QUV")) return q;
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / ".." / "root" / "bin" / "quv").lexically_normal().string();
-}
-
-// The fortunes of every plain-text collection, split at lines of "%".
-std::vector<std::string> fortunes() {
-  const char *env = std::getenv("FORTUNES_DIR");
-  fs::path dir = env ? env : "/usr/share/games/fortunes";
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator(dir, ec)) {
-    const fs::path &p = e.path();
-    if (e.is_symlink() || !e.is_regular_file() || p.extension() == ".dat" || p.extension() == ".u8")
-      continue;
-    files.push_back(p);
-  }
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> out;
-  for (const fs::path &p : files) {
-    std::ifstream in(p, std::ios::binary);
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (line == "%") {
-        if (!current.empty()) out.push_back(current);
-        current.clear();
-      } else {
-        current += line + "\n";
-      }
-    }
-    if (!current.empty()) out.push_back(current);
-  }
-  return out;
-}
-
-struct Collection {
-  fs::path dir;    // work folder of quv, with the data set
-  fs::path texts;  // the same documents, each followed by a NUL byte
-  size_t documents = 0;
-  size_t bytes = 0;
-  bool ok = false;
-};
-
-int run(const std::string &command) { return std::system(command.c_str()); }
-
-std::string quote(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Writes the repeated collection as CSV and as NUL-separated texts, and
-// imports the CSV into WORK.DOCS of a kept work folder; one folder per size.
-std::map<size_t, Collection> g_made;
-
-Collection &collection(size_t target) {
-  auto found = g_made.find(target);
-  if (found != g_made.end()) return found->second;
-  Collection &made = g_made[target];
-  made = [target] {
-    Collection c;
-    c.dir = fs::temp_directory_path() /
-            ("quvlexbench" + std::to_string(::getpid()) + "_" + std::to_string(target >> 20));
-    fs::create_directories(c.dir / "work");
-    std::vector<std::string> docs = fortunes();
-    if (docs.empty()) return c;
-    fs::path csv = c.dir / "docs.csv";
-    c.texts = c.dir / "docs.bin";
-    std::ofstream out(csv, std::ios::binary), txt(c.texts, std::ios::binary);
-    out << "id,text\n";
-    for (size_t i = 0; c.bytes < target; ++i) {
-      const std::string &d = docs[i % docs.size()];
-      std::string q;
-      for (char ch : d) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-      out << (i + 1) << ",\"" << q << "\"\n";
-      txt << d << '\0';
-      c.bytes += d.size();
-      ++c.documents;
-    }
-    out.close();
-    txt.close();
-    std::string cmd = quote(quvProgram()) + " --work " + quote((c.dir / "work").string()) +
-                      " -e " + quote("proc import datafile='" + csv.string() +
-                                     "' out=docs dbms=csv; run;") +
-                      " 2>/dev/null";
-    c.ok = run(cmd) == 0;
-    fs::remove(csv);
-    return c;
-  }();
-  return made;
-}
 
 void report(benchmark::State &state, const Collection &c) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.documents));
@@ -160,22 +61,13 @@ void BM_CountVectorizer(benchmark::State &state) {
     state.SkipWithError("the collection could not be made (quv or the fortunes missing)");
     return;
   }
-  fs::path script = c.dir / "vectorize.py", result = c.dir / "vectorize.out";
-  std::ofstream(script) << kVectorizer;
-  for (auto _ : state) {
-    if (run("/usr/bin/python3 " + quote(script.string()) + " " + quote(c.texts.string()) + " > " +
-            quote(result.string())) != 0) {
-      state.SkipWithError("CountVectorizer failed (is python3-sklearn installed?)");
-      return;
-    }
-    std::istringstream in(slurp(result));
-    double seconds = 0, rows = 0, terms = 0, nnz = 0;
-    in >> seconds >> rows >> terms >> nnz;
-    g_vectorizerSeconds = seconds;
-    state.SetIterationTime(seconds);
-    state.counters["terms"] = terms;
-    state.counters["nonzeros"] = nnz;
-  }
+  double seconds = 0, terms = 0, nnz = 0;
+  if (!python_counts(state, c, kVectorizer, "CountVectorizer failed (is python3-sklearn installed?)",
+                     &seconds, &terms, &nnz))
+    return;
+  g_vectorizerSeconds = seconds;
+  state.counters["terms"] = terms;
+  state.counters["nonzeros"] = nnz;
   report(state, c);
 }
 BENCHMARK(BM_CountVectorizer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -245,7 +137,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  for (auto &[bytes, c] : g_made) fs::remove_all(c.dir, ec);
+  remove_collections();
   return 0;
 }

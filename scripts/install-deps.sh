@@ -28,7 +28,7 @@ BENCH_PACKAGES=(
   libmarisa-dev marisa
   time
   libre2-dev
-  libstemmer-dev libhunspell-dev libmecab-dev
+  libstemmer-dev libhunspell-dev libmecab-dev python3-stemmer
   libxapian-dev
   libexttextcat-dev python3-langdetect
 )

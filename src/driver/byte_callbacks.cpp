@@ -103,12 +103,8 @@ bool compoundParts(kxNodeList &list, const Loaded &l, const kxTaggedWord &w,
   if (!l.state->mdic || !l.scratch->mrph_engine) return true;
   const std::string nulTerminated(word);
   std::vector<kxPartAnalysis> parts;
-  bool analysed = false;
-  {
-    std::lock_guard<std::mutex> hold(kxEngineMutex());
-    analysed = kxEngineOpsInUse().compound(l.state->mdic, l.scratch->mrph_engine,
-                                           nulTerminated.c_str(), &parts);
-  }
+  const bool analysed = kxEngineOpsInUse().compound(l.state->mdic, l.scratch->mrph_engine,
+                                                    nulTerminated.c_str(), &parts);
   if (!analysed || parts.size() < 2) return true;
   std::vector<kxCompoundPart> view;
   for (const kxPartAnalysis &p : parts)
@@ -148,12 +144,10 @@ termNode *wholeText(Road road, const char *text, int32_t length, const char *lan
   try {
     if (!begin(text, length, &l, &prepared)) return nullptr;
     std::vector<kxTaggedWord> words;
-    {
-      std::lock_guard<std::mutex> hold(kxEngineMutex());
-      if (!kxEngineOpsInUse().tag(l.state->htagger, l.scratch->engine, l.scratch->result,
-                                  l.state->sentence_tkzo, prepared.c_str(), &words))
-        return nullptr;
-    }
+    if (!kxEngineOpsInUse().tag(l.state->htagger, l.scratch->engine, l.scratch->result,
+                                l.state->sentence_tkzo, l.scratch->stoken, prepared.c_str(),
+                                &words))
+      return nullptr;
     const bool german = road == STEM_TAG && language && std::strncmp(language, "german", 6) == 0;
     kxNodeList list;
     for (const kxTaggedWord &w : words) {
@@ -198,7 +192,6 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     const kxEngineOps &ops = kxEngineOpsInUse();
     std::vector<kxSentenceSpan> sentences;
     if (l.state->sentence_tkzo) {
-      std::lock_guard<std::mutex> hold(kxEngineMutex());
       if (!ops.sentences(l.state->sentence_tkzo, l.scratch->stoken, l.scratch->ltk_engine,
                          prepared.c_str(), static_cast<int32_t>(prepared.size()), &sentences))
         return nullptr;
@@ -214,12 +207,9 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
       for (char &c : s.text)
         if (c == 0) c = ' ';
       words.clear();
-      {
-        std::lock_guard<std::mutex> hold(kxEngineMutex());
-        if (!ops.tag(l.state->htagger, l.scratch->engine, l.scratch->result, nullptr,
-                     s.text.c_str(), &words))
-          return nullptr;
-      }
+      if (!ops.tag(l.state->htagger, l.scratch->engine, l.scratch->result, nullptr, nullptr,
+                   s.text.c_str(), &words))
+        return nullptr;
       for (const kxTaggedWord &w : words) {
         if (!within(w, s.text.size())) continue;
         const std::string_view word = wordOf(w, s.text);

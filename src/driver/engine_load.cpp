@@ -131,8 +131,14 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
   }
 
   // 6. The dictionary (not for Korean and Arabic).
-  if (status == 0 && branch.dictionary != KX_NEVER)
+  if (status == 0 && branch.dictionary != KX_NEVER) {
     g.mdic = ops.open(KX_OBJ_DICTIONARY, provider->dictionaryPath, nullptr);
+    // Only German compounds need it; the step goes on without.
+    if (!g.mdic)
+      xpslog("NOTE: The linguistic engine has no dictionary %s; compounds are not split.",
+             provider->dictionaryPath && *provider->dictionaryPath ? provider->dictionaryPath
+                                                                    : "(none)");
+  }
 
   // 7. Category matching needs nothing yet; 8. the index waits for the
   // index builder.

@@ -3,6 +3,7 @@
 #include "driver/engine_state.h"
 
 #include <cstring>
+#include <unistd.h>
 #include <mutex>
 #include <new>
 
@@ -12,6 +13,8 @@
 #include "foundation/d_string.h"
 #include "morphology/compound.h"
 #include "morphology/htagger.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_run.h"
 #include "morphology/htagger_run.h"
 #include "morphology/mdic.h"
 #include "morphology/mrph_engine.h"
@@ -34,8 +37,11 @@ void *openReal(int32_t kind, const char *path, void *from) {
     case KX_OBJ_ASSOC_ARRAY:
       bldAssocArray(path);
       return const_cast<char *>("tkeaah");
-    case KX_OBJ_TAGGER:
-      return path && *path ? load_htagger(path) : nullptr;
+    case KX_OBJ_TAGGER: {
+      htagger *h = path && *path ? load_htagger(path) : nullptr;
+      if (h) share_hntagger(get_hntagger_htagger(h));
+      return h;
+    }
     case KX_OBJ_UNICODE_TAGGER:
       return u && u->load && path && *path ? u->load(path) : nullptr;
     case KX_OBJ_SENTENCE_TKZO:
@@ -43,7 +49,9 @@ void *openReal(int32_t kind, const char *path, void *from) {
     case KX_OBJ_USTKZO:
       return u && u->initSentences ? u->initSentences(from) : nullptr;
     case KX_OBJ_DICTIONARY:
-      return path && *path ? load_mdic(path) : nullptr;
+      // An absent dictionary is no failure (the German one is not made
+      // yet): the loader notes it; a file that is there must load.
+      return path && *path && ::access(path, F_OK) == 0 ? load_mdic(path) : nullptr;
     case KX_OBJ_ENGINE:
       return init_htagger_engine();
     case KX_OBJ_RESULT:
@@ -132,7 +140,11 @@ void closeReal(int32_t kind, void *object, void *from) {
 }
 
 int32_t addCompoundsReal(void *tagger, const char *path) {
-  return add_compounds_to_htagger(static_cast<htagger *>(tagger), path);
+  auto *h = static_cast<htagger *>(tagger);
+  const int32_t added = add_compounds_to_htagger(h, path);
+  // Adding changed the tagger: ready it for shared reads again.
+  share_hntagger(get_hntagger_htagger(h));
+  return added;
 }
 
 bool sentencesReal(void *tokenizer, void *cursor, void *ltk, const char *text, int32_t,
@@ -149,13 +161,16 @@ bool sentencesReal(void *tokenizer, void *cursor, void *ltk, const char *text, i
   return true;
 }
 
-// The result is the thread's, made under the engine's lock.
-bool tagReal(void *tagger, void *engine, void *result, void *sentences, const char *text,
-             std::vector<kxTaggedWord> *out) {
+// The engine and the result are the thread's.
+bool tagReal(void *tagger, void *engine, void *result, void *sentences, void *cursor,
+             const char *text, std::vector<kxTaggedWord> *out) {
   auto *h = static_cast<htagger *>(tagger);
   auto *e = static_cast<htagger_engine *>(engine);
   auto *r = static_cast<htagger_result *>(result);
   if (!h || !e || !r) return false;
+  if (e->inner)
+    set_sentence_cursor_hntagger_engine(e->inner, static_cast<sentence_tkzo *>(sentences),
+                                        static_cast<sentence_token *>(cursor));
   d_string *root = init_d_string(100);
   if (!root) return false;
   const uint32_t n = tag_string_htagger(r, text, nullptr, h, e, nullptr,
@@ -222,7 +237,7 @@ kxEngineState g_state;
 
 // ---- Per-thread scratch.
 
-std::mutex g_engineLock;  // scratch registry and every call into the engine
+std::mutex g_engineLock;  // the scratch registry, and making and releasing scratch
 std::vector<kxScratch *> g_scratch;  // every thread's set since the load
 uint64_t g_generation = 1;           // bumped when the sets are forgotten
 
@@ -263,7 +278,8 @@ bool fill(kxScratch *s) {
       {KX_OBJ_RESULT, g_state.htagger != nullptr},
       {KX_OBJ_UENGINE, g_state.wantsUengine},
       {KX_OBJ_LTK_ENGINE, g_state.wantsSentenceToken},
-      {KX_OBJ_STOKEN, g_state.wantsSentenceToken && g_state.sentence_tkzo},
+      // The byte tagger walks its sentences with the thread's cursor too.
+      {KX_OBJ_STOKEN, (g_state.wantsSentenceToken || g_state.htagger) && g_state.sentence_tkzo},
       {KX_OBJ_USTK, g_state.wantsUstk && g_state.ustkzo},
       {KX_OBJ_MRPH_ENGINE, g_state.wantsMorphology},
   };
@@ -287,7 +303,6 @@ void kxSetEngineOps(const kxEngineOps *ops) { g_ops = ops ? ops : &kDefaultOps; 
 const kxEngineOps &kxEngineOpsInUse() { return *g_ops; }
 
 kxEngineState &kxEngine() { return g_state; }
-std::mutex &kxEngineMutex() { return g_engineLock; }
 
 kxScratch *kxThreadScratch() {
   if (!g_state.loaded) return nullptr;

@@ -9,12 +9,12 @@
 // call after a load and kept in a registry, and KXrelease releases every
 // thread's set.
 //
-// The engine's objects are not yet safe to read from several threads at
-// once: a tagger run counts references on the tagger's shared tokenizer,
-// and an automaton's look-up keeps a label index of its last long list in
-// the automaton. So every call into the engine (making scratch, splitting
-// sentences, tagging, analysing compounds) holds one lock, and threads
-// overlap only in the driver's own work around those calls.
+// Threads tag, split sentences and analyse compounds at once, without a
+// lock: the loaded objects are readied for shared reads when they are
+// loaded (the tagger's automata stop caching look-ups in themselves) and
+// every run writes only the thread's scratch. Only the scratch registry
+// is locked, so making and releasing scratch (which counts references on
+// the shared tokenizers) is one thread at a time.
 //
 // Every object is opened and released through the operations of
 // kxEngineOps, and the callbacks tag, split sentences and analyse compounds
@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,9 +87,10 @@ struct kxEngineOps {
   bool (*sentences)(void *tokenizer, void *cursor, void *ltk, const char *text, int32_t length,
                     std::vector<kxSentenceSpan> *out);
   // Tags a NUL-terminated text into the thread's result (by `sentences`
-  // when given, else as one piece); false on failure.
-  bool (*tag)(void *tagger, void *engine, void *result, void *sentences, const char *text,
-              std::vector<kxTaggedWord> *out);
+  // when given, walked with the thread's `cursor` over them when given,
+  // else as one piece); false on failure.
+  bool (*tag)(void *tagger, void *engine, void *result, void *sentences, void *cursor,
+              const char *text, std::vector<kxTaggedWord> *out);
   // The parts of a word as a compound of the dictionary (none or one: no
   // compound).
   bool (*compound)(void *dictionary, void *morphology, const char *word,
@@ -138,9 +138,6 @@ struct kxScratch {
   void *ustk = nullptr;
   void *mrph_engine = nullptr;
 };
-
-// The lock every call into the engine holds.
-std::mutex &kxEngineMutex();
 
 // Makes the set on the thread's first call after a load; null when an
 // object wanted could not be made.

@@ -20,12 +20,9 @@ bool addWords(kxNodeList &list, int32_t road, const char *language, uint32_t fla
               const kxUnicodeEntries &u, const kxEngineState &g, const kxScratch &s,
               const std::string &sentence, int32_t start) {
   std::vector<kxUnicodeTagged> words;
-  {
-    std::lock_guard<std::mutex> hold(kxEngineMutex());
-    if (!u.tag || !u.tag(g.uhtagger, s.uengine, sentence.c_str(),
-                         static_cast<int32_t>(sentence.size()), &words))
-      return false;
-  }
+  if (!u.tag || !u.tag(g.uhtagger, s.uengine, sentence.c_str(),
+                       static_cast<int32_t>(sentence.size()), &words))
+    return false;
   std::vector<std::string_view> candidates;
   for (const kxUnicodeTagged &w : words) {
     if (w.start < 0 || w.end < w.start || static_cast<size_t>(w.end) >= sentence.size())
@@ -66,12 +63,9 @@ termNode *KXuSentence(const char *text, int32_t length, const char *language, co
   try {
     const std::string copy = nulsAsBlanks(text, length);
     std::vector<std::string> sentences;
-    {
-      std::lock_guard<std::mutex> hold(kxEngineMutex());
-      if (!u->sentences(g.uhtagger, g.ustkzo, s->ustk, copy.c_str(),
-                        static_cast<int32_t>(copy.size()), &sentences))
-        return nullptr;
-    }
+    if (!u->sentences(g.uhtagger, g.ustkzo, s->ustk, copy.c_str(),
+                      static_cast<int32_t>(copy.size()), &sentences))
+      return nullptr;
     kxNodeList list;
     // The separators stay with their sentence, so the sentences follow one
     // another: each starts where the ones before it end.
@@ -100,7 +94,6 @@ termNode *KXu2Sentence(const char *text, int32_t length, const char *language, c
     const std::string copy = nulsAsBlanks(text, length);
     std::vector<kxSentenceSpan> sentences;
     if (g.sentence_tkzo) {
-      std::lock_guard<std::mutex> hold(kxEngineMutex());
       if (!kxEngineOpsInUse().sentences(g.sentence_tkzo, s->stoken, s->ltk_engine, copy.c_str(),
                                         static_cast<int32_t>(copy.size()), &sentences))
         return nullptr;

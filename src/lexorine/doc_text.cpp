@@ -182,6 +182,13 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
   return 0;
 }
 
+void utf8Attributes(const parseOptions *options, termNode *first, const uint8_t *classes) {
+  if (std::strncmp(options->language, "japanese", 8) == 0) return;
+  for (termNode *node = first; node; node = node->next)
+    if (node->attribute != KX_ATTR_ENTITY && node->term)
+      node->attribute = static_cast<uint32_t>(assignNumAttrIn(classes, node->term, node->termLength));
+}
+
 int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document) {
   auto *t = static_cast<quv_transcoder *>(options->fromUtf8);
   auto *nls = static_cast<quv_nls *>(options->national);

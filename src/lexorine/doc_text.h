@@ -60,3 +60,7 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
 // Japanese text in a multi-byte session. Returns 0, 0x80000803 or the
 // transcoder's failure code.
 int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document);
+// The attribute codes of a UTF-8 session's list, from each term by the
+// UTF-8 byte classes (entities keep theirs, as do Japanese words, whose
+// codes the engine gives): what utf8toQUV does after converting.
+void utf8Attributes(const parseOptions *options, termNode *first, const uint8_t *classes);

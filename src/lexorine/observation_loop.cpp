@@ -529,6 +529,7 @@ void parseInArena(const loopState &l, docJob &job) {
   timedStretch clock(l.times.get());
   termNode *list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
   l.times->parse += clock.lap();
+  if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
   if (list && list->termLength < 0) {
     fold.failure = FOLD_PROVIDER;
     if (list->term) fold.failText.assign(list->term, strnlen(list->term, 1024));
@@ -568,6 +569,9 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
       if (l.mainList && !sessionUtf8 && o->providerNumber == PROVIDER_ENGINE &&
           (rc = utf8toQUV(o, l.mainList, s->documentNumber)) != 0)
         return rc;
+      if (l.mainList && sessionUtf8 && o->providerNumber == PROVIDER_ENGINE &&
+          l.mainList->termLength >= 0)
+        utf8Attributes(o, l.mainList, l.utf8Tables.classes);
     }
     if (l.mainList && l.mainList->termLength < 0) return providerFailure(l.mainList);
   }
@@ -1034,7 +1038,16 @@ int32_t stepThreads(bool warn) {
   return static_cast<int32_t>(std::min<long>(v, 1024));
 }
 
-providerStart engineProviderStart() { return providerStart{KXload, KXloadOXLE}; }
+namespace {
+
+// The engine's loader over the step's options, which the record points to.
+int32_t loadEngine(engineProvider *provider) {
+  return provider ? KXload(provider, provider->options) : QUV_RC_FAILURE;
+}
+
+}  // namespace
+
+providerStart engineProviderStart() { return providerStart{loadEngine, KXloadOXLE}; }
 
 void kxCatch(int32_t level, const char *text) {
   (void)level;

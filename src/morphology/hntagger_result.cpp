@@ -10,6 +10,7 @@
 #include "morphology/hntagger.h"
 #include "morphology/hntagger_dic.h"
 #include "morphology/hntagger_run.h"
+#include "morphology/hntagger_run_internal.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
@@ -65,7 +66,7 @@ hntagger_result *init_hntagger_result(hntagger *tagger) {
   ++r->words->ref_count;
   // Held, so that the tokens can be released after the tagger is gone.
   r->tokenizer = tagger != nullptr ? tagger->tokenizer : nullptr;
-  if (r->tokenizer != nullptr) add_count_tokenizer_o(r->tokenizer);
+  if (r->tokenizer != nullptr) hold_shared_tokenizer(r->tokenizer);
   r->tag_codes = init_dl_tab(100);
   r->word_texts = init_d_strings(100);
   r->tag_names = init_d_strings(100);

@@ -103,7 +103,7 @@ token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
   }
   e->walk_token = tk->getToken(tk);
   e->walk_tokenizer = tk;
-  add_count_tokenizer_o(tk);
+  hold_shared_tokenizer(tk);
   return e->walk_token;
 }
 
@@ -656,7 +656,8 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
   e->whole->nb_groups = 0;
   // The whole text is kept, so that concept texts can be cut from it.
   strcpy_d_string(result->text, text);
-  sentence_token *cursor = get_token_sentence_tkzo(stk);
+  const bool own = e->sentence_cursor == nullptr || e->cursor_tkzo != stk;
+  sentence_token *cursor = own ? get_token_sentence_tkzo(stk) : e->sentence_cursor;
   int32_t number = 0;
   for (sentence_token *s = first_token_sentence_tkzo(cursor, text, stk, e->ltk); s != nullptr;
        s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
@@ -666,10 +667,21 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
                                         number++);
     append_state(e->whole, result, e->state, e->sentence_result, first);
   }
-  rm_token_sentence_tkzo(cursor, stk, cursor->owner);
+  if (own) rm_token_sentence_tkzo(cursor, stk, cursor->owner);
   join_words(e->whole, result);
   e->by_sentence = 1;
   return result->nb_words;
+}
+
+void set_sentence_cursor_hntagger_engine(hntagger_engine *e, sentence_tkzo *stk,
+                                         sentence_token *cursor) {
+  e->sentence_cursor = cursor;
+  e->cursor_tkzo = cursor != nullptr ? stk : nullptr;
+}
+
+void share_hntagger(hntagger *tagger) {
+  if (tagger != nullptr && tagger->rule_aut != nullptr && tagger->rule_aut->type == FSO_TYPE_AT_L44)
+    share_at_l44(static_cast<AT_L44 *>(tagger->rule_aut->fso_object));
 }
 
 uint32_t tag_string_hntagger(hntagger_result *result, const char *text, hntagger *tagger,

@@ -100,6 +100,10 @@ struct hntagger_engine {
   // tokenizer (one reference held).
   struct token *walk_token;
   tokenizer_o *walk_tokenizer;
+  // The caller's cursor over a sentence tokenizer, or null: runs with that
+  // tokenizer walk it rather than make one each (not owned).
+  struct sentence_token *sentence_cursor;
+  sentence_tkzo *cursor_tkzo;
 };
 
 hntagger_internal *init_hntagger_internal();
@@ -114,6 +118,17 @@ void set_case_insensitive_hntagger_engine(hntagger_engine *engine, int32_t flag)
 hntagger_result *init_hntagger_result(hntagger *tagger);
 void clear_hntagger_result(hntagger_result *result);
 void rm_hntagger_result(hntagger_result *result, int32_t tag);
+
+// Runs of the engine with `stk` walk the caller's cursor over it (from
+// get_token_sentence_tkzo) instead of making one per run, so that a run
+// makes nothing on a tokenizer that other threads share. The caller keeps
+// the cursor while it is set and releases it; null cursor: one per run.
+void set_sentence_cursor_hntagger_engine(hntagger_engine *e, sentence_tkzo *stk,
+                                         struct sentence_token *cursor);
+// Readies a loaded tagger for runs on several threads at once, each with
+// its own engine and result: its automata stop caching look-ups in
+// themselves. Until the tagger is changed again (compounds added).
+void share_hntagger(hntagger *tagger);
 
 // Sentence by sentence when a sentence tokenizer is given or held.
 uint32_t tag_string_hntagger(hntagger_result *result, const char *text, hntagger *tagger,

@@ -4,10 +4,19 @@
 // the first allocate nothing for them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "tokenize/tokenizer_o.h"
+
 struct FSOBJECT;
+
+// A reference on the tagger's tokenizer for a result or an engine: results
+// and engines of several threads may take theirs at the same time.
+inline void hold_shared_tokenizer(tokenizer_o *tk) {
+  std::atomic_ref<int32_t>(tk->ref_count).fetch_add(1, std::memory_order_relaxed);
+}
 
 struct chart_entry {
   uint32_t state;

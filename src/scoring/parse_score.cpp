@@ -421,7 +421,7 @@ int32_t parseSetup(scoreContext *ctx) {
   if (ctx->config.multiterm && wzbstrp(ctx->config.multiterm, ctx->config.multitermLength) > 1)
     pr.compoundsPath = ctx->config.multiterm;
   // The engine, then the rules of noun groups and entities.
-  const int32_t loaded = KXload(&pr);
+  const int32_t loaded = KXload(&pr, &o);
   pr.compoundsPath = nullptr;
   if (loaded != 0) {
     ctx->parseFailure = 0;
@@ -549,6 +549,9 @@ int32_t parseScore(scoreContext *ctx) {
         cleanup();
         return failParse(ctx, rc);
       }
+    } else if (sentences) {
+      // As LEXORINE does: the attributes come from the terms themselves.
+      utf8Attributes(&o, sentences, ctx->lookups->utf8.classes);
     }
   }
   if (o.flags & (PO_NOUN_GROUPS | PO_ENTITIES)) {

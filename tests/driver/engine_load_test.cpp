@@ -56,9 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "ltk_engine", "stoken", "mdic"}},
         LoadCase{"german", KXStemTag, KXStemTag, KXnoStemTag, KXnoStemNoTag, deFillTag,
                  {"case_mapping", "htagger", "sentence_tkzo", "engine", "htagger_result",
-                  "mrph_engine", "mdic"}},
+                  "stoken", "mrph_engine", "mdic"}},
         LoadCase{"french", KXStemTag, KXStemTag, KXnoStemTag, KXnoStemNoTag, frFillTag,
-                 {"case_mapping", "htagger", "sentence_tkzo", "engine", "htagger_result", "mdic"}},
+                 {"case_mapping", "htagger", "sentence_tkzo", "engine", "htagger_result",
+                  "stoken", "mdic"}},
         // Any other name takes the English tagger's road, without KXsentence.
         LoadCase{"klingon", KXStemTag, KXStemTag, KXnoStemTag, KXnoStemNoTag, fillTag,
                  {"case_mapping", "htagger", "tkeaah", "sentence_tkzo", "engine", "htagger_result",
@@ -161,7 +162,8 @@ TEST_F(EngineFixture, ReleaseOfGermanTakesTheTaggerBeforeTheDictionary) {
   KXrelease(0);
   EXPECT_EQ(world().log, (Names{"close case_mapping", "close engine", "close htagger_result",
                                 "close htagger",
-                                "close mdic", "close mrph_engine", "close sentence_tkzo"}));
+                                "close mdic", "close mrph_engine", "close stoken",
+                                "close sentence_tkzo"}));
 }
 
 TEST_F(EngineFixture, ASecondLoadReleasesTheFirstAndActsAsTheFirst) {

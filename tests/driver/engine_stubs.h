@@ -125,7 +125,7 @@ inline std::vector<kxTaggedWord> find(const std::string &text) {
   return out;
 }
 
-inline bool tag(void *, void *, void *, void *, const char *text,
+inline bool tag(void *, void *, void *, void *, void *, const char *text,
                 std::vector<kxTaggedWord> *out) {
   world().tagged.push_back(text);
   *out = find(text);

@@ -20,45 +20,29 @@
 #include "morphology/htagger.h"
 #include "tokenize/sentence_tkzo.h"
 #include "quvhost/session.h"
+#include "real_files.h"
 
 namespace {
 
-std::string misc(const char *name) { return std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + name; }
-
-bool present(const std::string &path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+using quv_test::misc;
 
 class RealEnglish : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *f : {"en.utf8.std.htagger", "en.utf8.AnaInfTagFas.mdic", "case_mapping.bin"})
-      if (!present(misc(f))) GTEST_SKIP() << misc(f) << " is not built";
-    session_.log.set_stderr(false);
-    session_.make_current();
-    quv_host_attach(&session_.anchor1, &session_.anchor2);
-    tagger_ = misc("en.utf8.std.htagger");
-    dic_ = misc("en.utf8.AnaInfTagFas.mdic");
-    cases_ = misc("case_mapping.bin");
-    std::memset(options_.language, ' ', sizeof options_.language);
-    std::memcpy(options_.language, "english", 7);
-    options_.flags = PO_TAGGING | PO_STEMMING;
-    provider_.options = &options_;
-    provider_.taggerPath = tagger_.data();
-    provider_.dictionaryPath = dic_.data();
-    provider_.caseMappingPath = cases_.data();
+    const std::string missing = quv_test::missingEnglishFile(false);
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not built";
+    files_.attach("english", PO_TAGGING | PO_STEMMING, false);
     ASSERT_EQ(KXload(&provider_, &options_), 0);
   }
   void TearDown() override {
     KXrelease(0);
-    quv_host_attach(nullptr, nullptr);
+    files_.detach();
   }
 
-  quvhost::Session session_;
-  std::string tagger_, dic_, cases_;
-  parseOptions options_{};
-  engineProvider provider_{};
+  quv_test::RealEnglishFiles files_;
+  std::string &tagger_ = files_.tagger;
+  parseOptions &options_ = files_.options;
+  engineProvider &provider_ = files_.provider;
 };
 
 struct Expected {

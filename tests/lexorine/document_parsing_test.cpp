@@ -11,7 +11,9 @@ TEST_F(DocumentParsing, ATermInTwoDocumentsIsOneKeyRowWithItsCounts) {
   table("work.docs", "text char(40), id num", {{"Bank and bank.", "1"}, {"the river bank", "2"}});
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k; var text; run;"), 0);
   auto key = keyRows();
-  ASSERT_EQ(key.size(), 4u);
+  // The engine keeps the full stop as a term of its own.
+  ASSERT_EQ(key.size(), 5u);
+  EXPECT_EQ(key["."]["Attribute"], "Punct");
   EXPECT_EQ(key["bank"]["Freq"], "3");
   EXPECT_EQ(key["bank"]["numdocs"], "2");
   EXPECT_EQ(key["bank"]["Keep"], "Y");
@@ -23,7 +25,7 @@ TEST_F(DocumentParsing, ATermInTwoDocumentsIsOneKeyRowWithItsCounts) {
   const std::string bank = key["bank"]["Key"];
   EXPECT_EQ(out.count(bank + "/1/2"), 1u);
   EXPECT_EQ(out.count(bank + "/2/1"), 1u);
-  EXPECT_EQ(out.size(), 5u);
+  EXPECT_EQ(out.size(), 6u);
   EXPECT_EQ(session_->pools.live_blocks(), 0u) << "the loop gives its memory back";
 }
 
@@ -53,7 +55,8 @@ TEST_F(DocumentParsing, KeyAndOutLayouts) {
   std::multiset<std::string> occurrences;
   for (auto &r : rows("work.offs"))
     occurrences.insert(r["_TERM_"] + "@" + r["_OFFSET_"] + "x" + r["_COUNT_"] + "/" + r["_LENGTH_"]);
-  EXPECT_EQ(occurrences, (std::multiset<std::string>{"longerword@0x1/10", "x@11x2/1", "x@13x2/1"}));
+  // ADDTERM gives the occurrence's own bytes; KEY holds the folded term.
+  EXPECT_EQ(occurrences, (std::multiset<std::string>{"Longerword@0x1/10", "x@11x2/1", "x@13x2/1"}));
 }
 
 TEST_F(DocumentParsing, OffsetsInOutGiveOneRowPerOccurrence) {
@@ -134,7 +137,7 @@ TEST_P(TranscodingBudget, UnconvertibleDocumentsAreWarnedAboutThreeTimes) {
   std::vector<std::vector<std::string>> docs;
   for (int i = 0; i < 5; ++i) docs.push_back({"alpha \x81 beta", std::to_string(i + 1)});
   table("work.docs", "text char(40), id num", docs);
-  ASSERT_EQ(run(std::string("proc lexorine data=docs out=o key=k ") + GetParam().options +
+  ASSERT_EQ(run(std::string("proc lexorine data=docs out=o key=k language=dutch ") + GetParam().options +
                 "; var text; run;"),
             0);
   EXPECT_EQ(count(710, 953), GetParam().documents);

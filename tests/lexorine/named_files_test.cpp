@@ -76,7 +76,9 @@ TEST_F(NamedFiles, ATermTooLongForKeyEndsTheStepAtItsDocument) {
          {file("long.txt", "x " + std::string(QUV_MAX_CHAR_LENGTH + 1, 'w') + " y"), "40"},
          {(dir_ / "gone").string(), "41"}});
   table("work.k", "x num", {{"1"}});
-  EXPECT_EQ(run("proc lexorine data=files out=o key=k namedfile; var path id; run;"), kFailure);
+  // (The engine cuts words at 256 bytes; the simple parser does not.)
+  EXPECT_EQ(run("proc lexorine data=files out=o key=k namedfile language=dutch; var path id; run;"),
+            kFailure);
   const std::string text = "Document 40 has a term of 1048577 bytes; a KEY term holds at most "
                            "1048576 bytes.";
   EXPECT_TRUE(logged("ERROR: " + text));

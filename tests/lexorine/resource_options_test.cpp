@@ -32,7 +32,8 @@ class ResourceOptions : public LexorineHost {
 TEST_F(ResourceOptions, TheEnvironmentKeyWinsOverTheOption) {
   std::string env = file("env.htagger"), opt = file("opt.htagger");
   setenv("KX_TAGGER", env.c_str(), 1);
-  ASSERT_EQ(run("proc lexorine data=docs out=o key=k verbose tagger='" + opt + "'; var text; run;"),
+  // The file is no tagger, so the step ends once it has been resolved.
+  EXPECT_NE(run("proc lexorine data=docs out=o key=k verbose tagger='" + opt + "'; var text; run;"),
             0);
   EXPECT_TRUE(logged("Note: Using " + env + "."));
   EXPECT_FALSE(logged("Note: Using " + opt + "."));
@@ -40,7 +41,7 @@ TEST_F(ResourceOptions, TheEnvironmentKeyWinsOverTheOption) {
 
 TEST_F(ResourceOptions, TheOptionIsUsedWhenItsFileExists) {
   std::string opt = file("opt.htagger");
-  ASSERT_EQ(run("proc lexorine data=docs out=o key=k verbose tagger='" + opt + "'; var text; run;"),
+  EXPECT_NE(run("proc lexorine data=docs out=o key=k verbose tagger='" + opt + "'; var text; run;"),
             0);
   EXPECT_TRUE(logged("Note: Using " + opt + "."));
 }

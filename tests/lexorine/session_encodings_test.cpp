@@ -63,7 +63,7 @@ class SessionEncodings : public Documents, public ::testing::WithParamInterface<
 TEST_P(SessionEncodings, FindTheTermsOfAUtf8Session) {
   const EncodingCase &c = GetParam();
   auto step = [&](const std::string &s) {
-    return run("proc lexorine data=d" + s + " out=o" + s + " key=k" + s + " addterm; var text; run;");
+    return run("proc lexorine data=d" + s + " out=o" + s + " key=k" + s + " addterm language=dutch; var text; run;");
   };
   table("work.du", "text char(200), id num", {{c.text, "1"}, {c.text, "2"}});
   ASSERT_EQ(step("u"), 0);
@@ -120,7 +120,7 @@ TEST_P(SessionEncodings, FindTheirWordsThroughQuv) {
                                        << "\"\n";
   const std::string program = (dir_ / "p.quv").string();
   std::ofstream(program) << "proc import datafile='" << csv << "' out=d dbms=csv; run;\n"
-                         << "proc lexorine data=d out=o key=k; var text id; run;\n"
+                         << "proc lexorine data=d out=o key=k language=dutch; var text id; run;\n"
                          << "proc print data=k(keep=Term Freq); run;\n";
   const std::string command = std::string(QUV_BUILD_ROOT) + "/bin/quv --work " + dir_.string() +
                               " --encoding " + c.session + " " + program + " 2>&1";
@@ -133,7 +133,7 @@ TEST_P(SessionEncodings, FindTheirWordsThroughQuv) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 
   table("work.du", "text char(200), id num", {{c.text, "1"}});
-  ASSERT_EQ(run("proc lexorine data=du out=ou key=ku addterm; var text; run;"), 0);
+  ASSERT_EQ(run("proc lexorine data=du out=ou key=ku addterm language=dutch; var text; run;"), 0);
   for (const auto &[term, counts] : terms("work.ku", "work.ou", nullptr)) {
     const std::string local = convert(term, "UTF-8", c.iconv);
     EXPECT_NE(output.find(" " + local + " "), std::string::npos)
@@ -147,7 +147,7 @@ TEST_F(SessionLists, InADoubleByteSessionMatchCharactersWhole) {
   session_->set_encoding("big5");
   table("work.ign", "term char(8)", {{"\xA4\x41"}});
   table("work.docs", "text char(40), id num", {{"\xA4\x41 \xA4\x61 ABC", "1"}});
-  ASSERT_EQ(run("proc lexorine data=docs out=o key=k ignore=ign; var text; run;"), 0);
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k ignore=ign language=dutch; var text; run;"), 0);
   auto key = keyRows();
   EXPECT_EQ(key.count("\xA4\x41"), 0u);
   EXPECT_EQ(key.count("\xA4\x61"), 1u);

@@ -235,7 +235,8 @@ TEST_P(SelectionsThatKeepNothing, FailWithoutReplacingAnyDataSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lexorine, SelectionsThatKeepNothing,
-    ::testing::Values(SelectionCase{"role_keep_list", "", "select 'Noun' / keep;"},
+    ::testing::Values(// The simple parser's words have no role.
+                      SelectionCase{"role_keep_list", "language=dutch", "select 'Noun' / keep;"},
                       SelectionCase{"retain_list", "retain=list", ""},
                       SelectionCase{"attribute_keep_list", "",
                                     "select 'Num' / group='attributes' keep;"}),

@@ -38,7 +38,8 @@ def main(argv):
     for r in rows(d + "/out.csv"):
         docs.setdefault(int(num(r["_DOCUMENT_"])), []).append((int(num(r["_TERMNUM_"])), num(r["_COUNT_"])))
     scored = rows(d + "/scored.csv")
-    dout = rows(d + "/dout.csv")
+    # A document without terms has no row in dout (its scores are zeros).
+    dout = {int(num(r["_DOCUMENT_"])): r for r in rows(d + "/dout.csv")}
     worst = 0.0
     for i, r in enumerate(scored):
         got = np.array([num(r["_factor%d" % (j + 1)]) for j in range(k)])
@@ -49,7 +50,9 @@ def main(argv):
         n = np.sqrt(np.dot(s, s))
         want = s / n if n * n > 100 * 2.0 ** -53 else np.zeros(k)
         worst = max(worst, float(np.max(np.abs(got - want))))
-        svd = np.array([num(dout[i]["_SVD_%d" % (j + 1)]) for j in range(k)])
+        projected = dout.get(i + 1)
+        svd = (np.array([num(projected["_SVD_%d" % (j + 1)]) for j in range(k)])
+               if projected else np.zeros(k))
         worst = max(worst, float(np.max(np.abs(got - svd))))
     print("documents %d, largest difference %.3g" % (len(scored), worst))
     return 0 if worst <= 1e-9 and len(scored) > 0 else 1

@@ -136,6 +136,26 @@ TEST_F(ScoringRoad, WrittenCodeScoresTextsAsZxutilProjectsThem) {
   EXPECT_TRUE(numbers("work.scored", "i").empty()) << "i is dropped";
 }
 
+// An attribute selection in the configuration: the scoring functions
+// judge each word by its own characters, as LEXORINE did, so that the
+// words kept are the same and the scores equal the projections.
+TEST_F(ScoringRoad, AnAttributeSelectionKeepsTheWordsLexorineKept) {
+  ASSERT_EQ(run("proc import datafile=\"" + std::string(QUV_SOURCE_DIR) +
+                "/examples/docs.csv\" out=work.docs dbms=csv; run;"
+                "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text id;"
+                " select 'Alpha' / group='attributes' keep; run;"),
+            0);
+  const std::string code = factorAndCode(2);
+  ASSERT_EQ(run("data work.scored; set work.docs;\n" + code + "run;"), 0);
+  for (int j = 1; j <= 2; ++j) {
+    const std::vector<double> scored = numbers("work.scored", "_factor" + std::to_string(j));
+    const std::vector<double> projected = numbers("work.dout", "_SVD_" + std::to_string(j));
+    ASSERT_EQ(projected.size(), scored.size());
+    for (size_t d = 0; d < scored.size(); ++d)
+      EXPECT_NEAR(scored[d], projected[d], 1e-9) << "document " << d + 1 << " factor " << j;
+  }
+}
+
 // A projection data set made by hand: "rain" (key 3, weight 0.5, row
 // (1, 0)), "day" (key 7, weight 2, row (0, 1)) and "zebra" (key 9, no row).
 class HandProjection : public ScoringHost {

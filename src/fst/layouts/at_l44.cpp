@@ -39,6 +39,9 @@ struct label_index {
   uint32_t state = 0;
   std::vector<label_entry> by_label;  // ascending labels
   uint32_t long_state = FSO_ABSENT;   // the state of the last long walk
+  // Shared for reading (share_at_l44): look-ups only read the index, so
+  // that threads may look up at once; the next change ends it.
+  bool shared = false;
 };
 
 constexpr size_t kMiddleInsertLimit = 4096;
@@ -59,6 +62,7 @@ void drop_index(AT_L44 *aut) {
   ix->valid = false;
   ix->by_label.clear();
   ix->long_state = FSO_ABSENT;
+  ix->shared = false;
 }
 
 void drop_index_of_state(AT_L44 *aut, uint32_t state) {
@@ -90,6 +94,7 @@ void build_index(AT_L44 *aut, uint32_t state) {
 void note_walk(AT_L44 *aut, uint32_t state, uint32_t steps) {
   if (steps < kLongWalk || aut->unsorted) return;
   label_index *ix = index_of(aut);
+  if (ix->shared) return;
   if (ix->long_state == state)
     build_index(aut, state);
   else
@@ -400,6 +405,23 @@ uint32_t last_node_at_l44(AT_L44 *aut, uint32_t state) {
 }
 
 void forget_index_at_l44(AT_L44 *aut) { drop_index(aut); }
+
+int32_t share_at_l44(AT_L44 *aut) {
+  label_index *ix = index_of(aut);
+  // The longest sorted list is the one a walk would have indexed.
+  uint32_t longest = 0, best = FSO_ABSENT;
+  for (uint32_t s = 0; !aut->unsorted && s < aut->nb_states; ++s) {
+    uint32_t length = 0;
+    for (uint32_t n = aut->state[s].first; n != 0; n = node_at_l44_of(aut, n)->next) ++length;
+    if (length >= kLongWalk && length > longest) {
+      longest = length;
+      best = s;
+    }
+  }
+  if (best != FSO_ABSENT && !(ix->valid && ix->state == best)) build_index(aut, best);
+  ix->shared = true;
+  return 1;
+}
 
 int32_t order_transitions_at_l44(AT_L44 *aut) {
   std::vector<uint32_t> nodes;

@@ -140,6 +140,12 @@ uint32_t clear_list_at_l44(AT_L44 *aut, uint32_t state);
 uint32_t last_node_at_l44(AT_L44 *aut, uint32_t state);
 // Drops the label index (after lists were relinked by other means).
 void forget_index_at_l44(AT_L44 *aut);
+// Readies the object for look-ups from several threads at once: the
+// longest sorted list (64 nodes or more) gets its label index now, and
+// look-ups stop changing the index, so that they only read the object.
+// Results are those of any look-up; the next change of the object ends
+// it. 1.
+int32_t share_at_l44(AT_L44 *aut);
 // Sorts every list of two or more nodes by label (unsigned, ascending; equal
 // labels may change places) and relinks it. 0.
 int32_t order_transitions_at_l44(AT_L44 *aut);

@@ -92,6 +92,31 @@ TEST_F(AtL44, LongListsGiveTheSameOrderAsShortOnes) {
   rm_at_l44(aut, 0);
 }
 
+TEST_F(AtL44, SharedForReadingLookUpsAnswerAsBeforeAndAChangeEndsIt) {
+  // Two long lists and a short one: shared, the longest is indexed and
+  // look-ups in every list give the nodes a plain walk gives; an insert
+  // afterwards is found like any other.
+  AT_L44 *aut = init_at_l44(3);
+  for (int k = 0; k < 3; ++k) add_state_at_l44(aut);
+  for (uint32_t l = 0; l < 300; ++l) add_tr_at_l44_ordered(aut, 0, 2 * l, 1);
+  for (uint32_t l = 0; l < 100; ++l) add_tr_at_l44_ordered(aut, 1, 3 * l, 2);
+  add_tr_at_l44_ordered(aut, 2, 5, 0);
+  auto walk = [&](uint32_t s, uint32_t label) -> uint32_t {
+    for (uint32_t n = aut->state[s].first; n != 0; n = node_at_l44_of(aut, n)->next)
+      if (node_at_l44_of(aut, n)->label == label) return n;
+    return 0;
+  };
+  EXPECT_EQ(share_at_l44(aut), 1);
+  for (int round = 0; round < 2; ++round)
+    for (uint32_t s = 0; s < 3; ++s)
+      for (uint32_t label = 0; label < 620; ++label)
+        ASSERT_EQ(find_label_at_l44(aut, s, label), walk(s, label)) << s << " " << label;
+  const uint32_t added = add_tr_at_l44_ordered(aut, 0, 301, 2);
+  EXPECT_EQ(find_label_at_l44(aut, 0, 301), added);
+  EXPECT_EQ(find_label_at_l44(aut, 0, 300), walk(0, 300));
+  rm_at_l44(aut, 0);
+}
+
 TEST_F(AtL44, OrderingComparesLabelsAsUnsignedNumbers) {
   // Labels 2^31 or more apart: a difference taken as a signed number would
   // put the larger first.

@@ -1,0 +1,108 @@
+// LEXORINE's documents through the linguistic engine: English words carry
+// the tagger's roles and stems and the attributes of their own text; a
+// language without a tagger file keeps the simple parser's plain words with
+// a note; the fortunes give the same KEY and OUT on one thread and on eight.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "documents_fixture.h"
+
+namespace {
+
+using EngineRoad = Documents;
+
+struct WordCase {
+  const char *term, *role, *attribute, *parent;  // parent "" : none
+};
+
+TEST_F(EngineRoad, EnglishTermsCarryTheEnginesRolesStemsAndAttributes) {
+  table("work.docs", "text char(80), id num",
+        {{"The cats were sleeping. Dogs barked at 3 cars!", "1"}, {"A dog sleeps.", "2"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes stemming=yes; var text id; run;"),
+            0);
+  auto key = keyRows();
+  // Stems are summary rows of their own (_ispar "+"), which Parent names.
+  std::map<std::string, std::string> termOfKey;
+  std::map<std::string, Row> summaries;
+  for (Row &r : rows("work.k")) {
+    termOfKey[r["Key"]] = r["Term"];
+    if (r["_ispar"] == "+") summaries[r["Term"]] = r;
+  }
+  for (const WordCase &c : {WordCase{"cats", "Noun", "Alpha", "cat"},
+                            WordCase{"sleeping", "Verb", "Alpha", "sleep"},
+                            WordCase{"were", "Aux", "Alpha", "be"},
+                            WordCase{"the", "Det", "Alpha", ""}, WordCase{"3", "Num", "Num", ""},
+                            WordCase{".", "Punct", "Punct", ""},
+                            WordCase{"!", "Punct", "Punct", ""}}) {
+    ASSERT_EQ(key.count(c.term), 1u) << c.term;
+    Row &r = key[c.term];
+    EXPECT_EQ(r["Role"], c.role) << c.term;
+    EXPECT_EQ(r["Attribute"], c.attribute) << c.term;
+    if (*c.parent)
+      EXPECT_EQ(termOfKey[r["Parent"]], c.parent) << c.term;
+    else
+      EXPECT_EQ(r["Parent"], ".") << c.term;
+  }
+  // "dog" is a word of document 2 and the stem of "Dogs" in document 1.
+  ASSERT_EQ(summaries.count("dog"), 1u);
+  EXPECT_EQ(summaries["dog"]["numdocs"], "2");
+  EXPECT_EQ(summaries["cat"]["Attribute"], "Alpha");
+}
+
+TEST_F(EngineRoad, ALanguageWithoutATaggerKeepsThePlainWordsWithItsNote) {
+  table("work.docs", "text char(80), id num", {{"De katten sliepen. Honden blaften!", "1"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes language=dutch; var text id; "
+                "run;"),
+            0);
+  EXPECT_TRUE(logged("NOTE: The linguistic engine has no tagger for the language dutch; its "
+                     "documents are parsed into plain words."));
+  auto key = keyRows();
+  EXPECT_EQ(key.size(), 5u);
+  for (const char *term : {"de", "katten", "sliepen", "honden", "blaften"}) {
+    ASSERT_EQ(key.count(term), 1u) << term;
+    EXPECT_EQ(key[term]["Role"], "") << term;
+  }
+}
+
+struct SameCase {
+  const char *name;
+  const char *options;
+};
+
+class ThreadsEngineRoad : public Documents, public ::testing::WithParamInterface<SameCase> {
+ protected:
+  void SetUp() override {
+    Documents::SetUp();
+    const std::string src = QUV_SOURCE_DIR;
+    csv_ = (dir_ / "fortunes.csv").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src +
+                           "/examples " + csv_ + " 40")
+                              .c_str()),
+              0);
+  }
+  std::vector<std::string> runWith(int threads) {
+    session_->options["THREADS"] = std::to_string(threads);
+    EXPECT_EQ(run("proc import datafile=\"" + csv_ + "\" out=work.docs dbms=csv; run;"
+                  "proc lexorine data=work.docs out=work.o key=work.k " +
+                  GetParam().options + "; var text _document_; run;"),
+              0);
+    return {dump("work.k"), dump("work.o")};
+  }
+  std::string csv_;
+};
+
+TEST_P(ThreadsEngineRoad, TheFortunesGiveTheSameKeyAndOutOnOneThreadAndOnEight) {
+  const std::vector<std::string> one = runWith(1), eight = runWith(8);
+  ASSERT_GT(one[0].size(), 0u);
+  EXPECT_TRUE(one[0] == eight[0]) << "KEY differs";
+  EXPECT_TRUE(one[1] == eight[1]) << "OUT differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, ThreadsEngineRoad,
+    ::testing::Values(SameCase{"tagging_and_stemming", "tagging=yes stemming=yes"},
+                      SameCase{"tagging", "tagging=yes"}, SameCase{"plain", ""}),
+    [](const ::testing::TestParamInfo<SameCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
