@@ -37,15 +37,27 @@ void copy_inner(tokenizer_o *tk, token *dst, const token *src) {
   else cp_token(dst, src);
 }
 
-// The second-level token moved back into the whole text.
+// The second-level token moved back into the whole text. Its text is
+// already the outer token's (they share the buffer, see
+// getToken_compose_tkz), so only the fields the token copy takes besides
+// the text are set.
 token *place(token *t, const compose_tkz_token_pair *p) {
-  cp_token(t, p->second);
-  t->start = p->first->start + p->second->start;
-  t->end = p->first->start + p->second->end;
+  const token *s = p->second;
+  t->start = p->first->start + s->start;
+  t->end = p->first->start + s->end;
+  t->word_start = s->word_start;
+  t->word_end = s->word_end;
+  t->length_is_variable = s->length_is_variable;
+  t->ordinal = s->ordinal;
+  t->sentence_end = s->sentence_end;
+  t->case_class = s->case_class;
+  t->hyphen = s->hyphen;
+  t->type = s->type;
+  t->sent_id = s->sent_id;
   return t;
 }
 
-const char *word_of(const token *t) { return get_buff_d_string(t->word); }
+const char *word_of(const token *t) { return t->word->buffer; }
 
 // From the current first-level token on, the first one inside which the
 // second tokenizer finds a token.
@@ -109,17 +121,29 @@ tokenizer_o *compose_tkz_to_tokenizer_o(compose_tkz *c) {
   return tk;
 }
 
+// The outer token's text is the second-level token's own buffer: each
+// piece the second tokenizer cuts is the composed token's text as it stands,
+// with no copy per piece. The outer token's own buffer is given up here and
+// the shared one left to the second-level token's release.
 token *getToken_compose_tkz(tokenizer_o *tk) {
   compose_tkz *c = record_of(tk);
   token *t = init_token();
   auto *p = static_cast<compose_tkz_token_pair *>(kx_alloc0(sizeof(compose_tkz_token_pair)));
-  if (t == nullptr || p == nullptr) {
-    kx_free(p);
+  if (t != nullptr && p != nullptr) {
+    p->first = inner_token(c->first);
+    p->second = inner_token(c->second);
+  }
+  if (t == nullptr || p == nullptr || p->first == nullptr || p->second == nullptr) {
+    if (p != nullptr) {
+      release_inner(c->first, p->first, 0);
+      release_inner(c->second, p->second, 0);
+      kx_free(p);
+    }
     if (t != nullptr) rm_token(t, 0);
     return nullptr;
   }
-  p->first = inner_token(c->first);
-  p->second = inner_token(c->second);
+  free_d_string(t->word);
+  t->word = p->second->word;
   t->kind_data = p;
   return t;
 }
@@ -132,6 +156,7 @@ void rmToken_compose_tkz(tokenizer_o *tk, token *t, int32_t tag) {
   }
   compose_tkz *c = record_of(tk);
   if (compose_tkz_token_pair *p = pair_of(t); p != nullptr) {
+    if (t->word == p->second->word) t->word = nullptr;  // the second-level token's
     release_inner(c->first, p->first, tag);
     release_inner(c->second, p->second, tag);
     kx_free(p);

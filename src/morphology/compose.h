@@ -19,7 +19,9 @@ struct compose_tkz {
   tokenizer_o *second;  // cuts each token of the first
 };
 
-// The state a composed token carries in its kind data.
+// The state a composed token carries in its kind data. A composed token's
+// text buffer is its second-level token's, so each piece is its text without
+// a copy; a caller that rewrites the text in place rewrites the inner one.
 struct compose_tkz_token_pair {
   token *first;   // the first tokenizer's current token
   token *second;  // the second tokenizer's current token inside it

@@ -58,6 +58,44 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"NothingAtTheSecondLevel", "12 34", {}}),
     [](const testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
 
+// Everything a token copy takes, as a composed token reports it.
+struct Seen {
+  std::string word;
+  int32_t start, end, word_start, word_end, type, case_class, sent_id;
+  bool operator==(const Seen &) const = default;
+};
+
+Seen seen(const token *t, int32_t shift) {
+  return {get_buff_d_string(t->word), t->start + shift, t->end + shift, t->word_start,
+          t->word_end, t->type, t->case_class, t->sent_id};
+}
+
+// The composed walk reports what the two tokenizers give run in turn, the
+// second's positions moved by the first-level start and all else as the
+// second tokenizer set it.
+TEST(ComposedTokens, ReportWhatTheTwoTokenizersGiveInTurn) {
+  const char *texts[] = {"ab1cd ef", "  x  yy1zz2 \n\tqq", "1 22 333 a", "abc"};
+  tokenizer_o *first = regset("[!-~]"), *second = regset("[a-z]");
+  tokenizer_o *tk = compose_tokenizer_o(first, second);
+  for (const char *text : texts) {
+    std::vector<Seen> composed, in_turn;
+    token *t = tk->getToken(tk);
+    for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text))
+      composed.push_back(seen(t, 0));
+    tk->rmToken(tk, t, 0);
+    token *a = first->getToken(first), *b = second->getToken(second);
+    for (token *r = first->first_token(first, a, text); r; r = first->next_token(first, a, text)) {
+      const char *w = get_buff_d_string(a->word);
+      for (token *q = second->first_token(second, b, w); q; q = second->next_token(second, b, w))
+        in_turn.push_back(seen(b, a->start));
+    }
+    first->rmToken(first, a, 0);
+    second->rmToken(second, b, 0);
+    EXPECT_EQ(composed, in_turn) << text;
+  }
+  rm_tokenizer_o(tk, 0);
+}
+
 TEST(ComposedTokens, ACopyWalksOnFromItsInnerTokens) {
   tokenizer_o *tk = words_then_letters();
   const char *text = "ab1cd ef";

@@ -61,15 +61,25 @@ std::vector<std::string> package_files(const std::string &package, const std::st
   return out;
 }
 
-// The fortunes of a package's files with at least 30 words.
+// The offensive fortunes (under "off/") are stored rot13-encoded.
+void rot13(std::string &text) {
+  for (char &c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>('a' + (c - 'a' + 13) % 26);
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+  }
+}
+
+// The fortunes of a package's files with at least 30 words, as read.
 std::vector<std::string> fortunes(const std::string &package) {
   std::vector<std::string> out;
   for (const std::string &path : package_files(package, "/usr/share/games/fortunes")) {
+    const bool encoded = path.find("/off/") != std::string::npos;
     std::ifstream in(path, std::ios::binary);
     std::string text;
     for (std::string line;; ) {
       const bool more = static_cast<bool>(std::getline(in, line));
       if (!more || line == "%") {
+        if (encoded) rot13(text);
         if (word_count(text) >= 30) out.push_back(text);
         text.clear();
         if (!more) break;
@@ -104,13 +114,12 @@ TEST(LanguagesLidOnRealText, TextsOfEachPackageInItsLanguage) {
   ASSERT_NE(lid, nullptr);
   tokenizer_o *a = latin1_words(), *b = utf8_words();
   const std::vector<unsigned char> lower = ascii_lower();
-  // The goal is 95%. The Spanish word list holds almost no verb forms,
-  // so Spanish texts stay below it (their rate is printed); a fall below
-  // 60% fails. fortunes-pl holds some English texts, counted as misses.
+  // The goal is 95% for every package (rates are printed). fortunes-pl
+  // holds some English texts, counted as misses.
   // Portuguese pages come from manpages-pt's dependency manpages-pt-br.
   const Corpus corpora[] = {
       {"fortunes", 2, false, "", 0.95},         {"fortunes-de", 5, false, "", 0.95},
-      {"fortunes-es", 4, false, "", 0.6},       {"fortunes-it", 12, false, "", 0.95},
+      {"fortunes-es", 4, false, "", 0.95},      {"fortunes-it", 12, false, "", 0.95},
       {"fortunes-pl", 14, false, "", 0.95},     {"manpages-fr", 3, true, "fr", 0.95},
       {"manpages-nl", 8, true, "nl", 0.95},     {"manpages-pt-br", 6, true, "pt_BR", 0.95},
       {"manpages-sv", 9, true, "sv", 0.95},     {"manpages-da", 7, true, "da", 0.95},
