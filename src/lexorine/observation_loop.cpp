@@ -15,6 +15,7 @@
 
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
+#include "driver/uhtagger_entries.h"
 #include "foundation/hooks.h"
 #include "host/dataset_routines.h"
 #include "host/host.h"
@@ -1041,8 +1042,11 @@ int32_t stepThreads(bool warn) {
 namespace {
 
 // The engine's loader over the step's options, which the record points to.
+// Chinese and Japanese reach the Unicode tagger through its entry table.
 int32_t loadEngine(engineProvider *provider) {
-  return provider ? KXload(provider, provider->options) : QUV_RC_FAILURE;
+  if (!provider) return QUV_RC_FAILURE;
+  kxSetUnicodeEntries(kxUhtaggerEntries());
+  return KXload(provider, provider->options);
 }
 
 }  // namespace

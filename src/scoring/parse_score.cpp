@@ -10,6 +10,7 @@
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
 #include "driver/term_node.h"
+#include "driver/uhtagger_entries.h"
 #include "host/dataset_routines.h"
 #include "host/tkbplus_routines.h"
 #include "lexorine/doc_text.h"
@@ -420,7 +421,9 @@ int32_t parseSetup(scoreContext *ctx) {
   }
   if (ctx->config.multiterm && wzbstrp(ctx->config.multiterm, ctx->config.multitermLength) > 1)
     pr.compoundsPath = ctx->config.multiterm;
-  // The engine, then the rules of noun groups and entities.
+  // The engine (Chinese and Japanese through the Unicode tagger's entry
+  // table), then the rules of noun groups and entities.
+  kxSetUnicodeEntries(kxUhtaggerEntries());
   const int32_t loaded = KXload(&pr, &o);
   pr.compoundsPath = nullptr;
   if (loaded != 0) {
