@@ -220,17 +220,26 @@ void words_of_path(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scrat
       // The byte before lies in a match when the path reached this byte by
       // one; else the walks around it tell.
       if (data->count > 0 && s > 0 && node[s].type == 0 && !cover.covered(s - 1)) {
-        set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
+        const auto last = static_cast<uint32_t>(data->count - 1);
+        if (last < data->ends->size)
+          data->ends->cells[last] = end;
+        else
+          set_at_dl_tab(data->ends, last, end);
       } else {
         add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
       }
       continue;
     }
-    const char *info = get_info_vietnamese_tkzo(tk, at.type - 1);
+    const int32_t number = at.type - 1;
+    if (number >= 0 && number < tk->nb_info_is_parts && tk->info_is_parts[number] == 0) {
+      add_word_vietnamese_token_data(data, start, end, number);
+      continue;
+    }
+    const char *info = get_info_vietnamese_tkzo(tk, number);
     if (info[0] >= '0' && info[0] <= '9')
       add_parts(tk, data, info, start, end);
     else
-      add_word_vietnamese_token_data(data, start, end, at.type - 1);
+      add_word_vietnamese_token_data(data, start, end, number);
   }
 }
 
@@ -364,6 +373,7 @@ void rm_vietnamese_tkzo(vietnamese_tkzo *tk, int32_t owner) {
   if (tk->dictionary != nullptr) tk->dictionary->rmO(tk->dictionary, 0);
   if (tk->info_index != nullptr) free_hash_string(tk->info_index);
   if (tk->infos != nullptr) rm_d_strings(tk->infos, tk->infos->owner);
+  kx_free(tk->info_is_parts);
   kx_free(tk);
 }
 
@@ -403,6 +413,20 @@ vietnamese_tkzo *read_vietnamese_tkzo(FILE *stream) {
 
 void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk) {
   if (tk == nullptr) return;
+  kx_free(tk->info_is_parts);
+  tk->info_is_parts = nullptr;
+  tk->nb_info_is_parts = 0;
+  if (tk->infos != nullptr && tk->nb_infos > 0) {
+    const auto count = std::min<uint32_t>(static_cast<uint32_t>(tk->nb_infos), get_nb_strings_d_strings(tk->infos));
+    tk->info_is_parts = static_cast<uint8_t *>(kx_alloc0(count));
+    if (tk->info_is_parts != nullptr) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const char *info = get_at_d_strings(nullptr, tk->infos, i);
+        tk->info_is_parts[i] = info[0] >= '0' && info[0] <= '9' ? 1 : 0;
+      }
+      tk->nb_info_is_parts = static_cast<int32_t>(count);
+    }
+  }
   tk->longest_entry = 0;
   std::memset(tk->byte_in_entries, 1, sizeof tk->byte_in_entries);
   FSOBJECT *fso = tk->dictionary;
