@@ -28,12 +28,15 @@ constexpr uint32_t kAbsent = 100000000;
 constexpr char kBadBody[] = "Bad vietnamese_tkzo in file.";
 
 
-// The chunk's end: after "!", "." or "?" followed by a blank or the end.
+// The chunk's end: after "!", "." or "?" followed by a blank or the end
+// (text[length] is the text's NUL).
 size_t chunk_end(const char *text, size_t from, size_t length) {
-  for (size_t p = from; p < length; ++p)
-    if ((text[p] == '!' || text[p] == '.' || text[p] == '?') && (p + 1 == length || text[p + 1] == ' '))
-      return p + 1;
-  return length;
+  for (const char *p = text + from;; ++p) {
+    p = std::strpbrk(p, "!.?");
+    if (p == nullptr) return length;
+    const auto at = static_cast<size_t>(p - text);
+    if (at + 1 == length || text[at + 1] == ' ') return at + 1;
+  }
 }
 
 // Parts of a part description cut from the word start .. end: each part a
@@ -334,9 +337,12 @@ void free_vietnamese_token_data(vietnamese_token_data *data) {
 }
 
 void clear_vietnamese_token_data(vietnamese_token_data *data) {
-  clear_dl_tab(data->starts);
-  clear_dl_tab(data->ends);
-  clear_dl_tab(data->infos);
+  // Only cells below the count were ever written, so zeroing those leaves
+  // the tables as zeroing them whole would, without a pass over all the
+  // room the longest text grew.
+  const auto count = static_cast<uint32_t>(std::max(data->count, 0));
+  for (dl_tab *t : {data->starts, data->ends, data->infos})
+    if (t != nullptr && t->size > 0) std::memset(t->cells, 0, std::min(count, t->size) * sizeof *t->cells);
   data->count = 0;
   data->cursor = 0;
 }
