@@ -28,12 +28,15 @@ constexpr uint32_t kAbsent = 100000000;
 constexpr char kBadBody[] = "Bad vietnamese_tkzo in file.";
 
 
-// The chunk's end: after "!", "." or "?" followed by a blank or the end.
+// The chunk's end: after "!", "." or "?" followed by a blank or the end
+// (text[length] is the text's NUL).
 size_t chunk_end(const char *text, size_t from, size_t length) {
-  for (size_t p = from; p < length; ++p)
-    if ((text[p] == '!' || text[p] == '.' || text[p] == '?') && (p + 1 == length || text[p + 1] == ' '))
-      return p + 1;
-  return length;
+  for (const char *p = text + from;; ++p) {
+    p = std::strpbrk(p, "!.?");
+    if (p == nullptr) return length;
+    const auto at = static_cast<size_t>(p - text);
+    if (at + 1 == length || text[at + 1] == ' ') return at + 1;
+  }
 }
 
 // Parts of a part description cut from the word start .. end: each part a
@@ -220,17 +223,26 @@ void words_of_path(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scrat
       // The byte before lies in a match when the path reached this byte by
       // one; else the walks around it tell.
       if (data->count > 0 && s > 0 && node[s].type == 0 && !cover.covered(s - 1)) {
-        set_at_dl_tab(data->ends, static_cast<uint32_t>(data->count - 1), end);
+        const auto last = static_cast<uint32_t>(data->count - 1);
+        if (last < data->ends->size)
+          data->ends->cells[last] = end;
+        else
+          set_at_dl_tab(data->ends, last, end);
       } else {
         add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
       }
       continue;
     }
-    const char *info = get_info_vietnamese_tkzo(tk, at.type - 1);
+    const int32_t number = at.type - 1;
+    if (number >= 0 && number < tk->nb_info_is_parts && tk->info_is_parts[number] == 0) {
+      add_word_vietnamese_token_data(data, start, end, number);
+      continue;
+    }
+    const char *info = get_info_vietnamese_tkzo(tk, number);
     if (info[0] >= '0' && info[0] <= '9')
       add_parts(tk, data, info, start, end);
     else
-      add_word_vietnamese_token_data(data, start, end, at.type - 1);
+      add_word_vietnamese_token_data(data, start, end, number);
   }
 }
 
@@ -325,9 +337,12 @@ void free_vietnamese_token_data(vietnamese_token_data *data) {
 }
 
 void clear_vietnamese_token_data(vietnamese_token_data *data) {
-  clear_dl_tab(data->starts);
-  clear_dl_tab(data->ends);
-  clear_dl_tab(data->infos);
+  // Only cells below the count were ever written, so zeroing those leaves
+  // the tables as zeroing them whole would, without a pass over all the
+  // room the longest text grew.
+  const auto count = static_cast<uint32_t>(std::max(data->count, 0));
+  for (dl_tab *t : {data->starts, data->ends, data->infos})
+    if (t != nullptr && t->size > 0) std::memset(t->cells, 0, std::min(count, t->size) * sizeof *t->cells);
   data->count = 0;
   data->cursor = 0;
 }
@@ -364,6 +379,7 @@ void rm_vietnamese_tkzo(vietnamese_tkzo *tk, int32_t owner) {
   if (tk->dictionary != nullptr) tk->dictionary->rmO(tk->dictionary, 0);
   if (tk->info_index != nullptr) free_hash_string(tk->info_index);
   if (tk->infos != nullptr) rm_d_strings(tk->infos, tk->infos->owner);
+  kx_free(tk->info_is_parts);
   kx_free(tk);
 }
 
@@ -403,6 +419,20 @@ vietnamese_tkzo *read_vietnamese_tkzo(FILE *stream) {
 
 void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk) {
   if (tk == nullptr) return;
+  kx_free(tk->info_is_parts);
+  tk->info_is_parts = nullptr;
+  tk->nb_info_is_parts = 0;
+  if (tk->infos != nullptr && tk->nb_infos > 0) {
+    const auto count = std::min<uint32_t>(static_cast<uint32_t>(tk->nb_infos), get_nb_strings_d_strings(tk->infos));
+    tk->info_is_parts = static_cast<uint8_t *>(kx_alloc0(count));
+    if (tk->info_is_parts != nullptr) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const char *info = get_at_d_strings(nullptr, tk->infos, i);
+        tk->info_is_parts[i] = info[0] >= '0' && info[0] <= '9' ? 1 : 0;
+      }
+      tk->nb_info_is_parts = static_cast<int32_t>(count);
+    }
+  }
   tk->longest_entry = 0;
   std::memset(tk->byte_in_entries, 1, sizeof tk->byte_in_entries);
   FSOBJECT *fso = tk->dictionary;

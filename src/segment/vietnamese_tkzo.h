@@ -41,10 +41,16 @@ struct vietnamese_tkzo {
   // whether some path reads it (0: no match can cover such a byte).
   int32_t longest_entry;
   uint8_t byte_in_entries[256];
+  // Memory only, set with the bounds: per info number whether its string
+  // is a part description (starts with a digit), so that a word's info
+  // string is looked up only to cut it.
+  uint8_t *info_is_parts;
+  int32_t nb_info_is_parts;
 };
 
 // Sets the two bounds above from the tokenizer's dictionary (unknown, every
-// byte possible, for a cyclic one or none).
+// byte possible, for a cyclic one or none), and the part-description marks
+// of its infos.
 void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk);
 
 // The words of one text, in the data field of a token.

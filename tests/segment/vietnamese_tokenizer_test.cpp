@@ -12,8 +12,13 @@
 #include "foundation/binio.h"
 #include "foundation/d_strings.h"
 #include "foundation/file_cookies.h"
+#include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "foundation/utoken.h"
+#include "fst/edit_fso.h"
+#include "fst/fsobject.h"
+#include "fst/layouts/mul_dir_4.h"
+#include "segment/segment_common.h"
 #include "segment/u_tokenizer_loader.h"
 #include "segment/vietnamese_tag_result.h"
 #include "segment/vietnamese_tkzo.h"
@@ -260,6 +265,62 @@ TEST_F(VietnameseTest, SavedTokenizerLoadsAsAByteTokenizer) {
   std::swap(back, tk);
   EXPECT_EQ(words("xin chao"), (std::vector<W>{{0, 7, "xin chao", "INTJ"}}));
   rm_tokenizer_o(back, 0);
+}
+
+// A saved and read dictionary is walked on its direct layout's cells, with
+// the part-description marks kept beside the infos; an editable copy of
+// it through the object's slots, the info strings read for every word.
+// Texts of known and unknown syllables, entries of several syllables and
+// of parts, matches starting inside syllables, long runs without blanks
+// and full stops, each met twice with one token kept across them all:
+// both give the same words.
+TEST_F(VietnameseTest, DirectWalkAgreesWithTheSlotWalk) {
+  build("xin,V\nxin chao,INTJ\nchao,V\nban,N\nao,X\nan,Y\nhoc sinh,N\nsinh,V\nhoc,V\n"
+        "\xC4\x83n c\xC6\xA1m,V\n\xC4\x83n,V\nab cd ef gh,Q\ncd ef,R\nnhanh,A\nanh,N\n",
+        "nhanh anh,6/3|A/N\nban hoc,3/1/3|N/X/V\n");
+  auto *rec = static_cast<vietnamese_tkzo *>(tk->impl);
+  ASSERT_EQ(save_vietnamese_tkzo(at("m.tkzo").c_str(), rec), 1);
+  kx_free(rec->info_is_parts);  // every info string read on this side
+  rec->info_is_parts = nullptr;
+  rec->nb_info_is_parts = 0;
+  tokenizer_o *direct = vietnamese_tkzo_to_tokenizer_o(load_vietnamese_tkzo(at("m.tkzo").c_str()));
+  ASSERT_EQ(static_cast<vietnamese_tkzo *>(direct->impl)->dictionary->type, MUL_DIR_4_TYPE);
+  FSOBJECT *copy = consecutive_copy_fso(rec->dictionary);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->type, MUL_DIR_4_TYPE);
+  hold_once(&copy->ref_count);
+  rec->dictionary->rmO(rec->dictionary, 0);
+  rec->dictionary = copy;
+  const char *pieces[] = {"xin", "chao", "ban", "hoc", "sinh", "\xC4\x83n", "c\xC6\xA1m", "ab", "cd", "ef", "gh",
+                          "nhanh", "anh", "xao", "zz", "abcdefghijklmnopqrst", "q.", "!", "7"};
+  uint32_t seed = 54321;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<std::string> texts;
+  for (int k = 0; k < 60; ++k) {
+    std::string text;
+    const uint32_t count = 1 + next(30);
+    for (uint32_t w = 0; w < count; ++w) {
+      text += pieces[next(std::size(pieces))];
+      if (next(5) != 0) text += next(6) == 0 ? "  " : " ";
+    }
+    texts.push_back(text);
+    texts.push_back(text);
+  }
+  token *t = direct->getToken(direct);
+  for (const std::string &text : texts) {
+    const std::vector<W> want = words(text);
+    std::vector<W> got;
+    for (token *x = direct->first_token(direct, t, text.c_str()); x != nullptr;
+         x = direct->next_token(direct, t, text.c_str()))
+      got.push_back({x->start, x->end, x->word->buffer,
+                     x->type == VIETNAMESE_NO_INFO ? "?" : get_info_o_vietnamese_tkzo(direct, x->type)});
+    ASSERT_EQ(got, want) << text;
+  }
+  direct->rmToken(direct, t, 0);
+  rm_tokenizer_o(direct, 0);
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> spans(u_tokenizer_o *u_tk, const std::u16string &text,
