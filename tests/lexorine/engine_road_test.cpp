@@ -65,6 +65,22 @@ TEST_F(EngineRoad, ALanguageWithoutATaggerKeepsThePlainWordsWithItsNote) {
   }
 }
 
+// Chinese goes through the Unicode tagger the build makes: the text is cut
+// into the dictionary's words, each with the Chinese mapper's role.
+TEST_F(EngineRoad, ChineseWordsComeFromTheUnicodeTagger) {
+  table("work.docs", "text char(80), id num", {{"我爱北京天安门。", "1"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes language=chinese; var text id; "
+                "run;"),
+            0);
+  EXPECT_FALSE(logged("NOTE: The linguistic engine has no tagger for the language chinese; its "
+                      "documents are parsed into plain words."));
+  auto key = keyRows();
+  for (const char *term : {"我", "爱", "北京", "天安门"}) {
+    ASSERT_EQ(key.count(term), 1u) << term;
+    EXPECT_NE(key[term]["Role"], "") << term;
+  }
+}
+
 struct SameCase {
   const char *name;
   const char *options;
