@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "real_text.h"
 #include "unicode_path.h"
 
@@ -74,12 +76,14 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
     GTEST_SKIP() << "needs the built Japanese resources, mecab with mecab-ipadic-utf8 and manpages-ja";
   const std::vector<std::string> lines = manual_page_lines();
   ASSERT_GT(lines.size(), 10000u);
-  const std::string list = testing::TempDir() + "/ja_lines.txt";
+  // One list per process: ctest runs the two paths at once.
+  const std::string list = testing::TempDir() + "/ja_lines_" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(list, std::ios::binary);
     for (const std::string &l : lines) out << l << "\n";
   }
   std::istringstream ref(real_text::run("/usr/bin/python3 '" + kPeer + "' '" + list + "'"));
+  fs::remove(list);
   const auto tagger = unicode_path::make_tagger(GetParam(), kMisc + "jp.utkzo", kMisc + "jp.utf8.std.htagger",
                                                 kMisc + "jp.uhtagger");
   unicode_path::sentence_tagger &jp = *tagger;
