@@ -31,6 +31,7 @@
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
 #include "lexorine/simple_parser.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_table.h"
 
 namespace {
@@ -240,6 +241,10 @@ struct docJob {
   int32_t outRows = 0, offsetRows = 0;
   bool made = false;
   docFold fold;
+  // The stem links the worker found, for the step's thread to enter: per
+  // link the term's, role's and stem's lengths (int32_t each), then their
+  // bytes, the stem lower-cased.
+  std::vector<char> stemLinks;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
 };
 
@@ -270,6 +275,11 @@ struct loopState {
   bool arenas = false;     // the provider parses into arenas (kxWorker)
   int32_t threads = 1;
   foldContext fold;        // lookups over copies of the lists
+  // Stem links of documents parsed in arenas, each distinct link once, in
+  // document order (a repeated link enters nothing): entered into the
+  // parent table on the step's thread once the documents are merged.
+  std::vector<char> stemLinks;
+  std::unordered_set<std::string> stemLinksSeen;
   std::unordered_set<std::string> ignoreKeys, retainKeys;
   sbUtf8Tables utf8Tables{};
   std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
@@ -372,10 +382,13 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   l.fold.outoffset = d->outoffset != nullptr;
   fillUtf8Tables(&l.utf8Tables);
   // Providers that promise it parse into arenas, on several threads; the
-  // slots that only the step's thread may call keep the loop on it.
+  // slots that only the step's thread may call keep the loop on it. A kept
+  // role list with stemming looks terms up in the parent table as it
+  // grows, document by document, so it stays on the step's thread too.
   l.arenas = l.provider->concurrent && o->providerNumber == PROVIDER_ENGINE &&
              o->sessionEncoding == o->utf8Encoding &&
-             !(o->flags & (PO_STEMMING | PO_NOUN_GROUPS | PO_ENTITIES));
+             !(o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) &&
+             !((o->flags & PO_STEMMING) && o->posList.mode == SEL_KEEP);
   l.threads = stepThreads();
   l.times->on = (o->flags & PO_VERBOSE) != 0;
   return openOut(d->out, o, d);
@@ -413,6 +426,63 @@ int32_t linkStems(loopState &l, termNode *list, bool onlyStemmed, bool onlyNounG
     if (rc != 0) return rc;
   }
   return 0;
+}
+
+// The links linkStems would enter for a main list, taken on a worker:
+// the same selection over the fold's copies of the lists, each linked
+// stem lower-cased in the node as InsertChild does (the fold then reads
+// it so), the link kept in the job for the step's thread.
+void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
+  const parseOptions *o = l.options;
+  std::string key;
+  for (termNode *n = list; n; n = n->next) {
+    if (!n->stem || n->stemLength <= 0 || !n->term || n->termLength <= 0) continue;
+    const int32_t keyLength = buildTermKey(n, keyRoleLength(n, o->flags, true), o->sessionEncoding, key);
+    if (!nodeSelected(n, o->flags, l.fold, key.data(), keyLength, true)) continue;
+    lowerTermText(o->sessionEncoding, n->stem, n->stemLength);
+    const int32_t tagLength = n->tag && n->tagLength > 0 ? n->tagLength : 0;
+    const int32_t lengths[3] = {n->termLength, tagLength, n->stemLength};
+    const char *raw = reinterpret_cast<const char *>(lengths);
+    job.stemLinks.insert(job.stemLinks.end(), raw, raw + sizeof lengths);
+    job.stemLinks.insert(job.stemLinks.end(), n->term, n->term + n->termLength);
+    if (tagLength) job.stemLinks.insert(job.stemLinks.end(), n->tag, n->tag + tagLength);
+    job.stemLinks.insert(job.stemLinks.end(), n->stem, n->stem + n->stemLength);
+  }
+}
+
+// Calls `f` with each link of a stemLinks buffer: its bytes and a node
+// holding the term, role and stem.
+template <class F>
+void eachStemLink(std::vector<char> &links, F f) {
+  size_t at = 0;
+  while (at + 3 * sizeof(int32_t) <= links.size()) {
+    int32_t lengths[3];
+    std::memcpy(lengths, links.data() + at, sizeof lengths);
+    const size_t size = sizeof lengths + static_cast<size_t>(lengths[0]) +
+                        static_cast<size_t>(lengths[1]) + static_cast<size_t>(lengths[2]);
+    char *bytes = links.data() + at + sizeof lengths;
+    termNode n{};
+    n.term = bytes;
+    n.termLength = lengths[0];
+    n.tag = lengths[1] > 0 ? bytes + lengths[0] : nullptr;
+    n.tagLength = lengths[1];
+    n.stem = bytes + lengths[0] + lengths[1];
+    n.stemLength = lengths[2];
+    f(links.data() + at, size, n);
+    at += size;
+  }
+}
+
+// Enters the links documents parsed in arenas brought, in their order.
+int32_t enterStemLinks(loopState &l) {
+  int32_t rc = 0;
+  if (!l.lists->parents) return 0;
+  eachStemLink(l.stemLinks, [&](const char *, size_t, termNode &n) {
+    if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, l.options, 0, 0, nullptr);
+  });
+  l.stemLinks.clear();
+  l.stemLinksSeen.clear();
+  return rc;
 }
 
 // Reads one observation into a job: its text (by its own length), in
@@ -531,6 +601,8 @@ void parseInArena(const loopState &l, docJob &job) {
   termNode *list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
   l.times->parse += clock.lap();
   if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
+  job.stemLinks.clear();
+  if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
   if (list && list->termLength < 0) {
     fold.failure = FOLD_PROVIDER;
     if (list->term) fold.failText.assign(list->term, strnlen(list->term, 1024));
@@ -672,6 +744,10 @@ bool tableDocumentUnguarded(loopState &l, docJob &job) {
     }
     job.termNums[i] = c->termNum;
   }
+  eachStemLink(job.stemLinks, [&](const char *bytes, size_t size, termNode &) {
+    if (l.stemLinksSeen.emplace(bytes, size).second)
+      l.stemLinks.insert(l.stemLinks.end(), bytes, bytes + size);
+  });
   l.times->table += clock.lap();
   return true;
 }
@@ -974,7 +1050,9 @@ int32_t runPipeline(loopState &l, bool *clean) {
 // End of a loop whose reading stopped cleanly: parents, then KEY=.
 int32_t finishKey(loopState &l) {
   docState *s = l.state;
-  int32_t rc = l.table.store(l.terms);
+  int32_t rc = enterStemLinks(l);
+  if (rc != 0) return rc;
+  rc = l.table.store(l.terms);
   if (rc != 0) return rc;
   if (l.lists->parents) {
     rc = normalizeParentTree(l.ext, l.terms, l.lists->parents, s->distinctTerms + 1,

@@ -84,6 +84,10 @@ TEST_F(EngineRoad, ChineseWordsComeFromTheUnicodeTagger) {
 struct SameCase {
   const char *name;
   const char *options;
+  const char *statements;  // after VAR
+  // Whether eight threads parse the documents (the verbose note says how
+  // many did); a kept role list with stemming stays on the step's thread.
+  bool parallel;
 };
 
 class ThreadsEngineRoad : public Documents, public ::testing::WithParamInterface<SameCase> {
@@ -100,8 +104,8 @@ class ThreadsEngineRoad : public Documents, public ::testing::WithParamInterface
   std::vector<std::string> runWith(int threads) {
     session_->options["THREADS"] = std::to_string(threads);
     EXPECT_EQ(run("proc import datafile=\"" + csv_ + "\" out=work.docs dbms=csv; run;"
-                  "proc lexorine data=work.docs out=work.o key=work.k " +
-                  GetParam().options + "; var text _document_; run;"),
+                  "proc lexorine data=work.docs out=work.o key=work.k verbose " +
+                  GetParam().options + "; var text _document_; " + GetParam().statements + " run;"),
               0);
     return {dump("work.k"), dump("work.o")};
   }
@@ -110,6 +114,7 @@ class ThreadsEngineRoad : public Documents, public ::testing::WithParamInterface
 
 TEST_P(ThreadsEngineRoad, TheFortunesGiveTheSameKeyAndOutOnOneThreadAndOnEight) {
   const std::vector<std::string> one = runWith(1), eight = runWith(8);
+  EXPECT_EQ(logged("NOTE: LEXORINE on 8 thread(s)"), GetParam().parallel);
   ASSERT_GT(one[0].size(), 0u);
   EXPECT_TRUE(one[0] == eight[0]) << "KEY differs";
   EXPECT_TRUE(one[1] == eight[1]) << "OUT differs";
@@ -117,8 +122,11 @@ TEST_P(ThreadsEngineRoad, TheFortunesGiveTheSameKeyAndOutOnOneThreadAndOnEight) 
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, ThreadsEngineRoad,
-    ::testing::Values(SameCase{"tagging_and_stemming", "tagging=yes stemming=yes"},
-                      SameCase{"tagging", "tagging=yes"}, SameCase{"plain", ""}),
+    ::testing::Values(SameCase{"tagging_and_stemming", "tagging=yes stemming=yes", "", true},
+                      SameCase{"stemming", "stemming=yes", "", true},
+                      SameCase{"tagging", "tagging=yes", "", true}, SameCase{"plain", "", "", true},
+                      SameCase{"kept_roles_and_stemming", "tagging=yes stemming=yes",
+                               "select 'Noun' 'Verb' / keep;", false}),
     [](const ::testing::TestParamInfo<SameCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
