@@ -42,9 +42,7 @@ TEST(EnglishWordTaggerOnFortunes, AgreesWithThePeer) {
   tag_engine *e = init_tag_engine();
   size_t compared = 0, same = 0;
   std::map<std::pair<std::string, std::string>, size_t> confusions;  // (peer's, ours)
-  // Every eighth fortune: the word grammar's matching is slow yet (about
-  // 200 s for all of them), and an eighth gives the same rate to a tenth.
-  for (size_t k = 0; k < texts.size(); k += 8) {
+  for (size_t k = 0; k < texts.size(); ++k) {
     const uint32_t n = tag_string_wtagger(r, texts[k].c_str(), tagger, e);
     const auto &peer = theirs[k];
     auto word_at = [&](size_t j) {

@@ -31,6 +31,15 @@ void *none(FSOBJECT *fso, void *c) {
 }
 uint32_t *words(void *c) { return static_cast<uint32_t *>(c); }
 
+// The cursor on the transition of the base held in that cell.
+void *at_cell(FSOBJECT *fso, void *c, uint32_t base, uint32_t cell) {
+  const MUL_DIR_4 *m = mul_of(fso);
+  uint32_t *w = words(c);
+  w[0] = base;
+  for (int32_t b = 0; b < m->nb_bands; ++b) w[1 + b] = mul_dir_4_cell(m->tables[b], m->widths[b], cell);
+  return c;
+}
+
 // The first transition of the base whose band-r label is `from` or above.
 void *scan(FSOBJECT *fso, void *c, uint32_t base, uint64_t from) {
   const MUL_DIR_4 *m = mul_of(fso);
@@ -41,10 +50,7 @@ void *scan(FSOBJECT *fso, void *c, uint32_t base, uint64_t from) {
     if (x == m->empty_label || x == m->terminal_label) continue;
     uint32_t cell = base + static_cast<uint32_t>(x);
     if (mul_dir_4_cell(m->tables[r], m->widths[r], cell) != x) continue;
-    uint32_t *w = words(c);
-    w[0] = base;
-    for (int32_t b = 0; b < m->nb_bands; ++b) w[1 + b] = mul_dir_4_cell(m->tables[b], m->widths[b], cell);
-    return c;
+    return at_cell(fso, c, base, cell);
   }
   return none(fso, c);
 }
@@ -88,8 +94,12 @@ struct mul_dir_4_layout {
     if (x == m->empty_label || (band == r && x == m->terminal_label) || band >= bands(fso))
       return none(fso, c);
     if (band == r) {
-      if (x > static_cast<uint32_t>(m->max_labels[r])) return none(fso, c);
-      return scan(fso, c, base, x) != nullptr && words(c)[1 + r] == x ? c : none(fso, c);
+      // A label of the direct band has its one cell: no walk over the
+      // cells above it when it is absent.
+      const uint64_t L = static_cast<uint32_t>(m->max_labels[r]);
+      if (x > L || uint64_t{base} + L >= m->size) return none(fso, c);
+      const uint32_t cell = base + x;
+      return mul_dir_4_cell(m->tables[r], m->widths[r], cell) == x ? at_cell(fso, c, base, cell) : none(fso, c);
     }
     for (void *p = scan(fso, c, base, 0); p != nullptr; p = nextTransX(fso, p))
       if (words(p)[1 + band] == x) return p;

@@ -27,6 +27,19 @@ uint32_t step(FSOBJECT *pat, void *c, uint32_t s, uint32_t l, uint32_t fallback)
   return on_default;
 }
 
+// The targets of the pattern state's band-0 transitions labelled l, in the
+// order the state lists them.
+void pattern_targets(std::vector<uint32_t> &targets, FSOBJECT *pat, void *c, uint32_t s, uint32_t l) {
+  targets.clear();
+  if (pat->firstTransLetX == nullptr || pat->nextTransLetX == nullptr) {
+    for (void *p = pat->firstTransX(pat, c, s); p; p = pat->nextTransX(pat, c))
+      if (pat->labelX(pat, c, 0) == l) targets.push_back(pat->arrStateX(pat, c));
+    return;
+  }
+  for (void *p = pat->firstTransLetX(pat, c, s, l, 0); p; p = pat->nextTransLetX(pat, c, l, 0))
+    targets.push_back(pat->arrStateX(pat, c));
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> text_moves(FSOBJECT *text, void *c, uint32_t t) {
   std::vector<std::pair<uint32_t, uint32_t>> moves;
   for (void *p = text->firstTransX(text, c, t); p; p = text->nextTransX(text, c))
@@ -95,6 +108,7 @@ int32_t first_match_from_fso_fso_buff(dl_tab *matches, dl_tab *types, dl_tab *ou
   uint32_t bands = text->spaceDim(text);
   std::vector<uint32_t> labels(bands + 1);
   void *tc = text->getTransX(text), *pc = pattern->getTransX(pattern);
+  std::vector<uint32_t> targets;
   int32_t found = 0;
   for (uint32_t i = first; i < text->nb_states && found == 0; ++i) {
     out->clear(out);
@@ -119,13 +133,10 @@ int32_t first_match_from_fso_fso_buff(dl_tab *matches, dl_tab *types, dl_tab *ou
         moves.emplace_back(labels, text->arrStateX(text, tc));
       }
       for (auto &[l, t2] : moves) {
-        std::vector<uint32_t> targets, on_default;
-        for (void *p = pattern->firstTransX(pattern, pc, s); p; p = pattern->nextTransX(pattern, pc)) {
-          uint32_t x = pattern->labelX(pattern, pc, 0);
-          if (x == l[0]) targets.push_back(pattern->arrStateX(pattern, pc));
-          else if (fallback != ABSENT && x == fallback) on_default.push_back(pattern->arrStateX(pattern, pc));
-        }
-        if (targets.empty()) targets = on_default;
+        // The text state has a handful of moves, the pattern's first state
+        // thousands: look each text label up rather than walk the pattern.
+        pattern_targets(targets, pattern, pc, s, l[0]);
+        if (targets.empty() && fallback != ABSENT) pattern_targets(targets, pattern, pc, s, fallback);
         for (uint32_t target : targets) {
           uint32_t id = in_add_slp(pairs, t2, target);
           while (out->nb_states <= id) out->addState(out);

@@ -22,6 +22,7 @@
 #include "fst/layouts/at_l13_fso.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "grammar/fso_algorithms/anagram_fso.h"
 #include "grammar/fso_algorithms/best_weight_fso.h"
 #include "grammar/fso_algorithms/depth_fso.h"
@@ -138,6 +139,101 @@ std::set<std::string> byte_language(FSOBJECT *fso) {
   fso->freeTransX(fso, c);
   return out;
 }
+
+// The first-match search looks pattern transitions up by label; the same
+// pattern with its look-up slots taken away is walked transition by
+// transition. Both must give the same matches and the same match automaton,
+// on the editable layout and on its MUL_DIR_4 compilation.
+struct LookupCase {
+  const char *name;
+  std::vector<move> text;
+  uint32_t text_states;
+  std::vector<move> pattern;
+  uint32_t pattern_states;
+  std::vector<uint32_t> pattern_finals;
+  bool default_symbol;  // "*" is the text's band-0 default label
+  bool deterministic;   // also compiled to MUL_DIR_4
+};
+
+// Everything a first-match search leaves: per start, the matches with
+// their values and output states, and the match automaton's moves.
+std::vector<std::vector<uint32_t>> first_matches(FSOBJECT *text, FSOBJECT *pat) {
+  std::vector<std::vector<uint32_t>> seen;
+  FSOBJECT *out = init_fso_from_fso_model(text, 1);
+  dl_tab *m = init_dl_tab(8), *types = init_dl_tab(8), *outs = init_dl_tab(8);
+  slp *set = init_slp(100);
+  void *c = out->getTransX(out);
+  for (uint32_t from = 0; from < text->nb_states; ++from) {
+    const int32_t n = first_match_from_fso_fso_buff(m, types, outs, out, text, from, pat, set);
+    std::vector<uint32_t> row{from, static_cast<uint32_t>(n)};
+    for (int32_t k = 0; k < n; ++k)
+      for (int32_t v : {get_at_dl_tab(m, 2 * k), get_at_dl_tab(m, 2 * k + 1), get_at_dl_tab(types, k),
+                        get_at_dl_tab(outs, k)})
+        row.push_back(static_cast<uint32_t>(v));
+    for (uint32_t s = 0; s < out->nb_states; ++s) {
+      row.push_back(static_cast<uint32_t>(out->stateType(out, s)));
+      for (void *p = out->firstTransX(out, c, s); p; p = out->nextTransX(out, c))
+        row.insert(row.end(), {s, out->labelX(out, c, 0), out->arrStateX(out, c)});
+    }
+    seen.push_back(std::move(row));
+  }
+  out->freeTransX(out, c);
+  free_slp(set);
+  for (dl_tab *t : {m, types, outs}) free_dl_tab(t);
+  rm_fsobject(out);
+  return seen;
+}
+
+class LabelLookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LabelLookup, AgreesWithAWalkOfEveryTransition) {
+  const LookupCase &c = GetParam();
+  FSOBJECT *text = words_fso(c.text_states, c.text, {c.text_states - 1});
+  ALPH_O *alph = text->getAlph(text, 0);
+  if (c.default_symbol) {
+    text->props(text)->default_band = 0;
+    text->props(text)->defaults[0] = alph->inAddString(alph, "*");
+  }
+  FSOBJECT *editable = words_fso(c.pattern_states, c.pattern, c.pattern_finals, alph);
+  std::vector<FSOBJECT *> layouts{editable};
+  MUL_DIR_4 *mul = c.deterministic ? fso_to_mul_dir_4(editable, 0) : nullptr;
+  if (c.deterministic) {
+    ASSERT_NE(mul, nullptr);
+    layouts.push_back(mul_dir_4_to_fsobject(mul));
+  }
+  for (FSOBJECT *pat : layouts) {
+    ASSERT_NE(pat->firstTransLetX, nullptr);
+    FSOBJECT walked = *pat;
+    walked.firstTransLetX = nullptr;
+    walked.nextTransLetX = nullptr;
+    const auto expected = first_matches(text, &walked);
+    EXPECT_EQ(first_matches(text, pat), expected) << "layout " << pat->type;
+    bool any = false;
+    for (const auto &row : expected) any = any || row[1] != 0;
+    EXPECT_TRUE(any) << "a case that matches nothing shows nothing";
+  }
+  if (layouts.size() > 1) rm_fsobject(layouts[1]);
+  rm_fsobject(editable);
+  rm_fsobject(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LabelLookup,
+    testing::Values(
+        LookupCase{"OneWord", {{0, "a", 1}, {1, "L", 2}, {2, "b", 3}}, 4, {{0, "L", 1}}, 2, {1}, false, true},
+        LookupCase{"TwoWordsAndAPrefixRule",
+                   {{0, "x", 1}, {1, "L", 2}, {2, "M", 3}, {3, "L", 4}}, 5,
+                   {{0, "L", 1}, {1, "M", 2}, {0, "x", 3}}, 4, {1, 2, 3}, false, true},
+        LookupCase{"LatticeOfAlternatives",
+                   {{0, "a", 1}, {0, "b", 1}, {1, "c", 2}, {1, "d", 2}, {2, "e", 3}}, 4,
+                   {{0, "b", 1}, {1, "d", 2}, {1, "c", 3}, {3, "e", 4}}, 5, {2, 4}, false, true},
+        LookupCase{"DefaultOnlyWhereNoLabelFits",
+                   {{0, "a", 1}, {1, "b", 2}, {2, "a", 3}}, 4,
+                   {{0, "a", 1}, {0, "*", 2}, {2, "a", 3}}, 4, {1, 3}, true, true},
+        LookupCase{"TwoTransitionsOfOneLabel",
+                   {{0, "a", 1}, {1, "b", 2}}, 3,
+                   {{0, "a", 1}, {0, "a", 2}, {1, "b", 3}, {2, "b", 4}}, 5, {3, 4}, false, false}),
+    [](const testing::TestParamInfo<LookupCase> &info) { return std::string(info.param.name); });
 
 struct AnagramCase {
   const char *name;
