@@ -5,6 +5,14 @@ CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test demo bench sanitize tsan fuzz clean
 
+# ctest starts the longest tests first when it knows their costs; a fresh
+# tree starts from tests/ctest-costs.txt (seconds a sanitizer run took, the
+# tests of 1.5 s and more) and ctest keeps them up to date from then on.
+define seed_costs
+	@mkdir -p $(1)/Testing/Temporary
+	@[ -f $(1)/Testing/Temporary/CTestCostData.txt ] || cp tests/ctest-costs.txt $(1)/Testing/Temporary/CTestCostData.txt
+endef
+
 all: build
 
 deps:
@@ -17,6 +25,7 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 test: build
+	$(call seed_costs,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
 # The demo builds only the ready tree (no tests or benchmarks); the build's
@@ -35,6 +44,7 @@ bench: deps
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j$(JOBS)
+	$(call seed_costs,build-asan)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ./scripts/sanitized-ctest.sh build-asan --output-on-failure -j$(JOBS) --timeout 900
 

@@ -113,10 +113,25 @@ TEST_P(RegexAgainstPcre, AcceptsWhatPcreMatches) {
   EXPECT_LT(accepted, compared * 4 / 5);
 }
 
+// Each family runs as several seeds of an equal share of its patterns, so
+// that the cases run side by side (the deep family alone takes minutes in a
+// sanitizer build).
+std::vector<RandomCase> random_cases() {
+  std::vector<RandomCase> out;
+  static const char *shallow[] = {"depth_2_small_counts_1", "depth_2_small_counts_2",
+                                  "depth_2_small_counts_3", "depth_2_small_counts_4"};
+  for (int i = 0; i < 4; ++i)
+    out.push_back(RandomCase{shallow[i], 20261218u + 100u * i, 2500, 2, 3, 12, 0});
+  static const char *deep[] = {"depth_3_counts_to_18_1", "depth_3_counts_to_18_2",
+                               "depth_3_counts_to_18_3", "depth_3_counts_to_18_4",
+                               "depth_3_counts_to_18_5"};
+  for (int i = 0; i < 5; ++i)
+    out.push_back(RandomCase{deep[i], 20261219u + 100u * i, 1000, 3, 10, 40, 10});
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Random, RegexAgainstPcre,
-    ::testing::Values(RandomCase{"depth_2_small_counts", 20261218, 10000, 2, 3, 12, 0},
-                      RandomCase{"depth_3_counts_to_18", 20261219, 5000, 3, 10, 40, 50}),
+    Random, RegexAgainstPcre, ::testing::ValuesIn(random_cases()),
     [](const ::testing::TestParamInfo<RandomCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
