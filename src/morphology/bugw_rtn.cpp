@@ -1,11 +1,13 @@
 #include "morphology/bugw_rtn.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/alph_o.h"
 #include "fst/edit_fso.h"
 #include "fst/fso_display.h"
 #include "fst/fso_from_model.h"
@@ -33,6 +35,18 @@ bool grow(BUP_RTN *net, uint32_t room) {
   return true;
 }
 
+// Every sub-automaton cleared onto the free list; no sub-automata.
+void clear_subs_bup_rtn(BUP_RTN *net) {
+  for (uint32_t i = 0; i < net->nb_sub; ++i) {
+    FSOBJECT *sub = net->subs[i];
+    net->subs[i] = nullptr;
+    if (sub == nullptr) continue;
+    clear_fsobject(sub);
+    set_at_dp_tab(net->free_list, net->nb_free++, sub);
+  }
+  net->nb_sub = 0;
+}
+
 }  // namespace
 
 BUP_RTN *init_bup_rtn() {
@@ -56,14 +70,7 @@ BUP_RTN *init_bup_rtn_from_fso(FSOBJECT *main) {
 
 void clear_bup_rtn(BUP_RTN *net) {
   if (net->main != nullptr) clear_fsobject(net->main);
-  for (uint32_t i = 0; i < net->nb_sub; ++i) {
-    FSOBJECT *sub = net->subs[i];
-    net->subs[i] = nullptr;
-    if (sub == nullptr) continue;
-    clear_fsobject(sub);
-    set_at_dp_tab(net->free_list, net->nb_free++, sub);
-  }
-  net->nb_sub = 0;
+  clear_subs_bup_rtn(net);
 }
 
 uint32_t add_sub_fso_rfso(BUP_RTN *net, FSOBJECT *fso) {
@@ -192,6 +199,71 @@ void add_fso_from_pos_to_pos_fso(FSOBJECT *target, FSOBJECT *sub, uint32_t start
       return false;
     });
   }
+}
+
+void de_recusivizes_bup_rtn(BUP_RTN *net) {
+  if (net == nullptr) return;
+  FSOBJECT *main = net->main;
+  ALPH_O *alph = main != nullptr ? getAlph_fsobject(main, 0) : nullptr;
+  if (alph != nullptr && nbStates_fsobject(main) > 0) {
+    const uint32_t open = inString_alph_o(alph, "#c", nullptr);
+    const uint32_t close = inString_alph_o(alph, "c#", nullptr);
+    const uint32_t bands = spaceDim_fsobject(main);
+    std::vector<uint32_t> labels(bands > 0 ? bands : 1, 0);
+    d_string *text = init_d_string(32);
+    // The piece an "ID<n>" label names, or none.
+    auto piece_of = [&](uint32_t label) -> FSOBJECT * {
+      if (text == nullptr) return nullptr;
+      getDString_alph_o(alph, text, label);
+      const char *t = get_buff_d_string(text);
+      if (t == nullptr || t[0] != 'I' || t[1] != 'D' || t[2] < '0' || t[2] > '9') return nullptr;
+      uint64_t n = 0;
+      for (const char *q = t + 2; *q != '\0'; ++q) {
+        if (*q < '0' || *q > '9' || n > net->nb_sub) return nullptr;
+        n = n * 10 + static_cast<uint32_t>(*q - '0');
+      }
+      return n < net->nb_sub ? net->subs[n] : nullptr;
+    };
+    // The moves of a state: (band-0 label, arrival).
+    auto moves = [&](uint32_t state) {
+      std::vector<std::pair<uint32_t, uint32_t>> out;
+      fso_cursor cursor(main);
+      cursor.each(state, [&](void *c) {
+        main->labelsX(main, labels.data(), c);
+        out.emplace_back(labels[0], main->arrStateX(main, c));
+        return false;
+      });
+      return out;
+    };
+    struct splice {
+      uint32_t from, to;
+      FSOBJECT *piece;
+    };
+    std::vector<splice> spans;
+    std::vector<uint32_t> marked;
+    const uint32_t states = nbStates_fsobject(main);
+    for (uint32_t s = 0; s < states && open != 100000000 && close != 100000000; ++s) {
+      bool found = false;
+      for (const auto &[l1, t] : moves(s)) {
+        if (l1 != open) continue;
+        for (const auto &[l2, u] : moves(t)) {
+          FSOBJECT *piece = piece_of(l2);
+          if (piece == nullptr) continue;
+          for (const auto &[l3, v] : moves(u))
+            if (l3 == close) {
+              spans.push_back({s, v, piece});
+              found = true;
+            }
+        }
+      }
+      if (found) marked.push_back(s);
+    }
+    // Spliced after the search, so that the new states are not searched.
+    for (const auto &sp : spans) add_fso_from_pos_to_pos_fso(main, sp.piece, sp.from, sp.to);
+    for (uint32_t s : marked) remove_transitions_with_let_fsobject(main, s, open, 0);
+    if (text != nullptr) free_d_string(text);
+  }
+  clear_subs_bup_rtn(net);
 }
 
 bup_rtn_engine *init_bup_rtn_engine() {

@@ -54,6 +54,13 @@ int32_t assert_struct_bup_rtn();
 // goes to the end, its other states j become c - 1 + j (c the target's
 // states before).
 void add_fso_from_pos_to_pos_fso(FSOBJECT *target, FSOBJECT *sub, uint32_t start, uint32_t end);
+// The network made one automaton: in the main automaton every span of
+// three transitions "#c", "ID<n>", "c#" (each the next one's start) gets a
+// copy of sub-automaton n from the span's first state to its last, and the
+// "#c" transition goes (the rest of the span is then unreachable from it).
+// A span naming no sub-automaton keeps its mark. The sub-automata are then
+// cleared onto the free list and the count is 0.
+void de_recusivizes_bup_rtn(BUP_RTN *net);
 
 // A caller's pool of results.
 struct bup_rtn_engine {

@@ -355,6 +355,37 @@ TEST(RecursiveResultStream, RoundTripVersionAndDamage) {
   stream_test::expect_cuts_refused(good, 8, 5, read_bup_rtn);
 }
 
+TEST(RecursiveResultFlattening, MarkedSpansBecomeTheirPieces) {
+  struct Case {
+    const char *name;
+    const char *top;
+    std::vector<std::string> words;
+    Paths before, after;
+  } cases[] = {
+      {"a marked span gets its piece", "NN #c/0 ID/2 c#/0\n", {"ice", "cream"},
+       {"#c ID0 c#=2", "ice cream=0"}, {"ice cream=0", "ice cream=0"}},
+      {"the piece lies between the span's ends", "NN #c/0 ID/2 c#/0\n", {"ice", "cream", "cake"},
+       {"#c ID0 c# cake=2", "ice cream cake=0"}, {"ice cream cake=0", "ice cream cake=0"}},
+      {"a span naming no piece keeps its mark", "PLAIN #c/0 hotdog/0 c#/0\n", {"hot", "dog"},
+       {"#c hotdog c#=0", "hot dog=0"}, {"#c hotdog c#=0", "hot dog=0"}},
+      {"no marks", kTop, {"ice", "cream"}, {"## N ID0=7", "ice cream=0"},
+       {"## N ID0=7", "ice cream=0"}},
+  };
+  for (const auto &c : cases) {
+    Application a;
+    rm_botup_gram_word(a.g, 0);
+    a.g = grammar(kRules, c.top);
+    ASSERT_NE(a.g, nullptr) << c.name;
+    a.apply(c.words);
+    EXPECT_EQ(paths(a.net->main), c.before) << c.name;
+    const uint32_t pieces = a.net->nb_sub;
+    de_recusivizes_bup_rtn(a.net);
+    EXPECT_EQ(paths(a.net->main), c.after) << c.name;
+    EXPECT_EQ(a.net->nb_sub, 0u) << c.name;
+    EXPECT_EQ(a.net->nb_free, pieces) << c.name;
+  }
+}
+
 TEST(RecursiveResultPool, InUseResultsAreNotHandedOutTwice) {
   bup_rtn_engine *pool = init_bup_rtn_engine();
   ALPH_O *alph = init_default_alph_o(10);
