@@ -213,7 +213,9 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   }
   rm_alph_o(l->alph, owner);
   if (l->sent_info) {
-    tokenizer_o *tk = rules && rules->classifier ? rules->classifier->tokenizer : nullptr;
+    tokenizer_o *tk = l->sent_info_tokenizer ? l->sent_info_tokenizer
+                      : rules && rules->classifier ? rules->classifier->tokenizer
+                                                   : nullptr;
     rm_sent_info(l->sent_info, tk, 0);
   }
   const ox_services *services = get_ox_services();
@@ -326,7 +328,20 @@ uint32_t get_label_with_presence_ti(ti *l, const char *text) {
 int32_t init_htagger_result_ti(ti *l, const ox *rules) {
   void *tagger = rules && rules->classifier ? rules->classifier->htagger : nullptr;
   const ox_result_service &service = get_ox_services()->htagger_result;
-  if (tagger && service.init && l->htagger_result == nullptr) l->htagger_result = service.init(tagger);
+  if (tagger == nullptr || service.init == nullptr) return 1;
+  if (l->htagger_result && l->htagger_result_tagger != tagger) {
+    // A result holds the tagger's form; another tagger needs its own. The
+    // sentence record came from the old result and goes with it.
+    if (l->sent_info) rm_sent_info(l->sent_info, l->sent_info_tokenizer, 0);
+    l->sent_info = nullptr;
+    l->sent_info_tokenizer = nullptr;
+    if (service.release) service.release(l->htagger_result, 0);
+    l->htagger_result = nullptr;
+  }
+  if (l->htagger_result == nullptr) {
+    l->htagger_result = service.init(tagger);
+    l->htagger_result_tagger = tagger;
+  }
   return 1;
 }
 
