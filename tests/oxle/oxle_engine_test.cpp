@@ -93,6 +93,8 @@ TEST(OxleEngine, TheLazyMembersAreMadeOnlyByTheirFirstUse) {
   EXPECT_NE(e->htagger_engine, nullptr);
   EXPECT_NE(e->classifier_results, nullptr);
   EXPECT_NE(e->classifier_engine, nullptr);
+  EXPECT_NE(e->match_result, nullptr);
+  EXPECT_NE(e->dynamic_match_result, nullptr);
   EXPECT_EQ(e->u_htagger_engine, nullptr);
   EXPECT_EQ(e->concepts_result, nullptr);
   EXPECT_EQ(set_threadid_ox_engine(e, 1), 1);

@@ -7,6 +7,7 @@
 #include "morphology/htagger_run.h"
 #include "morphology/u_htagger.h"
 #include "oxle/ox/ox_services.h"
+#include "oxle/ox/ox_trigset_result.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/ti/ti.h"
 
@@ -20,10 +21,12 @@ ox_engine *init_ox_engine() {
   e->classifier_engine = init_ox_classifier_engine();
   const ox_concepts_service &concepts = get_ox_services()->concepts_matching;
   if (concepts.init_engine) e->concepts_engine = concepts.init_engine();
+  e->match_result = init_trigset_match_result();
+  e->dynamic_match_result = init_trigset_match_result();
   e->prediction_set = init_hash_long(100);
   e->prediction_list = init_dl_tab(100);
-  e->candidates[0] = init_dl_tab(100);
-  e->candidates[1] = init_dl_tab(100);
+  e->candidates = init_dl_tab(100);
+  e->candidate_order = init_dl_tab(100);
   e->export_refs = init_hash_long(100);
   return e;
 }
@@ -54,10 +57,12 @@ void rm_ox_engine(ox_engine *e, const ox *rules, int32_t owner) {
   const ox_concepts_service &concepts = get_ox_services()->concepts_matching;
   if (e->concepts_engine && concepts.rm_engine) concepts.rm_engine(e->concepts_engine, 0);
   if (e->concepts_result && concepts.rm_result) concepts.rm_result(e->concepts_result, 0);
+  rm_trigset_match_result(e->match_result, 0);
+  rm_trigset_match_result(e->dynamic_match_result, 0);
   free_hash_long(e->prediction_set);
   free_dl_tab(e->prediction_list);
-  free_dl_tab(e->candidates[0]);
-  free_dl_tab(e->candidates[1]);
+  free_dl_tab(e->candidates);
+  free_dl_tab(e->candidate_order);
   free_hash_long(e->export_refs);
   if (e->u_htagger_engine) rm_u_htagger_engine(e->u_htagger_engine, 0);
   kx_free(e);

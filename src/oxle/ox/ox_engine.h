@@ -34,7 +34,8 @@ struct ox_engine {
   trigset_match_result *dynamic_match_result;
   hash_long *prediction_set;
   dl_tab *prediction_list;
-  dl_tab *candidates[2];  // records and their order while results are flushed
+  dl_tab *candidates;       // candidate records while results are flushed
+  dl_tab *candidate_order;  // their order
   hash_long *export_refs;  // item id -> id of the item whose text is its export label
 };
 

@@ -1,0 +1,133 @@
+// The trigger-set walker: an Earley-style chart walk of one trigger set over
+// the text-item lattice of a chunk. A node is a lattice position, a list of
+// items (trigger-set state, origin node) and three persistent stacks
+// (operators, memory, constraints): each node stores only its own top
+// segment and a link to the node holding the rest, so creating a node never
+// copies its parent's stacks. Operator labels change a node's mode and
+// stacks, lattice labels consume lattice items; label 7 records a match.
+//
+// Nodes are appended to one table of 32-bit cells and never change once
+// stored; a node's id is the index of its first cell. Ids are valid within
+// one walk only, which is why a recorded match copies its memory stack.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/tables.h"
+
+struct ox;
+struct ox_context;
+struct ox_engine;
+struct ox_trigset;
+struct ti;
+struct trigset_match_result;
+
+// Header cells of a stored node, then op_size operator cells, mem_size
+// memory cells and con_size constraint cells, each bottom first.
+enum : uint32_t {
+  NODE_LAST_ITEM = 0,
+  NODE_GRAPH_STATE = 1,
+  NODE_X2 = 2,
+  NODE_TYPE = 3,
+  NODE_PREV_OP = 4,
+  NODE_OP_SIZE = 5,
+  NODE_PREV_MEM = 6,
+  NODE_MEM_SIZE = 7,
+  NODE_PREV_CON = 8,
+  NODE_CON_SIZE = 9,
+  NODE_CONS_SIZE = 10,
+  NODE_REG1 = 11,
+  NODE_REG2 = 12,
+  NODE_REG3 = 13,
+  NODE_HEADER_CELLS = 14,
+};
+
+// Walker modes: the top of a node's operator stack.
+enum : uint32_t {
+  WALK_DEFAULT = 0,
+  WALK_IN_MATCH = 1,
+  WALK_IN_MATCH_PUSH = 2,
+  WALK_IN_AND = 3,
+  WALK_ALIGNED_MATCH_1 = 4,
+  WALK_ALIGNED = 5,
+  WALK_ALIGNED_MATCH_2 = 6,
+  WALK_IN_SENT = 7,
+  WALK_IN_ORD = 8,
+  WALK_IN_DIST = 9,
+  WALK_IN_ORDDIST = 10,
+  WALK_IN_PARA = 11,
+};
+
+// Separates captures on a memory stack.
+constexpr uint32_t WALK_CAPTURE_MARK = 100000100;
+
+// Cells of the constraint stack.
+enum : uint32_t {
+  CON_SENT = 80089010,
+  CON_SENT_AT = 80089011,
+  CON_ORD = 80089012,
+  CON_ORD_AT = 80089013,
+  CON_DIST = 80089014,
+  CON_DIST_AT = 80089015,
+  CON_GROUP = 80089016,
+  CON_PARA = 80089017,
+  CON_PARA_AT = 80089018,
+};
+
+// The node table a walk may fill before it stops (cells of 4 bytes).
+constexpr uint32_t WALK_DEFAULT_NODE_LIMIT = 64u * 1024u * 1024u;
+
+struct node_set {
+  uint32_t nb_nodes;
+  dl_tab *nodes;         // the node table
+  dl_tab *node_lengths;  // at each node's id, its length in cells
+  uint32_t next_cell;    // the id of the next node
+  dl_tab *x2_table;      // per node: its item pairs, then 100000000
+  uint32_t x2_fill;
+  uint32_t trace;
+};
+
+// The node being built before it is stored.
+struct trigset_node {
+  int32_t header[NODE_HEADER_CELLS];
+  dl_tab *items;  // (state, origin) pairs
+  uint32_t nb_items;
+  dl_tab *ops;
+  uint32_t nb_ops;
+  dl_tab *mem;
+  uint32_t nb_mem;
+  dl_tab *con;
+  uint32_t nb_con;
+};
+
+trigset_node *init_trigset_node();
+void free_trigset_node(trigset_node *node);
+// Header cells 0, the three links 100000000, every count 0.
+void reset_trigset_node(trigset_node *node);
+
+// The three tables from the engine's pool, the two node tables grown to
+// 100000 cells; free_node_set gives them back.
+node_set *init_node_set(ox_engine *engine);
+void free_node_set(node_set *set, ox_engine *engine);
+// Stores the working node; its id. With the set's trace flag the whole node
+// table is printed after the store.
+uint32_t store_trigset_node(node_set *set, const trigset_node *node);
+// Header or segment cell k of a stored node.
+inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
+  return static_cast<uint32_t>(get_at_dl_tab(set->nodes, id + k));
+}
+
+// Matches the trigger set over the lattice into the match result (which the
+// caller cleared); 1. The rule object gives the trace flag, the engine the
+// pools and the prediction scratch; the context is not used. A walk whose
+// node table would pass the match result's node limit stops with the
+// warning "Trigger-set walk stopped at %u node cells" and keeps the matches
+// recorded so far.
+int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
+                         ox_trigset *trigset, ox_context *context, ox_engine *engine);
+
+// Diagnostic prints on the standard output.
+void display_node_in_node_set_std(const node_set *set, uint32_t id);
+void display_trigset_node_std(const trigset_node *node);
+// The name of a mode, or null above 11.
+const char *mode_name_trigset_node(uint32_t mode);

@@ -1,0 +1,174 @@
+// The walker's node table: the working node, storing it, the trace dump and
+// the diagnostic displays.
+#include <cstdio>
+
+#include "foundation/binio.h"
+#include "foundation/dt_engine.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_walker.h"
+
+namespace {
+
+constexpr uint32_t ABSENT = KX_ABSENT;
+constexpr uint32_t RESERVED_CELLS = 100000;
+
+const char *const MODE_NAMES[] = {
+    "DEFAULT",   "IN_MATCH",  "IN_MATCH_PUSH", "IN_AND", "ALIGNED_MATCH_1", "ALIGNED",
+    "ALIGNED_MATCH_2", "IN_SENT", "IN_ORD", "IN_DIST", "IN_ORDDIST", "IN_PARA"};
+
+uint32_t at(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
+
+void print_trace(const node_set *set) {
+  std::printf("==========================================>\n");
+  std::printf(
+      "node_id:ti/trans_pos/x2/type/prev_op/op_size/prev_mem/mem_size/prev_con/con_size/"
+      "cons_size/reg1/reg2/reg3/[ops]/[mem]/[con]\n");
+  for (uint32_t id = 0; id < set->next_cell;) {
+    const uint32_t length = at(set->node_lengths, id);
+    std::printf("%d:", static_cast<int32_t>(id));
+    for (uint32_t k = 0; k < NODE_HEADER_CELLS; ++k)
+      std::printf("%d ", get_at_dl_tab(set->nodes, id + k));
+    uint32_t cell = id + NODE_HEADER_CELLS;
+    const char *names[] = {"\tOP:", "\tMEM:", "\tCON:"};
+    const uint32_t sizes[] = {node_cell(set, id, NODE_OP_SIZE), node_cell(set, id, NODE_MEM_SIZE),
+                              node_cell(set, id, NODE_CON_SIZE)};
+    for (int s = 0; s < 3; ++s) {
+      std::printf("%s", names[s]);
+      for (uint32_t k = 0; k < sizes[s]; ++k) std::printf("%d ", get_at_dl_tab(set->nodes, cell++));
+    }
+    std::printf("\n");
+    if (length == 0) break;
+    id += length;
+  }
+}
+
+}  // namespace
+
+const char *mode_name_trigset_node(uint32_t mode) {
+  return mode < sizeof MODE_NAMES / sizeof *MODE_NAMES ? MODE_NAMES[mode] : nullptr;
+}
+
+trigset_node *init_trigset_node() {
+  auto *n = static_cast<trigset_node *>(kx_alloc0(sizeof(trigset_node)));
+  if (n == nullptr) return nullptr;
+  n->items = init_dl_tab(100);
+  n->ops = init_dl_tab(100);
+  n->mem = init_dl_tab(100);
+  n->con = init_dl_tab(100);
+  reset_trigset_node(n);
+  return n;
+}
+
+void free_trigset_node(trigset_node *n) {
+  if (n == nullptr) return;
+  free_dl_tab(n->items);
+  free_dl_tab(n->ops);
+  free_dl_tab(n->mem);
+  free_dl_tab(n->con);
+  kx_free(n);
+}
+
+void reset_trigset_node(trigset_node *n) {
+  for (int32_t &c : n->header) c = 0;
+  n->header[NODE_PREV_OP] = n->header[NODE_PREV_MEM] = n->header[NODE_PREV_CON] =
+      static_cast<int32_t>(ABSENT);
+  n->nb_items = n->nb_ops = n->nb_mem = n->nb_con = 0;
+}
+
+node_set *init_node_set(ox_engine *engine) {
+  auto *set = static_cast<node_set *>(kx_alloc0(sizeof(node_set)));
+  if (set == nullptr) return nullptr;
+  set->nodes = get_dl_dt_engine(engine->pools);
+  set->node_lengths = get_dl_dt_engine(engine->pools);
+  set->x2_table = get_dl_dt_engine(engine->pools);
+  dl_tab_adjust_size(set->nodes, RESERVED_CELLS);
+  dl_tab_adjust_size(set->node_lengths, RESERVED_CELLS);
+  return set;
+}
+
+void free_node_set(node_set *set, ox_engine *engine) {
+  if (set == nullptr) return;
+  release_dl_dt_engine(engine->pools, set->nodes);
+  release_dl_dt_engine(engine->pools, set->node_lengths);
+  release_dl_dt_engine(engine->pools, set->x2_table);
+  kx_free(set);
+}
+
+uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
+  const uint32_t id = set->next_cell;
+  const uint32_t length = NODE_HEADER_CELLS + n->nb_ops + n->nb_mem + n->nb_con;
+  const uint32_t next = id + length;
+  if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
+  if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
+  const uint32_t fill = set->x2_fill + 2 * n->nb_items + 1;
+  if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
+  if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
+    return ABSENT;  // the memory hook has spoken
+  int32_t *cells = set->nodes->cells + id;
+  for (uint32_t k = 0; k < NODE_HEADER_CELLS; ++k) cells[k] = n->header[k];
+  cells[NODE_X2] = static_cast<int32_t>(set->x2_fill);
+  cells[NODE_OP_SIZE] = static_cast<int32_t>(n->nb_ops);
+  cells[NODE_MEM_SIZE] = static_cast<int32_t>(n->nb_mem);
+  cells[NODE_CON_SIZE] = static_cast<int32_t>(n->nb_con);
+  int32_t *seg = cells + NODE_HEADER_CELLS;
+  for (uint32_t k = 0; k < n->nb_ops; ++k) *seg++ = n->ops->cells[k];
+  for (uint32_t k = 0; k < n->nb_mem; ++k) *seg++ = n->mem->cells[k];
+  for (uint32_t k = 0; k < n->nb_con; ++k) *seg++ = n->con->cells[k];
+  set->node_lengths->cells[id] = static_cast<int32_t>(length);
+  int32_t *items = set->x2_table->cells + set->x2_fill;
+  for (uint32_t k = 0; k < 2 * n->nb_items; ++k) items[k] = n->items->cells[k];
+  items[2 * n->nb_items] = static_cast<int32_t>(ABSENT);
+  set->x2_fill = fill;
+  set->next_cell = next;
+  ++set->nb_nodes;
+  if (set->trace) print_trace(set);
+  return id;
+}
+
+void display_node_in_node_set_std(const node_set *set, uint32_t id) {
+  const uint32_t type = node_cell(set, id, NODE_TYPE);
+  const char *name = mode_name_trigset_node(type);
+  std::printf("NODE: TI(last_item=%d,graph_state=%d) X2(%d)\n",
+              static_cast<int32_t>(node_cell(set, id, NODE_LAST_ITEM)),
+              static_cast<int32_t>(node_cell(set, id, NODE_GRAPH_STATE)),
+              static_cast<int32_t>(node_cell(set, id, NODE_X2)));
+  std::printf("OPS\t\t[ tp=%d(%s)", static_cast<int32_t>(type), name ? name : "");
+  const uint32_t prev = node_cell(set, id, NODE_PREV_OP);
+  if (prev == ABSENT)
+    std::printf("OUT]");
+  else
+    std::printf("%d]", static_cast<int32_t>(prev));
+  std::printf("\n");
+}
+
+void display_trigset_node_std(const trigset_node *n) {
+  std::printf("NODE: TI(last_item=%d,graph_state=%d) X2(", n->header[NODE_LAST_ITEM],
+              n->header[NODE_GRAPH_STATE]);
+  for (uint32_t k = 0; k < n->nb_items; ++k)
+    std::printf("[ox_state:%d,trigset_node_id:%d],", get_at_dl_tab(n->items, 2 * k),
+                get_at_dl_tab(n->items, 2 * k + 1));
+  std::printf(")\n");
+  const char *name = mode_name_trigset_node(static_cast<uint32_t>(n->header[NODE_TYPE]));
+  auto link = [](int32_t v, char *buffer) {
+    if (static_cast<uint32_t>(v) == ABSENT)
+      std::snprintf(buffer, 16, "OUT");
+    else
+      std::snprintf(buffer, 16, "%d", v);
+    return buffer;
+  };
+  char buffer[16];
+  std::printf("OPS\t\t[ tp=(%s)", name ? name : "");
+  std::printf(" prevop=(%s) opst_len=(%d) ]\n", link(n->header[NODE_PREV_OP], buffer),
+              static_cast<int32_t>(n->nb_ops));
+  std::printf("MSINFO\t\t[ prev=(%s) memst_len=(%d) ]\n", link(n->header[NODE_PREV_MEM], buffer),
+              static_cast<int32_t>(n->nb_mem));
+  auto cells = [](const char *title, const dl_tab *t, uint32_t count) {
+    std::printf("%s", title);
+    for (uint32_t k = 0; k < count; ++k) std::printf(k ? ",%d" : "%d", get_at_dl_tab(t, k));
+    std::printf("]\n");
+  };
+  cells("OPSTACK\t\t[", n->ops, n->nb_ops);
+  cells("MEMSTACK\t[", n->mem, n->nb_mem);
+}
