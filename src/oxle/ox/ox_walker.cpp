@@ -1,0 +1,736 @@
+// The walk itself: the agenda, prediction, completion, match recording and
+// what every label does in every mode.
+#include <cstdio>
+#include <initializer_list>
+
+#include "foundation/binio.h"
+#include "foundation/dt_engine.h"
+#include "foundation/hash_long.h"
+#include "foundation/hooks.h"
+#include "foundation/stacks.h"
+#include "foundation/tables.h"
+#include "fst/layouts/at_l44.h"
+#include "oxle/ox/ox.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_trigset.h"
+#include "oxle/ox/ox_trigset_result.h"
+#include "oxle/ox/ox_walker.h"
+#include "oxle/ti/ti.h"
+
+namespace {
+
+constexpr uint32_t ABSENT = KX_ABSENT;
+
+uint32_t at(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
+void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
+int32_t s32(uint32_t v) { return static_cast<int32_t>(v); }
+
+struct Walk {
+  trigset_match_result *result;
+  ti *lattice;
+  const ox *rules;
+  ox_trigset *trigset;
+  ox_engine *engine;
+  node_set *set;
+  trigset_node *w;
+  lstack *agenda;
+  dl_tab *items;    // the item list of the node being expanded
+  dl_tab *saved;    // a prediction closure kept while its origin is stored
+  dl_tab *args;     // the arguments of a recorded match
+  uint32_t start_map;
+  uint32_t limit;
+  bool stopped;
+
+  // ------------------------------------------------------------ trigger set
+  uint32_t arrival(uint32_t state, uint32_t label) const {
+    return get_arr_state_ox_trigset(trigset, state, label);
+  }
+  bool predicts(uint32_t state) const {
+    return trigset->dynamic == nullptr && state < trigset->nb_states &&
+           trigset->predict_flags[state] == 1;
+  }
+  uint32_t nb_states() const {
+    return trigset->dynamic ? trigset->dynamic->nb_states : trigset->nb_states;
+  }
+
+  // ---------------------------------------------------------------- nodes
+  uint32_t cell(uint32_t id, uint32_t k) const { return node_cell(set, id, k); }
+  uint32_t op_begin(uint32_t id) const { return id + NODE_HEADER_CELLS; }
+  uint32_t mem_begin(uint32_t id) const { return op_begin(id) + cell(id, NODE_OP_SIZE); }
+  uint32_t con_begin(uint32_t id) const { return mem_begin(id) + cell(id, NODE_MEM_SIZE); }
+
+  ti_state position_of(uint32_t n) const { return {cell(n, NODE_LAST_ITEM), cell(n, NODE_GRAPH_STATE)}; }
+
+  // The working node reset at a position.
+  void begin(ti_state at) {
+    reset_trigset_node(w);
+    w->header[NODE_LAST_ITEM] = s32(at.last_item);
+    w->header[NODE_GRAPH_STATE] = s32(at.graph_state);
+  }
+  void begin_at(uint32_t n) { begin(position_of(n)); }
+  void begin_anywhere() { begin({ABSENT, ABSENT}); }
+  // The position reached after the cursor's item.
+  void begin_after(const ti_cursor &c) {
+    if (c.target != ABSENT)
+      begin({ABSENT, c.target});
+    else if (c.item != ABSENT)
+      begin({c.item, ABSENT});
+    else
+      begin_anywhere();
+  }
+
+  void add_item(uint32_t state, uint32_t origin) {
+    put(w->items, 2 * w->nb_items, state);
+    put(w->items, 2 * w->nb_items + 1, origin);
+    ++w->nb_items;
+  }
+
+  void link_mem(uint32_t n) {
+    w->header[NODE_PREV_MEM] = s32(cell(n, NODE_MEM_SIZE) ? n : cell(n, NODE_PREV_MEM));
+  }
+  void link_con(uint32_t n) {
+    const uint32_t link = cell(n, NODE_CON_SIZE) ? n : cell(n, NODE_PREV_CON);
+    w->header[NODE_PREV_CON] = s32(link);
+    w->header[NODE_CONS_SIZE] = link == ABSENT ? 0 : s32(cell(link, NODE_CONS_SIZE));
+  }
+  void push_mem(uint32_t v) { put(w->mem, w->nb_mem++, v); }
+  // A cell on the new node's constraint stack; the first one links it to
+  // the parent's.
+  void push_con(uint32_t n, uint32_t v) {
+    if (w->nb_con == 0) link_con(n);
+    put(w->con, w->nb_con++, v);
+    ++w->header[NODE_CONS_SIZE];
+  }
+  void link_con_grouped(uint32_t n) {
+    link_con(n);
+    if (cell(n, NODE_CONS_SIZE) != 0) push_con(n, CON_GROUP);
+  }
+
+  void ops_copy(uint32_t n) {
+    w->header[NODE_TYPE] = s32(cell(n, NODE_TYPE));
+    w->header[NODE_PREV_OP] = s32(cell(n, NODE_PREV_OP));
+    const uint32_t size = cell(n, NODE_OP_SIZE);
+    for (uint32_t k = 0; k < size; ++k) put(w->ops, k, cell(op_begin(n), k));
+    w->nb_ops = size;
+  }
+  void ops_push(uint32_t n, uint32_t mode) {
+    w->header[NODE_TYPE] = s32(mode);
+    w->header[NODE_PREV_OP] = s32(n);
+    put(w->ops, 0, mode);
+    w->nb_ops = 1;
+  }
+  // False at the outermost level, where there is no frame to return to.
+  bool ops_pop(uint32_t n) {
+    const uint32_t size = cell(n, NODE_OP_SIZE);
+    if (size < 2) {
+      const uint32_t below = cell(n, NODE_PREV_OP);
+      if (below == ABSENT) return false;
+      ops_copy(below);
+      return true;
+    }
+    for (uint32_t k = 0; k + 1 < size; ++k) put(w->ops, k, cell(op_begin(n), k));
+    w->nb_ops = size - 1;
+    w->header[NODE_TYPE] = s32(cell(op_begin(n), size - 2));
+    w->header[NODE_PREV_OP] = s32(cell(n, NODE_PREV_OP));
+    return true;
+  }
+  bool ops_replace(uint32_t n, uint32_t mode) {
+    const uint32_t size = cell(n, NODE_OP_SIZE);
+    if (size == 0) {
+      pup_exeption(KX_LEVEL_ERROR, "Incorrect op stack size");
+      return false;
+    }
+    for (uint32_t k = 0; k + 1 < size; ++k) put(w->ops, k, cell(op_begin(n), k));
+    put(w->ops, size - 1, mode);
+    w->nb_ops = size;
+    w->header[NODE_TYPE] = s32(mode);
+    w->header[NODE_PREV_OP] = s32(cell(n, NODE_PREV_OP));
+    return true;
+  }
+  // The constraint stack of p without its topmost sentence, order or
+  // distance entry (and what lies above it in that segment).
+  bool con_pop(uint32_t p) {
+    if (cell(p, NODE_CONS_SIZE) == 0) {
+      pup_exeption(KX_LEVEL_ERROR, "pop an empty constraint stack");
+      return false;
+    }
+    const uint32_t q = cell(p, NODE_CON_SIZE) ? p : cell(p, NODE_PREV_CON);
+    const uint32_t size = cell(q, NODE_CON_SIZE), begin = con_begin(q);
+    uint32_t kept = 0;
+    for (uint32_t k = size; k-- > 0;) {
+      const uint32_t v = cell(begin, k);
+      if (v >= CON_SENT && v <= CON_DIST_AT) {
+        kept = k;
+        break;
+      }
+    }
+    for (uint32_t k = 0; k < kept; ++k) put(w->con, k, cell(begin, k));
+    w->nb_con = kept;
+    w->header[NODE_CONS_SIZE] = s32(kept + cell(q, NODE_CONS_SIZE) - size);
+    w->header[NODE_PREV_CON] = s32(cell(q, NODE_PREV_CON));
+    return true;
+  }
+  void regs_copy(uint32_t n) {
+    for (uint32_t k : {NODE_REG1, NODE_REG2, NODE_REG3}) w->header[k] = s32(cell(n, k));
+  }
+
+  // Stores the working node; pushes it on the agenda when asked. ABSENT once
+  // the node table would pass its limit: the walk then stops.
+  uint32_t store(bool push) {
+    if (stopped) return ABSENT;
+    const uint64_t length = NODE_HEADER_CELLS + w->nb_ops + w->nb_mem + w->nb_con;
+    if (set->next_cell + length > limit) {
+      stopped = true;
+      char text[96];
+      std::snprintf(text, sizeof text, "Trigger-set walk stopped at %u node cells",
+                    set->next_cell);
+      pup_exeption(KX_LEVEL_WARNING, text);
+      return ABSENT;
+    }
+    const uint32_t id = store_trigset_node(set, w);
+    if (id == ABSENT) {
+      stopped = true;
+      return ABSENT;
+    }
+    if (push) push_lstack(agenda, s32(id));
+    return id;
+  }
+
+  // ------------------------------------------------------------ prediction
+  uint32_t start_of(uint32_t map, uint32_t rule, const char *missing) {
+    const uint32_t s = arrival(map, rule);
+    if (s == ABSENT) pup_exeption(KX_LEVEL_ERROR, missing);
+    return s;
+  }
+  // The states predicted from s (every state whose sub-rule s references,
+  // and theirs in turn) as items with origin o. A sub-rule missing from the
+  // start map adds nothing.
+  void closure(uint32_t s, uint32_t o, uint32_t map) {
+    hash_long *seen = engine->prediction_set;
+    dl_tab *list = engine->prediction_list;
+    clear_hash_long(seen);
+    uint32_t n = 0;
+    const uint32_t a = arrival(s, OP_PREDICT);
+    if (a == ABSENT) {
+      pup_exeption(KX_LEVEL_ERROR, "[3243] Incorrect OX in match_ox");
+      return;
+    }
+    ox_trigset_cursor c;
+    for (int32_t more = first_trans_ox_trigset(trigset, &c, a); more;
+         more = next_trans_ox_trigset(trigset, &c)) {
+      const uint32_t start = start_of(map, c.label, "[3244] Missing rec");
+      if (start == ABSENT) continue;
+      add_elt_hash_long(seen, start, 1);
+      put(list, n++, start);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t e = at(list, i);
+      add_item(e, o);
+      if (!predicts(e)) continue;
+      const uint32_t a2 = arrival(e, OP_PREDICT);
+      if (a2 == ABSENT) {
+        pup_exeption(KX_LEVEL_ERROR, "[3245] Incorrect OX in match_ox");
+        continue;
+      }
+      const uint32_t map2 = arrival(e, OP_START_MAP);
+      if (map2 != ABSENT) map = map2;
+      for (int32_t more = first_trans_ox_trigset(trigset, &c, a2); more;
+           more = next_trans_ox_trigset(trigset, &c)) {
+        const uint32_t start = start_of(map, c.label, "[3246] Missing rec");
+        if (start == ABSENT || get_info_hash_long(start, seen) != ABSENT) continue;
+        add_elt_hash_long(seen, start, 1);
+        put(list, n++, start);
+      }
+    }
+  }
+
+  // ---------------------------------------------------------- the operators
+  void record(uint32_t n, uint32_t t) {
+    ox_trigset_cursor c1, c2, c3;
+    for (int32_t m1 = first_trans_ox_trigset(trigset, &c1, t); m1;
+         m1 = next_trans_ox_trigset(trigset, &c1))
+      for (int32_t m2 = first_trans_ox_trigset(trigset, &c2, c1.target); m2;
+           m2 = next_trans_ox_trigset(trigset, &c2)) {
+        // The arguments: the first label of each state on; a cycle ends
+        // after as many steps as there are states.
+        uint32_t nb = 0;
+        const uint32_t bound = nb_states();
+        for (uint32_t s = c2.target; nb < bound && first_trans_ox_trigset(trigset, &c3, s);
+             s = c3.target)
+          put(args, nb++, c3.label);
+        add_match_ox_trigset_match_result(result, set, n, c1.label, c2.label,
+                                          reinterpret_cast<const uint32_t *>(args->cells), nb);
+      }
+  }
+
+  void predict(uint32_t n, uint32_t s, uint32_t &o) {
+    if (s == 0) return;
+    const uint32_t map = arrival(s, OP_START_MAP);
+    if (map == ABSENT) return;
+    start_map = map;
+    if (!predicts(s)) return;
+    const uint32_t x = set->next_cell;  // the id the origin node will get
+    begin_anywhere();
+    closure(s, x, start_map);
+    if (w->nb_items == 0) return;
+    const uint32_t nb = w->nb_items;
+    for (uint32_t k = 0; k < 2 * nb; ++k) put(saved, k, at(w->items, k));
+    begin_anywhere();
+    add_item(s, x);
+    ops_copy(n);
+    link_mem(n);
+    link_con(n);
+    if (store(false) != x) return;
+    o = x;
+    begin_anywhere();
+    for (uint32_t k = 0; k < nb; ++k) add_item(at(saved, 2 * k), at(saved, 2 * k + 1));
+    ops_copy(n);
+    link_mem(n);
+    link_con(n);
+    store(true);
+  }
+
+  void complete(uint32_t n, uint32_t o, uint32_t t) {
+    ox_trigset_cursor c;
+    if (!first_trans_ox_trigset(trigset, &c, t)) {
+      pup_exeption(KX_LEVEL_ERROR, "[1347] Incorrect internal");
+      return;
+    }
+    const uint32_t rule = c.label;
+    if (o >= set->next_cell) return;
+    begin_at(n);
+    for (uint32_t k = cell(o, NODE_X2); at(set->x2_table, k) != ABSENT; k += 2) {
+      const uint32_t a = arrival(at(set->x2_table, k), OP_PREDICT);
+      if (a == ABSENT) continue;
+      const uint32_t back = arrival(a, rule);
+      if (back != ABSENT) add_item(back, at(set->x2_table, k + 1));
+    }
+    if (w->nb_items == 0) return;
+    ops_copy(n);
+    link_mem(n);
+    link_con(n);
+    store(true);
+  }
+
+  // Modes 0, 3, 7, 8, 9, 10, 11: operators only.
+  void operator_switch(uint32_t n, uint32_t s, uint32_t &o, uint32_t label, uint32_t t) {
+    ox_trigset_cursor c;
+    switch (label) {
+      case OP_GROUP_OPEN:
+        begin_at(n);
+        if (predicts(t))
+          closure(t, o, start_map);
+        else
+          add_item(t, o);
+        if (w->nb_items == 0) return;
+        link_con_grouped(n);
+        ops_push(n, WALK_IN_MATCH);
+        link_mem(n);
+        store(true);
+        return;
+      case OP_ACTION:
+        record(n, t);
+        return;
+      case OP_PUSH_LABEL:
+        for (int32_t more = first_trans_ox_trigset(trigset, &c, t); more;
+             more = next_trans_ox_trigset(trigset, &c)) {
+          begin_at(n);
+          add_item(c.target, o);
+          ops_copy(n);
+          link_mem(n);
+          push_mem(c.label);
+          link_con(n);
+          store(true);
+        }
+        return;
+      case OP_AND_OPEN:
+      case OP_SENT_OPEN:
+      case OP_ORD_OPEN:
+      case OP_PARA_OPEN: {
+        begin_at(n);
+        add_item(t, o);
+        link_con_grouped(n);
+        uint32_t mode = WALK_IN_AND;
+        if (label == OP_SENT_OPEN) {
+          push_con(n, CON_SENT);
+          mode = WALK_IN_SENT;
+        } else if (label == OP_ORD_OPEN) {
+          push_con(n, CON_ORD);
+          mode = WALK_IN_ORD;
+        } else if (label == OP_PARA_OPEN) {
+          push_con(n, CON_PARA);
+          mode = WALK_IN_PARA;
+        }
+        ops_push(n, mode);
+        link_mem(n);
+        store(true);
+        return;
+      }
+      case OP_AND_CLOSE:
+        begin_at(n);
+        add_item(t, o);
+        if (!ops_pop(n)) return;
+        link_mem(n);
+        link_con(n);
+        store(true);
+        return;
+      case OP_DIST_OPEN:
+      case OP_ORDDIST_OPEN:
+        for (int32_t more = first_trans_ox_trigset(trigset, &c, t); more;
+             more = next_trans_ox_trigset(trigset, &c)) {
+          begin_at(n);
+          add_item(c.target, o);
+          ops_push(n, label == OP_DIST_OPEN ? WALK_IN_DIST : WALK_IN_ORDDIST);
+          link_mem(n);
+          link_con_grouped(n);
+          if (label == OP_ORDDIST_OPEN) push_con(n, CON_ORD);
+          push_con(n, CON_DIST);
+          push_con(n, c.label);
+          store(true);
+        }
+        return;
+      case OP_DIST_CLOSE:
+      case OP_SENT_CLOSE:
+      case OP_ORD_CLOSE:
+      case OP_PARA_CLOSE:
+        begin_at(n);
+        add_item(t, o);
+        if (!ops_pop(n) || !con_pop(n)) return;
+        link_mem(n);
+        store(true);
+        return;
+      case OP_ORDDIST_CLOSE: {
+        // Two pops: the distance entry, then the order entry.
+        begin_at(n);
+        add_item(t, o);
+        if (!ops_pop(n) || !con_pop(n)) return;
+        link_mem(n);
+        const uint32_t x = store(false);
+        if (x == ABSENT) return;
+        begin_at(n);
+        add_item(t, o);
+        ops_copy(x);
+        if (!con_pop(x)) return;
+        link_mem(x);
+        store(true);
+        return;
+      }
+      case OP_PREDICT:
+        predict(n, s, o);
+        return;
+      case OP_COMPLETE:
+        complete(n, o, t);
+        return;
+      case OP_ALIGN_OPEN:
+        align_open(n, o, t);
+        return;
+      case OP_SKIP_LABEL:
+        for (int32_t more = first_trans_ox_trigset(trigset, &c, t); more;
+             more = next_trans_ox_trigset(trigset, &c)) {
+          begin_at(n);
+          add_item(c.target, o);
+          ops_copy(n);
+          link_mem(n);
+          link_con(n);
+          store(true);
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+  void align_open(uint32_t n, uint32_t o, uint32_t t) {
+    const uint32_t g = arrival(t, OP_GROUP_OPEN);
+    if (g == ABSENT) return;
+    const ti_state here = position_of(n);
+    ox_trigset_cursor c;
+    ti_cursor x;
+    for (int32_t more = first_trans_ox_trigset(trigset, &c, g); more;
+         more = next_trans_ox_trigset(trigset, &c)) {
+      if (c.label == OP_CAPTURE_OPEN) {
+        captured_part(n, o, c.target, WALK_ALIGNED_MATCH_1);
+        continue;
+      }
+      for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, c.label); id != ABSENT;
+           id = next_item_with_label_ti(lattice, &x)) {
+        begin_after(x);
+        add_item(c.target, o);
+        w->header[NODE_REG1] = s32(get_item_at_ti(lattice, id)->start);
+        w->header[NODE_REG2] = s32(id);
+        ops_push(n, WALK_ALIGNED_MATCH_1);
+        store(true);
+      }
+    }
+  }
+
+  // A part of an alignment that opens with a capture: its first item
+  // anywhere after n's position, under [part, IN_MATCH_PUSH]; the registers
+  // start at that item, the constraints empty.
+  void captured_part(uint32_t n, uint32_t o, uint32_t u, uint32_t part) {
+    const ti_state here = position_of(n);
+    ox_trigset_cursor c;
+    ti_cursor x;
+    for (int32_t more = first_trans_ox_trigset(trigset, &c, u); more;
+         more = next_trans_ox_trigset(trigset, &c))
+      for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, c.label); id != ABSENT;
+           id = next_item_with_label_ti(lattice, &x)) {
+        begin_after(x);
+        add_item(c.target, o);
+        w->header[NODE_REG1] = s32(get_item_at_ti(lattice, id)->start);
+        w->header[NODE_REG2] = s32(id);
+        put(w->ops, 0, part);
+        put(w->ops, 1, WALK_IN_MATCH_PUSH);
+        w->nb_ops = 2;
+        w->header[NODE_TYPE] = s32(WALK_IN_MATCH_PUSH);
+        w->header[NODE_PREV_OP] = s32(n);
+        link_mem(n);
+        push_mem(WALK_CAPTURE_MARK);
+        push_mem(id);
+        store(true);
+      }
+  }
+
+  // A lattice item x consumed: the constraint test decides whether the new
+  // node goes on the agenda.
+  void store_tested(uint32_t n, uint32_t id) {
+    if (cell(n, NODE_CONS_SIZE) == 0) {
+      store(true);
+      return;
+    }
+    const int32_t pass =
+        applies_constraints(rules, lattice, get_item_at_ti(lattice, id), set, w, n, engine);
+    store(pass != 0);
+  }
+
+  // Modes 1, 4 and 6: groups and their items.
+  void in_match(uint32_t n, uint32_t o, uint32_t mode, uint32_t label, uint32_t t) {
+    ox_trigset_cursor c;
+    ti_cursor x;
+    const ti_state here = position_of(n);
+    if (label == OP_GROUP_CLOSE) {
+      begin_anywhere();
+      add_item(t, o);
+      link_mem(n);
+      link_con(n);
+      if (mode == WALK_IN_MATCH) {
+        if (!ops_pop(n)) return;
+      } else if (mode == WALK_ALIGNED_MATCH_1) {
+        regs_copy(n);
+        const ti_item *last = get_item_at_ti(lattice, cell(n, NODE_REG2));
+        w->header[NODE_REG2] = last ? s32(last->end) : s32(ABSENT);
+        if (!ops_replace(n, WALK_ALIGNED)) return;
+      } else {
+        if (cell(n, NODE_REG2) != cell(n, NODE_REG3)) return;
+        regs_copy(n);
+        if (!ops_pop(n)) return;
+      }
+      store(true);
+      return;
+    }
+    if (label == OP_CAPTURE_OPEN) {
+      if (mode == WALK_ALIGNED_MATCH_1) {
+        for (int32_t more = first_trans_ox_trigset(trigset, &c, t); more;
+             more = next_trans_ox_trigset(trigset, &c))
+          for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, c.label); id != ABSENT;
+               id = next_item_with_label_ti(lattice, &x)) {
+            begin_after(x);
+            add_item(c.target, o);
+            regs_copy(n);
+            w->header[NODE_REG2] = s32(id);
+            ops_push(n, WALK_IN_MATCH_PUSH);
+            link_mem(n);
+            push_mem(WALK_CAPTURE_MARK);
+            push_mem(id);
+            link_con(n);
+            store(true);
+          }
+        return;
+      }
+      begin_at(n);
+      add_item(t, o);
+      ops_push(n, WALK_IN_MATCH_PUSH);
+      link_mem(n);
+      push_mem(WALK_CAPTURE_MARK);
+      link_con(n);
+      store(true);
+      return;
+    }
+    for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
+         id = next_item_with_label_ti(lattice, &x)) {
+      begin_after(x);
+      add_item(t, o);
+      if (mode == WALK_ALIGNED_MATCH_1) {
+        regs_copy(n);
+        w->header[NODE_REG2] = s32(id);
+      } else if (mode == WALK_ALIGNED_MATCH_2) {
+        regs_copy(n);
+        w->header[NODE_REG3] = s32(get_item_at_ti(lattice, id)->end);
+      }
+      ops_copy(n);
+      link_mem(n);
+      store_tested(n, id);
+    }
+  }
+
+  // Mode 2: items are pushed on the memory stack.
+  void in_match_push(uint32_t n, uint32_t o, uint32_t label, uint32_t t) {
+    ox_trigset_cursor c, c2;
+    ti_cursor x;
+    const ti_state here = position_of(n);
+    if (label == OP_GROUP_CLOSE) {
+      begin_anywhere();
+      add_item(t, o);
+      link_con(n);
+      if (!ops_pop(n)) return;
+      store(true);
+      return;
+    }
+    if (label == OP_CAPTURE_CLOSE) {
+      for (int32_t more = first_trans_ox_trigset(trigset, &c, t); more;
+           more = next_trans_ox_trigset(trigset, &c))
+        for (int32_t m2 = first_trans_ox_trigset(trigset, &c2, c.target); m2;
+             m2 = next_trans_ox_trigset(trigset, &c2)) {
+          const bool flag = c2.label == OP_CAPTURE_FLAG;
+          begin_at(n);
+          add_item(flag ? c2.target : c.target, o);
+          regs_copy(n);
+          if (!ops_pop(n)) return;
+          link_mem(n);
+          push_mem(c.label);
+          if (w->nb_ops > 0 && at(w->ops, 0) == WALK_ALIGNED_MATCH_2) {
+            // Back in the second part of an alignment: its registers, and
+            // where the capture ended.
+            const uint32_t frame = cell(n, NODE_PREV_OP);
+            if (frame != ABSENT) regs_copy(frame);
+            const ti_item *last = get_item_at_ti(lattice, cell(n, NODE_REG2));
+            w->header[NODE_REG3] = last ? s32(last->end) : s32(ABSENT);
+          }
+          if (flag) push_mem(OP_CAPTURE_FLAG);
+          link_con(n);
+          store(true);
+        }
+      return;
+    }
+    if (label < OX_NB_OPERATOR_CODES) return;
+    for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
+         id = next_item_with_label_ti(lattice, &x)) {
+      begin_after(x);
+      add_item(t, o);
+      regs_copy(n);
+      w->header[NODE_REG2] = s32(id);
+      ops_copy(n);
+      link_mem(n);
+      push_mem(id);
+      store_tested(n, id);
+    }
+  }
+
+  // Mode 5: between the two parts of an alignment.
+  void aligned(uint32_t n, uint32_t o, uint32_t label, uint32_t t) {
+    ox_trigset_cursor c;
+    ti_cursor x;
+    const ti_state here = position_of(n);
+    if (label == OP_ALIGN_CLOSE) {
+      begin_anywhere();
+      add_item(t, o);
+      if (!ops_pop(n)) return;
+      link_mem(n);
+      store(true);
+      return;
+    }
+    if (label != OP_GROUP_OPEN) return;
+    for (int32_t more = first_trans_ox_trigset(trigset, &c, t); more;
+         more = next_trans_ox_trigset(trigset, &c)) {
+      if (c.label == OP_CAPTURE_OPEN) {
+        captured_part(n, o, c.target, WALK_ALIGNED_MATCH_2);
+        continue;
+      }
+      for (uint32_t id = first_item_with_label_and_start_pos_ti(lattice, &x, &here, c.label,
+                                                                cell(n, NODE_REG1));
+           id != ABSENT; id = next_item_with_label_and_start_pos_ti(lattice, &x)) {
+        begin_after(x);
+        add_item(c.target, o);
+        regs_copy(n);
+        w->header[NODE_REG3] = s32(get_item_at_ti(lattice, id)->end);
+        ops_push(n, WALK_ALIGNED_MATCH_2);
+        link_mem(n);
+        store(true);
+      }
+    }
+  }
+
+  void expand(uint32_t n) {
+    const uint32_t mode = cell(n, NODE_TYPE);
+    if (mode > WALK_IN_PARA) return;
+    uint32_t nb = 0;
+    for (uint32_t k = cell(n, NODE_X2); at(set->x2_table, k) != ABSENT; k += 2) {
+      put(items, 2 * nb, at(set->x2_table, k));
+      put(items, 2 * nb + 1, at(set->x2_table, k + 1));
+      ++nb;
+    }
+    ox_trigset_cursor c;
+    for (uint32_t i = 0; i < nb && !stopped; ++i) {
+      const uint32_t s = at(items, 2 * i);
+      uint32_t o = at(items, 2 * i + 1);
+      for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
+           more = next_trans_ox_trigset(trigset, &c)) {
+        switch (mode) {
+          case WALK_IN_MATCH:
+          case WALK_ALIGNED_MATCH_1:
+          case WALK_ALIGNED_MATCH_2:
+            in_match(n, o, mode, c.label, c.target);
+            break;
+          case WALK_IN_MATCH_PUSH:
+            in_match_push(n, o, c.label, c.target);
+            break;
+          case WALK_ALIGNED:
+            aligned(n, o, c.label, c.target);
+            break;
+          default:
+            operator_switch(n, s, o, c.label, c.target);
+            break;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
+                         ox_trigset *trigset, ox_context *, ox_engine *engine) {
+  if (result == nullptr || lattice == nullptr || trigset == nullptr || engine == nullptr) return 1;
+  Walk walk{};
+  walk.result = result;
+  walk.lattice = lattice;
+  walk.rules = rules;
+  walk.trigset = trigset;
+  walk.engine = engine;
+  walk.limit = result->node_limit ? result->node_limit : WALK_DEFAULT_NODE_LIMIT;
+  if (walk.nb_states() == 0) return 1;
+  walk.agenda = init_lstack(100);
+  walk.items = get_dl_dt_engine(engine->pools);
+  walk.saved = get_dl_dt_engine(engine->pools);
+  walk.args = get_dl_dt_engine(engine->pools);
+  walk.w = init_trigset_node();
+  walk.set = init_node_set(engine);
+  walk.set->trace = rules ? rules->trace : 0;
+  const uint32_t map = walk.arrival(0, OP_START_MAP);
+  walk.start_map = map == ABSENT ? 0 : map;
+
+  walk.begin_anywhere();
+  walk.add_item(0, 0);
+  if (walk.predicts(0)) walk.closure(0, 0, walk.start_map);
+  walk.store(true);
+  while (!eolstack(walk.agenda) && !walk.stopped)
+    walk.expand(static_cast<uint32_t>(pop_lstack(walk.agenda)));
+
+  free_node_set(walk.set, engine);
+  free_trigset_node(walk.w);
+  release_dl_dt_engine(engine->pools, walk.items);
+  release_dl_dt_engine(engine->pools, walk.saved);
+  release_dl_dt_engine(engine->pools, walk.args);
+  free_lstack(walk.agenda);
+  return 1;
+}

@@ -1,0 +1,359 @@
+// The trigger-set walker over hand-built trigger sets: a row per operator
+// and mode (groups, captures, pushed labels, the constraint groups, the two
+// pops of an ordered distance group, both paths of an alignment, prediction
+// and completion of sub-rules), the bound on the node table, closes at the
+// outermost level, missing sub-rule starts, and the trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fst/layouts/at_l44.h"
+#include "fst/layouts/at_l44_fso.h"
+#include "oxle/ox/ox.h"
+#include "oxle/ox/ox_trigset.h"
+#include "oxle/ox/ox_walker.h"
+#include "oxle/pli/pli_args.h"
+#include "oxle_support.h"
+#include "support/recording_hook.h"
+#include "walker_support.h"
+
+namespace {
+
+using namespace oxle_test;
+using Path = std::vector<uint32_t>;
+using Arcs = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
+
+// Rule labels: 43 and on.
+const std::vector<std::string> names = {"a", "b", "c", "PER", "X", "NP", "NP2"};
+enum : uint32_t { A = 43, B, C, PER, X, NP, NP2 };
+constexpr uint32_t MARK = WALK_CAPTURE_MARK;
+
+// A static trigger set holding the paths from state 0 (shared prefixes).
+ox_trigset *from_paths(const std::vector<Path> &paths) {
+  AT_L44 *a = init_at_l44(10);
+  add_state_at_l44(a);
+  for (Path p : paths) {
+    p.push_back(100000001);
+    add_path_tree_at_l44(a, 0, p.data(), 5);
+  }
+  FSOBJECT *f = at_l44_to_fsobject(a);
+  ox_trigset *t = build_from_fso_ox_trigset(f);
+  rm_fsobject(f);
+  return t;
+}
+
+ox_trigset *from_arcs(uint32_t states, const Arcs &arcs) {
+  FSOBJECT *f = automaton(states, arcs);
+  ox_trigset *t = build_from_fso_ox_trigset(f);
+  rm_fsobject(f);
+  return t;
+}
+
+std::string value(uint32_t v) {
+  if (v == MARK) return "|";
+  if (v >= 43 && v < 43 + names.size()) return names[v - 43];
+  return std::to_string(v);
+}
+
+// Each recorded match as "action/label [memory, top first] (arguments)".
+std::vector<std::string> matches_of(const trigset_match_result *r) {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < r->nb_matches; ++i) {
+    const pli_prog_env *env = get_match_trigset_match_result(r, i);
+    std::string s = std::to_string(env->action) + "/" + std::to_string(env->label) + " [";
+    for (uint32_t k = 0; k < env->mem_length; ++k)
+      s += (k ? " " : "") + value(static_cast<uint32_t>(get_at_dl_tab(env->mem_stack, k)));
+    s += "] (";
+    for (uint32_t k = 0; k < env->nb_arg_words; ++k)
+      s += (k ? " " : "") + std::to_string(get_at_dl_tab(env->arg_words, k));
+    out.push_back(s + ")");
+  }
+  return out;
+}
+
+struct Walked {
+  Engine engine;
+  Words words{names};
+  std::vector<std::string> run(ox_trigset *t, const ox *rules = nullptr) {
+    clear_trigset_match_result(engine->match_result);
+    match_trigset_ox(engine->match_result, words.l, rules, t, nullptr, engine.get());
+    auto got = matches_of(engine->match_result);
+    std::sort(got.begin(), got.end());
+    return got;
+  }
+};
+
+struct WalkCase {
+  std::string name;
+  std::vector<std::string> words;
+  std::vector<uint32_t> sentences, paragraphs;
+  std::function<void(Words &)> items;  // further lattice items
+  std::function<ox_trigset *()> trigset;
+  std::vector<std::string> matches;    // sorted
+};
+
+void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
+
+class Walker : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walker, RecordsTheMatches) {
+  const WalkCase &c = GetParam();
+  RecordingHooks hooks;
+  Walked w;
+  w.words.set(c.words, c.sentences, c.paragraphs);
+  if (c.items) c.items(w.words);
+  ox_trigset *t = c.trigset();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(w.run(t), c.matches);
+  EXPECT_EQ(hooks.count(), 0u) << hooks.reports().front().text;
+  rm_ox_trigset(t, 0);
+}
+
+const std::vector<std::string> abcab = {"a", "b", "c", "a", "b"};
+const std::vector<std::string> abcabc = {"a", "b", "c", "a", "b", "c"};
+
+// Two groups, a then c, inside the operator that opens and closes them.
+Path two_groups(std::initializer_list<uint32_t> open, uint32_t close) {
+  Path p(open);
+  for (uint32_t v : Path{2, 4, A, 5, PER, 3, 2, 4, C, 5, PER, 3, close, 7, 29, 10})
+    p.push_back(v);
+  return p;
+}
+
+const WalkCase walk_cases[] = {
+    {"an_action_at_state_0_matches_an_empty_lattice", {}, {}, {}, nullptr,
+     [] { return from_paths({{7, 29, 10}}); }, {"29/10 [] ()"}},
+    {"a_captured_word_sequence_anywhere", abcab, {}, {}, nullptr,
+     [] { return from_paths({{2, 4, A, B, 5, PER, 3, 7, 29, 10, 36, 0, 1}}); },
+     {"29/10 [PER 1 0 |] (36 0 1)", "29/10 [PER 4 3 |] (36 0 1)"}},
+    {"labels_of_one_group_match_consecutive_items", abcab, {}, {}, nullptr,
+     [] { return from_paths({{2, 4, B, C, 5, PER, 3, 7, 29, 10}, {2, 4, A, C, 5, X, 3, 7, 28, 11}}); },
+     {"29/10 [PER 2 1 |] ()"}},
+    {"a_closed_group_leaves_the_position_unanchored", abcab, {}, {}, nullptr,
+     [] { return from_paths({{2, A, 3, 2, 4, C, 5, PER, 3, 7, 29, 10}}); },
+     {"29/10 [PER 2 |] ()", "29/10 [PER 2 |] ()"}},
+    {"a_group_closed_inside_its_capture_has_no_memory", abcab, {}, {}, nullptr,
+     [] { return from_paths({{2, 4, A, 3, 3, 7, 29, 10}}); }, {"29/10 [] ()", "29/10 [] ()"}},
+    {"a_capture_flag_follows_the_capture_label", {"a"}, {}, {}, nullptr,
+     [] { return from_paths({{2, 4, A, 5, PER, 20, 3, 7, 29, 10}}); }, {"29/10 [20 PER 0 |] ()"}},
+    {"a_pushed_label_is_on_the_memory", {}, {}, {}, nullptr,
+     [] { return from_paths({{10, PER, 7, 29, 10}}); }, {"29/10 [PER] ()"}},
+    {"a_skipped_label_matches_nothing", {}, {}, {}, nullptr,
+     [] { return from_paths({{27, PER, 7, 30, 10}}); }, {"30/10 [] ()"}},
+    {"an_unordered_group_only_groups", abcab, {}, {}, nullptr,
+     [] { return from_paths({two_groups({11}, 12)}); },
+     {"29/10 [PER 2 | PER 0 |] ()", "29/10 [PER 2 | PER 3 |] ()"}},
+    {"a_sentence_group_keeps_its_items_in_one_sentence", abcab, {0, 0, 0, 1, 1}, {}, nullptr,
+     [] { return from_paths({two_groups({23}, 24)}); }, {"29/10 [PER 2 | PER 0 |] ()"}},
+    {"a_paragraph_group_keeps_its_items_in_one_paragraph", abcab, {}, {0, 0, 1, 1, 1}, nullptr,
+     [] { return from_paths({two_groups({41}, 42)}); }, {"29/10 [PER 2 | PER 3 |] ()"}},
+    {"an_ordered_group_keeps_the_text_order", abcab, {}, {}, nullptr,
+     [] {
+       Path p = {25, 2, 4, C, 5, PER, 3, 2, 4, A, 5, PER, 3, 26, 7, 29, 10};
+       return from_paths({p});
+     },
+     {"29/10 [PER 3 | PER 2 |] ()"}},
+    {"a_distance_group_opens_a_window_both_ways", abcab, {}, {}, nullptr,
+     [] { return from_paths({two_groups({13, 1}, 14)}); }, {"29/10 [PER 2 | PER 3 |] ()"}},
+    {"an_ordered_distance_group_looks_forward_only", abcabc, {}, {}, nullptr,
+     [] { return from_paths({two_groups({15, 2}, 16)}); },
+     {"29/10 [PER 2 | PER 0 |] ()", "29/10 [PER 5 | PER 3 |] ()"}},
+    {"an_ordered_distance_close_pops_both_entries", abcabc, {}, {}, nullptr,
+     [] {
+       Path p = {15, 2, 2, 4, A, 5, PER, 3, 2, 4, C, 5, PER, 3, 16, 2, 4, B, 5, X, 3, 7, 29, 10};
+       return from_paths({p});
+     },
+     // b anywhere after the group: an order entry left behind would keep b
+     // from starting before c.
+     {"29/10 [X 1 | PER 2 | PER 0 |] ()", "29/10 [X 1 | PER 5 | PER 3 |] ()",
+      "29/10 [X 4 | PER 2 | PER 0 |] ()", "29/10 [X 4 | PER 5 | PER 3 |] ()"}},
+    {"an_alignment_captures_its_first_part", abcab,
+     {}, {},
+     [](Words &w) {
+       w.item("PER", 3, 5);  // id 5: a b
+       w.item("PER", 0, 1);  // id 6: the words end one word later
+     },
+     [] {
+       return from_paths({{27, PER, 21, 2, 4, PER, 5, PER, 3, 2, A, B, 3, 22, 7, 30, 10}});
+     },
+     {"30/10 [PER 5 |] ()"}},
+    {"an_alignment_captures_its_second_part", abcab, {}, {},
+     [](Words &w) {
+       w.item("PER", 3, 5);
+       w.item("PER", 0, 1);
+     },
+     [] { return from_paths({{21, 2, PER, 3, 2, 4, A, B, 5, X, 3, 22, 7, 29, 10}}); },
+     {"29/10 [X 4 3 |] ()"}},
+    {"sub_rules_predicted_at_the_start_complete_into_the_rule", abcab, {}, {}, nullptr,
+     [] {
+       // 0 -17-> 1 (NP -> 3), 0 -18-> 2 (NP -> 4); the sub-rule from 4:
+       // 2 4 a 5 PER 3 19 NP; after it, 3: 7 29 10.
+       return from_arcs(19, {{0, 17, 1}, {0, 18, 2}, {1, NP, 3}, {2, NP, 4}, {3, 7, 5},
+                             {5, 29, 6}, {6, 10, 7}, {4, 2, 8}, {8, 4, 9}, {9, A, 10},
+                             {10, 5, 11}, {11, PER, 12}, {12, 3, 13}, {13, 19, 14},
+                             {14, NP, 15}});
+     },
+     {"29/10 [PER 0 |] ()", "29/10 [PER 3 |] ()"}},
+    {"a_sub_rule_predicted_inside_a_rule", {"c", "a", "b"}, {}, {}, nullptr,
+     [] {
+       // 0 -27 X-> 2; 2 -17-> 3 (NP -> 5), 2 -18-> 4 (NP -> 6); the
+       // sub-rule from 6: 2 4 b 5 PER 3 19 NP; after it, 5: 7 29 10.
+       return from_arcs(20, {{0, 27, 1}, {1, X, 2}, {2, 17, 3}, {2, 18, 4}, {3, NP, 5},
+                             {4, NP, 6}, {5, 7, 7}, {7, 29, 8}, {8, 10, 9}, {6, 2, 10},
+                             {10, 4, 11}, {11, B, 12}, {12, 5, 13}, {13, PER, 14},
+                             {14, 3, 15}, {15, 19, 16}, {16, NP, 17}});
+     },
+     {"29/10 [PER 2 |] ()"}},
+    {"a_sub_rule_nobody_waits_for_completes_nothing", abcab, {}, {}, nullptr,
+     [] {
+       return from_arcs(19, {{0, 17, 1}, {0, 18, 2}, {1, NP, 3}, {2, NP, 4}, {3, 7, 5},
+                             {5, 29, 6}, {6, 10, 7}, {4, 2, 8}, {8, 4, 9}, {9, A, 10},
+                             {10, 5, 11}, {11, PER, 12}, {12, 3, 13}, {13, 19, 14},
+                             {14, NP2, 15}});
+     },
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operators, Walker, testing::ValuesIn(walk_cases),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(Walker, WalksADynamicTriggerSet) {
+  Walked w;
+  w.words.set(abcab);
+  ox_trigset *dynamic = w.engine->match_result->dynamic_trigset;
+  const uint32_t words[] = {A, B};
+  const uint32_t args[] = {38, 2, 39};
+  add_match_to_dynamic_ox_trigset(dynamic, words, 2, args, 3, 10, PER, w.engine->pools);
+  match_trigset_ox(w.engine->dynamic_match_result, w.words.l, nullptr, dynamic, nullptr,
+                   w.engine.get());
+  auto got = matches_of(w.engine->dynamic_match_result);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"29/10 [PER 1 0 |] (38 2 39)",
+                                           "29/10 [PER 4 3 |] (38 2 39)"}));
+}
+
+// ---------------------------------------------------------------------------
+// Bounds and unsound trigger sets
+
+// The nodes of the last trace dump.
+size_t traced_nodes(const std::string &out) {
+  const size_t last = out.rfind("[ops]/[mem]/[con]\n");
+  if (last == std::string::npos) return 0;
+  return static_cast<size_t>(std::count(out.begin() + static_cast<long>(last), out.end(), '\n')) - 1;
+}
+
+std::string traced(Walked &w, ox_trigset *t) {
+  ox rules{};
+  rules.trace = 1;
+  testing::internal::CaptureStdout();
+  w.run(t, &rules);
+  fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(Walker, ANodeTableLimitStopsAnEndlessWalkAndKeepsItsMatches) {
+  RecordingHooks hooks;
+  Walked w;
+  w.words.set(abcab);
+  // Every node records a match and skips back to state 0: no end.
+  ox_trigset *t = from_arcs(5, {{0, 7, 1}, {1, 29, 2}, {2, 10, 3}, {0, 27, 4}, {4, X, 0}});
+  set_node_limit_trigset_match_result(w.engine->match_result, 1400);
+  const auto got = w.run(t);
+  EXPECT_EQ(got.size(), 100u);  // 100 nodes of 14 cells, each recorded before the next
+  EXPECT_TRUE(hooks.saw("Trigger-set walk stopped at 1400 node cells"));
+  EXPECT_EQ(hooks.reports().front().level, KX_LEVEL_WARNING);
+  EXPECT_EQ(w.engine->match_result->node_limit, 1400u);
+  set_node_limit_trigset_match_result(w.engine->match_result, 0);
+  EXPECT_EQ(w.engine->match_result->node_limit, WALK_DEFAULT_NODE_LIMIT);
+  rm_ox_trigset(t, 0);
+}
+
+class OutermostClose : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(OutermostClose, CreatesNoNode) {
+  RecordingHooks hooks;
+  Walked w;
+  w.words.set(abcab);
+  ox_trigset *t = from_paths({{GetParam(), 7, 29, 10}});
+  const std::string out = traced(w, t);
+  EXPECT_EQ(traced_nodes(out), 1u);
+  EXPECT_EQ(w.engine->match_result->nb_matches, 0u);
+  EXPECT_EQ(hooks.count(), 0u);
+  rm_ox_trigset(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, OutermostClose, testing::Values(12u, 14u, 16u, 24u, 26u, 42u),
+                         [](const auto &info) { return "label_" + std::to_string(info.param); });
+
+TEST(Walker, ASubRuleMissingFromTheStartMapCreatesNoNode) {
+  RecordingHooks hooks;
+  Walked w;
+  w.words.set(abcab);
+  // As the rule predicted inside a rule, but the start map has no NP.
+  ox_trigset *t = from_arcs(10, {{0, 27, 1}, {1, X, 2}, {2, 17, 3}, {2, 18, 4}, {3, NP, 5},
+                                 {4, NP2, 6}, {5, 7, 7}, {7, 29, 8}, {8, 10, 9}});
+  const std::string out = traced(w, t);
+  EXPECT_TRUE(hooks.saw("[3244] Missing rec"));
+  EXPECT_EQ(traced_nodes(out), 2u);  // the start and the skip
+  EXPECT_EQ(w.engine->match_result->nb_matches, 0u);
+  rm_ox_trigset(t, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The trace
+
+TEST(WalkerTrace, EveryStorePrintsTheWholeNodeTable) {
+  Walked w;
+  w.words.set({});
+  ox_trigset *t = from_paths({{10, PER, 7, 29, 10}});
+  const std::string head =
+      "==========================================>\n"
+      "node_id:ti/trans_pos/x2/type/prev_op/op_size/prev_mem/mem_size/prev_con/con_size/"
+      "cons_size/reg1/reg2/reg3/[ops]/[mem]/[con]\n";
+  const std::string node0 =
+      "0:100000000 100000000 0 0 100000000 0 100000000 0 100000000 0 0 0 0 0 \tOP:\tMEM:\tCON:\n";
+  const std::string node1 = "14:100000000 100000000 3 0 100000000 0 100000000 1 100000000 0 0 0 0 0 "
+                            "\tOP:\tMEM:" + std::to_string(PER) + " \tCON:\n";
+  EXPECT_EQ(traced(w, t), head + node0 + head + node0 + node1);
+  rm_ox_trigset(t, 0);
+}
+
+TEST(WalkerTrace, DisplaysOfANodeAndOfTheWorkingNode) {
+  Engine engine;
+  node_set *set = init_node_set(engine.get());
+  trigset_node *n = init_trigset_node();
+  n->header[NODE_LAST_ITEM] = 4;
+  n->header[NODE_GRAPH_STATE] = static_cast<int32_t>(ABSENT);
+  n->header[NODE_TYPE] = WALK_IN_MATCH_PUSH;
+  n->header[NODE_PREV_OP] = 0;
+  for (uint32_t k = 0; k < 2; ++k) set_at_dl_tab(n->items, k, static_cast<int32_t>(7 + k));
+  n->nb_items = 1;
+  set_at_dl_tab(n->ops, 0, 1);
+  set_at_dl_tab(n->ops, 1, 2);
+  n->nb_ops = 2;
+  set_at_dl_tab(n->mem, 0, static_cast<int32_t>(MARK));
+  set_at_dl_tab(n->mem, 1, 3);
+  n->nb_mem = 2;
+  testing::internal::CaptureStdout();
+  display_trigset_node_std(n);
+  const uint32_t id = store_trigset_node(set, n);
+  display_node_in_node_set_std(set, id);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "NODE: TI(last_item=4,graph_state=100000000) X2([ox_state:7,trigset_node_id:8],)\n"
+            "OPS\t\t[ tp=(IN_MATCH_PUSH) prevop=(0) opst_len=(2) ]\n"
+            "MSINFO\t\t[ prev=(OUT) memst_len=(2) ]\n"
+            "OPSTACK\t\t[1,2]\n"
+            "MEMSTACK\t[100000100,3]\n"
+            "NODE: TI(last_item=4,graph_state=100000000) X2(0)\n"
+            "OPS\t\t[ tp=2(IN_MATCH_PUSH)0]\n");
+  free_trigset_node(n);
+  free_node_set(set, engine.get());
+}
+
+}  // namespace
