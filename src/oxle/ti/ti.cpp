@@ -212,17 +212,19 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
     return;
   }
   rm_alph_o(l->alph, owner);
+  // The tagger results first: the sentence record's last release is then
+  // the lattice's, with the tokenizer whose token records it holds.
+  const ox_services *services = get_ox_services();
+  if (l->htagger_result && services->htagger_result.release)
+    services->htagger_result.release(l->htagger_result, 0);
+  if (l->u_htagger_result && services->u_htagger_result.release)
+    services->u_htagger_result.release(l->u_htagger_result, 0);
   if (l->sent_info) {
     tokenizer_o *tk = l->sent_info_tokenizer ? l->sent_info_tokenizer
                       : rules && rules->classifier ? rules->classifier->tokenizer
                                                    : nullptr;
     rm_sent_info(l->sent_info, tk, 0);
   }
-  const ox_services *services = get_ox_services();
-  if (l->htagger_result && services->htagger_result.release)
-    services->htagger_result.release(l->htagger_result, 0);
-  if (l->u_htagger_result && services->u_htagger_result.release)
-    services->u_htagger_result.release(l->u_htagger_result, 0);
   free_d_string(l->text);
   rm_d_strings(l->words, l->words->owner);
   if (l->roots) rm_d_strings(l->roots, l->roots->owner);
@@ -332,11 +334,13 @@ int32_t init_htagger_result_ti(ti *l, const ox *rules) {
   if (l->htagger_result && l->htagger_result_tagger != tagger) {
     // A result holds the tagger's form; another tagger needs its own. The
     // sentence record came from the old result and goes with it.
+    // The result goes first, so that the record's last release is ours,
+    // with the tokenizer whose token records it holds.
+    if (service.release) service.release(l->htagger_result, 0);
+    l->htagger_result = nullptr;
     if (l->sent_info) rm_sent_info(l->sent_info, l->sent_info_tokenizer, 0);
     l->sent_info = nullptr;
     l->sent_info_tokenizer = nullptr;
-    if (service.release) service.release(l->htagger_result, 0);
-    l->htagger_result = nullptr;
   }
   if (l->htagger_result == nullptr) {
     l->htagger_result = service.init(tagger);

@@ -200,8 +200,11 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
     l->sent_info = sentence_of(result);
     if (l->sent_info) {
       ++l->sent_info->ref_count;
-      // Released as its result releases it, with the result's tokenizer.
-      l->sent_info_tokenizer = result->sentence ? result->tokenizer : result->wrapped->tokenizer;
+      // Its token records are those of the tokenizer that filled it: the
+      // one given to the tagger, else the tagger's own.
+      l->sent_info_tokenizer = tk                 ? tk
+                               : result->sentence ? result->tokenizer
+                                                  : result->wrapped->tokenizer;
     }
   }
   Paragraphs paragraphs{paragraph_starts(l, rules)};
