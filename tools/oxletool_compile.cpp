@@ -4,6 +4,8 @@
 // automaton over the raw text, automaton files the trigger sets.
 #include "oxletool_compile.h"
 
+#include <set>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,7 @@
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
+#include "oxletool_rules.h"
 
 namespace {
 
@@ -97,7 +100,15 @@ struct RuleText {
   std::vector<std::string> outputs;
   std::vector<ListStatement> lists;
   std::vector<RegexStatement> regexes;
-  std::vector<std::pair<int, std::string>> trigsets;
+  // The trigger sets in the order of their statements: an automaton file,
+  // or the rules of one stage.
+  struct TrigsetSource {
+    int line;
+    std::string path;
+    std::vector<oxletool::Rule> rules;
+  };
+  std::vector<TrigsetSource> trigsets;
+  std::vector<oxletool::Rule> pending;  // rules of the stage being read
 
   std::string path(const std::string &p) const {
     if (p.empty() || p[0] == '/' || base_dir.empty()) return p;
@@ -132,6 +143,31 @@ void read_lines_of(int line, const std::string &path, std::vector<std::string> &
   }
   free_d_string(text);
   std::fclose(f);
+}
+
+// `concept NAME N = ELEMENTS` or `fact NAME N = ELEMENTS` (after the
+// keyword).
+oxletool::Rule rule_of(int line, bool fact, const std::string &rest) {
+  const char *form = fact ? "fact NAME N = ELEMENTS" : "concept NAME N = ELEMENTS";
+  auto [name, after_name] = split_word(rest);
+  auto [priority, after_priority] = split_word(after_name);
+  if (name.empty() || priority.empty() || after_priority.empty() || after_priority[0] != '=')
+    fail(line, form);
+  check_name(line, name);
+  oxletool::Rule rule;
+  std::string error;
+  if (!oxletool::parse_rule(after_priority.substr(1), fact, line, rule, error)) fail(line, error);
+  rule.name = name;
+  rule.priority = number(line, priority);
+  oxletool::Element whole;
+  for (const oxletool::Piece &p : rule.pieces) {
+    if (p.kind != oxletool::Piece::PLAIN && oxletool::matches_nothing(p.elements))
+      fail(line, fact ? "the argument " + p.argument + " can match no item"
+                      : "the braced part can match no item");
+    whole.parts.push_back(p.elements);
+  }
+  if (oxletool::matches_nothing(whole)) fail(line, "the rule can match no item");
+  return rule;
 }
 
 RuleText parse(const std::string &source, const std::string &base_dir) {
@@ -216,11 +252,19 @@ RuleText parse(const std::string &source, const std::string &base_dir) {
       r.regexes.push_back(std::move(regex));
     } else if (keyword == "trigset") {
       if (rest.empty()) fail(line, "trigset PATH");
-      r.trigsets.emplace_back(line, rest);
+      r.trigsets.push_back({line, rest, {}});
+    } else if (keyword == "concept" || keyword == "fact") {
+      r.pending.push_back(rule_of(line, keyword == "fact", rest));
+    } else if (keyword == "stage") {
+      if (!rest.empty()) fail(line, "stage stands alone");
+      if (!r.pending.empty()) r.trigsets.push_back({line, {}, std::move(r.pending)});
+      r.pending.clear();
     } else {
       fail(line, "unknown statement " + keyword);
     }
   }
+  if (!r.pending.empty()) r.trigsets.push_back({line, {}, std::move(r.pending)});
+  r.pending.clear();
   return r;
 }
 
@@ -353,6 +397,28 @@ ox_trigset *trigset_of(int line, const std::string &path, Alphabet &alphabet) {
   ox_trigset *t = build_from_fso_ox_trigset(view);
   view->rmO(view, 0);
   if (t == nullptr) fail(line, "the automaton is no trigger set: " + path);
+  return t;
+}
+
+void check_element_names(int line, const oxletool::Element &e, const std::set<std::string> &known) {
+  if (e.kind == oxletool::Element::LABEL && e.name && known.count(e.text) == 0)
+    fail(line, e.text + " is no list, regular expression or earlier concept");
+  for (const oxletool::Element &p : e.parts) check_element_names(line, p, known);
+}
+
+void check_names(const oxletool::Rule &rule, const std::set<std::string> &known) {
+  for (const oxletool::Piece &p : rule.pieces) check_element_names(rule.line, p.elements, known);
+}
+
+// The trigger set of one stage's rules.
+ox_trigset *stage_trigset(const RuleText::TrigsetSource &stage, Alphabet &alphabet) {
+  std::string error;
+  FSOBJECT *f = oxletool::compile_rules(
+      stage.rules, [&](const std::string &text) { return alphabet.label(text); }, error);
+  if (f == nullptr) fail(stage.line, error);
+  ox_trigset *t = build_from_fso_ox_trigset(f);
+  f->rmO(f, 0);
+  if (t == nullptr) fail(stage.line, "the rules of the stage make no trigger set");
   return t;
 }
 
@@ -500,8 +566,23 @@ ox *build(const RuleText &r) {
   }
   if (!r.trigsets.empty()) {
     std::vector<ox_trigset *> sets;
+    // Names an element may use: lists, regular expressions, and concepts
+    // of earlier lines.
+    std::set<std::string> known;
+    for (const ListStatement &list : r.lists) known.insert(list.name);
+    for (const RegexStatement &regex : r.regexes) known.insert(regex.name);
     try {
-      for (const auto &[line, p] : r.trigsets) sets.push_back(trigset_of(line, r.path(p), alphabet));
+      for (const RuleText::TrigsetSource &source : r.trigsets) {
+        if (source.rules.empty()) {
+          sets.push_back(trigset_of(source.line, r.path(source.path), alphabet));
+          continue;
+        }
+        for (const oxletool::Rule &rule : source.rules) {
+          check_names(rule, known);
+          if (!rule.fact) known.insert(rule.name);
+        }
+        sets.push_back(stage_trigset(source, alphabet));
+      }
     } catch (const Failed &) {
       for (ox_trigset *t : sets) rm_ox_trigset(t, 0);
       throw;

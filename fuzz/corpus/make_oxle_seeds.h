@@ -221,4 +221,20 @@ void oxle_seeds() {
       "priority city 20\noutput city year\nmode 1\n");
   put("fuzz_oxletool_compile", "trigset", "tokenizer charset [a-z]\nlist city: paris\ntrigset t.fso\n");
   put("fuzz_oxletool_compile", "errors", "tokenizer words\nlist #1: x\nregex a: (ab\n");
+  put("fuzz_oxletool_compile", "rules",
+      "tokenizer charset [A-Za-z0-9]\n"
+      "list city: Paris | Rome\n"
+      "regex year: [0-9]+\n"
+      "concept TRIP 10 = \"from\" {city} \"to\" (city | year)+\n"
+      "fact VISIT 12 = {WHO: _cap+} \"visited\" {WHERE: city} :NN?\n"
+      "stage\n"
+      "concept TRIPS 20 = TRIP+ _w* \"end\"\n"
+      "trigset t.fso\n"
+      "concept LATE 5 = (\"a\" | \"b\" \"c\"*)+ {TRIPS}\n");
+  put("fuzz_oxletool_compile", "rule_errors",
+      "concept C 10 = \"a\"?\n"
+      "concept D 10 = ((\"a\" | {\"b\"})\n"
+      "fact F 10 = {X _w}\n"
+      "concept E 1 = Unknown\n"
+      "stage x\n");
 }

@@ -304,6 +304,36 @@ TEST(Walker, ASubRuleMissingFromTheStartMapCreatesNoNode) {
   rm_ox_trigset(t, 0);
 }
 
+TEST(Walker, TheFirstPassOfAPredictionKeepsARepeatedStartState) {
+  Walked w;
+  w.words.set({});
+  // NP and NP2 both start at state 4; a skip stores a second node.
+  ox_trigset *t = from_arcs(7, {{0, 17, 1}, {0, 18, 2}, {1, NP, 3}, {1, NP2, 3}, {2, NP, 4},
+                                {2, NP2, 4}, {0, 27, 5}, {5, X, 6}});
+  // Node 0 holds (0, 0), (4, 0), (4, 0): the next node's items begin at 7.
+  EXPECT_NE(traced(w, t).find("\n14:100000000 100000000 7 "), std::string::npos);
+  rm_ox_trigset(t, 0);
+}
+
+TEST(Walker, ADynamicTriggerSetNeverPredicts) {
+  const Arcs arcs = {{0, 17, 1}, {1, NP, 2}, {0, 18, 3}, {3, NP, 4},
+                     {4, 7, 5},  {5, 29, 6}, {6, 10, 7}};
+  Walked w;
+  w.words.set({});
+  ox_trigset *t = from_arcs(8, arcs);
+  EXPECT_EQ(w.run(t), (std::vector<std::string>{"29/10 [] ()"}));
+  rm_ox_trigset(t, 0);
+  ox_trigset *dynamic = init_ox_trigset();
+  dynamic->dynamic = init_at_l44(10);
+  for (int i = 0; i < 8; ++i) add_state_at_l44(dynamic->dynamic);
+  for (const auto &[from, label, to] : arcs) add_tr_at_l44_ordered(dynamic->dynamic, from, label, to);
+  dynamic->nb_states = dynamic->dynamic->nb_states;
+  EXPECT_TRUE(w.run(dynamic).empty());
+  rm_at_l44(dynamic->dynamic, 0);
+  dynamic->dynamic = nullptr;
+  rm_ox_trigset(dynamic, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The trace
 

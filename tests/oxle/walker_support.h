@@ -69,6 +69,11 @@ struct Words {
   explicit Words(const std::vector<std::string> &labels = {}) : rules(rule_alphabet(labels)) {
     sync_alph_ti(l, rules);
   }
+  // Over the alphabet of a rule object (one more reference).
+  explicit Words(ALPH_O *shared) : rules(shared) {
+    add_count_alph_o(rules);
+    sync_alph_ti(l, rules);
+  }
   ~Words() {
     rm_ti(l, nullptr, 0);
     rm_alph_o(rules, 0);
