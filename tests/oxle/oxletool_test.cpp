@@ -416,4 +416,16 @@ TEST(OxletoolMatch, BadArgumentsAndFilesFailTheCommand) {
   EXPECT_EQ(errors, "ERROR: " + one + " is not a rule file\n");
 }
 
+// The same path written as a concept rule of the rule text.
+TEST(OxletoolMatch, AConceptRuleMatchesAsItsPathDoes) {
+  ScratchDir dir;
+  const std::string src = dir.path() + "/city.txt", out = dir.path() + "/city.ox";
+  oxle_corpus::write_lines(src, {"tokenizer charset [A-Za-z]", "concept CITY 10 = \"New\" \"York\""});
+  ASSERT_EQ(tool("compile " + src + " " + out), 0);
+  const std::string one = dir.path() + "/one.txt";
+  std::ofstream(one, std::ios::binary) << "I love New York";
+  EXPECT_EQ(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match --display " + out + " " + one),
+            "1 concepts\nCONCEPT 0: [2(7)-4(14)] /CITY/: New York\n");
+}
+
 }  // namespace
