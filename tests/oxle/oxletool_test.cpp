@@ -428,4 +428,21 @@ TEST(OxletoolMatch, AConceptRuleMatchesAsItsPathDoes) {
             "1 concepts\nCONCEPT 0: [2(7)-4(14)] /CITY/: New York\n");
 }
 
+// The default English entity rules the build compiles, over one sentence
+// of every form they know.
+TEST(OxletoolMatch, TheDefaultEnglishRulesFindEveryEntityForm) {
+  ScratchDir dir;
+  const std::string text = dir.path() + "/t.txt";
+  std::ofstream(text, std::ios::binary)
+      << "Mr John Smith of Acme Widget Corp paid $1,200.50 on June 12, 2023 and 50 euros on "
+         "12 Jun 2023, EUR 50 on 2023-06-12. The big brown dog saw the old red house.\n";
+  EXPECT_EQ(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match " QUV_BUILD_ROOT
+                             "/misc/zxine/en-oxle-ne.ox " + text),
+            "PERSON\t0\t12\tMr John Smith\nORGANIZATION\t17\t32\tAcme Widget Corp\n"
+            "CURRENCY\t39\t47\t$1,200.50\nDATE\t52\t64\tJune 12, 2023\n"
+            "DATE\t82\t92\t12 Jun 2023\nDATE\t105\t114\t2023-06-12\n"
+            "CURRENCY\t70\t77\t50 euros\nCURRENCY\t95\t100\tEUR 50\n"
+            "NOUN_GROUP\t121\t133\tbig brown dog\nNOUN_GROUP\t143\t155\told red house\n");
+}
+
 }  // namespace
