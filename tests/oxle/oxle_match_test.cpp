@@ -26,24 +26,30 @@
 namespace {
 
 // Rules whose one trigger set holds the path 2, 4, New, York, 5, CITY, 3,
-// 7, 29, 10: the words "New York" make a CITY concept of priority 10.
-struct CityRules {
+// 7, 29, 10: the words "New York" make a CITY concept of priority 10
+// (another label for another rule object).
+ox *city_rules(const char *label = "CITY") {
   ox *rules = compile_oxle_text("tokenizer charset [A-Za-z]\n", "/");
+  ALPH_O *a = get_alph_ox(rules);
+  std::vector<uint32_t> path = {2, 4, inAddString_alph_o(a, "New"), inAddString_alph_o(a, "York"),
+                                5, inAddString_alph_o(a, label), 3, 7, 29, 10, 100000001};
+  AT_L44 *acceptor = init_at_l44(16);
+  add_state_at_l44(acceptor);
+  add_path_tree_at_l44(acceptor, 0, path.data(), 5);
+  FSOBJECT *f = at_l44_to_fsobject(acceptor);
+  rules->nb_trigsets = 1;
+  rules->trigsets = static_cast<ox_trigset **>(kx_alloc0(sizeof(ox_trigset *)));
+  rules->trigsets[0] = build_from_fso_ox_trigset(f);
+  rm_fsobject(f);
+  return rules;
+}
+
+struct CityRules {
+  ox *rules = city_rules();
   ox_engine *e = init_ox_engine();
   ox_context *context = init_ox_context();
   ox_result *r = init_ox_result();
   CityRules() {
-    ALPH_O *a = get_alph_ox(rules);
-    std::vector<uint32_t> path = {2, 4, inAddString_alph_o(a, "New"), inAddString_alph_o(a, "York"),
-                                  5, inAddString_alph_o(a, "CITY"), 3, 7, 29, 10, 100000001};
-    AT_L44 *acceptor = init_at_l44(16);
-    add_state_at_l44(acceptor);
-    add_path_tree_at_l44(acceptor, 0, path.data(), 5);
-    FSOBJECT *f = at_l44_to_fsobject(acceptor);
-    rules->nb_trigsets = 1;
-    rules->trigsets = static_cast<ox_trigset **>(kx_alloc0(sizeof(ox_trigset *)));
-    rules->trigsets[0] = build_from_fso_ox_trigset(f);
-    rm_fsobject(f);
     // The engine driver's context.
     set_threadid_ox_engine(e, 1);
     set_match_type_ox_context(context, 2);
@@ -63,6 +69,11 @@ struct CityRules {
     display_ox_result_std(r, "text", rules, nullptr, 0);
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
+  }
+  std::string shown_with_fresh_engine(const std::string &text) {
+    e = init_ox_engine();
+    set_threadid_ox_engine(e, 1);
+    return shown(text);
   }
   uint32_t count(const char *label) {
     const uint32_t wanted = inString_alph_o(e->ti->alph, label, nullptr);
@@ -140,6 +151,27 @@ TEST(MatchText, AnotherMatchTypeAddsNothingButCountsTheWords) {
   set_match_type_ox_context(x.context, 5);
   EXPECT_EQ(x.shown("I love New York"), "0 concepts\n");
   EXPECT_EQ(x.r->nb_words, 4);
+}
+
+// The engine driver's set-up: one engine of owner 1 for rule objects of
+// owner 0, matched in turn; each chunk gets its own rule object's labels,
+// and releasing the engine leaves the rule objects whole.
+TEST(MatchText, OneEngineServesSeveralRuleObjectsInTurn) {
+  CityRules x;
+  ox *town = city_rules("TOWN");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(x.shown("I love New York"), "1 concepts\nCONCEPT 0: [2(7)-4(14)] /CITY/: New York\n");
+    clear_ox_result(x.r);
+    match_ox(x.r, "New York", town, x.context, x.e);
+    d_string *label = init_d_string(10);
+    ASSERT_EQ(get_concept_ox_result(label, 0, x.r, town), 1u);
+    EXPECT_STREQ(label->buffer, "TOWN");
+    free_d_string(label);
+  }
+  rm_ox_engine(x.e, town, 1);
+  x.e = nullptr;
+  EXPECT_EQ(x.shown_with_fresh_engine("I love New York"), "1 concepts\nCONCEPT 0: [2(7)-4(14)] /CITY/: New York\n");
+  rm_ox(town, 0);
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ bool has_positions(const ti_item *item) {
   return item->start != ABSENT && item->end != ABSENT && item->start <= item->end;
 }
 
+// The alphabet set takes a reference on the rule alphabet only when their
+// owners agree, yet releases every slot with its own owner; a rule alphabet
+// it holds without a reference (an engine of another owner than the rule
+// objects) is taken out of the set before the set lets it go.
+void forget_unheld_primary(ALPH_O *lattice_alph) {
+  auto *set = static_cast<alph_set *>(lattice_alph->inner);
+  auto *primary = static_cast<ALPH_O *>(get_at_dp_tab(set->alphs, 0));
+  if (primary && primary->owner_tag != set->owner_tag) set_at_dp_tab(set->alphs, 0, nullptr);
+}
+
 const ti_item *item_of(const ti *l, uint32_t id) {
   return static_cast<const ti_item *>(get_at_dp_tab(l->items, id));
 }
@@ -211,6 +221,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
     --l->ref_count;
     return;
   }
+  if (l->alph && get_object_type_alph_o(l->alph) == ALPH_KIND_ALPH_SET) forget_unheld_primary(l->alph);
   rm_alph_o(l->alph, owner);
   // The tagger results first: the sentence record's last release is then
   // the lattice's, with the tokenizer whose token records it holds.
@@ -309,6 +320,7 @@ int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
     reset_last_alph_alph_set(set);
     return 1;
   }
+  forget_unheld_primary(l->alph);
   set_primary_alph_alph_set(set, rule_alph);
   reset_last_alph_alph_set(set);
   l->nb_rule_labels = l->alph->nbStrings(l->alph);
