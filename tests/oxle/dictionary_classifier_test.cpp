@@ -37,6 +37,10 @@ using oxle_test::Bytes;
 using oxle_test::bytes_of;
 using oxle_test::le32;
 using oxle_test::read_from;
+using oxle_test::cells;
+using oxle_test::names;
+using oxle_test::rows;
+using oxle_test::text_block;
 constexpr uint32_t ABSENT = 100000000;
 
 struct Date {
@@ -87,34 +91,6 @@ FSOBJECT *automaton_of(const std::vector<std::string> &expressions) {
     all = one;  // single expression in these tests; it comes with its reference
   }
   return all;
-}
-
-static_dl2_tab *rows(const std::vector<std::vector<int32_t>> &r) {
-  static_dl2_tab *t = init_semi_static_dl2_tab(static_cast<uint32_t>(r.size()) + 1);
-  for (const auto &row : r) add_row_static_dl2_tab(t, row.data(), static_cast<uint32_t>(row.size()));
-  freeze_static_dl2_tab(t);
-  return t;
-}
-
-int32_t *cells(const std::vector<int32_t> &v) {
-  auto *out = static_cast<int32_t *>(kx_alloc(sizeof(int32_t) * (v.size() + 1)));
-  std::copy(v.begin(), v.end(), out);
-  return out;
-}
-
-char *text_block(const std::string &s) {
-  auto *out = static_cast<char *>(kx_alloc(s.size() + 1));
-  std::memcpy(out, s.data(), s.size());
-  out[s.size()] = 0;
-  return out;
-}
-
-static_d_strings *names(const std::vector<std::string> &n) {
-  d_strings *d = init_d_strings(10);
-  for (size_t i = 0; i < n.size(); ++i) set_at_d_strings(d, static_cast<uint32_t>(i), n[i].c_str());
-  static_d_strings *s = d_strings_to_static_d_strings(static_cast<uint32_t>(n.size()), d);
-  rm_d_strings(d, d->owner);
-  return s;
 }
 
 // A classifier with every member the newest version stores.

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/d_strings.h"
 #include "foundation/file_cookies.h"
+#include "foundation/hooks.h"
+#include "foundation/static_d_strings.h"
+#include "foundation/two_dim_tables.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
@@ -60,6 +66,36 @@ inline FSOBJECT *automaton(uint32_t states, const std::vector<std::tuple<uint32_
   for (const auto &[from, label, to] : arcs) add_tr_at_l44_ordered(a, from, label, to);
   for (const auto &[s, type] : finals) a->state[s].type = type;
   return at_l44_to_fsobject(a);
+}
+
+// Classifier members built by hand: frozen rows, cell arrays, text
+// blocks and string tables (the classifier frees them with itself).
+inline static_dl2_tab *rows(const std::vector<std::vector<int32_t>> &r) {
+  static_dl2_tab *t = init_semi_static_dl2_tab(static_cast<uint32_t>(r.size()) + 1);
+  for (const auto &row : r) add_row_static_dl2_tab(t, row.data(), static_cast<uint32_t>(row.size()));
+  freeze_static_dl2_tab(t);
+  return t;
+}
+
+inline int32_t *cells(const std::vector<int32_t> &v) {
+  auto *out = static_cast<int32_t *>(kx_alloc(sizeof(int32_t) * (v.size() + 1)));
+  std::copy(v.begin(), v.end(), out);
+  return out;
+}
+
+inline char *text_block(const std::string &s) {
+  auto *out = static_cast<char *>(kx_alloc(s.size() + 1));
+  std::memcpy(out, s.data(), s.size());
+  out[s.size()] = 0;
+  return out;
+}
+
+inline static_d_strings *names(const std::vector<std::string> &n) {
+  d_strings *d = init_d_strings(10);
+  for (size_t i = 0; i < n.size(); ++i) set_at_d_strings(d, static_cast<uint32_t>(i), n[i].c_str());
+  static_d_strings *s = d_strings_to_static_d_strings(static_cast<uint32_t>(n.size()), d);
+  rm_d_strings(d, d->owner);
+  return s;
 }
 
 }  // namespace oxle_test

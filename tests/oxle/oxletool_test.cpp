@@ -352,4 +352,97 @@ TEST(OxletoolRealData, ExpressionsFindWhatPythonReFinds) {
   rm_ox(rules, 0);
 }
 
+// A rule text whose trigger set, an automaton file over texts, holds the
+// path 2, 4, New, York, 5, CITY, 3, 7, 29, 10: "New York" is a CITY.
+std::string city_rules(const ScratchDir &dir) {
+  hash_string *names = init_hash_string(10, 0);
+  set_id_mapping_hash_string(names);
+  ALPH_O *own = hash_string_to_alph_o(names);
+  const std::vector<std::string> path = {"#2", "#4", "New", "York", "#5", "CITY", "#3", "#7", "#29", "#10"};
+  AT_L44 *a = init_at_l44(static_cast<uint32_t>(path.size()) + 1);
+  for (size_t i = 0; i <= path.size(); ++i) add_state_at_l44(a);
+  for (size_t i = 0; i < path.size(); ++i)
+    add_tr_at_l44_ordered(a, static_cast<uint32_t>(i), inAddString_alph_o(own, path[i].c_str()),
+                          static_cast<uint32_t>(i + 1));
+  a->state[path.size()].type = 5;
+  set_alph_o_at_l44(a, own);
+  FSOBJECT *f = at_l44_to_fsobject(a);
+  EXPECT_EQ(save_fso((dir.path() + "/city.fso").c_str(), f), 1);
+  rm_fsobject(f);
+  const std::string src = dir.path() + "/city.txt", out = dir.path() + "/city.ox";
+  oxle_corpus::write_lines(src, {"tokenizer charset [A-Za-z]", "list PLACE: York", "trigset city.fso"});
+  EXPECT_EQ(tool("compile " + src + " " + out), 0);
+  return out;
+}
+
+TEST(OxletoolMatch, EachConceptIsALineAndDisplayShowsTheResult) {
+  ScratchDir dir;
+  const std::string rules = city_rules(dir);
+  const std::string one = dir.path() + "/one.txt", two = dir.path() + "/two.txt";
+  {
+    std::ofstream(one, std::ios::binary) << "I love New York";
+    std::ofstream(two, std::ios::binary) << "New\tYork\\New York";
+  }
+  const std::string tool_path = QUV_OXLETOOL;
+  EXPECT_EQ(oxle_corpus::run(tool_path + " match --display " + rules + " " + one),
+            "1 concepts\nCONCEPT 0: [2(7)-4(14)] /CITY/: New York\n");
+  // The driver's context: the CITY of priority 10 wins over the PLACE
+  // inside it; texts are escaped.
+  EXPECT_EQ(oxle_corpus::run(tool_path + " match " + rules + " " + one + " " + two),
+            "CITY\t7\t14\tNew York\nCITY\t0\t7\tNew\\tYork\nCITY\t9\t16\tNew York\n");
+  // Every item in item order, or nothing with an unknown type.
+  EXPECT_EQ(oxle_corpus::run(tool_path + " match --match-type 0 " + rules + " " + one),
+            "PLACE\t11\t14\tYork\nCITY\t7\t14\tNew York\n");
+  EXPECT_EQ(oxle_corpus::run(tool_path + " match --match-type 5 " + rules + " " + one), "");
+  // A chunk of 11 bytes cuts "I love New " from "York".
+  EXPECT_EQ(oxle_corpus::run(tool_path + " match --chunk 11 " + rules + " " + one),
+            "PLACE\t11\t14\tYork\n");
+}
+
+TEST(OxletoolMatch, BadArgumentsAndFilesFailTheCommand) {
+  ScratchDir dir;
+  const std::string rules = city_rules(dir);
+  const std::string one = dir.path() + "/one.txt";
+  std::ofstream(one, std::ios::binary) << "I love New York";
+  for (const std::string &args : std::vector<std::string>{"match", "match " + rules, "match --chunk x " + rules + " " + one,
+                                  "match --chunk -1 " + rules + " " + one,
+                                  "match --frobnicate " + rules + " " + one,
+                                  "match --longest " + rules + " " + one})
+    EXPECT_EQ(tool(args), 2) << args;
+  std::string errors;
+  EXPECT_EQ(tool("match " + rules + " /nonexistent/text " + one, &errors), 1);
+  EXPECT_EQ(errors, "ERROR: cannot open /nonexistent/text\n");
+  EXPECT_EQ(tool("match " + one + " " + one, &errors), 1);
+  EXPECT_EQ(errors, "ERROR: " + one + " is not a rule file\n");
+}
+
+// The same path written as a concept rule of the rule text.
+TEST(OxletoolMatch, AConceptRuleMatchesAsItsPathDoes) {
+  ScratchDir dir;
+  const std::string src = dir.path() + "/city.txt", out = dir.path() + "/city.ox";
+  oxle_corpus::write_lines(src, {"tokenizer charset [A-Za-z]", "concept CITY 10 = \"New\" \"York\""});
+  ASSERT_EQ(tool("compile " + src + " " + out), 0);
+  const std::string one = dir.path() + "/one.txt";
+  std::ofstream(one, std::ios::binary) << "I love New York";
+  EXPECT_EQ(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match --display " + out + " " + one),
+            "1 concepts\nCONCEPT 0: [2(7)-4(14)] /CITY/: New York\n");
+}
+
+// The default English entity rules the build compiles, over one sentence
+// of every form they know.
+TEST(OxletoolMatch, TheDefaultEnglishRulesFindEveryEntityForm) {
+  ScratchDir dir;
+  const std::string text = dir.path() + "/t.txt";
+  std::ofstream(text, std::ios::binary)
+      << "Mr John Smith of Acme Widget Corp paid $1,200.50 on June 12, 2023 and 50 euros on "
+         "12 Jun 2023, EUR 50 on 2023-06-12. The big brown dog saw the old red house.\n";
+  EXPECT_EQ(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match " QUV_BUILD_ROOT
+                             "/misc/zxine/en-oxle-ne.ox " + text),
+            "PERSON\t0\t12\tMr John Smith\nORGANIZATION\t17\t32\tAcme Widget Corp\n"
+            "CURRENCY\t39\t47\t$1,200.50\nDATE\t52\t64\tJune 12, 2023\n"
+            "DATE\t82\t92\t12 Jun 2023\nDATE\t105\t114\t2023-06-12\n"
+            "CURRENCY\t70\t77\t50 euros\nCURRENCY\t95\t100\tEUR 50\n"
+            "NOUN_GROUP\t121\t133\tbig brown dog\nNOUN_GROUP\t143\t155\told red house\n");
+}
+
 }  // namespace

@@ -318,12 +318,16 @@ TEST(RuleFileSave, AFailedWriteIsAFailedSave) {
   ox *rules = rule_object();
   EXPECT_EQ(save_ox("/dev/full", rules), 0);
   // A member that cannot be written: the stream itself took every byte.
+  // (The noun-phrase tagger's service is taken away for it.)
+  const ox_member_service kept = get_ox_services()->hntagger;
+  get_ox_services()->hntagger = {};
   int stand_in = 0;
   rules->hntagger = &stand_in;
   const std::string path = temp_path();
   EXPECT_EQ(save_ox(path.c_str(), rules), 0);
   EXPECT_TRUE(hooks.saw("Unsupported member 98237483 in rule file"));
   rules->hntagger = nullptr;
+  get_ox_services()->hntagger = kept;
   EXPECT_EQ(save_ox("/nonexistent/rules.ox", rules), 0);
   rm_ox(rules, 0);
   remove(path.c_str());

@@ -1,8 +1,9 @@
-// The matching workspace of one thread: the text-item lattice, the scratch
-// pools, the tagger, classifier and concepts engines, and the two trigger-set
-// match results (the main one, whose dynamic trigger set collects the paths
-// that the classifier pass and the rule actions add, and the one the dynamic
-// trigger set is walked into).
+// What one thread needs while it matches: the text-item lattice, scratch
+// pools, the tagger, classifier and concepts engines, the two trigger-set
+// match results and the walker's and the flush's tables. One engine may
+// serve several rule objects in turn: the lattice is synchronised with the
+// rule object of each chunk, and the lattice's tagger result follows the
+// rule object's tagger.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +11,40 @@
 struct dl_tab;
 struct dt_engine;
 struct hash_long;
+struct ox;
+struct ox_classifier_engine;
+struct ox_classifier_results;
 struct ti;
 struct trigset_match_result;
+struct htagger_engine;
+struct u_htagger_engine;
 
 struct ox_engine {
   int32_t owner;
   int32_t ref_count;
   dt_engine *pools;
-  void *htagger_engine;
-  void *u_htagger_engine;
+  struct htagger_engine *htagger_engine;
+  struct u_htagger_engine *u_htagger_engine;  // made by the first Unicode tagging
   struct ti *ti;
-  void *classifier_results;
-  void *classifier_engine;
-  void *concepts_result;
+  ox_classifier_results *classifier_results;
+  ox_classifier_engine *classifier_engine;
+  void *concepts_result;  // made by the first concept match
   void *concepts_engine;
   trigset_match_result *match_result;
   trigset_match_result *dynamic_match_result;
-  hash_long *prediction_set;   // the walker's predicted states (duplicates)
-  dl_tab *prediction_list;     // the walker's list of predicted states
-  dl_tab *candidates;          // candidate records while results are flushed
-  dl_tab *candidate_order;     // their order
-  hash_long *export_refs;      // item id -> item whose text is its export label
+  hash_long *prediction_set;
+  dl_tab *prediction_list;
+  dl_tab *candidates;       // candidate records while results are flushed
+  dl_tab *candidate_order;  // their order
+  hash_long *export_refs;  // item id -> id of the item whose text is its export label
 };
+
+ox_engine *init_ox_engine();
+// The engine's and its lattice's owner. 1.
+int32_t set_threadid_ox_engine(ox_engine *engine, int32_t owner);
+// Clears the lattice and the export references. 1.
+int32_t clear_ox_engine(ox_engine *engine);
+// For the owner: decrements a count of 2 or more, else releases every
+// member (the lattice with the rule object given, which is not otherwise
+// used) and the engine.
+void rm_ox_engine(ox_engine *engine, const ox *rules, int32_t owner);

@@ -1,12 +1,66 @@
 #include "oxle/ox/ox_services.h"
 
 #include "oxle/ox/ox_stream.h"
+#include "morphology/hntagger.h"
+#include "morphology/htagger.h"
+#include "morphology/htagger_run.h"
+#include "morphology/u_htagger.h"
+#include "segment/universal_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
 
+// The taggers' own operations behind the table's untyped slots.
+template <class T, T *(*Read)(FILE *)>
+void *read_as(FILE *stream) {
+  return Read(stream);
+}
+template <class T, void (*Release)(T *, int32_t)>
+void release_as(void *object, int32_t owner) {
+  Release(static_cast<T *>(object), owner);
+}
+template <class T>
+void add_reference(void *object) {
+  ++static_cast<T *>(object)->ref_count;
+}
+
+int32_t write_htagger_member(FILE *stream, void *tagger) {
+  return write_htagger(stream, static_cast<htagger *>(tagger));
+}
+int32_t write_u_htagger_member(FILE *stream, void *tagger) {
+  return write_u_htagger(stream, static_cast<u_htagger *>(tagger));
+}
+int32_t write_hntagger_member(FILE *stream, void *tagger) {
+  write_hntagger(stream, static_cast<hntagger *>(tagger));
+  return ferror(stream) ? 0 : 1;
+}
+
+void *init_htagger_result_member(void *tagger) {
+  return init_htagger_result(static_cast<htagger *>(tagger));
+}
+void clear_htagger_result_member(void *result) {
+  clear_htagger_result(static_cast<htagger_result *>(result));
+}
+void *init_u_htagger_result_member(void *tagger) {
+  return init_u_htagger_result(static_cast<u_htagger *>(tagger));
+}
+
 ox_services services = {
-    {}, {}, {}, {}, {}, {}, {}, read_tokenizer_o,
+    // The rule tagger's reader already holds the one reference a member
+    // keeps.
+    {read_as<htagger, read_htagger>, write_htagger_member, release_as<htagger, rm_htagger>,
+     nullptr},
+    {read_as<u_htagger, read_u_htagger>, write_u_htagger_member,
+     release_as<u_htagger, rm_u_htagger>, add_reference<u_htagger>},
+    {read_as<hntagger, read_hntagger>, write_hntagger_member, release_as<hntagger, rm_hntagger>,
+     add_reference<hntagger>},
+    {},
+    {},
+    {init_htagger_result_member, clear_htagger_result_member,
+     release_as<htagger_result, rm_htagger_result>},
+    {init_u_htagger_result_member, nullptr, release_as<u_htagger_result, rm_u_htagger_result>},
+    universal_read_tokenizer_o,
+    {},
 };
 
 ox_member_service *service_of(int32_t code) {
@@ -52,6 +106,6 @@ void release_ox_member(int32_t code, void *object, int32_t owner) {
 }
 
 tokenizer_o *read_tokenizer_ox_member(FILE *stream) {
-  tokenizer_o *(*reader)(FILE *) = services.read_tokenizer ? services.read_tokenizer : read_tokenizer_o;
+  tokenizer_o *(*reader)(FILE *) = services.read_tokenizer ? services.read_tokenizer : universal_read_tokenizer_o;
   return reader(stream);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct d_string;
+struct hash_string;
 struct tokenizer_o;
 
 // Type codes of the members (also their markers in the file).
@@ -35,6 +37,25 @@ struct ox_result_service {
   void (*release)(void *result, int32_t owner);
 };
 
+// Matching with a concepts object (its result, engine and context), which
+// the concepts pass of the chunk matcher runs. The concepts subsystem fills
+// it; a slot left null makes that pass do nothing.
+struct ox_concepts_service {
+  void *(*init_result)(void *concepts);
+  void (*rm_result)(void *result, int32_t owner);
+  void *(*init_engine)();
+  void (*rm_engine)(void *engine, int32_t owner);
+  void *(*init_context)();
+  void *(*get_saved_context)(void *concepts);  // a copy, or null when it has none
+  void (*rm_context)(void *context, int32_t owner);
+  hash_string *(*priorities)(void *context);   // type name -> priority, or null
+  void (*extract)(void *result, const char *text, void *concepts, void *context, void *engine);
+  uint32_t (*nb_concepts)(void *result);
+  int32_t (*get_type)(d_string *out, uint32_t i, void *concepts, void *result);
+  // First and last word (inclusive); non-zero when both are known.
+  int32_t (*get_word_pos)(uint32_t *first, uint32_t *last, uint32_t i, void *result);
+};
+
 struct ox_services {
   ox_member_service htagger;
   ox_member_service u_htagger;
@@ -44,12 +65,15 @@ struct ox_services {
   ox_result_service htagger_result;
   ox_result_service u_htagger_result;
   // The tokenizer of a rule file or classifier, after its 8872393 marker:
-  // read_tokenizer_o until the universal reader is filled in.
+  // the universal reader, which knows every tokenizer kind of the system.
   tokenizer_o *(*read_tokenizer)(FILE *stream);
+  ox_concepts_service concepts_matching;
 };
 
-// The process-wide table; the subsystems fill their slots before rule
-// files are read.
+// The process-wide table. The taggers (rule-based, noun-phrase, Unicode),
+// their results and the universal tokenizer reader are filled from the
+// start; the concepts object, its matching and the light concepts are
+// filled by their subsystem before rule files are read.
 ox_services *get_ox_services();
 
 // The member's object read through its service (one reference taken when

@@ -39,6 +39,16 @@ bool has_positions(const ti_item *item) {
   return item->start != ABSENT && item->end != ABSENT && item->start <= item->end;
 }
 
+// The alphabet set takes a reference on the rule alphabet only when their
+// owners agree, yet releases every slot with its own owner; a rule alphabet
+// it holds without a reference (an engine of another owner than the rule
+// objects) is taken out of the set before the set lets it go.
+void forget_unheld_primary(ALPH_O *lattice_alph) {
+  auto *set = static_cast<alph_set *>(lattice_alph->inner);
+  auto *primary = static_cast<ALPH_O *>(get_at_dp_tab(set->alphs, 0));
+  if (primary && primary->owner_tag != set->owner_tag) set_at_dp_tab(set->alphs, 0, nullptr);
+}
+
 const ti_item *item_of(const ti *l, uint32_t id) {
   return static_cast<const ti_item *>(get_at_dp_tab(l->items, id));
 }
@@ -211,16 +221,21 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
     --l->ref_count;
     return;
   }
+  if (l->alph && get_object_type_alph_o(l->alph) == ALPH_KIND_ALPH_SET) forget_unheld_primary(l->alph);
   rm_alph_o(l->alph, owner);
-  if (l->sent_info) {
-    tokenizer_o *tk = rules && rules->classifier ? rules->classifier->tokenizer : nullptr;
-    rm_sent_info(l->sent_info, tk, 0);
-  }
+  // The tagger results first: the sentence record's last release is then
+  // the lattice's, with the tokenizer whose token records it holds.
   const ox_services *services = get_ox_services();
   if (l->htagger_result && services->htagger_result.release)
     services->htagger_result.release(l->htagger_result, 0);
   if (l->u_htagger_result && services->u_htagger_result.release)
     services->u_htagger_result.release(l->u_htagger_result, 0);
+  if (l->sent_info) {
+    tokenizer_o *tk = l->sent_info_tokenizer ? l->sent_info_tokenizer
+                      : rules && rules->classifier ? rules->classifier->tokenizer
+                                                   : nullptr;
+    rm_sent_info(l->sent_info, tk, 0);
+  }
   free_d_string(l->text);
   rm_d_strings(l->words, l->words->owner);
   if (l->roots) rm_d_strings(l->roots, l->roots->owner);
@@ -305,6 +320,7 @@ int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
     reset_last_alph_alph_set(set);
     return 1;
   }
+  forget_unheld_primary(l->alph);
   set_primary_alph_alph_set(set, rule_alph);
   reset_last_alph_alph_set(set);
   l->nb_rule_labels = l->alph->nbStrings(l->alph);
@@ -326,7 +342,22 @@ uint32_t get_label_with_presence_ti(ti *l, const char *text) {
 int32_t init_htagger_result_ti(ti *l, const ox *rules) {
   void *tagger = rules && rules->classifier ? rules->classifier->htagger : nullptr;
   const ox_result_service &service = get_ox_services()->htagger_result;
-  if (tagger && service.init && l->htagger_result == nullptr) l->htagger_result = service.init(tagger);
+  if (tagger == nullptr || service.init == nullptr) return 1;
+  if (l->htagger_result && l->htagger_result_tagger != tagger) {
+    // A result holds the tagger's form; another tagger needs its own. The
+    // sentence record came from the old result and goes with it.
+    // The result goes first, so that the record's last release is ours,
+    // with the tokenizer whose token records it holds.
+    if (service.release) service.release(l->htagger_result, 0);
+    l->htagger_result = nullptr;
+    if (l->sent_info) rm_sent_info(l->sent_info, l->sent_info_tokenizer, 0);
+    l->sent_info = nullptr;
+    l->sent_info_tokenizer = nullptr;
+  }
+  if (l->htagger_result == nullptr) {
+    l->htagger_result = service.init(tagger);
+    l->htagger_result_tagger = tagger;
+  }
   return 1;
 }
 

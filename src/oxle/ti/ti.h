@@ -99,6 +99,11 @@ struct ti {
   hash_string *fact_keys;
   hash_string *info_strings;
   d_string *scratch;
+  // Memory only: the tagger the tagger result was made for, and the
+  // tokenizer whose token records the sentence record holds, so that one
+  // engine can serve rule objects with different taggers.
+  void *htagger_result_tagger;
+  tokenizer_o *sent_info_tokenizer;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -150,8 +155,8 @@ struct ti_rel {
 
 ti *init_ti();
 // For the owner: decrements a count above 1, else releases the alphabet,
-// the sentence record (with the rule object's main tokenizer), the tagger
-// results and every table.
+// the sentence record (with the tokenizer it was filled with, else the rule
+// object's main tokenizer), the tagger results and every table.
 void rm_ti(ti *lattice, const ox *rules, int32_t owner);
 int32_t set_threadid_ti(ti *lattice, int32_t owner);
 // Empties the lattice for the next chunk; the per-word and per-position
@@ -166,6 +171,9 @@ int32_t sync_alph_ti(ti *lattice, ALPH_O *rule_alph);
 // The label of a string in the lattice alphabet, recording a rule label the
 // first time the lattice meets it.
 uint32_t get_label_with_presence_ti(ti *lattice, const char *text);
+// The tagger result of the rule object's rule-based tagger: made when
+// there is none, made anew (the old one and the sentence record taken from
+// it released) when it was made for another tagger. 1.
 int32_t init_htagger_result_ti(ti *lattice, const ox *rules);
 int32_t init_sent_info_ti(ti *lattice);
 

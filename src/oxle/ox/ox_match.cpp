@@ -1,0 +1,137 @@
+// The chunk driver: a text cut into chunks, each chunk's lattice built and
+// marked by the classifier and concepts passes, the trigger sets walked and
+// their matches executed, and the survivors flushed into the caller's
+// result with the chunk's word and byte offsets.
+#include "oxle/ox/ox_match.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
+#include "fst/alph_o.h"
+#include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_execute_pli.h"
+#include "oxle/ox/ox_result.h"
+#include "oxle/ox/ox_trigset.h"
+#include "oxle/ox/ox_trigset_result.h"
+#include "oxle/ox/ox_walker.h"
+#include "oxle/ox_classifier/ox_classifier.h"
+#include "oxle/ti/ti.h"
+#include "oxle/ti/ti_build.h"
+
+namespace {
+
+// The first item of every word, and of every word that starts with an
+// ASCII capital, lets trigger sets match any word and any capitalised one.
+void word_items(ti *l) {
+  const uint32_t any = inAddString_alph_o(l->alph, "_w");
+  const uint32_t capital = inAddString_alph_o(l->alph, "_cap");
+  for (uint32_t w = 0; w < l->nb_words; ++w) {
+    const uint32_t sentence = static_cast<uint32_t>(get_at_dl_tab(l->word_sentence, w));
+    for (uint32_t label : {any, capital}) {
+      if (label == capital) {
+        const unsigned char first = static_cast<unsigned char>(l->text->buffer[get_word_start_ti(w, l)]);
+        if (first < 'A' || first > 'Z') continue;
+      }
+      ti_item *item = get_ti_item(l);
+      item->label = label;
+      item->start = w;
+      item->end = w + 1;
+      item->sentence = sentence;
+      add_item_ti(l, item);
+    }
+  }
+}
+
+bool has_items(const ti *l) { return l->nb_items > 0; }
+
+void trace_trigset(const ox *rules, const ox_trigset *t) {
+  if (rules->trace) display_ox_trigset_std(t, rules->alph);
+}
+
+// Walks a trigger set into a result and runs its matches; whether any.
+bool walk(trigset_match_result *into, ti *l, const ox *rules, ox_trigset *t, ox_context *context,
+          ox_engine *e) {
+  trace_trigset(rules, t);
+  match_trigset_ox(into, l, rules, t, context, e);
+  if (into->nb_matches == 0) return false;
+  execute_all_trigset_matches_ox(into, l, rules, context, e);
+  return true;
+}
+
+void dynamic_pass(ti *l, const ox *rules, ox_context *context, ox_engine *e) {
+  trigset_match_result *r = e->match_result, *d = e->dynamic_match_result;
+  clear_trigset_match_result(d);
+  walk(d, l, rules, r->dynamic_trigset, context, e);
+}
+
+}  // namespace
+
+int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rules,
+                       ox_context *context, ox_engine *e) {
+  ti *l = e->ti;
+  trigset_match_result *r = e->match_result;
+  clear_ox_engine(e);
+  clear_trigset_match_result(r);
+  set_input_string_ti(l, chunk);
+  sync_alph_ti(l, get_alph_ox(rules));
+  const ox_classifier *c = rules->classifier;
+  if (c == nullptr) {
+    tokenize_ti(l, rules);
+  } else if (c->htagger) {
+    init_htagger_result_ti(l, rules);
+    apply_tagging_ti(l, rules, e);
+  } else if (c->u_htagger) {
+    apply_utagging_ti(l, rules, context, e);
+  } else {
+    tokenize_ti(l, rules);
+  }
+  chunk_result->nb_words = static_cast<int32_t>(l->nb_words);
+  if (l->nb_words) match_ox_classifier_ox(l, rules, context, e);
+  if (rules->concepts) match_concepts_ox(l, rules, context, e);
+  word_items(l);
+  if (rules->trace) display_ti_graph_std(l);
+  if (r->dynamic_added && has_items(l)) dynamic_pass(l, rules, context, e);
+  for (uint32_t i = 0; i < rules->nb_trigsets && has_items(l); ++i) {
+    ox_trigset *t = rules->trigsets[i];
+    if (t == nullptr) continue;
+    clear_trigset_match_result(r);
+    const bool matched = walk(r, l, rules, t, context, e);
+    if (r->dynamic_added) {
+      r->dynamic_added = 0;
+      dynamic_pass(l, rules, context, e);
+    }
+    if (matched && rules->follow_up_trigset) {
+      clear_trigset_match_result(r);
+      walk(r, l, rules, rules->follow_up_trigset, context, e);
+    }
+    if (r->dynamic_added) dynamic_pass(l, rules, context, e);
+  }
+  flush_results_ox(chunk_result, l, rules, context, e);
+  return 1;
+}
+
+int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_context *context,
+                 ox_engine *e) {
+  if (text == nullptr) text = "";
+  ox_result *chunk_result = init_ox_result();
+  d_string *buffer = init_d_string(1000);
+  const auto length = static_cast<uint32_t>(std::strlen(text));
+  uint32_t offset = 0;
+  int32_t last = 1;
+  do {
+    const uint32_t n = chunk_length_ox(text, offset, length, context->chunk_size);
+    clear_ox_result(chunk_result);
+    memcpy_d_string(buffer, text + offset, n);
+    last = match_ox_chunk(chunk_result, buffer->buffer, rules, context, e);
+    append_ox_result(result, buffer->buffer, offset, chunk_result, rules);
+    offset += n;
+  } while (offset < length);
+  if (context->sort_result_type == 1) sort_by_offset_ox_result(result);
+  free_d_string(buffer);
+  rm_ox_result(chunk_result, 0);
+  return last;
+}

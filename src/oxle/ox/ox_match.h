@@ -1,0 +1,44 @@
+// Matching a text with a rule object: the chunk driver, the flush of the
+// lattice's surviving concept and fact items into a result, and the passes
+// that put the dictionary classifiers' and the concepts object's hits into
+// the lattice before the trigger sets run.
+#pragma once
+
+#include <cstdint>
+
+struct ox;
+struct ox_context;
+struct ox_classifier;
+struct ox_classifier_results;
+struct ox_engine;
+struct ox_result;
+struct ti;
+
+// Appends the facts and concepts of a NUL-terminated UTF-8 text to the
+// result (not emptied first), chunk by chunk. Chunks end after their last
+// blank, tab or line end within the chunk size, else at the last character
+// boundary, so no word or character is cut unless it is longer than a
+// chunk; together they cover the text once. 1.
+int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_context *context,
+                 ox_engine *engine);
+// One chunk into an empty chunk result, with the chunk's word count. 1.
+int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rules,
+                       ox_context *context, ox_engine *engine);
+// The selected concept and fact items of the lattice into the chunk result
+// by the context's match type. 1, or 0 when types 1 to 3 had no candidate.
+int32_t flush_results_ox(ox_result *chunk_result, ti *lattice, const ox *rules,
+                         ox_context *context, ox_engine *engine);
+// The byte length of the next chunk of text[offset, length) for a chunk
+// size; the rest of the text when it fits (or the size is 0).
+uint32_t chunk_length_ox(const char *text, uint32_t offset, uint32_t length, uint32_t size);
+
+// The classifiers' concept-set and entry-set hits as concept items, and the
+// exports of entries as paths of the dynamic trigger set. 0.
+int32_t match_ox_classifier_ox(ti *lattice, const ox *rules, ox_context *context,
+                               ox_engine *engine);
+// One classifier's hits (the pass runs it per classifier): concept-set
+// hits, then entry-set hits with their exports.
+void add_ox_classifier_hits_ox(ti *lattice, const ox *rules, const ox_classifier *classifier,
+                               const ox_classifier_results *results, ox_engine *engine);
+// The concepts object's concepts as concept items. 0.
+int32_t match_concepts_ox(ti *lattice, const ox *rules, ox_context *context, ox_engine *engine);
