@@ -41,6 +41,14 @@ speller_phase *from_block(const std::string &bytes) {
   return p;
 }
 
+// The ten stored floats in block order.
+std::vector<float *> float_fields(speller_phase *p) {
+  return {&p->insert_cost,         &p->delete_cost,       &p->identity_cost,
+          &p->identity_spell_cost, &p->identity_phon_cost, &p->whitespace_cost,
+          &p->transpose_cost,      &p->replace_cost,      &p->first_letter_to_upper_weight,
+          &p->upper_to_lower_cost};
+}
+
 TEST(CostPhaseBlock, TwoLinePhaseWritesExactBytes) {
   RecordingHooks hooks;
   speller_phase *p = from_text("1.0\t0\tdo_identity\n0.5\t0\tthreshold\n");
@@ -117,12 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "5\t0\tidentity_phon_cost\n6\t0\twhitespace_cost\n7\t0\ttranspose_cost\n"
                  "8\t0\treplace_cost\n9\t0\tfirst_letter_to_upper_weight\n10\t0\tupper_to_lower_cost\n",
                  [](const speller_phase *p) {
-                   const float got[] = {p->insert_cost,         p->delete_cost,
-                                        p->identity_cost,       p->identity_spell_cost,
-                                        p->identity_phon_cost,  p->whitespace_cost,
-                                        p->transpose_cost,      p->replace_cost,
-                                        p->first_letter_to_upper_weight, p->upper_to_lower_cost};
-                   for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], float(i + 1)) << i;
+                   const auto got = float_fields(const_cast<speller_phase *>(p));
+                   for (int i = 0; i < 10; ++i) EXPECT_EQ(*got[i], float(i + 1)) << i;
                    EXPECT_EQ(p->accent_variant_cost, 0.03f) << "never read from a file";
                  }},
         TextCase{"EveryFlagKey",
@@ -171,11 +175,7 @@ TEST(CostPhaseBlock, RoundTripKeepsBitsAndFollowsPhonetics) {
   p->mandatory = 0;
   const uint32_t bits[10] = {0x3DCCCCCD, 0x7FC00001, 0x80000000, 0x00000001, 0x3F800000,
                              0xBF000000, 0x40490FDB, 0x7F7FFFFF, 0x3E99999A, 0x41200000};
-  float *floats[10] = {&p->insert_cost,         &p->delete_cost,       &p->identity_cost,
-                       &p->identity_spell_cost, &p->identity_phon_cost, &p->whitespace_cost,
-                       &p->transpose_cost,      &p->replace_cost,      &p->first_letter_to_upper_weight,
-                       &p->upper_to_lower_cost};
-  for (int i = 0; i < 10; ++i) memcpy(floats[i], &bits[i], 4);
+  for (int i = 0; i < 10; ++i) memcpy(float_fields(p)[i], &bits[i], 4);
   p->accent_variant_cost = 0.5f;
   p->do_phonetics = 1;
   p->do_whitespaceinsertion = 2;
@@ -184,13 +184,9 @@ TEST(CostPhaseBlock, RoundTripKeepsBitsAndFollowsPhonetics) {
   speller_phase *q = from_block(block_of(p));
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->mandatory, 0);
-  float *back[10] = {&q->insert_cost,         &q->delete_cost,       &q->identity_cost,
-                     &q->identity_spell_cost, &q->identity_phon_cost, &q->whitespace_cost,
-                     &q->transpose_cost,      &q->replace_cost,      &q->first_letter_to_upper_weight,
-                     &q->upper_to_lower_cost};
   for (int i = 0; i < 10; ++i) {
     uint32_t b = 0;
-    memcpy(&b, back[i], 4);
+    memcpy(&b, float_fields(q)[i], 4);
     EXPECT_EQ(b, bits[i]) << i;
   }
   EXPECT_EQ(q->accent_variant_cost, 0.03f);
