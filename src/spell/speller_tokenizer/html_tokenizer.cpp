@@ -191,6 +191,7 @@ tokenizer_o *offset_pointers_html_tkzo_o(const void *image, uint64_t delta, int 
   tk->impl = const_cast<void *>(record);
   tk->ref_count = static_cast<int32_t>(kx_get_le32(at));
   tk->owner = -1;
+  tk->rm_client_shmem = free_tokenizer_o_record;  // the record lies in the image
   return tk;
 }
 

@@ -117,6 +117,7 @@ tokenizer_o *relocated_object(const void *image, uint64_t delta, int sign, int32
   tk->impl = const_cast<unsigned char *>(record);
   tk->ref_count = static_cast<int32_t>(kx_get_le32(static_cast<const unsigned char *>(image)));
   tk->owner = -1;
+  tk->rm_client_shmem = free_tokenizer_o_record;  // the record lies in the image
   return tk;
 }
 

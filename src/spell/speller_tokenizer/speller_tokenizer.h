@@ -88,3 +88,11 @@ uint64_t serialize_speller_tex_tokenizer(tokenizer_o *tk, void *buffer);
 // is not of the kind or lies outside the relocation window.
 tokenizer_o *offset_pointers_speller_tokenizer(const void *image, uint64_t delta, int sign);
 tokenizer_o *offset_pointers_speller_tex_tokenizer(const void *image, uint64_t delta, int sign);
+
+// Relocates a tokenizer image of a kind the spellers use: a composition
+// (32983), the HTML tokenizer (41691), the two word tokenizers and the
+// character-set tokenizer (3837483); the result's owner tag is -1. Another
+// kind is "Unknown type of object in offset_pointers_tokenizer_o." (level
+// 0) and null; a composition whose second tokenizer is of such a kind comes
+// back without it.
+tokenizer_o *offset_pointers_tokenizer_speller_o(const void *image, uint64_t delta, int sign);

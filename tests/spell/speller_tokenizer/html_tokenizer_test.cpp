@@ -9,6 +9,8 @@
 
 #include "foundation/d_string.h"
 #include "spell/speller_tokenizer/html_tokenizer.h"
+#include "spell/speller_tokenizer/speller_tokenizer.h"
+#include "support/recording_hook.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -154,5 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "&" + std::string(5000, 'l') + ";"},
         EntityCase{"EmptyFile", "", false, "<&>", "<&>"}),
     [](const testing::TestParamInfo<EntityCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(SpellerImages, DispatcherRelocatesTheWordTokenizerComposition) {
+  RecordingHooks hooks;
+  tokenizer_o *tk = init_word_html_tkz(0);
+  std::vector<unsigned char> image(tk->mem(tk));
+  ASSERT_EQ(tk->serialize(tk, image.data()), image.size());
+  tokenizer_o *back = offset_pointers_tokenizer_speller_o(image.data(), 0, 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->kind, 32983);
+  EXPECT_EQ(back->owner, -1);
+  EXPECT_EQ(tokens(back, "a <b>bold</b> word"), (std::vector<std::string>{"a", "bold", "word"}));
+  back->rm_client_shmem(back);
+  EXPECT_EQ(hooks.count(), 0u);
+  tk->rm(tk, 0);
+}
+
+TEST(SpellerImages, UnknownKindIsReported) {
+  RecordingHooks hooks;
+  std::vector<unsigned char> image(256, 0);
+  image[16] = 7;  // kind 7
+  EXPECT_EQ(offset_pointers_tokenizer_speller_o(image.data(), 0, 1), nullptr);
+  EXPECT_TRUE(hooks.saw("Unknown type of object in offset_pointers_tokenizer_o."));
+}
 
 }  // namespace
