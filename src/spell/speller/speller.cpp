@@ -10,6 +10,7 @@
 #include "encodings/unicode/accent_table.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
 #include "fst/fso_checks.h"
 #include "fst/fso_io.h"
@@ -251,7 +252,7 @@ bool apply_line(speller *sp, const std::string &key, const std::string &value) {
     } else {
       core = read_with_init_file_speller_core(in);
     }
-    fclose(in);
+    p_fclose(in);
     if (core == nullptr) return false;
     set_core_speller(sp, core);
     return true;
@@ -275,7 +276,7 @@ bool apply_line(speller *sp, const std::string &key, const std::string &value) {
       return false;
     }
     speller_phase *phase = read_ascii_speller_phase(in);
-    fclose(in);
+    p_fclose(in);
     if (phase == nullptr) return false;
     set_phase_speller(sp, phase, static_cast<uint32_t>(index));
     return true;
@@ -295,7 +296,7 @@ bool apply_line(speller *sp, const std::string &key, const std::string &value) {
       FSOBJECT *fso = read_fsobject(in);
       if (fso != nullptr) dic = init_user_dic_with_fso(fso);
     }
-    fclose(in);
+    p_fclose(in);
     return add_active_user_dic(sp, dic);
   }
   if (key == "alphabet") {
@@ -305,7 +306,7 @@ bool apply_line(speller *sp, const std::string &key, const std::string &value) {
       return false;
     }
     accentuated_char *alphabet = read_from_alphabet_file(in);
-    fclose(in);
+    p_fclose(in);
     if (alphabet == nullptr) return false;
     if (sp->alphabet != nullptr) rm_accentuated_char(sp->alphabet, 0);
     sp->alphabet = alphabet;
@@ -456,7 +457,7 @@ int32_t save_speller(const char *path, const speller *sp) {
   }
   write_file_type(out, SPELLER_FAMILY, SPELLER_TYPE);
   const int32_t ok = write_speller(out, sp);
-  if (fclose(out) != 0 || ok == 0) {
+  if (p_fclose(out) != 0 || ok == 0) {
     remove(path);
     return 0;
   }
@@ -477,7 +478,7 @@ speller *load_speller(const char *path) {
   } else {
     sp = read_speller(in);
   }
-  fclose(in);
+  p_fclose(in);
   return sp;
 }
 

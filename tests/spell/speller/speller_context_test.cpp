@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/file_cookies.h"
 #include "spell/speller/cost_phases.h"
 #include "spell/speller/speller_context.h"
 #include "spell/speller/speller_fixtures.h"
@@ -18,14 +19,14 @@ std::string block_of(const speller_context *c) {
   FILE *f = tmpfile();
   EXPECT_EQ(write_speller_context(f, c), 1);
   std::string bytes = contents(f);
-  fclose(f);
+  p_fclose(f);
   return bytes;
 }
 
 speller_context *read_block(const std::string &bytes) {
   FILE *f = stream_of(bytes);
   speller_context *c = read_speller_context(f);
-  fclose(f);
+  p_fclose(f);
   return c;
 }
 
@@ -92,7 +93,7 @@ TEST(SpellerContext, AGapIsNotWritten) {
   FILE *f = tmpfile();
   EXPECT_EQ(write_speller_context(f, c), 0);
   EXPECT_EQ(ftell(f), 0);
-  fclose(f);
+  p_fclose(f);
   EXPECT_TRUE(hooks.saw("Phase 0 is missing."));
   free_speller_context(c);
 }
@@ -123,7 +124,7 @@ TEST(SpellerContext, DisplayListsEachPhase) {
   FILE *f = tmpfile();
   display_speller_context(f, c);
   const std::string text = contents(f);
-  fclose(f);
+  p_fclose(f);
   EXPECT_EQ(text.rfind("SPELLER_CONTEXT:\nmaxstates: 50000.\nnb_phases: 1.\nsize_phases: 1.\nPHASE 0:\n", 0), 0u);
   EXPECT_NE(text.find("uses_user_dic:0\nuses_ignore:0\n"), std::string::npos);
   free_speller_context(c);

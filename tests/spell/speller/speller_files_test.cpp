@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "encodings/unicode/accent_table.h"
 #include "foundation/binio.h"
 #include "fst/fso_io.h"
@@ -39,21 +40,21 @@ std::string block_of(const speller *sp) {
   FILE *f = tmpfile();
   EXPECT_EQ(write_speller(f, sp), 1);
   std::string bytes = contents(f);
-  fclose(f);
+  p_fclose(f);
   return bytes;
 }
 
 speller *read_block(const std::string &bytes) {
   FILE *f = stream_of(bytes);
   speller *sp = read_speller(f);
-  fclose(f);
+  p_fclose(f);
   return sp;
 }
 
 accentuated_char *latin1_alphabet() {
   FILE *f = stream_of("A\xE0\xE1 \xC0\xE0\xC1\xE1\nB b\n\n");
   accentuated_char *a = read_from_alphabet_file(f);
-  fclose(f);
+  p_fclose(f);
   return a;
 }
 
@@ -161,7 +162,7 @@ class SpellerFiles : public ::testing::Test {
     speller *sp = small_speller();
     FILE *f = fopen(core.c_str(), "wb");
     write_speller_core(f, sp->core);
-    fclose(f);
+    p_fclose(f);
     rm_speller(sp, 0);
     phase = write("phase.txt", "1.0\t0\tdo_identity\n0.5\t0\tthreshold\n");
   }
@@ -174,7 +175,7 @@ class SpellerFiles : public ::testing::Test {
   speller *read(const std::string &text) {
     FILE *f = stream_of(text);
     speller *sp = read_speller_with_init_file(f);
-    fclose(f);
+    p_fclose(f);
     return sp;
   }
   std::filesystem::path dir;
