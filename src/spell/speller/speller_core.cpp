@@ -7,6 +7,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
 #include "fst/fso_checks.h"
 #include "fst/fso_io.h"
@@ -207,7 +208,7 @@ speller_core *read_with_init_file_speller_core(FILE *stream) {
     int32_t family = 0;
     if (read_file_type(in, &family) != row->type) {
       speller_report("The file %s should be of type %s.", value.c_str(), row->type_name);
-      fclose(in);
+      p_fclose(in);
       failed = true;
       continue;
     }
@@ -237,7 +238,7 @@ speller_core *read_with_init_file_speller_core(FILE *stream) {
         parts.fcheck = dir;
       }
     }
-    fclose(in);
+    p_fclose(in);
     if (!ok) failed = true;
   }
   free_d_string(line);

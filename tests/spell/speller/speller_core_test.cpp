@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -67,7 +68,7 @@ std::string core_block(uint32_t complete) {
   FILE *f = tmpfile();
   EXPECT_EQ(write_speller_core(f, core), 1);
   std::string bytes = contents(f);
-  fclose(f);
+  p_fclose(f);
   rm_speller_core(core, 0);
   return bytes;
 }
@@ -77,7 +78,7 @@ TEST(CoreBlock, RoundTripKeepsTheFlagAndRebuildsTheIndex) {
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x17\x5f\x00\x00\x03\x00\x00\x00", 8));
   FILE *f = stream_of(bytes);
   speller_core *core = read_speller_core(f);
-  fclose(f);
+  p_fclose(f);
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(core->checking_complete, 1u);
   ASSERT_NE(core->first_index, nullptr);
@@ -93,7 +94,7 @@ TEST(CoreBlock, VersionTwoHasNoCompletenessWord) {
   bytes.resize(bytes.size() - 4);
   FILE *f = stream_of(bytes);
   speller_core *core = read_speller_core(f);
-  fclose(f);
+  p_fclose(f);
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(core->checking_complete, 0u);
   rm_speller_core(core, 0);
@@ -116,7 +117,7 @@ TEST_P(CoreBlockRefused, WithItsMessageAndNoCore) {
   RecordingHooks hooks;
   FILE *f = stream_of(bytes);
   EXPECT_EQ(read_speller_core(f), nullptr);
-  fclose(f);
+  p_fclose(f);
   if (GetParam().message[0] != 0) {
     EXPECT_TRUE(hooks.saw(GetParam().message)) << GetParam().message;
   } else {
@@ -139,7 +140,7 @@ TEST(CoreBlock, EveryTruncationIsRefused) {
   for (size_t n = 0; n < bytes.size(); ++n) {
     FILE *f = stream_of(bytes.substr(0, n));
     speller_core *core = read_speller_core(f);
-    fclose(f);
+    p_fclose(f);
     EXPECT_EQ(core, nullptr) << n;
     if (core != nullptr) rm_speller_core(core, 0);
   }
@@ -161,14 +162,14 @@ class CoreInitFile : public ::testing::Test {
     FILE *f = fopen(map.c_str(), "wb");
     write_file_type(f, 106, GENE_MAP_FSO_FILE_TYPE);
     write_gene_map_fso(f, m);
-    fclose(f);
+    p_fclose(f);
     rm_gene_map_fso(m, 0);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   speller_core *read(const std::string &text) {
     FILE *f = stream_of(text);
     speller_core *core = read_with_init_file_speller_core(f);
-    fclose(f);
+    p_fclose(f);
     return core;
   }
   std::filesystem::path dir;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "fst/alp_ascii.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
@@ -74,7 +75,7 @@ inline gene_map_fso *identity_map(const std::string &letters = "abcdefghijklmnop
   for (char c : letters) lines += std::string(1, c) + " " + std::string(1, c) + "\n";
   FILE *f = stream_of(lines);
   gene_map *learnt = generalize_map_file(f, '-');
-  fclose(f);
+  p_fclose(f);
   gene_map_fso *map = gene_map_to_gene_map_fso(learnt);
   rm_gene_map(learnt, 0);
   return map;
