@@ -409,7 +409,8 @@ int32_t nbPositions_index_pf(const char *key, const index_pf *index, dl_tab *) {
 
 int32_t hasPosition_index_pf(const char *key, const index_pf *index) {
   if (!usable(index)) return 0;
-  return number_of(index->keys, key) >= 0 ? 1 : 0;
+  uint32_t t = 0, start = 0;
+  return locate(key, index, &t, &start) ? 1 : 0;
 }
 
 void zip_fso_in_index_pf(index_pf *index) {
