@@ -73,9 +73,16 @@ char *room(d_string *out, int32_t n) {
 
 }  // namespace
 
-hf_text *init_hf_text() { return static_cast<hf_text *>(kx_alloc0(sizeof(hf_text))); }
+// Records count their holders; a new one has its creator.
+hf_text *init_hf_text() {
+  auto *t = static_cast<hf_text *>(kx_alloc0(sizeof(hf_text)));
+  if (t != nullptr) t->ref_count = 1;
+  return t;
+}
 hf_text_file *init_hf_text_file() {
-  return static_cast<hf_text_file *>(kx_alloc0(sizeof(hf_text_file)));
+  auto *t = static_cast<hf_text_file *>(kx_alloc0(sizeof(hf_text_file)));
+  if (t != nullptr) t->ref_count = 1;
+  return t;
 }
 
 hf_text *build_hf_text(const unsigned char *bytes, uint64_t count, const uint64_t *offsets,
@@ -354,8 +361,7 @@ void writeO_hf_text(text_o *object, FILE *stream) {
 int32_t readO_hf_text(text_o *object, FILE *stream) {
   hf_text *text = read_hf_text(stream);
   if (text == nullptr) return 0;
-  ++text->ref_count;
-  object->impl = text;
+  object->impl = text;  // the reader's reference becomes the object's
   return 1;
 }
 
@@ -373,7 +379,6 @@ int32_t getDsAt_hf_text_file(text_o *object, d_string *out, uint32_t position, i
 int32_t readO_hf_text_file(text_o *object, FILE *stream) {
   hf_text_file *text = read_hf_text_file_from_hf_text(stream);
   if (text == nullptr) return 0;
-  ++text->ref_count;
   object->impl = text;
   return 1;
 }

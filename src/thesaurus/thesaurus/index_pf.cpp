@@ -167,7 +167,11 @@ bool locate(const char *key, const index_pf *index, uint32_t *t, uint32_t *start
 
 }  // namespace
 
-index_pf *init_index_pf() { return static_cast<index_pf *>(kx_alloc0(sizeof(index_pf))); }
+index_pf *init_index_pf() {
+  auto *index = static_cast<index_pf *>(kx_alloc0(sizeof(index_pf)));
+  if (index != nullptr) index->ref_count = 1;  // its creator's
+  return index;
+}
 int32_t assert_struct_index_pf() { return 1; }
 
 index_pf *file_uniqu_to_index_pf(const char *path, char separator) {
@@ -495,8 +499,7 @@ void writeO_index_pf(index_o *object, FILE *stream) {
 int32_t readO_index_pf(index_o *object, FILE *stream) {
   index_pf *index = read_index_pf(stream);
   if (index == nullptr) return 0;
-  ++index->ref_count;
-  object->impl = index;
+  object->impl = index;  // the reader's reference becomes the object's
   return 1;
 }
 

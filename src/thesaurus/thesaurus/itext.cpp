@@ -34,8 +34,7 @@ void writeO_combo(itext_o *object, FILE *stream) {
 int32_t readO_combo(itext_o *object, FILE *stream) {
   t_i_combo *combo = read_t_i_combo(stream);
   if (combo == nullptr) return 0;
-  ++combo->ref_count;
-  object->impl = combo;
+  object->impl = combo;  // the reader's reference becomes the object's
   return 1;
 }
 
@@ -68,10 +67,20 @@ int32_t getDsAtPosO_combo(itext_o *object, d_string *out, uint32_t position, int
 void set_hf_text_onfile(int32_t on) { onfile = on != 0; }
 int32_t hf_text_onfile() { return onfile; }
 
-text_o *init_text_o() { return static_cast<text_o *>(kx_alloc0(sizeof(text_o))); }
-index_o *init_index_o() { return static_cast<index_o *>(kx_alloc0(sizeof(index_o))); }
-itext_o *init_itext_o() { return static_cast<itext_o *>(kx_alloc0(sizeof(itext_o))); }
-t_i_combo *init_t_i_combo() { return static_cast<t_i_combo *>(kx_alloc0(sizeof(t_i_combo))); }
+namespace {
+// Records count their holders; a new one has its creator.
+template <typename T>
+T *new_record() {
+  T *r = static_cast<T *>(kx_alloc0(sizeof(T)));
+  if (r != nullptr) r->ref_count = 1;
+  return r;
+}
+}  // namespace
+
+text_o *init_text_o() { return new_record<text_o>(); }
+index_o *init_index_o() { return new_record<index_o>(); }
+itext_o *init_itext_o() { return new_record<itext_o>(); }
+t_i_combo *init_t_i_combo() { return new_record<t_i_combo>(); }
 
 itext_o *init_itext_o_t_i_combo() {
   itext_o *o = init_itext_o();
@@ -111,7 +120,6 @@ T *read_of_kind(FILE *stream, int32_t kind, T *(*hook)(FILE *, int32_t), int32_t
     kx_free(o);
     return nullptr;
   }
-  ++o->ref_count;
   return o;
 }
 
@@ -220,7 +228,7 @@ itext_o *text_o_and_index_o_to_itext_o(text_o *text, index_o *index) {
   t_i_combo *combo = text_o_and_index_o_to_t_i_combo(text, index);
   if (combo == nullptr) return nullptr;
   itext_o *o = t_i_combo_to_itext_o(combo);
-  if (o == nullptr) rm_t_i_combo(combo);
+  rm_t_i_combo(combo);  // the object holds it now
   return o;
 }
 

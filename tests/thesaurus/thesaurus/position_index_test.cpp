@@ -167,6 +167,7 @@ TEST_F(PositionIndex, StoredAndCompressedFormsAnswerAlike) {
       EXPECT_EQ(positions(static_cast<index_pf *>(back->impl), "w5").size(), kind == 1 ? 1u : 3u);
       back->rmO(back);
       object->rmO(object);
+      rm_index_pf(index);
     }
   }
 }
@@ -185,6 +186,7 @@ TEST_F(PositionIndex, LookupFileListsPositions) {
   EXPECT_EQ(std::string(buffer, size), "10 15 40 \nOUT\n12 \n");
   free(buffer);
   object->rmO(object);
+  rm_index_pf(index);
 }
 
 // ---------------------------------------------------------------------------
