@@ -104,3 +104,22 @@ void register_thesaurus_language_services();
 // %s has no tab.".
 thesaurus *thesaurus_from_list(const char *path);
 thesaurus *classifier_thesaurus_from_list(const char *path);
+
+// Memory image: an 80-byte record (owner tag, count, store slot (always 0),
+// window length, format byte 1, key separator, format byte 3, end
+// character, pad, then the slots of the user additions, the remove set, the
+// restrict-output set, the case semantic and the classifier), then the
+// image of each present word table and of the case semantic, each at a
+// multiple of 8. A thesaurus with a store or a classifier has no image
+// (neither kind has one): "NOT IMPLEMENTED" (level 0) and 0.
+uint64_t mem_thesaurus(const thesaurus *t);
+uint64_t serialize_thesaurus(void *buffer, const thesaurus *t);
+// At the stream's position, slots holding file positions; the stream must
+// be open for reading and writing. Bytes written, 0 on failure.
+uint64_t serialize_to_file_thesaurus(FILE *stream, const thesaurus *t);
+// A record (from the region, or the heap) with owner tag -1 over the
+// image's parts, which stay where they lie. Inside a relocation window
+// every slot and part is checked, and a damaged image gives null.
+thesaurus *offset_pointers_thesaurus(const void *image, uint64_t delta, int sign);
+thesaurus *offset_pointers_thesaurus_with_plmr(const void *image, uint64_t delta, int sign,
+                                               plmr *region);
