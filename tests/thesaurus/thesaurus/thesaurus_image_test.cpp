@@ -15,18 +15,11 @@
 #include "foundation/plmr.h"
 #include "support/recording_hook.h"
 #include "thesaurus/thesaurus/thesaurus.h"
+#include "thesaurus_fixtures.h"
 
 namespace {
 
-case_semantic *lower_casing() {
-  std::string text = "CASE_STANDARD\n";
-  for (char c = 'A'; c <= 'Z'; ++c) text += std::string(1, c) + static_cast<char>(c + 32) + "\n";
-  text += "\n";
-  FILE *f = fmemopen(text.data(), text.size(), "r");
-  case_semantic *cs = read_from_txt_file_case_semantic(f);
-  fclose(f);
-  return cs;
-}
+using thesaurus_fixtures::lower_casing;
 
 thesaurus *word_tables(bool with_case) {
   thesaurus *t = init_thesaurus();

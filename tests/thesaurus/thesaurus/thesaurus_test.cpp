@@ -21,6 +21,7 @@
 #include "thesaurus/thesaurus/index_pf.h"
 #include "thesaurus/thesaurus/itext.h"
 #include "thesaurus/thesaurus/thesaurus.h"
+#include "thesaurus_fixtures.h"
 
 namespace {
 
@@ -221,15 +222,7 @@ TEST(UserLines, TrailingCommaDroppedByTheFilter) {
 // ---------------------------------------------------------------------------
 // Case folding
 
-case_semantic *lower_casing() {
-  std::string text = "CASE_STANDARD\n";
-  for (char c = 'A'; c <= 'Z'; ++c) text += std::string(1, c) + static_cast<char>(c + 32) + "\n";
-  text += "\n";
-  FILE *f = fmemopen(text.data(), text.size(), "r");
-  case_semantic *cs = read_from_txt_file_case_semantic(f);
-  fclose(f);
-  return cs;
-}
+using thesaurus_fixtures::lower_casing;
 
 TEST_F(ThesaurusFiles, CaseSemanticFoldsWordsAndUserKeys) {
   thesaurus *built = thesaurus_from_list(file("list.txt", kList).c_str());
