@@ -46,18 +46,60 @@ FILE *own_stream(FILE *stream) {
 }
 
 // Decodes at most n characters from bit p of bv while the position stays
-// below limit (in bits).
+// below limit (in bits), and after a character equal to stop (0 to 255)
+// no more; the bits read into *used. NUL-terminates.
 int32_t decode(const hf_ascii *code, const bit_vector *bv, uint64_t p, uint64_t limit, int32_t n,
-               char *out) {
+               char *out, int32_t stop, uint64_t *used, bool *stopped) {
   int32_t count = 0;
+  const uint64_t from = p;
+  *stopped = false;
   while (count < n && p < limit) {
     int32_t length = 0;
     const int32_t c = decode_bv_hf_ascii(code, bv, static_cast<uint32_t>(p), &length);
     if (length <= 0) break;
     out[count++] = static_cast<char>(c);
     p += static_cast<uint64_t>(length);
+    if (c == stop) {
+      *stopped = true;
+      break;
+    }
   }
   out[count] = 0;
+  *used = p - from;
+  return count;
+}
+
+// Characters loaded from the file a chunk at a time: each load holds what
+// the chunk's characters need at the code's longest length, so a request
+// gets its n characters whatever they cost, and a long request never loads
+// more than a chunk's bytes at once.
+constexpr int32_t kChunk = 512;
+
+int32_t decode_file(hf_text_file *text, char *out, uint64_t position, int32_t n, int32_t stop) {
+  bit_vector *bv = nullptr;
+  int32_t count = 0;
+  uint64_t p = position;
+  while (count < n) {
+    const uint64_t first = p / 8;
+    if (first >= text->bits->byte_count) break;
+    const int32_t chunk = std::min(n - count, kChunk);
+    const uint64_t need = (p % 8 + static_cast<uint64_t>(chunk) * text->code->L + 7) / 8 + 1;
+    const auto size = static_cast<uint32_t>(std::min<uint64_t>(need, text->bits->byte_count - first));
+    if (bv == nullptr && (bv = init_bit_vector(size * 8 + 1)) == nullptr) break;
+    clear_bit_vector(bv);
+    uint32_t loaded = 0;
+    load_bv_from_bvf_buff(bv, text->bits, static_cast<uint32_t>(first), size, &loaded);
+    if (loaded == 0) break;
+    uint64_t used = 0;
+    bool stopped = false;
+    const int32_t got =
+        decode(text->code, bv, p % 8, 8ull * loaded, chunk, out + count, stop, &used, &stopped);
+    count += got;
+    p += used;
+    if (stopped || got < chunk) break;
+  }
+  out[count] = 0;
+  if (bv != nullptr) free_bit_vector(bv);
   return count;
 }
 
@@ -183,37 +225,35 @@ void write_hf_text_file(FILE *stream, const hf_text_file *text) {
   for (uint32_t i = loaded; i < text->bits->byte_count; ++i) fputc(0, stream);
 }
 
-int32_t get_d_string_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n) {
+int32_t get_line_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n,
+                         int32_t stop) {
   char *buffer = room(out, n);
   if (buffer == nullptr) return 0;
   const uint64_t limit = 8ull * text->bits->byte_size;
-  const int32_t count = decode(text->code, text->bits, position, limit, n, buffer);
+  uint64_t used = 0;
+  bool stopped = false;
+  const int32_t count =
+      decode(text->code, text->bits, position, limit, n, buffer, stop, &used, &stopped);
+  out->length = static_cast<uint64_t>(count);
+  return count;
+}
+
+int32_t get_d_string_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n) {
+  return get_line_hf_text(text, out, position, n, -1);
+}
+
+int32_t get_line_hf_text_file(hf_text_file *text, d_string *out, uint32_t position, int32_t n,
+                              int32_t stop) {
+  char *buffer = room(out, n);
+  if (buffer == nullptr) return 0;
+  const int32_t count = decode_file(text, buffer, position, n, stop);
   out->length = static_cast<uint64_t>(count);
   return count;
 }
 
 int32_t get_d_string_hf_text_file(hf_text_file *text, d_string *out, uint32_t position,
                                   int32_t n) {
-  char *buffer = room(out, n);
-  if (buffer == nullptr) return 0;
-  out->length = 0;
-  buffer[0] = 0;
-  const uint32_t first = position / 8;
-  if (n == 0 || first >= text->bits->byte_count) return 0;
-  // Enough bytes for n code words of the longest length, so that a request
-  // gets its n characters whatever they cost (bounded by the bits stored).
-  const uint64_t need = (position % 8 + static_cast<uint64_t>(n) * text->code->L + 7) / 8 + 1;
-  const uint32_t size = static_cast<uint32_t>(
-      std::min<uint64_t>(need, static_cast<uint64_t>(text->bits->byte_count - first)));
-  uint32_t loaded = 0;
-  bit_vector *bv = load_bv_from_bvf(text->bits, first, size, &loaded);
-  if (bv == nullptr) return 0;
-  // The bits past the loaded bytes belong to the stored text only where the
-  // load ended at the text's end; in memory they read as zeros alike.
-  const int32_t count = decode(text->code, bv, position % 8, 8ull * loaded, n, buffer);
-  free_bit_vector(bv);
-  out->length = static_cast<uint64_t>(count);
-  return count;
+  return get_line_hf_text_file(text, out, position, n, -1);
 }
 
 void rm_hf_text(hf_text *text) {
@@ -308,11 +348,13 @@ text_o *text_object(int32_t kind) {
   if (t == nullptr) return nullptr;
   t->kind = kind;
   if (kind == TEXT_KIND_HF) {
+    t->getLineAt = getLineAt_hf_text;
     t->getDsAt = getDsAt_hf_text;
     t->writeO = writeO_hf_text;
     t->readO = readO_hf_text;
     t->rmO = rmO_hf_text;
   } else {
+    t->getLineAt = getLineAt_hf_text_file;
     t->getDsAt = getDsAt_hf_text_file;
     t->readO = readO_hf_text_file;
     t->rmO = rmO_hf_text_file;
@@ -353,6 +395,11 @@ int32_t getDsAt_hf_text(text_o *object, d_string *out, uint32_t position, int32_
   return get_d_string_hf_text(static_cast<hf_text *>(object->impl), out, position, length);
 }
 
+int32_t getLineAt_hf_text(text_o *object, d_string *out, uint32_t position, int32_t length,
+                          int32_t stop) {
+  return get_line_hf_text(static_cast<hf_text *>(object->impl), out, position, length, stop);
+}
+
 void writeO_hf_text(text_o *object, FILE *stream) {
   kx_write_int32_t(stream, TEXT_KIND_HF);
   write_hf_text(stream, static_cast<hf_text *>(object->impl));
@@ -374,6 +421,12 @@ void rmO_hf_text(text_o *object) {
 int32_t getDsAt_hf_text_file(text_o *object, d_string *out, uint32_t position, int32_t length) {
   return get_d_string_hf_text_file(static_cast<hf_text_file *>(object->impl), out, position,
                                    length);
+}
+
+int32_t getLineAt_hf_text_file(text_o *object, d_string *out, uint32_t position, int32_t length,
+                               int32_t stop) {
+  return get_line_hf_text_file(static_cast<hf_text_file *>(object->impl), out, position, length,
+                               stop);
 }
 
 int32_t readO_hf_text_file(text_o *object, FILE *stream) {

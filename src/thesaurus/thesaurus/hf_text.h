@@ -66,6 +66,11 @@ void write_hf_text_file(FILE *stream, const hf_text_file *text);
 int32_t get_d_string_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n);
 int32_t get_d_string_hf_text_file(hf_text_file *text, d_string *out, uint32_t position,
                                   int32_t n);
+// The same, ending after the first character equal to stop (0 to 255; -1
+// for none): a line is read without the text after it.
+int32_t get_line_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n, int32_t stop);
+int32_t get_line_hf_text_file(hf_text_file *text, d_string *out, uint32_t position, int32_t n,
+                              int32_t stop);
 
 void rm_hf_text(hf_text *text);
 void rm_hf_text_file(hf_text_file *text);
@@ -93,8 +98,12 @@ int32_t getDsAt_hf_text(text_o *object, d_string *out, uint32_t position, int32_
 void writeO_hf_text(text_o *object, FILE *stream);
 int32_t readO_hf_text(text_o *object, FILE *stream);
 void rmO_hf_text(text_o *object);
+int32_t getLineAt_hf_text(text_o *object, d_string *out, uint32_t position, int32_t length,
+                          int32_t stop);
 text_o *hf_text_file_to_text_o(hf_text_file *text);
 text_o *init_text_o_hf_text_file();
 int32_t getDsAt_hf_text_file(text_o *object, d_string *out, uint32_t position, int32_t length);
 int32_t readO_hf_text_file(text_o *object, FILE *stream);
 void rmO_hf_text_file(text_o *object);
+int32_t getLineAt_hf_text_file(text_o *object, d_string *out, uint32_t position, int32_t length,
+                               int32_t stop);

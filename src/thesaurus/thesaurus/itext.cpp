@@ -62,6 +62,13 @@ int32_t getDsAtPosO_combo(itext_o *object, d_string *out, uint32_t position, int
   return text->getDsAt(text, out, position, length);
 }
 
+int32_t getLineAtPosO_combo(itext_o *object, d_string *out, uint32_t position, int32_t length,
+                            int32_t stop) {
+  text_o *text = combo_of(object)->text;
+  if (text->getLineAt == nullptr) return text->getDsAt(text, out, position, length);
+  return text->getLineAt(text, out, position, length, stop);
+}
+
 }  // namespace
 
 void set_hf_text_onfile(int32_t on) { onfile = on != 0; }
@@ -92,6 +99,7 @@ itext_o *init_itext_o_t_i_combo() {
   o->nbPositionsO = nbPositionsO_combo;
   o->positionsO = positionsO_combo;
   o->getDsAtPosO = getDsAtPosO_combo;
+  o->getLineAtPosO = getLineAtPosO_combo;
   return o;
 }
 

@@ -32,6 +32,10 @@ struct text_o {
   // Reads the body into the record, taking a reference; 1, or 0 after a report.
   int32_t (*readO)(text_o *text, FILE *stream);
   void (*rmO)(text_o *text);
+  // getDsAt ending after the first character equal to stop (optional; the
+  // Huffman kinds fill it): an entry line is read without what follows it.
+  int32_t (*getLineAt)(text_o *text, d_string *out, uint32_t position, int32_t length,
+                       int32_t stop);
 };
 
 struct index_o {
@@ -67,6 +71,11 @@ struct itext_o {
   itext_mem_fn memO;
   itext_offset_fn offsetO;
   itext_serialize_fn serializeO;
+  // getDsAtPosO ending after the first character equal to stop; the
+  // combination forwards it to its text (or to getDsAt when the text has
+  // no line slot).
+  int32_t (*getLineAtPosO)(itext_o *object, d_string *out, uint32_t position, int32_t length,
+                           int32_t stop);
 };
 
 struct t_i_combo {

@@ -64,8 +64,11 @@ bool from_store(std::string *list, int32_t *count, const std::string &word, cons
   bool found = false;
   if (positions != nullptr && chars != nullptr &&
       store->positionsO(store, positions, word.c_str()) >= 1) {
-    const int32_t n = store->getDsAtPosO(store, chars, static_cast<uint32_t>(get_at_dl_tab(positions, 0)),
-                                         t->window_length);
+    // The entry's line alone: the decoding stops at its end character.
+    const auto at = static_cast<uint32_t>(get_at_dl_tab(positions, 0));
+    const int32_t n = store->getLineAtPosO != nullptr
+                          ? store->getLineAtPosO(store, chars, at, t->window_length, t->end_char & 255)
+                          : store->getDsAtPosO(store, chars, at, t->window_length);
     const char sep = static_cast<char>(t->key_separator);
     const char end = static_cast<char>(t->end_char & 255);
     int32_t i = 0;

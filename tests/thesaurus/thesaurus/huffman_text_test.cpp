@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"at_end", kSkew.size(), 5},
                       Request{"past_the_bits", kSkew.size() + 1, 5}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A line request ends after its stop character in both forms; without one
+// it runs to n characters or the end of the bits.
+TEST(HuffmanText, LineRequestsEndAtTheStop) {
+  const std::string bytes = skewed_text() + "one\ntwo\n";
+  const uint64_t one = bytes.size() - 8;
+  Built b = build(bytes, {one});
+  FILE *f = stored(b.text);
+  hf_text_file *on_file = read_hf_text_file_from_hf_text(f);
+  ASSERT_NE(on_file, nullptr);
+  struct Line {
+    int32_t n, stop;
+    const char *expected;
+  };
+  for (const Line l : {Line{100, '\n', "one\n"}, Line{2, '\n', "on"}, Line{100, 'w', "one\ntw"},
+                       Line{100, -1, "one\ntwo\n"}}) {
+    DStr a, c;
+    const int32_t na = get_line_hf_text(b.text, a.s, b.positions[0], l.n, l.stop);
+    const int32_t nc = get_line_hf_text_file(on_file, c.s, b.positions[0], l.n, l.stop);
+    EXPECT_EQ(a.str().substr(0, std::strlen(l.expected)), l.expected) << l.stop;
+    EXPECT_EQ(na, nc);
+    EXPECT_EQ(a.str(), c.str());
+    if (l.stop >= 0) {
+      EXPECT_EQ(a.str(), l.expected);
+    }
+  }
+  // Requests far longer than a load's chunk agree too.
+  Built whole = build(bytes, {0});
+  DStr a, c;
+  EXPECT_EQ(get_d_string_hf_text(whole.text, a.s, 0, 30000),
+            get_d_string_hf_text_file(on_file, c.s, 0, 30000));
+  EXPECT_EQ(a.str().substr(0, bytes.size()), bytes);
+  EXPECT_EQ(a.str(), c.str());
+  rm_hf_text(whole.text);
+  rm_hf_text_file(on_file);
+  fclose(f);
+  rm_hf_text(b.text);
+}
 
 TEST(HuffmanText, OnFileTextKeepsItsOwnStream) {
   Built b = build("alpha\tbeta\n", {0});
