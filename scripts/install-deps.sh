@@ -11,7 +11,7 @@ PACKAGES=(
   mecab mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes fortunes-zh manpages-ja
   python3-numpy python3-scipy python3-sklearn python3-nltk
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
-  libprotobuf-dev libsdsl-dev python3-ahocorasick python3-xapian python3-lxml pcregrep iso-codes wordnet-base marisa
+  libprotobuf-dev libsdsl-dev python3-ahocorasick python3-xapian python3-lxml pcregrep iso-codes wordnet-base wordnet marisa
   python3 icu-devtools gettext locales libicu-dev python3-icu
   libthai-data libdatrie1-bin libthai-dev hunspell-vi
   bison flex fortunes-ru
