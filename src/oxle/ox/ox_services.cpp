@@ -1,12 +1,33 @@
 #include "oxle/ox/ox_services.h"
 
 #include "oxle/ox/ox_stream.h"
+#include "thesaurus/light_concepts/light_concepts.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
 
+// The light concepts of versions 1 and 2: their layout, type word first.
+void *read_light_concepts_member(FILE *stream) { return read_light_concepts(stream); }
+int32_t write_light_concepts_member(FILE *stream, void *object) {
+  return write_light_concepts(stream, static_cast<light_concepts *>(object));
+}
+void release_light_concepts_member(void *object, int32_t owner) {
+  rm_light_concepts(static_cast<light_concepts *>(object), owner);
+}
+void add_reference_light_concepts_member(void *object) {
+  ++static_cast<light_concepts *>(object)->ref_count;
+}
+
 ox_services services = {
-    {}, {}, {}, {}, {}, {}, {}, read_tokenizer_o,
+    {},
+    {},
+    {},
+    {},
+    {read_light_concepts_member, write_light_concepts_member, release_light_concepts_member,
+     add_reference_light_concepts_member},
+    {},
+    {},
+    read_tokenizer_o,
 };
 
 ox_member_service *service_of(int32_t code) {
