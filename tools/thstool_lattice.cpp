@@ -14,6 +14,7 @@
 #include "foundation/tables.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
+#include "fst/edit_fso.h"
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
 #include "fst/props.h"
@@ -110,24 +111,6 @@ std::vector<std::string> words_of(const std::string &field, tokenizer_o *tk) {
   return out;
 }
 
-// The state reached from `from` by the label, made when the tree lacks it.
-uint32_t tree_step(FSOBJECT *fso, uint32_t from, uint32_t label) {
-  void *c = getTransX_fsobject(fso);
-  uint32_t seen[1];
-  for (void *t = firstTransX_fsobject(fso, c, from); t; t = nextTransX_fsobject(fso, t))
-    if (labelsX_fsobject(fso, seen, t) == label) {
-      const uint32_t to = arrStateX_fsobject(fso, t);
-      freeTransX_fsobject(fso, c);
-      return to;
-    }
-  freeTransX_fsobject(fso, c);
-  const uint32_t to = nbStates_fsobject(fso);
-  addState_fsobject(fso);
-  const uint32_t labels[1] = {label};
-  addTrans_fsobject(fso, from, labels, to);
-  return to;
-}
-
 int normalizer_cmd(int argc, char **argv) {
   int32_t year = 0;
   int first = 1;
@@ -173,17 +156,19 @@ int normalizer_cmd(int argc, char **argv) {
       continue;
     }
     const uint32_t normal = alph->inAddString(alph, text.substr(tab + 1).c_str());
-    uint32_t p = 0, t = 0;
+    std::vector<uint32_t> path;
+    uint32_t t = 0;
     for (size_t i = 0; i < words.size(); ++i) {
       const uint32_t in = alph->inAddString(alph, words[i].c_str());
-      p = tree_step(pattern, p, in);
+      path.push_back(in);
       const uint32_t next = nbStates_fsobject(transducer);
       addState_fsobject(transducer);
       const uint32_t labels[2] = {in, i == 0 ? normal : eps};
       addTrans_fsobject(transducer, t, labels, next);
       t = next;
     }
-    setStateType_fsobject(pattern, p, 5);
+    path.push_back(100000001);
+    add_path_tree_fso(pattern, 0, path.data(), 5);
     setStateType_fsobject(transducer, t, 5);
     ++entries;
   }

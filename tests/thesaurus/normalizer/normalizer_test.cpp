@@ -13,6 +13,7 @@
 #include "foundation/tables.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
+#include "fst/edit_fso.h"
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
 #include "fst/props.h"
@@ -43,7 +44,8 @@ struct Automata {
     addState_fsobject(pattern);
     addState_fsobject(transducer);
     for (const Rewrite &r : rewrites) {
-      uint32_t p = 0, t = 0;
+      uint32_t t = 0;
+      std::vector<uint32_t> path;
       for (const auto &[word, out] : r) {
         const uint32_t in = alph->inAddString(alph, word.c_str());
         const uint32_t o = out.empty() ? eps : alph->inAddString(alph, out.c_str());
@@ -52,28 +54,13 @@ struct Automata {
         const uint32_t l2[2] = {in, o};
         addTrans_fsobject(transducer, t, l2, nt);
         t = nt;
-        // The pattern is a tree: a word already read from here is followed.
-        p = pattern_step(p, in);
+        path.push_back(in);
       }
-      setStateType_fsobject(pattern, p, 5);
+      // The pattern is a tree: a word already read from a state is followed.
+      path.push_back(100000001);
+      add_path_tree_fso(pattern, 0, path.data(), 5);
       setStateType_fsobject(transducer, t, 5);
     }
-  }
-  uint32_t pattern_step(uint32_t from, uint32_t label) {
-    void *c = getTransX_fsobject(pattern);
-    uint32_t lab[1];
-    for (void *t = firstTransX_fsobject(pattern, c, from); t; t = nextTransX_fsobject(pattern, t))
-      if (labelsX_fsobject(pattern, lab, t) == label) {
-        const uint32_t to = arrStateX_fsobject(pattern, t);
-        freeTransX_fsobject(pattern, c);
-        return to;
-      }
-    freeTransX_fsobject(pattern, c);
-    const uint32_t to = nbStates_fsobject(pattern);
-    addState_fsobject(pattern);
-    const uint32_t l1[1] = {label};
-    addTrans_fsobject(pattern, from, l1, to);
-    return to;
   }
   ~Automata() {
     rm_fsobject(pattern);
