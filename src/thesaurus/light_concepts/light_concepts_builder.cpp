@@ -1,5 +1,6 @@
 #include "thesaurus/light_concepts/light_concepts_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -341,6 +342,24 @@ void rm_light_concepts_builder_engine(light_concepts_builder_engine *e, int32_t 
 
 // ------------------------------------------------------------------- build
 
+namespace {
+
+// The order table sorted by a callback that compares two of its positions:
+// the entries are compared through a two-cell scratch order.
+void sort_order(light_concepts_builder *b, dl_tab *order, jeepsort_compare compare) {
+  const auto n = static_cast<uint32_t>(b->nb_classifiers);
+  std::vector<int32_t> entries(n);
+  for (uint32_t i = 0; i < n; ++i) entries[i] = get_at_dl_tab(order, i);
+  std::stable_sort(entries.begin(), entries.end(), [&](int32_t x, int32_t y) {
+    set_at_dl_tab(order, 0, x);
+    set_at_dl_tab(order, 1, y);
+    return compare(0, 1, b) < 0;
+  });
+  for (uint32_t i = 0; i < n; ++i) set_at_dl_tab(order, i, entries[i]);
+}
+
+}  // namespace
+
 light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
                                                   light_concepts_builder_engine *engine) {
   fpat *patterns = nullptr;
@@ -354,11 +373,14 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
       set_at_d_string(b->forward_firsts, i, 0);
       set_at_d_string(b->backward_firsts, i, 0);
     }
-    jeepsort(n, compare_callback, exchange_callback, b);
+    // A list that comes nearly sorted (dictionaries do) would take the
+    // callbacks' quicksort quadratic time: the same orders by an
+    // introsort over the entry numbers.
+    sort_order(b, b->forward_order, compare_callback);
     for (uint32_t i = 0; i < n; ++i)
       set_at_d_string(b->forward_firsts, i,
                       i == 0 || compare_callback(i - 1, i, b) != 0 ? 1 : 0);
-    jeepsort(n, compare_backward_callback, exchange_backward_callback, b);
+    sort_order(b, b->backward_order, compare_backward_callback);
     merge_backward_patterns(b, engine);
     patterns = inc_build_from_iterator_fpat(forward_sorted, backward_sorted, b, 1);
     if (patterns != nullptr) at_l13_at_dir_13_fpat(patterns, 0);
