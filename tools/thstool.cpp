@@ -11,6 +11,7 @@
 
 #include "foundation/hooks.h"
 #include "thstool.h"
+#include "thstool_lattice.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int usage() {
     std::fprintf(stderr, "%s thstool %s\n", first ? "usage:" : "      ", c.usage);
     first = false;
   }
+  for (const thstool_command *c = thstool_lattice_commands; c->name != nullptr; ++c)
+    std::fprintf(stderr, "       thstool %s %s\n", c->name, c->usage);
   return 2;
 }
 
@@ -59,5 +62,13 @@ int main(int argc, char **argv) {
   set_pcatch(report);
   for (const command &c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  // The light-concepts and normaliser commands take their own name as
+  // argv[0] and report through their own hook.
+  for (const thstool_command *c = thstool_lattice_commands; c->name != nullptr; ++c)
+    if (std::strcmp(argv[1], c->name) == 0) {
+      set_pcatch(thstool_report);
+      const int status = c->run(argc - 1, argv + 1);
+      return status == 2 ? usage() : status;
+    }
   return usage();
 }

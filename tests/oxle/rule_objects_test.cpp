@@ -216,11 +216,16 @@ Bytes old_file(int32_t version) {
   return body;
 }
 
+// Puts a service in the light-concepts row for its lifetime, then the row
+// the light-concepts folder filled.
+struct LightConceptsRow {
+  ox_member_service saved = get_ox_services()->light_concepts;
+  explicit LightConceptsRow(ox_member_service s) { get_ox_services()->light_concepts = s; }
+  ~LightConceptsRow() { get_ox_services()->light_concepts = saved; }
+};
+
 struct LightConcepts : testing::Test {
-  LightConcepts() {
-    get_ox_services()->light_concepts = {read_light, nullptr, release_light, nullptr};
-  }
-  ~LightConcepts() override { get_ox_services()->light_concepts = {}; }
+  LightConceptsRow row{{read_light, nullptr, release_light, nullptr}};
 };
 
 TEST_F(LightConcepts, VersionOneHasOneSlotEvenWhenEmpty) {
@@ -252,6 +257,7 @@ TEST_F(LightConcepts, VersionTwoMakesATableForNoSlots) {
 }
 
 TEST(RuleFileServices, AMemberWithoutItsServiceIsRefused) {
+  LightConceptsRow none{{}};
   RecordingHooks hooks;
   EXPECT_EQ(read_from(old_file(2), read_ox), nullptr);
   EXPECT_TRUE(hooks.saw("Unsupported member 9283749 in rule file"));

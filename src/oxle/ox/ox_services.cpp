@@ -6,6 +6,7 @@
 #include "morphology/htagger_run.h"
 #include "morphology/u_htagger.h"
 #include "segment/universal_tokenizer.h"
+#include "thesaurus/light_concepts/light_concepts.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -45,6 +46,18 @@ void *init_u_htagger_result_member(void *tagger) {
   return init_u_htagger_result(static_cast<u_htagger *>(tagger));
 }
 
+// The light concepts of versions 1 and 2: their layout, type word first.
+void *read_light_concepts_member(FILE *stream) { return read_light_concepts(stream); }
+int32_t write_light_concepts_member(FILE *stream, void *object) {
+  return write_light_concepts(stream, static_cast<light_concepts *>(object));
+}
+void release_light_concepts_member(void *object, int32_t owner) {
+  rm_light_concepts(static_cast<light_concepts *>(object), owner);
+}
+void add_reference_light_concepts_member(void *object) {
+  ++static_cast<light_concepts *>(object)->ref_count;
+}
+
 ox_services services = {
     // The rule tagger's reader already holds the one reference a member
     // keeps.
@@ -55,7 +68,8 @@ ox_services services = {
     {read_as<hntagger, read_hntagger>, write_hntagger_member, release_as<hntagger, rm_hntagger>,
      add_reference<hntagger>},
     {},
-    {},
+    {read_light_concepts_member, write_light_concepts_member, release_light_concepts_member,
+     add_reference_light_concepts_member},
     {init_htagger_result_member, clear_htagger_result_member,
      release_as<htagger_result, rm_htagger_result>},
     {init_u_htagger_result_member, nullptr, release_as<u_htagger_result, rm_u_htagger_result>},

@@ -1,0 +1,381 @@
+#include "thesaurus/light_concepts/light_concepts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/binio.h"
+#include "foundation/d_string.h"
+#include "foundation/d_strings.h"
+#include "foundation/dt_engine.h"
+#include "foundation/file_cookies.h"
+#include "foundation/hooks.h"
+#include "foundation/static_d_strings.h"
+#include "foundation/tables.h"
+#include "foundation/two_dim_tables.h"
+#include "fst/fso_io.h"
+#include "fst/fsobject.h"
+#include "fst/isin_fso.h"
+#include "tokenize/fpat.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+constexpr int32_t kAbsent = 100000000;
+constexpr int32_t kEndOfList = 100000001;
+constexpr const char *kBad = "Bad light concepts in file.";
+
+void report(const std::string &text) { kx_exception(0, text.c_str()); }
+
+// A stream that cannot seek (a pipe) answers -1 and is read on trust.
+bool short_of(FILE *stream, int64_t n) {
+  const int64_t left = kx_stream_bytes_left(stream);
+  return left >= 0 && left < n;
+}
+
+// The word of a position through a map that covers the text; positions at
+// or past the map's end belong to the last word.
+int32_t word_at(const dl_tab *map, int32_t position, uint32_t covered, uint32_t nb_words) {
+  if (nb_words == 0) return 0;
+  if (position < 0) return 0;
+  if (static_cast<uint32_t>(position) >= covered) return static_cast<int32_t>(nb_words - 1);
+  const int32_t w = get_at_dl_tab(map, static_cast<uint32_t>(position));
+  return w >= 0 && static_cast<uint32_t>(w) < nb_words ? w : static_cast<int32_t>(nb_words - 1);
+}
+
+void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set, int32_t ws,
+                     int32_t we, int32_t bs, int32_t be) {
+  if (set < 0 || set >= lc->nb_sets) return;
+  for (uint32_t k = 0;; ++k) {
+    const uint32_t c = get_at_static_dl2_tab(lc->set_members, static_cast<uint32_t>(set), k);
+    if (c == static_cast<uint32_t>(kEndOfList) || c == static_cast<uint32_t>(kAbsent)) break;
+    const char *name = get_at_static_d_strings(c, lc->names);
+    add_match_light_concepts_results(r, name ? name : "", ws, we, bs, be);
+  }
+}
+
+}  // namespace
+
+int compare_lpc(const void *a, const void *b) {
+  const auto *x = static_cast<const int32_t *>(a);
+  const auto *y = static_cast<const int32_t *>(b);
+  if (x[2] != y[2]) return x[2] < y[2] ? -1 : 1;
+  if (x[0] != y[0]) return x[0] < y[0] ? -1 : 1;
+  if (x[1] != y[1]) return x[1] > y[1] ? -1 : 1;
+  if (x[3] != y[3]) return x[3] < y[3] ? -1 : 1;
+  return 0;
+}
+
+uint32_t filter_contained_lpc(int32_t *rec, uint32_t count) {
+  std::vector<bool> dropped(count, false);
+  uint32_t current = 0;
+  for (uint32_t i = 1; i < count; ++i) {
+    int32_t *c = rec + 4 * current, *n = rec + 4 * i;
+    // Matches are compared within their own set only.
+    if (n[2] != c[2]) {
+      current = i;
+      continue;
+    }
+    const int32_t cs = c[0], ce = c[1], ns = n[0], ne = n[1];
+    if (ne > ce) {
+      if (ns <= cs) dropped[current] = true;
+      current = i;
+    } else if (ne < ce) {
+      if (ns >= cs)
+        dropped[i] = true;
+      else
+        current = i;
+    } else if (ns > cs) {
+      dropped[i] = true;
+    } else if (ns < cs) {
+      dropped[current] = true;
+      current = i;
+    }
+  }
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!dropped[i]) {
+      if (kept != i) std::memmove(rec + 4 * kept, rec + 4 * i, 4 * sizeof(int32_t));
+      ++kept;
+    }
+  return kept;
+}
+
+// ------------------------------------------------------------------ results
+
+light_concepts_results *init_light_concepts_results() {
+  auto *r = static_cast<light_concepts_results *>(kx_alloc0(sizeof(light_concepts_results)));
+  if (r == nullptr) return nullptr;
+  r->sentence = init_sent_info();
+  r->names = init_d_strings(100);
+  r->word_starts = init_dl_tab(100);
+  r->word_ends = init_dl_tab(100);
+  r->byte_starts = init_dl_tab(100);
+  r->byte_ends = init_dl_tab(100);
+  return r;
+}
+
+void rm_light_concepts_results(light_concepts_results *r, int32_t) {
+  if (r == nullptr) return;
+  rm_sent_info(r->sentence, r->tokenizer, 0);
+  rm_d_strings(r->names, 0);
+  for (dl_tab *t : {r->word_starts, r->word_ends, r->byte_starts, r->byte_ends}) free_dl_tab(t);
+  kx_free(r);
+}
+
+void clear_light_concepts_results(light_concepts_results *r) {
+  r->nb_matches = 0;
+  clear_d_strings(r->names);
+}
+
+int32_t add_match_light_concepts_results(light_concepts_results *r, const char *name,
+                                         int32_t word_start, int32_t word_end,
+                                         int32_t byte_start, int32_t byte_end) {
+  const auto i = static_cast<uint32_t>(r->nb_matches);
+  set_at_d_strings(r->names, i, name);
+  set_at_dl_tab(r->word_starts, i, word_start);
+  set_at_dl_tab(r->word_ends, i, word_end);
+  set_at_dl_tab(r->byte_starts, i, byte_start);
+  set_at_dl_tab(r->byte_ends, i, byte_end);
+  ++r->nb_matches;
+  return 1;
+}
+
+light_concepts_engine *init_light_concepts_engine() {
+  auto *e = static_cast<light_concepts_engine *>(kx_alloc0(sizeof(light_concepts_engine)));
+  if (e != nullptr) e->pools = init_dt_engine();
+  return e;
+}
+
+void rm_light_concepts_engine(light_concepts_engine *e, int32_t tag) {
+  if (e == nullptr) return;
+  rm_dt_engine(e->pools, tag);
+  kx_free(e);
+}
+
+// --------------------------------------------------------------- extraction
+
+int32_t extract_light_concepts(light_concepts_results *r, const char *text, light_concepts *lc,
+                               light_concepts_engine *engine, int32_t flag) {
+  clear_light_concepts_results(r);
+  if (lc == nullptr || text == nullptr) return 1;
+  dt_engine *pools = engine != nullptr ? engine->pools : nullptr;
+  d_string *flat = pools ? get_ds_dt_engine(pools) : init_d_string(256);
+  d_string *padded = pools ? get_ds_dt_engine(pools) : init_d_string(256);
+  dl_tab *byte_map = pools ? get_dl_dt_engine(pools) : init_dl_tab(256);
+  dl_tab *flat_map = pools ? get_dl_dt_engine(pools) : init_dl_tab(256);
+  dl_tab *pos = pools ? get_dl_dt_engine(pools) : init_dl_tab(64);
+  dl_tab *info = pools ? get_dl_dt_engine(pools) : init_dl_tab(32);
+  clear_d_string(flat);
+  clear_dl_tab(byte_map);
+  clear_dl_tab(flat_map);
+
+  uint32_t words = 0;
+  if (lc->tokenizer != nullptr) {
+    // The sentence's tokens belong to the tokenizer that made them.
+    if (r->tokenizer != nullptr && r->tokenizer != lc->tokenizer) {
+      rm_sent_info(r->sentence, r->tokenizer, 0);
+      r->sentence = init_sent_info();
+    }
+    r->tokenizer = lc->tokenizer;
+    words = tokenize_to_sent_info(r->sentence, text, lc->tokenizer);
+    sent_info_to_flat_string_map(flat, byte_map, flat_map, r->sentence, 0, nullptr);
+  } else {
+    r->sentence->nb_words = 0;
+  }
+  const auto flat_covered = static_cast<uint32_t>(flat->length) + (words > 0 ? 1 : 0);
+  uint32_t byte_covered = 0;
+  if (words > 0) byte_covered = static_cast<uint32_t>(si_end(r->sentence, words - 1)) + 1;
+
+  if (lc->patterns != nullptr && words > 0) {
+    clear_d_string(padded);
+    strcat_d_string(padded, "/");
+    strcat_d_string(padded, get_buff_d_string(flat));
+    strcat_d_string(padded, "/");
+    clear_dl_tab(pos);
+    clear_dl_tab(info);
+    const int32_t n = match_string_fpat(pos, nullptr, info, get_buff_d_string(padded), lc->patterns,
+                                        flag == 0 ? 1 : 0);
+    for (int32_t m = 0; m < n; ++m) {
+      const int32_t start = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m));
+      const int32_t end = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m + 1)) - 1;
+      const int32_t ws = word_at(flat_map, start, flat_covered, words);
+      const int32_t we = word_at(flat_map, end, flat_covered, words);
+      add_set_results(r, lc, get_at_dl_tab(info, static_cast<uint32_t>(m)) - 1, ws, we,
+                      si_start(r->sentence, static_cast<uint32_t>(ws)),
+                      si_end(r->sentence, static_cast<uint32_t>(we)));
+    }
+  }
+
+  if (lc->regex != nullptr) {
+    clear_dl_tab(pos);
+    clear_dl_tab(info);
+    const int32_t n = match_string_fso_with_info(pos, info, text, lc->regex, 0);
+    std::vector<int32_t> rec;
+    rec.reserve(static_cast<size_t>(n > 0 ? n : 0) * 4);
+    for (int32_t m = 0; m < n; ++m) {
+      rec.push_back(get_at_dl_tab(pos, static_cast<uint32_t>(2 * m)));
+      rec.push_back(get_at_dl_tab(pos, static_cast<uint32_t>(2 * m + 1)));
+      rec.push_back(get_at_dl_tab(info, static_cast<uint32_t>(m)) - 1);
+      rec.push_back(m);
+    }
+    const auto count = static_cast<uint32_t>(rec.size() / 4);
+    if (count > 1) std::qsort(rec.data(), count, 4 * sizeof(int32_t), compare_lpc);
+    const uint32_t kept = count > 1 ? filter_contained_lpc(rec.data(), count) : count;
+    for (uint32_t i = 0; i < kept; ++i) {
+      const int32_t *t = rec.data() + 4 * i;
+      add_set_results(r, lc, t[2], word_at(byte_map, t[0], byte_covered, words),
+                      word_at(byte_map, t[1], byte_covered, words), t[0], t[1]);
+    }
+  }
+
+  if (pools) {
+    release_ds_dt_engine(pools, flat);
+    release_ds_dt_engine(pools, padded);
+    for (dl_tab *t : {byte_map, flat_map, pos, info}) release_dl_dt_engine(pools, t);
+  } else {
+    free_d_string(flat);
+    free_d_string(padded);
+    for (dl_tab *t : {byte_map, flat_map, pos, info}) free_dl_tab(t);
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------------- object
+
+void rm_light_concepts(light_concepts *lc, int32_t tag) {
+  if (lc == nullptr || tag != lc->owner_tag) return;
+  if (lc->ref_count > 1) {
+    --lc->ref_count;
+    return;
+  }
+  if (lc->tokenizer != nullptr) rm_tokenizer_o(lc->tokenizer, tag);
+  if (lc->patterns != nullptr) rm_fpat(lc->patterns, 0);
+  if (lc->regex != nullptr) lc->regex->rmO(lc->regex, 0);
+  if (lc->names != nullptr) rm_static_d_strings(lc->names, 0);
+  kx_free(lc->set_sizes);
+  if (lc->set_members != nullptr) rm_static_dl2_tab(lc->set_members, 0);
+  kx_free(lc);
+}
+
+tokenizer_o *get_tokenizer_light_concepts(light_concepts *lc) { return lc ? lc->tokenizer : nullptr; }
+
+int32_t write_light_concepts(FILE *stream, light_concepts *lc) {
+  if (stream == nullptr || lc == nullptr || lc->names == nullptr || lc->set_members == nullptr) return 0;
+  kx_write_int32_t(stream, LIGHT_CONCEPTS_TYPE);
+  kx_write_int32_t(stream, LIGHT_CONCEPTS_VERSION);
+  if (lc->tokenizer != nullptr) {
+    kx_write_int32_t(stream, LIGHT_CONCEPTS_TOKENIZER_MARK);
+    write_tokenizer_o(lc->tokenizer, stream);
+  } else {
+    kx_write_int32_t(stream, kAbsent);
+  }
+  if (lc->patterns != nullptr) {
+    kx_write_int32_t(stream, LIGHT_CONCEPTS_FPAT_MARK);
+    write_fpat(stream, lc->patterns);
+  } else {
+    kx_write_int32_t(stream, kAbsent);
+  }
+  if (lc->regex != nullptr) {
+    kx_write_int32_t(stream, LIGHT_CONCEPTS_REGEX_MARK);
+    write_fsobject(lc->regex, stream);
+  } else {
+    kx_write_int32_t(stream, kAbsent);
+  }
+  kx_write_int32_t(stream, lc->nb_concepts);
+  write_static_d_strings(stream, lc->names);
+  kx_write_int32_t(stream, lc->nb_sets);
+  for (int32_t i = 0; i < lc->nb_sets; ++i) kx_write_int32_t(stream, lc->set_sizes[i]);
+  write_static_dl2_tab(stream, lc->set_members);
+  return std::ferror(stream) ? 0 : 1;
+}
+
+light_concepts *read_light_concepts(FILE *stream) {
+  if (short_of(stream, 8)) {
+    report(kBad);
+    return nullptr;
+  }
+  if (kx_read_int32_t(stream) != LIGHT_CONCEPTS_TYPE) {
+    report("Incorrect file type");
+    return nullptr;
+  }
+  if (kx_read_int32_t(stream) != LIGHT_CONCEPTS_VERSION) {
+    report("Unknown version");
+    return nullptr;
+  }
+  auto *lc = static_cast<light_concepts *>(kx_alloc0(sizeof(light_concepts)));
+  if (lc == nullptr) return nullptr;
+  auto fail = [&]() -> light_concepts * {
+    rm_light_concepts(lc, lc->owner_tag);
+    return nullptr;
+  };
+  auto marker = [&](int32_t *out) {
+    if (short_of(stream, 4)) return false;
+    *out = kx_read_int32_t(stream);
+    return true;
+  };
+  int32_t mark = 0;
+  if (!marker(&mark)) return report(kBad), fail();
+  if (mark == LIGHT_CONCEPTS_TOKENIZER_MARK && (lc->tokenizer = read_tokenizer_o(stream)) == nullptr)
+    return fail();
+  if (!marker(&mark)) return report(kBad), fail();
+  if (mark == LIGHT_CONCEPTS_FPAT_MARK && (lc->patterns = read_fpat(stream)) == nullptr) return fail();
+  if (!marker(&mark)) return report(kBad), fail();
+  if (mark == LIGHT_CONCEPTS_REGEX_MARK) {
+    lc->regex = read_fsobject(stream);
+    if (lc->regex == nullptr) return fail();
+    if (spaceDim_fsobject(lc->regex) != 1) return report(kBad), fail();
+  }
+  if (!marker(&lc->nb_concepts) || lc->nb_concepts < 0) return report(kBad), fail();
+  lc->names = read_static_d_strings(stream);
+  if (lc->names == nullptr) return fail();
+  if (lc->names->nb_strings != static_cast<uint32_t>(lc->nb_concepts)) return report(kBad), fail();
+  if (!marker(&lc->nb_sets) || lc->nb_sets < 0 || short_of(stream, 4 * int64_t{lc->nb_sets}))
+    return report(kBad), fail();
+  lc->set_sizes = static_cast<int32_t *>(kx_alloc0(sizeof(int32_t) * (static_cast<size_t>(lc->nb_sets) + 1)));
+  if (lc->set_sizes == nullptr) return fail();
+  for (int32_t i = 0; i < lc->nb_sets; ++i) lc->set_sizes[i] = kx_read_int32_t(stream);
+  lc->set_members = read_static_dl2_tab(stream);
+  if (lc->set_members == nullptr) return fail();
+  // Every set lists its size's worth of known concepts, then its end.
+  if (lc->set_members->nb_rows != static_cast<uint32_t>(lc->nb_sets)) return report(kBad), fail();
+  const static_dl2_tab *m = lc->set_members;
+  for (int32_t s = 0; s < lc->nb_sets; ++s) {
+    const auto row = static_cast<uint32_t>(s);
+    const uint64_t start = m->row_starts[row], size = m->row_sizes[row];
+    if (lc->set_sizes[s] < 0 || size != static_cast<uint64_t>(lc->set_sizes[s]) || start + size >= m->nb_values ||
+        m->values[start + size] != static_cast<uint32_t>(kEndOfList))
+      return report(kBad), fail();
+    for (uint64_t k = 0; k < size; ++k)
+      if (m->values[start + k] >= static_cast<uint32_t>(lc->nb_concepts)) return report(kBad), fail();
+  }
+  return lc;
+}
+
+light_concepts *load_light_concepts(const char *path) {
+  FILE *f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (f == nullptr) {
+    report(std::string("Unable to open ") + (path ? path : "(null)") + ".");
+    return nullptr;
+  }
+  int32_t family = 0;
+  if (short_of(f, 8) || read_file_type(f, &family) != LIGHT_CONCEPTS_TYPE) {
+    report(std::string("Incorrect file type in ") + path + ".");
+    p_fclose(f);
+    return nullptr;
+  }
+  light_concepts *lc = read_light_concepts(f);
+  p_fclose(f);
+  return lc;
+}
+
+int32_t save_light_concepts(const char *path, light_concepts *lc) {
+  FILE *f = std::fopen(path, "wb");
+  if (f == nullptr) return 0;
+  write_file_type(f, 1, LIGHT_CONCEPTS_TYPE);
+  const int32_t ok = write_light_concepts(f, lc);
+  return p_fclose(f) == 0 ? ok : 0;
+}
