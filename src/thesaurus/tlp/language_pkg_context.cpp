@@ -18,6 +18,7 @@
 #include "morphology/wtagger.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/tlp/language_pkg.h"
+#include "thesaurus/tlp/tlp_tagging.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -38,26 +39,14 @@ case_semantic *case_semantic_of(const language_pkg *p) {
   return tk != nullptr && tk->caseSemantic != nullptr ? tk->caseSemantic(tk) : nullptr;
 }
 
-char separator_of(const mdic *md) {
-  return md->morpho_dic != nullptr && md->morpho_dic->separator != 0 ? md->morpho_dic->separator : ',';
-}
-
 // The analyses of a word, each "root:information", in the dictionary's
 // order; as many as the lookup reports.
 Strings analyses_of(const char *word, const mdic *md, d_string *scratch) {
   Strings out;
-  if (md == nullptr) return out;
-  clear_d_string(scratch);
-  const int32_t n = lookup_word_mdic(scratch, word, md);
-  const char sep = separator_of(md);
-  const char *at = scratch->buffer;
-  const char *end = scratch->buffer + scratch->length;
-  for (int32_t i = 0; i < n && at < end; ++i) {
-    const char *next = static_cast<const char *>(memchr(at, sep, static_cast<size_t>(end - at)));
-    if (next == nullptr) next = end;
-    out.emplace_back(at, next);
-    at = next + 1;
-  }
+  const int32_t n = morpho_analyze(scratch, word, md);
+  for (uint64_t at = 0; static_cast<int32_t>(out.size()) < n && at < scratch->length;
+       at += out.back().size() + 1)
+    out.emplace_back(scratch->buffer + at);
   return out;
 }
 
