@@ -13,6 +13,9 @@
 #include "morphology/sent_info_tags.h"
 #include "morphology/wdic.h"
 #include "morphology/wtagger.h"
+#include "morphology/wtagger_engine.h"
+#include "grammar/fso_algorithms/grep_output.h"
+#include "thesaurus/tlp/lgrep.h"
 #include "thesaurus/tlp/language_pkg.h"
 #include "tokenize/sent_info.h"
 
@@ -104,7 +107,44 @@ void for_each_run(const Tagged &t, In in, Emit emit) {
   }
 }
 
+// The longest matches of a phrase automaton, copied while they fit whole.
+int32_t extract_with(FSOBJECT *pattern, char *buffer, int32_t capacity, const char *text,
+                     language_pkg *p, language_pkg_mem_engine *e) {
+  if (pattern == nullptr || p->tagger == nullptr || e == nullptr) return 0;
+  dl_tab *pairs = init_dl_tab(16), *longest = init_dl_tab(16);
+  const uint32_t n = lgrep_str_with_wtagger(pairs, text, pattern, p->tagger, e->tagging);
+  const auto length = static_cast<uint32_t>(strlen(text));
+  const uint32_t kept =
+      n > 0 ? extract_longest_matches(longest, reinterpret_cast<const uint32_t *>(pairs->cells), n, length,
+                                      e->tagging->fso_pool)
+            : 0;
+  int64_t position = 0;
+  int32_t copied = 0;
+  for (uint32_t i = 0; i < kept; ++i) {
+    const int32_t start = get_at_dl_tab(longest, 2 * i), end = get_at_dl_tab(longest, 2 * i + 1);
+    const int64_t size = end - start;
+    if (size < 0 || position + size + 1 > capacity) break;
+    memcpy(buffer + position, text + start, static_cast<size_t>(size));
+    buffer[position + size] = 0;
+    position += size + 1;
+    ++copied;
+  }
+  free_dl_tab(pairs);
+  free_dl_tab(longest);
+  return copied;
+}
+
 }  // namespace
+
+int32_t np_extract_language_pkg(char *buffer, int32_t capacity, const char *text, language_pkg *p,
+                                language_pkg_mem_engine *e) {
+  return extract_with(p->np_aut, buffer, capacity, text, p, e);
+}
+
+int32_t pn_extract_language_pkg(char *buffer, int32_t capacity, const char *text, language_pkg *p,
+                                language_pkg_mem_engine *e) {
+  return extract_with(p->pn_aut, buffer, capacity, text, p, e);
+}
 
 tag_result *init_tag_result_tlp(language_pkg *p) { return init_tag_result(p->tagger); }
 

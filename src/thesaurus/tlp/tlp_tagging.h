@@ -41,6 +41,13 @@ uint32_t tag_string(char *buffer, int32_t capacity, int32_t *starts, int32_t *en
 // The compound matches of the text; 0 without a compound matcher.
 int32_t get_compounds_language_pkg(dl_tab *token_pairs, dl_tab *byte_pairs, d_string *infos,
                                    const char *text, language_pkg *package);
+// The longest matches of the package's noun-phrase (proper-name) automaton
+// over the tagged text, copied 0-ended, as many whole ones as the capacity
+// holds; their number (0 without the automaton or a tagger).
+int32_t np_extract_language_pkg(char *buffer, int32_t capacity, const char *text,
+                                language_pkg *package, language_pkg_mem_engine *engine);
+int32_t pn_extract_language_pkg(char *buffer, int32_t capacity, const char *text,
+                                language_pkg *package, language_pkg_mem_engine *engine);
 // Phrases of the requested kinds, each 0-ended in the buffer and its kind
 // into kinds at its number; a phrase is written only when it fits whole
 // with room to spare, and at most capacity - 1 phrases are made. Double

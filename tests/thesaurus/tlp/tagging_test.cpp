@@ -13,6 +13,7 @@
 #include "morphology/wtagger.h"
 #include "thesaurus/tlp/language_pkg.h"
 #include "thesaurus/tlp/tlp_tagging.h"
+#include "lattice_fixture.h"
 #include "tlp_fixture.h"
 #include "tokenize/classifier.h"
 #include "tokenize/huf_hash_string.h"
@@ -149,8 +150,10 @@ TEST_F(PackageAtWork, CompoundsJoinTheTaggedResult) {
   classifier *cl = build_classifier_with_strings(entries.c_str(), 0, ',', 1);
   ASSERT_NE(cl, nullptr);
   clmatcher *m = build_clmatcher(regset_to_tokenizer_o("[A-Za-z]"), cl, nullptr);
+  rm_classifier(cl, 0);  // the matcher holds it
   language_pkg *p = build_language_pkg(parts_->tagger, parts_->generation, parts_->analysis, 2, nullptr,
                                        nullptr, parts_->cs, m);
+  rm_clmatcher(m, 0);  // the package holds its own reference
   tag_result *r = init_tag_result_tlp(p);
   EXPECT_EQ(tag_string_tlp(r, "the old car and red door", p, engine_), 6u);
   ASSERT_EQ(r->nb_compounds, 2);
@@ -169,6 +172,49 @@ TEST_F(PackageAtWork, CompoundsJoinTheTaggedResult) {
   free_d_string(infos);
   rm_tag_result(r, 0);
   rm_language_pkg(p, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "Paris", "Paris Texas" or "Nice", each word read as "#w" and its text.
+FSOBJECT *names_pattern() {
+  return lattice_test::words_fso(5,
+                                 {{0, "#w", 1}, {1, "Paris", 2}, {1, "Nice", 2}, {2, "#w", 3}, {3, "Texas", 4}},
+                                 {2, 4});
+}
+
+TEST(PhraseAutomata, LongestMatchesWithinTheCapacityFromBuiltAndReadPackages) {
+  Parts parts;
+  FSOBJECT *np = names_pattern(), *pn = names_pattern();
+  language_pkg *built = build_language_pkg(parts.tagger, parts.generation, parts.analysis, 2, np, pn,
+                                           parts.cs, nullptr);
+  rm_fsobject(np);  // the package keeps compressed copies
+  rm_fsobject(pn);
+  ASSERT_NE(built->np_aut, nullptr);
+  const auto path = parts.dir / "names.tlp";
+  ASSERT_EQ(save_language_pkg(path.c_str(), built), 1);
+  language_pkg *read = load_language_pkg(path.c_str());
+  ASSERT_NE(read, nullptr);
+  language_pkg_mem_engine *e = init_language_pkg_mem_engine(read);
+  const char *text = "Paris Texas and Nice";
+  for (language_pkg *p : {built, read}) {
+    char buffer[64];
+    EXPECT_EQ(np_extract_language_pkg(buffer, sizeof buffer, text, p, e), 2);
+    EXPECT_EQ(pieces(buffer, 17), (std::vector<std::string>{"Paris Texas", "Nice"}));
+    EXPECT_EQ(pn_extract_language_pkg(buffer, sizeof buffer, text, p, e), 2);
+    std::memset(buffer, kGuard, sizeof buffer);
+    EXPECT_EQ(np_extract_language_pkg(buffer, 14, text, p, e), 1);  // "Nice" no longer fits
+    EXPECT_STREQ(buffer, "Paris Texas");
+    for (size_t i = 14; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], kGuard);
+  }
+  language_pkg *plain = parts.package();
+  EXPECT_EQ(np_extract_language_pkg(nullptr, 0, text, plain, e), 0);  // no automaton
+  rm_language_pkg(plain, 0);
+  rm_language_pkg_mem_engine(e, read);
+  rm_language_pkg(read, 0);
+  rm_language_pkg(built, 0);
 }
 
 }  // namespace
