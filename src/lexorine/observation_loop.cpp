@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -243,9 +245,75 @@ struct docJob {
   docFold fold;
   // The stem links the worker found, for the step's thread to enter: per
   // link the term's, role's and stem's lengths (int32_t each), then their
-  // bytes, the stem lower-cased.
+  // bytes, the stem lower-cased; and each link's hash.
   std::vector<char> stemLinks;
+  std::vector<uint64_t> stemHashes;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
+};
+
+// The size of the stem link at `p`: its three lengths and their bytes.
+size_t stemLinkSize(const char *p) {
+  int32_t lengths[3];
+  std::memcpy(lengths, p, sizeof lengths);
+  return sizeof lengths + static_cast<size_t>(lengths[0]) + static_cast<size_t>(lengths[1]) +
+         static_cast<size_t>(lengths[2]);
+}
+
+uint64_t stemLinkHash(const char *bytes, size_t size) {
+  return std::hash<std::string_view>{}(std::string_view(bytes, size));
+}
+
+// Distinct stem links in the order they first came, one after another in
+// `bytes`, with an open-addressed index over them by the hash the worker
+// computed: a link seen before costs the step's thread one probe and no
+// copy.
+class stemLinkSet {
+ public:
+  std::vector<char> bytes;
+
+  void add(const char *link, size_t size, uint64_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      slot &s = slots_[i];
+      if (s.at == 0) {
+        s.hash = hash;
+        s.at = bytes.size() + 1;
+        bytes.insert(bytes.end(), link, link + size);
+        ++count_;
+        return;
+      }
+      if (s.hash == hash && stemLinkSize(bytes.data() + s.at - 1) == size &&
+          std::memcmp(bytes.data() + s.at - 1, link, size) == 0)
+        return;
+    }
+  }
+
+  void clear() {
+    bytes.clear();
+    slots_.clear();
+    count_ = 0;
+  }
+
+ private:
+  struct slot {
+    uint64_t hash = 0;
+    size_t at = 0;  // offset in bytes + 1; 0: empty
+  };
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 1024));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const slot &s : old) {
+      if (s.at == 0) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].at != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
 };
 
 struct loopState {
@@ -278,8 +346,7 @@ struct loopState {
   // Stem links of documents parsed in arenas, each distinct link once, in
   // document order (a repeated link enters nothing): entered into the
   // parent table on the step's thread once the documents are merged.
-  std::vector<char> stemLinks;
-  std::unordered_set<std::string> stemLinksSeen;
+  stemLinkSet stemLinks;
   std::unordered_set<std::string> ignoreKeys, retainKeys;
   sbUtf8Tables utf8Tables{};
   std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
@@ -443,10 +510,12 @@ void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
     const int32_t tagLength = n->tag && n->tagLength > 0 ? n->tagLength : 0;
     const int32_t lengths[3] = {n->termLength, tagLength, n->stemLength};
     const char *raw = reinterpret_cast<const char *>(lengths);
+    const size_t at = job.stemLinks.size();
     job.stemLinks.insert(job.stemLinks.end(), raw, raw + sizeof lengths);
     job.stemLinks.insert(job.stemLinks.end(), n->term, n->term + n->termLength);
     if (tagLength) job.stemLinks.insert(job.stemLinks.end(), n->tag, n->tag + tagLength);
     job.stemLinks.insert(job.stemLinks.end(), n->stem, n->stem + n->stemLength);
+    job.stemHashes.push_back(stemLinkHash(job.stemLinks.data() + at, job.stemLinks.size() - at));
   }
 }
 
@@ -458,8 +527,7 @@ void eachStemLink(std::vector<char> &links, F f) {
   while (at + 3 * sizeof(int32_t) <= links.size()) {
     int32_t lengths[3];
     std::memcpy(lengths, links.data() + at, sizeof lengths);
-    const size_t size = sizeof lengths + static_cast<size_t>(lengths[0]) +
-                        static_cast<size_t>(lengths[1]) + static_cast<size_t>(lengths[2]);
+    const size_t size = stemLinkSize(links.data() + at);
     char *bytes = links.data() + at + sizeof lengths;
     termNode n{};
     n.term = bytes;
@@ -477,11 +545,10 @@ void eachStemLink(std::vector<char> &links, F f) {
 int32_t enterStemLinks(loopState &l) {
   int32_t rc = 0;
   if (!l.lists->parents) return 0;
-  eachStemLink(l.stemLinks, [&](const char *, size_t, termNode &n) {
+  eachStemLink(l.stemLinks.bytes, [&](const char *, size_t, termNode &n) {
     if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, l.options, 0, 0, nullptr);
   });
   l.stemLinks.clear();
-  l.stemLinksSeen.clear();
   return rc;
 }
 
@@ -602,6 +669,7 @@ void parseInArena(const loopState &l, docJob &job) {
   l.times->parse += clock.lap();
   if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
   job.stemLinks.clear();
+  job.stemHashes.clear();
   if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
   if (list && list->termLength < 0) {
     fold.failure = FOLD_PROVIDER;
@@ -744,9 +812,12 @@ bool tableDocumentUnguarded(loopState &l, docJob &job) {
     }
     job.termNums[i] = c->termNum;
   }
+  size_t link = 0;
   eachStemLink(job.stemLinks, [&](const char *bytes, size_t size, termNode &) {
-    if (l.stemLinksSeen.emplace(bytes, size).second)
-      l.stemLinks.insert(l.stemLinks.end(), bytes, bytes + size);
+    const uint64_t hash =
+        link < job.stemHashes.size() ? job.stemHashes[link] : stemLinkHash(bytes, size);
+    ++link;
+    l.stemLinks.add(bytes, size, hash);
   });
   l.times->table += clock.lap();
   return true;
