@@ -90,6 +90,31 @@ TEST_F(RealEnglish, TagsAndStemsAFewSentences) {
   KXfreeList(first);
 }
 
+// Inflected words the tagger knows only through WordNet's forms, plurals
+// that are WordNet lemmas of their own, and irregular forms of the
+// exception lists get their lemma as stem rather than themselves.
+TEST_F(RealEnglish, InflectedWordsStemToWordNetsLemmas) {
+  const std::string text =
+      "The aberrations of the adventurers covered many acres. "
+      "Their affairs were the anecdotes of the alumni, who ambled along.";
+  termNode *first = provider_.stemTagSentence(text.data(), static_cast<int32_t>(text.size()),
+                                              "english", "UTF-8", PO_TAGGING | PO_STEMMING);
+  const std::vector<termNode *> nodes = nodesOf(first);
+  for (const Expected &e : {Expected{"aberrations", "Noun", "aberration"},
+                            Expected{"adventurers", "Noun", "adventurer"},
+                            Expected{"acres", "Noun", "acre"},
+                            Expected{"affairs", "Noun", "affair"},
+                            Expected{"anecdotes", "Noun", "anecdote"},
+                            Expected{"alumni", "Noun", "alumnus"},
+                            Expected{"ambled", "Verb", "amble"}}) {
+    const termNode *n = find(nodes, e.term);
+    ASSERT_NE(n, nullptr) << e.term;
+    EXPECT_STREQ(n->tag, e.role) << e.term;
+    EXPECT_STREQ(n->stem, e.stem) << e.term;
+  }
+  KXfreeList(first);
+}
+
 TEST_F(RealEnglish, RolesWithoutStemsAndNeither) {
   const std::string text = "The cats were sleeping.";
   termNode *roles = provider_.tagSentence(text.data(), static_cast<int32_t>(text.size()),
