@@ -271,7 +271,8 @@ class stemLinkSet {
  public:
   std::vector<char> bytes;
 
-  void add(const char *link, size_t size, uint64_t hash) {
+  // True when the link was new (and is added now).
+  bool add(const char *link, size_t size, uint64_t hash) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -281,11 +282,11 @@ class stemLinkSet {
         s.at = bytes.size() + 1;
         bytes.insert(bytes.end(), link, link + size);
         ++count_;
-        return;
+        return true;
       }
       if (s.hash == hash && stemLinkSize(bytes.data() + s.at - 1) == size &&
           std::memcmp(bytes.data() + s.at - 1, link, size) == 0)
-        return;
+        return false;
     }
   }
 
@@ -654,10 +655,33 @@ void nulTerminated(const parseOptions *o, char (&language)[33], char (&encoding)
   encoding[std::clamp(o->encodingLength, 0, 16)] = 0;
 }
 
+// Drops the links of a document that the same thread's earlier documents
+// brought: a thread takes documents in their order, so the first of a
+// link's documents keeps it, and the step's thread sees each link once per
+// thread instead of once per occurrence. Only for a document that folded
+// well, whose links the step's thread takes.
+void dropSeenStemLinks(docJob &job, stemLinkSet &seen) {
+  std::vector<uint64_t> &hashes = job.stemHashes;
+  std::vector<char> &links = job.stemLinks;
+  size_t at = 0, keptBytes = 0, link = 0, keptLinks = 0;
+  while (at + 3 * sizeof(int32_t) <= links.size() && link < hashes.size()) {
+    const size_t size = stemLinkSize(links.data() + at);
+    if (seen.add(links.data() + at, size, hashes[link])) {
+      if (keptBytes != at) std::memmove(links.data() + keptBytes, links.data() + at, size);
+      hashes[keptLinks++] = hashes[link];
+      keptBytes += size;
+    }
+    at += size;
+    ++link;
+  }
+  links.resize(keptBytes);
+  hashes.resize(keptLinks);
+}
+
 // Parses and folds a document whose provider works in the thread's arena:
 // the main list only, nothing logged (a failure waits in the fold). Runs on
 // any thread; reads the loop's settings only.
-void parseInArena(const loopState &l, docJob &job) {
+void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
   const parseOptions *o = l.options;
   docFold &fold = job.fold;
   if (!(o->flags & PO_ROLES)) return;
@@ -680,6 +704,7 @@ void parseInArena(const loopState &l, docJob &job) {
     return;
   }
   if (foldList(list, o->flags, l.fold, &fold)) finishFold(&fold);
+  if (seen && fold.failure == FOLD_OK) dropSeenStemLinks(job, *seen);
   l.times->fold += clock.lap();
 }
 
@@ -897,9 +922,9 @@ int32_t mergeDocument(loopState &l, docJob &job) {
 
 // Parses a job where the loop runs it: in the thread's arena (the caller set
 // the thread's worker context) or on the step's thread with the pools.
-void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena) {
+void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena, stemLinkSet &seen) {
   try {
-    parseInArena(l, job);
+    parseInArena(l, job, &seen);
   } catch (const kxCaught &) {
     job.fold.failure = FOLD_CAUGHT;
     job.fold.failText = t_caughtText;
@@ -914,6 +939,7 @@ void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena) {
 int32_t runSerial(loopState &l, bool *clean) {
   docJob job;
   kxArena arena;
+  stemLinkSet seen;  // the stem links of earlier documents
   kxWorkerContext worker{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
   for (;;) {
     timedStretch clock(l.times.get());
@@ -926,7 +952,7 @@ int32_t runSerial(loopState &l, bool *clean) {
     if (rc != 0) return rc;
     if (l.arenas) {
       kxSetWorker(&worker);
-      parseInArenaGuarded(l, job, arena);
+      parseInArenaGuarded(l, job, arena, seen);
       kxSetWorker(nullptr);
     } else if ((rc = parseOnStepThread(l, job)) != 0) {
       return rc;
@@ -982,6 +1008,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
 
   auto worker = [&] {
     kxArena arena;
+    stemLinkSet seen;  // the stem links of this worker's earlier documents
     kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
     kxSetWorker(&context);
     auto nap = kNap;
@@ -991,7 +1018,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
         if (!claimed.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
         nap = kNap;
         docJob &job = jobAt(next);
-        if (!abandon.load(std::memory_order_relaxed)) parseInArenaGuarded(l, job, arena);
+        if (!abandon.load(std::memory_order_relaxed)) parseInArenaGuarded(l, job, arena, seen);
         job.done.store(true, std::memory_order_release);
         continue;
       }
