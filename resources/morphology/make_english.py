@@ -123,7 +123,7 @@ class WordNet:
     }
 
     def __init__(self, folder):
-        self.index, self.exc = {}, {}
+        self.index, self.exc, self.exc_forms = {}, {}, {}
         for pos in ("noun", "verb", "adj", "adv"):
             words = set()
             with open(os.path.join(folder, "index." + pos), encoding="latin-1") as f:
@@ -131,7 +131,7 @@ class WordNet:
                     if not line.startswith(" "):
                         words.add(line.split(" ", 1)[0])
             self.index[pos] = words
-            exc = {}
+            exc, forms = {}, {}
             path = os.path.join(folder, pos + ".exc")
             if os.path.exists(path):
                 with open(path, encoding="latin-1") as f:
@@ -139,7 +139,9 @@ class WordNet:
                         parts = line.split()
                         if len(parts) >= 2:
                             exc.setdefault(parts[0], parts[1])
+                            forms.setdefault(parts[0], parts[1:])
             self.exc[pos] = exc
+            self.exc_forms[pos] = forms
 
     def base(self, word, pos):
         w = word.lower()
@@ -153,6 +155,110 @@ class WordNet:
                 if cand and cand in self.index[pos]:
                     return cand
         return None
+
+
+    def lemma(self, word, pos):
+        """The base form as morphy finds it: the exception list's forms the
+        index holds, else the first form of the detachment rules it holds,
+        else the word itself when it holds it; None when none is."""
+        w = word.lower().replace(" ", "_")
+        index = self.index[pos]
+        if w in self.exc_forms[pos]:
+            candidates = self.exc_forms[pos][w] + [w]
+        else:
+            candidates = [w[: len(w) - len(suffix)] + ending
+                          for suffix, ending in self.RULES.get(pos, [])
+                          if w.endswith(suffix) and len(w) > len(suffix)] + [w]
+        for c in candidates:
+            if c in index:
+                return c.replace("_", " ")
+        return None
+
+
+CONSONANT_Y = re.compile(r"[^aeiou]y$")
+
+
+def regular_forms(lemma, pos):
+    """The regular inflections of a lemma, each with its engine tag. Forms
+    the rules cannot spell (doubled consonants) are in WordNet's exception
+    lists; a form that is no word costs nothing but its entry."""
+    if pos == "noun" or pos == "verb":
+        tag = "Npl" if pos == "noun" else "V3sg"
+        if lemma.endswith(("s", "x", "z", "ch", "sh")):
+            forms = [lemma + "es"]
+        elif CONSONANT_Y.search(lemma):
+            forms = [lemma[:-1] + "ies"]
+        else:
+            forms = [lemma + "s"]
+        if pos == "noun" and lemma.endswith("man"):
+            forms.append(lemma[:-3] + "men")
+        out = [(f, tag) for f in forms]
+        if pos == "verb":
+            if lemma.endswith("e"):
+                past = lemma + "d"
+            elif CONSONANT_Y.search(lemma):
+                past = lemma[:-1] + "ied"
+            else:
+                past = lemma + "ed"
+            if lemma.endswith("ie"):
+                ing = lemma[:-2] + "ying"
+            elif lemma.endswith("e") and not lemma.endswith(("ee", "ye", "oe")):
+                ing = lemma[:-1] + "ing"
+            else:
+                ing = lemma + "ing"
+            out += [(past, "Vpt"), (past, "Vpp"), (ing, "Ving")]
+        return out
+    return []
+
+
+def exception_tags(form, pos):
+    """The engine tags of a form of WordNet's exception lists."""
+    if pos == "noun":
+        return ["Npl"]
+    if pos == "verb":
+        if form.endswith("ing"):
+            return ["Ving"]
+        if form.endswith("s"):
+            return ["V3sg"]
+        return ["Vpt", "Vpp"]
+    return ["Asup"] if form.endswith("st") else ["Acomp"]
+
+
+# Readings of a form the lexicon lacks, in the order the tagger takes them:
+# a plural before a verb's third person, as an unknown word ending in "s"
+# is read.
+TAG_ORDER = ["Npl", "V3sg", "Vpt", "Vpp", "Ving", "Acomp", "Asup"]
+
+
+def inflected_forms(wn, lexicon):
+    """WordNet's inflected forms that the lexicon lacks: per form its
+    readings (engine tag, lemma), from the exception lists and the regular
+    inflections of the index's one-word lemmas, each lemma as morphy finds
+    it for the form."""
+    plain_word = re.compile(r"^[a-z]+$")
+    readings = {}
+
+    def add(form, tag, pos):
+        if form in lexicon or not plain_word.match(form):
+            return
+        lemma = wn.lemma(form, pos)
+        if lemma is None or lemma == form:
+            return
+        entries = readings.setdefault(form, [])
+        if (tag, lemma) not in entries:
+            entries.append((tag, lemma))
+
+    for pos in ("noun", "verb", "adj"):
+        for form in wn.exc_forms[pos]:
+            for tag in exception_tags(form, pos):
+                add(form, tag, pos)
+        for lemma in wn.index[pos]:
+            if plain_word.match(lemma):
+                for form, tag in regular_forms(lemma, pos):
+                    add(form, tag, pos)
+    for form in readings:
+        readings[form].sort(key=lambda r: TAG_ORDER.index(r[0]))
+    return readings
 
 
 def wordnet_pos(tag):
@@ -189,11 +295,21 @@ def analyse(words, analyser):
     return out
 
 
-def root_of(word, tag, wn, analysed):
+# Tags of a base form: a word read so is its own root where WordNet holds
+# it ("boss" is no plural of "bos"); other readings are inflections, whose
+# root morphy's order finds.
+BASE_TAGS = ("N", "V", "V1sg", "A")
+
+
+def root_of(word, tag, wn, analysed, morphy_order=False):
+    """The root of a word read with an engine tag: WordNet's base form
+    (by base(), or as morphy finds it with morphy_order: "acres" is in the
+    index, yet its base form is "acre"), else the analyser's lemma, else
+    the word."""
     pos = wordnet_pos(tag)
     if pos is None:
         return word
-    base = wn.base(word, pos)
+    base = wn.lemma(word, pos) if morphy_order else wn.base(word, pos)
     if base is not None:
         return base.replace("_", " ")
     lemmas = analysed.get(word, {})
@@ -223,10 +339,18 @@ def main():
             e = engine_tag(word, t, plain, word_table)
             merged[e] = merged.get(e, 0) + n
         engine[word] = sorted(merged.items(), key=lambda kv: -kv[1])
+    # The lexicon's words, then the inflected forms of WordNet it lacks, so
+    # that such a word gets its lemma as root instead of no root at all.
+    lines = {}
+    for word in engine:
+        entries = [entry(word, root_of(word, e, wn, analysed, e not in BASE_TAGS), e)
+                   for e, _ in engine[word]]
+        lines[word] = ",".join(entries)
+    for form, readings in inflected_forms(wn, engine).items():
+        lines[form] = ",".join(entry(form, lemma, tag) for tag, lemma in readings)
     with open(os.path.join(out, "dic.txt"), "w", encoding="utf-8") as f:
-        for word in sorted(engine):
-            entries = [entry(word, root_of(word, e, wn, analysed), e) for e, _ in engine[word]]
-            f.write("%s,%s\n" % (word, ",".join(entries)))
+        for word in sorted(lines):
+            f.write("%s,%s\n" % (word, lines[word]))
 
     # Contextual rules: for a word of several tags, the tag that the lexicon's
     # transitions and counts favour after a given tag, where it is not the

@@ -23,20 +23,25 @@ bool rolesWanted(uint32_t flags) {
 
 bool isNewline(const std::string &tag) { return tag == "newline"; }
 
+// Inner NULs of a text as blanks.
+void blankNuls(std::string &text) {
+  for (char *p = text.data(), *end = p + text.size();
+       (p = static_cast<char *>(std::memchr(p, 0, static_cast<size_t>(end - p)))); ++p)
+    *p = ' ';
+}
+
 // The text the tagger sees: NUL-terminated, inner NULs as blanks, HTML
 // turned into plain text.
 bool prepare(const char *text, int32_t length, std::string *out) {
   out->assign(text, static_cast<size_t>(length));
-  for (char &c : *out)
-    if (c == 0) c = ' ';
+  blankNuls(*out);
   if (!is_doc_html(out->data(), length)) return true;
   d_string *plain = init_d_string(static_cast<uint64_t>(length) + 1);
   if (!plain) return false;
   new_fast_html_to_text_ex(plain, out->c_str(), 0, nullptr, 0, nullptr, 0, 0, 0);
   out->assign(plain->buffer, static_cast<size_t>(plain->length));
   free_d_string(plain);
-  for (char &c : *out)
-    if (c == 0) c = ' ';
+  blankNuls(*out);
   return true;
 }
 
@@ -53,11 +58,13 @@ std::string_view wordOf(const kxTaggedWord &w, const std::string &text) {
                                        static_cast<size_t>(w.end - w.start + 1));
 }
 
-// A node for a tagged word, with its term; null out of memory.
+// A node for a tagged word, with its term (a view of the word or of
+// `scratch`); null out of memory.
 termNode *wordNode(kxNodeList &list, const kxTaggedWord &w, std::string_view word,
-                   bool reduceBlanks, std::string *term, bool *changed) {
-  *changed = kxNormaliseTerm(word.data(), static_cast<int32_t>(word.size()), w.tag.data(),
-                             static_cast<int32_t>(w.tag.size()), reduceBlanks, term);
+                   bool reduceBlanks, std::string *scratch, std::string_view *term,
+                   bool *changed) {
+  *changed = kxNormaliseTermView(word.data(), static_cast<int32_t>(word.size()), w.tag.data(),
+                                 static_cast<int32_t>(w.tag.size()), reduceBlanks, scratch, term);
   termNode *node = list.make();
   if (!node || !list.set(&node->term, &node->termLength, *term)) return nullptr;
   node->attribute = KX_ATTR_MIXED;
@@ -66,10 +73,10 @@ termNode *wordNode(kxNodeList &list, const kxTaggedWord &w, std::string_view wor
 
 // The stem rule's stem into the node.
 bool stemRule(kxNodeList &list, termNode *node, const kxTaggedWord &w, bool changed,
-              const std::string &term) {
-  const std::string stem =
-      kxStemOf(w.root.data(), w.hasRoot ? static_cast<int32_t>(w.root.size()) : 0, changed, term);
-  return list.set(&node->stem, &node->stemLength, stem);
+              std::string_view term) {
+  return list.set(&node->stem, &node->stemLength,
+                  kxStemOf(w.root.data(), w.hasRoot ? static_cast<int32_t>(w.root.size()) : 0,
+                           changed, term));
 }
 
 struct Loaded {
@@ -91,6 +98,20 @@ bool loadedFor(const char *text, int32_t length, Loaded *out) {
 // do.
 bool begin(const char *text, int32_t length, Loaded *l, std::string *prepared) {
   return loadedFor(text, length, l) && prepare(text, length, prepared);
+}
+
+// A thread's buffers of the callbacks, kept from call to call so that a
+// document's text, sentences and words reuse their storage.
+struct Buffers {
+  std::string prepared;
+  std::vector<kxSentenceSpan> sentences;
+  std::vector<kxTaggedWord> words;
+  std::string term;
+};
+
+Buffers &threadBuffers() {
+  thread_local Buffers buffers;
+  return buffers;
 }
 
 enum Road { STEM_TAG, NO_STEM_TAG, NO_STEM_NO_TAG };
@@ -140,10 +161,12 @@ bool compoundParts(kxNodeList &list, const Loaded &l, const kxTaggedWord &w,
 termNode *wholeText(Road road, const char *text, int32_t length, const char *language,
                     uint32_t flags) {
   Loaded l;
-  std::string prepared;
+  Buffers &b = threadBuffers();
+  std::string &prepared = b.prepared;
   try {
     if (!begin(text, length, &l, &prepared)) return nullptr;
-    std::vector<kxTaggedWord> words;
+    std::vector<kxTaggedWord> &words = b.words;
+    words.clear();
     if (!kxEngineOpsInUse().tag(l.state->htagger, l.scratch->engine, l.scratch->result,
                                 l.state->sentence_tkzo, l.scratch->stoken, prepared.c_str(),
                                 &words))
@@ -153,9 +176,9 @@ termNode *wholeText(Road road, const char *text, int32_t length, const char *lan
     for (const kxTaggedWord &w : words) {
       if (!within(w, prepared.size())) continue;
       const std::string_view word = wordOf(w, prepared);
-      std::string term;
+      std::string_view term;
       bool changed = false;
-      termNode *node = wordNode(list, w, word, road == STEM_TAG, &term, &changed);
+      termNode *node = wordNode(list, w, word, road == STEM_TAG, &b.term, &term, &changed);
       if (!node) return nullptr;
       node->offset = w.start;
       const bool mapped = road == NO_STEM_TAG || (road == STEM_TAG && rolesWanted(flags));
@@ -186,11 +209,13 @@ termNode *wholeText(Road road, const char *text, int32_t length, const char *lan
 termNode *KXsentence(const char *text, int32_t length, const char *, const char *,
                      uint32_t flags) {
   Loaded l;
-  std::string prepared;
+  Buffers &b = threadBuffers();
+  std::string &prepared = b.prepared;
   try {
     if (!begin(text, length, &l, &prepared)) return nullptr;
     const kxEngineOps &ops = kxEngineOpsInUse();
-    std::vector<kxSentenceSpan> sentences;
+    std::vector<kxSentenceSpan> &sentences = b.sentences;
+    sentences.clear();
     if (l.state->sentence_tkzo) {
       if (!ops.sentences(l.state->sentence_tkzo, l.scratch->stoken, l.scratch->ltk_engine,
                          prepared.c_str(), static_cast<int32_t>(prepared.size()), &sentences))
@@ -201,11 +226,10 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     }
     kxNodeList list;
     uint32_t number = 0;
-    std::vector<kxTaggedWord> words;
+    std::vector<kxTaggedWord> &words = b.words;
     for (kxSentenceSpan &s : sentences) {
       ++number;
-      for (char &c : s.text)
-        if (c == 0) c = ' ';
+      blankNuls(s.text);
       words.clear();
       if (!ops.tag(l.state->htagger, l.scratch->engine, l.scratch->result, nullptr, nullptr,
                    s.text.c_str(), &words))
@@ -213,9 +237,9 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
       for (const kxTaggedWord &w : words) {
         if (!within(w, s.text.size())) continue;
         const std::string_view word = wordOf(w, s.text);
-        std::string term;
+        std::string_view term;
         bool changed = false;
-        termNode *node = wordNode(list, w, word, true, &term, &changed);
+        termNode *node = wordNode(list, w, word, true, &b.term, &term, &changed);
         if (!node) return nullptr;
         if (rolesWanted(flags) && !list.map(l.state->mapper, flags, node, w.tag)) return nullptr;
         if ((flags & KX_FLAG_STEMS) && !stemRule(list, node, w, changed, term)) return nullptr;

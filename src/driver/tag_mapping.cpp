@@ -241,25 +241,59 @@ const char *jpRule(const TagChars &t) {
 
 // The associative array: the host's "tkeaa" array `tkeaah`, made through
 // the extension `tkeaa`, serves the step's own thread; the workers read a
-// frozen copy of the same pairs, sorted by tag (the first of equal tags
+// frozen copy of the same pairs, a table by tag (the first of equal tags
 // wins; the tables never give one tag two roles), since no host routine
 // runs on a worker. All of it is written only by bldAssocArray and
 // kxFreeAssocArray, on the step's thread, before and after the documents.
 quv_tkeaa_ext *tkeaa = nullptr;
 quv_tkeaa *tkeaah = nullptr;
 
-std::vector<kxTagPair> &assocPairs() {
-  static std::vector<kxTagPair> pairs;
-  return pairs;
+// The frozen copy: the pairs in an open-addressed table by tag, the first
+// of equal tags kept. A worker maps every word's tag; one probe with the
+// lengths known beats a search comparing the tags byte by byte.
+struct frozenPair {
+  std::string_view tag, role;  // a free slot has no tag bytes at all
+};
+
+std::vector<frozenPair> &assocPairs() {
+  static std::vector<frozenPair> slots;
+  return slots;
+}
+
+uint32_t tagHash(std::string_view tag) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : tag) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+void freezePairs(const kxTagPair *table, int32_t count) {
+  std::vector<frozenPair> &slots = assocPairs();
+  size_t size = 16;
+  while (size < static_cast<size_t>(count) * 2) size *= 2;
+  slots.assign(size, frozenPair{});
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string_view tag(table[i].tag);
+    for (size_t at = tagHash(tag) & (size - 1);; at = (at + 1) & (size - 1)) {
+      if (!slots[at].tag.data()) {
+        slots[at] = frozenPair{tag, table[i].role};
+        break;
+      }
+      if (slots[at].tag == tag) break;
+    }
+  }
 }
 
 // The role of a tag's key (the bytes before any inner NUL) in the frozen
-// copy.
-const char *frozenRole(std::string_view key) {
-  const std::vector<kxTagPair> &pairs = assocPairs();
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
-                             [](const kxTagPair &p, std::string_view k) { return p.tag < k; });
-  return it != pairs.end() && it->tag == key ? it->role : nullptr;
+// copy; no bytes when it has none.
+std::string_view frozenRole(std::string_view key) {
+  const std::vector<frozenPair> &slots = assocPairs();
+  if (slots.empty()) return std::string_view();
+  const size_t mask = slots.size() - 1;
+  for (size_t at = tagHash(key) & mask;; at = (at + 1) & mask) {
+    const frozenPair &p = slots[at];
+    if (!p.tag.data()) return std::string_view();
+    if (p.tag == key) return p.role;
+  }
 }
 
 // The array, then the extension, each through its own release.
@@ -361,8 +395,8 @@ int32_t fillTag(uint32_t flags, termNode *node, const char *tag, int32_t length)
       const char *value = nullptr;
       if (tkeaa_find(tkeaah, key.data(), static_cast<int32_t>(key.size()), &value, nullptr) == 0)
         role = value;
-    } else {
-      role = frozenRole(key);
+    } else if (const std::string_view frozen = frozenRole(key); frozen.data()) {
+      return setTag(node, frozen.data(), static_cast<int32_t>(frozen.size()));
     }
   }
   return role ? setRole(node, role) : setTag(node, tag, length);
@@ -379,17 +413,13 @@ int32_t bldAssocArray(const char *language) {
     table = ar_kx2quv;
     count = ar_kx2quv_count;
   }
-  std::vector<kxTagPair> &pairs = assocPairs();
-  pairs.assign(table, table + count);
-  std::stable_sort(pairs.begin(), pairs.end(), [](const kxTagPair &a, const kxTagPair &b) {
-    return std::string_view(a.tag) < std::string_view(b.tag);
-  });
+  freezePairs(table, count);
   return buildHostArray(table, count);
 }
 
 void kxFreeAssocArray() {
   releaseHostArray();
-  std::vector<kxTagPair>().swap(assocPairs());
+  std::vector<frozenPair>().swap(assocPairs());
 }
 
 kxTagMapperFn kxMapperFor(const char *language) { return kxBranchOf(language).mapper; }

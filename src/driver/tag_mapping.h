@@ -42,7 +42,7 @@ int32_t jpFillTag(uint32_t flags, termNode *node, const char *engineTag, int32_t
 // The associative-array mapper: looks the tag up in the pairs that
 // bldAssocArray entered (English, Arabic, or Korean for any other
 // language): on the step's own thread in the host's "tkeaa" array, on a
-// worker in a frozen sorted copy of the same pairs (no host routine runs
+// worker in a frozen copy of the same pairs (no host routine runs
 // on a worker), and in the copy alone when the host gave no array. Before
 // bldAssocArray, and after kxFreeAssocArray, every tag is copied. The
 // pairs are only read while documents are parsed, so any number of

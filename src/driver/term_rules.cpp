@@ -20,6 +20,17 @@ bool matchesAt(const char *text, int32_t length, int32_t at, const char *lowerWo
   return true;
 }
 
+// Where a word's first run of two blanks begins, or null.
+const char *firstBlankRun(const char *word, int32_t length) {
+  const char *end = word + length;
+  for (const char *p = word; p + 1 < end; ++p) {
+    p = static_cast<const char *>(std::memchr(p, ' ', static_cast<size_t>(end - 1 - p)));
+    if (!p) return nullptr;
+    if (p[1] == ' ') return p;
+  }
+  return nullptr;
+}
+
 // An analysis up to its first ":" (all of it without one).
 std::string rootOfAnalysis(const kxCompoundPart &part) {
   if (!part.analysis || part.analysisLength <= 0) return std::string();
@@ -60,33 +71,45 @@ int32_t kxCutLength(const char *text, int32_t length, int32_t most) {
   return cut;
 }
 
-bool kxNormaliseTerm(const char *word, int32_t length, const char *engineTag, int32_t tagLength,
-                     bool reduceBlanks, std::string *term) {
+bool kxNormaliseTermView(const char *word, int32_t length, const char *engineTag,
+                         int32_t tagLength, bool reduceBlanks, std::string *scratch,
+                         std::string_view *term) {
   if (engineTag && tagLength == 7 && std::memcmp(engineTag, "newline", 7) == 0) {
-    term->assign("<EOL>");
+    *term = "<EOL>";
     return true;
   }
   if (!word || length < 0) length = 0;
-  if (!reduceBlanks) {
+  const char *run = reduceBlanks && length > 1 ? firstBlankRun(word, length) : nullptr;
+  if (!run) {
+    // Nothing to reduce: the word, cut.
     const int32_t n = kxCutLength(word, length, KX_TERM_MOST);
-    term->assign(word ? word : "", static_cast<size_t>(n));
+    *term = std::string_view(n > 0 ? word : "", static_cast<size_t>(n));
     return n < length;
   }
-  term->clear();
-  for (int32_t i = 0; i < length; ++i) {
-    if (word[i] == ' ' && !term->empty() && term->back() == ' ') continue;
-    term->push_back(word[i]);
+  scratch->assign(word, static_cast<size_t>(run - word));
+  for (const char *p = run; p < word + length; ++p) {
+    if (*p == ' ' && !scratch->empty() && scratch->back() == ' ') continue;
+    scratch->push_back(*p);
   }
-  const bool reduced = static_cast<int32_t>(term->size()) < length;
-  const int32_t n = kxCutLength(term->data(), static_cast<int32_t>(term->size()), KX_TERM_MOST);
-  const bool cut = n < static_cast<int32_t>(term->size());
-  term->resize(static_cast<size_t>(n));
-  return reduced || cut;
+  const int32_t n = kxCutLength(scratch->data(), static_cast<int32_t>(scratch->size()), KX_TERM_MOST);
+  scratch->resize(static_cast<size_t>(n));
+  *term = *scratch;
+  return true;  // blanks were reduced
 }
 
-std::string kxStemOf(const char *root, int32_t rootLength, bool changed, const std::string &term) {
+bool kxNormaliseTerm(const char *word, int32_t length, const char *engineTag, int32_t tagLength,
+                     bool reduceBlanks, std::string *term) {
+  std::string_view view;
+  const bool changed =
+      kxNormaliseTermView(word, length, engineTag, tagLength, reduceBlanks, term, &view);
+  if (view.data() != term->data()) term->assign(view);
+  return changed;
+}
+
+std::string_view kxStemOf(const char *root, int32_t rootLength, bool changed,
+                          std::string_view term) {
   if (!root || rootLength <= 0 || changed) return term;
-  return std::string(root, static_cast<size_t>(kxCutLength(root, rootLength, KX_TERM_MOST)));
+  return std::string_view(root, static_cast<size_t>(kxCutLength(root, rootLength, KX_TERM_MOST)));
 }
 
 std::vector<std::string> kxCompoundStems(int32_t wordLength, const char *root, int32_t rootLength,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Longest term or stem the callbacks keep, in bytes.
@@ -28,11 +29,17 @@ int32_t kxCutLength(const char *text, int32_t length, int32_t most);
 // or cut).
 bool kxNormaliseTerm(const char *word, int32_t length, const char *engineTag,
                      int32_t tagLength, bool reduceBlanks, std::string *term);
+// The same, the term as a view: of the word itself when normalising leaves
+// it as it is (most words), else of `scratch`, which holds it.
+bool kxNormaliseTermView(const char *word, int32_t length, const char *engineTag,
+                         int32_t tagLength, bool reduceBlanks, std::string *scratch,
+                         std::string_view *term);
 
 // The stem rule: the tagger's root (cut to 256 bytes) when there is one
-// and the word did not count as changed, else the term.
-std::string kxStemOf(const char *root, int32_t rootLength, bool changed,
-                     const std::string &term);
+// and the word did not count as changed, else the term. The answer views
+// the root's or the term's bytes.
+std::string_view kxStemOf(const char *root, int32_t rootLength, bool changed,
+                          std::string_view term);
 
 // One part of a compound as the analysis gives it: its surface text and
 // its analysis (the root, ":" and further information).

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "host/host.h"
 #include "lexorine/parents.h"
@@ -93,6 +97,11 @@ struct keyWriter {
   quv_tkb_cursor *children = nullptr;
   int32_t outIndex = 0;
   int32_t inkeyIndex = 0;
+  // The documents of every parent's summary row, counted in one pass over
+  // OUT (see countParentDocuments); `counted` once tried, `countedAll`
+  // when the pass could count them.
+  bool counted = false, countedAll = false;
+  std::unordered_map<int32_t, double> parentDocuments;
 
   void release() {
     if (outIndex) xikdrop(sets->out, outIndex);
@@ -164,9 +173,123 @@ struct keyWriter {
     return rc == QUV_TKB_NO_MEMORY ? QUV_RC_POOL_EXHAUSTED : rc;
   }
 
+  // The term number of a key of the term table, or -1.
+  int32_t termNumOf(const void *key, int32_t keyLength) {
+    void *data = nullptr;
+    int32_t length = 0;
+    if (tkb_find(termTable, key, keyLength, &data, &length) != 0 || !data ||
+        length < static_cast<int32_t>(sizeof(termRecord)))
+      return -1;
+    termRecord r;
+    std::memcpy(&r, data, sizeof r);
+    return r.termNum;
+  }
+
+  // Calls f(key, key length, data, data length) for each entry of a tree,
+  // stepping by `step`.
+  template <class F>
+  static int32_t eachEntry(quv_tkb_tree *tree, int32_t step, F f) {
+    quv_tkb_cursor *cursor = nullptr;
+    int32_t rc = tkb_cursor_open(tree, &cursor);
+    if (rc != 0 || !cursor) return rc == 0 || rc == QUV_TKB_NO_MEMORY ? QUV_RC_POOL_EXHAUSTED : rc;
+    for (;;) {
+      const void *k = nullptr;
+      int32_t kl = 0;
+      void *data = nullptr;
+      int32_t dl = 0;
+      if (tkb_cursor_next(cursor, step, &k, &kl, &data, &dl) != 0) break;
+      f(k, kl, data, dl);
+    }
+    tkb_cursor_close(cursor);
+    return 0;
+  }
+
+  // The distinct documents of each parent and its children in OUT, for all
+  // parents in one pass over OUT in stored order: a look-up per parent
+  // through an index on OUT costs a sort of OUT and a random read per row.
+  // Counting by the document last seen needs each document's rows together;
+  // when a document number comes back after others, countedAll stays false
+  // and the parents are counted one by one.
+  int32_t countParentDocuments() {
+    counted = true;
+    parentDocuments.clear();
+    if (!sets->out) {
+      countedAll = true;
+      return 0;
+    }
+    // Which parents each term number counts for: a parent for itself, a
+    // child for its parent.
+    std::unordered_multimap<int32_t, int32_t> countsFor;
+    int32_t rc = eachEntry(termTable, QUV_TKB_NEXT_KEY, [&](const void *, int32_t, void *data, int32_t dl) {
+      if (!data || dl < static_cast<int32_t>(sizeof(termRecord))) return;
+      termRecord r;
+      std::memcpy(&r, data, sizeof r);
+      if (r.flags & TERM_FLAG_PARENT) countsFor.emplace(r.termNum, r.termNum);
+    });
+    if (rc == 0 && parentToChildren)
+      rc = eachEntry(parentToChildren, QUV_TKB_NEXT, [&](const void *k, int32_t kl, void *data, int32_t dl) {
+        if (!data || dl <= 0) return;
+        const int32_t parentNum = termNumOf(k, kl);
+        const char *child = static_cast<const char *>(data);
+        const int32_t childNum =
+            termNumOf(child, static_cast<int32_t>(strnlen(child, static_cast<size_t>(dl))));
+        if (parentNum >= 0 && childNum >= 0) countsFor.emplace(childNum, parentNum);
+      });
+    if (rc != 0) return rc;
+    struct seen {
+      double lastDocument = 0;
+      bool any = false;
+    };
+    std::unordered_map<int32_t, seen> last;
+    std::unordered_set<double> finished;  // documents whose rows are behind
+    double current = 0;
+    bool started = false;
+    rc = xoreopn(sets->out, kReopenMode);
+    while (rc == 0) {
+      rc = xvread(sets->out);
+      if (rc != 0) break;
+      double termNum = 0, d = 0;
+      if ((rc = xvget1f(sets->out, 1, &termNum)) != 0 || (rc = xvget1f(sets->out, 2, &d)) != 0)
+        break;
+      // Document numbers reach 2^53: kept as whole doubles, not 32 bits.
+      const double document = d < 0 ? -static_cast<double>(static_cast<int64_t>(-d))
+                                     : static_cast<double>(static_cast<int64_t>(d));
+      if (!started || document != current) {
+        if (started) finished.insert(current);
+        if (finished.count(document)) return xoreopn(sets->out, kReopenMode);  // not together
+        current = document;
+        started = true;
+      }
+      auto [from, to] = countsFor.equal_range(static_cast<int32_t>(termNum));
+      for (auto it = from; it != to; ++it) {
+        seen &s = last[it->second];
+        if (s.any && s.lastDocument == document) continue;
+        s.any = true;
+        s.lastDocument = document;
+        parentDocuments[it->second] += 1;
+      }
+    }
+    if ((rc & 0x803fffff) != 0x801) return rc;
+    countedAll = true;
+    return xoreopn(sets->out, kReopenMode);
+  }
+
   // numdocs of a parent's summary row: the distinct documents of the parent
   // and its children in OUT, plus the input key's count of the parent.
   int32_t summaryDocuments(const char *key, int32_t keyLength, const termRecord &rec, double *out) {
+    if (!counted) {
+      int32_t rc = 0;
+      try {
+        rc = countParentDocuments();
+      } catch (const std::bad_alloc &) {
+        rc = QUV_RC_POOL_EXHAUSTED;
+      }
+      if (rc != 0) return rc;
+    }
+    if (countedAll) {
+      const auto found = parentDocuments.find(rec.termNum);
+      return inputKeyDocuments(rec, found == parentDocuments.end() ? 0 : found->second, out);
+    }
     quv_tkb_params params{};
     params.key_kind = QUV_TKB_KEY_DOUBLE;
     params.copy_data = 1;
@@ -206,7 +329,12 @@ struct keyWriter {
     if (rc == 0) rc = tkb_count(docs, &count);
     tkb_destroy(docs);
     if (rc != 0) return rc;
-    double numdocs = static_cast<double>(count);
+    return inputKeyDocuments(rec, static_cast<double>(count), out);
+  }
+
+  // The documents of OUT plus the input key's count of the parent.
+  int32_t inputKeyDocuments(const termRecord &rec, double numdocs, double *out) {
+    int32_t rc = 0;
     if (inkeyIndex) {
       char k[8];
       rc = wzcsdbl(static_cast<double>(rec.termNum), k);

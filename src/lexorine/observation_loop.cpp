@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -243,9 +245,76 @@ struct docJob {
   docFold fold;
   // The stem links the worker found, for the step's thread to enter: per
   // link the term's, role's and stem's lengths (int32_t each), then their
-  // bytes, the stem lower-cased.
+  // bytes, the stem lower-cased; and each link's hash.
   std::vector<char> stemLinks;
+  std::vector<uint64_t> stemHashes;
   std::atomic<bool> done{false};  // set by the worker once the fold is made
+};
+
+// The size of the stem link at `p`: its three lengths and their bytes.
+size_t stemLinkSize(const char *p) {
+  int32_t lengths[3];
+  std::memcpy(lengths, p, sizeof lengths);
+  return sizeof lengths + static_cast<size_t>(lengths[0]) + static_cast<size_t>(lengths[1]) +
+         static_cast<size_t>(lengths[2]);
+}
+
+uint64_t stemLinkHash(const char *bytes, size_t size) {
+  return std::hash<std::string_view>{}(std::string_view(bytes, size));
+}
+
+// Distinct stem links in the order they first came, one after another in
+// `bytes`, with an open-addressed index over them by the hash the worker
+// computed: a link seen before costs the step's thread one probe and no
+// copy.
+class stemLinkSet {
+ public:
+  std::vector<char> bytes;
+
+  // True when the link was new (and is added now).
+  bool add(const char *link, size_t size, uint64_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      slot &s = slots_[i];
+      if (s.at == 0) {
+        s.hash = hash;
+        s.at = bytes.size() + 1;
+        bytes.insert(bytes.end(), link, link + size);
+        ++count_;
+        return true;
+      }
+      if (s.hash == hash && stemLinkSize(bytes.data() + s.at - 1) == size &&
+          std::memcmp(bytes.data() + s.at - 1, link, size) == 0)
+        return false;
+    }
+  }
+
+  void clear() {
+    bytes.clear();
+    slots_.clear();
+    count_ = 0;
+  }
+
+ private:
+  struct slot {
+    uint64_t hash = 0;
+    size_t at = 0;  // offset in bytes + 1; 0: empty
+  };
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 1024));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const slot &s : old) {
+      if (s.at == 0) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].at != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
 };
 
 struct loopState {
@@ -278,8 +347,7 @@ struct loopState {
   // Stem links of documents parsed in arenas, each distinct link once, in
   // document order (a repeated link enters nothing): entered into the
   // parent table on the step's thread once the documents are merged.
-  std::vector<char> stemLinks;
-  std::unordered_set<std::string> stemLinksSeen;
+  stemLinkSet stemLinks;
   std::unordered_set<std::string> ignoreKeys, retainKeys;
   sbUtf8Tables utf8Tables{};
   std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
@@ -443,10 +511,12 @@ void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
     const int32_t tagLength = n->tag && n->tagLength > 0 ? n->tagLength : 0;
     const int32_t lengths[3] = {n->termLength, tagLength, n->stemLength};
     const char *raw = reinterpret_cast<const char *>(lengths);
+    const size_t at = job.stemLinks.size();
     job.stemLinks.insert(job.stemLinks.end(), raw, raw + sizeof lengths);
     job.stemLinks.insert(job.stemLinks.end(), n->term, n->term + n->termLength);
     if (tagLength) job.stemLinks.insert(job.stemLinks.end(), n->tag, n->tag + tagLength);
     job.stemLinks.insert(job.stemLinks.end(), n->stem, n->stem + n->stemLength);
+    job.stemHashes.push_back(stemLinkHash(job.stemLinks.data() + at, job.stemLinks.size() - at));
   }
 }
 
@@ -458,8 +528,7 @@ void eachStemLink(std::vector<char> &links, F f) {
   while (at + 3 * sizeof(int32_t) <= links.size()) {
     int32_t lengths[3];
     std::memcpy(lengths, links.data() + at, sizeof lengths);
-    const size_t size = sizeof lengths + static_cast<size_t>(lengths[0]) +
-                        static_cast<size_t>(lengths[1]) + static_cast<size_t>(lengths[2]);
+    const size_t size = stemLinkSize(links.data() + at);
     char *bytes = links.data() + at + sizeof lengths;
     termNode n{};
     n.term = bytes;
@@ -477,11 +546,10 @@ void eachStemLink(std::vector<char> &links, F f) {
 int32_t enterStemLinks(loopState &l) {
   int32_t rc = 0;
   if (!l.lists->parents) return 0;
-  eachStemLink(l.stemLinks, [&](const char *, size_t, termNode &n) {
+  eachStemLink(l.stemLinks.bytes, [&](const char *, size_t, termNode &n) {
     if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, l.options, 0, 0, nullptr);
   });
   l.stemLinks.clear();
-  l.stemLinksSeen.clear();
   return rc;
 }
 
@@ -587,10 +655,33 @@ void nulTerminated(const parseOptions *o, char (&language)[33], char (&encoding)
   encoding[std::clamp(o->encodingLength, 0, 16)] = 0;
 }
 
+// Drops the links of a document that the same thread's earlier documents
+// brought: a thread takes documents in their order, so the first of a
+// link's documents keeps it, and the step's thread sees each link once per
+// thread instead of once per occurrence. Only for a document that folded
+// well, whose links the step's thread takes.
+void dropSeenStemLinks(docJob &job, stemLinkSet &seen) {
+  std::vector<uint64_t> &hashes = job.stemHashes;
+  std::vector<char> &links = job.stemLinks;
+  size_t at = 0, keptBytes = 0, link = 0, keptLinks = 0;
+  while (at + 3 * sizeof(int32_t) <= links.size() && link < hashes.size()) {
+    const size_t size = stemLinkSize(links.data() + at);
+    if (seen.add(links.data() + at, size, hashes[link])) {
+      if (keptBytes != at) std::memmove(links.data() + keptBytes, links.data() + at, size);
+      hashes[keptLinks++] = hashes[link];
+      keptBytes += size;
+    }
+    at += size;
+    ++link;
+  }
+  links.resize(keptBytes);
+  hashes.resize(keptLinks);
+}
+
 // Parses and folds a document whose provider works in the thread's arena:
 // the main list only, nothing logged (a failure waits in the fold). Runs on
 // any thread; reads the loop's settings only.
-void parseInArena(const loopState &l, docJob &job) {
+void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
   const parseOptions *o = l.options;
   docFold &fold = job.fold;
   if (!(o->flags & PO_ROLES)) return;
@@ -602,6 +693,7 @@ void parseInArena(const loopState &l, docJob &job) {
   l.times->parse += clock.lap();
   if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
   job.stemLinks.clear();
+  job.stemHashes.clear();
   if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
   if (list && list->termLength < 0) {
     fold.failure = FOLD_PROVIDER;
@@ -612,6 +704,7 @@ void parseInArena(const loopState &l, docJob &job) {
     return;
   }
   if (foldList(list, o->flags, l.fold, &fold)) finishFold(&fold);
+  if (seen && fold.failure == FOLD_OK) dropSeenStemLinks(job, *seen);
   l.times->fold += clock.lap();
 }
 
@@ -744,9 +837,12 @@ bool tableDocumentUnguarded(loopState &l, docJob &job) {
     }
     job.termNums[i] = c->termNum;
   }
+  size_t link = 0;
   eachStemLink(job.stemLinks, [&](const char *bytes, size_t size, termNode &) {
-    if (l.stemLinksSeen.emplace(bytes, size).second)
-      l.stemLinks.insert(l.stemLinks.end(), bytes, bytes + size);
+    const uint64_t hash =
+        link < job.stemHashes.size() ? job.stemHashes[link] : stemLinkHash(bytes, size);
+    ++link;
+    l.stemLinks.add(bytes, size, hash);
   });
   l.times->table += clock.lap();
   return true;
@@ -826,9 +922,9 @@ int32_t mergeDocument(loopState &l, docJob &job) {
 
 // Parses a job where the loop runs it: in the thread's arena (the caller set
 // the thread's worker context) or on the step's thread with the pools.
-void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena) {
+void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena, stemLinkSet &seen) {
   try {
-    parseInArena(l, job);
+    parseInArena(l, job, &seen);
   } catch (const kxCaught &) {
     job.fold.failure = FOLD_CAUGHT;
     job.fold.failText = t_caughtText;
@@ -843,6 +939,7 @@ void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena) {
 int32_t runSerial(loopState &l, bool *clean) {
   docJob job;
   kxArena arena;
+  stemLinkSet seen;  // the stem links of earlier documents
   kxWorkerContext worker{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
   for (;;) {
     timedStretch clock(l.times.get());
@@ -855,7 +952,7 @@ int32_t runSerial(loopState &l, bool *clean) {
     if (rc != 0) return rc;
     if (l.arenas) {
       kxSetWorker(&worker);
-      parseInArenaGuarded(l, job, arena);
+      parseInArenaGuarded(l, job, arena, seen);
       kxSetWorker(nullptr);
     } else if ((rc = parseOnStepThread(l, job)) != 0) {
       return rc;
@@ -911,6 +1008,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
 
   auto worker = [&] {
     kxArena arena;
+    stemLinkSet seen;  // the stem links of this worker's earlier documents
     kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
     kxSetWorker(&context);
     auto nap = kNap;
@@ -920,7 +1018,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
         if (!claimed.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
         nap = kNap;
         docJob &job = jobAt(next);
-        if (!abandon.load(std::memory_order_relaxed)) parseInArenaGuarded(l, job, arena);
+        if (!abandon.load(std::memory_order_relaxed)) parseInArenaGuarded(l, job, arena, seen);
         job.done.store(true, std::memory_order_release);
         continue;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,16 @@ const termNode *find(const std::vector<termNode *> &nodes, const char *term) {
   return nullptr;
 }
 
+// Each expected word is a node with its role and stem.
+void expectWords(const std::vector<termNode *> &nodes, std::initializer_list<Expected> words) {
+  for (const Expected &e : words) {
+    const termNode *n = find(nodes, e.term);
+    ASSERT_NE(n, nullptr) << e.term;
+    EXPECT_STREQ(n->tag, e.role) << e.term;
+    EXPECT_STREQ(n->stem, e.stem) << e.term;
+  }
+}
+
 TEST_F(RealEnglish, TagsAndStemsAFewSentences) {
   const std::string text =
       "The cats were sleeping in the garden. Dogs barked loudly at 3 cars.\n"
@@ -77,16 +88,31 @@ TEST_F(RealEnglish, TagsAndStemsAFewSentences) {
               n->term);
     EXPECT_EQ(n->attribute, 32u);
   }
-  for (const Expected &e : {Expected{"cats", "Noun", "cat"}, Expected{"were", "Aux", "be"},
-                            Expected{"sleeping", "Verb", "sleep"}, Expected{"the", "Det", "the"},
-                            Expected{"Dogs", "Noun", "dog"}, Expected{"cars", "Noun", "car"},
-                            Expected{"3", "Num", "3"}, Expected{"books", "Noun", "book"},
-                            Expected{"mountains", "Noun", "mountain"}}) {
-    const termNode *n = find(nodes, e.term);
-    ASSERT_NE(n, nullptr) << e.term;
-    EXPECT_STREQ(n->tag, e.role) << e.term;
-    EXPECT_STREQ(n->stem, e.stem) << e.term;
-  }
+  expectWords(nodes, {{"cats", "Noun", "cat"}, {"were", "Aux", "be"},
+                      {"sleeping", "Verb", "sleep"}, {"the", "Det", "the"},
+                      {"Dogs", "Noun", "dog"}, {"cars", "Noun", "car"},
+                      {"3", "Num", "3"}, {"books", "Noun", "book"},
+                      {"mountains", "Noun", "mountain"}});
+  KXfreeList(first);
+}
+
+// Inflected words the tagger knows only through WordNet's forms, plurals
+// that are WordNet lemmas of their own, and irregular forms of the
+// exception lists get their lemma as stem rather than themselves.
+TEST_F(RealEnglish, InflectedWordsStemToWordNetsLemmas) {
+  const std::string text =
+      "The aberrations of the adventurers covered many acres. "
+      "Their affairs were the anecdotes of the alumni, who ambled along.";
+  termNode *first = provider_.stemTagSentence(text.data(), static_cast<int32_t>(text.size()),
+                                              "english", "UTF-8", PO_TAGGING | PO_STEMMING);
+  const std::vector<termNode *> nodes = nodesOf(first);
+  expectWords(nodes, {{"aberrations", "Noun", "aberration"},
+                      {"adventurers", "Noun", "adventurer"},
+                      {"acres", "Noun", "acre"},
+                      {"affairs", "Noun", "affair"},
+                      {"anecdotes", "Noun", "anecdote"},
+                      {"alumni", "Noun", "alumnus"},
+                      {"ambled", "Verb", "amble"}});
   KXfreeList(first);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/term_rules.h"
@@ -59,6 +60,18 @@ TEST_P(Normalise, GivesTheTermAndWhetherItChanged) {
   EXPECT_EQ(changed, c.changed);
 }
 
+// The view form over a scratch string that still holds an earlier word.
+TEST_P(Normalise, AsAViewGivesTheSameTermWhateverTheScratchHeld) {
+  const TermCase &c = GetParam();
+  std::string scratch = "an earlier word, longer than this one";
+  std::string_view term;
+  bool changed = kxNormaliseTermView(c.word.data(), static_cast<int32_t>(c.word.size()), c.tag,
+                                     static_cast<int32_t>(std::strlen(c.tag)), c.reduce, &scratch,
+                                     &term);
+  EXPECT_EQ(term, c.term);
+  EXPECT_EQ(changed, c.changed);
+}
+
 const std::string k300(300, 'a');
 // 255 ASCII bytes, then "é" (two bytes) across the 256-byte cut.
 const std::string kSplit = std::string(255, 'a') + "\xC3\xA9" + "b";
@@ -71,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"newline_prefix_tag", "x", "newlines", true, "x", false},
         TermCase{"plain", "bank", "N", true, "bank", false},
         TermCase{"two_blanks", "a  b", "PN", true, "a b", true},
+        TermCase{"one_blank", "a b", "PN", true, "a b", false},
+        TermCase{"trailing_run", "ab  ", "PN", true, "ab ", true},
+        TermCase{"two_runs", "a  b   c", "PN", true, "a b c", true},
         TermCase{"leading_run", "   a", "PN", true, " a", true},
         TermCase{"blanks_kept_unreduced", "a  b", "PN", false, "a  b", false},
         TermCase{"tab_not_blank", "a\t\tb", "PN", true, "a\t\tb", false},

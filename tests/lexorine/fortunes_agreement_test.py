@@ -17,14 +17,15 @@ WORDNET = "/usr/share/wordnet"
 
 # The goals: roles agree on 90% of the words both sides tag; stems equal
 # WordNet's lemma for 97% of the nouns, verbs and adjectives it knows and
-# for 90% of those it inflects. Roles meet theirs (about 95.5%). Stems do
-# not yet: a plural or inflected word missing from the English tagger's
-# lexicon gets no root from it, so its stem is the word itself
-# ("aberrations", "acres"); over all fortunes about 90.5% and 74.1%. The
-# stem figures are held at floors just under what they are.
+# for 90% of those it inflects. All three are met (about 95.8%, 99.8% and
+# 99.6%): the English tagger's lexicon holds WordNet's inflected forms with
+# their lemmas as roots, so a plural such as "aberrations" or "acres" gets
+# its lemma as stem. The stem figures are held at floors just under what
+# they are; what is left are parent chains ("bounds" -> "bound" -> "bind")
+# and WordNet's odd lemmas ("boss" -> "bos").
 ROLES_GOAL = 0.90
-STEMS_FLOOR = 0.90         # goal 0.97
-INFLECTED_FLOOR = 0.73     # goal 0.90
+STEMS_FLOOR = 0.99         # goal 0.97
+INFLECTED_FLOOR = 0.99     # goal 0.90
 
 
 def reference_tools_missing():

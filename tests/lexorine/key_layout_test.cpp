@@ -253,6 +253,38 @@ TEST_F(KeyLayout, ChildOfAParentInADropListIsLeftOut) {
   EXPECT_EQ(rows(), "river/Noun 1 1 Y 2 . 2 _\n");
 }
 
+// A summary row's numdocs counts distinct documents whatever order their
+// numbers come in OUT: ascending, descending, or a number that comes back
+// after another document's rows.
+struct DocumentOrder {
+  const char *name;
+  std::vector<int64_t> numbers;  // one per document: "a", "c", "a", ...
+  const char *summary;
+};
+
+class SummaryDocuments : public KeyLayout, public ::testing::WithParamInterface<DocumentOrder> {};
+
+TEST_P(SummaryDocuments, CountsDistinctDocumentsInAnyOrder) {
+  synonym("a", "c");
+  begin();
+  const std::vector<int64_t> &numbers = GetParam().numbers;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    state_.documentNumber = numbers[i] - 1;
+    document({{i % 2 ? "c" : "a", "", 0}});
+  }
+  ASSERT_EQ(finish(), 0);
+  const std::string all = rows();
+  EXPECT_NE(all.find(std::string(GetParam().summary) + "\n"), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyLayout, SummaryDocuments,
+    ::testing::Values(DocumentOrder{"Ascending", {1, 2, 3}, "c/ 3 3 Y 2 . 2 +"},
+                      DocumentOrder{"Descending", {9, 5, 2}, "c/ 3 3 Y 2 . 2 +"},
+                      DocumentOrder{"ANumberComingBack", {1, 2, 1}, "c/ 3 2 Y 2 . 2 +"},
+                      DocumentOrder{"OneNumberForAll", {4, 4, 4}, "c/ 3 1 Y 2 . 2 +"}),
+    [](const ::testing::TestParamInfo<DocumentOrder> &i) { return std::string(i.param.name); });
+
 // KEY= stays open for the step's end, which drops it after the failure.
 TEST_F(KeyLayout, FailingKeyRowsEndWithTheHostCodeAndKeyIsLeftToTheStep) {
   begin();
