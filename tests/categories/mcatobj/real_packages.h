@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_words.h"
+
 namespace real_packages {
 
 struct Package {
@@ -52,18 +54,7 @@ inline bool word_byte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
 
 // The words of a text as the word tokenizer cuts them, lower-cased.
 inline std::vector<std::string> description_words(const std::string &text) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (unsigned char c : text) {
-    if (word_byte(c)) {
-      cur += static_cast<char>(std::tolower(c));
-    } else if (!cur.empty()) {
-      out.push_back(cur);
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
+  return byte_words(text, word_byte);
 }
 
 inline bool plain_word(const std::string &w, size_t min_length) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_words.h"
+
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 #include "foundation/d_string.h"
@@ -37,18 +39,7 @@ inline bool word_byte(unsigned char c) {
 
 // The tokens of a text: runs of letters, digits and the bytes C0 to FC.
 inline std::vector<std::string> tokens_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (unsigned char c : text) {
-    if (word_byte(c)) {
-      cur += static_cast<char>(std::tolower(c));
-    } else if (!cur.empty()) {
-      out.push_back(cur);
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
+  return byte_words(text, word_byte);
 }
 
 // The tokens the word tokenizer gives: both sides of a token-sequence
