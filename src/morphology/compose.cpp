@@ -39,21 +39,11 @@ void copy_inner(tokenizer_o *tk, token *dst, const token *src) {
 
 // The second-level token moved back into the whole text. Its text is
 // already the outer token's (they share the buffer, see
-// getToken_compose_tkz), so only the fields the token copy takes besides
-// the text are set.
+// getToken_compose_tkz), so only the other fields are copied.
 token *place(token *t, const compose_tkz_token_pair *p) {
-  const token *s = p->second;
-  t->start = p->first->start + s->start;
-  t->end = p->first->start + s->end;
-  t->word_start = s->word_start;
-  t->word_end = s->word_end;
-  t->length_is_variable = s->length_is_variable;
-  t->ordinal = s->ordinal;
-  t->sentence_end = s->sentence_end;
-  t->case_class = s->case_class;
-  t->hyphen = s->hyphen;
-  t->type = s->type;
-  t->sent_id = s->sent_id;
+  cp_token_fields(t, p->second);
+  t->start = p->first->start + p->second->start;
+  t->end = p->first->start + p->second->end;
   return t;
 }
 

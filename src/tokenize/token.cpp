@@ -34,7 +34,7 @@ void rm_token(token *t, int32_t owner) {
   }
 }
 
-token *cp_token(token *dst, const token *src) {
+token *cp_token_fields(token *dst, const token *src) {
   dst->start = src->start;
   dst->end = src->end;
   dst->word_start = src->word_start;
@@ -44,9 +44,14 @@ token *cp_token(token *dst, const token *src) {
   dst->sentence_end = src->sentence_end;
   dst->case_class = src->case_class;
   dst->hyphen = src->hyphen;
-  set_text_token(dst, src->word->buffer, src->word->length);
   dst->type = src->type;
   dst->sent_id = src->sent_id;
+  return dst;
+}
+
+token *cp_token(token *dst, const token *src) {
+  cp_token_fields(dst, src);
+  set_text_token(dst, src->word->buffer, src->word->length);
   return dst;
 }
 

@@ -48,6 +48,9 @@ void rm_token(token *t, int32_t owner);
 // Copies the span, positions, flags, text, type, case class and sentence id;
 // kind scratch, automaton-kind fields and sub-tokens stay as they were.
 token *cp_token(token *dst, const token *src);
+// Every field but the text (a token that shares its text buffer with
+// another takes only these).
+token *cp_token_fields(token *dst, const token *src);
 int32_t assert_struct_token(const token *t);
 // Replaces the token's text by n bytes (no NUL among them).
 void set_text_token(token *t, const char *bytes, uint64_t n);
