@@ -726,12 +726,20 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   walk.engine = engine;
   walk.limit = result->node_limit ? result->node_limit : WALK_DEFAULT_NODE_LIMIT;
   if (walk.nb_states() == 0) return 1;
-  walk.agenda = init_lstack(100);
-  walk.items = get_dl_dt_engine(engine->pools);
-  walk.saved = get_dl_dt_engine(engine->pools);
-  walk.args = get_dl_dt_engine(engine->pools);
-  walk.w = init_trigset_node();
-  walk.set = init_node_set(engine);
+  // Everything from the engine's pools, so that a warm engine walks
+  // without allocating.
+  dt_engine *pools = engine->pools;
+  walk.agenda = get_lstack_dt_engine(pools);
+  clear_lstack(walk.agenda);
+  walk.items = get_dl_dt_engine(pools);
+  walk.saved = get_dl_dt_engine(pools);
+  walk.args = get_dl_dt_engine(pools);
+  trigset_node working;
+  open_trigset_node(&working, pools);
+  walk.w = &working;
+  node_set nodes;
+  open_node_set(&nodes, engine);
+  walk.set = &nodes;
   walk.set->trace = rules ? rules->trace : 0;
   const uint32_t map = walk.arrival(0, OP_START_MAP);
   walk.start_map = map == ABSENT ? 0 : map;
@@ -743,11 +751,11 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   while (!eolstack(walk.agenda) && !walk.stopped)
     walk.expand(static_cast<uint32_t>(pop_lstack(walk.agenda)));
 
-  free_node_set(walk.set, engine);
-  free_trigset_node(walk.w);
-  release_dl_dt_engine(engine->pools, walk.items);
-  release_dl_dt_engine(engine->pools, walk.saved);
-  release_dl_dt_engine(engine->pools, walk.args);
-  free_lstack(walk.agenda);
+  close_node_set(&nodes, engine);
+  close_trigset_node(&working, pools);
+  release_dl_dt_engine(pools, walk.items);
+  release_dl_dt_engine(pools, walk.saved);
+  release_dl_dt_engine(pools, walk.args);
+  release_lstack_dt_engine(pools, walk.agenda);
   return 1;
 }

@@ -15,6 +15,7 @@
 
 #include "foundation/tables.h"
 
+struct dt_engine;
 struct ox;
 struct ox_context;
 struct ox_engine;
@@ -102,6 +103,10 @@ struct trigset_node {
 
 trigset_node *init_trigset_node();
 void free_trigset_node(trigset_node *node);
+// The same on the caller's record, its four tables lent by the pool and
+// given back (what a walk uses, so that a warm engine allocates nothing).
+void open_trigset_node(trigset_node *node, dt_engine *pool);
+void close_trigset_node(trigset_node *node, dt_engine *pool);
 // Header cells 0, the three links 100000000, every count 0.
 void reset_trigset_node(trigset_node *node);
 
@@ -109,6 +114,9 @@ void reset_trigset_node(trigset_node *node);
 // 100000 cells; free_node_set gives them back.
 node_set *init_node_set(ox_engine *engine);
 void free_node_set(node_set *set, ox_engine *engine);
+// The same on the caller's record.
+void open_node_set(node_set *set, ox_engine *engine);
+void close_node_set(node_set *set, ox_engine *engine);
 // Stores the working node; its id. With the set's trace flag the whole node
 // table is printed after the store.
 uint32_t store_trigset_node(node_set *set, const trigset_node *node);
