@@ -15,6 +15,7 @@
 
 #include "foundation/tables.h"
 
+struct dt_engine;
 struct ox;
 struct ox_context;
 struct ox_engine;
@@ -102,6 +103,10 @@ struct trigset_node {
 
 trigset_node *init_trigset_node();
 void free_trigset_node(trigset_node *node);
+// The same on the caller's record, its four tables lent by the pool and
+// given back (what a walk uses, so that a warm engine allocates nothing).
+void open_trigset_node(trigset_node *node, dt_engine *pool);
+void close_trigset_node(trigset_node *node, dt_engine *pool);
 // Header cells 0, the three links 100000000, every count 0.
 void reset_trigset_node(trigset_node *node);
 
@@ -109,6 +114,9 @@ void reset_trigset_node(trigset_node *node);
 // 100000 cells; free_node_set gives them back.
 node_set *init_node_set(ox_engine *engine);
 void free_node_set(node_set *set, ox_engine *engine);
+// The same on the caller's record.
+void open_node_set(node_set *set, ox_engine *engine);
+void close_node_set(node_set *set, ox_engine *engine);
 // Stores the working node; its id. With the set's trace flag the whole node
 // table is printed after the store.
 uint32_t store_trigset_node(node_set *set, const trigset_node *node);
@@ -120,9 +128,9 @@ inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
 // Matches the trigger set over the lattice into the match result (which the
 // caller cleared); 1. The rule object gives the trace flag, the engine the
 // pools and the prediction scratch; the context is not used. A walk whose
-// node table would pass the match result's node limit stops with the
-// warning "Trigger-set walk stopped at %u node cells" and keeps the matches
-// recorded so far.
+// node table and recorded matches would pass the match result's node limit
+// (in cells) stops with the warning "Trigger-set walk stopped at %llu
+// cells" and keeps the matches recorded so far.
 int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
                          ox_trigset *trigset, ox_context *context, ox_engine *engine);
 

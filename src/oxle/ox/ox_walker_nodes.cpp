@@ -1,6 +1,7 @@
 // The walker's node table: the working node, storing it, the trace dump and
 // the diagnostic displays.
 #include <cstdio>
+#include <initializer_list>
 
 #include "foundation/binio.h"
 #include "foundation/dt_engine.h"
@@ -61,6 +62,15 @@ trigset_node *init_trigset_node() {
   return n;
 }
 
+void open_trigset_node(trigset_node *n, dt_engine *pool) {
+  for (dl_tab **t : {&n->items, &n->ops, &n->mem, &n->con}) *t = get_dl_dt_engine(pool);
+  reset_trigset_node(n);
+}
+
+void close_trigset_node(trigset_node *n, dt_engine *pool) {
+  for (dl_tab *t : {n->items, n->ops, n->mem, n->con}) release_dl_dt_engine(pool, t);
+}
+
 void free_trigset_node(trigset_node *n) {
   if (n == nullptr) return;
   free_dl_tab(n->items);
@@ -77,22 +87,30 @@ void reset_trigset_node(trigset_node *n) {
   n->nb_items = n->nb_ops = n->nb_mem = n->nb_con = 0;
 }
 
-node_set *init_node_set(ox_engine *engine) {
-  auto *set = static_cast<node_set *>(kx_alloc0(sizeof(node_set)));
-  if (set == nullptr) return nullptr;
+void open_node_set(node_set *set, ox_engine *engine) {
+  *set = node_set{};
   set->nodes = get_dl_dt_engine(engine->pools);
   set->node_lengths = get_dl_dt_engine(engine->pools);
   set->x2_table = get_dl_dt_engine(engine->pools);
   dl_tab_adjust_size(set->nodes, RESERVED_CELLS);
   dl_tab_adjust_size(set->node_lengths, RESERVED_CELLS);
+}
+
+void close_node_set(node_set *set, ox_engine *engine) {
+  release_dl_dt_engine(engine->pools, set->nodes);
+  release_dl_dt_engine(engine->pools, set->node_lengths);
+  release_dl_dt_engine(engine->pools, set->x2_table);
+}
+
+node_set *init_node_set(ox_engine *engine) {
+  auto *set = static_cast<node_set *>(kx_alloc0(sizeof(node_set)));
+  if (set) open_node_set(set, engine);
   return set;
 }
 
 void free_node_set(node_set *set, ox_engine *engine) {
   if (set == nullptr) return;
-  release_dl_dt_engine(engine->pools, set->nodes);
-  release_dl_dt_engine(engine->pools, set->node_lengths);
-  release_dl_dt_engine(engine->pools, set->x2_table);
+  close_node_set(set, engine);
   kx_free(set);
 }
 
