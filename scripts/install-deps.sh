@@ -31,6 +31,7 @@ BENCH_PACKAGES=(
   libstemmer-dev libhunspell-dev libmecab-dev python3-stemmer
   libxapian-dev
   libexttextcat-dev python3-langdetect
+  libmythes-dev mythes-en-us
 )
 if [ "${1:-}" = "bench" ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 

@@ -45,26 +45,64 @@ FILE *own_stream(FILE *stream) {
   return own;
 }
 
-// Decodes at most n characters from bit p of bv while the position stays
-// below limit (in bits), and after a character equal to stop (0 to 255)
-// no more; the bits read into *used. NUL-terminates.
-int32_t decode(const hf_ascii *code, const bit_vector *bv, uint64_t p, uint64_t limit, int32_t n,
-               char *out, int32_t stop, uint64_t *used, bool *stopped) {
+void make_decoder(hf_text_decoder *d, const hf_ascii *code) {
+  std::vector<uint16_t> table;
+  d->bits = prefix_table_hf_ascii(code, &table);
+  d->entries = static_cast<uint16_t *>(kx_alloc(table.size() * sizeof(uint16_t)));
+  if (d->entries != nullptr) std::copy(table.begin(), table.end(), d->entries);
+}
+
+// Appends to out at most n characters from bit p of bv while the position
+// stays below limit (in bits), and after a character equal to stop (0 to
+// 255) no more; the bits read into *used. The string grows as characters
+// come, so a long window costs only the characters decoded.
+int32_t decode(const hf_ascii *code, const hf_text_decoder &d, const bit_vector *bv, uint64_t p,
+               uint64_t limit, int32_t n, d_string *out, int32_t stop, uint64_t *used,
+               bool *stopped) {
   int32_t count = 0;
   const uint64_t from = p;
   *stopped = false;
-  while (count < n && p < limit) {
-    int32_t length = 0;
-    const int32_t c = decode_bv_hf_ascii(code, bv, static_cast<uint32_t>(p), &length);
-    if (length <= 0) break;
-    out[count++] = static_cast<char>(c);
-    p += static_cast<uint64_t>(length);
-    if (c == stop) {
-      *stopped = true;
+  // Characters come from a 64-bit word loaded once for several of them
+  // (at least 57 bits lie ahead after a load); a word longer than the
+  // table, or the last bytes of the storage, take the code's own walk.
+  constexpr uint64_t kRun = 64;
+  while (count < n && p < limit && !*stopped) {
+    if (out->length + kRun + 2 > out->capacity &&
+        !d_string_adjust_size(out, std::max<uint64_t>(2 * out->capacity, out->length + kRun + 2)))
       break;
+    char *at_out = out->buffer + out->length;
+    int32_t got = 0;
+    const uint64_t at = p >> 3;
+    if (d.entries != nullptr && at + 8 <= bv->byte_size) {
+      uint64_t w = load_word_bv(bv->bytes + at) << (p & 7);
+      uint32_t ahead = 64 - static_cast<uint32_t>(p & 7);
+      while (ahead >= d.bits && count + got < n && p < limit) {
+        const uint16_t entry = d.entries[w >> (64 - d.bits)];
+        if (entry < 256) break;
+        const uint32_t length = entry >> 8;
+        const int32_t c = entry & 0xFF;
+        at_out[got++] = static_cast<char>(c);
+        w <<= length;
+        ahead -= length;
+        p += length;
+        if (c == stop) {
+          *stopped = true;
+          break;
+        }
+      }
     }
+    if (got == 0) {
+      int32_t length = 0;
+      const int32_t c = decode_bv_hf_ascii(code, bv, static_cast<uint32_t>(p), &length);
+      if (length <= 0) break;
+      at_out[got++] = static_cast<char>(c);
+      p += static_cast<uint64_t>(length);
+      *stopped = c == stop;
+    }
+    out->length += static_cast<uint64_t>(got);
+    count += got;
   }
-  out[count] = 0;
+  out->buffer[out->length] = 0;
   *used = p - from;
   return count;
 }
@@ -75,7 +113,8 @@ int32_t decode(const hf_ascii *code, const bit_vector *bv, uint64_t p, uint64_t 
 // more than a chunk's bytes at once.
 constexpr int32_t kChunk = 512;
 
-int32_t decode_file(hf_text_file *text, char *out, uint64_t position, int32_t n, int32_t stop) {
+int32_t decode_file(hf_text_file *text, d_string *out, uint64_t position, int32_t n,
+                    int32_t stop) {
   bit_vector *bv = nullptr;
   int32_t count = 0;
   uint64_t p = position;
@@ -92,25 +131,25 @@ int32_t decode_file(hf_text_file *text, char *out, uint64_t position, int32_t n,
     if (loaded == 0) break;
     uint64_t used = 0;
     bool stopped = false;
-    const int32_t got =
-        decode(text->code, bv, p % 8, 8ull * loaded, chunk, out + count, stop, &used, &stopped);
+    const int32_t got = decode(text->code, text->decoder, bv, p % 8, 8ull * loaded, chunk, out,
+                               stop, &used, &stopped);
     count += got;
     p += used;
     if (stopped || got < chunk) break;
   }
-  out[count] = 0;
   if (bv != nullptr) free_bit_vector(bv);
   return count;
 }
 
-// Room for n characters and the NUL; false when n is negative or the room
-// cannot be had.
-char *room(d_string *out, int32_t n) {
-  if (out == nullptr || n < 0) return nullptr;
-  if (d_string_adjust_size(out, static_cast<uint64_t>(n) + 1) == 0 &&
-      out->capacity < static_cast<uint64_t>(n) + 1)
-    return nullptr;
-  return out->buffer;
+// An emptied out string with room for a first run of characters (it grows
+// as they come); false when n is negative or no room can be had.
+bool room(d_string *out, int32_t n) {
+  if (out == nullptr || n < 0) return false;
+  const uint64_t first = std::min<uint64_t>(static_cast<uint64_t>(n), 256) + 1;
+  if (out->capacity < first && !d_string_adjust_size(out, first)) return false;
+  out->length = 0;
+  out->buffer[0] = 0;
+  return true;
 }
 
 }  // namespace
@@ -168,6 +207,7 @@ hf_text *build_hf_text(const unsigned char *bytes, uint64_t count, const uint64_
   bv->nb_bits = static_cast<uint32_t>(p);
   text->code = code;
   text->bits = bv;
+  make_decoder(&text->decoder, code);
   return text;
 }
 
@@ -191,6 +231,7 @@ hf_text *read_hf_text(FILE *stream) {
   }
   text->code = code;
   text->bits = bits;
+  make_decoder(&text->decoder, code);
   return text;
 }
 
@@ -207,6 +248,7 @@ hf_text_file *read_hf_text_file_from_hf_text(FILE *stream) {
   }
   text->code = code;
   text->bits = bits;
+  make_decoder(&text->decoder, code);
   return text;
 }
 
@@ -227,15 +269,12 @@ void write_hf_text_file(FILE *stream, const hf_text_file *text) {
 
 int32_t get_line_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n,
                          int32_t stop) {
-  char *buffer = room(out, n);
-  if (buffer == nullptr) return 0;
+  if (!room(out, n)) return 0;
   const uint64_t limit = 8ull * text->bits->byte_size;
   uint64_t used = 0;
   bool stopped = false;
-  const int32_t count =
-      decode(text->code, text->bits, position, limit, n, buffer, stop, &used, &stopped);
-  out->length = static_cast<uint64_t>(count);
-  return count;
+  return decode(text->code, text->decoder, text->bits, position, limit, n, out, stop, &used,
+                &stopped);
 }
 
 int32_t get_d_string_hf_text(hf_text *text, d_string *out, uint32_t position, int32_t n) {
@@ -244,11 +283,8 @@ int32_t get_d_string_hf_text(hf_text *text, d_string *out, uint32_t position, in
 
 int32_t get_line_hf_text_file(hf_text_file *text, d_string *out, uint32_t position, int32_t n,
                               int32_t stop) {
-  char *buffer = room(out, n);
-  if (buffer == nullptr) return 0;
-  const int32_t count = decode_file(text, buffer, position, n, stop);
-  out->length = static_cast<uint64_t>(count);
-  return count;
+  if (!room(out, n)) return 0;
+  return decode_file(text, out, position, n, stop);
 }
 
 int32_t get_d_string_hf_text_file(hf_text_file *text, d_string *out, uint32_t position,
@@ -264,6 +300,7 @@ void rm_hf_text(hf_text *text) {
   }
   if (text->code != nullptr) free_hf_ascii(text->code);
   if (text->bits != nullptr) free_bit_vector(text->bits);
+  kx_free(text->decoder.entries);
   kx_free(text);
 }
 
@@ -275,6 +312,7 @@ void rm_hf_text_file(hf_text_file *text) {
   }
   if (text->code != nullptr) free_hf_ascii(text->code);
   if (text->bits != nullptr) rm_bit_vector_file(text->bits);
+  kx_free(text->decoder.entries);
   kx_free(text);
 }
 

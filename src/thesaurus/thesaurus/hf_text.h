@@ -17,10 +17,19 @@ struct bit_vector;
 struct d_string;
 struct text_o;
 
+// The decoding table of a code: the first T bits of a code word (T =
+// min(longest length, 11)) give the byte and the length, 0 where the word
+// is longer. Made when the text is built or read; memory only.
+struct hf_text_decoder {
+  uint16_t *entries;
+  uint32_t bits;
+};
+
 struct hf_text {
   uint32_t ref_count;
   hf_ascii *code;
   bit_vector *bits;
+  hf_text_decoder decoder;  // memory only
 };
 
 // The bits of a stored bit vector left in their file. The stream is the
@@ -38,6 +47,7 @@ struct hf_text_file {
   uint32_t ref_count;
   hf_ascii *code;
   bit_vector_file *bits;
+  hf_text_decoder decoder;  // memory only
 };
 
 hf_text *init_hf_text();

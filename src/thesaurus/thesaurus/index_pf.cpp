@@ -17,6 +17,7 @@
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/dicnum.h"
 #include "fst/layouts/mul_hf.h"
+#include "fst/layouts/tr_d143.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_fso.h"
 #include "thesaurus/thesaurus/itext.h"
@@ -72,12 +73,12 @@ bool each_line(const char *path, char separator, Fn fn) {
 
 // One key a line in the numbered dictionary's whole-line form with full
 // escapes, so that every byte of a key stands for itself.
-void write_key_line(FILE *stream, const std::string &key) {
+void write_key_line(working_file &file, const std::string &key) {
   for (char c : key) {
-    if (c == '\\') fputc('\\', stream);
-    fputc(c, stream);
+    if (c == '\\') fputc('\\', file.stream);
+    fputc(c, file.stream);
   }
-  fputc('\n', stream);
+  fputc('\n', file.stream);
 }
 
 // The numbering automaton of the keys in the working file.
@@ -105,9 +106,12 @@ FSOBJECT *numbering_of(working_file &keys) {
 struct numberer {
   FSOBJECT *fso;
   void *cursor = nullptr;
-  dl_tab *result = init_dl_tab(2);
+  dl_tab *result = nullptr;
   explicit numberer(FSOBJECT *f) : fso(f) {
-    if (fso != nullptr) cursor = fso->getTransX(fso);
+    if (fso != nullptr && fso->type != FSO_TYPE_TR_D143) {
+      cursor = fso->getTransX(fso);
+      result = init_dl_tab(2);
+    }
   }
   ~numberer() {
     if (cursor != nullptr) fso->freeTransX(fso, cursor);
@@ -115,8 +119,15 @@ struct numberer {
   }
   // The number of the key, or -1.
   int64_t operator()(const char *key) {
-    if (fso == nullptr || cursor == nullptr || result == nullptr || key == nullptr || *key == 0)
-      return -1;
+    if (fso == nullptr || key == nullptr || *key == 0) return -1;
+    if (fso->type == FSO_TYPE_TR_D143) {
+      // The direct form's own walk: one cell per byte, no cursor.
+      uint32_t final_value = 0;
+      const uint32_t n =
+          app_trans_tr_d143(&final_value, key, static_cast<const TR_D143 *>(fso->fso_object));
+      return n == static_cast<uint32_t>(KX_ABSENT) ? -1 : static_cast<int64_t>(n);
+    }
+    if (cursor == nullptr || result == nullptr) return -1;
     if (!sequ_transduce_string_to_long_fso_buff(result, fso, 0, 1, key, ',', cursor, nullptr))
       return -1;
     return static_cast<uint32_t>(result->cells[0]);
@@ -178,7 +189,7 @@ index_pf *file_uniqu_to_index_pf(const char *path, char separator) {
   working_file keys;
   if (!keys.open()) return nullptr;
   if (!each_line(path, separator,
-                 [&](const std::string &key, uint32_t) { write_key_line(keys.stream, key); }))
+                 [&](const std::string &key, uint32_t) { write_key_line(keys, key); }))
     return nullptr;
   FSOBJECT *fso = numbering_of(keys);
   if (fso == nullptr) return nullptr;
@@ -209,7 +220,7 @@ index_pf *file_multiple_to_index_pf(const char *path, char separator) {
   working_file keys, repeated;
   if (!keys.open() || !repeated.open()) return nullptr;
   if (!each_line(path, separator,
-                 [&](const std::string &key, uint32_t) { write_key_line(keys.stream, key); }))
+                 [&](const std::string &key, uint32_t) { write_key_line(keys, key); }))
     return nullptr;
   FSOBJECT *fso = numbering_of(keys);
   if (fso == nullptr) return nullptr;
@@ -243,7 +254,7 @@ index_pf *file_multiple_to_index_pf(const char *path, char separator) {
       const int64_t t = key_number(key.c_str());
       if (t < 0 || counts[t] < 2 || !repeated_text[t].empty()) return;
       repeated_text[t] = key;
-      write_key_line(repeated.stream, key);
+      write_key_line(repeated, key);
     });
     rep = numbering_of(repeated);
     if (rep == nullptr) {
@@ -422,7 +433,7 @@ void zip_fso_in_index_pf(index_pf *index) {
   void **cursors[2] = {&index->key_cursor, &index->repeated_cursor};
   for (int k = 0; k < 2; ++k) {
     FSOBJECT *fso = *slots[k];
-    if (fso == nullptr) continue;
+    if (fso == nullptr || fso->type != FSO_TYPE_TR_L143) continue;
     MUL_HF *mul = fso_to_mul_hf(fso);
     FSOBJECT *packed = mul != nullptr ? mul_hf_to_fsobject(mul) : nullptr;
     if (packed == nullptr) {
@@ -431,6 +442,46 @@ void zip_fso_in_index_pf(index_pf *index) {
     }
     release_automaton(slots[k], cursors[k]);
     take_automaton(slots[k], cursors[k], packed);
+  }
+}
+
+namespace {
+
+// The direct-access form of a numbering automaton in the linked layout, or
+// null when it has another layout or fewer than two byte values free of
+// transitions (the direct form marks empty and final cells with them).
+FSOBJECT *direct_form(FSOBJECT *fso) {
+  if (fso->type != FSO_TYPE_TR_L143) return nullptr;
+  bool used[256] = {};
+  void *cursor = fso->getTransX(fso);
+  if (cursor == nullptr) return nullptr;
+  for (uint32_t q = 0; q < fso->nb_states; ++q)
+    for (void *c = fso->firstTransX(fso, cursor, q); c != nullptr; c = fso->nextTransX(fso, c)) {
+      const uint32_t label = fso->labelX(fso, c, 0);
+      if (label < 256) used[label] = true;
+    }
+  fso->freeTransX(fso, cursor);
+  int32_t unused = 0;
+  for (bool u : used) unused += !u;
+  if (unused < 2) return nullptr;
+  TR_D143 *direct = tr_l143_to_tr_d143(static_cast<TR_L143 *>(fso->fso_object), nullptr, 1);
+  if (direct == nullptr) return nullptr;
+  FSOBJECT *wrapped = tr_d143_to_fsobject(direct);
+  if (wrapped == nullptr) rm_tr_d143(direct, 0);
+  return wrapped;
+}
+
+}  // namespace
+
+void direct_fso_in_index_pf(index_pf *index) {
+  FSOBJECT **slots[2] = {&index->keys, &index->repeated_keys};
+  void **cursors[2] = {&index->key_cursor, &index->repeated_cursor};
+  for (int k = 0; k < 2; ++k) {
+    if (*slots[k] == nullptr) continue;
+    FSOBJECT *direct = direct_form(*slots[k]);
+    if (direct == nullptr) continue;
+    release_automaton(slots[k], cursors[k]);
+    take_automaton(slots[k], cursors[k], direct);
   }
 }
 

@@ -67,8 +67,13 @@ index_pf *read_index_pf(FILE *stream);
 int32_t positions_index_pf(dl_tab *out, const char *key, const index_pf *index);
 int32_t nbPositions_index_pf(const char *key, const index_pf *index, dl_tab *scratch);
 int32_t hasPosition_index_pf(const char *key, const index_pf *index);
-// Replaces each automaton by its Huffman-compressed form (MUL_HF).
+// Replaces each automaton of the linked layout (as built) by its
+// Huffman-compressed form (MUL_HF): smaller, slower walks.
 void zip_fso_in_index_pf(index_pf *index);
+// Replaces each automaton of the linked layout by its direct-access form
+// (TR_D143): one cell read per key byte. An automaton whose keys leave
+// fewer than two byte values unused keeps its layout.
+void direct_fso_in_index_pf(index_pf *index);
 void rm_index_pf(index_pf *index);
 
 // Index-object adapters (kind 4393425).

@@ -1,5 +1,6 @@
 #include "thesaurus/thesaurus/thesaurus.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,37 +57,42 @@ bool present(const hash_string *set, const std::string &word) {
 
 // The entry's list from the store: the characters after the first key
 // separator up to the end character, all within the window.
+// Scratch of the store's look-ups, one set per thread: lookups only read
+// the thesaurus and may run side by side.
+struct store_scratch {
+  dl_tab *positions = init_dl_tab(4);
+  d_string *chars = init_d_string(256);  // grows with the longest entry read
+  ~store_scratch() {
+    if (positions != nullptr) free_dl_tab(positions);
+    free_d_string(chars);
+  }
+};
+
 bool from_store(std::string *list, int32_t *count, const std::string &word, const thesaurus *t) {
   itext_o *store = t->store;
   if (t->window_length <= 0) return false;
-  dl_tab *positions = init_dl_tab(4);
-  d_string *chars = init_d_string(static_cast<uint64_t>(t->window_length) + 1);
-  bool found = false;
-  if (positions != nullptr && chars != nullptr &&
-      store->positionsO(store, positions, word.c_str()) >= 1) {
-    // The entry's line alone: the decoding stops at its end character.
-    const auto at = static_cast<uint32_t>(get_at_dl_tab(positions, 0));
-    const int32_t n = store->getLineAtPosO != nullptr
-                          ? store->getLineAtPosO(store, chars, at, t->window_length, t->end_char & 255)
-                          : store->getDsAtPosO(store, chars, at, t->window_length);
-    const char sep = static_cast<char>(t->key_separator);
-    const char end = static_cast<char>(t->end_char & 255);
-    int32_t i = 0;
-    while (i < n && chars->buffer[i] != sep) ++i;
-    if (i < n) {
-      found = true;
-      *count = 1;
-      // An entry is one line: the scan stops at the end character and at a
-      // line end, whichever comes first, and never leaves the window.
-      for (++i; i < n && chars->buffer[i] != end && chars->buffer[i] != '\n'; ++i) {
-        *count += chars->buffer[i] == ',';
-        list->push_back(chars->buffer[i]);
-      }
-    }
-  }
-  free_d_string(chars);
-  if (positions != nullptr) free_dl_tab(positions);
-  return found;
+  thread_local store_scratch scratch;
+  dl_tab *positions = scratch.positions;
+  d_string *chars = scratch.chars;
+  if (positions == nullptr || chars == nullptr ||
+      store->positionsO(store, positions, word.c_str()) < 1)
+    return false;
+  // The entry's line alone: the decoding stops at its end character.
+  const auto at = static_cast<uint32_t>(get_at_dl_tab(positions, 0));
+  const int32_t n = store->getLineAtPosO != nullptr
+                        ? store->getLineAtPosO(store, chars, at, t->window_length, t->end_char & 255)
+                        : store->getDsAtPosO(store, chars, at, t->window_length);
+  const char *text = chars->buffer;
+  const auto *sep = static_cast<const char *>(memchr(text, t->key_separator, n > 0 ? n : 0));
+  if (sep == nullptr) return false;
+  *count = 1;
+  // An entry is one line: the list stops at the end character and at a
+  // line end, whichever comes first, and never leaves the window.
+  const char *from = sep + 1, *to = from;
+  const char end = static_cast<char>(t->end_char & 255);
+  while (to < text + n && *to != end && *to != '\n') *count += *to++ == ',';
+  list->assign(from, to);
+  return true;
 }
 
 hash_string *set_of(hash_string **slot, uint32_t buckets, int32_t with_strings) {

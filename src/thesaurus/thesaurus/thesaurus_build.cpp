@@ -98,7 +98,8 @@ thesaurus *thesaurus_from_list(const char *path) {
     rm_hf_text(coded);
     return nullptr;
   }
-  zip_fso_in_index_pf(index);
+  // Keys are looked up in the direct-access form of their automaton.
+  direct_fso_in_index_pf(index);
   text_o *text_object = hf_text_to_text_o(coded);
   index_o *index_object = index_pf_to_index_o(index);
   itext_o *store = text_object != nullptr && index_object != nullptr

@@ -12,6 +12,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/tables.h"
+#include "fst/fsobject.h"
 #include "fst/layouts/dicnum.h"
 #include "support/recording_hook.h"
 #include "support/scratch_dir.h"
@@ -137,19 +138,23 @@ TEST_F(PositionIndex, UnopenableListIsReported) {
   EXPECT_EQ(file_uniqu_to_index_pf(path.c_str(), ':'), nullptr);
 }
 
-// Written and read back, zipped or not, through the index object and its
-// file: the same answers.
+// Written and read back, as built, compressed or in direct-access form,
+// through the index object and its file: the same answers.
 TEST_F(PositionIndex, StoredAndCompressedFormsAnswerAlike) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "w" + std::to_string(i) + ":" + std::to_string(3 * i) + "\n";
   text += "w5:77\nw5:99\n";
   const std::string path = list(text);
   for (int kind = 1; kind <= 2; ++kind) {
-    for (int zip = 0; zip < 2; ++zip) {
+    for (int form = 0; form < 3; ++form) {
       index_pf *index = kind == 1 ? file_uniqu_to_index_pf(path.c_str(), ':')
                                   : file_multiple_to_index_pf(path.c_str(), ':');
       ASSERT_NE(index, nullptr);
-      if (zip) zip_fso_in_index_pf(index);
+      if (form == 1) zip_fso_in_index_pf(index);
+      if (form == 2) direct_fso_in_index_pf(index);
+      EXPECT_EQ(index->keys->type, form == 0 ? FSO_TYPE_TR_L143
+                                   : form == 1 ? FSO_TYPE_MUL_HF
+                                               : FSO_TYPE_TR_D143);
       index_o *object = index_pf_to_index_o(index);
       const std::string file = (dir_ / "index.bin").string();
       ASSERT_EQ(save_index_o(file.c_str(), object), 1);

@@ -195,6 +195,7 @@ TEST_P(UserLines, AsAdded) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, UserLines,
     ::testing::Values(
+        UserCase{"empty_thesaurus", {}, "car", {0, "untouched"}},
         UserCase{"comma_line", {"car,auto,automobile"}, "car", {2, "auto,automobile"}},
         // An item is compared whole: "auto" is not "automobile".
         UserCase{"substring_item_added", {"car,automobile", "car,auto"}, "car",
@@ -458,6 +459,25 @@ TEST_F(ThesaurusFiles, ReaderHooksReceiveEveryObject) {
   EXPECT_EQ(calls, 1);
   fclose(f);
   rm_thesaurus(built);
+}
+
+TEST_F(ThesaurusFiles, TextViewPrintsCharactersAtPositions) {
+  thesaurus *t = thesaurus_from_list(file("list.txt", "car\tauto\ndog\tcanine\n").c_str());
+  text_o *text = static_cast<t_i_combo *>(t->store->impl)->text;
+  dl_tab *at = init_dl_tab(2);
+  ASSERT_EQ(t->store->positionsO(t->store, at, "dog"), 1);
+  std::string positions = "0\nnot a number\n" + std::to_string(get_at_dl_tab(at, 0)) + "\n";
+  free_dl_tab(at);
+  FILE *in = fmemopen(positions.data(), positions.size(), "r");
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&buffer, &size);
+  view_pos_from_file_text_o(out, in, 3, text);
+  fclose(out);
+  fclose(in);
+  EXPECT_EQ(std::string(buffer, size), "car\ndog\n");
+  free(buffer);
+  rm_thesaurus(t);
 }
 
 TEST(IndexedTexts, ImagesAreNotMade) {
