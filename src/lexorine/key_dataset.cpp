@@ -102,6 +102,7 @@ struct keyWriter {
   // when the pass could count them.
   bool counted = false, countedAll = false;
   std::unordered_map<int32_t, double> parentDocuments;
+  const outTermsByDocument *written = nullptr;  // OUT's rows as written, when known
 
   void release() {
     if (outIndex) xikdrop(sets->out, outIndex);
@@ -244,23 +245,18 @@ struct keyWriter {
     std::unordered_set<double> finished;  // documents whose rows are behind
     double current = 0;
     bool started = false;
-    rc = xoreopn(sets->out, kReopenMode);
-    while (rc == 0) {
-      rc = xvread(sets->out);
-      if (rc != 0) break;
-      double termNum = 0, d = 0;
-      if ((rc = xvget1f(sets->out, 1, &termNum)) != 0 || (rc = xvget1f(sets->out, 2, &d)) != 0)
-        break;
+    // One row; false when its document's rows are not together.
+    auto row = [&](int32_t termNum, double d) {
       // Document numbers reach 2^53: kept as whole doubles, not 32 bits.
       const double document = d < 0 ? -static_cast<double>(static_cast<int64_t>(-d))
                                      : static_cast<double>(static_cast<int64_t>(d));
       if (!started || document != current) {
         if (started) finished.insert(current);
-        if (finished.count(document)) return xoreopn(sets->out, kReopenMode);  // not together
+        if (finished.count(document)) return false;
         current = document;
         started = true;
       }
-      auto [from, to] = countsFor.equal_range(static_cast<int32_t>(termNum));
+      auto [from, to] = countsFor.equal_range(termNum);
       for (auto it = from; it != to; ++it) {
         seen &s = last[it->second];
         if (s.any && s.lastDocument == document) continue;
@@ -268,6 +264,25 @@ struct keyWriter {
         s.lastDocument = document;
         parentDocuments[it->second] += 1;
       }
+      return true;
+    };
+    if (written) {
+      size_t at = 0;
+      for (size_t k = 0; k < written->documents.size() && k < written->ends.size(); ++k) {
+        for (; at < written->ends[k] && at < written->terms.size(); ++at)
+          if (!row(written->terms[at], written->documents[k])) return 0;
+      }
+      countedAll = true;
+      return 0;
+    }
+    rc = xoreopn(sets->out, kReopenMode);
+    while (rc == 0) {
+      rc = xvread(sets->out);
+      if (rc != 0) break;
+      double termNum = 0, d = 0;
+      if ((rc = xvget1f(sets->out, 1, &termNum)) != 0 || (rc = xvget1f(sets->out, 2, &d)) != 0)
+        break;
+      if (!row(static_cast<int32_t>(termNum), d)) return xoreopn(sets->out, kReopenMode);
     }
     if ((rc & 0x803fffff) != 0x801) return rc;
     countedAll = true;
@@ -503,9 +518,10 @@ int32_t defineKeyVariables(quv_dataset *ds, int32_t longestTerm, int32_t longest
 int32_t makeKey(quv_tkb_ext *ext, stepDataSets *sets, quv_tkb_tree *termTable,
                 quv_tkb_tree *childToParent, quv_tkb_tree *parentToChildren, int32_t longestTerm,
                 int32_t longestRole, quv_tkb_tree *startList, quv_tkb_tree *stopList,
-                parseOptions *options) {
+                parseOptions *options, const outTermsByDocument *written) {
   if (!sets || !termTable || !options) return QUV_RC_FAILURE;
   keyWriter w;
+  w.written = written;
   w.sets = sets;
   w.ext = ext;
   w.termTable = termTable;

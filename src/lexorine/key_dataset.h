@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/dataset_routines.h"
 #include "host/tkbplus_routines.h"
@@ -21,12 +22,23 @@ constexpr int32_t KEY_FIXED_WIDTH = 50;
 // as success.
 int32_t defineKeyVariables(quv_dataset *ds, int32_t longestTerm, int32_t longestRole);
 
+// The term numbers of OUT's rows, document by document, as the step wrote
+// them: a document's distinct term numbers one after another in `terms`,
+// its number in `documents` and where its terms end in `ends`.
+struct outTermsByDocument {
+  std::vector<int32_t> terms;
+  std::vector<double> documents;
+  std::vector<size_t> ends;
+};
+
 // Writes KEY= (and NEWKEY= when given) from the term table; called only
 // when a term was seen (longestTerm > 0; otherwise 0x80000000). The two parent
 // tables come from normalizeParentTree (both may be null); startList and
-// stopList are the START= and STOP= trees (at most one is given). The OUT
-// data set is read back through an index on _TERMNUM_ to count the
-// documents of each parent and its children. KEY=, OUT=, NEWKEY= and INKEY=
+// stopList are the START= and STOP= trees (at most one is given). The
+// documents of each parent and its children are counted over `written`
+// when given, else over OUT read once in stored order; where a document's
+// rows are not together, OUT is read back through an index on _TERMNUM_
+// parent by parent. KEY=, OUT=, NEWKEY= and INKEY=
 // stay open: the step closes its outputs when it has done all its work
 // (closeStepOutputs). Returns 0, 0x80000000 without KEY= (message 842/107),
 // 0x80000803 when the pool is exhausted, or the failing host code (logged);
@@ -34,7 +46,7 @@ int32_t defineKeyVariables(quv_dataset *ds, int32_t longestTerm, int32_t longest
 int32_t makeKey(quv_tkb_ext *ext, stepDataSets *sets, quv_tkb_tree *termTable,
                 quv_tkb_tree *childToParent, quv_tkb_tree *parentToChildren, int32_t longestTerm,
                 int32_t longestRole, quv_tkb_tree *startList, quv_tkb_tree *stopList,
-                parseOptions *options);
+                parseOptions *options, const outTermsByDocument *written = nullptr);
 
 // Closes the step's outputs KEY=, NEWKEY=, OUT= and OUTOFFSET=, in that
 // order, and clears their handles: kept, each with its note, when `keep`,

@@ -348,6 +348,10 @@ struct loopState {
   // document order (a repeated link enters nothing): entered into the
   // parent table on the step's thread once the documents are merged.
   stemLinkSet stemLinks;
+  // The term numbers of OUT's rows as written, for the parents' summary
+  // rows in KEY (kept when there is a parent table).
+  bool keepWritten = false;
+  outTermsByDocument written;
   std::unordered_set<std::string> ignoreKeys, retainKeys;
   sbUtf8Tables utf8Tables{};
   std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
@@ -414,6 +418,7 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
     return QUV_RC_POOL_EXHAUSTED;
   if (!l.lists->parents && (o->flags & PO_STEMMING) && !(l.lists->parents = makeTree(l, false, false)))
     return QUV_RC_POOL_EXHAUSTED;
+  l.keepWritten = l.lists->parents != nullptr;
 
   if (d->inkey && (rc = popKeyIndex(l.lists->parents, l.terms, d, s, o)) != 0) return rc;
   if (d->outoffset && (rc = openOut(d->outoffset, o, d)) != 0) return rc;
@@ -902,6 +907,15 @@ int32_t writeDocument(loopState &l, docJob &job) {
     rc = appendFold(fold, job.termNums.data(), d->out, o, d);
     if (rc == 0 && d->outoffset) rc = appendFold(fold, job.termNums.data(), d->outoffset, o, d);
   }
+  if (rc == 0 && l.keepWritten) {
+    try {
+      for (uint32_t i : fold.order) l.written.terms.push_back(job.termNums[i]);
+      l.written.documents.push_back(static_cast<double>(fold.documentNumber));
+      l.written.ends.push_back(l.written.terms.size());
+    } catch (const std::bad_alloc &) {
+      rc = QUV_RC_POOL_EXHAUSTED;
+    }
+  }
   l.times->write += clock.lap();
   if (rc != 0) return rc;
   if (o->flags & PO_BUILD_INDEX) {
@@ -1159,7 +1173,8 @@ int32_t finishKey(loopState &l) {
   }
   if (s->longestTerm > 0)
     rc = makeKey(l.ext, l.sets, l.terms, l.childToParent, l.parentToChildren, s->longestTerm,
-                 s->longestRole, l.lists->start, l.lists->stop, l.options);
+                 s->longestRole, l.lists->start, l.lists->stop, l.options,
+                 l.keepWritten ? &l.written : nullptr);
   return rc;
 }
 

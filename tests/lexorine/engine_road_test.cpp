@@ -50,6 +50,29 @@ TEST_F(EngineRoad, EnglishTermsCarryTheEnginesRolesStemsAndAttributes) {
   EXPECT_EQ(summaries["cat"]["Attribute"], "Alpha");
 }
 
+// A stem's summary row counts the distinct documents of the stem and its
+// words, whatever order the document numbers come in; a number that comes
+// back after another document counts once.
+TEST_F(EngineRoad, StemSummaryRowsCountDistinctDocumentsInAnyOrder) {
+  struct Case {
+    const char *ids[3];
+    const char *numdocs;
+  };
+  for (const Case &c : {Case{{"1", "2", "3"}, "3"}, Case{{"3", "2", "1"}, "3"},
+                        Case{{"1", "2", "1"}, "2"}, Case{{"5", "5", "5"}, "1"}}) {
+    SCOPED_TRACE(std::string(c.ids[0]) + c.ids[1] + c.ids[2]);
+    table("work.docs", "text char(40), id num",
+          {{"Dogs bark.", c.ids[0]}, {"A dog sleeps.", c.ids[1]}, {"Two dogs.", c.ids[2]}});
+    ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes stemming=yes; var text id; "
+                  "run;"),
+              0);
+    std::string numdocs = "none";
+    for (Row &r : rows("work.k"))
+      if (r["_ispar"] == "+" && r["Term"] == "dog") numdocs = r["numdocs"];
+    EXPECT_EQ(numdocs, c.numdocs);
+  }
+}
+
 TEST_F(EngineRoad, ALanguageWithoutATaggerKeepsThePlainWordsWithItsNote) {
   table("work.docs", "text char(80), id num", {{"De katten sliepen. Honden blaften!", "1"}});
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes language=dutch; var text id; "
