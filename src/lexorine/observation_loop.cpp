@@ -50,6 +50,15 @@ struct kxCaught {};
 // which logs it when the document's turn comes.
 thread_local std::string t_caughtText;
 
+// Each thread of the step claims the module's thread-local block first
+// thing, while there is memory: the block of a loaded module is made at a
+// thread's first use of it, and the C library ends the process when it
+// cannot be made.
+void claimThreadLocals() {
+  volatile size_t n = t_caughtText.size();
+  (void)n;
+}
+
 // Chinese, Japanese and Korean: entities and groups come as separate lists.
 bool doubleByteLanguage(const parseOptions *o) {
   for (const char *name : {"chinese", "japanese", "korean"})
@@ -1021,6 +1030,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
   constexpr auto kLongestNap = std::chrono::microseconds(2000);
 
   auto worker = [&] {
+    claimThreadLocals();
     kxArena arena;
     stemLinkSet seen;  // the stem links of this worker's earlier documents
     kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
@@ -1046,6 +1056,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
   // The term table's thread: the documents in order, as they are done,
   // until one that failed.
   auto tabler = [&] {
+    claimThreadLocals();
     auto nap = kNap;
     for (int64_t seq = 0;;) {
       if (seq < published.load(std::memory_order_acquire) &&
@@ -1082,6 +1093,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
   // The writer's thread: the documents in order, as they are tabled, until
   // the last one read or one that fails.
   auto writer = [&] {
+    claimThreadLocals();
     for (int64_t seq = 0;;) {
       if (seq < published.load(std::memory_order_acquire) &&
           jobAt(seq).tabled.load(std::memory_order_acquire)) {
