@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/hooks.h"
 #include "thstool_package.h"
 
 namespace {
@@ -32,7 +31,6 @@ int main(int argc, char **argv) {
   if (argc < 2) return usage();
   for (const command &c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) {
-      thstool_install_report();
       const int status = c.run(argc - 1, argv + 1);
       if (status == 2) std::fprintf(stderr, "usage: thstool %s\n", c.usage);
       return status;

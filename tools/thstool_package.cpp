@@ -52,6 +52,7 @@ void thstool_install_report() {
 bool thstool_failed() { return failed; }
 
 int thstool_package(int argc, char **argv) {
+  thstool_install_report();
   int i = 1;
   int32_t language = 2;
   if (i + 1 < argc && std::strcmp(argv[i], "--language") == 0) {
@@ -105,6 +106,7 @@ int thstool_package(int argc, char **argv) {
 }
 
 int thstool_equivalents(int argc, char **argv) {
+  thstool_install_report();
   if (argc != 3) return 2;
   language_pkg *p = load_language_pkg(argv[1]);
   if (p == nullptr) return 1;

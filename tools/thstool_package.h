@@ -1,8 +1,9 @@
 // thstool's language-package commands (docs/thstool.md).
 #pragma once
 
-// The error hook of the commands: "ERROR: …" (or "WARNING: …") on the
-// standard error stream; a reported error makes the command fail.
+// The error hook of the commands, which each command installs first:
+// "ERROR: …" (or "WARNING: …") on the standard error stream; a reported
+// error makes the command fail.
 void thstool_install_report();
 bool thstool_failed();
 
