@@ -7,11 +7,13 @@
 // when the whole input was taken.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/hooks.h"
 #include "thstool.h"
 #include "thstool_lattice.h"
+#include "thstool_package.h"
 
 namespace {
 
@@ -30,13 +32,6 @@ const command kCommands[] = {
 
 bool engine_failed = false;
 
-// Engine reports: errors are printed and remembered, the rest printed.
-void report(int32_t level, const char *text) {
-  if (level == KX_LEVEL_ERROR) engine_failed = true;
-  std::fprintf(stderr, "%s%s\n", level == KX_LEVEL_ERROR ? "ERROR: " : "",
-               text != nullptr ? text : "");
-}
-
 int usage() {
   bool first = true;
   for (const command &c : kCommands) {
@@ -44,6 +39,8 @@ int usage() {
     first = false;
   }
   for (const thstool_command *c = thstool_lattice_commands; c->name != nullptr; ++c)
+    std::fprintf(stderr, "       thstool %s %s\n", c->name, c->usage);
+  for (const thstool_command *c = thstool_package_commands; c->name != nullptr; ++c)
     std::fprintf(stderr, "       thstool %s %s\n", c->name, c->usage);
   return 2;
 }
@@ -55,20 +52,36 @@ int thstool_fail(const std::string &message) {
   return 1;
 }
 
+void thstool_report(int32_t level, const char *text) {
+  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) engine_failed = true;
+  std::string message = text != nullptr ? text : "";
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  const char *lead = level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY ? "ERROR: "
+                     : level == KX_LEVEL_WARNING                        ? "WARNING: "
+                                                                        : "";
+  std::fprintf(stderr, "%s%s\n", lead, message.c_str());
+}
+
+void thstool_install_report() {
+  set_pcatch(thstool_report);
+  set_pmemcatch(thstool_report);
+}
+
+bool thstool_failed() { return engine_failed; }
 bool thstool_engine_failed() { return engine_failed; }
 
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
-  set_pcatch(report);
+  thstool_install_report();
   for (const command &c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
-  // The light-concepts and normaliser commands take their own name as
-  // argv[0] and report through their own hook.
-  for (const thstool_command *c = thstool_lattice_commands; c->name != nullptr; ++c)
-    if (std::strcmp(argv[1], c->name) == 0) {
-      set_pcatch(thstool_report);
-      const int status = c->run(argc - 1, argv + 1);
-      return status == 2 ? usage() : status;
-    }
+  // The light-concepts, normaliser and package commands take their own
+  // name as argv[0].
+  for (const thstool_command *table : {thstool_lattice_commands, thstool_package_commands})
+    for (const thstool_command *c = table; c->name != nullptr; ++c)
+      if (std::strcmp(argv[1], c->name) == 0) {
+        const int status = c->run(argc - 1, argv + 1);
+        return status == 2 ? usage() : status;
+      }
   return usage();
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-bool run_failed = false;
-
 // "charset:[...]" makes a character-set tokenizer of the bracketed set;
 // anything else names a tokenizer file.
 tokenizer_o *tokenizer_of(const char *spec) {
@@ -52,7 +50,7 @@ int lc(int argc, char **argv) {
   if (tk == nullptr) return 1;
   light_concepts *object = build_from_conf_light_concepts(argv[1], tk);
   if (object == nullptr) {
-    if (!run_failed) std::fprintf(stderr, "ERROR: %s holds no entry\n", argv[1]);
+    if (!thstool_failed()) std::fprintf(stderr, "ERROR: %s holds no entry\n", argv[1]);
     rm_tokenizer_o(tk, 0);
     return 1;
   }
@@ -63,7 +61,7 @@ int lc(int argc, char **argv) {
     std::remove(argv[3]);
     return 1;
   }
-  return run_failed ? 1 : 0;
+  return thstool_failed() ? 1 : 0;
 }
 
 int lc_match(int argc, char **argv) {
@@ -191,7 +189,7 @@ int normalizer_cmd(int argc, char **argv) {
   if (tk != nullptr) rm_tokenizer_o(tk, 0);
   rm_fsobject(pattern);
   rm_fsobject(transducer);
-  return status != 0 || run_failed ? 1 : 0;
+  return status != 0 || thstool_failed() ? 1 : 0;
 }
 
 int normalize(int argc, char **argv) {
@@ -205,13 +203,6 @@ int normalize(int argc, char **argv) {
 
 }  // namespace
 
-void thstool_report(int level, const char *text) {
-  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) run_failed = true;
-  const char *tag = level == KX_LEVEL_WARNING ? "WARNING" : level == KX_LEVEL_MESSAGE ? "MESSAGE" : "ERROR";
-  std::fprintf(stderr, "%s: %s\n", tag, text ? text : "");
-}
-
-bool thstool_failed() { return run_failed; }
 
 const thstool_command thstool_lattice_commands[] = {
     {"lc", lc, "CONFIG TOKENIZER OUT"},

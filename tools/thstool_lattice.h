@@ -1,6 +1,8 @@
 // thstool's commands of light concepts and normalisers (docs/thstool.md).
 #pragma once
 
+#include "thstool.h"
+
 struct thstool_command {
   const char *name;
   int (*run)(int argc, char **argv);  // argv[0] is the command's name
@@ -9,8 +11,3 @@ struct thstool_command {
 
 // lc, lc-match, normalizer, normalize; ended by a null name.
 extern const thstool_command thstool_lattice_commands[];
-
-// The error hook of the commands: messages to the standard error stream
-// ("ERROR: ", "WARNING: ", "MESSAGE: "); an error marks the run failed.
-void thstool_report(int level, const char *text);
-bool thstool_failed();

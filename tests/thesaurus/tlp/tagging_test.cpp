@@ -11,7 +11,9 @@
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "morphology/wtagger.h"
+#include "support/recording_hook.h"
 #include "thesaurus/tlp/language_pkg.h"
+#include "thesaurus/tlp/language_pkg_build.h"
 #include "thesaurus/tlp/tlp_tagging.h"
 #include "lattice_fixture.h"
 #include "tlp_fixture.h"
@@ -215,6 +217,54 @@ TEST(PhraseAutomata, LongestMatchesWithinTheCapacityFromBuiltAndReadPackages) {
   rm_language_pkg_mem_engine(e, read);
   rm_language_pkg(read, 0);
   rm_language_pkg(built, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TagLinePatterns, FindPhrasesOfTheirTagsInBuiltAndReadPackages) {
+  Parts parts;
+  FILE *np_lines = tlp_test::stream_of("A N\nA A N\n\nA Npl\n");
+  FILE *pn_lines = tlp_test::stream_of("PN\nPN PN\n");
+  FSOBJECT *np = build_tag_pattern_language_pkg(np_lines, parts.tagger);
+  FSOBJECT *pn = build_tag_pattern_language_pkg(pn_lines, parts.tagger);
+  std::fclose(np_lines);
+  std::fclose(pn_lines);
+  ASSERT_NE(np, nullptr);
+  ASSERT_NE(pn, nullptr);
+  language_pkg *built = build_language_pkg(parts.tagger, parts.generation, parts.analysis, 2, np, pn,
+                                           parts.cs, nullptr);
+  rm_fsobject(np);
+  rm_fsobject(pn);
+  const auto path = parts.dir / "tags.tlp";
+  ASSERT_EQ(save_language_pkg(path.c_str(), built), 1);
+  language_pkg *read = load_language_pkg(path.c_str());
+  ASSERT_NE(read, nullptr);
+  language_pkg_mem_engine *e = init_language_pkg_mem_engine(read);
+  for (language_pkg *p : {built, read}) {
+    char buffer[128];
+    const int32_t n = np_extract_language_pkg(buffer, sizeof buffer, "the big old car and big cars", p, e);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(pieces(buffer, 21), (std::vector<std::string>{"big old car", "big cars"}));
+    ASSERT_EQ(pn_extract_language_pkg(buffer, sizeof buffer, "Paris Texas and Nice", p, e), 2);
+    EXPECT_EQ(pieces(buffer, 17), (std::vector<std::string>{"Paris Texas", "Nice"}));
+  }
+  rm_language_pkg_mem_engine(e, read);
+  rm_language_pkg(read, 0);
+  rm_language_pkg(built, 0);
+}
+
+TEST(TagLinePatterns, AnUnknownTagIsRefusedWithItsLine) {
+  Parts parts;
+  RecordingHooks hooks;
+  for (const char *text : {"A N\nA Xyz\n", "\n  \n"}) {
+    FILE *lines = tlp_test::stream_of(text);
+    EXPECT_EQ(build_tag_pattern_language_pkg(lines, parts.tagger), nullptr) << text;
+    std::fclose(lines);
+  }
+  EXPECT_TRUE(hooks.saw("line 2: unknown tag Xyz\n"));
+  EXPECT_EQ(hooks.count(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A small English package for the package suites: a word tagger over a few
 // words (tags A, Adj, N, Npl, PN, V, C), an analysis dictionary (form to
 // lemma:tag) and the generation dictionary it reverses (lemma to form:tag),
-// and an ASCII case semantic.
+// and the ASCII case semantic of the package builder.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "morphology/wtagger_build.h"
 #include "support/scratch_dir.h"
 #include "thesaurus/tlp/language_pkg.h"
+#include "thesaurus/tlp/language_pkg_build.h"
 #include "tokenize/aut_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -58,11 +59,6 @@ inline const std::vector<std::vector<std::string>> kAnalyses = {
     {"run", "run", "V"},          {"run", "run", "N"},          {"runs", "run", "V3sg"},
     {"runs", "run", "Npl"},       {"ran", "run", "Vpt"},        {"running", "run", "nSpecial"},
 };
-
-inline const char kAsciiCase[] =
-    "CASE_STANDARD\n"
-    "Aa\nBb\nCc\nDd\nEe\nFf\nGg\nHh\nIi\nJj\nKk\nLl\nMm\nNn\nOo\nPp\nQq\nRr\nSs\nTt\nUu\nVv\nWw\nXx\nYy\nZz\n"
-    "\n";
 
 inline void write_text(const std::filesystem::path &path, const std::string &text) {
   FILE *f = std::fopen(path.c_str(), "wb");
@@ -112,9 +108,7 @@ struct Parts {
     }
     analysis = dictionary("ana", ana);
     generation = dictionary("gen", gen);
-    FILE *c = stream_of(kAsciiCase);
-    cs = read_from_txt_file_case_semantic(c);
-    std::fclose(c);
+    cs = init_ascii_case_semantic_language_pkg();
     // The fixture's own holding, so that a package built from the parts
     // releases only its own.
     tagger->ref_count = 1;
