@@ -81,7 +81,8 @@ int main(int argc, char **argv) {
     for (const thstool_command *c = table; c->name != nullptr; ++c)
       if (std::strcmp(argv[1], c->name) == 0) {
         const int status = c->run(argc - 1, argv + 1);
-        return status == 2 ? usage() : status;
+        if (status == 2) std::fprintf(stderr, "usage: thstool %s %s\n", c->name, c->usage);
+        return status;
       }
   return usage();
 }
