@@ -31,7 +31,6 @@ namespace {
 
 constexpr int32_t kAbsent = 100000000;
 constexpr int32_t kEndOfList = 100000001;
-constexpr const char *kSource = "light_concepts/light_concepts_build";
 
 void report(const std::string &text) { kx_exception(0, text.c_str()); }
 
@@ -344,6 +343,37 @@ void rm_light_concepts_builder_engine(light_concepts_builder_engine *e, int32_t 
 
 namespace {
 
+// The expression with every capturing group made non-capturing: a group's
+// markers read no byte, and in the union of several expressions a walk
+// that takes them leaves the other expressions' byte paths. Escapes and
+// bracketed sets are passed over as they stand.
+std::string without_captures(const char *text) {
+  std::string out;
+  bool in_set = false;
+  for (const char *p = text; *p != 0; ++p) {
+    if (*p == '\\' && p[1] != 0) {
+      out += *p++;
+      out += *p;
+      continue;
+    }
+    if (in_set) {
+      if (*p == ']') in_set = false;
+      out += *p;
+      continue;
+    }
+    if (*p == '[') {
+      in_set = true;
+      out += *p;
+      if (p[1] == '^') out += *++p;
+      if (p[1] == ']') out += *++p;  // a leading ']' is a member
+      continue;
+    }
+    out += *p;
+    if (*p == '(' && p[1] != '?') out += "?:";
+  }
+  return out;
+}
+
 // The order table sorted by a callback that compares two of its positions:
 // the entries are compared through a two-cell scratch order.
 void sort_order(light_concepts_builder *b, dl_tab *order, jeepsort_compare compare) {
@@ -390,7 +420,8 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
     create_parse_repository();
     for (uint32_t i = 0; i < static_cast<uint32_t>(b->nb_regexes); ++i) {
       const char *text = get_at_d_strings(nullptr, b->regex_texts, i);
-      FSOBJECT *aut = regex_to_fso_treg(text ? text : "", nullptr, nullptr, nullptr);
+      const std::string plain = without_captures(text ? text : "");
+      FSOBJECT *aut = regex_to_fso_treg(plain.c_str(), nullptr, nullptr, nullptr);
       if (aut == nullptr) {
         // Skipped: the other entries are built.
         const char *name = get_at_d_strings(nullptr, b->concept_names,
@@ -460,9 +491,14 @@ light_concepts *build_from_conf_light_concepts(const char *path, tokenizer_o *to
   FILE *f = path != nullptr ? std::fopen(path, "rb") : nullptr;
   if (f == nullptr) {
     report(std::string("Unable to open ") + (path ? path : "(null)") + ".");
+    // Held and released as a build would: every path leaves the tokenizer
+    // in the same hands.
+    if (tokenizer != nullptr) {
+      add_count_tokenizer_o(tokenizer);
+      rm_tokenizer_o(tokenizer, 0);
+    }
     return nullptr;
   }
-  (void)kSource;
   light_concepts_builder *b = init_light_concepts_builder();
   set_tkzo_light_concepts_builder(b, tokenizer);
   d_string *line = init_d_string(256), *name = init_d_string(64), *value = init_d_string(256);
