@@ -1,6 +1,6 @@
 // Linguistic grep over dictionary lattices and word chains: byte ranges of
 // the matches, texts without words, matches that cover no word, and the
-// line handling of the file forms.
+// line handling of the file forms; the sed-like replacements.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "grammar/fso_algorithms/grep_output.h"
+#include "grammar/rtn/rtn.h"
 #include "lattice_fixture.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/tlp/lgrep.h"
@@ -157,6 +159,34 @@ TEST(GrepFiles, DictionaryFormCountsEveryLine) {
   rm_display_grep_context(ctx);
   rm_fsobject(pattern);
   EXPECT_EQ(lgrep_file_tkize_sentence(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A network that parses none of the matches: each match keeps its own
+// text as its replacement, in match order, each ended by NUL.
+TEST(SedGrep, UnparsedMatchKeepsItsText) {
+  Dictionary d;
+  FSOBJECT *pattern = simple_word_pattern(kEveryWord);
+  FILE *grammar = std::tmpfile();
+  std::fputs("*S = nothing parses\n", grammar);
+  std::rewind(grammar);
+  rtn *net = build_from_gram_file_rtn(grammar, "S");
+  std::fclose(grammar);
+  ASSERT_NE(net, nullptr);
+  tag_engine *e = init_tag_engine();
+  dl_tab *pairs = init_dl_tab(8);
+  d_string *repl = init_d_string(16);
+  const uint32_t n = lgrep_sedrtn_str(pairs, repl, "the Bush walks", pattern, net, d.dic, 0, e);
+  ASSERT_EQ(n, 3u);
+  EXPECT_EQ(std::string(get_buff_d_string(repl), repl->length), std::string("the\0Bush\0walks\0", 15));
+  free_d_string(repl);
+  free_dl_tab(pairs);
+  rm_tag_engine(e, 0);
+  rm_rtn(net, 0);
+  rm_fsobject(pattern);
 }
 
 }  // namespace
