@@ -20,6 +20,7 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "grammar/parse_repository/parse_repository.h"
 #include "grammar/treg/treg.h"
 #include "tokenize/fpat.h"
@@ -388,6 +389,32 @@ void sort_order(light_concepts_builder *b, dl_tab *order, jeepsort_compare compa
   for (uint32_t i = 0; i < n; ++i) set_at_dl_tab(order, i, entries[i]);
 }
 
+// The union in the direct-access layout, whose walk takes a byte in one
+// table read (the editable layout scans each state's list). The layout
+// needs two byte values that no transition uses; an automaton without them
+// stays as it is.
+FSOBJECT *direct_access(FSOBJECT *aut) {
+  if (aut == nullptr || aut->type != static_cast<uint32_t>(FSO_TYPE_AT_L13)) return aut;
+  bool used[256] = {};
+  void *c = getTransX_fsobject(aut);
+  uint32_t labels[2];
+  for (uint32_t s = 0; s < nbStates_fsobject(aut); ++s)
+    for (void *t = firstTransX_fsobject(aut, c, s); t; t = nextTransX_fsobject(aut, t))
+      used[labelsX_fsobject(aut, labels, t) & 0xff] = true;
+  freeTransX_fsobject(aut, c);
+  uint32_t free_bytes = 0;
+  for (bool u : used) free_bytes += u ? 0 : 1;
+  if (free_bytes < 2) return aut;
+  AT_DIR_13 *dir = at_l13_to_at_dir_13(static_cast<AT_L13 *>(aut->fso_object), nullptr, 1);
+  FSOBJECT *wrapped = dir != nullptr ? at_dir_13_to_fsobject(dir) : nullptr;
+  if (wrapped == nullptr) {
+    if (dir != nullptr) rm_at_dir_13(dir, 0);
+    return aut;
+  }
+  rm_fsobject(aut);
+  return wrapped;
+}
+
 }  // namespace
 
 light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
@@ -446,6 +473,7 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
       running = merged;
     }
     delete_parse_repository();
+    running = direct_access(running);
   }
   if (patterns == nullptr && running == nullptr) return nullptr;
   auto *lc = static_cast<light_concepts *>(kx_alloc0(sizeof(light_concepts)));
