@@ -152,8 +152,7 @@ uint32_t sed_replacements(lattice_run &r, uint32_t n, dl_tab *pairs, d_string *r
     d_string_add_char(replacements, '\0');
   }
   free_d_string(cleaned);
-  rm_fsobject(view);
-  rm_at_l44(sub, 0);
+  rm_fsobject(view);  // the view holds the acceptor: both go
   return n;
 }
 
