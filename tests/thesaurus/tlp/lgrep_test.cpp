@@ -14,7 +14,11 @@
 #include "grammar/fso_algorithms/grep_output.h"
 #include "grammar/rtn/rtn.h"
 #include "lattice_fixture.h"
+#include "morphology/mrph_dic.h"
+#include "morphology/wdic.h"
+#include "morphology/wtagger.h"
 #include "morphology/wtagger_engine.h"
+#include "fst/alph_o.h"
 #include "thesaurus/tlp/lgrep.h"
 
 using namespace lattice_test;
@@ -187,6 +191,51 @@ TEST(SedGrep, UnparsedMatchKeepsItsText) {
   rm_tag_engine(e, 0);
   rm_rtn(net, 0);
   rm_fsobject(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// The English word tagger of the ready tree, with the simple-word label in
+// its alphabet; none when the build has not made it.
+wtagger *english_tagger() {
+  wtagger *t = load_wtagger((std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.wtagger").c_str());
+  if (t != nullptr) inAddString_alph_o(t->dic->codes->alph, "#w");
+  return t;
+}
+
+TEST(TaggedGrep, SimpleWordsOverTheTaggedLattice) {
+  wtagger *t = english_tagger();
+  if (t == nullptr) GTEST_SKIP() << "needs misc/zxine/en.utf8.wtagger";
+  FSOBJECT *pattern = simple_word_pattern({"walks"});
+  tag_engine *e = init_tag_engine();
+  dl_tab *pairs = init_dl_tab(8);
+  const uint32_t n = lgrep_str_with_wtagger(pairs, "the dog walks home", pattern, t, e);
+  EXPECT_EQ(pairs_of(pairs, n), (Pairs{{8, 13}}));
+  free_dl_tab(pairs);
+  rm_tag_engine(e, 0);
+  rm_fsobject(pattern);
+  rm_wtagger(t, 0);
+}
+
+// The tagged file form keeps a carriage return inside a line: the words
+// after it are still searched.
+TEST(TaggedGrep, FileFormKeepsTheWholeLine) {
+  wtagger *t = english_tagger();
+  if (t == nullptr) GTEST_SKIP() << "needs misc/zxine/en.utf8.wtagger";
+  FSOBJECT *pattern = simple_word_pattern({"walks"});
+  display_context *ctx = init_display_context(1, 100000000, 100000000, nullptr, nullptr);
+  FILE *in = std::tmpfile();
+  std::fputs("the dog\rwalks home\r\n", in);
+  std::rewind(in);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(lgrep_file_with_wtagger(in, pattern, t, ctx), 1u);
+  testing::internal::GetCapturedStdout();
+  std::fclose(in);
+  rm_display_grep_context(ctx);
+  rm_fsobject(pattern);
+  rm_wtagger(t, 0);
 }
 
 }  // namespace
