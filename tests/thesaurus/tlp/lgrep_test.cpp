@@ -239,3 +239,23 @@ TEST(TaggedGrep, FileFormKeepsTheWholeLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A character-set tokenizer gives its words no case class: a word of
+// digits alone is still a digit word, offered as "_YEAR" at two or four
+// bytes.
+TEST(LexicalGrepYears, DigitWordsOfAClasslessTokenizer) {
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+  FSOBJECT *pattern = chain_fso({"_YEAR"});
+  tag_engine *e = init_tag_engine();
+  dl_tab *pairs = init_dl_tab(8);
+  const uint32_t n = lgrep_lexical_str(pairs, "in 97 or 1999, not 123 or x12", pattern, tk, e);
+  EXPECT_EQ(pairs_of(pairs, n), (Pairs{{3, 5}, {9, 13}}));
+  free_dl_tab(pairs);
+  rm_tag_engine(e, 0);
+  rm_fsobject(pattern);
+  rm_tokenizer_o(tk, 0);
+}
+
+}  // namespace
