@@ -35,19 +35,13 @@
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/oxle_corpus.h"
 #include "oxletool_compile.h"
+#include "twenty_expressions.h"
 
 namespace {
 
 constexpr size_t TEXT_BYTES = 10u << 20;
 
-const std::vector<std::string> EXPRESSIONS = {
-    "(19|20)[0-9][0-9]", "[0-9]+(\\.[0-9]+)+", "[vV][0-9]+(\\.[0-9]+)*", "[A-Z][a-z]+ [A-Z][a-z]+",
-    "[a-z]+@[a-z]+(\\.[a-z]+)+", "https?://[a-z./]+", "[0-9]+%", "\\$[0-9]+", "[A-Z][A-Z]+",
-    "(Mon|Tues|Wednes|Thurs|Fri|Satur|Sun)day",
-    "(January|February|March|April|May|June|July|August|September|October|November|December)",
-    "[0-9]+(st|nd|rd|th)", "[0-9][0-9]?:[0-9][0-9]", "([0-9]+,)+[0-9]+",
-    "(Mr|Mrs|Dr|Ms)\\. [A-Z][a-z]+", "(GNU|GPL|LGPL|BSD|MIT)", "[a-z]+ing", "[A-Z][a-z]*(son|sen)",
-    "(copyright|Copyright|COPYRIGHT)", "[0-9]+ (years|days|hours|minutes)"};
+const std::vector<std::string> &EXPRESSIONS = twenty_expressions();
 
 std::string scratch_path(const std::string &name) {
   static const std::string dir = [] {

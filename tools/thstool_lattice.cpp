@@ -48,10 +48,11 @@ int lc(int argc, char **argv) {
   if (argc != 4) return 2;
   tokenizer_o *tk = tokenizer_of(argv[2]);
   if (tk == nullptr) return 1;
+  // The build holds the tokenizer from here on, and releases it with
+  // what it made (or at once when it made nothing).
   light_concepts *object = build_from_conf_light_concepts(argv[1], tk);
   if (object == nullptr) {
     if (!thstool_failed()) std::fprintf(stderr, "ERROR: %s holds no entry\n", argv[1]);
-    rm_tokenizer_o(tk, 0);
     return 1;
   }
   const int32_t saved = save_light_concepts(argv[3], object);

@@ -20,6 +20,7 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "grammar/parse_repository/parse_repository.h"
 #include "grammar/treg/treg.h"
 #include "tokenize/fpat.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int32_t kAbsent = 100000000;
 constexpr int32_t kEndOfList = 100000001;
-constexpr const char *kSource = "light_concepts/light_concepts_build";
 
 void report(const std::string &text) { kx_exception(0, text.c_str()); }
 
@@ -344,6 +344,37 @@ void rm_light_concepts_builder_engine(light_concepts_builder_engine *e, int32_t 
 
 namespace {
 
+// The expression with every capturing group made non-capturing: a group's
+// markers read no byte, and in the union of several expressions a walk
+// that takes them leaves the other expressions' byte paths. Escapes and
+// bracketed sets are passed over as they stand.
+std::string without_captures(const char *text) {
+  std::string out;
+  bool in_set = false;
+  for (const char *p = text; *p != 0; ++p) {
+    if (*p == '\\' && p[1] != 0) {
+      out += *p++;
+      out += *p;
+      continue;
+    }
+    if (in_set) {
+      if (*p == ']') in_set = false;
+      out += *p;
+      continue;
+    }
+    if (*p == '[') {
+      in_set = true;
+      out += *p;
+      if (p[1] == '^') out += *++p;
+      if (p[1] == ']') out += *++p;  // a leading ']' is a member
+      continue;
+    }
+    out += *p;
+    if (*p == '(' && p[1] != '?') out += "?:";
+  }
+  return out;
+}
+
 // The order table sorted by a callback that compares two of its positions:
 // the entries are compared through a two-cell scratch order.
 void sort_order(light_concepts_builder *b, dl_tab *order, jeepsort_compare compare) {
@@ -356,6 +387,32 @@ void sort_order(light_concepts_builder *b, dl_tab *order, jeepsort_compare compa
     return compare(0, 1, b) < 0;
   });
   for (uint32_t i = 0; i < n; ++i) set_at_dl_tab(order, i, entries[i]);
+}
+
+// The union in the direct-access layout, whose walk takes a byte in one
+// table read (the editable layout scans each state's list). The layout
+// needs two byte values that no transition uses; an automaton without them
+// stays as it is.
+FSOBJECT *direct_access(FSOBJECT *aut) {
+  if (aut == nullptr || aut->type != static_cast<uint32_t>(FSO_TYPE_AT_L13)) return aut;
+  bool used[256] = {};
+  void *c = getTransX_fsobject(aut);
+  uint32_t labels[2];
+  for (uint32_t s = 0; s < nbStates_fsobject(aut); ++s)
+    for (void *t = firstTransX_fsobject(aut, c, s); t; t = nextTransX_fsobject(aut, t))
+      used[labelsX_fsobject(aut, labels, t) & 0xff] = true;
+  freeTransX_fsobject(aut, c);
+  uint32_t free_bytes = 0;
+  for (bool u : used) free_bytes += u ? 0 : 1;
+  if (free_bytes < 2) return aut;
+  AT_DIR_13 *dir = at_l13_to_at_dir_13(static_cast<AT_L13 *>(aut->fso_object), nullptr, 1);
+  FSOBJECT *wrapped = dir != nullptr ? at_dir_13_to_fsobject(dir) : nullptr;
+  if (wrapped == nullptr) {
+    if (dir != nullptr) rm_at_dir_13(dir, 0);
+    return aut;
+  }
+  rm_fsobject(aut);
+  return wrapped;
 }
 
 }  // namespace
@@ -390,7 +447,8 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
     create_parse_repository();
     for (uint32_t i = 0; i < static_cast<uint32_t>(b->nb_regexes); ++i) {
       const char *text = get_at_d_strings(nullptr, b->regex_texts, i);
-      FSOBJECT *aut = regex_to_fso_treg(text ? text : "", nullptr, nullptr, nullptr);
+      const std::string plain = without_captures(text ? text : "");
+      FSOBJECT *aut = regex_to_fso_treg(plain.c_str(), nullptr, nullptr, nullptr);
       if (aut == nullptr) {
         // Skipped: the other entries are built.
         const char *name = get_at_d_strings(nullptr, b->concept_names,
@@ -415,6 +473,7 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
       running = merged;
     }
     delete_parse_repository();
+    running = direct_access(running);
   }
   if (patterns == nullptr && running == nullptr) return nullptr;
   auto *lc = static_cast<light_concepts *>(kx_alloc0(sizeof(light_concepts)));
@@ -460,9 +519,14 @@ light_concepts *build_from_conf_light_concepts(const char *path, tokenizer_o *to
   FILE *f = path != nullptr ? std::fopen(path, "rb") : nullptr;
   if (f == nullptr) {
     report(std::string("Unable to open ") + (path ? path : "(null)") + ".");
+    // Held and released as a build would: every path leaves the tokenizer
+    // in the same hands.
+    if (tokenizer != nullptr) {
+      add_count_tokenizer_o(tokenizer);
+      rm_tokenizer_o(tokenizer, 0);
+    }
     return nullptr;
   }
-  (void)kSource;
   light_concepts_builder *b = init_light_concepts_builder();
   set_tkzo_light_concepts_builder(b, tokenizer);
   d_string *line = init_d_string(256), *name = init_d_string(64), *value = init_d_string(256);

@@ -68,7 +68,9 @@ int32_t add_regex_entry_light_concepts_builder(light_concepts_builder *b, const 
 light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
                                                   light_concepts_builder_engine *engine);
 // The configuration file built with the tokenizer: "Unable to open %s."
-// (level 0) and none when it cannot be opened; none without entries.
+// (level 0) and none when it cannot be opened; none without entries. The
+// tokenizer is held for the build and released with the builder, on every
+// path: the object keeps a reference of its own.
 light_concepts *build_from_conf_light_concepts(const char *path, tokenizer_o *tokenizer);
 // One configuration line: 1 with kind 1 ("CLASSIFIER:") or 2 ("REGEX:"),
 // the name and the value; 0 for a line that is no entry.

@@ -205,6 +205,7 @@ int32_t normalize_str_normalizer(d_string *out, const char *text, normalizer *n,
   if (si == nullptr) return 0;
   int32_t answer = 0;
   if (tokenize_to_sent_info(si, text, n->tokenizer) > 0) {
+    mark_digit_words_sent_info(si);
     p_engine *pool = engine->fso_pool;
     ALPH_O *in_alph = getAlph_fsobject(n->transducer, 0);
     ALPH_O *two[2] = {in_alph, getAlph_fsobject(n->transducer, 1)};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "encodings/unicode/case_semantic.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/stacks.h"
@@ -25,6 +26,7 @@
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/tlp/tlp_lattice.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -152,8 +154,7 @@ uint32_t sed_replacements(lattice_run &r, uint32_t n, dl_tab *pairs, d_string *r
     d_string_add_char(replacements, '\0');
   }
   free_d_string(cleaned);
-  rm_fsobject(view);
-  rm_at_l44(sub, 0);
+  rm_fsobject(view);  // the view holds the acceptor: both go
   return n;
 }
 
@@ -182,6 +183,16 @@ uint32_t lgrep_str_with_wtagger(dl_tab *pairs, const char *text, FSOBJECT *patte
   return r.run(pairs, text, pattern, t->dic, t);
 }
 
+void mark_digit_words_sent_info(sent_info *si) {
+  for (uint32_t i = 0; i < nb_words_sent_info(si); ++i) {
+    token *t = si_token(si, i);
+    const char *w = si_word(si, i);
+    bool digits = *w != 0;
+    for (const char *p = w; *p != 0 && digits; ++p) digits = *p >= '0' && *p <= '9';
+    if (digits) t->case_class = CASE_STR_DIGIT;
+  }
+}
+
 uint32_t lgrep_lexical_str(dl_tab *pairs, const char *text, FSOBJECT *pattern, tokenizer_o *tk,
                            tag_engine *engine) {
   clear_dl_tab(pairs);
@@ -189,6 +200,7 @@ uint32_t lgrep_lexical_str(dl_tab *pairs, const char *text, FSOBJECT *pattern, t
   sent_info *si = get_sent_info_mrph_engine(engine->mrph, tk);
   uint32_t n = 0;
   if (si != nullptr && tokenize_to_sent_info(si, text, tk) > 0) {
+    mark_digit_words_sent_info(si);
     ALPH_O *alph = getAlph_fsobject(pattern, 0);
     FSOBJECT *chain = get_fso_mrph_engine(engine->mrph, 1, &alph);
     if (chain != nullptr) {

@@ -54,3 +54,9 @@ uint32_t lgrep_rtn_file_with_wtagger(FILE *stream, FSOBJECT *pattern, rtn *net, 
                                      display_context *context);
 // Does nothing; 0.
 uint32_t lgrep_file_tkize_sentence();
+
+struct sent_info;
+// Every word made of ASCII digits alone gets the digit case class, whatever
+// its tokenizer gave it (a character-set tokenizer gives no class): the
+// word chains offer "_YEAR" beside digit words of two or four bytes.
+void mark_digit_words_sent_info(sent_info *si);

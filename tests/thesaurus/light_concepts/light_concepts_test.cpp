@@ -96,6 +96,12 @@ const ExtractCase kExtractCases[] = {
     {"both_kinds", {"CLASSIFIER:CITY:Paris", "REGEX:YEAR:[0-9][0-9][0-9][0-9]"}, "Paris 1900",
      {{"CITY", 0, 0, 0, 4}, {"YEAR", 1, 1, 6, 9}}},
     {"empty_text", {"CLASSIFIER:CITY:Paris", "REGEX:BANG:!+"}, "", {}},
+    // Parenthesised parts are matched as plain groupings, also beside
+    // other expressions in the union.
+    {"grouped_expressions", {"REGEX:YEAR:(19|20)[0-9][0-9]", "REGEX:WORD:[a-z]+ing", "REGEX:DAY:(?:Mon|Tues)day"},
+     "in 1999 singing Monday", {{"YEAR", 1, 1, 3, 6}, {"WORD", 2, 2, 8, 14}, {"DAY", 3, 3, 16, 21}}},
+    {"parentheses_as_bytes", {"REGEX:SET:[(][a-z]+[)]", "REGEX:ESCAPED:\\([0-9]+\\)"}, "a (bc) (12)",
+     {{"SET", 0, 1, 2, 5}, {"ESCAPED", 1, 2, 7, 10}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, Extraction, testing::ValuesIn(kExtractCases),

@@ -44,11 +44,11 @@ TEST_F(Thstool, LightConceptsBuiltThenMatchedPerLine) {
 }
 
 TEST_F(Thstool, NormaliserBuiltFromPairsThenApplied) {
-  thesaurus_test::write_file(at("pairs"), "New York\tnew_york\nNYC\tnew_york\n");
+  thesaurus_test::write_file(at("pairs"), "New York\tnew_york\nNYC\tnew_york\n_YEAR\t_YEAR\n");
   ASSERT_EQ(run("normalizer --year " + at("pairs") + " 'charset:[A-Za-z0-9]' " + at("a.norm")).status, 0);
-  const ToolRun r = run("normalize " + at("a.norm"), "in New York and NYC\nnone\n");
+  const ToolRun r = run("normalize " + at("a.norm"), "in New York and NYC\nnone\nin 97, not 123\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "in <<New Yorknew_york>> and <<NYCnew_york>>\nnone\n");
+  EXPECT_EQ(r.out, "in <<New Yorknew_york>> and <<NYCnew_york>>\nnone\nin <<97[Y:97]>>, not 123\n");
 }
 
 struct Refusal {

@@ -245,3 +245,55 @@ TEST(NormalizerDisplay, LongestMatchPerStartMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+class NormalFormChoice : public testing::TestWithParam<bool> {};
+
+// The output text of the first transition of the state with that input
+// word, in the transducer's own order.
+std::string first_output(FSOBJECT *transducer, uint32_t state, const char *word) {
+  ALPH_O *in = getAlph_fsobject(transducer, 0), *out = getAlph_fsobject(transducer, 1);
+  const uint32_t label = in->inString(in, word, nullptr);
+  void *c = getTransX_fsobject(transducer);
+  uint32_t labels[2] = {0, 0};
+  std::string text;
+  for (void *t = firstTransX_fsobject(transducer, c, state); t; t = nextTransX_fsobject(transducer, t)) {
+    labelsX_fsobject(transducer, labels, t);
+    if (labels[0] != label) continue;
+    d_string *s = init_d_string(16);
+    getDString_alph_o(out, s, labels[1]);
+    text = get_buff_d_string(s);
+    free_d_string(s);
+    break;
+  }
+  freeTransX_fsobject(transducer, c);
+  return text;
+}
+
+// A word with two rewritings: the one on the first transition is taken,
+// whichever order the compression gave the transitions.
+TEST_P(NormalFormChoice, FirstTransitionWins) {
+  std::vector<Rewrite> rewrites = kCity;
+  rewrites.push_back({{"NYC", "nyc"}});
+  rewrites.push_back({{"NYC", "big_apple"}});
+  Automata a(rewrites);
+  tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+  normalizer *n = GetParam() ? build_normalizer(a.pattern, a.transducer, tk, 0)
+                             : build_normalizer_no_compression(a.pattern, a.transducer, tk, 0);
+  if (!GetParam()) a.pattern = a.transducer = nullptr;
+  const std::string expected = first_output(n->transducer, 0, "NYC");
+  ASSERT_FALSE(expected.empty());
+  tag_engine *e = init_tag_engine();
+  d_string *out = init_d_string(16);
+  ASSERT_NE(normalize_str_normalizer(out, "NYC", n, e), 0);
+  EXPECT_EQ(std::string(get_buff_d_string(out)), expected);
+  free_d_string(out);
+  rm_tag_engine(e, 0);
+  rm_normalizer(n, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NormalFormChoice, testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "compressed" : "as_given"); });
+
+}  // namespace

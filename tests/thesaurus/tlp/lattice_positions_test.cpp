@@ -13,6 +13,7 @@
 #include "fst/fso_from_model.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44.h"
+#include "fst/layouts/at_lt14.h"
 #include "lattice_fixture.h"
 #include "morphology/wdic_tokens.h"
 #include "support/test_names.h"
@@ -27,6 +28,16 @@ namespace {
 std::vector<int> cells_until_absent(const dl_tab *t) {
   std::vector<int> out;
   for (uint32_t i = 0; get_at_dl_tab(t, i) != 100000000; ++i) out.push_back(get_at_dl_tab(t, i));
+  return out;
+}
+
+// The boundaries of a lattice.
+std::vector<int> boundaries_of(FSOBJECT *lat, uint32_t separator) {
+  dl_tab *pos = init_dl_tab(4), *bounds = init_dl_tab(4);
+  state_to_word_pos_fso(pos, bounds, lat, separator);
+  std::vector<int> out = cells_until_absent(bounds);
+  free_dl_tab(pos);
+  free_dl_tab(bounds);
   return out;
 }
 
@@ -114,14 +125,20 @@ TEST(WordPositionsWithEngine, EveryLatticeGetsItsOwnCursor) {
     }
     freeTransX_fsobject(second.fso, c);
   }
+  // A lattice of a layout whose cursor is larger than the dictionary
+  // lattice's: walked with the other's cursor it reads past it.
+  FSOBJECT *chain = words_fso(5, {{0, "<sep>", 1}, {1, "a", 2}, {2, "<sep>", 3}, {3, "b", 4}}, {4});
+  const uint32_t chain_separator = getAlph_fsobject(chain, 0)->inString(getAlph_fsobject(chain, 0), "<sep>", nullptr);
+  FSOBJECT *table = at_lt14_to_fsobject(fsobject_to_at_lt14(chain));
   dt_engine *engine = init_dt_engine();
   dl_tab *scratch = init_dl_tab(8);
   lstack *stack = init_lstack(100);
-  for (FSOBJECT *lat : {first.fso, second.fso, other, first.fso}) {
+  for (FSOBJECT *lat : {first.fso, second.fso, other, chain, table, first.fso}) {
+    const uint32_t separator = lat == chain || lat == table ? chain_separator : first.d.separator();
     dl_tab *pos = init_dl_tab(4), *bounds = init_dl_tab(4);
     dl_tab *pos_alone = init_dl_tab(4), *bounds_alone = init_dl_tab(4);
-    state_to_word_pos_fso_buff(pos, bounds, lat, first.d.separator(), scratch, stack, engine);
-    state_to_word_pos_fso(pos_alone, bounds_alone, lat, first.d.separator());
+    state_to_word_pos_fso_buff(pos, bounds, lat, separator, scratch, stack, engine);
+    state_to_word_pos_fso(pos_alone, bounds_alone, lat, separator);
     for (uint32_t s = 0; s < nbStates_fsobject(lat); ++s)
       EXPECT_EQ(get_at_dl_tab(pos, s), get_at_dl_tab(pos_alone, s)) << s;
     EXPECT_EQ(cells_until_absent(bounds), cells_until_absent(bounds_alone));
@@ -130,6 +147,9 @@ TEST(WordPositionsWithEngine, EveryLatticeGetsItsOwnCursor) {
   free_lstack(stack);
   free_dl_tab(scratch);
   rm_dt_engine(engine, 0);
+  EXPECT_EQ(boundaries_of(table, chain_separator), (std::vector<int>{0, 2, 4}));
+  rm_fsobject(table);
+  rm_fsobject(chain);
   rm_fsobject(other);
 }
 

@@ -1,6 +1,6 @@
 // Linguistic grep over dictionary lattices and word chains: byte ranges of
 // the matches, texts without words, matches that cover no word, and the
-// line handling of the file forms.
+// line handling of the file forms; the sed-like replacements.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "grammar/fso_algorithms/grep_output.h"
+#include "grammar/rtn/rtn.h"
 #include "lattice_fixture.h"
+#include "morphology/mrph_dic.h"
+#include "morphology/wdic.h"
+#include "morphology/wtagger.h"
 #include "morphology/wtagger_engine.h"
+#include "fst/alph_o.h"
 #include "thesaurus/tlp/lgrep.h"
 
 using namespace lattice_test;
@@ -157,6 +163,99 @@ TEST(GrepFiles, DictionaryFormCountsEveryLine) {
   rm_display_grep_context(ctx);
   rm_fsobject(pattern);
   EXPECT_EQ(lgrep_file_tkize_sentence(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A network that parses none of the matches: each match keeps its own
+// text as its replacement, in match order, each ended by NUL.
+TEST(SedGrep, UnparsedMatchKeepsItsText) {
+  Dictionary d;
+  FSOBJECT *pattern = simple_word_pattern(kEveryWord);
+  FILE *grammar = std::tmpfile();
+  std::fputs("*S = nothing parses\n", grammar);
+  std::rewind(grammar);
+  rtn *net = build_from_gram_file_rtn(grammar, "S");
+  std::fclose(grammar);
+  ASSERT_NE(net, nullptr);
+  tag_engine *e = init_tag_engine();
+  dl_tab *pairs = init_dl_tab(8);
+  d_string *repl = init_d_string(16);
+  const uint32_t n = lgrep_sedrtn_str(pairs, repl, "the Bush walks", pattern, net, d.dic, 0, e);
+  ASSERT_EQ(n, 3u);
+  EXPECT_EQ(std::string(get_buff_d_string(repl), repl->length), std::string("the\0Bush\0walks\0", 15));
+  free_d_string(repl);
+  free_dl_tab(pairs);
+  rm_tag_engine(e, 0);
+  rm_rtn(net, 0);
+  rm_fsobject(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// The English word tagger of the ready tree, with the simple-word label in
+// its alphabet; none when the build has not made it.
+wtagger *english_tagger() {
+  wtagger *t = load_wtagger((std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.wtagger").c_str());
+  if (t != nullptr) inAddString_alph_o(t->dic->codes->alph, "#w");
+  return t;
+}
+
+TEST(TaggedGrep, SimpleWordsOverTheTaggedLattice) {
+  wtagger *t = english_tagger();
+  if (t == nullptr) GTEST_SKIP() << "needs misc/zxine/en.utf8.wtagger";
+  FSOBJECT *pattern = simple_word_pattern({"walks"});
+  tag_engine *e = init_tag_engine();
+  dl_tab *pairs = init_dl_tab(8);
+  const uint32_t n = lgrep_str_with_wtagger(pairs, "the dog walks home", pattern, t, e);
+  EXPECT_EQ(pairs_of(pairs, n), (Pairs{{8, 13}}));
+  free_dl_tab(pairs);
+  rm_tag_engine(e, 0);
+  rm_fsobject(pattern);
+  rm_wtagger(t, 0);
+}
+
+// The tagged file form keeps a carriage return inside a line: the words
+// after it are still searched.
+TEST(TaggedGrep, FileFormKeepsTheWholeLine) {
+  wtagger *t = english_tagger();
+  if (t == nullptr) GTEST_SKIP() << "needs misc/zxine/en.utf8.wtagger";
+  FSOBJECT *pattern = simple_word_pattern({"walks"});
+  display_context *ctx = init_display_context(1, 100000000, 100000000, nullptr, nullptr);
+  FILE *in = std::tmpfile();
+  std::fputs("the dog\rwalks home\r\n", in);
+  std::rewind(in);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(lgrep_file_with_wtagger(in, pattern, t, ctx), 1u);
+  testing::internal::GetCapturedStdout();
+  std::fclose(in);
+  rm_display_grep_context(ctx);
+  rm_fsobject(pattern);
+  rm_wtagger(t, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A character-set tokenizer gives its words no case class: a word of
+// digits alone is still a digit word, offered as "_YEAR" at two or four
+// bytes.
+TEST(LexicalGrepYears, DigitWordsOfAClasslessTokenizer) {
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+  FSOBJECT *pattern = chain_fso({"_YEAR"});
+  tag_engine *e = init_tag_engine();
+  dl_tab *pairs = init_dl_tab(8);
+  const uint32_t n = lgrep_lexical_str(pairs, "in 97 or 1999, not 123 or x12", pattern, tk, e);
+  EXPECT_EQ(pairs_of(pairs, n), (Pairs{{3, 5}, {9, 13}}));
+  free_dl_tab(pairs);
+  rm_tag_engine(e, 0);
+  rm_fsobject(pattern);
+  rm_tokenizer_o(tk, 0);
 }
 
 }  // namespace
