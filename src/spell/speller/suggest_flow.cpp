@@ -11,6 +11,7 @@
 #include "foundation/heaps.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_lt12.h"
 #include "spell/speller/phonetic.h"
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
@@ -87,6 +88,15 @@ void run_phase(speller_word_state *state, const char *word, uint32_t i, speller 
   clear_phase_speller_word_state(state);
 }
 
+// Room for the largest bound of the phases; a phase without a bound is
+// bounded by the trie, which numbers at most AT_LT12_MAX_STATES states.
+uint32_t heap_records(const speller_context *c) {
+  uint32_t most = maxstates_phase_speller_context(c);
+  for (uint32_t i = 0; i < c->nb_phases; ++i)
+    if (c->phases[i]->maxstates == 0) most = AT_LT12_MAX_STATES;
+  return std::max(std::min(most, AT_LT12_MAX_STATES), SPELL_HEAP_RECORDS);
+}
+
 bool phases_complete(const speller *sp) {
   const speller_context *c = sp->context;
   if (c == nullptr) return false;
@@ -114,8 +124,7 @@ uint32_t all_phases(d_string *text, dl_tab *offsets, df_tab *costs, char separat
     empty_output(text, offsets);
     return 0;
   }
-  const uint32_t most = maxstates_phase_speller_context(sp->context);
-  ensure_heap_speller_word_engine(state->word_engine, std::max(most, SPELL_HEAP_RECORDS));
+  ensure_heap_speller_word_engine(state->word_engine, heap_records(sp->context));
   for (uint32_t i = 0; i < sp->context->nb_phases; ++i)
     run_phase(state, word, i, sp, automaton, engine);
   return write_output(text, offsets, costs, separator, state, sp);
