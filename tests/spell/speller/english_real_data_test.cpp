@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "foundation/d_string.h"
+#include "morphology/real_text.h"
 #include "foundation/jeepsort.h"
 #include "foundation/tables.h"
 #include "spell/speller/speller.h"
@@ -33,16 +34,7 @@ namespace fs = std::filesystem;
 const std::string kSpeller = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.latin1.speller";
 const char *const kHunspellDic = "/usr/share/hunspell/en_US";
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using real_text::run;
 
 bool have(const std::string &program) {
   return run("command -v " + program + " 2>/dev/null").find(program) != std::string::npos;
@@ -54,10 +46,7 @@ std::vector<std::string> fortune_words() {
   const fs::path dir = "/usr/share/games/fortunes";
   if (!fs::exists(dir)) return {};
   for (const auto &e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || e.is_symlink() || e.path().has_extension() ||
-        name == "chinese" || name == "tang300" || name == "song100")
-      continue;
+    if (!real_text::own_fortune_file(e)) continue;
     std::ifstream in(e.path(), std::ios::binary);
     std::string w;
     char c;
