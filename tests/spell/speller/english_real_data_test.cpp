@@ -246,8 +246,9 @@ class EnglishRealData : public ::testing::Test {
         std::vector<std::vector<std::string>> lists;
         for (const auto &x : a) lists.push_back(x.suggestions);
         const rates r = score(lists, kept_intended);
-        aspell_note = "aspell first " + std::to_string(r.first) + "%, first five " +
-                      std::to_string(r.five) + "%";
+        char note[80];
+        std::snprintf(note, sizeof note, "aspell first %.1f%%, first five %.1f%%", r.first, r.five);
+        aspell_note = note;
       }
     }
     std::printf("%d edit(s), %zu typos: ours first %.1f%%, first five %.1f%%; hunspell first "
