@@ -27,10 +27,17 @@ namespace {
 // The hypothesis automaton: three bands (word byte, phonetic byte, cost
 // bits) in the editable multi-band layout.
 FSOBJECT *new_hypothesis_automaton() {
-  ALPH_O *alphs[3] = {get_alp_ascii_alph_o('0'), get_alp_ascii_alph_o('0'),
-                      alp_float_to_alph_o(init_alp_float(0))};
-  FSOBJECT *fso = init_shape_mul_l4(100, 3, alphs);
-  if (fso != nullptr) ++fso->ref_count;
+  MUL_L4 *mul = init_mul_l4(100, 3);
+  if (mul == nullptr) return nullptr;
+  set_alph_mul_l4(mul, 0, get_alp_ascii_alph_o('0'));
+  set_alph_mul_l4(mul, 1, get_alp_ascii_alph_o('0'));
+  set_alph_mul_l4(mul, 2, alp_float_to_alph_o(init_alp_float(0)));
+  FSOBJECT *fso = mul_l4_to_fsobject(mul);
+  if (fso == nullptr) {
+    rm_mul_l4(mul, 0);
+    return nullptr;
+  }
+  ++fso->ref_count;
   return fso;
 }
 
