@@ -115,10 +115,10 @@ struct search {
     return t->cells;
   }
 
-  void run(uint32_t k, int32_t *trie_states, editd_float_engine *engine);
+  void run(int32_t *trie_states, editd_float_engine *engine);
 };
 
-void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
+void search::run(int32_t *trie_states, editd_float_engine *engine) {
   const speller_phase *P = phase;
   const float cid = P->do_phonetics != 0 ? P->identity_spell_cost : P->identity_cost;
   bound = static_cast<uint32_t>(P->maxstates) - 1u;
@@ -266,7 +266,6 @@ void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
   search_ran_speller_word_state(state);
   clear_at_lt12(R);
   R->prop->epsilon[0] = SPELL_NO_OUTPUT;
-  (void)k;
 }
 
 uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *hypotheses,
@@ -285,7 +284,7 @@ uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *h
   }
   search s{state, state->word_engine, d, h, ctx->phases[phase], sp, germanic};
   if (!germanic && phase == 0) trace_suggestion_sp = 0;
-  s.run(phase, trie_states, engine);
+  s.run(trie_states, engine);
   if (!germanic) trace_suggestion_sp = 0;
   return state->phase_suggestions->nsolutions;
 }
