@@ -137,12 +137,15 @@ speller_core *build_core_spelltool(const std::vector<std::string> &words, FILE *
   TR_L143 *tr = paths_of(words, map);
   FSOBJECT *main = nullptr;
   if (tr != nullptr) {
-    TR_LT113 *packed = tr_l143_2_tr_lt113(tr);
-    if (packed != nullptr) {
-      main = tr_lt113_to_fsobject(packed);
-    } else {
-      TR_LT114 *wide = tr_l143_to_tr_lt114(tr);
-      if (wide != nullptr) main = tr_lt114_to_fsobject(wide);
+    // TR_LT113 marks a state's end with byte 254 and a final state with
+    // 255: words that use either go to TR_LT114 instead.
+    bool reserved = false;
+    for (const std::string &w : words)
+      for (unsigned char c : w) reserved = reserved || c >= 254;
+    if (!reserved) {
+      if (TR_LT113 *packed = tr_l143_2_tr_lt113(tr)) main = tr_lt113_to_fsobject(packed);
+    } else if (TR_LT114 *wide = tr_l143_to_tr_lt114(tr)) {
+      main = tr_lt114_to_fsobject(wide);
     }
     rm_tr_l143(tr, 0);
   }
