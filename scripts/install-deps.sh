@@ -16,7 +16,7 @@ PACKAGES=(
   libthai-data libdatrie1-bin libthai-dev hunspell-vi
   bison flex fortunes-ru
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es apertium apertium-eng-spa hunspell hunspell-fr manpages-fr
-  hunspell-tools hunspell-de-de fortunes-de hunspell-es
+  hunspell-tools aspell aspell-en libaspell-dev hunspell-de-de fortunes-de hunspell-es
   wngerman wspanish witalian wportuguese wdutch wswedish wpolish wdanish wnorwegian
   fortunes-es fortunes-it fortunes-pl manpages-nl manpages-pt manpages-sv manpages-da manpages-nb
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils

@@ -27,10 +27,17 @@ namespace {
 // The hypothesis automaton: three bands (word byte, phonetic byte, cost
 // bits) in the editable multi-band layout.
 FSOBJECT *new_hypothesis_automaton() {
-  ALPH_O *alphs[3] = {get_alp_ascii_alph_o('0'), get_alp_ascii_alph_o('0'),
-                      alp_float_to_alph_o(init_alp_float(0))};
-  FSOBJECT *fso = init_shape_mul_l4(100, 3, alphs);
-  if (fso != nullptr) ++fso->ref_count;
+  MUL_L4 *mul = init_mul_l4(100, 3);
+  if (mul == nullptr) return nullptr;
+  set_alph_mul_l4(mul, 0, get_alp_ascii_alph_o('0'));
+  set_alph_mul_l4(mul, 1, get_alp_ascii_alph_o('0'));
+  set_alph_mul_l4(mul, 2, alp_float_to_alph_o(init_alp_float(0)));
+  FSOBJECT *fso = mul_l4_to_fsobject(mul);
+  if (fso == nullptr) {
+    rm_mul_l4(mul, 0);
+    return nullptr;
+  }
+  ++fso->ref_count;
   return fso;
 }
 
@@ -42,7 +49,6 @@ void reset_trie(speller_word_engine *e) {
 
 void free_parts(speller_word_engine *e) {
   if (e->heap_states != nullptr) free_heap(e->heap_states);
-  if (e->spell_fso != nullptr) free_fso_surface(&e->spell_fso);
   if (e->spell_aut != nullptr) {
     e->spell_aut->ref_count = 1;
     rm_at_lt12(e->spell_aut, 0);
@@ -79,7 +85,6 @@ speller_word_engine *new_speller_word_engine() {
   if (e->spell_aut != nullptr) {
     ++e->spell_aut->ref_count;
     reset_trie(e);
-    e->spell_fso = at_lt12_to_fsobject(e->spell_aut);
   }
   e->dl = init_dl_tab(1000);
   e->ds = init_d_string(50);
@@ -97,7 +102,7 @@ speller_word_engine *new_speller_word_engine() {
       kx_alloc0(SPELL_SCRATCH_AREAS * SPELL_SCRATCH_AREA_BYTES));
   e->region = init_plmr(2000);
   if (e->slp_set == nullptr || e->fso_input == nullptr || e->spell_aut == nullptr ||
-      e->spell_fso == nullptr || e->dl == nullptr || e->ds == nullptr || e->d2s == nullptr ||
+      e->dl == nullptr || e->ds == nullptr || e->d2s == nullptr ||
       e->ds3 == nullptr || e->ds4 == nullptr || e->path == nullptr ||
       e->heap_states == nullptr || e->dic_trans == nullptr || e->hyp_trans == nullptr ||
       e->scratch == nullptr || e->region == nullptr) {

@@ -49,7 +49,6 @@ struct speller_word_engine {
   slp *slp_set;            // emptied at every phase clear
   FSOBJECT *fso_input;     // MUL_L4, bands (byte, byte, float): the hypotheses
   AT_LT12 *spell_aut;      // the solution trie (float values)
-  FSOBJECT *spell_fso;     // the trie's generic view, made once
   dl_tab *dl;              // depth table, label pairs, state map of the pruning
   d_string *ds;            // text of a trie path
   d_string *d2s;           // lowered word, phonetic form of the word

@@ -9,7 +9,6 @@
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "fst/props.h"
-#include "fst/prune_fso.h"
 #include "fst/layouts/at_lt12.h"
 #include "grammar/gene_map/gene_map_fso.h"
 #include "spell/speller/phonetic.h"
@@ -61,9 +60,10 @@ struct search {
       ++rejected;
       return;
     }
-    if (created >= bound) return;
-    // The trie numbers its states in 16 bits: once it is full the search
-    // ends, whatever the phase's bound.
+    if (created >= bound || full) return;
+    // The trie numbers its states in 16 bits: once it is full no candidate
+    // is made any more, whatever the phase's bound; the records already
+    // made are still examined for solutions.
     if (created + 1 >= AT_LT12_MAX_STATES || position > 0xFFFF) {
       full = true;
       return;
@@ -115,10 +115,10 @@ struct search {
     return t->cells;
   }
 
-  void run(uint32_t k, int32_t *trie_states, editd_float_engine *engine);
+  void run(int32_t *trie_states, editd_float_engine *engine);
 };
 
-void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
+void search::run(int32_t *trie_states, editd_float_engine *engine) {
   const speller_phase *P = phase;
   const float cid = P->do_phonetics != 0 ? P->identity_spell_cost : P->identity_cost;
   bound = static_cast<uint32_t>(P->maxstates) - 1u;
@@ -162,6 +162,11 @@ void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
       if (r.cost < best) best = r.cost;
       ++solutions;
       if (trace_suggestion_sp != 0 && !germanic) fprintf(stderr, "SUGGESTION %d\n", r.id);
+    }
+    if (full) {
+      if (solutions >= SPELL_MAX_SOLUTIONS) break;
+      top = static_cast<spell_state *>(extract_heap(hp));
+      continue;
     }
     const uint32_t *dt = read_d(s, d_cursor, d_bands);
     if (dt == nullptr) break;
@@ -235,7 +240,7 @@ void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
         }
       }
     }
-    if (full || solutions >= SPELL_MAX_SOLUTIONS || rejected + created >= bound) break;
+    if (solutions >= SPELL_MAX_SOLUTIONS || (!full && rejected + created >= bound)) break;
     top = static_cast<spell_state *>(extract_heap(hp));
   }
 
@@ -250,12 +255,9 @@ void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
     printf("%d States.\n", static_cast<int>(R->nb_states));
     printf("First Solution State: %d.\n", static_cast<int>(first_solution));
   }
-  if (solutions > 0) {
-    FSOBJECT *view = we->spell_fso;
-    view->nb_states = R->nb_states;
-    view->nb_transitions = R->nb_trans;
-    prune_fso_buff(nullptr, view, we->dl, 1);
-  }
+  // The trie is a tree: its paths are walked as they stand, a dead end
+  // giving no candidate, so it is not pruned first (pruning in place would
+  // relink cells past the 16-bit links of a full trie).
   if (solutions > 0) {
     collect_solutions_sp(state->phase_suggestions, P, state, R, sp, engine);
   } else {
@@ -264,7 +266,6 @@ void search::run(uint32_t k, int32_t *trie_states, editd_float_engine *engine) {
   search_ran_speller_word_state(state);
   clear_at_lt12(R);
   R->prop->epsilon[0] = SPELL_NO_OUTPUT;
-  (void)k;
 }
 
 uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *hypotheses,
@@ -283,7 +284,7 @@ uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *h
   }
   search s{state, state->word_engine, d, h, ctx->phases[phase], sp, germanic};
   if (!germanic && phase == 0) trace_suggestion_sp = 0;
-  s.run(phase, trie_states, engine);
+  s.run(trie_states, engine);
   if (!germanic) trace_suggestion_sp = 0;
   return state->phase_suggestions->nsolutions;
 }

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <vector>
 
 #include "encodings/unicode/accent_table.h"
 #include "foundation/d_string.h"
 #include "foundation/heaps.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_lt12.h"
 #include "spell/speller/phonetic.h"
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
@@ -63,12 +63,16 @@ bool all_lower_plain(const unsigned char *w, size_t n) {
 
 // The lowered path (first byte at `cost`) and, for two bytes or more, the
 // capitalised one from state 1; lower(c, f) calls f for each lower form.
+// The path's states are kept in the word engine's depth table, which the
+// phonetic rewriting fills only later: no allocation once it has grown.
 template <class Lower>
-void lowered_paths(FSOBJECT *h, const unsigned char *w, uint32_t n, float cost, Lower lower) {
-  std::vector<uint32_t> s(n + 1);
+void lowered_paths(FSOBJECT *h, dl_tab *states, const unsigned char *w, uint32_t n, float cost,
+                   Lower lower) {
+  dl_tab_adjust_size(states, n + 1);
+  int32_t *s = states->cells;
   s[0] = 0;
-  for (uint32_t k = 1; k < n; ++k) s[k] = new_state(h);
-  s[n] = n;
+  for (uint32_t k = 1; k < n; ++k) s[k] = static_cast<int32_t>(new_state(h));
+  s[n] = static_cast<int32_t>(n);
   lower(w[0], [&](unsigned char l) { arc(h, 0, l, cost, s[1]); });
   for (uint32_t k = 1; k < n; ++k) lower(w[k], [&](unsigned char l) { arc(h, s[k], l, 0, s[k + 1]); });
   if (n >= 2) lower(w[1], [&](unsigned char l) { arc(h, 1, l, cost, s[2]); });
@@ -85,6 +89,15 @@ void run_phase(speller_word_state *state, const char *word, uint32_t i, speller 
   }
   merge_phase_suggestion(state, phase);
   clear_phase_speller_word_state(state);
+}
+
+// Room for the largest bound of the phases; a phase without a bound is
+// bounded by the trie, which numbers at most AT_LT12_MAX_STATES states.
+uint32_t heap_records(const speller_context *c) {
+  uint32_t most = maxstates_phase_speller_context(c);
+  for (uint32_t i = 0; i < c->nb_phases; ++i)
+    if (c->phases[i]->maxstates == 0) most = AT_LT12_MAX_STATES;
+  return std::max(std::min(most, AT_LT12_MAX_STATES), SPELL_HEAP_RECORDS);
 }
 
 bool phases_complete(const speller *sp) {
@@ -114,8 +127,7 @@ uint32_t all_phases(d_string *text, dl_tab *offsets, df_tab *costs, char separat
     empty_output(text, offsets);
     return 0;
   }
-  const uint32_t most = maxstates_phase_speller_context(sp->context);
-  ensure_heap_speller_word_engine(state->word_engine, std::max(most, SPELL_HEAP_RECORDS));
+  ensure_heap_speller_word_engine(state->word_engine, heap_records(sp->context));
   for (uint32_t i = 0; i < sp->context->nb_phases; ++i)
     run_phase(state, word, i, sp, automaton, engine);
   return write_output(text, offsets, costs, separator, state, sp);
@@ -154,7 +166,7 @@ void make_case_hypothesis(speller_word_state *state, const char *word, speller *
     if (n >= 1 && all_upper_acc_char(word, a)) {
       state->all_upper_word = 1;
       if (has_accentuated_upper(word, a)) state->has_accented_upper = 1;
-      lowered_paths(h, w, n, phase->upper_to_lower_cost, lower);
+      lowered_paths(h, state->word_engine->dl, w, n, phase->upper_to_lower_cost, lower);
     } else if (n >= 1 && isupper_acc_char(w[0], a)) {
       state->first_upper = 1;
       if (has_accentuated_upper(word, a)) state->has_accented_upper = 1;
@@ -164,7 +176,7 @@ void make_case_hypothesis(speller_word_state *state, const char *word, speller *
     auto lower = [](unsigned char c, auto f) { f(static_cast<unsigned char>(tolower(c))); };
     if (all_upper_plain(w, n)) {
       state->all_upper_word = 1;
-      lowered_paths(h, w, n, phase->upper_to_lower_cost, lower);
+      lowered_paths(h, state->word_engine->dl, w, n, phase->upper_to_lower_cost, lower);
     } else if (n >= 1 && isupper(w[0])) {
       state->first_upper = 1;
       arc(h, 0, static_cast<unsigned char>(tolower(w[0])), 0, 1);

@@ -37,9 +37,9 @@ inline std::string contents(FILE *f) {
 
 // An empty two-band byte automaton (word byte, phonetic byte) in MUL_L4.
 inline FSOBJECT *byte_automaton(uint32_t bands = 2) {
-  std::vector<ALPH_O *> alphs;
-  for (uint32_t b = 0; b < bands; ++b) alphs.push_back(get_alp_ascii_alph_o('0'));
-  return init_shape_mul_l4(100, bands, alphs.data());
+  MUL_L4 *mul = init_mul_l4(100, bands);
+  for (uint32_t b = 0; b < bands; ++b) set_alph_mul_l4(mul, b, get_alp_ascii_alph_o('0'));
+  return mul_l4_to_fsobject(mul);
 }
 
 // A trie of the words: band 0 the byte, band 1 the same byte (or the code

@@ -200,20 +200,23 @@ TEST(SuggestionSearch, StatesWithManyTransitions) {
   rm_speller(sp, 0);
 }
 
-// Without a bound the trie fills up: the search stops there, quietly.
-TEST(SuggestionSearch, StopsWhenTheTrieIsFull) {
-  std::vector<std::string> words;
+// Without a bound the trie fills up: no candidate is made past its 65,536
+// states, quietly, and the records made before are still examined, so
+// the word the dictionary holds is found.
+TEST(SuggestionSearch, StopsGrowingWhenTheTrieIsFull) {
+  std::vector<std::string> words{"abcdefgh"};
   for (char a = 'a'; a <= 'j'; ++a)
     for (char b = 'a'; b <= 'j'; ++b)
       for (char c = 'a'; c <= 'j'; ++c) words.push_back({a, b, c});
-  speller_phase *p = phase_of(ID | INS | DEL | REP, 0.0f);
+  speller_phase *p = phase_of(ID | INS | DEL | REP, 0.5f);
   speller *sp = speller_of(spell_test::dictionary(words), p);
   RecordingHooks hooks;
   int32_t states = 0;
-  suggest(sp, "abcdefgh", &states);
+  const auto found = suggest(sp, "abcdefgh", &states);
   EXPECT_EQ(hooks.count(), 0u);
   EXPECT_LE(states, 65536);
   EXPECT_GT(states, 60000);
+  EXPECT_EQ(found.count("abcdefgh"), 1u);
   rm_speller(sp, 0);
 }
 
