@@ -26,10 +26,15 @@ bool name_char(char c) {
   return !std::isspace(static_cast<unsigned char>(c)) && std::string("()|?*+{}\":").find(c) == std::string::npos;
 }
 
+// Parentheses and repetitions nest at most this deep, so that the
+// recursive steps below stay within the stack whatever the text.
+constexpr int MAX_DEPTH = 200;
+
 struct Parser {
   const std::string &s;
   size_t at = 0;
   std::string error;
+  int depth = 0;
 
   void blanks() {
     while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
@@ -60,7 +65,8 @@ struct Parser {
 
   bool item(Element &out) {
     if (!primary(out)) return false;
-    while (at < s.size() && (s[at] == '?' || s[at] == '*' || s[at] == '+')) {
+    for (int nested = depth; at < s.size() && (s[at] == '?' || s[at] == '*' || s[at] == '+');) {
+      if (++nested > MAX_DEPTH) return fails("the elements nest too deeply");
       Element inner = std::move(out);
       out = Element{};
       out.kind = s[at] == '?' ? Element::OPTIONAL : s[at] == '*' ? Element::STAR : Element::PLUS;
@@ -86,6 +92,7 @@ struct Parser {
     }
     if (c == '(') {
       ++at;
+      if (++depth > MAX_DEPTH) return fails("the elements nest too deeply");
       out.kind = Element::ALTERNATIVE;
       while (true) {
         Element branch;
@@ -95,6 +102,7 @@ struct Parser {
         if (at >= s.size()) return fails("a '(' is not closed");
         if (s[at] == ')') {
           ++at;
+          --depth;
           return true;
         }
         if (s[at] != '|') return fails(std::string("unexpected '") + s[at] + "'");
@@ -258,7 +266,7 @@ std::vector<uint32_t> closure(const Nfa &nfa, std::vector<uint32_t> states) {
 bool parse_rule(const std::string &text, bool fact, int line, Rule &rule, std::string &error) {
   rule.line = line;
   rule.fact = fact;
-  Parser p{text, 0, {}};
+  Parser p{text, 0, {}, 0};
   if (!p.rule(fact, rule)) {
     error = p.error;
     return false;

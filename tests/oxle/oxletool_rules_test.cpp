@@ -222,6 +222,11 @@ const Refusal refusals[] = {
     {"a_tag_without_name", "concept C 10 = : \"a\"\n", "line 1: a tag name is missing after ':'"},
     {"a_stage_with_words", "stage two\n", "line 1: stage stands alone"},
     {"no_elements", "concept C 10 =\n", "line 1: the rule has no elements"},
+    {"parentheses_nested_too_deeply",
+     "concept C 10 = " + std::string(201, '(') + "\"a\"" + std::string(201, ')') + "\n",
+     "line 1: the elements nest too deeply"},
+    {"repetitions_nested_too_deeply", "concept C 10 = \"a\"" + std::string(201, '?') + " \"b\"\n",
+     "line 1: the elements nest too deeply"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, RuleRefusals, testing::ValuesIn(refusals),

@@ -150,6 +150,12 @@ const WalkCase walk_cases[] = {
      {"29/10 [PER 2 | PER 0 |] ()", "29/10 [PER 2 | PER 3 |] ()"}},
     {"a_sentence_group_keeps_its_items_in_one_sentence", abcab, {0, 0, 0, 1, 1}, {}, nullptr,
      [] { return from_paths({two_groups({23}, 24)}); }, {"29/10 [PER 2 | PER 0 |] ()"}},
+    {"an_unordered_close_keeps_the_constraints", abcab, {0, 0, 0, 1, 1}, {}, nullptr,
+     [] {
+       Path p = {23, 11, 2, 4, A, 5, PER, 3, 12, 2, 4, C, 5, PER, 3, 24, 7, 29, 10};
+       return from_paths({p});
+     },
+     {"29/10 [PER 2 | PER 0 |] ()"}},
     {"a_paragraph_group_keeps_its_items_in_one_paragraph", abcab, {}, {0, 0, 1, 1, 1}, nullptr,
      [] { return from_paths({two_groups({41}, 42)}); }, {"29/10 [PER 2 | PER 3 |] ()"}},
     {"an_ordered_group_keeps_the_text_order", abcab, {}, {}, nullptr,
@@ -262,12 +268,19 @@ TEST(Walker, ANodeTableLimitStopsAnEndlessWalkAndKeepsItsMatches) {
   w.words.set(abcab);
   // Every node records a match and skips back to state 0: no end.
   ox_trigset *t = from_arcs(5, {{0, 7, 1}, {1, 29, 2}, {2, 10, 3}, {0, 27, 4}, {4, X, 0}});
-  set_node_limit_trigset_match_result(w.engine->match_result, 1400);
+  // The first node (14 cells), then per round a match (a new record of 200
+  // cells, no memory) and the next node (14): five rounds fill 1084 cells.
+  set_node_limit_trigset_match_result(w.engine->match_result, 1084);
   const auto got = w.run(t);
-  EXPECT_EQ(got.size(), 100u);  // 100 nodes of 14 cells, each recorded before the next
-  EXPECT_TRUE(hooks.saw("Trigger-set walk stopped at 1400 node cells"));
+  EXPECT_EQ(got.size(), 5u);
+  EXPECT_TRUE(hooks.saw("Trigger-set walk stopped at 1084 cells"));
   EXPECT_EQ(hooks.reports().front().level, KX_LEVEL_WARNING);
-  EXPECT_EQ(w.engine->match_result->node_limit, 1400u);
+  EXPECT_EQ(hooks.count(), 1u);
+  EXPECT_EQ(w.engine->match_result->node_limit, 1084u);
+  // A second walk reuses the five records, which hold no memory: five rounds
+  // of 14 cells, then four new ones of 214 (940 cells).
+  EXPECT_EQ(w.run(t).size(), 9u);
+  EXPECT_TRUE(hooks.saw("Trigger-set walk stopped at 940 cells"));
   set_node_limit_trigset_match_result(w.engine->match_result, 0);
   EXPECT_EQ(w.engine->match_result->node_limit, WALK_DEFAULT_NODE_LIMIT);
   rm_ox_trigset(t, 0);
@@ -288,6 +301,19 @@ TEST_P(OutermostClose, CreatesNoNode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, OutermostClose, testing::Values(12u, 14u, 16u, 24u, 26u, 42u),
+                         [](const auto &info) { return "label_" + std::to_string(info.param); });
+
+class OperatorModes : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(OperatorModes, PassOverLabelsTheyDoNotInterpret) {
+  Walked w;
+  w.words.set(abcab);
+  ox_trigset *t = from_paths({{GetParam(), 7, 29, 10}});
+  EXPECT_TRUE(w.run(t).empty());
+  rm_ox_trigset(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, OperatorModes, testing::Values(0u, 3u, 5u, 18u, 20u, 22u, 43u),
                          [](const auto &info) { return "label_" + std::to_string(info.param); });
 
 TEST(Walker, ASubRuleMissingFromTheStartMapCreatesNoNode) {

@@ -81,7 +81,8 @@ void rm_trigset_match_result(trigset_match_result *r, int32_t owner) {
   for (uint32_t i = 0; i < r->nb_envs; ++i)
     free_pli_prog_env(static_cast<pli_prog_env *>(get_at_dp_tab(r->envs, i)));
   free_dp_tab(r->envs);
-  rm_at_l44(r->dynamic_trigset->dynamic, owner);
+  // The acceptor is the result's alone, whatever owner the result was given.
+  free_at_l44(r->dynamic_trigset->dynamic);
   r->dynamic_trigset->dynamic = nullptr;
   rm_ox_trigset(r->dynamic_trigset, r->dynamic_trigset->owner);
   kx_free(r);

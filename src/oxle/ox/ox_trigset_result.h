@@ -31,7 +31,7 @@ struct trigset_match_result {
   dp_tab *envs;          // pli_prog_env, reused from walk to walk
   int32_t dynamic_added; // set by whoever adds a path to the dynamic trigger set
   ox_trigset *dynamic_trigset;
-  uint32_t node_limit;   // node-table cells a walk into this result may fill
+  uint32_t node_limit;   // cells of nodes and matches a walk into this result may fill
 };
 
 trigset_match_result *init_trigset_match_result();
@@ -40,8 +40,9 @@ trigset_match_result *init_trigset_match_result();
 void clear_trigset_match_result(trigset_match_result *result);
 // For the owner: decrements a count above 1, else frees everything.
 void rm_trigset_match_result(trigset_match_result *result, int32_t owner);
-// Cells of the node table after which a walk into the result stops (0 puts
-// back the default of 64 M cells); 1.
+// Cells of the node table and of the matches recorded (their memory
+// stacks, arguments and new environments) after which a walk into the
+// result stops (0 puts back the default of 64 M cells); 1.
 int32_t set_node_limit_trigset_match_result(trigset_match_result *result, uint32_t cells);
 // Match i, or null beyond the count.
 pli_prog_env *get_match_trigset_match_result(const trigset_match_result *result, uint32_t i);

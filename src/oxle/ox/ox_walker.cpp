@@ -39,6 +39,7 @@ struct Walk {
   dl_tab *args;     // the arguments of a recorded match
   uint32_t start_map;
   uint32_t limit;
+  uint64_t match_cells;  // what the recorded matches hold, counted against the limit
   bool stopped;
 
   // ------------------------------------------------------------ trigger set
@@ -174,19 +175,23 @@ struct Walk {
     for (uint32_t k : {NODE_REG1, NODE_REG2, NODE_REG3}) w->header[k] = s32(cell(n, k));
   }
 
+  // False, once, with the warning, when `more` cells would take the node
+  // table and the recorded matches past the limit: the walk then stops.
+  bool room_for(uint64_t more) {
+    if (stopped) return false;
+    if (set->next_cell + match_cells + more <= limit) return true;
+    stopped = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "Trigger-set walk stopped at %llu cells",
+                  static_cast<unsigned long long>(set->next_cell + match_cells));
+    pup_exeption(KX_LEVEL_WARNING, text);
+    return false;
+  }
+
   // Stores the working node; pushes it on the agenda when asked. ABSENT once
-  // the node table would pass its limit: the walk then stops.
+  // the walk has stopped.
   uint32_t store(bool push) {
-    if (stopped) return ABSENT;
-    const uint64_t length = NODE_HEADER_CELLS + w->nb_ops + w->nb_mem + w->nb_con;
-    if (set->next_cell + length > limit) {
-      stopped = true;
-      char text[96];
-      std::snprintf(text, sizeof text, "Trigger-set walk stopped at %u node cells",
-                    set->next_cell);
-      pup_exeption(KX_LEVEL_WARNING, text);
-      return ABSENT;
-    }
+    if (!room_for(NODE_HEADER_CELLS + w->nb_ops + w->nb_mem + w->nb_con)) return ABSENT;
     const uint32_t id = store_trigset_node(set, w);
     if (id == ABSENT) {
       stopped = true;
@@ -258,9 +263,21 @@ struct Walk {
         for (uint32_t s = c2.target; nb < bound && first_trans_ox_trigset(trigset, &c3, s);
              s = c3.target)
           put(args, nb++, c3.label);
+        // A match holds its memory stack and arguments, in an environment
+        // of two tables of 100 cells when it is a new one.
+        uint64_t cells = nb + memory_depth(n);
+        if (result->nb_matches >= result->nb_envs) cells += 200;
+        if (!room_for(cells)) return;
+        match_cells += cells;
         add_match_ox_trigset_match_result(result, set, n, c1.label, c2.label,
                                           reinterpret_cast<const uint32_t *>(args->cells), nb);
       }
+  }
+
+  uint64_t memory_depth(uint32_t n) const {
+    uint64_t depth = 0;
+    for (uint32_t id = n; id != ABSENT; id = cell(id, NODE_PREV_MEM)) depth += cell(id, NODE_MEM_SIZE);
+    return depth;
   }
 
   void predict(uint32_t n, uint32_t s, uint32_t &o) {

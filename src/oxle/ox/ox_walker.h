@@ -120,9 +120,9 @@ inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
 // Matches the trigger set over the lattice into the match result (which the
 // caller cleared); 1. The rule object gives the trace flag, the engine the
 // pools and the prediction scratch; the context is not used. A walk whose
-// node table would pass the match result's node limit stops with the
-// warning "Trigger-set walk stopped at %u node cells" and keeps the matches
-// recorded so far.
+// node table and recorded matches would pass the match result's node limit
+// (in cells) stops with the warning "Trigger-set walk stopped at %llu
+// cells" and keeps the matches recorded so far.
 int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
                          ox_trigset *trigset, ox_context *context, ox_engine *engine);
 
