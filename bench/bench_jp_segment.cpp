@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "encodings/unicode/utf8_conv.h"
 #include "foundation/d_ustring.h"
 #include "foundation/hooks.h"
@@ -102,15 +103,9 @@ u_tokenizer_o *japanese() {
   return tk;
 }
 
-uint64_t allocations = 0;
-void *counting_malloc(size_t n) {
-  ++allocations;
-  return malloc(n);
-}
-void *counting_realloc(void *p, size_t n) {
-  ++allocations;
-  return realloc(p, n);
-}
+using bench_alloc::allocations;
+using bench_alloc::counting_malloc;
+using bench_alloc::counting_realloc;
 
 void BM_JapaneseShortestPath(benchmark::State &state) {
   const Corpus &c = corpus();

@@ -12,7 +12,9 @@
 #include "foundation/d_strings.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "morphology/u_htagger.h"
 #include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
 #include "oxle/ox/ox_engine.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/ti/ti.h"
@@ -208,6 +210,38 @@ TEST(LatticeBuildFlatString, WordsJoinBySlashAndEveryByteMapsToItsWord) {
   free_d_string(flat);
   free_d_string(lower);
   for (dl_tab *t : {text_map, flat_map, lower_map}) free_dl_tab(t);
+}
+
+// The Unicode tagger's road: words with their byte spans in the chunk,
+// each with its word item and its tag item, and the roots kept per word.
+TEST(LatticeBuildUnicodeTagger, WordsAndTagsComeFromTheUnicodeTagger) {
+  u_htagger *tagger = load_u_htagger((kMisc + "chinese.uhtagger").c_str());
+  ASSERT_NE(tagger, nullptr);
+  Engine x;
+  ox *rules = x.add("tokenizer charset [A-Za-z]\n");
+  rules->classifier->u_htagger = tagger;  // released with the rule object
+  ox_context *context = init_ox_context();
+  const std::string text = "\xe6\x88\x91\xe7\x88\xb1\xe5\x8c\x97\xe4\xba\xac\xe3\x80\x82";  // I love Beijing.
+  clear_ox_engine(x.e);
+  set_input_string_ti(x.e->ti, text.c_str());
+  sync_alph_ti(x.e->ti, get_alph_ox(rules));
+  EXPECT_EQ(apply_utagging_ti(x.e->ti, rules, context, x.e), 1);
+  const ti *l = x.e->ti;
+  ASSERT_GE(l->nb_words, 2u);
+  EXPECT_EQ(l->nb_items, 2 * l->nb_words);  // a word item and a tag item each
+  d_string *name = init_d_string(10);
+  for (uint32_t w = 0; w < l->nb_words; ++w) {
+    const std::string word = get_at_d_strings(nullptr, l->words, w);
+    EXPECT_EQ(text.substr(get_word_start_ti(w, l), get_word_end_ti(w, l) - get_word_start_ti(w, l) + 1), word) << w;
+    getDString_alph_o(l->alph, name, get_item_at_ti(l, 2 * w)->label);
+    EXPECT_EQ(name->buffer, word);
+    getDString_alph_o(l->alph, name, get_item_at_ti(l, 2 * w + 1)->label);
+    EXPECT_EQ(name->buffer[0], ':');
+    EXPECT_NE(std::string(get_at_d_strings(nullptr, l->roots, w)), "");
+  }
+  EXPECT_NE(x.e->u_htagger_engine, nullptr);
+  free_d_string(name);
+  rm_ox_context(context, 0);
 }
 
 }  // namespace

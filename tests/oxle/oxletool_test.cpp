@@ -438,11 +438,72 @@ TEST(OxletoolMatch, TheDefaultEnglishRulesFindEveryEntityForm) {
          "12 Jun 2023, EUR 50 on 2023-06-12. The big brown dog saw the old red house.\n";
   EXPECT_EQ(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match " QUV_BUILD_ROOT
                              "/misc/zxine/en-oxle-ne.ox " + text),
-            "PERSON\t0\t12\tMr John Smith\nORGANIZATION\t17\t32\tAcme Widget Corp\n"
+            // Highest priority first: amounts and dates, then names, then
+            // noun groups.
             "CURRENCY\t39\t47\t$1,200.50\nDATE\t52\t64\tJune 12, 2023\n"
             "DATE\t82\t92\t12 Jun 2023\nDATE\t105\t114\t2023-06-12\n"
             "CURRENCY\t70\t77\t50 euros\nCURRENCY\t95\t100\tEUR 50\n"
+            "PERSON\t0\t12\tMr John Smith\nORGANIZATION\t17\t32\tAcme Widget Corp\n"
             "NOUN_GROUP\t121\t133\tbig brown dog\nNOUN_GROUP\t143\t155\told red house\n");
+}
+
+// On real data: every date and amount of the rules' forms that Python's re
+// finds in the licences and the fortunes is a DATE or CURRENCY concept of
+// that span. The entity rules run without the tagger and the noun groups
+// (the same lists, expressions and concept rules), so that the whole
+// corpus stays quick; the shipped file itself runs over the licences.
+TEST(OxletoolMatch, DatesAndAmountsOfTheCorpusAreFoundAsPythonFindsThem) {
+  ScratchDir dir;
+  const std::string work = std::string(QUV_BUILD_ROOT) + "/../resources/oxle";
+  std::ifstream shipped(work + "/en-ne.rules");
+  ASSERT_TRUE(shipped.good());
+  std::vector<std::string> entity_lines;
+  for (std::string line; std::getline(shipped, line);)
+    if (line.rfind("tagger ", 0) != 0 && line.find("NOUN_GROUP =") == std::string::npos)
+      entity_lines.push_back(line);
+  const std::string src = work + "/en-entities.rules", out = dir.path() + "/entities.ox";
+  oxle_corpus::write_lines(src, entity_lines);
+  ASSERT_EQ(tool("compile " + src + " " + out), 0);
+  std::remove(src.c_str());
+  struct Corpus {
+    std::string name, text, rules;
+  };
+  const std::vector<Corpus> corpora = {
+      {"licences", oxle_corpus::licences(), QUV_BUILD_ROOT "/misc/zxine/en-oxle-ne.ox"},
+      {"licences and fortunes", oxle_corpus::licences() + oxle_corpus::fortunes(), out}};
+  for (const Corpus &c : corpora) {
+    const std::string text = dir.path() + "/text";
+    std::ofstream(text, std::ios::binary) << c.text;
+    std::set<std::string> ours;
+    for (const std::string &line :
+         oxle_corpus::lines_of(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match " + c.rules + " " + text))) {
+      std::istringstream fields(line);
+      std::string label, first, last;
+      std::getline(fields, label, '\t');
+      std::getline(fields, first, '\t');
+      std::getline(fields, last, '\t');
+      ours.insert(label + " " + first + " " + last);
+    }
+    const std::vector<std::string> theirs = oxle_corpus::lines_of(oxle_corpus::run(
+        "/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_entity_peer.py " + text + " " + work +
+        "/currency_codes.txt"));
+    size_t found = 0;
+    std::string missed;
+    for (const std::string &t : theirs) {
+      if (ours.count(t)) {
+        ++found;
+        continue;
+      }
+      std::istringstream fields(t);
+      std::string label;
+      size_t first = 0, last = 0;
+      fields >> label >> first >> last;
+      missed += t + " \"" + c.text.substr(first, last - first + 1) + "\"\n";
+    }
+    EXPECT_GT(theirs.size(), 10u) << c.name;
+    EXPECT_GE(found * 100, theirs.size() * 98)
+        << c.name << ": " << found << " of " << theirs.size() << ", missed:\n" << missed;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,10 @@
 namespace {
 
 constexpr uint32_t ABSENT = KX_ABSENT;
+// The chunk is UTF-8: the Unicode tagger then gives byte offsets in it, and
+// the sentences are converted from and back to UTF-8; the tagger tokenizes
+// with its own Unicode tokenizer.
+constexpr kx_encoding UTF8_ENCODING = 85;
 
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
@@ -286,8 +290,8 @@ int32_t apply_utagging_ti(ti *l, const ox *rules, const ox_context *context, ox_
       uint32_t i = 0;
       for (sentence_token *s = first_token_sentence_tkzo(st, l->text->buffer, stk, nullptr); s;
            s = next_token_sentence_tkzo(st, l->text->buffer, stk, nullptr), ++i) {
-        const int32_t count = tag_string_u_htagger(result, get_buff_sentence_token(s), 0, tagger,
-                                                   engine->u_htagger_engine, tk);
+        const int32_t count = tag_string_u_htagger(result, get_buff_sentence_token(s), UTF8_ENCODING,
+                                                   tagger, engine->u_htagger_engine, nullptr);
         take_u_words(words, l, result, count, static_cast<uint32_t>(get_start_sentence_token(s)), i,
                      by_root, scratch);
       }
@@ -296,7 +300,7 @@ int32_t apply_utagging_ti(ti *l, const ox *rules, const ox_context *context, ox_
   } else if (get_chmap_u_htagger(tagger) && get_utkzo_u_htagger(tagger)) {
     const chmap *map = get_chmap_u_htagger(tagger);
     d_ustring *units = init_d_ustring(l->text->length + 1);
-    touni_chmap(units, l->text->buffer, l->text->length, static_cast<kx_encoding>(0), map);
+    touni_chmap(units, l->text->buffer, l->text->length, UTF8_ENCODING, map);
     u_sentence_tkzo *stk = build_u_sentence_tkzo(get_utkzo_u_htagger(tagger));
     u_sentence_token *st = get_token_u_sentence_tkzo(stk);
     d_string *sentence = init_d_string(256);
@@ -304,9 +308,9 @@ int32_t apply_utagging_ti(ti *l, const ox *rules, const ox_context *context, ox_
     for (u_sentence_token *s = first_token_u_sentence_tkzo_with_separator(st, get_buff_d_ustring(units), stk);
          s; s = next_token_u_sentence_tkzo_with_separator(st, get_buff_d_ustring(units), stk), ++i) {
       clear_d_string(sentence);
-      fromuni_chmap(sentence, get_buff_u_sentence_token(s), static_cast<kx_encoding>(0), map);
-      const int32_t count = tag_string_u_htagger(result, sentence->buffer, 0, tagger,
-                                                 engine->u_htagger_engine, tk);
+      fromuni_chmap(sentence, get_buff_u_sentence_token(s), UTF8_ENCODING, map);
+      const int32_t count = tag_string_u_htagger(result, sentence->buffer, UTF8_ENCODING, tagger,
+                                                 engine->u_htagger_engine, nullptr);
       take_u_words(words, l, result, count, shift, i, false, scratch);
       shift += static_cast<uint32_t>(sentence->length);
     }

@@ -1,0 +1,128 @@
+// Matching texts with rule files (bench_oxle_match), on one core.
+//
+//   DefaultRules: match_ox with the default English rules (en-oxle-ne.ox:
+//     the tagger, the entity lists and expressions, the concept rules and
+//     the noun groups) over 10 MB of licences and fortunes, in the engine
+//     driver's context (match type 2, longest 1, chunks of 32768 bytes).
+//   EntityRules: the same rules without the tagger and the noun groups,
+//     against pyahocorasick (the lists) and Python's re (the dates, the
+//     amounts, names and organisations) over the same bytes, the time of
+//     the matching alone measured inside the Python process.
+//
+// Counters: bytes per second, concepts, chunks, and the allocations a
+// chunk makes once the engine is warm (one more pass, counted through the
+// allocation wrappers).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "foundation/hooks.h"
+#include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_match.h"
+#include "oxle/ox/ox_result.h"
+#include "oxle/oxle_corpus.h"
+#include "oxletool_compile.h"
+
+namespace {
+
+constexpr size_t kBytes = 10u * 1000u * 1000u;
+const std::string kWork = std::string(QUV_BUILD_ROOT) + "/../resources/oxle";
+
+const std::string &text() {
+  static const std::string t = [] {
+    std::string all = oxle_corpus::licences() + oxle_corpus::fortunes();
+    while (!all.empty() && all.size() < kBytes) all += all;
+    return all.substr(0, kBytes);
+  }();
+  return t;
+}
+
+ox *default_rules() {
+  static ox *rules = load_ox((std::string(QUV_BUILD_ROOT) + "/misc/zxine/en-oxle-ne.ox").c_str());
+  return rules;
+}
+
+// The shipped rule text without its tagger and noun-group lines.
+ox *entity_rules() {
+  static ox *rules = [] {
+    std::ifstream in(kWork + "/en-ne.rules");
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("tagger ", 0) != 0 && line.find("NOUN_GROUP =") == std::string::npos)
+        kept += line + "\n";
+    return compile_oxle_text(kept, kWork);
+  }();
+  return rules;
+}
+
+using bench_alloc::allocations;
+using bench_alloc::counting_malloc;
+using bench_alloc::counting_realloc;
+
+void run(benchmark::State &state, ox *rules) {
+  if (rules == nullptr || text().empty()) {
+    state.SkipWithError("no rule file or no corpus");
+    return;
+  }
+  ox_engine *e = init_ox_engine();
+  set_threadid_ox_engine(e, 1);
+  ox_context *c = init_ox_context();
+  set_match_type_ox_context(c, 2);
+  set_longest_match_type_ox_context(c, 1);
+  ox_result *r = init_ox_result();
+  for (auto _ : state) {
+    clear_ox_result(r);
+    match_ox(r, text().c_str(), rules, c, e);
+  }
+  const double concepts = get_nb_concepts_ox_result(r);
+  // Once warm: one chunk-sized slice more, counted.
+  const std::string slice = text().substr(0, 32768);
+  clear_ox_result(r);
+  match_ox(r, slice.c_str(), rules, c, e);
+  allocations = 0;
+  set_extern_malloc(counting_malloc, counting_realloc, free);
+  clear_ox_result(r);
+  match_ox(r, slice.c_str(), rules, c, e);
+  reset_extern_malloc();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+  state.counters["concepts"] = concepts;
+  state.counters["chunks"] = static_cast<double>((text().size() + 32767) / 32768);
+  state.counters["allocs_per_chunk"] = static_cast<double>(allocations);
+  rm_ox_result(r, 0);
+  rm_ox_context(c, 0);
+  rm_ox_engine(e, rules, 1);
+}
+
+void BM_DefaultRules(benchmark::State &state) { run(state, default_rules()); }
+BENCHMARK(BM_DefaultRules)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EntityRules(benchmark::State &state) { run(state, entity_rules()); }
+BENCHMARK(BM_EntityRules)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EntityPeer(benchmark::State &state) {
+  const std::string path = kWork + "/bench_text.txt";
+  std::ofstream(path, std::ios::binary) << text();
+  const std::string command = "/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_entity_peer.py --time " +
+                              path + " " + kWork + "/currency_codes.txt " + kWork + "/firstnames.txt";
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::string out = oxle_corpus::run(command);
+    seconds = std::atof(out.c_str());
+    state.SetIterationTime(seconds);
+  }
+  std::remove(path.c_str());
+  if (seconds <= 0) state.SkipWithError("the Python peer did not run");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+BENCHMARK(BM_EntityPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
