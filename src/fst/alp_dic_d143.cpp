@@ -106,9 +106,10 @@ uint32_t static_number(alp_dic_d143 *dic, int32_t *value, const char *text, dt_e
   return FSO_ABSENT;
 }
 
-// The number of a dynamic text the hash index holds, giving its value.
-uint32_t indexed_number(alp_dic_d143 *dic, int32_t *value, const char *text) {
-  uint32_t n = find_alp_dic_index(dic, text);
+// The number of a dynamic text the hash index holds, giving its value; an
+// addition may have the index made, a plain look-up only reads it.
+uint32_t indexed_number(alp_dic_d143 *dic, int32_t *value, const char *text, bool may_build) {
+  uint32_t n = find_alp_dic_index(dic, text, may_build);
   if (n != FSO_ABSENT && value != nullptr)
     *value = get_at_dl_tab(dic->values, alp_dic_entry_index(dic, n));
   return n;
@@ -250,7 +251,7 @@ void free_alp_dic_d143(alp_dic_d143 *dic) {
 uint32_t in_add_alp_dic_d143(int32_t *value, const char *text, alp_dic_d143 *dic) {
   if (PUP_FAILED(dic != NULL) || PUP_FAILED(text != NULL)) return FSO_ABSENT;
   uint32_t n = static_number(dic, value, text, nullptr);
-  if (n == FSO_ABSENT) n = indexed_number(dic, value, text);
+  if (n == FSO_ABSENT) n = indexed_number(dic, value, text, true);
   if (n != FSO_ABSENT) return n;
   uint32_t state = 0;
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
@@ -284,7 +285,7 @@ uint32_t in_add_alp_dic_d143(int32_t *value, const char *text, alp_dic_d143 *dic
 uint32_t in_alp_dic_d143(int32_t *value, const char *text, alp_dic_d143 *dic, dt_engine *engine) {
   if (PUP_FAILED(dic != NULL) || PUP_FAILED(text != NULL)) return FSO_ABSENT;
   uint32_t n = static_number(dic, value, text, engine);
-  if (n == FSO_ABSENT) n = indexed_number(dic, value, text);
+  if (n == FSO_ABSENT) n = indexed_number(dic, value, text, false);
   if (n != FSO_ABSENT) return n;
   uint32_t state = 0;
   for (const auto *b = reinterpret_cast<const unsigned char *>(text); *b != 0; ++b) {

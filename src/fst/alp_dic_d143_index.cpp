@@ -103,10 +103,10 @@ alp_dic_index *build(alp_dic_d143 *dic) {
 
 }  // namespace
 
-uint32_t find_alp_dic_index(alp_dic_d143 *dic, const char *text) {
+uint32_t find_alp_dic_index(alp_dic_d143 *dic, const char *text, bool may_build) {
   if (*text == 0) return FSO_ABSENT;
   if (dic->index == nullptr) {
-    if (dic->count < kIndexFrom) return FSO_ABSENT;
+    if (!may_build || dic->count < kIndexFrom) return FSO_ABSENT;
     dic->index = build(dic);
     if (dic->index == nullptr) return FSO_ABSENT;
   }

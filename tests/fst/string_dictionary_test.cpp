@@ -425,8 +425,9 @@ TEST(StringDictionary, LargeDictionaryAnswersAsItsTree) {
        [] {
          alp_dic_d143 *dic = init_alp_dic_d143(10);
          set_point_alp_dic_d143(dic);
+         // The index is made during these additions.
          for (int32_t i = 0; i < 400; ++i) add(dic, ("old" + std::to_string(i)).c_str());
-         EXPECT_EQ(find(dic, "old5"), 6u);  // the index is made here
+         EXPECT_EQ(add(dic, "old5"), 6u);
          reset_alp_dic_d143(dic);
          return numbered_texts(dic);
        }},
