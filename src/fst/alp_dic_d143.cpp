@@ -23,6 +23,7 @@ const alp_dic_layouts &L = alp_dic_layout_services;
 constexpr const char *kLocked = "Alphabet is locked, modification not authorized\n";
 
 void free_parts(alp_dic_d143 *dic) {
+  drop_alp_dic_index(dic);
   if (dic->walk != nullptr) L.walk_free(dic->walk);
   dic->walk = nullptr;
   if (dic->work1 != nullptr) free_d_string(dic->work1);
@@ -105,6 +106,15 @@ uint32_t static_number(alp_dic_d143 *dic, int32_t *value, const char *text, dt_e
   return FSO_ABSENT;
 }
 
+// The number of a dynamic text the hash index holds, giving its value; an
+// addition may have the index made, a plain look-up only reads it.
+uint32_t indexed_number(alp_dic_d143 *dic, int32_t *value, const char *text, bool may_build) {
+  uint32_t n = find_alp_dic_index(dic, text, may_build);
+  if (n != FSO_ABSENT && value != nullptr)
+    *value = get_at_dl_tab(dic->values, alp_dic_entry_index(dic, n));
+  return n;
+}
+
 // Stores a new entry whose text ends at `state`: number, type, tables, text.
 uint32_t new_entry(alp_dic_d143 *dic, uint32_t state, const char *text, const int32_t *value) {
   uint32_t n = dic->next;
@@ -118,6 +128,7 @@ uint32_t new_entry(alp_dic_d143 *dic, uint32_t state, const char *text, const in
   L.tree_set_type(dic->tree, state, static_cast<int32_t>(n) + 1);
   ++dic->next;
   ++dic->count;
+  note_alp_dic_index(dic, text, n);
   return n;
 }
 
@@ -240,6 +251,7 @@ void free_alp_dic_d143(alp_dic_d143 *dic) {
 uint32_t in_add_alp_dic_d143(int32_t *value, const char *text, alp_dic_d143 *dic) {
   if (PUP_FAILED(dic != NULL) || PUP_FAILED(text != NULL)) return FSO_ABSENT;
   uint32_t n = static_number(dic, value, text, nullptr);
+  if (n == FSO_ABSENT) n = indexed_number(dic, value, text, true);
   if (n != FSO_ABSENT) return n;
   uint32_t state = 0;
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
@@ -273,6 +285,7 @@ uint32_t in_add_alp_dic_d143(int32_t *value, const char *text, alp_dic_d143 *dic
 uint32_t in_alp_dic_d143(int32_t *value, const char *text, alp_dic_d143 *dic, dt_engine *engine) {
   if (PUP_FAILED(dic != NULL) || PUP_FAILED(text != NULL)) return FSO_ABSENT;
   uint32_t n = static_number(dic, value, text, engine);
+  if (n == FSO_ABSENT) n = indexed_number(dic, value, text, false);
   if (n != FSO_ABSENT) return n;
   uint32_t state = 0;
   for (const auto *b = reinterpret_cast<const unsigned char *>(text); *b != 0; ++b) {
@@ -411,6 +424,7 @@ void set_point_alp_dic_d143(alp_dic_d143 *dic) {
 int32_t reset_alp_dic_d143(alp_dic_d143 *dic) {
   if (dic->point_kind != 1 && dic->point_kind != 2) return 0;
   if (L.tree_states(dic->tree) <= 1) return 0;
+  drop_alp_dic_index(dic);
   L.tree_reset(dic->tree);
   if (dic->point_kind == 1) {
     dic->count = 0;
@@ -495,6 +509,7 @@ uint64_t mem_alp_dic_d143(alp_dic_d143 *dic) {
   size += L.tree_mem(dic->tree);
   size += 4ull * dic->values->size + 4ull * dic->offsets->size;
   size += dic->texts->capacity + dic->work1->capacity + dic->work2->capacity;
+  size += mem_alp_dic_index(dic);
   return size;
 }
 

@@ -25,6 +25,7 @@ struct dt_engine;
 struct static_hash_string;
 struct ALPH_O;
 struct static_walk;
+struct alp_dic_index;
 
 struct alp_dic_d143 {
   int32_t ref_count;
@@ -47,6 +48,7 @@ struct alp_dic_d143 {
   d_string *texts;
   d_string *work1, *work2;  // working copies of the operations on numbers
   static_walk *walk;        // the layout's fast walk of the static object, or null
+  alp_dic_index *index;     // hash index of the dynamic texts, made on demand, or null
 };
 
 // Value stored by additions that give none.

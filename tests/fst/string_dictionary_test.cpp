@@ -55,6 +55,16 @@ FSOBJECT *numbering_of(std::initializer_list<const char *> words) {
   return tr_l143_to_fsobject(tr);
 }
 
+// Adds "w0" to "w299" ("w1" is a prefix of "w10" and of "w100"), the value
+// of each 1000 + its index.
+alp_dic_d143 *numbered_texts(alp_dic_d143 *dic) {
+  for (int32_t i = 0; i < 300; ++i) {
+    int32_t v = 1000 + i;
+    in_add_alp_dic_d143(&v, ("w" + std::to_string(i)).c_str(), dic);
+  }
+  return dic;
+}
+
 }  // namespace
 
 TEST(StringDictionary, NewDictionaryNumbersTextsInOrderOfAddition) {
@@ -397,4 +407,64 @@ TEST(StringDictionary, ExtendableCopySharesTheStaticPart) {
   EXPECT_EQ(packed->inString(packed, "x", nullptr), 2u);  // still there
   rm_alph_o(packed, 0);
   rm_alph_o(alph, 0);
+}
+
+// Large dictionaries answer look-ups of present texts from a hash index;
+// whatever made the dictionary, every text, its prefixes and its value must
+// come out as the letter tree has them, also after a restore point or a
+// file round trip rewrote the tree.
+TEST(StringDictionary, LargeDictionaryAnswersAsItsTree) {
+  struct maker {
+    const char *name;
+    alp_dic_d143 *(*make)();
+  };
+  const maker makers[] = {
+      {"plain", [] { return numbered_texts(init_alp_dic_d143(10)); }},
+      {"above a static part", [] { return numbered_texts(fso_to_alp_dic_d143(numbering_of({"a", "w7x", "zz"}))); }},
+      {"refilled after a restore point",
+       [] {
+         alp_dic_d143 *dic = init_alp_dic_d143(10);
+         set_point_alp_dic_d143(dic);
+         // The index is made during these additions.
+         for (int32_t i = 0; i < 400; ++i) add(dic, ("old" + std::to_string(i)).c_str());
+         EXPECT_EQ(add(dic, "old5"), 6u);
+         reset_alp_dic_d143(dic);
+         return numbered_texts(dic);
+       }},
+      {"written and read back",
+       [] {
+         alp_dic_d143 *dic = numbered_texts(init_alp_dic_d143(10));
+         EXPECT_NE(find(dic, "w3"), 100000000u);
+         FILE *f = tmpfile();
+         write_alp_dic_d143(f, dic);
+         rewind(f);
+         alp_dic_d143 *back = read_alp_dic_d143(f);
+         p_fclose(f);
+         rm_alp_dic_d143(dic, 0);
+         return back;
+       }},
+  };
+  for (const maker &m : makers) {
+    SCOPED_TRACE(m.name);
+    alp_dic_d143 *dic = m.make();
+    ASSERT_NE(dic, nullptr);
+    const uint32_t first = dic->base + 1;  // after the empty text's entry
+    for (int32_t i = 0; i < 300; ++i) {
+      const std::string t = "w" + std::to_string(i);
+      int32_t value = 0;
+      EXPECT_EQ(in_alp_dic_d143(&value, t.c_str(), dic, nullptr), first + static_cast<uint32_t>(i)) << t;
+      EXPECT_EQ(value, 1000 + i) << t;
+      value = 0;
+      EXPECT_EQ(in_add_alp_dic_d143(&value, t.c_str(), dic), first + static_cast<uint32_t>(i)) << t;
+      EXPECT_EQ(value, 1000 + i) << t;
+    }
+    for (const char *absent : {"w", "w3000", "w29x", "old5", "old350", "x"}) EXPECT_EQ(find(dic, absent), 100000000u) << absent;
+    EXPECT_EQ(find(dic, ""), 0u);
+    // A prefix of present texts becomes an entry of its own, then is found.
+    const uint32_t next = dic->next;
+    EXPECT_EQ(add(dic, "w"), next);
+    EXPECT_EQ(find(dic, "w"), next);
+    EXPECT_EQ(find(dic, "w1"), first + 1);
+    rm_alp_dic_d143(dic, 0);
+  }
 }

@@ -121,6 +121,7 @@ void free_mul_l4(MUL_L4 *mul) {
 int32_t clear_mul_l4(MUL_L4 *mul) {
   clear_props(mul->prop);
   mul->prop->trans_ordered = PROP_TRUE;
+  mul->relabelled = false;
   for (uint32_t s = 0; s < mul->nb_states && s < mul->capacity; ++s) mul->state[s] = {0, nullptr};
   memset(mul->rho, 0, sizeof(uint32_t) * static_cast<uint64_t>(mul->capacity) * mul->bands);
   mul->rho_count = 1;
@@ -302,6 +303,7 @@ void order_transitions_mul_l4(MUL_L4 *mul) {
     nodes.back()->next = nullptr;
     mul->state[s].first = nodes.front();
   }
+  mul->relabelled = false;
 }
 
 MUL_L4 *swb_mul_l4(MUL_L4 *mul, uint32_t a, uint32_t b) {

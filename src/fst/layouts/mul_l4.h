@@ -69,6 +69,7 @@ struct MUL_L4 {
   rho_cell_mul_l4 *rho_cells;  // cell table, cell 0 unused
   uint32_t rho_count;     // cells in use, the unused cell 0 included
   uint32_t rho_room;      // cells allocated
+  bool relabelled;        // a label changed in place: lists may be out of order until ordered again
 };
 
 // ---------------------------------------------------------------------------

@@ -46,8 +46,14 @@ void *set_cursor(void *cursor, node_mul_l4 *n) {
   return n != nullptr ? cursor : nullptr;
 }
 
-node_mul_l4 *first_with(node_mul_l4 *p, uint32_t label, uint32_t band, uint32_t n) {
-  if (band >= n) return nullptr;
+node_mul_l4 *first_with(const MUL_L4 *mul, node_mul_l4 *p, uint32_t label, uint32_t band) {
+  if (band >= mul->bands) return nullptr;
+  if (band == 0 && !mul->relabelled) {
+    // Lists are ordered on band 0 first: no later node can hold a smaller
+    // first label.
+    while (p != nullptr && p->labels[0] < label) p = p->next;
+    return p != nullptr && p->labels[0] == label ? p : nullptr;
+  }
   while (p != nullptr && p->labels[band] != label) p = p->next;
   return p;
 }
@@ -89,12 +95,12 @@ struct mul_l4_layout {
   static void *nextTransX(FSOBJECT *, void *cursor) { return set_cursor(cursor, node_at(cursor)->next); }
   static void *firstTransLetX(FSOBJECT *fso, void *cursor, uint32_t s, uint32_t label, uint32_t band) {
     MUL_L4 *mul = mul_of(fso);
-    node_mul_l4 *found = first_with(mul->state[s].first, label, band, mul->bands);
+    node_mul_l4 *found = first_with(mul, mul->state[s].first, label, band);
     if (found == nullptr) return nullptr;  // the cursor is left as it was
     return set_cursor(cursor, found);
   }
   static void *nextTransLetX(FSOBJECT *fso, void *cursor, uint32_t label, uint32_t band) {
-    return set_cursor(cursor, first_with(node_at(cursor)->next, label, band, mul_of(fso)->bands));
+    return set_cursor(cursor, first_with(mul_of(fso), node_at(cursor)->next, label, band));
   }
   static uint32_t labelsX(FSOBJECT *fso, uint32_t *labels, void *cursor) {
     const uint32_t n = mul_of(fso)->bands;
@@ -132,6 +138,7 @@ struct mul_l4_layout {
     node_at(cursor)->labels[band] = label;
     // The list may now be out of order until orderTrans.
     mul->prop->trans_ordered = PROP_UNKNOWN;
+    mul->relabelled = true;
     return static_cast<int32_t>(label);
   }
   static uint32_t firstTransLet(FSOBJECT *, uint32_t, uint32_t, uint32_t) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,68 @@ TEST(MulL4, CursorWalksAndSearchesByBand) {
   fso->freeTransX(fso, c);
   rm_fsobject(fso);
 }
+
+// A look-up by label on band 0 may stop at the first greater label of an
+// ordered list; on other bands, and once a label changed in place, it must
+// still see every transition. Each case is compared, for every state, band
+// and label, with a walk of every transition.
+struct LabelLookupCase {
+  const char *name;
+  std::vector<std::array<uint32_t, 4>> moves;  // from, band 0, band 1, to
+  std::vector<std::array<uint32_t, 3>> relabels;  // state, position in its list, new band-0 label
+  bool reorder;  // ordered again after the relabels
+  std::vector<std::array<uint32_t, 4>> later = {};  // added after the relabels
+};
+
+class MulL4LabelLookup : public testing::TestWithParam<LabelLookupCase> {};
+
+TEST_P(MulL4LabelLookup, AgreesWithAWalkOfEveryTransition) {
+  const LabelLookupCase &k = GetParam();
+  MUL_L4 *mul = two_band(4);
+  for (const auto &m : k.moves) add(mul, m[0], m[1], m[2], m[3]);
+  FSOBJECT *fso = mul_l4_to_fsobject(mul);
+  void *c = fso->getTransX(fso);
+  for (const auto &r : k.relabels) {
+    void *p = fso->firstTransX(fso, c, r[0]);
+    for (uint32_t i = 0; i < r[1] && p != nullptr; ++i) p = fso->nextTransX(fso, c);
+    ASSERT_NE(p, nullptr);
+    fso->chgLabelX(fso, c, 0, r[2]);
+  }
+  if (k.reorder) fso->orderTrans(fso);
+  for (const auto &m : k.later) {
+    const uint32_t labels[2] = {m[1], m[2]};
+    fso->addTrans(fso, m[0], labels, m[3]);
+  }
+  auto key = [&] { return std::to_string(fso->labelX(fso, c, 0)) + "," + std::to_string(fso->labelX(fso, c, 1)) +
+                          "->" + std::to_string(fso->arrStateX(fso, c)); };
+  for (uint32_t s = 0; s < 4; ++s)
+    for (uint32_t band = 0; band < 2; ++band)
+      for (uint32_t label = 0; label < 10; ++label) {
+        std::vector<std::string> walked, looked_up;
+        for (void *p = fso->firstTransX(fso, c, s); p != nullptr; p = fso->nextTransX(fso, c))
+          if (fso->labelX(fso, c, band) == label) walked.push_back(key());
+        for (void *p = fso->firstTransLetX(fso, c, s, label, band); p != nullptr;
+             p = fso->nextTransLetX(fso, c, label, band))
+          looked_up.push_back(key());
+        EXPECT_EQ(looked_up, walked) << "state " << s << " band " << band << " label " << label;
+      }
+  fso->freeTransX(fso, c);
+  rm_fsobject(fso);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MulL4LabelLookup,
+    testing::Values(
+        LabelLookupCase{"Ordered", {{0, 5, 1, 1}, {0, 2, 9, 2}, {0, 5, 0, 3}, {0, 8, 1, 0}, {0, 2, 9, 3}, {1, 1, 1, 2}},
+                        {}, false},
+        LabelLookupCase{"LargeLabels", {{0, 4000000000u, 1, 1}, {0, 3, 1, 2}, {2, 7, 7, 3}}, {}, false},
+        LabelLookupCase{"RelabelledOutOfOrder", {{0, 1, 1, 1}, {0, 3, 2, 2}, {0, 6, 3, 3}, {0, 9, 4, 1}},
+                        {{0, 0, 7}, {0, 3, 2}}, false},
+        LabelLookupCase{"RelabelledAndOrderedAgain", {{0, 1, 1, 1}, {0, 3, 2, 2}, {0, 6, 3, 3}, {0, 9, 4, 1}},
+                        {{0, 0, 7}, {0, 3, 2}}, true},
+        LabelLookupCase{"AddedAfterARelabel", {{0, 2, 1, 1}, {0, 4, 1, 2}}, {{0, 0, 8}}, false,
+                        {{0, 3, 1, 3}, {0, 9, 1, 0}}}),
+    [](const testing::TestParamInfo<LabelLookupCase> &info) { return std::string(info.param.name); });
 
 TEST(MulL4, DeletionsUnlinkAndCount) {
   MUL_L4 *mul = two_band(2);
