@@ -490,12 +490,16 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
     // zero-fills a table's whole capacity).
     clear_d_string(piece);
     fromuni_map_chmap(piece, e->byte_map, units, kUtf8, t->map);
-    for (uint64_t j = 0; j < piece->length; ++j) {
-      if (utf8)
-        set_at_dl_tab(e->position_map, static_cast<uint32_t>(words->length),
-                      static_cast<int32_t>(x->start) + at(e->byte_map, static_cast<int32_t>(j)));
-      d_string_add_char(words, piece->buffer[j]);
+    // Each byte of the word maps back to its unit; the last cell first, so
+    // one growth check makes room for the whole word.
+    const uint32_t base = static_cast<uint32_t>(words->length);
+    const uint32_t bytes = static_cast<uint32_t>(piece->length);
+    if (utf8 && bytes > 0 && set_at_dl_tab(e->position_map, base + bytes - 1, 0) != nullptr) {
+      int32_t *cells = e->position_map->cells + base;
+      for (uint32_t j = 0; j < bytes; ++j)
+        cells[j] = static_cast<int32_t>(x->start) + at(e->byte_map, static_cast<int32_t>(j));
     }
+    memcat_d_string(words, piece->buffer, bytes);
     d_string_add_char(words, ' ');
     if (piece->length == 0 || get_string_hash_string(info, piece->buffer, e->word_info) != kNone)
       continue;
