@@ -426,15 +426,19 @@ mdic *get_mdic_u_htagger(const u_htagger *t) {
 // commas. The Chinese kinds give bare tags separated by blanks or commas,
 // each of which becomes an item of the word itself.
 std::string word_info_u_htagger(const std::string &word, const std::string &raw, uint32_t kind) {
-  std::string info = raw;
+  // Built in place: it runs for every new word of a sentence.
+  std::string info;
   if (kind == static_cast<uint32_t>(CMDIC_FILE_TYPE) || kind == static_cast<uint32_t>(CUTF8_KIND)) {
-    info = word + ";";
+    info.reserve(word.size() + raw.size() + 2);
+    info.append(word).push_back(';');
     for (char c : raw) {
       if (c == ' ' || c == ',')
-        info += "," + word + ";";
+        info.append(1, ',').append(word).push_back(';');
       else
-        info += c;
+        info.push_back(c);
     }
+  } else {
+    info = raw;
   }
   bool replaced = false;
   for (char &c : info)
@@ -447,7 +451,8 @@ std::string word_info_u_htagger(const std::string &word, const std::string &raw,
     const size_t bar = info.find('|');
     if (bar != std::string::npos) info.resize(bar);
   }
-  return replaced ? info : word + ":" + info;
+  if (!replaced) info.insert(0, word + ":");
+  return info;
 }
 
 
