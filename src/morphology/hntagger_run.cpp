@@ -1,5 +1,6 @@
 #include "morphology/hntagger_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -119,13 +120,14 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
   token *t = walk_token(e, tk);
   for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text)) {
     add_token_si(result->words, t, tk);
-    set_at_dl_tab(state->char_words, pos++, static_cast<int32_t>(n));
+    // The '/' and every byte of the word belong to word n; the last cell
+    // first, so one growth check makes room for them all.
+    const uint32_t bytes = static_cast<uint32_t>(t->word->length);
+    if (set_at_dl_tab(state->char_words, pos + bytes, static_cast<int32_t>(n)) != nullptr)
+      std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
+    pos += bytes + 1;
     d_string_add_char(joined, '/');
-    const char *w = get_buff_d_string(t->word);
-    for (uint64_t k = 0; k < t->word->length; ++k) {
-      set_at_dl_tab(state->char_words, pos++, static_cast<int32_t>(n));
-      d_string_add_char(joined, w[k]);
-    }
+    memcat_d_string(joined, get_buff_d_string(t->word), bytes);
     set_at_dl_tab(state->word_offsets, 2 * n, t->start);
     set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;

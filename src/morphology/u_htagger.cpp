@@ -426,15 +426,19 @@ mdic *get_mdic_u_htagger(const u_htagger *t) {
 // commas. The Chinese kinds give bare tags separated by blanks or commas,
 // each of which becomes an item of the word itself.
 std::string word_info_u_htagger(const std::string &word, const std::string &raw, uint32_t kind) {
-  std::string info = raw;
+  // Built in place: it runs for every new word of a sentence.
+  std::string info;
   if (kind == static_cast<uint32_t>(CMDIC_FILE_TYPE) || kind == static_cast<uint32_t>(CUTF8_KIND)) {
-    info = word + ";";
+    info.reserve(word.size() + raw.size() + 2);
+    info.append(word).push_back(';');
     for (char c : raw) {
       if (c == ' ' || c == ',')
-        info += "," + word + ";";
+        info.append(1, ',').append(word).push_back(';');
       else
-        info += c;
+        info.push_back(c);
     }
+  } else {
+    info = raw;
   }
   bool replaced = false;
   for (char &c : info)
@@ -447,7 +451,8 @@ std::string word_info_u_htagger(const std::string &word, const std::string &raw,
     const size_t bar = info.find('|');
     if (bar != std::string::npos) info.resize(bar);
   }
-  return replaced ? info : word + ":" + info;
+  if (!replaced) info.insert(0, word + ":");
+  return info;
 }
 
 
@@ -490,12 +495,16 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
     // zero-fills a table's whole capacity).
     clear_d_string(piece);
     fromuni_map_chmap(piece, e->byte_map, units, kUtf8, t->map);
-    for (uint64_t j = 0; j < piece->length; ++j) {
-      if (utf8)
-        set_at_dl_tab(e->position_map, static_cast<uint32_t>(words->length),
-                      static_cast<int32_t>(x->start) + at(e->byte_map, static_cast<int32_t>(j)));
-      d_string_add_char(words, piece->buffer[j]);
+    // Each byte of the word maps back to its unit; the last cell first, so
+    // one growth check makes room for the whole word.
+    const uint32_t base = static_cast<uint32_t>(words->length);
+    const uint32_t bytes = static_cast<uint32_t>(piece->length);
+    if (utf8 && bytes > 0 && set_at_dl_tab(e->position_map, base + bytes - 1, 0) != nullptr) {
+      int32_t *cells = e->position_map->cells + base;
+      for (uint32_t j = 0; j < bytes; ++j)
+        cells[j] = static_cast<int32_t>(x->start) + at(e->byte_map, static_cast<int32_t>(j));
     }
+    memcat_d_string(words, piece->buffer, bytes);
     d_string_add_char(words, ' ');
     if (piece->length == 0 || get_string_hash_string(info, piece->buffer, e->word_info) != kNone)
       continue;

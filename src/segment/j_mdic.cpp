@@ -1,5 +1,6 @@
 #include "segment/j_mdic.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -159,7 +160,12 @@ void write_cls_slot(FILE *stream, const u_classifier *cls) {
 
 }  // namespace
 
-j_mdic *init_j_mdic() { return static_cast<j_mdic *>(kx_alloc0(sizeof(j_mdic))); }
+j_mdic *init_j_mdic() {
+  static std::atomic<uint32_t> last_serial{0};
+  auto *dic = static_cast<j_mdic *>(kx_alloc0(sizeof(j_mdic)));
+  if (dic != nullptr) dic->serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+  return dic;
+}
 
 j_mdic *build_j_mdic(FSOBJECT *fso, const uint16_t *const *infos, uint32_t n, euc_table *euc) {
   j_mdic *dic = init_j_mdic();

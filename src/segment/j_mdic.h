@@ -45,6 +45,9 @@ struct j_mdic {
   u_classifier *filter_cls;
   u_classifier *norm_cls;
   tokenizer_o *ascii_tkzo;
+  // Set once by init_j_mdic, never 0 and never reused within a run: caches of
+  // looked-up weights tell a dictionary from a later one at the same address.
+  uint32_t serial;
 };
 
 j_mdic *init_j_mdic();

@@ -1,5 +1,6 @@
 #include "segment/j_mdic_graph.h"
 
+#include <cstring>
 #include <vector>
 
 #include "encodings/chmap_conv.h"
@@ -179,19 +180,79 @@ uint32_t matches_in_katakana_buff_j_mdic_fso(dl_tab *edges, const uint16_t *text
   return out.count;
 }
 
+namespace {
+
+// The weights of recent words, per thread: the same candidate words come back
+// line after line, and each classifier look-up converts the word to UTF-8 and
+// walks the coded table. Direct-mapped, fixed size, allocated once; a slot
+// holds a word of up to kCachedUnits units, longer words are looked up each
+// time. The cache belongs to one (dictionary serial, weight classifier) pair
+// at a time and forgets everything, by a new generation, when another comes.
+constexpr uint32_t kCachedUnits = 11;
+constexpr uint32_t kWeightSlots = 8192;
+
+struct weight_slot {
+  uint32_t generation;
+  int32_t weight;
+  uint16_t length;
+  uint16_t units[kCachedUnits];
+};
+
+struct weight_cache {
+  std::vector<weight_slot> slots = std::vector<weight_slot>(kWeightSlots);
+  uint32_t generation = 0;
+  uint32_t serial = 0;
+  const u_classifier *cls = nullptr;
+};
+
+int32_t looked_up_weight(const uint16_t *word, int32_t length, const j_mdic *dic, uint16_t *key) {
+  for (int32_t k = 0; k < length; ++k) key[k] = word[k];
+  key[length] = 0;
+  return lookup_num_entry_u_classifier(key, '/', dic->weight_cls);
+}
+
+}  // namespace
+
+int32_t word_weight_j_mdic(const uint16_t *word, int32_t length, const j_mdic *dic) {
+  if (length <= 0) {
+    uint16_t empty = 0;
+    return looked_up_weight(word, 0, dic, &empty);
+  }
+  if (static_cast<uint32_t>(length) > kCachedUnits) {
+    thread_local std::vector<uint16_t> long_word;
+    if (long_word.size() < static_cast<size_t>(length) + 1) long_word.resize(static_cast<size_t>(length) + 1);
+    return looked_up_weight(word, length, dic, long_word.data());
+  }
+  thread_local weight_cache cache;
+  if (cache.serial != dic->serial || cache.cls != dic->weight_cls || cache.generation == 0) {
+    cache.serial = dic->serial;
+    cache.cls = dic->weight_cls;
+    if (++cache.generation == 0) {
+      // Generations ran round: old slots could pass for new ones.
+      for (weight_slot &slot : cache.slots) slot.generation = 0;
+      cache.generation = 1;
+    }
+  }
+  uint32_t hash = 2166136261u;
+  for (int32_t k = 0; k < length; ++k) hash = (hash ^ word[k]) * 16777619u;
+  weight_slot &slot = cache.slots[(hash ^ (hash >> 15)) & (kWeightSlots - 1)];
+  if (slot.generation == cache.generation && slot.length == length &&
+      std::memcmp(slot.units, word, sizeof(uint16_t) * static_cast<size_t>(length)) == 0)
+    return slot.weight;
+  uint16_t key[kCachedUnits + 1];
+  const int32_t weight = looked_up_weight(word, length, dic, key);
+  slot.generation = cache.generation;
+  slot.weight = weight;
+  slot.length = static_cast<uint16_t>(length);
+  std::memcpy(slot.units, word, sizeof(uint16_t) * static_cast<size_t>(length));
+  return weight;
+}
+
 uint32_t edge_weight_j_mdic(const int32_t *edge, uint8_t flag, const uint16_t *text, const j_mdic *dic) {
   if (flag == 0 || dic->weight_cls == nullptr) return 20000;
   const int32_t start = edge[0], length = edge[1] - edge[0] + 1;
-  uint16_t small[64];
-  uint16_t *word = small;
-  thread_local std::vector<uint16_t> long_word;
-  if (length + 1 > 64) {
-    if (long_word.size() < static_cast<size_t>(length) + 1) long_word.resize(static_cast<size_t>(length) + 1);
-    word = long_word.data();
-  }
-  for (int32_t k = 0; k < length; ++k) word[k] = text[start + k];
-  word[length] = 0;
-  int32_t w = lookup_num_entry_u_classifier(word, '/', dic->weight_cls);
+  const uint16_t *word = text + start;
+  int32_t w = word_weight_j_mdic(word, length, dic);
   uint16_t first = word[0];
   if (w == JMDIC_ABSENT) return start == 0 ? 20000 : 10000;
   int64_t base = 10000;

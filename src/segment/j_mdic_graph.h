@@ -38,6 +38,9 @@ uint32_t matches_in_katakana_buff_j_mdic_fso(dl_tab *edges, const uint16_t *text
                                              d_string *flags);
 // The second matcher: ASCII digits start numeral runs that run over commas.
 uint32_t matches_in_buff_j_mdic_fso_2(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_string *flags);
+// The weight classifier's number for the first `length` units of word
+// (JMDIC_ABSENT when it lists none); recent answers are kept per thread.
+int32_t word_weight_j_mdic(const uint16_t *word, int32_t length, const j_mdic *dic);
 // The weight of an edge of the text given to the graph.
 uint32_t edge_weight_j_mdic(const int32_t *edge, uint8_t flag, const uint16_t *text, const j_mdic *dic);
 // States 0..n, a transition per edge weighted in band 0, state n final

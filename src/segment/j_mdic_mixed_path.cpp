@@ -250,8 +250,11 @@ bool longest_satisfied(uint32_t cursor, uint32_t nb_edges, const int32_t *edges,
           edges[4 * e + 3] == JMDIC_CODE_KATAKANA)
         return false;
   }
-  if (dic->weight_cls != nullptr && lookup_num_entry_u_classifier(island_text, '/', dic->weight_cls) != JMDIC_ABSENT)
-    return true;
+  if (dic->weight_cls != nullptr) {
+    int32_t units = 0;  // the look-up key ends at the first 0
+    while (island_text[units] != 0) ++units;
+    if (word_weight_j_mdic(island_text, units, dic) != JMDIC_ABSENT) return true;
+  }
   if (all_in(island_text, island_length, 0x30A1, 0x30FE)) return true;
   return !(all_in(island_text, island_length, 0x3041, 0x3094) && island_length < 5);
 }

@@ -12,6 +12,7 @@
 #include "segment/j_mdic.h"
 #include "segment/j_mdic_graph.h"
 #include "segment_fixtures.h"
+#include "tokenize/u_classifier.h"
 
 namespace {
 
@@ -126,6 +127,57 @@ INSTANTIATE_TEST_SUITE_P(
                       WeightCase{"ListedAtOrAboveLimit", u"x\u5B57\u5B57", {1, 2, 2, 2}, 1, 0},
                       WeightCase{"KatakanaRunCode", u"\u6F22\u5B57", {0, 1, 2, JMDIC_CODE_KATAKANA}, 1, 13500}),
     [](const ::testing::TestParamInfo<WeightCase> &i) { return std::string(i.param.name); });
+
+// Weights are remembered per thread between calls: an answer must stay tied
+// to the dictionary and classifier it came from, also when a freed
+// dictionary's memory comes back for the next one, and hold for words too
+// long to remember.
+TEST(JapaneseEdgeWeight, RemembersNoWeightOfAnotherDictionary) {
+  const Edge one_katakana{0, 0, 1, 2};
+  for (int32_t listed : {3000, 5000, 3000, 7000}) {
+    j_mdic *dic = jp_test::dictionary({u"\u30AB"});
+    dic->weight_cls = seg_test::string_classifier("\u30AB," + std::to_string(listed) + "\n");
+    for (int call = 0; call < 2; ++call)
+      EXPECT_EQ(edge_weight_j_mdic(one_katakana.data(), 1, u(u"\u30AB"), dic), static_cast<uint32_t>(20000 - listed))
+          << "listed " << listed << ", call " << call;
+    rm_j_mdic(dic);
+  }
+}
+
+TEST(JapaneseEdgeWeight, ASwappedClassifierIsLookedUpAfresh) {
+  const Edge one_katakana{0, 0, 1, 2};
+  j_mdic *dic = jp_test::dictionary({u"\u30AB"});
+  dic->weight_cls = seg_test::string_classifier("\u30AB,3000\n");
+  EXPECT_EQ(edge_weight_j_mdic(one_katakana.data(), 1, u(u"\u30AB"), dic), 17000u);
+  u_classifier *first = dic->weight_cls;
+  dic->weight_cls = seg_test::string_classifier("\u30AB,4000\n");
+  EXPECT_EQ(edge_weight_j_mdic(one_katakana.data(), 1, u(u"\u30AB"), dic), 16000u);
+  rm_u_classifier(first, 0);
+  rm_j_mdic(dic);
+}
+
+TEST(JapaneseEdgeWeight, LongWordsWeighTheSameOnEveryCall) {
+  // Lengths about the longest word kept between calls.
+  struct Row {
+    int32_t units, listed;
+  };
+  const Row rows[] = {{10, 1000}, {11, 1100}, {12, 1200}, {40, 4000}};
+  std::string lines;
+  for (const Row &r : rows) {
+    for (int32_t k = 0; k < r.units; ++k) lines += "\u6F22";
+    lines += "," + std::to_string(r.listed) + "\n";
+  }
+  j_mdic *dic = jp_test::dictionary({u"\u30AB"});
+  dic->weight_cls = seg_test::string_classifier(lines);
+  const std::u16string text = u"x" + std::u16string(40, u'\u6F22');
+  for (int call = 0; call < 2; ++call)
+    for (const Row &r : rows) {
+      const Edge edge{1, r.units, r.units, 2};
+      EXPECT_EQ(edge_weight_j_mdic(edge.data(), 1, u(text), dic), static_cast<uint32_t>((10000 - r.listed) / r.units))
+          << r.units << " units, call " << call;
+    }
+  rm_j_mdic(dic);
+}
 
 TEST(JapaneseWholeText, PathThroughTenThousandUnknownCharacters) {
   // Every edge weighs 30000: the whole text costs 3e8, past a 32-bit
