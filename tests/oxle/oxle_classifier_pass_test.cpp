@@ -22,6 +22,7 @@
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/ti/ti.h"
 #include "oxle/ti/ti_build.h"
+#include "thesaurus/light_concepts/light_concepts.h"
 #include "oxle_support.h"
 #include "oxletool_compile.h"
 #include "support/recording_hook.h"
@@ -262,6 +263,25 @@ TEST(ConceptsPass, ConceptsBecomeItemsWithPrioritiesOfAtLeastTen) {
   EXPECT_EQ(d.concepts(), "CITY[4-5]p10 ");
   c.rules->concepts = nullptr;
   d.rules->concepts = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LightConceptsDisplay, OneLineAConceptInTheResultsOrder) {
+  light_concepts_results *r = init_light_concepts_results();
+  ::testing::internal::CaptureStdout();
+  display_light_concepts_results(r);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  add_match_light_concepts_results(r, "YEAR", 3, 4, 12, 15);
+  add_match_light_concepts_results(r, "CITY", 0, 2, 0, 7);
+  ::testing::internal::CaptureStdout();
+  display_light_concepts_results(r);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "char position [12-15], word position [3-4], concept=YEAR\n"
+            "char position [0-7], word position [0-2], concept=CITY\n");
+  rm_light_concepts_results(r, 0);
 }
 
 }  // namespace

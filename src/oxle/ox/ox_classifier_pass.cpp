@@ -2,6 +2,7 @@
 // trigger sets run: the dictionary classifiers' hits and the concepts
 // object's concepts become concept items; the exports of classifier entries
 // become paths of the dynamic trigger set.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/ti/ti.h"
 #include "oxle/ti/ti_build.h"
+#include "thesaurus/light_concepts/light_concepts.h"
 
 namespace {
 
@@ -273,4 +275,17 @@ int32_t match_concepts_ox(ti *l, const ox *rules, ox_context *context, ox_engine
   }
   release_ds_dt_engine(e->pools, type);
   return 0;
+}
+
+void display_light_concepts_results(const light_concepts_results *results) {
+  if (results == nullptr) return;
+  for (int32_t i = 0; i < results->nb_matches; ++i) {
+    const auto at = static_cast<uint32_t>(i);
+    std::printf("char position [%d-%d], word position [%d-%d], concept=%s\n",
+                static_cast<int>(get_at_dl_tab(results->byte_starts, at)),
+                static_cast<int>(get_at_dl_tab(results->byte_ends, at)),
+                static_cast<int>(get_at_dl_tab(results->word_starts, at)),
+                static_cast<int>(get_at_dl_tab(results->word_ends, at)),
+                get_at_d_strings(nullptr, results->names, at));
+  }
 }

@@ -10,6 +10,7 @@ struct ox;
 struct ox_context;
 struct ox_classifier;
 struct ox_classifier_results;
+struct light_concepts_results;
 struct ox_engine;
 struct ox_result;
 struct ti;
@@ -42,3 +43,7 @@ void add_ox_classifier_hits_ox(ti *lattice, const ox *rules, const ox_classifier
                                const ox_classifier_results *results, ox_engine *engine);
 // The concepts object's concepts as concept items. 0.
 int32_t match_concepts_ox(ti *lattice, const ox *rules, ox_context *context, ox_engine *engine);
+// One line a concept of a light-concepts result, in its order, on the
+// standard output: "char position [%d-%d], word position [%d-%d],
+// concept=%s\n" (byte start and end, word start and end, name).
+void display_light_concepts_results(const light_concepts_results *results);
