@@ -68,7 +68,6 @@ void thstool_install_report() {
 }
 
 bool thstool_failed() { return engine_failed; }
-bool thstool_engine_failed() { return engine_failed; }
 
 int main(int argc, char **argv) {
   if (argc < 2) return usage();

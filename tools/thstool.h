@@ -16,7 +16,6 @@ void thstool_report(int32_t level, const char *text);
 void thstool_install_report();
 // True once the engine has reported an error (level 0) since the start.
 bool thstool_failed();
-bool thstool_engine_failed();
 
 // Thesaurus, position index (thstool_thesaurus.cpp).
 int thstool_index(int argc, char **argv);

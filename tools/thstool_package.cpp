@@ -36,7 +36,6 @@ FSOBJECT *tag_pattern(const char *path, wtagger *t) {
 
 
 int thstool_package(int argc, char **argv) {
-  thstool_install_report();
   int i = 1;
   int32_t language = 2;
   if (i + 1 < argc && std::strcmp(argv[i], "--language") == 0) {
@@ -90,7 +89,6 @@ int thstool_package(int argc, char **argv) {
 }
 
 int thstool_equivalents(int argc, char **argv) {
-  thstool_install_report();
   if (argc != 3) return 2;
   language_pkg *p = load_language_pkg(argv[1]);
   if (p == nullptr) return 1;

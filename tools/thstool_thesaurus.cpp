@@ -48,7 +48,7 @@ bool separator_of(const std::string &text, char *sep) {
 
 // Written beside the target and renamed over it once complete.
 int finish(const std::string &partial, const std::string &out, bool written) {
-  if (written && !thstool_engine_failed() && std::rename(partial.c_str(), out.c_str()) == 0)
+  if (written && !thstool_failed() && std::rename(partial.c_str(), out.c_str()) == 0)
     return 0;
   std::remove(partial.c_str());
   return thstool_fail("nothing written to " + out);
@@ -98,7 +98,7 @@ int thstool_thesaurus(int argc, char **argv) {
   if (t == nullptr) return 1;
   const int32_t saved = save_thesaurus(operands[1].c_str(), t);
   rm_thesaurus(t);
-  return saved == 1 && !thstool_engine_failed() ? 0 : thstool_fail("nothing written to " + operands[1]);
+  return saved == 1 && !thstool_failed() ? 0 : thstool_fail("nothing written to " + operands[1]);
 }
 
 int thstool_lookup(int argc, char **argv) {
