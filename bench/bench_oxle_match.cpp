@@ -8,6 +8,11 @@
 //     against pyahocorasick (the lists) and Python's re (the dates, the
 //     amounts, names and organisations) over the same bytes, the time of
 //     the matching alone measured inside the Python process.
+//   NounGroupPeer: NLTK's RegexpParser chunking the same bytes by the
+//     NOUN_GROUP rule over words the English tagger tagged beforehand
+//     (morphtool, untimed): the chunking alone, timed inside Python. The
+//     default rules do more (tagging and entities too), so the ratio is
+//     on the peer's side.
 //
 // Counters: bytes per second, concepts, chunks, and the allocations a
 // chunk makes once the engine is warm (one more pass, counted through the
@@ -122,6 +127,27 @@ void BM_EntityPeer(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
 }
 BENCHMARK(BM_EntityPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_NounGroupPeer(benchmark::State &state) {
+  const std::string path = kWork + "/bench_text.txt";
+  const std::string tagged = kWork + "/bench_text.tag";
+  std::ofstream(path, std::ios::binary) << text();
+  const std::string tag = std::string(QUV_BUILD_ROOT) + "/bin/morphtool htagger tag " + QUV_BUILD_ROOT +
+                          "/misc/zxine/en.utf8.std.htagger " + path + " > " + tagged;
+  const bool ok = std::system(tag.c_str()) == 0;
+  const std::string command = "/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_np_peer.py --time " + tagged;
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::string out = ok ? oxle_corpus::run(command) : std::string();
+    seconds = std::atof(out.c_str());
+    state.SetIterationTime(seconds > 0 ? seconds : 1e-9);
+  }
+  std::remove(path.c_str());
+  std::remove(tagged.c_str());
+  if (seconds <= 0) state.SkipWithError("the tagger or NLTK's chunker did not run");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+BENCHMARK(BM_NounGroupPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
