@@ -225,11 +225,7 @@ dl_tab *plmr_init_dl_tab(uint32_t n, plmr *region) { return make_table<dl_tab>(n
 void free_dl_tab(dl_tab *t) { free_table(t); }
 void clear_dl_tab(dl_tab *t) { clear_table(t); }
 
-int32_t get_at_dl_tab(const dl_tab *t, uint32_t i) {
-  return t != nullptr && i < t->size ? t->cells[i] : 0;
-}
-
-int32_t *set_at_dl_tab(dl_tab *t, uint32_t i, int32_t value) {
+int32_t *grow_set_at_dl_tab(dl_tab *t, uint32_t i, int32_t value) {
   if (t == nullptr) return nullptr;
   if (i >= t->size && !grow_to(t, doubled_or(t->size, static_cast<uint64_t>(i) + 1)))
     return nullptr;
@@ -346,10 +342,6 @@ dp_tab *init_dp_tab_with_plmr(uint32_t n, plmr *region) {
 
 void free_dp_tab(dp_tab *t) { free_table(t); }
 void clear_dp_tab(dp_tab *t) { clear_table(t); }
-
-void *get_at_dp_tab(const dp_tab *t, uint32_t i) {
-  return t != nullptr && i < t->size ? t->cells[i] : nullptr;
-}
 
 void *call_set_at_dp_tab(dp_tab *t, uint32_t i, void *pointer) {
   if (t == nullptr || !t->growable) return nullptr;

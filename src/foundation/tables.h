@@ -70,11 +70,22 @@ dl_tab *init_dl_tab_with_plmr(uint32_t n, plmr *region);
 dl_tab *plmr_init_dl_tab(uint32_t n, plmr *region);
 void free_dl_tab(dl_tab *t);
 void clear_dl_tab(dl_tab *t);
-// 0 at or beyond the size; never grows.
-int32_t get_at_dl_tab(const dl_tab *t, uint32_t i);
-// Grows to max(2 × size, i + 1) when i ≥ size; answers the cell's address,
-// null when nothing could be stored.
-int32_t *set_at_dl_tab(dl_tab *t, uint32_t i, int32_t value);
+// 0 at or beyond the size; never grows. Inline: the lattices, walkers and
+// taggers read and write cells in their innermost loops.
+inline int32_t get_at_dl_tab(const dl_tab *t, uint32_t i) {
+  return t != nullptr && i < t->size ? t->cells[i] : 0;
+}
+// The out-of-line half of set_at_dl_tab: grows to max(2 × size, i + 1)
+// when i ≥ size, then stores; null when nothing could be stored.
+int32_t *grow_set_at_dl_tab(dl_tab *t, uint32_t i, int32_t value);
+// Answers the cell's address, null when nothing could be stored.
+inline int32_t *set_at_dl_tab(dl_tab *t, uint32_t i, int32_t value) {
+  if (t != nullptr && i < t->size) {
+    t->cells[i] = value;
+    return t->cells + i;
+  }
+  return grow_set_at_dl_tab(t, i, value);
+}
 // Adds to cell i when i < size; null otherwise (no growth).
 int32_t *add_at_dl_tab(dl_tab *t, uint32_t i, int32_t value);
 
@@ -121,7 +132,9 @@ dp_tab *init_dp_tab(uint32_t n);
 dp_tab *init_dp_tab_with_plmr(uint32_t n, plmr *region);
 void free_dp_tab(dp_tab *t);
 void clear_dp_tab(dp_tab *t);
-void *get_at_dp_tab(const dp_tab *t, uint32_t i);
+inline void *get_at_dp_tab(const dp_tab *t, uint32_t i) {
+  return t != nullptr && i < t->size ? t->cells[i] : nullptr;
+}
 // The out-of-line half of set_at_dp_tab: stores nothing and answers null
 // while the table is not growable; grows to max(2S, i + 1) when i ≥ size.
 void *call_set_at_dp_tab(dp_tab *t, uint32_t i, void *pointer);
