@@ -9,7 +9,6 @@
 #include "categories/mcatobj/mcatobj.h"
 #include "categories/mcatobj/mcatobj_file.h"
 #include "categories/tdir/tdir_text.h"
-#include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
@@ -305,7 +304,6 @@ void make_rule_from_xml(FILE *out, const char *path, const char *package_path,
                                      case_semantic_path, case_mapping_path, sentence_tokenizer_path, unused,
                                      default_expansion, concept_info, concepts_obj);
   if (!o) return;
-  write_file_type(out, 1, 34389);
-  write_mcatobj(out, o);
+  save_mcatobj(out, o);
   rm_mcatobj(o, 0);
 }
