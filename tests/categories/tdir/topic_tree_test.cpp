@@ -5,7 +5,7 @@
 // summary.
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "categories/tdir/tdir_internal.h"
 #include "categories/tdir/tdir_tree.h"
 #include "foundation/dd_string.h"
+#include "private_tmpdir.h"
 
 namespace {
 
@@ -28,20 +29,13 @@ class TopicTree : public ObjectTest {
   void SetUp() override {
     ObjectTest::SetUp();
     root = path("root");
-    // Scratch folders of the runs go below a folder of the test's own.
-    scratch = path("tmp");
-    fs::create_directory(scratch);
-    const char *old = std::getenv("TMPDIR");
-    saved_tmpdir = old ? old : "";
-    had_tmpdir = old != nullptr;
-    setenv("TMPDIR", scratch.c_str(), 1);
+    scratch = std::make_unique<PrivateTmpdir>(dir / "tmp");
   }
   void TearDown() override {
-    if (had_tmpdir) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else unsetenv("TMPDIR");
+    scratch.reset();
     ObjectTest::TearDown();
   }
-  bool scratch_is_empty() const { return fs::is_empty(scratch); }
+  bool scratch_is_empty() const { return scratch->empty(); }
   std::string docs(const std::string &id) const { return slurp(root + "/" + id + "/docs.txt"); }
   // Runs the analysis over the lines (already in descending order).
   int32_t analyze(const std::vector<std::string> &sorted, int32_t merge) {
@@ -51,8 +45,8 @@ class TopicTree : public ObjectTest {
     return ok;
   }
   RecordingHooks hooks;
-  std::string root, scratch, saved_tmpdir;
-  bool had_tmpdir = false;
+  std::string root;
+  std::unique_ptr<PrivateTmpdir> scratch;
 };
 
 const char *const kStructure =
