@@ -1,40 +1,20 @@
 // Bad input: elements cut off at the end of their line, missing attributes
 // and closing marks, NUL bytes and files without a last line end, read by
 // every reader of the taxonomy tool; what each takes stays inside its line.
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "categories/mcatrules/mcat_fixtures.h"
 #include "categories/tdir/tdir_browse.h"
 #include "categories/tdir/tdir_files.h"
 #include "categories/tdir/tdir_tree.h"
 #include "foundation/d_string.h"
 #include "foundation/dd_string.h"
 #include "foundation/tables.h"
-#include "private_tmpdir.h"
+#include "topic_folder.h"
 
 namespace {
 
-class BadInput : public ScratchTest {
- protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    before = fs::current_path();
-    fs::current_path(dir);  // the files the tool keeps in the working directory land here
-    root = path("root");
-    scratch = std::make_unique<PrivateTmpdir>(dir / "tmp");
-  }
-  void TearDown() override {
-    scratch.reset();
-    fs::current_path(before);
-    ScratchTest::TearDown();
-  }
-  RecordingHooks hooks;
-  fs::path before;
-  std::string root;
-  std::unique_ptr<PrivateTmpdir> scratch;
-};
+class BadInput : public TopicFolder {};
 
 struct TaxonomyCase {
   std::string name, text;

@@ -1,41 +1,23 @@
 // Per-topic files: rule files with their ratios, test benches, the related
 // list of a related-topics source, topics files from descriptors, and the
 // line sorter with its exchange test.
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "categories/mcatrules/mcat_fixtures.h"
 #include "categories/tdir/tdir_browse.h"
 #include "categories/tdir/tdir_files.h"
-#include "private_tmpdir.h"
+#include "topic_folder.h"
 
 namespace {
 
-class TopicFiles : public ScratchTest {
+class TopicFiles : public TopicFolder {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    before = fs::current_path();
-    fs::current_path(dir);  // the files the tool keeps in the working directory land here
-    root = path("root");
-    scratch = std::make_unique<PrivateTmpdir>(dir / "tmp");
-  }
-  void TearDown() override {
-    scratch.reset();
-    fs::current_path(before);
-    ScratchTest::TearDown();
-  }
   void topics(std::initializer_list<const char *> ids) {
     for (const char *id : ids) fs::create_directories(root + "/" + id);
   }
   std::string in_topic(const std::string &id, const std::string &name) const {
     return slurp(root + "/" + id + "/" + name);
   }
-  RecordingHooks hooks;
-  fs::path before;
-  std::string root;
-  std::unique_ptr<PrivateTmpdir> scratch;
 };
 
 TEST_F(TopicFiles, RuleFilesWithTheirRatios) {
