@@ -64,7 +64,13 @@ const char *const kStructure =
 
 TEST_F(TopicTree, FoldersAndChildListsWithSymbolicChildren) {
   const fs::path before = fs::current_path();
+  const mode_t mask = umask(027);
   EXPECT_EQ(extract_subcats(root.c_str(), file("structure.rdf", kStructure).c_str()), 1);
+  EXPECT_EQ(umask(mask), 027u);
+  // Folders are made under the process umask, which stays as it was.
+  struct stat st;
+  ASSERT_EQ(::stat((root + "/Top/Arts").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
   EXPECT_EQ(slurp(root + "/Top/Arts/subcats.txt"),
             "TOPIC:Top/Arts\nMovies_and_TV:Top/Arts/Movies_and_TV\nFilm@:Top/Science/Film\nNoSlash:NoSlash\n");
   EXPECT_EQ(slurp(root + "/Top/Arts/Movies_and_TV/subcats.txt"), "TOPIC:Top/Arts/Movies_and_TV\n");
