@@ -144,6 +144,16 @@ TEST_F(Taxonomy, UnreadableTaxonomyIsReported) {
             nullptr);
 }
 
+TEST_F(Taxonomy, UnwritableSourceIsReportedAndNothingIsCompiled) {
+  const std::string tax = file("tax.xml", kVersion1);
+  fs::create_directory(tax + ".query");  // a folder where the file should go
+  EXPECT_EQ(make_mcatobj_from_xml(tax.c_str(), nullptr, nullptr, nullptr, tokenizer.c_str(), semantic.c_str(),
+                                  nullptr, nullptr, 10, 0, nullptr, nullptr),
+            nullptr);
+  EXPECT_TRUE(hooks.saw("Unable to open " + tax + ".query for writing.\n"));
+  EXPECT_FALSE(fs::exists(tax + ".tmpdir2"));
+}
+
 TEST_F(Taxonomy, FiveSourcesWrittenExactly) {
   const std::string tax = file("tax.xml", kVersion1);
   testing::internal::CaptureStderr();
