@@ -259,7 +259,7 @@ int32_t get_boolean_rule_morpho_expansions(d_string *out, const char *rule, cons
   clear_d_string(out);
   if (rule == nullptr) return 1;
   scratch s(strings);
-  bool holding = false;
+  bool holding = false;  // a field prefix waits for the term after it
   uint64_t i = 0;
   while (rule[i] != 0) {
     const char c = rule[i];
@@ -280,6 +280,13 @@ int32_t get_boolean_rule_morpho_expansions(d_string *out, const char *rule, cons
       if (rule[e] == '0' || rule[e] == '1') {
         append(out, rule + i, e + 1 - i);
         i = e + 1;
+        continue;
+      }
+      // Held only for a quoted term right after it, so that nothing between
+      // them changes places.
+      if (rule[e] != '"') {
+        append(out, rule + i, e - i);
+        i = e;
         continue;
       }
       clear_d_string(s.prefix);
@@ -347,7 +354,5 @@ int32_t get_boolean_rule_morpho_expansions(d_string *out, const char *rule, cons
     holding = false;
     clear_d_string(s.prefix);
   }
-  // A prefix that no term followed is kept as it was written.
-  if (holding) append(out, s.prefix);
   return 1;
 }

@@ -173,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         expansion_case{"marked_term_closed_at_the_end", R"((AND,"walk@N")", kTables, 1, 0, false,
                        R"((AND,(OR,"walk","walks"))"},
         expansion_case{"prefix_without_a_term_kept", R"((AND,_t:)", kTables, 1, 0, false, R"((AND,_t:)"},
+        expansion_case{"prefix_before_other_text_stays_in_place", R"((AND,_f:abc"walk@N",_g:@V:en_C))", kTables,
+                       1, 0, false, R"((AND,_f:abc(OR,"walk","walks"),_g:@V:en_C))"},
         expansion_case{"empty_rule", "", kTables, 1, 0, false, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
