@@ -80,9 +80,10 @@ struct peer_node {
   int field;
 };
 
-/* Every node and field name of one parse, freed after it. */
+/* The nodes, kept from one parse to the next (nb_nodes of them in use);
+   the field names and token texts of one parse, freed after it. */
 static struct peer_node *nodes[4096];
-static int nb_nodes;
+static int nb_nodes, nb_made;
 static char *names[256];
 static int nb_names;
 static char *texts[4096];
@@ -108,11 +109,14 @@ static struct peer_node *take(int type) {
     memset(&spare, 0, sizeof spare);
     return &spare;
   }
-  struct peer_node *n = calloc(1, sizeof *n);
+  if (nb_nodes == nb_made) nodes[nb_made++] = malloc(sizeof(struct peer_node));
+  struct peer_node *n = nodes[nb_nodes];
+  n->parent = NULL;
+  n->nb = 0;
   n->type = type;
   n->number = -1;
   n->field = -1;
-  nodes[nb_nodes++] = n;
+  ++nb_nodes;
   return n;
 }
 
@@ -219,7 +223,6 @@ int peer_rule_verdict(const char *text, int counts, int nesting, int fields) {
   if (valid && counts) valid = counts_ok(root);
   if (valid && nesting) valid = nesting_ok(root);
   if (valid && fields) valid = fields_ok(root);
-  for (int i = 0; i < nb_nodes; ++i) free(nodes[i]);
   for (int i = 0; i < nb_names; ++i) free(names[i]);
   for (int i = 0; i < nb_texts; ++i) free(texts[i]);
   free(copy);
