@@ -327,6 +327,44 @@ bool counts_pass(const node *n) {
   }
 }
 
+// One pass over the tree, children before their parents: the common field
+// number of every node, the root's returned. *ok turns false at an untyped
+// node and at a positional operator whose terms are not of one field.
+int32_t field_walk(const node *root, bool *ok) {
+  if (root == nullptr) return kNone;
+  struct frame {
+    const node *n;
+    uint32_t next;
+    int32_t common;
+    bool any, differ;
+  };
+  std::vector<frame> stack{{root, 0, kNone, false, false}};
+  int32_t result = kNone;
+  while (!stack.empty()) {
+    frame &f = stack.back();
+    if (f.n->type != MCAT_RV_TERM && f.next < f.n->nb_children) {
+      const node *child = child_at(f.n, f.next++);
+      stack.push_back({child, 0, kNone, false, false});
+      continue;
+    }
+    if (f.n->type == MCAT_RV_TERM) {
+      result = f.n->field;
+    } else {
+      result = f.any && !f.differ ? f.common : kNone;
+      if (f.n->type == MCAT_RV_UNTYPED || (positional(f.n->type) && result == kNone)) *ok = false;
+    }
+    stack.pop_back();
+    if (stack.empty()) break;
+    frame &parent = stack.back();
+    if (result == kNone || (parent.any && parent.common != result)) parent.differ = true;
+    if (!parent.any) {
+      parent.any = true;
+      parent.common = result;
+    }
+  }
+  return result;
+}
+
 // Sanitises the text into the engine's buffer: high-bit bytes and escaped
 // quotes (with their backslash) become "X", so they never end a quoted text.
 void sanitise(d_string *out, const char *text) {
@@ -432,28 +470,15 @@ int32_t nesting_is_valid_mcat_rule_validator_node(const node *root) {
 }
 
 int32_t get_field_id_mcat_rule_validator_node(const node *root) {
-  if (root == nullptr) return kNone;
-  // Every term below must carry one number; a node without children below
-  // the root (or the root itself) leaves none.
-  int32_t common = kNone;
-  bool ok = all_nodes(root, [&common](const node *n) {
-    if (n->type == MCAT_RV_TERM) {
-      if (common == kNone) common = n->field;
-      return n->field == common;
-    }
-    return n->nb_children > 0;
-  });
-  return ok ? common : kNone;
+  bool fields_ok = true;
+  return field_walk(root, &fields_ok);
 }
 
 int32_t fields_are_valid_mcat_rule_validator_node(const node *root) {
-  return all_nodes(root, [](const node *n) {
-           if (n->type == MCAT_RV_UNTYPED) return false;
-           if (positional(n->type)) return get_field_id_mcat_rule_validator_node(n) != kNone;
-           return true;
-         })
-             ? 1
-             : 0;
+  if (root == nullptr) return 0;
+  bool ok = true;
+  field_walk(root, &ok);
+  return ok ? 1 : 0;
 }
 
 int32_t rule_is_valid_mcat_rule_validator(const mcat_rule_validator *v, mcat_rule_validator_engine *e,

@@ -174,7 +174,7 @@ TEST(ValidatorEngine, DeeplyNestedRulesAreChecked) {
   Validators &v = shared();
   std::string rule;
   const int depth = 20000;
-  for (int i = 0; i < depth; ++i) rule += "(AND,\"a\",";
+  for (int i = 0; i < depth; ++i) rule += i % 2 ? "(SENT,\"a\"," : "(AND,\"a\",";
   rule += "\"b\"";
   for (int i = 0; i < depth; ++i) rule += ")";
   EXPECT_EQ(v.valid(v.strict, rule), 1);
