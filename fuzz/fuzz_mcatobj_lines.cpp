@@ -19,17 +19,8 @@
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "language_pkg_stub.h"
 
-struct language_pkg {
-  int32_t unused;
-};
-struct language_pkg_context {
-  int32_t on;
-  char letter;
-};
-struct language_pkg_mem_engine {
-  int32_t unused;
-};
 
 namespace {
 
