@@ -46,7 +46,7 @@ std::vector<unsigned char> written(const tx_data *d) {
 // Reads the bytes back; the stream must end exactly behind the object.
 tx_data *read_back(const std::vector<unsigned char> &bytes, bool whole = true) {
   FILE *f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   tx_data *d = read_tx_data(f);
   if (d && whole) {
