@@ -6,6 +6,7 @@
 
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "concepts/tx/tx_data_stream.h"
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_input.h"
 #include "concepts/tx/tx_result.h"
@@ -21,20 +22,8 @@ constexpr int32_t kAbsent = 100000000;
 constexpr int32_t kContextVersion = 1;
 constexpr int32_t kHashString = 8389273;
 
-void report(const char *format, const char *path, uint32_t value) {
-  std::string text(std::strlen(format) + (path ? std::strlen(path) : 0) + 32, '\0');
-  const int n = path ? std::snprintf(text.data(), text.size(), format, path, value)
-                     : std::snprintf(text.data(), text.size(), format, value);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  pup_exeption(KX_LEVEL_ERROR, text.c_str());
-}
-
-bool read_word(FILE *stream, int32_t *value) {
-  unsigned char b[4];
-  if (std::fread(b, 1, 4, stream) != 4) return false;
-  *value = static_cast<int32_t>(kx_get_le32(b));
-  return true;
-}
+using tx_stream::read_word;
+using tx_stream::report;
 
 // The pruning mode a match type gives: its own number for 0 to 2, else
 // merging overlaps.

@@ -3,6 +3,7 @@
 // when present, 100000000 when absent. The reader checks every count, offset
 // and pattern number before it allocates or indexes with it.
 #include "concepts/tx/tx_data.h"
+#include "concepts/tx/tx_data_stream.h"
 
 #include <cstring>
 #include <string>
@@ -117,9 +118,7 @@ struct Reader {
 
   // One int32; false (and the reader failed) at the stream's end.
   bool word(int32_t *v) {
-    unsigned char b[4];
-    if (!ok || std::fread(b, 1, 4, s) != 4) return ok = false;
-    *v = static_cast<int32_t>(kx_get_le32(b));
+    if (!ok || !tx_stream::read_word(s, v)) return ok = false;
     return true;
   }
   int32_t word() {
@@ -353,13 +352,7 @@ void read_utf8_tokenizer(Reader &r, tx_data *d) {
   if (tk->read == nullptr || tk->read(tk, r.s) == 0) r.ok = false;
 }
 
-void report_type(const char *format, const char *path, uint32_t value) {
-  std::string text(std::strlen(format) + (path ? std::strlen(path) : 0) + 32, '\0');
-  const int n = path ? std::snprintf(text.data(), text.size(), format, path, value)
-                     : std::snprintf(text.data(), text.size(), format, value);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  pup_exeption(KX_LEVEL_ERROR, text.c_str());
-}
+using tx_stream::report;
 
 }  // namespace
 
@@ -480,12 +473,12 @@ tx_data *read_tx_data(FILE *s) {
   Reader r{s};
   const int32_t type = r.word();
   if (type != TX_DATA_TYPE) {
-    report_type("Incorrect file type (%u)\n", nullptr, static_cast<uint32_t>(type));
+    report("Incorrect file type (%u)\n", nullptr, static_cast<uint32_t>(type));
     return nullptr;
   }
   r.version = r.word();
   if (r.version < 1 || r.version > 13) {
-    report_type("Unknown version (%u)\n", nullptr, static_cast<uint32_t>(r.version));
+    report("Unknown version (%u)\n", nullptr, static_cast<uint32_t>(r.version));
     return nullptr;
   }
   const int32_t v = r.version;
@@ -528,13 +521,13 @@ tx_data *read_tx_data(FILE *s) {
 tx_data *load_tx_data(const char *path) {
   FILE *f = path ? std::fopen(path, "rb") : nullptr;
   if (f == nullptr) {
-    report_type("%s: cannot open file\n", path ? path : "", 0);
+    report("%s: cannot open file\n", path ? path : "", 0);
     return nullptr;
   }
   int32_t family = 0;
   const int32_t type = read_file_type(f, &family);
   if (type != TX_DATA_TYPE) {
-    report_type("%s: unknown file type (%u)\n", path, static_cast<uint32_t>(type));
+    report("%s: unknown file type (%u)\n", path, static_cast<uint32_t>(type));
     std::fclose(f);
     return nullptr;
   }
