@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "categories/mcatobj/mcatobj_match.h"
+#include "categories/mcatrules/mcat_engine.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "readers/nxml.h"
@@ -11,6 +12,9 @@
 tx_input *init_tx_input() {
   auto *input = static_cast<tx_input *>(kx_alloc0(sizeof(tx_input)));
   if (input == nullptr) return nullptr;
+  // The category engine needs the process-wide repositories: the input
+  // holds one use of them for its life.
+  init_mcat();
   input->text = init_d_string(1000);
   input->mcatobj_input = init_mcatobj_input();
   input->mcatobj_context = init_mcatobj_context();
@@ -25,13 +29,16 @@ void rm_tx_input(tx_input *input, uint32_t owner) {
     --input->ref_count;
     return;
   }
-  const auto tag = static_cast<int32_t>(owner);
+  // Members were made with owner tag 0 and are released with it, whoever
+  // owns the record.
+  const int32_t tag = 0;
   free_d_string(input->text);
   if (input->mcatobj_input) rm_mcatobj_input(input->mcatobj_input, tag);
   if (input->mcatobj_context) rm_mcatobj_context(input->mcatobj_context, tag);
   if (input->mcatobj_engine) rm_mcatobj_engine(input->mcatobj_engine, tag);
   if (input->mcatobj_result) rm_mcatobj_result(input->mcatobj_result, tag);
   kx_free(input);
+  free_mcat();
 }
 
 void clear_tx_input(tx_input *input) {
