@@ -15,6 +15,8 @@
 #include "fst/alph_kind_rows.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44_fso.h"
+#include "grammar/treg/treg.h"
+#include "tokenize/fpat.h"
 
 namespace tx_test {
 
@@ -78,6 +80,27 @@ inline void add(FSOBJECT *f, uint32_t from, const char *text, uint32_t to) {
   while (nbStates_fsobject(f) <= std::max(from, to)) f->addState(f);
   const uint32_t labels[1] = {label(f, text)};
   f->addTrans(f, from, labels, to);
+}
+
+// A regular-expression set of one expression: its automaton's final states
+// carry line number 1, its own table holds the line's information.
+inline fpat *regex_set(const char *expression, const char *info) {
+  FSOBJECT *aut = regex_to_fso_treg(expression, nullptr, nullptr, nullptr);
+  if (aut == nullptr) return nullptr;
+  for (uint32_t s = 0; s < nbStates_fsobject(aut); ++s)
+    if (aut->stateType(aut, s) != 0) aut->setStateType(aut, s, 1);
+  fpat *f = init_fpat();
+  f->forward_fso = aut;
+  f->info = init_fpat_info();
+  f->info->huffman = 0;
+  f->info->text_count = 2;
+  f->info->text_offsets = cells<int32_t>(2);
+  const size_t len = std::strlen(info) + 1;
+  f->info->pool = cells<char>(len);
+  std::memcpy(f->info->pool, info, len);
+  f->info->pool_len = static_cast<uint32_t>(len);
+  f->info->text_offsets[1] = static_cast<int32_t>(len - 1);
+  return f;
 }
 
 }  // namespace tx_test

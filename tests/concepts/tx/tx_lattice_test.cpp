@@ -134,27 +134,6 @@ const GateCase kGateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ItemGating, testing::ValuesIn(kGateCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A regular-expression set of one expression: its automaton's final states
-// carry line number 1, its own table holds the line's information.
-fpat *regex_set(const char *expression, const char *info) {
-  FSOBJECT *aut = regex_to_fso_treg(expression, nullptr, nullptr, nullptr);
-  if (aut == nullptr) return nullptr;
-  for (uint32_t s = 0; s < nbStates_fsobject(aut); ++s)
-    if (aut->stateType(aut, s) != 0) aut->setStateType(aut, s, 1);
-  fpat *f = init_fpat();
-  f->forward_fso = aut;
-  f->info = init_fpat_info();
-  f->info->huffman = 0;
-  f->info->text_count = 2;
-  f->info->text_offsets = tx_test::cells<int32_t>(2);
-  const size_t len = std::strlen(info) + 1;
-  f->info->pool = tx_test::cells<char>(len);
-  std::memcpy(f->info->pool, info, len);
-  f->info->pool_len = static_cast<uint32_t>(len);
-  f->info->text_offsets[1] = static_cast<int32_t>(len - 1);
-  return f;
-}
-
 // The chain lattice of a text without tagging, with its word states.
 struct Chain {
   tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
@@ -239,7 +218,7 @@ TEST(WordChain, TaggingWithoutTaggerGivesStartStateOnly) {
 TEST(RegexStage, LongestFromEachStartAndLabelsOnlyOnWordEdges) {
   tx_data *data = nine_patterns();
   data->pattern_labels[3] = static_cast<int32_t>(100000000);
-  fpat *set = regex_set("[0-9][0-9]", "3:year");
+  fpat *set = tx_test::regex_set("[0-9][0-9]", "3:year");
   ASSERT_NE(set, nullptr);
   ASSERT_TRUE(is_regex_fpat_tx(set));
   const char *text = "in 99 x12";
