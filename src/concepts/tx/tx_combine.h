@@ -96,3 +96,21 @@ int32_t rewrite_info_classifier_tx(std::string &out, std::string &rule, const ch
 // The number after the highest "C:C:rule" line of a rules file (0 when the
 // file is missing or holds none).
 int32_t next_condition_rules_file_tx(const char *rules_path);
+
+// ------------------------------------------------------- pattern automata
+
+// The label tables of a grammar pattern's automaton: for each text "*X" on
+// a transition leaving state 0 the labels "(*X" and "*X)" are added to the
+// band-0 alphabet and marked 1 in label_types (one byte per label, up to
+// the highest marked label); for each text "!P" anywhere the labels "(*P"
+// and "*P)" are added and stored at cells 2 x label and 2 x label + 1 of
+// label_pairs (cells before them 0). 1, or 0 for an automaton without
+// states or alphabet (both lengths 0).
+int32_t compute_label_type(d_string *label_types, uint32_t *types_length, dl_tab *label_pairs,
+                           uint32_t *pairs_count, FSOBJECT *automaton);
+
+// The match automaton of a normaliser as a pattern automaton: every
+// transition is preceded by a "#w" step, and one on "_YEAR" becomes the
+// path "##", "digit", "year", "?"; the result is determinised. The input
+// stays the caller's; its alphabet (shared) receives the new labels.
+FSOBJECT *modify_match_pattern_noramlizer(FSOBJECT *automaton);
