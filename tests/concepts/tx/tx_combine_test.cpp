@@ -1,12 +1,9 @@
 // Combining classifier, semantic-dictionary and regular-expression sources
 // into one object per group whose information names the source patterns.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,56 +16,32 @@
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "support/recording_hook.h"
-#include "support/scratch_dir.h"
 #include "support/test_names.h"
 #include "tokenize/classifier.h"
 #include "tokenize/fpat.h"
+#include "tx_working_dirs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tx_test::read_all;
 
-// Runs every combination in an empty working directory with its own
+// Every combination runs in an empty working directory with its own
 // temporary directory, so that a file left behind shows.
-class Combine : public testing::Test {
+class Combine : public tx_test::WorkingDirs {
  protected:
   void SetUp() override {
-    dir = quv_test::scratch_dir("tx_combine_", true);
-    work = dir / "work";
-    temp = dir / "temp";
-    fs::create_directories(work);
-    fs::create_directories(temp);
-    sources = dir / "sources";
-    fs::create_directories(sources);
-    old_cwd = fs::current_path();
-    fs::current_path(work);
-    const char *t = getenv("TMPDIR");
-    if (t) old_tmpdir = t;
-    had_tmpdir = t != nullptr;
-    setenv("TMPDIR", temp.c_str(), 1);
+    WorkingDirs::SetUp();
     files = init_dd_string(4);
     patterns = init_hash_string(16, 0);
     rules = (dir / "rules.txt").string();
     std::ofstream(rules).close();
   }
   void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(work)) << "a file was left in the working directory";
-    EXPECT_TRUE(fs::is_empty(temp)) << "a temporary file was left";
-    fs::current_path(old_cwd);
-    if (had_tmpdir)
-      setenv("TMPDIR", old_tmpdir.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
     rm_dd_string(files, 0);
     free_hash_string(patterns);
-    fs::remove_all(dir);
+    WorkingDirs::TearDown();
   }
 
   // A source file of the pattern (none: not in the pattern table).
@@ -92,9 +65,6 @@ class Combine : public testing::Test {
     count = 0;
   }
 
-  fs::path dir, work, temp, sources, old_cwd;
-  std::string old_tmpdir;
-  bool had_tmpdir = false;
   dd_string *files = nullptr;
   hash_string *patterns = nullptr;
   std::string rules;
