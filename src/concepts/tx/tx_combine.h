@@ -114,3 +114,14 @@ int32_t compute_label_type(d_string *label_types, uint32_t *types_length, dl_tab
 // path "##", "digit", "year", "?"; the result is determinised. The input
 // stays the caller's; its alphabet (shared) receives the new labels.
 FSOBJECT *modify_match_pattern_noramlizer(FSOBJECT *automaton);
+
+// ------------------------------------------------------ classifier lists
+
+// Appends, for each CLASSIFIER or ICLASSIFIER pattern in number order, its
+// short name to names, its number to numbers and (when given) its kind to
+// kinds; the count. 0 when names, numbers or the data are absent.
+int32_t get_classifier_names_and_ids_tx_data(d_strings *names, dl_tab *numbers, dl_tab *kinds,
+                                             const tx_data *data);
+// The same with the full names, when the data has them.
+int32_t get_classifier_full_names_and_ids_tx_data(d_strings *names, dl_tab *numbers, dl_tab *kinds,
+                                                  const tx_data *data);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "concepts/tx/tx_build.h"
+#include "concepts/tx/tx_combine.h"
 #include "concepts/tx/tx_data.h"
 #include "foundation/d_string.h"
+#include "foundation/d_strings.h"
 #include "foundation/hash_string.h"
 #include "foundation/tables.h"
 #include "fst/alph_kinds.h"
@@ -78,6 +80,27 @@ TEST_F(Build, DeclarationsGiveKindsNamesLevelsAndPriorities) {
   ASSERT_NE(d->priorities, nullptr);
   EXPECT_EQ(std::vector<int32_t>(d->priorities, d->priorities + 4), (std::vector<int32_t>{0, 7, 0, 0}));
   EXPECT_EQ(d->pattern_labels[0], 100000000) << "no tagger: no label";
+  rm_tx_data(d, 0);
+}
+
+TEST_F(Build, ClassifierPatternsAreListedWithTheirNames) {
+  tx_data *d = build("NBP=4\nP_0=CL\nNAME=x/one\nP_1=REG\nNAME=two\nP_3=ICL\nNAME=y/three\n");
+  ASSERT_NE(d, nullptr);
+  for (bool full : {false, true}) {
+    d_strings *names = init_d_strings(4);
+    dl_tab *numbers = init_dl_tab(4), *kinds = init_dl_tab(4);
+    const int32_t n = full ? get_classifier_full_names_and_ids_tx_data(names, numbers, kinds, d)
+                           : get_classifier_names_and_ids_tx_data(names, numbers, kinds, d);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(get_at_d_strings(nullptr, names, 0), full ? "x/one" : "one");
+    EXPECT_STREQ(get_at_d_strings(nullptr, names, 1), full ? "y/three" : "three");
+    EXPECT_EQ(get_at_dl_tab(numbers, 1), 3);
+    EXPECT_EQ(get_at_dl_tab(kinds, 1), 6);
+    EXPECT_EQ(get_classifier_names_and_ids_tx_data(names, nullptr, kinds, d), 0);
+    rm_d_strings(names, 0);
+    free_dl_tab(numbers);
+    free_dl_tab(kinds);
+  }
   rm_tx_data(d, 0);
 }
 
