@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "concepts/tx/tx_data.h"
+#include "concepts/tx/tx_data_stream.h"
 #include "encodings/kx_encoding.h"
 #include "foundation/binio.h"
 #include "foundation/hash_string.h"
@@ -33,19 +34,9 @@ void set_defaults(tx_context *c) {
   c->encoding = static_cast<int32_t>(KX_ENC_ISO8859_1);
 }
 
-void report(const char *format, uint32_t value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  pup_exeption(KX_LEVEL_ERROR, text);
-}
+using tx_stream::read_word;
 
-// One int32 of the stream; false at its end.
-bool read_word(FILE *stream, int32_t *value) {
-  unsigned char bytes[4];
-  if (std::fread(bytes, 1, 4, stream) != 4) return false;
-  *value = static_cast<int32_t>(kx_get_le32(bytes));
-  return true;
-}
+void report(const char *format, uint32_t value) { tx_stream::report(format, nullptr, value); }
 
 bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || c == '_' || c == 'a' || c == 'b'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -32,7 +32,9 @@ void rm_tx_data(tx_data *d, uint32_t owner) {
     --d->ref_count;
     return;
   }
-  const auto tag = static_cast<int32_t>(owner);
+  // Members were made with owner tag 0 and are released with it, whoever
+  // owns the record.
+  const int32_t tag = 0;
   if (d->wtagger) rm_wtagger(d->wtagger, tag);
   if (d->htagger) rm_htagger(d->htagger, tag);
   if (d->hntagger) rm_hntagger(d->hntagger, tag);
@@ -79,7 +81,7 @@ void rm_tx_data(tx_data *d, uint32_t owner) {
   if (d->name_to_id) rm_hash_string(d->name_to_id, tag);
   kx_free(d->normalizers);
   if (d->stopwords) rm_static_hash_string(d->stopwords, tag);
-  if (d->default_context) rm_tx_context(d->default_context, owner);
+  if (d->default_context) rm_tx_context(d->default_context, 0);
   if (d->mdic) rm_mdic(d->mdic, tag);
   if (d->tokenizer) rm_tokenizer_o(d->tokenizer, tag);
   if (d->utf8_tokenizer) rm_u_tokenizer_o(d->utf8_tokenizer, tag);

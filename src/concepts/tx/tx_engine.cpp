@@ -30,7 +30,9 @@ void rm_tx_engine(tx_engine *engine, uint32_t owner) {
     --engine->ref_count;
     return;
   }
-  const auto tag = static_cast<int32_t>(owner);
+  // Members were made with owner tag 0 and are released with it, whoever
+  // owns the record.
+  const int32_t tag = 0;
   if (engine->tag_engine) rm_tag_engine(engine->tag_engine, tag);
   if (engine->classifier_engine) rm_classifier_engine(engine->classifier_engine, tag);
   if (engine->tag_alphabet) rm_alph_o(engine->tag_alphabet, tag);

@@ -29,7 +29,9 @@ void rm_tx_input(tx_input *input, uint32_t owner) {
     --input->ref_count;
     return;
   }
-  const auto tag = static_cast<int32_t>(owner);
+  // Members were made with owner tag 0 and are released with it, whoever
+  // owns the record.
+  const int32_t tag = 0;
   free_d_string(input->text);
   if (input->mcatobj_input) rm_mcatobj_input(input->mcatobj_input, tag);
   if (input->mcatobj_context) rm_mcatobj_context(input->mcatobj_context, tag);

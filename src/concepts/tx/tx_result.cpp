@@ -91,7 +91,9 @@ void rm_tx_result(tx_result *result, uint32_t owner) {
     --result->ref_count;
     return;
   }
-  const auto tag = static_cast<int32_t>(owner);
+  // Members were made with owner tag 0 and are released with it, whoever
+  // owns the record.
+  const int32_t tag = 0;
   free_d_string(result->text);
   if (result->sentence) rm_sent_info(result->sentence, result->tokenizer, tag);
   if (result->sentence_tags) rm_sent_info_tags(result->sentence_tags, tag);

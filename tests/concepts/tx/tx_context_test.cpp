@@ -37,7 +37,7 @@ std::vector<int32_t> words(const std::vector<unsigned char> &bytes) {
 
 tx_context *read_back(const std::vector<unsigned char> &bytes) {
   FILE *f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   tx_context *c = read_tx_context(f);
   std::fclose(f);
