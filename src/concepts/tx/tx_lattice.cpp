@@ -187,7 +187,8 @@ void for_each_classifier_match(char *flat, int32_t separator, const classifier *
 }  // namespace
 
 bool is_regex_fpat_tx(const fpat *f) {
-  return f != nullptr && f->forward_fso != nullptr && f->reverse_aut == nullptr &&
+  return f != nullptr && f->dictionary_only != 0 && f->forward_fso != nullptr &&
+         f->forward_fso->type != FSO_TYPE_TR_D143 && f->reverse_aut == nullptr &&
          f->failure_tab == nullptr && f->info != nullptr && f->info->text_count > 0;
 }
 

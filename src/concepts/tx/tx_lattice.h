@@ -83,7 +83,7 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
                     const sent_info *sentence, const dl_tab *state_words, const tx_data *data,
                     const tx_context *context, tx_engine *engine);
 
-// Whether the pattern set is a regular-expression set: an automaton whose
-// final states carry 1-based line numbers and an information table of its
-// own.
+// Whether the pattern set is a regular-expression set: flagged as carrying
+// its own information, one automaton (not a numbering transducer) whose
+// final states carry 1-based line numbers, and an information table.
 bool is_regex_fpat_tx(const fpat *f);

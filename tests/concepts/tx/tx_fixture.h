@@ -91,6 +91,7 @@ inline fpat *regex_set(const char *expression, const char *info) {
     if (aut->stateType(aut, s) != 0) aut->setStateType(aut, s, 1);
   fpat *f = init_fpat();
   f->forward_fso = aut;
+  f->dictionary_only = 1;  // the automaton carries its own information
   f->info = init_fpat_info();
   f->info->huffman = 0;
   f->info->text_count = 2;
