@@ -1,8 +1,10 @@
 #include "concepts/tx/tx_lattice.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "concepts/tx/tx_clean.h"
 #include "concepts/tx/tx_context.h"
@@ -14,7 +16,10 @@
 #include "foundation/lset.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_walk.h"
 #include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/props.h"
 #include "fst/isin_fso.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
@@ -184,7 +189,109 @@ void for_each_classifier_match(char *flat, int32_t separator, const classifier *
   give_back(engine, texts);
 }
 
+// One state's move on a byte, remembered for the rest of the call: the
+// layouts behind a regular-expression set look a label up by walking the
+// state's transitions, and a longest match from every start byte asks the
+// same few (state, byte) pairs again and again. Stamps tell this call's
+// entries from earlier calls' without clearing the table.
+struct regex_walk {
+  std::vector<uint32_t> next, stamp;
+  std::vector<uint8_t> group_known, group_open, group_close;
+  std::vector<uint32_t> group_stamp;
+  uint32_t generation = 0;
+};
+
+regex_walk &walk_memo(uint32_t states) {
+  thread_local regex_walk w;
+  if (++w.generation == 0) {  // wrapped: every stamp is stale again
+    std::fill(w.stamp.begin(), w.stamp.end(), 0);
+    std::fill(w.group_stamp.begin(), w.group_stamp.end(), 0);
+    w.generation = 1;
+  }
+  if (w.group_stamp.size() < states) {
+    w.next.resize(static_cast<size_t>(states) * 256);
+    w.stamp.resize(static_cast<size_t>(states) * 256, 0);
+    w.group_known.resize(states);
+    w.group_open.resize(states);
+    w.group_close.resize(states);
+    w.group_stamp.resize(states, 0);
+  }
+  return w;
+}
+
 }  // namespace
+
+int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, FSOBJECT *fso) {
+  if (fso == nullptr || fso->nb_states == 0 || text == nullptr) return 0;
+  const props *p = fso->props(fso);
+  if (p == nullptr || p->start_anchor != 0 || p->end_anchor != 0)
+    return match_string_fso_with_info_group(positions, values, nullptr, nullptr, text, fso, 0);
+  constexpr uint32_t kOpen = 17, kClose = 18;  // group labels: they read no byte
+  const uint32_t states = fso->nb_states;
+  regex_walk &w = walk_memo(states);
+  const uint32_t gen = w.generation;
+  void *cursor = fso->getTransX(fso);
+  auto step = [&](uint32_t s, uint32_t label) -> uint32_t {
+    void *c = fso_first_with_label(fso, cursor, s, label, 0);
+    return c == nullptr ? FSO_ABSENT : fso->arrStateX(fso, c);
+  };
+  auto byte_step = [&](uint32_t s, unsigned char b) -> uint32_t {
+    const size_t at = static_cast<size_t>(s) * 256 + b;
+    if (w.stamp[at] != gen) {
+      w.next[at] = step(s, b);
+      w.stamp[at] = gen;
+    }
+    return w.next[at];
+  };
+  auto groups = [&](uint32_t s) {
+    if (w.group_stamp[s] != gen) {
+      w.group_open[s] = step(s, kOpen) != FSO_ABSENT;
+      w.group_close[s] = step(s, kClose) != FSO_ABSENT;
+      w.group_stamp[s] = gen;
+    }
+    return w.group_open[s] || w.group_close[s];
+  };
+  const int32_t n = static_cast<int32_t>(std::strlen(text));
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t s = 0;
+    int32_t best_end = -1, best_value = 0;
+    auto reached = [&](uint32_t state, int32_t end) {
+      const int32_t v = fso->stateType(fso, state);
+      if (v != 0) {
+        best_end = end;
+        best_value = v;
+      }
+    };
+    int32_t pos = i;
+    uint64_t free_moves = 0;
+    while (pos < n && s < states) {
+      if (free_moves++ <= 2ull * states && groups(s)) {
+        if (w.group_open[s]) {
+          s = step(s, kOpen);
+          continue;
+        }
+        s = step(s, kClose);
+        reached(s, pos > i ? pos - 1 : i);
+        continue;
+      }
+      const uint32_t to = byte_step(s, static_cast<unsigned char>(text[pos]));
+      if (to == FSO_ABSENT) break;
+      s = to;
+      reached(s, pos);
+      ++pos;
+      free_moves = 0;
+    }
+    if (best_end >= 0) {
+      set_at_dl_tab(positions, 2 * count, i);
+      set_at_dl_tab(positions, 2 * count + 1, best_end);
+      set_at_dl_tab(values, count, best_value);
+      ++count;
+    }
+  }
+  fso->freeTransX(fso, cursor);
+  return count;
+}
 
 bool is_regex_fpat_tx(const fpat *f) {
   return f != nullptr && f->dictionary_only != 0 && f->forward_fso != nullptr &&
@@ -285,8 +392,7 @@ void match_w_fpat_and_add_to_fso(FSOBJECT *lattice, dl_tab *records, uint32_t *c
   d_string *scratch = borrow_ds(engine), *info = borrow_ds(engine);
   const bool regex = is_regex_fpat_tx(pattern_set);
   const int32_t n =
-      regex ? match_string_fso_with_info_group(pos, values, nullptr, nullptr, text,
-                                               pattern_set->forward_fso, 0)
+      regex ? match_regex_set_tx(pos, values, text, pattern_set->forward_fso)
             : match_string_fpat(pos, scratch, values, text, pattern_set, 0);
   const int64_t text_len = static_cast<int64_t>(std::strlen(text));
   for (int32_t k = 0; k < n; ++k) {
