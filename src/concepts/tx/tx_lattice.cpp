@@ -25,6 +25,8 @@
 #include "fst/layouts/at_l44_fso.h"
 #include "grammar/fso_algorithms/match_aut_in_aut_fso.h"
 #include "grammar/rtn/earley.h"
+#include "morphology/htagger.h"
+#include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/normalizer/normalizer.h"
@@ -219,6 +221,62 @@ regex_walk &walk_memo(uint32_t states) {
   return w;
 }
 
+// The chain of a text tagged by the pattern data's rule-based tagger: per
+// word the labels of its tag's syntax ("CAN" the root, "WORD" the word,
+// any other the text of the tag label), from state j on; the last state
+// final. The tagger's result is kept by the engine for the next texts.
+void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
+                       const tx_data *data, const tx_context *context, tx_engine *engine,
+                       uint32_t j) {
+  htagger *h = data->htagger;
+  if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
+  htagger_result *hr = engine->htagger_result;
+  tokenizer_o *tk = result->tokenizer;
+  const uint32_t n =
+      tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
+  ALPH_O *tags = h->syntax_alph;
+  const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
+  const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
+  dl_tab *syntax = borrow_dl(engine);
+  d_string *root = borrow_ds(engine), *tag_text = borrow_ds(engine);
+  for (uint32_t i = 0; i < n; ++i) {
+    const char *word = get_word_htagger_result(hr, i);
+    const char *tag = get_tagname_htagger_result(hr, i);
+    if (word == nullptr) word = "";
+    if (tag == nullptr) tag = "";
+    clear_d_string(root);
+    get_root_htagger_result(root, hr, i);
+    get_pps_syntax_htagger(syntax, tag, h);
+    std::vector<uint32_t> list;
+    for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
+      list.push_back(static_cast<uint32_t>(syntax->cells[k]));
+    if (list.empty()) list = {0, word_tag};
+    for (uint32_t x : list) {
+      uint32_t label = kNone;
+      if (x == root_tag && x != kNone) {
+        label = alph->inAddString(alph, get_buff_d_string(root));
+      } else if (x == word_tag && x != kNone) {
+        label = alph->inAddString(alph, word);
+      } else if (tags != nullptr && x != kNone) {
+        clear_d_string(tag_text);
+        tags->getDString(tags, tag_text, x);
+        label = alph->inAddString(alph, get_buff_d_string(tag_text));
+      }
+      if (label == kNone) continue;
+      const uint32_t next = new_state(lattice);
+      add_transition(lattice, j, label, next);
+      j = next;
+    }
+    add_word_si(result->sentence, tk, word, get_start_htagger_result(hr, i),
+                get_end_htagger_result(hr, i), static_cast<int32_t>(i), static_cast<int32_t>(i));
+    if (context->pps_info) add_pps_info_tx_result(result, get_buff_d_string(root), tag);
+  }
+  lattice->setStateType(lattice, j, 5);
+  give_back(engine, syntax);
+  give_back(engine, root);
+  give_back(engine, tag_text);
+}
+
 }  // namespace
 
 int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, FSOBJECT *fso) {
@@ -318,7 +376,13 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   // start state alone when tagging is asked for.
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
-  if (context->tagging) return;  // tagged lattices come with the taggers' stage
+  if (context->tagging) {
+    // The rule-based tagger's words; the other taggers' lattices are not
+    // built yet and keep the start state alone.
+    if (data->htagger != nullptr && data->htagger->hntagger == nullptr)
+      add_htagger_words(lattice, result, text, alph, data, context, engine, j);
+    return;
+  }
   mrph_engine *m = pools(engine);
   sent_info *words = m != nullptr ? get_sent_info_mrph_engine(m, tk) : init_sent_info();
   const uint32_t n = tokenize_to_sent_info(words, text, tk);
