@@ -11,6 +11,8 @@
 #include "concepts/tx/tx_data.h"
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
+#include "encodings/chmap_conv.h"
+#include "encodings/kx_encoding.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/lset.h"
@@ -227,7 +229,7 @@ regex_walk &walk_memo(uint32_t states) {
 // final. The tagger's result is kept by the engine for the next texts.
 void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
                        const tx_data *data, const tx_context *context, tx_engine *engine,
-                       uint32_t j) {
+                       uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
   htagger *h = data->htagger;
   if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
   htagger_result *hr = engine->htagger_result;
@@ -267,8 +269,20 @@ void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, A
       add_transition(lattice, j, label, next);
       j = next;
     }
-    add_word_si(result->sentence, tk, word, get_start_htagger_result(hr, i),
-                get_end_htagger_result(hr, i), static_cast<int32_t>(i), static_cast<int32_t>(i));
+    int32_t start = get_start_htagger_result(hr, i), end = get_end_htagger_result(hr, i);
+    if (remap != nullptr) {
+      // Back to the caller's bytes and encoding.
+      if (start >= 0 && static_cast<uint32_t>(start) < remap->size) start = remap->cells[start];
+      clear_d_string(tag_text);
+      map_chmap(tag_text, word, static_cast<kx_encoding>(context->encoding),
+                static_cast<kx_encoding>(internal_encoding), data->chmap);
+      if (tag_text->length > 0) {
+        end = start + static_cast<int32_t>(tag_text->length) - 1;
+        word = get_buff_d_string(tag_text);
+      }
+    }
+    add_word_si(result->sentence, tk, word, start, end, static_cast<int32_t>(i),
+                static_cast<int32_t>(i));
     if (context->pps_info) add_pps_info_tx_result(result, get_buff_d_string(root), tag);
   }
   lattice->setStateType(lattice, j, 5);
@@ -361,8 +375,10 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
                                    ALPH_O *alphabet_copy, const tx_data *data,
                                    const tx_context *context, tx_engine *engine,
                                    int32_t internal_encoding, const dl_tab *position_map) {
-  (void)internal_encoding;
-  (void)position_map;
+  // Words of a text converted into the tagger's encoding are mapped back.
+  const bool remap_on = data->utf8_tokenizer == nullptr && internal_encoding != 0 &&
+                        internal_encoding != context->encoding && data->chmap != nullptr &&
+                        position_map != nullptr;
   clear_sent_info(result->sentence);
   lattice->clear(lattice);
   if (alphabet_copy != nullptr && lattice->getAlph(lattice, 0) != alphabet_copy)
@@ -380,7 +396,8 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
     // The rule-based tagger's words; the other taggers' lattices are not
     // built yet and keep the start state alone.
     if (data->htagger != nullptr && data->htagger->hntagger == nullptr)
-      add_htagger_words(lattice, result, text, alph, data, context, engine, j);
+      add_htagger_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
+                        remap_on ? position_map : nullptr);
     return;
   }
   mrph_engine *m = pools(engine);
@@ -397,6 +414,7 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
     }
     add_word_si(result->sentence, tk, w, si_start(words, i), si_end(words, i),
                 static_cast<int32_t>(i), static_cast<int32_t>(i));
+    if (context->pps_info) add_pps_info_tx_result(result, w, "inc");
   }
   lattice->setStateType(lattice, j, 5);
   if (m != nullptr) release_sent_info_mrph_engine(m, words);

@@ -25,8 +25,8 @@ TEST_F(TaggedMatching, LevelReadsTheRootOfATaggedWord) {
   texts.syntax = "N ##/CAN/WORD\nV ##/CAN/WORD\nDT ##/WORD\nA ##/WORD\n";
   start(texts);
   tx_data *data = tx_test::make_data({{"ANIMAL", 2}});
-  ++tagger->ref_count;  // the data holds one reference beside the fixture's
-  data->htagger = tagger;
+  data->htagger = tagger;  // the data's from now on
+  tagger = nullptr;
   FSOBJECT *level = tx_test::make_acceptor();
   tx_test::add(level, 0, "##", 1);
   tx_test::add(level, 1, "dog", 2);
