@@ -254,11 +254,14 @@ const char *get_input_str_with_encoding(d_string *out, dl_tab *position_map,
     free_d_string(b);
     return nullptr;
   }
-  if (map_map_chmap(out, position_map, nullptr, text, static_cast<kx_encoding>(internal),
-                    static_cast<kx_encoding>(context->encoding), data->chmap, nullptr,
-                    nullptr) == 0)
-    return text;
-  return get_buff_d_string(out);
+  // The combined map is made from the two scratch maps of the conversion.
+  dl_tab *from = init_dl_tab(100), *to = init_dl_tab(100);
+  const int converted =
+      map_map_chmap(out, position_map, nullptr, text, static_cast<kx_encoding>(internal),
+                    static_cast<kx_encoding>(context->encoding), data->chmap, from, to);
+  free_dl_tab(from);
+  free_dl_tab(to);
+  return converted == 0 ? text : get_buff_d_string(out);
 }
 
 uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, tx_input *input,

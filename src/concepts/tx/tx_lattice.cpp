@@ -1,25 +1,34 @@
 #include "concepts/tx/tx_lattice.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "concepts/tx/tx_clean.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
+#include "encodings/chmap_conv.h"
+#include "encodings/kx_encoding.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/lset.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_walk.h"
 #include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/props.h"
 #include "fst/isin_fso.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "grammar/fso_algorithms/match_aut_in_aut_fso.h"
 #include "grammar/rtn/earley.h"
+#include "morphology/htagger.h"
+#include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/normalizer/normalizer.h"
@@ -184,10 +193,181 @@ void for_each_classifier_match(char *flat, int32_t separator, const classifier *
   give_back(engine, texts);
 }
 
+// One state's move on a byte, remembered for the rest of the call: the
+// layouts behind a regular-expression set look a label up by walking the
+// state's transitions, and a longest match from every start byte asks the
+// same few (state, byte) pairs again and again. Stamps tell this call's
+// entries from earlier calls' without clearing the table.
+struct regex_walk {
+  std::vector<uint32_t> next, stamp;
+  std::vector<uint8_t> group_known, group_open, group_close;
+  std::vector<uint32_t> group_stamp;
+  uint32_t generation = 0;
+};
+
+regex_walk &walk_memo(uint32_t states) {
+  thread_local regex_walk w;
+  if (++w.generation == 0) {  // wrapped: every stamp is stale again
+    std::fill(w.stamp.begin(), w.stamp.end(), 0);
+    std::fill(w.group_stamp.begin(), w.group_stamp.end(), 0);
+    w.generation = 1;
+  }
+  if (w.group_stamp.size() < states) {
+    w.next.resize(static_cast<size_t>(states) * 256);
+    w.stamp.resize(static_cast<size_t>(states) * 256, 0);
+    w.group_known.resize(states);
+    w.group_open.resize(states);
+    w.group_close.resize(states);
+    w.group_stamp.resize(states, 0);
+  }
+  return w;
+}
+
+// The chain of a text tagged by the pattern data's rule-based tagger: per
+// word the labels of its tag's syntax ("CAN" the root, "WORD" the word,
+// any other the text of the tag label), from state j on; the last state
+// final. The tagger's result is kept by the engine for the next texts.
+void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
+                       const tx_data *data, const tx_context *context, tx_engine *engine,
+                       uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
+  htagger *h = data->htagger;
+  if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
+  htagger_result *hr = engine->htagger_result;
+  tokenizer_o *tk = result->tokenizer;
+  const uint32_t n =
+      tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
+  ALPH_O *tags = h->syntax_alph;
+  const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
+  const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
+  dl_tab *syntax = borrow_dl(engine);
+  d_string *root = borrow_ds(engine), *tag_text = borrow_ds(engine);
+  for (uint32_t i = 0; i < n; ++i) {
+    const char *word = get_word_htagger_result(hr, i);
+    const char *tag = get_tagname_htagger_result(hr, i);
+    if (word == nullptr) word = "";
+    if (tag == nullptr) tag = "";
+    clear_d_string(root);
+    get_root_htagger_result(root, hr, i);
+    get_pps_syntax_htagger(syntax, tag, h);
+    std::vector<uint32_t> list;
+    for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
+      list.push_back(static_cast<uint32_t>(syntax->cells[k]));
+    if (list.empty()) list = {0, word_tag};
+    for (uint32_t x : list) {
+      uint32_t label = kNone;
+      if (x == root_tag && x != kNone) {
+        label = alph->inAddString(alph, get_buff_d_string(root));
+      } else if (x == word_tag && x != kNone) {
+        label = alph->inAddString(alph, word);
+      } else if (tags != nullptr && x != kNone) {
+        clear_d_string(tag_text);
+        tags->getDString(tags, tag_text, x);
+        label = alph->inAddString(alph, get_buff_d_string(tag_text));
+      }
+      if (label == kNone) continue;
+      const uint32_t next = new_state(lattice);
+      add_transition(lattice, j, label, next);
+      j = next;
+    }
+    int32_t start = get_start_htagger_result(hr, i), end = get_end_htagger_result(hr, i);
+    if (remap != nullptr) {
+      // Back to the caller's bytes and encoding.
+      if (start >= 0 && static_cast<uint32_t>(start) < remap->size) start = remap->cells[start];
+      clear_d_string(tag_text);
+      map_chmap(tag_text, word, static_cast<kx_encoding>(context->encoding),
+                static_cast<kx_encoding>(internal_encoding), data->chmap);
+      if (tag_text->length > 0) {
+        end = start + static_cast<int32_t>(tag_text->length) - 1;
+        word = get_buff_d_string(tag_text);
+      }
+    }
+    add_word_si(result->sentence, tk, word, start, end, static_cast<int32_t>(i),
+                static_cast<int32_t>(i));
+    if (context->pps_info) add_pps_info_tx_result(result, get_buff_d_string(root), tag);
+  }
+  lattice->setStateType(lattice, j, 5);
+  give_back(engine, syntax);
+  give_back(engine, root);
+  give_back(engine, tag_text);
+}
+
 }  // namespace
 
+int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, FSOBJECT *fso) {
+  if (fso == nullptr || fso->nb_states == 0 || text == nullptr) return 0;
+  const props *p = fso->props(fso);
+  if (p == nullptr || p->start_anchor != 0 || p->end_anchor != 0)
+    return match_string_fso_with_info_group(positions, values, nullptr, nullptr, text, fso, 0);
+  constexpr uint32_t kOpen = 17, kClose = 18;  // group labels: they read no byte
+  const uint32_t states = fso->nb_states;
+  regex_walk &w = walk_memo(states);
+  const uint32_t gen = w.generation;
+  void *cursor = fso->getTransX(fso);
+  auto step = [&](uint32_t s, uint32_t label) -> uint32_t {
+    void *c = fso_first_with_label(fso, cursor, s, label, 0);
+    return c == nullptr ? FSO_ABSENT : fso->arrStateX(fso, c);
+  };
+  auto byte_step = [&](uint32_t s, unsigned char b) -> uint32_t {
+    const size_t at = static_cast<size_t>(s) * 256 + b;
+    if (w.stamp[at] != gen) {
+      w.next[at] = step(s, b);
+      w.stamp[at] = gen;
+    }
+    return w.next[at];
+  };
+  auto groups = [&](uint32_t s) {
+    if (w.group_stamp[s] != gen) {
+      w.group_open[s] = step(s, kOpen) != FSO_ABSENT;
+      w.group_close[s] = step(s, kClose) != FSO_ABSENT;
+      w.group_stamp[s] = gen;
+    }
+    return w.group_open[s] || w.group_close[s];
+  };
+  const int32_t n = static_cast<int32_t>(std::strlen(text));
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t s = 0;
+    int32_t best_end = -1, best_value = 0;
+    auto reached = [&](uint32_t state, int32_t end) {
+      const int32_t v = fso->stateType(fso, state);
+      if (v != 0) {
+        best_end = end;
+        best_value = v;
+      }
+    };
+    int32_t pos = i;
+    uint64_t free_moves = 0;
+    while (pos < n && s < states) {
+      if (free_moves++ <= 2ull * states && groups(s)) {
+        if (w.group_open[s]) {
+          s = step(s, kOpen);
+          continue;
+        }
+        s = step(s, kClose);
+        reached(s, pos > i ? pos - 1 : i);
+        continue;
+      }
+      const uint32_t to = byte_step(s, static_cast<unsigned char>(text[pos]));
+      if (to == FSO_ABSENT) break;
+      s = to;
+      reached(s, pos);
+      ++pos;
+      free_moves = 0;
+    }
+    if (best_end >= 0) {
+      set_at_dl_tab(positions, 2 * count, i);
+      set_at_dl_tab(positions, 2 * count + 1, best_end);
+      set_at_dl_tab(values, count, best_value);
+      ++count;
+    }
+  }
+  fso->freeTransX(fso, cursor);
+  return count;
+}
+
 bool is_regex_fpat_tx(const fpat *f) {
-  return f != nullptr && f->forward_fso != nullptr && f->reverse_aut == nullptr &&
+  return f != nullptr && f->dictionary_only != 0 && f->forward_fso != nullptr &&
+         f->forward_fso->type != FSO_TYPE_TR_D143 && f->reverse_aut == nullptr &&
          f->failure_tab == nullptr && f->info != nullptr && f->info->text_count > 0;
 }
 
@@ -195,8 +375,10 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
                                    ALPH_O *alphabet_copy, const tx_data *data,
                                    const tx_context *context, tx_engine *engine,
                                    int32_t internal_encoding, const dl_tab *position_map) {
-  (void)internal_encoding;
-  (void)position_map;
+  // Words of a text converted into the tagger's encoding are mapped back.
+  const bool remap_on = data->utf8_tokenizer == nullptr && internal_encoding != 0 &&
+                        internal_encoding != context->encoding && data->chmap != nullptr &&
+                        position_map != nullptr;
   clear_sent_info(result->sentence);
   lattice->clear(lattice);
   if (alphabet_copy != nullptr && lattice->getAlph(lattice, 0) != alphabet_copy)
@@ -210,7 +392,14 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   // start state alone when tagging is asked for.
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
-  if (context->tagging) return;  // tagged lattices come with the taggers' stage
+  if (context->tagging) {
+    // The rule-based tagger's words; the other taggers' lattices are not
+    // built yet and keep the start state alone.
+    if (data->htagger != nullptr && data->htagger->hntagger == nullptr)
+      add_htagger_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
+                        remap_on ? position_map : nullptr);
+    return;
+  }
   mrph_engine *m = pools(engine);
   sent_info *words = m != nullptr ? get_sent_info_mrph_engine(m, tk) : init_sent_info();
   const uint32_t n = tokenize_to_sent_info(words, text, tk);
@@ -225,6 +414,7 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
     }
     add_word_si(result->sentence, tk, w, si_start(words, i), si_end(words, i),
                 static_cast<int32_t>(i), static_cast<int32_t>(i));
+    if (context->pps_info) add_pps_info_tx_result(result, w, "inc");
   }
   lattice->setStateType(lattice, j, 5);
   if (m != nullptr) release_sent_info_mrph_engine(m, words);
@@ -284,8 +474,7 @@ void match_w_fpat_and_add_to_fso(FSOBJECT *lattice, dl_tab *records, uint32_t *c
   d_string *scratch = borrow_ds(engine), *info = borrow_ds(engine);
   const bool regex = is_regex_fpat_tx(pattern_set);
   const int32_t n =
-      regex ? match_string_fso_with_info_group(pos, values, nullptr, nullptr, text,
-                                               pattern_set->forward_fso, 0)
+      regex ? match_regex_set_tx(pos, values, text, pattern_set->forward_fso)
             : match_string_fpat(pos, scratch, values, text, pattern_set, 0);
   const int64_t text_len = static_cast<int64_t>(std::strlen(text));
   for (int32_t k = 0; k < n; ++k) {

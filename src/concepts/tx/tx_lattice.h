@@ -83,7 +83,13 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
                     const sent_info *sentence, const dl_tab *state_words, const tx_data *data,
                     const tx_context *context, tx_engine *engine);
 
-// Whether the pattern set is a regular-expression set: an automaton whose
-// final states carry 1-based line numbers and an information table of its
-// own.
+// The longest match from every start byte of the text, as
+// match_string_fso_with_info_group finds it in mode 0 (group labels 17 and
+// 18 read no byte): first and last byte at 2i, 2i + 1 of positions, the
+// final state's type at i of values. The number of matches.
+int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, FSOBJECT *fso);
+
+// Whether the pattern set is a regular-expression set: flagged as carrying
+// its own information, one automaton (not a numbering transducer) whose
+// final states carry 1-based line numbers, and an information table.
 bool is_regex_fpat_tx(const fpat *f);

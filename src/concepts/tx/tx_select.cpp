@@ -6,10 +6,13 @@
 
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
 #include "foundation/d_string.h"
 #include "foundation/heaps.h"
 #include "foundation/tables.h"
+#include "morphology/mrph_engine.h"
+#include "morphology/wtagger_engine.h"
 #include "tokenize/sent_info.h"
 
 namespace {
@@ -186,7 +189,7 @@ void add_valid_matches_to_result(tx_result *result, const dl_tab *records, uint3
                                  const dl_tab *info_offsets, const d_string *analyses,
                                  const dl_tab *analysis_offsets, uint32_t byte_base,
                                  uint32_t word_base, const tx_context *context,
-                                 tx_engine * /*engine*/, const tx_data *data,
+                                 tx_engine *engine, const tx_data *data,
                                  int32_t internal_encoding, const dl_tab *byte_map) {
   if (records == nullptr || static_cast<uint64_t>(count) * kCells > records->size) return;
   const bool remap = internal_encoding != 0 && internal_encoding != context->encoding &&
@@ -194,7 +197,10 @@ void add_valid_matches_to_result(tx_result *result, const dl_tab *records, uint3
                      byte_map != nullptr;
   d_string *text = result->text;
   const uint64_t text_len = text->length;
-  d_string *str = init_d_string(64), *extra = init_d_string(64);
+  mrph_engine *pool =
+      engine != nullptr && engine->tag_engine != nullptr ? engine->tag_engine->mrph : nullptr;
+  d_string *str = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(64);
+  d_string *extra = pool != nullptr ? get_ds_mrph_engine(pool) : init_d_string(64);
   const sent_info *si = result->sentence;
   const uint32_t nw = si != nullptr ? nb_words_sent_info(si) : 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -238,8 +244,10 @@ void add_valid_matches_to_result(tx_result *result, const dl_tab *records, uint3
                         static_cast<int32_t>(from), static_cast<int32_t>(to), p,
                         get_buff_d_string(str), analysis, info, data);
   }
-  free_d_string(str);
-  free_d_string(extra);
+  for (d_string *t : {str, extra}) {
+    if (pool != nullptr) release_ds_mrph_engine(pool, t);
+    else free_d_string(t);
+  }
 }
 
 void longest_matches_tx(uint8_t *keep, const uint32_t *spans, const uint32_t *weights,

@@ -82,6 +82,24 @@ inline void add(FSOBJECT *f, uint32_t from, const char *text, uint32_t to) {
   f->addTrans(f, from, labels, to);
 }
 
+// Gives the data `levels` levels, the first read by `level` (held by the
+// data from now on), whose final type 1 names `pattern`.
+inline void set_first_level(tx_data *d, uint32_t levels, FSOBJECT *level, int32_t pattern) {
+  d->nb_levels = levels;
+  d->level_fso = cells<FSOBJECT *>(levels);
+  d->level_fso[0] = level;
+  d->level_index_count = cells<uint32_t>(levels);
+  d->level_index = cells<int32_t *>(levels);
+  d->level_lists_len = cells<uint32_t>(levels);
+  d->level_lists = cells<int32_t *>(levels);
+  d->level_index_count[0] = 2;
+  d->level_index[0] = cells<int32_t>(2);
+  d->level_lists_len[0] = 2;
+  d->level_lists[0] = cells<int32_t>(2);
+  d->level_lists[0][0] = pattern;
+  d->level_lists[0][1] = 100000001;
+}
+
 // A regular-expression set of one expression: its automaton's final states
 // carry line number 1, its own table holds the line's information.
 inline fpat *regex_set(const char *expression, const char *info) {
@@ -91,6 +109,7 @@ inline fpat *regex_set(const char *expression, const char *info) {
     if (aut->stateType(aut, s) != 0) aut->setStateType(aut, s, 1);
   fpat *f = init_fpat();
   f->forward_fso = aut;
+  f->dictionary_only = 1;  // the automaton carries its own information
   f->info = init_fpat_info();
   f->info->huffman = 0;
   f->info->text_count = 2;

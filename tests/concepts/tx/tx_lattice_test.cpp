@@ -19,6 +19,7 @@
 #include "foundation/hash_string.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/isin_fso.h"
 #include "grammar/treg/treg.h"
 #include "support/scratch_dir.h"
 #include "thesaurus/tlp/tlp_lattice.h"
@@ -273,20 +274,7 @@ TEST_P(LevelStage, LabelsOnlyForLaterLevels) {
   tx_test::add(level, 0, "##", 1);
   tx_test::add(level, 1, "york", 2);
   level->setStateType(level, 2, 1);
-  const uint32_t m = GetParam().levels;
-  data->nb_levels = m;
-  data->level_fso = tx_test::cells<FSOBJECT *>(m);
-  data->level_fso[0] = level;
-  data->level_index_count = tx_test::cells<uint32_t>(m);
-  data->level_index = tx_test::cells<int32_t *>(m);
-  data->level_lists_len = tx_test::cells<uint32_t>(m);
-  data->level_lists = tx_test::cells<int32_t *>(m);
-  data->level_index_count[0] = 2;
-  data->level_index[0] = tx_test::cells<int32_t>(2);
-  data->level_lists_len[0] = 2;
-  data->level_lists[0] = tx_test::cells<int32_t>(2);
-  data->level_lists[0][0] = 5;
-  data->level_lists[0][1] = 100000001;
+  tx_test::set_first_level(data, GetParam().levels, level, 5);
   dl_tab *records = init_dl_tab(10), *offsets = init_dl_tab(10);
   d_string *analyses = init_d_string(10);
   uint32_t n = 0;
@@ -308,5 +296,41 @@ const LevelCase kLevelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelStage, testing::ValuesIn(kLevelCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class RegexWalk : public testing::TestWithParam<const char *> {};
+
+// The regular-expression stage's own walk finds what the automaton
+// library's longest-match walk finds, groups included.
+TEST_P(RegexWalk, AgreesWithLibraryLongestMatch) {
+  FSOBJECT *aut = regex_to_fso_treg(GetParam(), nullptr, nullptr, nullptr);
+  ASSERT_NE(aut, nullptr);
+  const char *text =
+      "In 1999 and 2005, v1.2.3 of 3.14 was sent to bob@mail.example.org at 12:30 on "
+      "1,000,000 mornings; singing, walking 20 years";
+  dl_tab *p1 = init_dl_tab(8), *v1 = init_dl_tab(8), *p2 = init_dl_tab(8), *v2 = init_dl_tab(8);
+  const int32_t n1 = match_string_fso_with_info_group(p1, v1, nullptr, nullptr, text, aut, 0);
+  const int32_t n2 = match_regex_set_tx(p2, v2, text, aut);
+  ASSERT_EQ(n1, n2);
+  EXPECT_GT(n1, 0);
+  for (int32_t i = 0; i < n1; ++i) {
+    EXPECT_EQ(get_at_dl_tab(p1, 2 * i), get_at_dl_tab(p2, 2 * i)) << i;
+    EXPECT_EQ(get_at_dl_tab(p1, 2 * i + 1), get_at_dl_tab(p2, 2 * i + 1)) << i;
+    EXPECT_EQ(get_at_dl_tab(v1, i), get_at_dl_tab(v2, i)) << i;
+  }
+  // A second call over the same automaton answers the same from its memo.
+  EXPECT_EQ(match_regex_set_tx(p2, v2, text, aut), n1);
+  for (dl_tab *t : {p1, v1, p2, v2}) free_dl_tab(t);
+  rm_fsobject(aut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, RegexWalk,
+                         testing::Values("(19|20)[0-9][0-9]", "[0-9]+(\\.[0-9]+)+",
+                                         "v[0-9]+(\\.[0-9]+)*", "(walk|sing)ing",
+                                         "[a-z]+ing", "[0-9][0-9]?:[0-9][0-9]"),
+                         [](const auto &info) { return "expression_" + std::to_string(info.index); });
 
 }  // namespace

@@ -230,3 +230,29 @@ TEST(Encodings, MismatchWithoutCharacterMapGivesNoMatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pattern data with a level automaton but no lexical syntax matches over a
+// label alphabet of its own: the lattice path runs, the level finds "new
+// york" and the classifier stage still runs beside it.
+TEST(Matching, LevelsWithoutLexicalSyntaxUseOwnAlphabet) {
+  Matching m({{"CITY", 2}, {"PLACE", 3}}, {"york,1:p"});
+  FSOBJECT *level = tx_test::make_acceptor();
+  tx_test::add(level, 0, "##", 1);
+  tx_test::add(level, 1, "new", 2);
+  tx_test::add(level, 2, "##", 3);
+  tx_test::add(level, 3, "york", 4);
+  level->setStateType(level, 4, 1);
+  tx_test::set_first_level(m.data, 1, level, 0);
+  m.ctx->tagging = 0;
+  m.ctx->longest_match = 0;
+  EXPECT_EQ(m.printed("to new york"),
+            "to new york\nRESULT: 2 matches.\n"
+            "<CITY>[1(3)-2(10)] /new york/ ANALYSIS={} INFO={}\n"
+            "<PLACE>[2(7)-2(10)] /york/ ANALYSIS={} INFO={p}\n");
+  EXPECT_EQ(m.result->sentence_filled, 1);
+  EXPECT_EQ(m.result->word_count, 3);
+}
+
+}  // namespace
