@@ -55,12 +55,3 @@ int32_t builds_rtn_and_fso(rtn **network, FSOBJECT **automaton, ALPH_O *tagger_a
 FSOBJECT *combine_match_fso(dl_tab *lists, uint32_t *lists_length, dl_tab *index,
                             uint32_t *index_length, FSOBJECT *const *automata, uint32_t count);
 
-// Writes into output (emptied first; one state per input state, numbered as
-// in the input) a reduced copy of an acyclic one-band lattice: states of
-// equal height (the longest distance to a state without transitions) whose
-// type and transitions (targets taken at their representatives) are equal
-// are merged into the first of them met, every transition into a merged
-// state going to its representative. A state may have any number of
-// transitions in and out. States on a cycle stay as they are. 1, or 0 for
-// a missing object or more than one band.
-int32_t pseudo_acyclic_minimize_fso(FSOBJECT *output, FSOBJECT *input, void *engine);
