@@ -3,6 +3,7 @@
 // combination of a level's automata.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,28 @@
 #include "support/test_names.h"
 #include "tokenize/classifier.h"
 #include "tokenize/fpat.h"
+#include "tokenize/fpat_builders.h"
 #include "tx_working_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+
+// The information of the classifier's matches in the "/"-joined words, each
+// followed by ";".
+std::string infos_of(classifier *cl, std::string words) {
+  dl_tab *w = init_dl_tab(4), *o = init_dl_tab(4);
+  d_string *out = init_d_string(16);
+  const int n = match_pattern_with_string_classifier(w, o, out, words.data(), '/', cl, 0, 1, nullptr);
+  std::string infos;
+  for (const char *p = out->buffer; n > 0 && p < out->buffer + out->length; p += strlen(p) + 1)
+    infos += std::string(p) + ";";
+  free_dl_tab(w);
+  free_dl_tab(o);
+  free_d_string(out);
+  return infos;
+}
 
 class Build : public tx_test::WorkingDirs {
  protected:
@@ -196,34 +213,54 @@ TEST_F(Build, SourcesAreCombinedPerKind) {
   ASSERT_NE(d->classifier, nullptr);
   ASSERT_NE(d->iclassifier, nullptr);
   ASSERT_NE(d->regex_fpat, nullptr);
-  dl_tab *w = init_dl_tab(4), *o = init_dl_tab(4);
+  EXPECT_EQ(infos_of(d->classifier, "new/york"), "3:CITY,5:CITY;");
+  EXPECT_EQ(infos_of(d->iclassifier, "paris"), "1:CAPITAL;");
   d_string *out = init_d_string(16);
-  std::string text = "new/york";
-  ASSERT_EQ(match_pattern_with_string_classifier(w, o, out, text.data(), '/', d->classifier, 0, 1, nullptr), 1);
-  EXPECT_STREQ(out->buffer, "3:CITY,5:CITY");
-  clear_d_string(out);
-  text = "paris";
-  ASSERT_EQ(match_pattern_with_string_classifier(w, o, out, text.data(), '/', d->iclassifier, 0, 1, nullptr), 1);
-  EXPECT_STREQ(out->buffer, "1:CAPITAL");
   get_info_fpat_info(out, 0, d->regex_fpat->info);
   EXPECT_STREQ(out->buffer, "2:NUMBER");
-  free_dl_tab(w);
-  free_dl_tab(o);
   free_d_string(out);
   rm_tx_data(d, 0);
   // The category compiler's log of rules it could not parse is the user's.
   fs::remove(work / "parse_error_log");
 }
 
-TEST_F(Build, GivenClassifiersReplaceTheirCombination) {
+TEST_F(Build, GivenObjectsReplaceTheirCombination) {
   const std::string a = write("a.txt", "rome,CITY\n");
+  const std::string path = write("config.txt", "NBP=2\nP_0=CL\nTT=" + a + "\nP_1=ICL\nTT=" + a + "\n");
   classifier *given = build_classifier_with_strings(write("g.txt", "milan,0:X\n").c_str(), '/', ',', 1);
   ASSERT_NE(given, nullptr);
-  given->ref_count = 1;
-  const std::string path = write("config.txt", "NBP=1\nP_0=CL\nTT=" + a + "\n");
+  testing::internal::CaptureStderr();
   tx_data *d = build_txdata_with_classifier(path.c_str(), given, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->classifier, given);
+  EXPECT_NE(d->iclassifier, nullptr) << "only the given kind's combination is skipped";
+  rm_tx_data(d, 0);
+  // Of the insensitive classifier and a pattern set only the first given
+  // is taken over; the other stays the caller's.
+  classifier *insensitive = build_classifier_with_strings(write("i.txt", "turin,1:Y\n").c_str(), '/', ',', 1);
+  fpat *set = build_cl_strings_fpat(write("s.txt", "/turin/,0:Z\n").c_str(), 0, 1);
+  ASSERT_NE(set, nullptr);
+  d = build_txdata_with_classifier(path.c_str(), nullptr, insensitive, set, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->iclassifier, insensitive);
+  EXPECT_EQ(d->classifier_fpat, nullptr);
+  EXPECT_NE(d->classifier, nullptr);
+  rm_tx_data(d, 0);
+  rm_fpat(set, 0);
+}
+
+// One CLASSIFIER pattern whose text names a ".cl" file takes it as the
+// combined classifier as it stands.
+TEST_F(Build, SingleCompiledClassifierIsLoadedAsItStands) {
+  classifier *cl = build_classifier_with_strings(write("src.txt", "rome,7:CITY\n").c_str(), '/', ',', 1);
+  const std::string saved = (sources / "cities.cl").string();
+  ASSERT_TRUE(save_classifier(saved.c_str(), cl));
+  rm_classifier(cl, 0);
+  tx_data *d = build("NBP=1\nP_0=CL\nTT=" + saved + "\n");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->classifier, nullptr);
+  EXPECT_EQ(infos_of(d->classifier, "rome"), "7:CITY;");
   rm_tx_data(d, 0);
 }
 
