@@ -224,6 +224,9 @@ bool load_tagger(build_state &st, const std::string &path) {
   if (words) {
     if (st.tagger_alph && st.tagger_alph->rmO) st.tagger_alph->rmO(st.tagger_alph, 0);
     st.tagger_alph = cp_alph_o(words);
+    // The build's own holding counts: automata that take the alphabet on
+    // raise its count, and keep it when the build lets go of its copy.
+    if (st.tagger_alph && st.tagger_alph->ref_count < 1) st.tagger_alph->ref_count = 1;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
 #include "fst/fso_from_model.h"
+#include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "grammar/treg/treg.h"
@@ -46,6 +47,8 @@ std::string infos_of(classifier *cl, std::string words) {
   free_d_string(out);
   return infos;
 }
+
+FSOBJECT *words(ALPH_O *alph, const std::vector<std::vector<std::string>> &sequences);
 
 class Build : public tx_test::WorkingDirs {
  protected:
@@ -179,6 +182,56 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"priority_beyond_values", "NBP=1\nP_0=CL\nPR=100000000\n",
                 {"Priority out of range (-99999999 to 99999999) in line: PR=100000000\n"}}),
     quv_test::named_by<&Refused::name>);
+
+struct TaggerFile {
+  std::string name;
+  std::string file;  // under the build's misc/zxine
+  int member;        // 0 wtagger, 1 htagger, 2 hntagger, 3 u_htagger
+};
+
+class TaggerFiles : public Build, public testing::WithParamInterface<TaggerFile> {};
+
+// Each kind of tagger file lands in its member, and the patterns get their
+// labels in the tagger's word alphabet.
+TEST_P(TaggerFiles, LoadIntoTheirMemberAndLabelThePatterns) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + GetParam().file;
+  if (!fs::exists(path)) GTEST_SKIP() << path << " is not built";
+  tx_data *d = build("NBP=1\nTAGGER=" + path + "\nP_0=CL\nNAME=places/city\n");
+  ASSERT_NE(d, nullptr);
+  const void *members[] = {d->wtagger, d->htagger, d->hntagger, d->u_htagger};
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(members[m] != nullptr, m == GetParam().member) << m;
+  EXPECT_NE(d->pattern_labels[0], 100000000);
+  rm_tx_data(d, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TaggerFiles,
+                         testing::Values(TaggerFile{"word_tagger", "en.utf8.wtagger", 0},
+                                         TaggerFile{"rule_tagger", "en.utf8.std.htagger", 1},
+                                         TaggerFile{"noun_phrase_tagger", "en.utf8.std.hntagger", 2},
+                                         TaggerFile{"unicode_tagger", "chinese.uhtagger", 3}),
+                         quv_test::named_by<&TaggerFile::name>);
+
+// Matcher patterns of one level share its automaton; a level at or beyond
+// NB_LEVELS puts a pattern in none.
+TEST_F(Build, MatcherPatternsFormTheirLevel) {
+  const std::string tagger = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.wtagger";
+  if (!fs::exists(tagger)) GTEST_SKIP() << tagger << " is not built";
+  ALPH_O *alph = init_default_alph_o(16);
+  alph->inAddString(alph, "");
+  FSOBJECT *a = words(alph, {{"new", "york"}});
+  const std::string matcher = (sources / "ny.fst").string();
+  ASSERT_TRUE(save_fso(matcher.c_str(), a));
+  a->rmO(a, 0);
+  tx_data *d = build("NBP=3\nNBL=1\nTAGGER=" + tagger + "\nP_0=MC\nNAME=first\nMC=" + matcher +
+                     "\nP_1=MC\nMC=" + matcher + "\nP_2=MC\nLEVEL=1\nMC=" + matcher + "\n");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->nb_levels, 1u);
+  ASSERT_NE(d->level_fso[0], nullptr);
+  EXPECT_EQ(std::vector<int32_t>(d->level_lists[0], d->level_lists[0] + d->level_lists_len[0]),
+            (std::vector<int32_t>{0, 1, 100000001}));
+  EXPECT_EQ(d->level_index_count[0], 2u);
+  rm_tx_data(d, 0);
+}
 
 TEST_F(Build, UnreadableResourcesFailTheBuild) {
   RecordingHooks hooks;
