@@ -7,6 +7,7 @@
 #include "concepts/tx/concepts.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "foundation/file_cookies.h"
 #include "fst_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       break;
   }
-  if (sink) std::fclose(sink);
-  std::fclose(stream);
+  if (sink) p_fclose(sink);
+  p_fclose(stream);
   return 0;
 }

@@ -9,13 +9,16 @@
 #include <tuple>
 #include <vector>
 
+#include "concepts/tx/tx.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/static_hash.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
+#include "concepts/tx/tx_result.h"
 #include "tokenize/sent_info.h"
 
 namespace {
@@ -58,6 +61,29 @@ struct Transition {
 };
 
 }  // namespace
+
+uint32_t match_lines_tx(FILE *out, FILE *in, tx_result *result, tx_data *data,
+                        tx_context *context, tx_engine *engine) {
+  d_string *line = init_d_string(1000);
+  uint32_t lines = 0;
+  while (d_string_fgets(line, in)) {
+    match_analyze_tx(result, line->buffer, data, context, engine);
+    display_tx_result(out, result, context, data);
+    ++lines;
+  }
+  free_d_string(line);
+  return lines;
+}
+
+uint32_t match_file_tx(FILE *out, void *, tx_result *result, tx_data *data, tx_context *context,
+                       tx_engine *engine) {
+  return match_lines_tx(out, stdin, result, data, context, engine);
+}
+
+uint32_t match_file_tx_new(FILE *out, void *, tx_result *result, tx_data *data,
+                           tx_context *context, tx_engine *engine) {
+  return match_lines_tx(out, stdin, result, data, context, engine);
+}
 
 void set_default_context_tx_data(tx_data *data, tx_context *context) {
   if (data->default_context == context) return;

@@ -12,6 +12,19 @@ struct sent_info;
 struct tag_engine;
 struct tx_context;
 struct tx_data;
+struct tx_engine;
+struct tx_result;
+
+// Each line of the standard input (line end removed) matched without
+// input and printed with display_tx_result on out; the second argument is
+// not consulted. The number of lines matched.
+uint32_t match_file_tx(FILE *out, void *unused, tx_result *result, tx_data *data,
+                       tx_context *context, tx_engine *engine);
+uint32_t match_file_tx_new(FILE *out, void *unused, tx_result *result, tx_data *data,
+                           tx_context *context, tx_engine *engine);
+// The same over any stream of lines.
+uint32_t match_lines_tx(FILE *out, FILE *in, tx_result *result, tx_data *data,
+                        tx_context *context, tx_engine *engine);
 
 // Releases the previous default context (the data's owner tag), stores the
 // new one and holds a reference on it.
