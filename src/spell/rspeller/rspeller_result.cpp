@@ -213,7 +213,10 @@ int32_t add_valid_correction_rspeller_result(rspeller_result *r, int32_t first, 
   for (int32_t i = 0; i <= last - first; i++) {
     const char *w = get_at_d2_strings(r->cand_words, candidate, static_cast<uint32_t>(i));
     if (w == nullptr) w = "";
-    if (i > 0 && *w) text.push_back(' ');
+    // The blank words that pad a multi-word correction add nothing, so the
+    // correction carries no trailing blanks.
+    if (w[std::strspn(w, " ")] == 0) continue;
+    if (i > 0 && !text.empty()) text.push_back(' ');
     text += w;
   }
   const std::string key =
