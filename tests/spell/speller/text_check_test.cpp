@@ -58,9 +58,9 @@ classifier *patterns(const std::vector<std::string> &lines) {
 
 void set_context_patterns(speller *sp, const std::vector<std::string> &lines) {
   classifier *cl = patterns(lines);
+  // The matcher comes with its one reference, which the speller keeps.
   sp->context_matcher = build_clmatcher(regset_to_tokenizer_o("[A-Za-z]"), cl, nullptr);
   rm_classifier(cl, 0);
-  ++sp->context_matcher->ref_count;
 }
 
 // Words with a predefined correction: "word,alternatives".
