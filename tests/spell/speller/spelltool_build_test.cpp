@@ -17,16 +17,14 @@
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
 #include "spell/speller/speller_core.h"
-#include "support/run_program.h"
+#include "spell/speller/spelltool_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-const std::string kTool = std::string(QUV_BUILD_ROOT) + "/bin/spelltool";
+using spell_test::run_result;
 
-using quv_test::run_result;
-
-run_result run(const std::string &args) { return quv_test::run_program(kTool, args); }
+run_result run(const std::string &args) { return spell_test::run_spelltool(args); }
 
 class SpelltoolBuild : public ::testing::Test {
  protected:
