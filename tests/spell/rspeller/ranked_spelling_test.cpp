@@ -19,9 +19,7 @@ namespace {
 
 // Only the cheapest suggestions: the fixture's phase keeps a wide window.
 speller *one_edit_speller(const std::vector<std::string> &words) {
-  speller *sp = spell_test::word_speller(words);
-  sp->context->phases[0]->threshold = 0.05f;
-  return sp;
+  return rspell_test::edit_speller(words, 0.05f);
 }
 
 using rspell_test::Output;
@@ -166,7 +164,7 @@ class EditDistance : public ::testing::TestWithParam<DistanceCase> {};
 
 TEST_P(EditDistance, UnderTheSpellersPhases) {
   rspeller *rs = init_rspeller();
-  rs->speller = init_thread_speller(spell_test::word_speller({"cat"}), nullptr);
+  rs->speller = init_thread_speller(rspell_test::edit_speller({"cat"}), nullptr);
   rspeller_engine *engine = init_rspeller_engine();
   ::testing::internal::CaptureStderr();
   const float cost = get_edit_distance_rspeller(GetParam().a, GetParam().b, rs, nullptr, engine);

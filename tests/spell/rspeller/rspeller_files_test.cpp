@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // A ranked speller of a few words with a frequency classifier.
 rspeller *small_rspeller(bool blacklist) {
   rspeller *rs = init_rspeller();
-  rs->speller = init_thread_speller(spell_test::word_speller({"cat", "cot", "dog"}), nullptr);
+  rs->speller = init_thread_speller(rspell_test::edit_speller({"cat", "cot", "dog"}), nullptr);
   rs->simple_freq = rspell_test::classifier_of("cat,12\ncot,3\n");
   rs->restrict_whitespace = 1;
   if (blacklist) {
@@ -179,7 +179,7 @@ class RspellerLine : public RspellerFile {
     ASSERT_EQ(save_rspeller((dir_ / "main.rs").c_str(), rs), 1);
     rm_rspeller(rs, 0);
     ts_path_ = dir_ / "words.tsp";
-    thread_speller *ts = init_thread_speller(spell_test::word_speller({"cat", "dog"}), nullptr);
+    thread_speller *ts = init_thread_speller(rspell_test::edit_speller({"cat", "dog"}), nullptr);
     ASSERT_EQ(save_thread_speller(ts_path_.c_str(), ts), 1);
     rm_thread_speller(ts, 0);
     write("variants.txt", "colour,color\n");

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "spell/speller/cost_phases.h"
+#include "spell/speller/speller_context.h"
+#include "spell/speller/thread_fixtures.h"
 #include "foundation/tables.h"
 #include "spell/rspeller/rspeller_result.h"
 #include "support/scratch_dir.h"
@@ -27,6 +30,17 @@ inline classifier *classifier_of(const std::string &lines, int32_t multi_words =
   classifier *cl = build_classifier_with_strings(path.c_str(), 0, ',', multi_words);
   std::filesystem::remove_all(dir);
   return cl;
+}
+
+// A speller of the words whose single edits cost 0.3 each, so that a
+// one-edit suggestion weighs 70; `window` bounds the suggestions kept
+// around the best.
+inline speller *edit_speller(const std::vector<std::string> &words, float window = 1.0f) {
+  speller *sp = spell_test::word_speller(words);
+  speller_phase *p = sp->context->phases[0];
+  p->replace_cost = p->delete_cost = p->insert_cost = 0.3f;
+  p->threshold = window;
+  return sp;
 }
 
 // A result over `n` tokens of three bytes each, one blank apart.

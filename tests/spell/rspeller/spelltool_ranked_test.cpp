@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "rspeller_fixtures.h"
 #include "spell/speller/thread_fixtures.h"
 #include "spell/speller/thread_speller.h"
 #include "spell/speller/spelltool_run.h"
@@ -27,7 +28,7 @@ class SpelltoolRanked : public ::testing::Test {
   void SetUp() override {
     dir = quv_test::scratch_dir("quv_spelltool_ranked_");
     thread_speller *ts = init_thread_speller(
-        spell_test::word_speller({"cat", "cot", "dog", "piece", "cake", "the", "and", "of"}), nullptr);
+        rspell_test::edit_speller({"cat", "cot", "dog", "piece", "cake", "the", "and", "of"}), nullptr);
     ASSERT_EQ(save_thread_speller(path("words.tsp").c_str(), ts), 1);
     rm_thread_speller(ts, 0);
   }
