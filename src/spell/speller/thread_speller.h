@@ -80,6 +80,12 @@ thread_speller *load_thread_speller(const char *path, uint32_t owner);
 // "%s: cannot open file\n" and null. Returns the previous hook.
 using thread_speller_image_hook = thread_speller *(*)(const char *path, uint32_t owner);
 thread_speller_image_hook set_thread_speller_image_hook(thread_speller_image_hook hook);
+// The release of a thread speller's thesaurus speller, installed by the
+// thesaurus speller's module; without one the thesaurus speller is left
+// alone. Returns the previous one.
+using thread_speller_thesaurus_release = void (*)(thsrs_speller *thesaurus, int32_t owner);
+thread_speller_thesaurus_release set_thread_speller_thesaurus_release(
+    thread_speller_thesaurus_release release);
 // 1 when the name (after its last '/') ends with the suffix.
 int32_t name_ends_with(const char *path, const char *suffix);
 
