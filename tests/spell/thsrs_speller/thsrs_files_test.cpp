@@ -9,6 +9,7 @@
 
 #include "foundation/binio.h"
 #include "spell/thsrs_speller/thsrs_speller.h"
+#include "support/file_bytes.h"
 #include "support/recording_hook.h"
 #include "support/scratch_dir.h"
 #include "thesaurus/thesaurus/thesaurus.h"
@@ -20,16 +21,8 @@ namespace {
 using thsrs_test::Misuse;
 using thsrs_test::write_file;
 
-std::string bytes_of(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string le32(int32_t v) {
-  std::string s(4, '\0');
-  kx_put_le32(reinterpret_cast<unsigned char *>(s.data()), static_cast<uint32_t>(v));
-  return s;
-}
+using quv_test::bytes_of;
+using quv_test::le32;
 
 struct Saved {
   std::filesystem::path dir = quv_test::scratch_dir("thsrs_files_", true);
