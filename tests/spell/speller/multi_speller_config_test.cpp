@@ -26,19 +26,9 @@ class MultiSpellerConfig : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(speller_files::get().built);
     dir = quv_test::scratch_dir("multi_config_", true);
-    std::filesystem::copy_file(speller_files::get().english, dir / "en.speller");
-    std::filesystem::copy_file(speller_files::get().german, dir / "de.speller");
+    write_config_parts(dir);
     write_file(dir, "excluded.txt", "qwerty\nzxcv\n");
     write_file(dir, "user.txt", "blorb\n");
-    language_id *lid = small_identifier({{kGerman, {"haus"}}, {kEnglish, {"house"}}});
-    FILE *f = fopen((dir / "languages.lid").c_str(), "wb");
-    write_file_type(f, 106, LANGUAGE_ID_TYPE);
-    write_language_id(f, lid);
-    fclose(f);
-    rm_language_id(lid, 0);
-    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
-    save_tokenizer_o((dir / "words.tkz").c_str(), tk);
-    rm_tokenizer_o(tk, 0);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   multi_speller *load(const std::string &text) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/float_matrix.h"
 #include "foundation/tables.h"
@@ -83,6 +84,23 @@ inline language_id *small_identifier(
   }
   return build_language_id_from_words(static_cast<uint32_t>(ids.size()), ids.data(),
                                       std::move(words));
+}
+
+// A configuration's parts in the folder: en.speller, de.speller,
+// languages.lid (haus, und: german; house, the: english) and words.tkz
+// (runs of ASCII letters).
+inline void write_config_parts(const std::filesystem::path &dir) {
+  std::filesystem::copy_file(speller_files::get().english, dir / "en.speller");
+  std::filesystem::copy_file(speller_files::get().german, dir / "de.speller");
+  language_id *lid = small_identifier({{kGerman, {"haus", "und"}}, {kEnglish, {"house", "the"}}});
+  FILE *f = fopen((dir / "languages.lid").c_str(), "wb");
+  write_file_type(f, 106, LANGUAGE_ID_TYPE);
+  write_language_id(f, lid);
+  fclose(f);
+  rm_language_id(lid, 0);
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+  save_tokenizer_o((dir / "words.tkz").c_str(), tk);
+  rm_tokenizer_o(tk, 0);
 }
 
 // The tables of one correction call and their reading.

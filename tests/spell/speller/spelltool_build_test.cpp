@@ -2,8 +2,6 @@
 // file's parts, the layouts chosen, the code table, and the errors.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,28 +15,14 @@
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
 #include "spell/speller/speller_core.h"
+#include "spelltool_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-const std::string kTool = std::string(QUV_BUILD_ROOT) + "/bin/spelltool";
+using spell_test::run_result;
 
-struct run_result {
-  int status;
-  std::string out;
-};
-
-run_result run(const std::string &args) {
-  run_result r{-1, ""};
-  FILE *p = popen((kTool + " " + args + " 2>&1").c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+run_result run(const std::string &args) { return spell_test::run_spelltool(args); }
 
 class SpelltoolBuild : public ::testing::Test {
  protected:
