@@ -22,7 +22,8 @@ inline const std::string &example_letters() {
   return letters;
 }
 
-// A speller of the words with one phase of single edits (0.3 each).
+// A speller of the words with one phase of edits costing 1 each (at most
+// three under the cost ceiling).
 inline speller *word_speller(const std::vector<std::string> &words) {
   speller *sp = new_speller();
   set_core_speller(sp, make_speller_core(dictionary(words), identity_map(example_letters()),
@@ -32,7 +33,7 @@ inline speller *word_speller(const std::vector<std::string> &words) {
   p->do_replacement = 1;
   p->do_deletion = 1;
   p->do_insertion = 1;
-  p->replace_cost = p->delete_cost = p->insert_cost = 0.3f;
+  p->replace_cost = p->delete_cost = p->insert_cost = 1.0f;
   p->threshold = 1.0f;
   set_phase_speller(sp, p, 0);
   return sp;
