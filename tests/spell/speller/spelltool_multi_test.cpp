@@ -51,13 +51,16 @@ TEST_F(SpelltoolMulti, BuildsTheSpellerFile) {
 // The file and its configuration answer alike.
 TEST_F(SpelltoolMulti, EachLineGetsItsLanguage) {
   ASSERT_EQ(run("multi " + config + " " + out).status, 0);
-  const std::string lines = "das haus und\\nthe house\\nnichts\\n";
+  const std::string lines = "das haus und\\nthe house\\nq z\\n";
   for (const std::string &speller : {out, config}) {
     const run_result r = run("multi --correct " + speller, lines);
     ASSERT_EQ(r.status, 0) << r.out;
-    // A line of no known word: the first candidate ties at 0.
+    // A line of no known word (too short to check): the first candidate
+    // ties at 0.
     EXPECT_EQ(r.out, "de\nen\nen\n") << speller;
   }
+  const run_result corrected = run("multi --correct " + out, "und hauss\\n");
+  EXPECT_EQ(corrected.out.rfind("de\thauss -> haus", 0), 0u) << corrected.out;
   const run_result only_german = run("multi --correct " + out + " german", "the house\\n");
   EXPECT_EQ(only_german.out, "xx\n");
 }
