@@ -35,6 +35,7 @@ struct Misuse {
     sp = build_thsrs_speller(th, cl);
     rm_thesaurus(th);
     rm_classifier(cl, 0);
+    std::filesystem::remove_all(dir);  // the speller holds what it needs
   }
 };
 

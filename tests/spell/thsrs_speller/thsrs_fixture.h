@@ -59,9 +59,11 @@ struct Misuse {
 
   thsrs_speller *sp = nullptr;
   tokenizer_o *tk = nullptr;
+  std::filesystem::path folder;  // removed with the fixture
 
   Misuse(const std::filesystem::path &dir, const std::string &thesaurus_lines,
-         const std::string &context_lines) {
+         const std::string &context_lines)
+      : folder(dir) {
     thesaurus *th = thesaurus_from_list(write_file(dir, "thesaurus.txt", thesaurus_lines).c_str());
     classifier *cl = contexts_of(dir, context_lines);
     if (th != nullptr && cl != nullptr) sp = build_thsrs_speller(th, cl);
@@ -72,6 +74,7 @@ struct Misuse {
   ~Misuse() {
     rm_thsrs_speller(sp, 0);
     rm_tokenizer_o(tk, 0);
+    std::filesystem::remove_all(folder);
   }
   Misuse(const Misuse &) = delete;
   Misuse &operator=(const Misuse &) = delete;
