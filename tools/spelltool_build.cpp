@@ -61,8 +61,6 @@ gene_map_fso *learn_map(const std::vector<std::string> &words, FILE *codes) {
 
 // The (byte, code) paths of the words, in TR_L143, minimal.
 TR_L143 *paths_of(const std::vector<std::string> &words, gene_map_fso *map) {
-  // Each word as its interleaved pairs, sorted, so that a trie is laid
-  // out with one stack of the path shared with the previous word.
   std::vector<std::string> pairs;
   pairs.reserve(words.size());
   d_string *out = init_d_string(100);
@@ -80,11 +78,20 @@ TR_L143 *paths_of(const std::vector<std::string> &words, gene_map_fso *map) {
   }
   free_d_string(out);
   free_d_string(scratch);
+  return pair_paths_spelltool(std::move(pairs));
+}
+
+}  // namespace
+
+TR_L143 *pair_paths_spelltool(std::vector<std::string> pairs) {
+  // Sorted, so that a trie is laid out with one stack of the path shared
+  // with the previous string.
   std::sort(pairs.begin(), pairs.end(), [](const std::string &a, const std::string &b) {
     return std::lexicographical_compare(
         a.begin(), a.end(), b.begin(), b.end(),
         [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
   });
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   TR_L143 *tr = init_tr_l143(1000);
   if (tr == nullptr) return nullptr;
   add_state_tr_l143(tr);
@@ -110,7 +117,7 @@ TR_L143 *paths_of(const std::vector<std::string> &words, gene_map_fso *map) {
   return tr;
 }
 
-AT_DIR_13 *complete_words(const std::vector<std::string> &words) {
+AT_DIR_13 *word_dictionary_spelltool(const std::vector<std::string> &words) {
   AT_L13 *aut = init_at_l13(1000);
   if (aut == nullptr) return nullptr;
   add_state_atl13(aut);
@@ -120,8 +127,6 @@ AT_DIR_13 *complete_words(const std::vector<std::string> &words) {
   rm_at_l13(aut, 0);
   return dir;
 }
-
-}  // namespace
 
 speller_core *build_core_spelltool(const std::vector<std::string> &words, FILE *codes,
                                    std::string *error) {
@@ -156,7 +161,7 @@ speller_core *build_core_spelltool(const std::vector<std::string> &words, FILE *
   }
   // The map's deletion byte marks a silent letter in the codes.
   if (codes != nullptr) main->props(main)->epsilon[1] = '-';
-  AT_DIR_13 *fcheck = complete_words(words);
+  AT_DIR_13 *fcheck = word_dictionary_spelltool(words);
   speller_core *core = make_speller_core(main, map, nullptr, fcheck);
   if (core != nullptr) core->checking_complete = fcheck != nullptr ? 1 : 0;
   return core;
@@ -189,7 +194,9 @@ namespace {
 
 const char *const kUnicodeData = "/usr/share/unicode/UnicodeData.txt";
 
-bool read_words(const char *path, std::vector<std::string> *words) {
+}  // namespace
+
+bool read_words_spelltool(const char *path, std::vector<std::string> *words) {
   FILE *in = fopen(path, "rb");
   if (in == nullptr) return false;
   d_string *line = init_d_string(100);
@@ -202,6 +209,8 @@ bool read_words(const char *path, std::vector<std::string> *words) {
   words->erase(std::unique(words->begin(), words->end()), words->end());
   return true;
 }
+
+namespace {
 
 int usage_build() {
   fputs("usage: spelltool build [--codes TABLE] [--unicode UNICODEDATA] WORDS PHASES... OUT\n",
@@ -230,7 +239,7 @@ int build_command(int argc, char **argv) {
   const char *words_path = argv[i];
   const char *out = argv[argc - 1];
   std::vector<std::string> words;
-  if (!read_words(words_path, &words)) {
+  if (!read_words_spelltool(words_path, &words)) {
     return spelltool_fail(std::string("cannot open ") + words_path);
   }
   FILE *codes = nullptr;

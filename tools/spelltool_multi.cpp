@@ -4,7 +4,6 @@
 //
 //   spelltool multi CONFIG OUT
 //   spelltool multi --correct SPELLER [LANGUAGE...]
-//   spelltool multi --tokenizer SET OUT
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,14 +17,12 @@
 #include "spell/speller/multi_speller.h"
 #include "spell/speller/thread_speller.h"
 #include "spelltool.h"
-#include "tokenize/charset_tkize.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
 
-constexpr const char *kUsage =
-    "CONFIG OUT | --correct SPELLER [LANGUAGE...] | --tokenizer SET OUT";
+constexpr const char *kUsage = "CONFIG OUT | --correct SPELLER [LANGUAGE...]";
 
 int usage() {
   std::fprintf(stderr, "usage: spelltool multi %s\n", kUsage);
@@ -113,21 +110,8 @@ int correct(int argc, char **argv) {
   return 0;
 }
 
-// The character-set tokenizer of the bracketed set, as a tokenizer file.
-int tokenizer(int argc, char **argv) {
-  if (argc != 2) return usage();
-  charset_tkize *set = init_from_regset_charset_tkize(argv[0]);
-  if (set == nullptr) return spelltool_fail(std::string("bad character set ") + argv[0]);
-  tokenizer_o *tk = charset_tkize_to_tokenizer_o(set);
-  const int32_t saved = save_tokenizer_o(argv[1], tk);
-  rm_tokenizer_o(tk, 0);
-  return saved ? 0 : spelltool_fail(std::string("cannot write ") + argv[1]);
-}
-
 int multi(int argc, char **argv) {
   if (argc >= 1 && std::strcmp(argv[0], "--correct") == 0) return correct(argc - 1, argv + 1);
-  if (argc >= 1 && std::strcmp(argv[0], "--tokenizer") == 0)
-    return tokenizer(argc - 1, argv + 1);
   if (argc != 2) return usage();
   multi_speller *ms = load_config_file_multi_speller(argv[0]);
   if (ms == nullptr) return spelltool_fail(std::string("cannot load ") + argv[0]);

@@ -196,6 +196,24 @@ bool in_ignore_list(const char *word, const speller *sp) {
   return false;
 }
 
+// A word in capitals: no lower-case letter and at least one upper-case one,
+// whatever else it holds ("DON'T", "ABC'S" as much as "PARIS").
+bool capitals_word(const char *word, const accentuated_char *a) {
+  bool upper = false;
+  for (const char *p = word; *p != 0; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (is_upper(c, a) != 0) {
+      upper = true;
+      continue;
+    }
+    const bool lower = a != nullptr && a->upper_no_accents != nullptr
+                           ? a->upper_no_accents[c] != 0 && a->upper_no_accents[c] != c
+                           : std::islower(c) != 0;
+    if (lower) return false;
+  }
+  return upper;
+}
+
 bool in_fcheck(const char *word, const speller_core *core) {
   return isin_at_dir_13(word, core->fcheck) != NONE;
 }
@@ -214,7 +232,7 @@ bool case_variants(char *word, speller *sp, speller_word_engine *we, speller_wor
                    d_string *scratch) {
   const accentuated_char *a = sp->alphabet;
   const bool user = sp->context != nullptr && sp->context->uses_user_dic != 0;
-  const bool upper = all_upper(word, a) != 0;
+  const bool upper = capitals_word(word, a);
   if (upper) {
     tolower_all_brute(scratch, word, a);
     if (internal_is_word_correct_as_is_speller(scratch->buffer, sp, we) != 0) return true;
@@ -252,12 +270,15 @@ bool case_variants(char *word, speller *sp, speller_word_engine *we, speller_wor
   return false;
 }
 
-// The fcheck form of a case variant: all upper lowered whole, else a first
-// upper letter lowered.
+// The fcheck form of a case variant: all upper lowered whole or after its
+// first letter (a name in capitals is a word of a complete dictionary as
+// much as a common word is), else a first upper letter lowered.
 bool fcheck_variant(char *word, const speller *sp, d_string *scratch) {
   const speller_core *core = sp->core;
-  if (all_upper(word, sp->alphabet) != 0) {
+  if (capitals_word(word, sp->alphabet)) {
     tolower_all_brute(scratch, word, sp->alphabet);
+    if (in_fcheck(scratch->buffer, core)) return true;
+    tolower_after_first(scratch, word, sp->alphabet);
     return in_fcheck(scratch->buffer, core);
   }
   const unsigned char c0 = byte_of(word, 0);

@@ -134,9 +134,13 @@ tokenizer_o *html_tkz_to_tokenizer_o(html_tkz *record) {
   return tk;
 }
 
+tokenizer_o *init_latin1_letters_tkz() {
+  return charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(kLetters));
+}
+
 tokenizer_o *init_word_html_tkz(int32_t mode) {
   tokenizer_o *html = html_tkz_to_tokenizer_o(init_html_tkz(mode));
-  tokenizer_o *letters = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(kLetters));
+  tokenizer_o *letters = init_latin1_letters_tkz();
   if (html == nullptr || letters == nullptr) return nullptr;
   return compose_tokenizer_o(html, letters);
 }

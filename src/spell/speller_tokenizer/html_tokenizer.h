@@ -38,6 +38,8 @@ tokenizer_o *init_html_tkz_tokenizer_o();
 // The HTML tokenizer of that mode composed with the character-set tokenizer
 // of Latin-1 letters: the words of the text runs.
 tokenizer_o *init_word_html_tkz(int32_t mode);
+// That character-set tokenizer alone: runs of Latin-1 letters.
+tokenizer_o *init_latin1_letters_tkz();
 
 // 1 when a piece starts at `start` (its last offset and type stored), 0 at
 // the end of the text. Offsets are inclusive.

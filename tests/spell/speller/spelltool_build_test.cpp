@@ -2,6 +2,8 @@
 // file's parts, the layouts chosen, the code table, and the errors.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,7 @@
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
 #include "spell/speller/speller_core.h"
-#include "spelltool_run.h"
+#include "spell/speller/spelltool_run.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -67,18 +67,6 @@ TEST_F(SpelltoolMulti, EachLineGetsItsLanguage) {
   EXPECT_EQ(only_german.out, "xx\n");
 }
 
-TEST_F(SpelltoolMulti, WritesACharacterSetTokenizer) {
-  const std::string tkz = (dir / "letters.tkz").string();
-  ASSERT_EQ(run("multi --tokenizer [a-z] " + tkz).status, 0);
-  tokenizer_o *tk = load_tokenizer_o(tkz.c_str());
-  ASSERT_NE(tk, nullptr);
-  sent_info *si = init_sent_info();
-  EXPECT_EQ(tokenize_to_sent_info(si, "ab, cd9ef", tk), 3u);
-  EXPECT_STREQ(si_word(si, 2), "ef");
-  rm_sent_info(si, tk, 0);
-  rm_tokenizer_o(tk, 0);
-}
-
 struct Refusal {
   const char *name;
   const char *args;  // %c the configuration, %o the output, %d the folder
@@ -93,7 +81,6 @@ const Refusal kRefusals[] = {
     {"UnwritableOutput", "multi %c %d/no/such/dir/x.ms", 1, "Unable to open"},
     {"UnknownLanguage", "multi --correct %c klingon", 1, "ERROR: unknown language"},
     {"CorrectWithoutSpeller", "multi --correct", 2, "usage: spelltool multi"},
-    {"TokenizerWithoutOutput", "multi --tokenizer [a-z]", 2, "usage: spelltool multi"},
 };
 
 class SpelltoolMultiRefusal : public SpelltoolMulti,

@@ -58,9 +58,9 @@ classifier *patterns(const std::vector<std::string> &lines) {
 
 void set_context_patterns(speller *sp, const std::vector<std::string> &lines) {
   classifier *cl = patterns(lines);
+  // The matcher comes with its one reference, which the speller keeps.
   sp->context_matcher = build_clmatcher(regset_to_tokenizer_o("[A-Za-z]"), cl, nullptr);
   rm_classifier(cl, 0);
-  ++sp->context_matcher->ref_count;
 }
 
 // Words with a predefined correction: "word,alternatives".
@@ -307,5 +307,50 @@ TEST(SpellBuffer, KeepsTheTextAsGivenWhenSomethingIsCorrected) {
   rm_query_speller_engine(engine, nullptr, 0);
   rm_thread_speller(ts, 0);
 }
+
+}  // namespace
+
+namespace {
+
+struct one_word_case {
+  const char *name;
+  std::vector<std::pair<std::string, int32_t>> compound_words;  // empty: no compound speller
+  const char *text;
+  int32_t start, end;
+  const char *first;  // null: no suggestion
+};
+
+class CorrectOneWord : public ::testing::TestWithParam<one_word_case> {};
+
+TEST_P(CorrectOneWord, TakesTheCompoundSpellerFirstWhenItKeepsTheFirstLetter) {
+  const one_word_case &c = GetParam();
+  thread_speller *ts = init_thread_speller(
+      spell_test::word_speller({"parks", "house"}),
+      c.compound_words.empty() ? nullptr : cspeller_test::make(c.compound_words, {}, false));
+  thread_speller_engine *engine = init_thread_speller_engine();
+  d_string *out = init_d_string(16);
+  dl_tab *offsets = init_dl_tab(4);
+  std::string text = c.text;
+  int32_t first = 0, last = 0;
+  const uint32_t n = correct_word_in_context_thread_speller(
+      out, offsets, nullptr, 0, text.data(), c.start, c.end, &first, &last, nullptr, ts, engine,
+      nullptr);
+  EXPECT_EQ(n > 0 ? std::string(out->buffer + get_at_dl_tab(offsets, 0)) : "<none>",
+            c.first == nullptr ? "<none>" : c.first);
+  EXPECT_EQ(text, c.text);
+  free_dl_tab(offsets);
+  free_d_string(out);
+  rm_thread_speller_engine(engine, 0);
+  rm_thread_speller(ts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorrectOneWord,
+    ::testing::Values(
+        one_word_case{"phases_only", {}, "a hous b", 2, 5, "house"},
+        one_word_case{"compound_kept", {{"hoose", 5}}, "a hoosxe b", 2, 7, "hoose"},
+        one_word_case{"compound_rejected", {{"Paris", 5}}, "a paris b", 2, 6, "parks"},
+        one_word_case{"nothing", {}, "a zqxwvy b", 2, 7, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -106,19 +106,20 @@ INSTANTIATE_TEST_SUITE_P(Bounds, WordCheckBound,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A speller whose complete-word dictionary is the whole truth.
-speller *complete_speller() {
-  speller *sp = spell_test::word_speller({"house"});
-  sp->core->fcheck = cspeller_test::dictionary({"house"});
+speller *complete_speller(const std::vector<std::string> &words = {"house"}) {
+  speller *sp = spell_test::word_speller(words);
+  sp->core->fcheck = cspeller_test::dictionary(words);
   ++sp->core->fcheck->ref_count;
   sp->core->checking_complete = 1;
   return sp;
 }
 
+// Capitals find a common word, a name and a word with an apostrophe.
 TEST(WordCheckComplete, CaseVariantsOfTheCompleteDictionaryAreFound) {
-  speller *sp = complete_speller();
+  speller *sp = complete_speller({"house", "Paris", "don't"});
   thread_speller *ts = init_thread_speller(sp, nullptr);
   thread_speller_engine *engine = init_thread_speller_engine();
-  for (const char *w : {"house", "HOUSE", "House"}) {
+  for (const char *w : {"house", "HOUSE", "House", "PARIS", "DON'T", "Don't"}) {
     std::string word = w;
     EXPECT_EQ(is_word_correct_speller(word.data(), sp), 1) << w;
     EXPECT_EQ(is_word_correct_thread_speller(word.data(), ts, engine), 1) << w;
