@@ -13,6 +13,7 @@
 #include "fst/p_engine.h"
 #include "spell/query_speller/query_speller_context.h"
 #include "spell/rspeller/rspeller.h"
+#include "spell/speller/multi_speller.h"
 #include "spell/speller/thread_speller.h"
 #include "spell/speller_tokenizer/html_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
@@ -21,20 +22,56 @@ namespace {
 
 constexpr uint32_t ABSENT = 100000000;
 
-key_speller_adder g_adder = nullptr;
-key_speller_finder g_finder = nullptr;
-key_speller_namer g_namer = nullptr;
-multi_speller_releaser g_releaser = nullptr;
+// The multi-language speller's own key operations, which the hooks hold
+// unless a caller (a test) puts others in their place.
+int32_t add_key_speller(multi_speller *multi, const char *key, thread_speller *ts) {
+  add_key_speller_multi_speller(multi, key, ts);
+  return multi->keys != nullptr && get_info_hash_string(key, multi->keys) != ABSENT ? 1 : 0;
+}
+
+uint32_t find_key_speller(const multi_speller *multi, const char *key) {
+  if (!multi->keys_used || multi->keys == nullptr) return ABSENT;
+  return get_info_hash_string(key, multi->keys);
+}
+
+struct key_of_slot {
+  uint32_t slot;
+  d_string *out;
+  int32_t found;
+};
+
+int32_t name_key_speller(const multi_speller *multi, uint32_t index, d_string *out) {
+  if (!multi->keys_used || multi->keys == nullptr) return 0;
+  key_of_slot want{index, out, 0};
+  enumerate_hash_string(
+      multi->keys,
+      [](const char *key, uint32_t length, uint32_t value, void *user) -> int32_t {
+        auto *w = static_cast<key_of_slot *>(user);
+        if (value != w->slot) return 1;
+        strncpy_d_string(w->out, key, length);
+        w->found = 1;
+        return 0;
+      },
+      &want);
+  return want.found;
+}
+
+void release_multi_speller(multi_speller *multi) { rm_multi_speller(multi, multi->owner_tag); }
+
+key_speller_adder g_adder = add_key_speller;
+key_speller_finder g_finder = find_key_speller;
+key_speller_namer g_namer = name_key_speller;
+multi_speller_releaser g_releaser = release_multi_speller;
 
 }  // namespace
 
 void set_key_speller_hooks_query_speller(key_speller_adder adder, key_speller_finder finder,
                                          key_speller_namer namer,
                                          multi_speller_releaser releaser) {
-  g_adder = adder;
-  g_finder = finder;
-  g_namer = namer;
-  g_releaser = releaser;
+  g_adder = adder != nullptr ? adder : add_key_speller;
+  g_finder = finder != nullptr ? finder : find_key_speller;
+  g_namer = namer != nullptr ? namer : name_key_speller;
+  g_releaser = releaser != nullptr ? releaser : release_multi_speller;
 }
 
 uint32_t find_key_speller_query_speller(const query_speller *qs, const char *key) {

@@ -67,8 +67,9 @@ struct query_speller_engine {
 query_speller *init_query_speller();
 void rm_query_speller(query_speller *qs, int32_t owner);
 
-// Key spellers live in the multi-language speller; this hook stores one
-// there (installed by the multi-language speller). 1 when stored.
+// Key spellers live in the multi-language speller. The four hooks hold its
+// own operations; a null hook given to the setter restores them. The
+// adder stores a speller under a key there; 1 when stored.
 using key_speller_adder = int32_t (*)(multi_speller *multi, const char *key, thread_speller *ts);
 // The key's slot among the multi-language speller's keys, or 100000000.
 using key_speller_finder = uint32_t (*)(const multi_speller *multi, const char *key);
