@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@
 #include "fst/layouts/at_l44_fso.h"
 #include "grammar/fso_algorithms/match_aut_in_aut_fso.h"
 #include "grammar/rtn/earley.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_dic.h"
+#include "morphology/hntagger_run.h"
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
@@ -223,32 +227,77 @@ regex_walk &walk_memo(uint32_t states) {
   return w;
 }
 
-// The chain of a text tagged by the pattern data's rule-based tagger: per
-// word the labels of its tag's syntax ("CAN" the root, "WORD" the word,
-// any other the text of the tag label), from state j on; the last state
-// final. The tagger's result is kept by the engine for the next texts.
-void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
-                       const tx_data *data, const tx_context *context, tx_engine *engine,
-                       uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
-  htagger *h = data->htagger;
-  if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
-  htagger_result *hr = engine->htagger_result;
+// The words one tagger gave a text, seen alike whatever the tagger.
+struct tagged_words {
+  uint32_t count = 0;
+  ALPH_O *tags = nullptr;  // the tagger's tag alphabet
+  std::function<const char *(uint32_t)> word, tag;
+  std::function<void(d_string *, uint32_t)> root;
+  std::function<int32_t(uint32_t)> start, end;
+  std::function<void(dl_tab *, const char *)> syntax;
+};
+
+// Tags the text with the first tagger the pattern data has (the
+// rule-based tagger, wrapping a noun-phrase tagger or not, else the
+// noun-phrase tagger); the engine keeps the tagger's result for the next
+// texts. False when the data has neither.
+bool tag_text(tagged_words *out, const char *text, const tx_data *data, tx_engine *engine,
+              tokenizer_o *tk) {
+  if (htagger *h = data->htagger) {
+    if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
+    htagger_result *hr = engine->htagger_result;
+    out->count = tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
+    out->tags = h->hntagger != nullptr && h->hntagger->dic != nullptr ? h->hntagger->dic->tags_alph
+                                                                       : h->syntax_alph;
+    out->word = [hr](uint32_t i) { return get_word_htagger_result(hr, i); };
+    out->tag = [hr](uint32_t i) { return get_tagname_htagger_result(hr, i); };
+    out->root = [hr](d_string *r, uint32_t i) { get_root_htagger_result(r, hr, i); };
+    out->start = [hr](uint32_t i) { return get_start_htagger_result(hr, i); };
+    out->end = [hr](uint32_t i) { return get_end_htagger_result(hr, i); };
+    out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_htagger(l, t, h); };
+    return true;
+  }
+  if (hntagger *h = data->hntagger) {
+    if (engine->hntagger_result == nullptr) engine->hntagger_result = init_hntagger_result(h);
+    hntagger_result *hr = engine->hntagger_result;
+    out->count = tag_string_hntagger(hr, text, h, engine->hntagger_engine, tk, nullptr);
+    out->tags = h->dic != nullptr ? h->dic->tags_alph : nullptr;
+    out->word = [hr](uint32_t i) { return get_word_hntagger_result(hr, i); };
+    out->tag = [hr](uint32_t i) { return get_tagname_hntagger_result(hr, i); };
+    out->root = [hr](d_string *r, uint32_t i) {
+      const char *t = get_root_hntagger_result(hr, i);
+      strcpy_d_string(r, t != nullptr ? t : "");
+    };
+    out->start = [hr](uint32_t i) { return get_start_hntagger_result(hr, i); };
+    out->end = [hr](uint32_t i) { return get_end_hntagger_result(hr, i); };
+    out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
+    return true;
+  }
+  return false;
+}
+
+// The chain of a tagged text: per word the labels of its tag's syntax
+// ("CAN" the root, "WORD" the word, any other the text of the tag label),
+// from state j on; the last state final.
+void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
+                      const tx_data *data, const tx_context *context, tx_engine *engine,
+                      uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
   tokenizer_o *tk = result->tokenizer;
-  const uint32_t n =
-      tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
-  ALPH_O *tags = h->syntax_alph;
+  tagged_words tw;
+  if (!tag_text(&tw, text, data, engine, tk)) return;
+  ALPH_O *tags = tw.tags;
   const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
   const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
   dl_tab *syntax = borrow_dl(engine);
   d_string *root = borrow_ds(engine), *tag_text = borrow_ds(engine);
-  for (uint32_t i = 0; i < n; ++i) {
-    const char *word = get_word_htagger_result(hr, i);
-    const char *tag = get_tagname_htagger_result(hr, i);
+  for (uint32_t i = 0; i < tw.count; ++i) {
+    const char *word = tw.word(i);
+    const char *tag = tw.tag(i);
     if (word == nullptr) word = "";
     if (tag == nullptr) tag = "";
     clear_d_string(root);
-    get_root_htagger_result(root, hr, i);
-    get_pps_syntax_htagger(syntax, tag, h);
+    tw.root(root, i);
+    tw.syntax(syntax, tag);
     std::vector<uint32_t> list;
     for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
       list.push_back(static_cast<uint32_t>(syntax->cells[k]));
@@ -269,7 +318,7 @@ void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, A
       add_transition(lattice, j, label, next);
       j = next;
     }
-    int32_t start = get_start_htagger_result(hr, i), end = get_end_htagger_result(hr, i);
+    int32_t start = tw.start(i), end = tw.end(i);
     if (remap != nullptr) {
       // Back to the caller's bytes and encoding.
       if (start >= 0 && static_cast<uint32_t>(start) < remap->size) start = remap->cells[start];
@@ -393,11 +442,11 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
   if (context->tagging) {
-    // The rule-based tagger's words; the other taggers' lattices are not
-    // built yet and keep the start state alone.
-    if (data->htagger != nullptr && data->htagger->hntagger == nullptr)
-      add_htagger_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
-                        remap_on ? position_map : nullptr);
+    // The rule-based and noun-phrase taggers' words; the word tagger's and
+    // the Unicode tagger's lattices are not built yet and keep the start
+    // state alone.
+    add_tagged_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
+                     remap_on ? position_map : nullptr);
     return;
   }
   mrph_engine *m = pools(engine);

@@ -1,5 +1,6 @@
-// Matching over the words a rule-based tagger gives: each word's labels
-// follow its tag's syntax, so a level automaton can read roots.
+// Matching over the words a tagger gives (the rule-based tagger and the
+// noun-phrase tagger): each word's labels follow its tag's syntax, so a
+// level automaton can read roots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,22 +12,15 @@
 #include "concepts/tx/tx_result.h"
 #include "foundation/d_string.h"
 #include "morphology/htagger_classic_fixture.h"
+#include "morphology/small_tagger.h"
 #include "tx_fixture.h"
 
 namespace {
 
-class TaggedMatching : public ClassicTaggerTest {};
-
-// "dogs" is tagged N with root "dog": a level reading "## dog" finds it,
-// the match spans the word's bytes, and the part-of-speech info records
-// each word's root and tag.
-TEST_F(TaggedMatching, LevelReadsTheRootOfATaggedWord) {
-  ClassicTexts texts;
-  texts.syntax = "N ##/CAN/WORD\nV ##/CAN/WORD\nDT ##/WORD\nA ##/WORD\n";
-  start(texts);
-  tx_data *data = tx_test::make_data({{"ANIMAL", 2}});
-  data->htagger = tagger;  // the data's from now on
-  tagger = nullptr;
+// "dogs" has the root "dog": a level reading "## dog" finds it over
+// "the dogs bark", the match spans the word's bytes, and the part-of-speech
+// info keeps the word's root and tag name.
+void expect_root_match(tx_data *data, const char *tag_of_dogs) {
   FSOBJECT *level = tx_test::make_acceptor();
   tx_test::add(level, 0, "##", 1);
   tx_test::add(level, 1, "dog", 2);
@@ -43,13 +37,37 @@ TEST_F(TaggedMatching, LevelReadsTheRootOfATaggedWord) {
   d_string *root = init_d_string(8), *tag = init_d_string(8);
   ASSERT_EQ(get_pps_info_tx_result(root, tag, result, 1), 1);
   EXPECT_STREQ(get_buff_d_string(root), "dog");
-  EXPECT_STREQ(get_buff_d_string(tag), "N");
+  EXPECT_STREQ(get_buff_d_string(tag), tag_of_dogs);
   free_d_string(root);
   free_d_string(tag);
   rm_tx_result(result, 0);
   rm_tx_engine(engine, 0);
   rm_tx_context(ctx, 0);
   rm_tx_data(data, 0);
+}
+
+class RuleTaggedMatching : public ClassicTaggerTest {};
+
+TEST_F(RuleTaggedMatching, LevelReadsTheRootOfATaggedWord) {
+  ClassicTexts texts;
+  texts.syntax = "N ##/CAN/WORD\nV ##/CAN/WORD\nDT ##/WORD\nA ##/WORD\n";
+  start(texts);
+  tx_data *data = tx_test::make_data({{"ANIMAL", 2}});
+  data->htagger = tagger;  // the data's from now on
+  tagger = nullptr;
+  expect_root_match(data, "N");
+}
+
+class PhraseTaggedMatching : public SmallTaggerTest {};
+
+TEST_F(PhraseTaggedMatching, LevelReadsTheRootOfATaggedWord) {
+  SmallTaggerTexts texts;
+  texts.syntax = "NNS ##/CAN/WORD\nVB ##/CAN/WORD\nDT ##/WORD\n";
+  start(texts);
+  tx_data *data = tx_test::make_data({{"ANIMAL", 2}});
+  data->hntagger = tagger;  // the data's from now on
+  tagger = nullptr;
+  expect_root_match(data, "NNS");
 }
 
 }  // namespace
