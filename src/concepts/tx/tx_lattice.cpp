@@ -638,6 +638,10 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
             }
             extracts_sub_at_l44_fso(stretch, lattice, start, end,
                                     engine != nullptr ? engine->tag_engine : nullptr, to_lattice, 0);
+            // The stretch was filled behind its generic view: the view's
+            // counts follow the acceptor's.
+            stretch_fso->nb_states = stretch->nb_states;
+            stretch_fso->nb_transitions = stretch->nb_trans;
             FSOBJECT *dag = earley_parse_dag_rtn(stretch_fso, data->rtns[p], to_stretch);
             if (dag != nullptr && nbStates_fsobject(dag) > 0) {
               parse_aut_cleaning_tx(cleaned, dag, p, to_stretch, to_lattice, state_words, sentence,
