@@ -10,6 +10,7 @@
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_input.h"
 #include "concepts/tx/tx_result.h"
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
@@ -251,12 +252,12 @@ concepts *load_concepts(const char *path) {
   const long start = std::ftell(f);
   if (!read_word(f, &type) || type != CONCEPTS_TYPE) {
     report("%s: unknown file type (%u)\n", path, static_cast<uint32_t>(type));
-    std::fclose(f);
+    p_fclose(f);
     return nullptr;
   }
   std::fseek(f, start, SEEK_SET);
   concepts *c = read_concepts(f);
-  std::fclose(f);
+  p_fclose(f);
   return c;
 }
 
@@ -264,7 +265,7 @@ int32_t save_concepts(const char *path, const concepts *c) {
   FILE *f = path ? std::fopen(path, "wb") : nullptr;
   if (f == nullptr) return 0;
   const int32_t ok = write_concepts(f, c);
-  return std::fclose(f) == 0 && ok ? 1 : 0;
+  return p_fclose(f) == 0 && ok ? 1 : 0;
 }
 
 void set_saved_concepts_context(concepts *c, concepts_context *context) {

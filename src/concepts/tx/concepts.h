@@ -121,3 +121,22 @@ int32_t get_pos_concepts_result(int32_t *start, int32_t *end, uint32_t i,
                                 const concepts_result *result);
 // Non-zero when match i has a string, written into out.
 int32_t get_string_concepts_result(d_string *out, uint32_t i, const concepts_result *result);
+
+// ---------------------------------------------------------------- extraction
+
+// Clears the result and fills it with the concepts of the text: the plain
+// matching when the context's pattern-engine context has new_matching off;
+// else the conditional matching over the engine's input (the text in the
+// context's format) when the pattern data has a category object, or the
+// newer entry without input. A null context uses the object's saved one.
+// The number of concepts.
+uint32_t extract_concepts(concepts_result *result, const char *text, concepts *c,
+                          concepts_context *context, concepts_engine *engine);
+// The same without the category object's conditions.
+uint32_t extract_concepts_ignore_mcat(concepts_result *result, const char *text, concepts *c,
+                                      concepts_context *context, concepts_engine *engine);
+
+// Fills the concepts slots of the category rules' services and the rule
+// engine's concepts member and matching services with this object's
+// operations. Call once before reading rule files that hold concepts.
+void register_concepts_services();

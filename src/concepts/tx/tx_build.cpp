@@ -204,19 +204,15 @@ bool load_tagger(build_state &st, const std::string &path) {
   switch (type) {
     case 304543:
       ok = (d->u_htagger = read_u_htagger(stream)) != nullptr;
-      if (ok) d->u_htagger->ref_count++;
       break;
     case 430238:
       ok = (d->wtagger = read_wtagger(stream)) != nullptr;
-      if (ok) d->wtagger->ref_count++;
       break;
     case 430240:
       ok = (d->htagger = read_htagger(stream)) != nullptr;
-      if (ok) d->htagger->ref_count++;
       break;
     case 98237483:
       ok = (d->hntagger = read_hntagger(stream)) != nullptr;
-      if (ok) d->hntagger->ref_count++;
       break;
     default:
       report("Unknown file type in " + path + ".");
@@ -228,6 +224,9 @@ bool load_tagger(build_state &st, const std::string &path) {
   if (words) {
     if (st.tagger_alph && st.tagger_alph->rmO) st.tagger_alph->rmO(st.tagger_alph, 0);
     st.tagger_alph = cp_alph_o(words);
+    // The build's own holding counts: automata that take the alphabet on
+    // raise its count, and keep it when the build lets go of its copy.
+    if (st.tagger_alph && st.tagger_alph->ref_count < 1) st.tagger_alph->ref_count = 1;
   }
   return true;
 }
@@ -241,32 +240,26 @@ bool load_line(build_state &st, config_key key, const std::string &value) {
     case config_key::lex_syntax:
       if (d->lex_syntax) d->lex_syntax->rmO(d->lex_syntax, 0);
       if (!(d->lex_syntax = load_fsobject(value.c_str()))) return false;
-      d->lex_syntax->ref_count++;
       return true;
     case config_key::case_semantic:
       if (d->case_semantic) rm_case_semantic(d->case_semantic, 0);
       if (!(d->case_semantic = load_from_txt_file_case_semantic(value.c_str()))) return false;
-      d->case_semantic->ref_count++;
       return true;
     case config_key::case_mapping:
       if (d->case_mapping) rm_case_mapping(d->case_mapping, 0);
       if (!(d->case_mapping = load_case_mapping(value.c_str()))) return false;
-      d->case_mapping->ref_count++;
       return true;
     case config_key::character_map:
       if (d->chmap) rm_chmap(d->chmap, 0);
       if (!(d->chmap = load_chmap(value.c_str()))) return false;
-      d->chmap->ref_count++;
       return true;
     case config_key::utf8_tokenizer:
       if (d->utf8_tokenizer) rm_u_tokenizer_o(d->utf8_tokenizer, 0);
       if (!(d->utf8_tokenizer = load_u_tokenizer_o(value.c_str()))) return false;
-      d->utf8_tokenizer->ref_count++;
       return true;
     case config_key::tokenizer:
       if (d->tokenizer) rm_tokenizer_o(d->tokenizer, 0);
       if (!(d->tokenizer = universal_load_tokenizer_o(value.c_str()))) return false;
-      d->tokenizer->ref_count++;
       return true;
     default:
       return true;
@@ -525,14 +518,14 @@ void fill_patterns(build_state &st) {
   }
   for (uint32_t i = 0; i < n; ++i) {
     auto it = st.patterns.find(i);
-    const pattern_decl *p = it == st.patterns.end() ? nullptr : &it->second;
+    pattern_decl *p = it == st.patterns.end() ? nullptr : &it->second;
     if (p == nullptr || !p->named) d->name_offsets[i] = d->full_name_offsets[i] = empty_at;
     const char *name = d->names + d->name_offsets[i];
     if (*name) add_elt_hash_string(d->name_to_id, name, i);
     d->kinds[i] = p ? p->kind : 0;
     if (p && p->norm && p->kind == TX_KIND_NORMALIZER) {
-      d->normalizers[i] = p->norm;
-      p->norm->ref_count++;
+      d->normalizers[i] = p->norm;  // the data takes the build's reference
+      p->norm = nullptr;
     }
     d->pattern_labels[i] = static_cast<int32_t>(kAbsent);
     if (st.tagger_alph)
@@ -603,7 +596,6 @@ void compile_grammars(build_state &st) {
     free_d_string(types);
     free_dl_tab(pairs);
     d->rtns[i] = net;
-    net->ref_count++;
     d->compiled[i] = 1;
     if (p.automaton) p.automaton->rmO(p.automaton, 0);
     p.automaton = aut;
@@ -650,7 +642,6 @@ void combine_levels(build_state &st) {
       pp->defaults[0] = label;
     }
     d->level_fso[level] = combined;
-    combined->ref_count++;
     d->level_lists_len[level] = lists_length;
     d->level_lists[level] = cleared<int32_t>(lists_length);
     for (uint32_t k = 0; k < lists_length; ++k) {
@@ -669,6 +660,9 @@ void combine_levels(build_state &st) {
 }
 
 const char *or_null(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
+
+// Every object made or loaded here has one holder, the data, which
+// releases it once: no reference is added.
 
 // Step 9: the combined classifiers, expressions, categories and the
 // semantic and precompiled classifiers.
@@ -692,7 +686,7 @@ void combine_sources(build_state &st, bool skip_classifiers, bool skip_iclassifi
     const uint32_t count = texts_of(kind, files);
     const char *only = count ? get_at_dd_string(files, 0) : nullptr;
     if (!insensitive && st.declared[kind] == 1 && only && strstr(only, ".cl")) {
-      if ((d->classifier = load_classifier(only))) d->classifier->ref_count++;
+      d->classifier = load_classifier(only);
     } else {
       void *made = combine_with_info_classifiers_from_files(
           &has_conditions, rules.path.c_str(), files, st.texts, accents, d->case_mapping,
@@ -700,11 +694,9 @@ void combine_sources(build_state &st, bool skip_classifiers, bool skip_iclassifi
       if (made && as_set) {
         fpat *&slot = insensitive ? d->iclassifier_fpat : d->classifier_fpat;
         slot = static_cast<fpat *>(made);
-        slot->ref_count++;
       } else if (made) {
         classifier *&slot = insensitive ? d->iclassifier : d->classifier;
         slot = static_cast<classifier *>(made);
-        slot->ref_count++;
       }
     }
     rm_dd_string(files, 0);
@@ -716,7 +708,6 @@ void combine_sources(build_state &st, bool skip_classifiers, bool skip_iclassifi
         nullptr, st.anchors ? 1 : 0, 2, static_cast<int32_t>(st.full_fpat), nullptr, nullptr, nullptr,
         nullptr, 0, or_null(st.case_mapping_path), nullptr, nullptr, "*", 0, nullptr, nullptr,
         nullptr, 0, nullptr);
-    if (d->mcatobj) d->mcatobj->ref_count++;
     // The category compiler's work files lie next to the rules file.
     for (const char *suffix : {".3.tmp", ".4.tmp"}) remove((rules.path + suffix).c_str());
   }
@@ -726,10 +717,7 @@ void combine_sources(build_state &st, bool skip_classifiers, bool skip_iclassifi
     const uint32_t count = texts_of(kind, files);
     fpat *set = combine_with_info_regex_from_files(files, st.texts, static_cast<int32_t>(count),
                                                    kind == TX_KIND_IREGEX ? 1 : 0);
-    if (set) {
-      set->ref_count++;
-      (kind == TX_KIND_IREGEX ? d->iregex_fpat : d->regex_fpat) = set;
-    }
+    if (set) (kind == TX_KIND_IREGEX ? d->iregex_fpat : d->regex_fpat) = set;
     rm_dd_string(files, 0);
   }
   if (!st.semantic.empty()) {
@@ -742,10 +730,8 @@ void combine_sources(build_state &st, bool skip_classifiers, bool skip_iclassifi
       d->semantic_classifier = combine_classifiers_from_files(files, static_cast<int32_t>(st.semantic.size()));
       rm_dd_string(files, 0);
     }
-    if (d->semantic_classifier) d->semantic_classifier->ref_count++;
   }
-  if (st.have_precompiled && (d->precompiled_classifier = load_classifier(st.precompiled_data.c_str())))
-    d->precompiled_classifier->ref_count++;
+  if (st.have_precompiled) d->precompiled_classifier = load_classifier(st.precompiled_data.c_str());
 }
 
 tx_data *build(const char *path, classifier *patterns, classifier *insensitive_patterns,

@@ -54,3 +54,4 @@ int32_t builds_rtn_and_fso(rtn **network, FSOBJECT **automaton, ALPH_O *tagger_a
 // none when an automaton cannot be combined.
 FSOBJECT *combine_match_fso(dl_tab *lists, uint32_t *lists_length, dl_tab *index,
                             uint32_t *index_length, FSOBJECT *const *automata, uint32_t count);
+

@@ -228,29 +228,27 @@ classifier *combine_classifiers_from_files(const dd_string *files, int32_t count
   return cl;
 }
 
-void *combine_with_info_classifiers_from_files(int32_t *has_conditions, const char *rules_path,
-                                               const dd_string *files,
-                                               const hash_string *pattern_of_file,
-                                               const accentuated_char *accents,
-                                               const case_mapping *mapping, int32_t count,
-                                               int32_t as_pattern_set, int32_t case_insensitive) {
-  fputs("Combine classifiers.\n", stderr);
+bool tx_combine::group_info_classifiers(temp_file &grouped, int32_t *written, const char *rules_path,
+                                        const dd_string *files, const hash_string *pattern_of_file,
+                                        const accentuated_char *accents, const case_mapping *mapping,
+                                        int32_t count, int32_t as_pattern_set,
+                                        int32_t case_insensitive) {
+  *written = 0;
   int32_t condition = next_condition_rules_file_tx(rules_path);
   FILE *rules = rules_path ? fopen(rules_path, "a") : nullptr;
   if (rules == nullptr) {
     report("%s: cannot open file for writing\n", rules_path);
-    return nullptr;
+    return false;
   }
   temp_file rewritten;
   if (!rewritten.create()) {
     fclose(rules);
-    return nullptr;
+    return false;
   }
   d_string *lowered = init_d_string(256);
   std::string out;
   std::string rule;
   bool contributed = false;
-  int32_t written_conditions = 0;
   auto each = [&](d_string *line, uint32_t pattern, bool) {
     const char *comma = static_cast<const char *>(memchr(line->buffer, ',', line->length));
     if (comma == nullptr) return;
@@ -274,7 +272,7 @@ void *combine_with_info_classifiers_from_files(int32_t *has_conditions, const ch
     if (kind == 2) {
       fprintf(rules, "%d:%d:%s\n", condition, condition, rule.c_str());
       ++condition;
-      ++written_conditions;
+      ++*written;
     }
   };
   bool ok = tx_combine::read_sources(files, count, pattern_of_file, each);
@@ -283,10 +281,24 @@ void *combine_with_info_classifiers_from_files(int32_t *has_conditions, const ch
     report("%s: cannot open file for writing\n", rules_path);
     ok = false;
   }
-  if (!tx_combine::finish_rewritten(rewritten)) return nullptr;
-  if (!ok || !contributed) return nullptr;
+  if (!tx_combine::finish_rewritten(rewritten)) return false;
+  if (!ok || !contributed) return false;
+  return tx_combine::sort_and_group(rewritten, grouped, 0, as_pattern_set);
+}
+
+void *combine_with_info_classifiers_from_files(int32_t *has_conditions, const char *rules_path,
+                                               const dd_string *files,
+                                               const hash_string *pattern_of_file,
+                                               const accentuated_char *accents,
+                                               const case_mapping *mapping, int32_t count,
+                                               int32_t as_pattern_set, int32_t case_insensitive) {
+  fputs("Combine classifiers.\n", stderr);
   temp_file grouped;
-  if (!tx_combine::sort_and_group(rewritten, grouped, 0, as_pattern_set)) return nullptr;
+  int32_t written_conditions = 0;
+  if (!tx_combine::group_info_classifiers(grouped, &written_conditions, rules_path, files,
+                                          pattern_of_file, accents, mapping, count, as_pattern_set,
+                                          case_insensitive))
+    return nullptr;
   fputs("Combining classifier text files done.\n", stderr);
   void *result = nullptr;
   if (as_pattern_set)

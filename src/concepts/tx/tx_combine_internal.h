@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+struct accentuated_char;
+struct case_mapping;
 struct d_string;
 struct dd_string;
 struct hash_string;
@@ -57,5 +59,14 @@ uint32_t sort_budget(const char *path);
 // framed), ",", and the rests of that key's lines joined by ",".
 bool sort_and_group(temp_file &rewritten, temp_file &grouped, int32_t key_at_last_comma,
                     int32_t framed);
+
+// The text steps of combine_with_info_classifiers_from_files: the sources
+// rewritten (conditions appended to the rules file, their number in
+// *written), sorted and grouped into `grouped`. False when nothing
+// contributed or after a report.
+bool group_info_classifiers(temp_file &grouped, int32_t *written, const char *rules_path,
+                            const dd_string *files, const hash_string *pattern_of_file,
+                            const accentuated_char *accents, const case_mapping *mapping,
+                            int32_t count, int32_t as_pattern_set, int32_t case_insensitive);
 
 }  // namespace tx_combine

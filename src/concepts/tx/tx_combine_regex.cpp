@@ -82,6 +82,7 @@ fpat_info *information_table(const std::string &pool, const std::vector<int32_t>
   info->pool = static_cast<char *>(kx_alloc(info->pool_len));
   memcpy(info->pool, pool.data(), pool.size());
   info->pool[pool.size()] = 0;
+  info->huffman = 0;  // the texts are plain: stored as they stand
   info->ref_count = 1;
   return info;
 }

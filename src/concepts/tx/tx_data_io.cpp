@@ -14,6 +14,7 @@
 #include "encodings/chmap.h"
 #include "encodings/unicode/case_mapping.h"
 #include "encodings/unicode/case_semantic.h"
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
@@ -466,7 +467,7 @@ int32_t save_tx_data(const char *path, const tx_data *d) {
   FILE *f = path ? std::fopen(path, "wb") : nullptr;
   if (f == nullptr) return 0;
   const int32_t written = savef_tx_data(f, d);
-  return std::fclose(f) == 0 && written ? 1 : 0;
+  return p_fclose(f) == 0 && written ? 1 : 0;
 }
 
 tx_data *read_tx_data(FILE *s) {
@@ -528,10 +529,10 @@ tx_data *load_tx_data(const char *path) {
   const int32_t type = read_file_type(f, &family);
   if (type != TX_DATA_TYPE) {
     report("%s: unknown file type (%u)\n", path, static_cast<uint32_t>(type));
-    std::fclose(f);
+    p_fclose(f);
     return nullptr;
   }
   tx_data *d = read_tx_data(f);
-  std::fclose(f);
+  p_fclose(f);
   return d;
 }

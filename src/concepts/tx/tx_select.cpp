@@ -320,7 +320,7 @@ void nonoverlapping_matches_tx(uint8_t *keep, const uint32_t *spans, const uint3
     if (open[i] && !beaten(i)) keep[i] = 1;
 }
 
-int compare_lpc(const void *a, const void *b) {
+int tx::compare_lpc(const void *a, const void *b) {
   uint32_t x[4], y[4];
   memcpy(x, a, sizeof x);
   memcpy(y, b, sizeof y);
@@ -344,7 +344,7 @@ void prune_matches(uint8_t *keep, uint32_t *spans, uint32_t n1, uint32_t n2, con
     r[4 * i + 2] = spans[2 * i + 1];
     r[4 * i + 3] = i;
   }
-  if (n > 0) hsort(r.data(), n, 4 * sizeof(uint32_t), compare_lpc, nullptr);
+  if (n > 0) hsort(r.data(), n, 4 * sizeof(uint32_t), tx::compare_lpc, nullptr);
   constexpr uint32_t kMarked = 100000000;
   std::vector<uint8_t> marked(n, 0);
   uint32_t cur = 0;

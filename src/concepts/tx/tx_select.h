@@ -70,8 +70,12 @@ void longest_matches_tx(uint8_t *keep, const uint32_t *spans, const uint32_t *we
 void nonoverlapping_matches_tx(uint8_t *keep, const uint32_t *spans, const uint32_t *weights,
                                uint32_t n, uint32_t length, tx_engine *engine);
 // Four-cell records (pattern, start, end, candidate): pattern, start, end
-// descending, candidate. -1, 0 or 1.
+// descending, candidate. -1, 0 or 1. In a namespace of its own: the light
+// concepts have a public compare_lpc of another order, and a program may
+// hold both.
+namespace tx {
 int compare_lpc(const void *a, const void *b);
+}
 // The first n1 candidates carry ids1, the next n2 ids2. With a non-zero
 // pruning mode the overlapping spans of one pattern merge into the first of
 // them (its span rewritten); otherwise every candidate is kept.

@@ -12,6 +12,7 @@
 #include "concepts/tx/concepts.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
@@ -27,7 +28,7 @@ std::vector<unsigned char> written(const concepts *c) {
   std::vector<unsigned char> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
   EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  p_fclose(f);
   return bytes;
 }
 
@@ -37,7 +38,7 @@ concepts *read_back(const std::vector<unsigned char> &bytes, long *end = nullptr
   std::rewind(f);
   concepts *c = read_concepts(f);
   if (end) *end = std::ftell(f);
-  std::fclose(f);
+  p_fclose(f);
   return c;
 }
 
@@ -137,7 +138,7 @@ TEST(ConceptsFile, LoadMessages) {
   const std::string other = (dir / "other.cpt").string();
   FILE *f = std::fopen(other.c_str(), "wb");
   kx_write_int32_t(f, 12);
-  std::fclose(f);
+  p_fclose(f);
   EXPECT_EQ(load_concepts(other.c_str()), nullptr);
   EXPECT_TRUE(hooks.saw(other + ": unknown file type (12)\n"));
   std::filesystem::remove_all(dir);

@@ -3,6 +3,7 @@
 // combination of a level's automata.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
 #include "fst/fso_from_model.h"
+#include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "grammar/treg/treg.h"
@@ -23,12 +25,30 @@
 #include "support/test_names.h"
 #include "tokenize/classifier.h"
 #include "tokenize/fpat.h"
+#include "tokenize/fpat_builders.h"
 #include "tx_working_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+
+// The information of the classifier's matches in the "/"-joined words, each
+// followed by ";".
+std::string infos_of(classifier *cl, std::string words) {
+  dl_tab *w = init_dl_tab(4), *o = init_dl_tab(4);
+  d_string *out = init_d_string(16);
+  const int n = match_pattern_with_string_classifier(w, o, out, words.data(), '/', cl, 0, 1, nullptr);
+  std::string infos;
+  for (const char *p = out->buffer; n > 0 && p < out->buffer + out->length; p += strlen(p) + 1)
+    infos += std::string(p) + ";";
+  free_dl_tab(w);
+  free_dl_tab(o);
+  free_d_string(out);
+  return infos;
+}
+
+FSOBJECT *words(ALPH_O *alph, const std::vector<std::vector<std::string>> &sequences);
 
 class Build : public tx_test::WorkingDirs {
  protected:
@@ -163,6 +183,56 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Priority out of range (-99999999 to 99999999) in line: PR=100000000\n"}}),
     quv_test::named_by<&Refused::name>);
 
+struct TaggerFile {
+  std::string name;
+  std::string file;  // under the build's misc/zxine
+  int member;        // 0 wtagger, 1 htagger, 2 hntagger, 3 u_htagger
+};
+
+class TaggerFiles : public Build, public testing::WithParamInterface<TaggerFile> {};
+
+// Each kind of tagger file lands in its member, and the patterns get their
+// labels in the tagger's word alphabet.
+TEST_P(TaggerFiles, LoadIntoTheirMemberAndLabelThePatterns) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/" + GetParam().file;
+  if (!fs::exists(path)) GTEST_SKIP() << path << " is not built";
+  tx_data *d = build("NBP=1\nTAGGER=" + path + "\nP_0=CL\nNAME=places/city\n");
+  ASSERT_NE(d, nullptr);
+  const void *members[] = {d->wtagger, d->htagger, d->hntagger, d->u_htagger};
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(members[m] != nullptr, m == GetParam().member) << m;
+  EXPECT_NE(d->pattern_labels[0], 100000000);
+  rm_tx_data(d, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TaggerFiles,
+                         testing::Values(TaggerFile{"word_tagger", "en.utf8.wtagger", 0},
+                                         TaggerFile{"rule_tagger", "en.utf8.std.htagger", 1},
+                                         TaggerFile{"noun_phrase_tagger", "en.utf8.std.hntagger", 2},
+                                         TaggerFile{"unicode_tagger", "chinese.uhtagger", 3}),
+                         quv_test::named_by<&TaggerFile::name>);
+
+// Matcher patterns of one level share its automaton; a level at or beyond
+// NB_LEVELS puts a pattern in none.
+TEST_F(Build, MatcherPatternsFormTheirLevel) {
+  const std::string tagger = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.wtagger";
+  if (!fs::exists(tagger)) GTEST_SKIP() << tagger << " is not built";
+  ALPH_O *alph = init_default_alph_o(16);
+  alph->inAddString(alph, "");
+  FSOBJECT *a = words(alph, {{"new", "york"}});
+  const std::string matcher = (sources / "ny.fst").string();
+  ASSERT_TRUE(save_fso(matcher.c_str(), a));
+  a->rmO(a, 0);
+  tx_data *d = build("NBP=3\nNBL=1\nTAGGER=" + tagger + "\nP_0=MC\nNAME=first\nMC=" + matcher +
+                     "\nP_1=MC\nMC=" + matcher + "\nP_2=MC\nLEVEL=1\nMC=" + matcher + "\n");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->nb_levels, 1u);
+  ASSERT_NE(d->level_fso[0], nullptr);
+  EXPECT_EQ(std::vector<int32_t>(d->level_lists[0], d->level_lists[0] + d->level_lists_len[0]),
+            (std::vector<int32_t>{0, 1, 100000001}));
+  EXPECT_EQ(d->level_index_count[0], 2u);
+  rm_tx_data(d, 0);
+}
+
 TEST_F(Build, UnreadableResourcesFailTheBuild) {
   RecordingHooks hooks;
   const std::string missing = (sources / "none").string();
@@ -196,34 +266,54 @@ TEST_F(Build, SourcesAreCombinedPerKind) {
   ASSERT_NE(d->classifier, nullptr);
   ASSERT_NE(d->iclassifier, nullptr);
   ASSERT_NE(d->regex_fpat, nullptr);
-  dl_tab *w = init_dl_tab(4), *o = init_dl_tab(4);
+  EXPECT_EQ(infos_of(d->classifier, "new/york"), "3:CITY,5:CITY;");
+  EXPECT_EQ(infos_of(d->iclassifier, "paris"), "1:CAPITAL;");
   d_string *out = init_d_string(16);
-  std::string text = "new/york";
-  ASSERT_EQ(match_pattern_with_string_classifier(w, o, out, text.data(), '/', d->classifier, 0, 1, nullptr), 1);
-  EXPECT_STREQ(out->buffer, "3:CITY,5:CITY");
-  clear_d_string(out);
-  text = "paris";
-  ASSERT_EQ(match_pattern_with_string_classifier(w, o, out, text.data(), '/', d->iclassifier, 0, 1, nullptr), 1);
-  EXPECT_STREQ(out->buffer, "1:CAPITAL");
   get_info_fpat_info(out, 0, d->regex_fpat->info);
   EXPECT_STREQ(out->buffer, "2:NUMBER");
-  free_dl_tab(w);
-  free_dl_tab(o);
   free_d_string(out);
   rm_tx_data(d, 0);
   // The category compiler's log of rules it could not parse is the user's.
   fs::remove(work / "parse_error_log");
 }
 
-TEST_F(Build, GivenClassifiersReplaceTheirCombination) {
+TEST_F(Build, GivenObjectsReplaceTheirCombination) {
   const std::string a = write("a.txt", "rome,CITY\n");
+  const std::string path = write("config.txt", "NBP=2\nP_0=CL\nTT=" + a + "\nP_1=ICL\nTT=" + a + "\n");
   classifier *given = build_classifier_with_strings(write("g.txt", "milan,0:X\n").c_str(), '/', ',', 1);
   ASSERT_NE(given, nullptr);
-  given->ref_count = 1;
-  const std::string path = write("config.txt", "NBP=1\nP_0=CL\nTT=" + a + "\n");
+  testing::internal::CaptureStderr();
   tx_data *d = build_txdata_with_classifier(path.c_str(), given, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->classifier, given);
+  EXPECT_NE(d->iclassifier, nullptr) << "only the given kind's combination is skipped";
+  rm_tx_data(d, 0);
+  // Of the insensitive classifier and a pattern set only the first given
+  // is taken over; the other stays the caller's.
+  classifier *insensitive = build_classifier_with_strings(write("i.txt", "turin,1:Y\n").c_str(), '/', ',', 1);
+  fpat *set = build_cl_strings_fpat(write("s.txt", "/turin/,0:Z\n").c_str(), 0, 1);
+  ASSERT_NE(set, nullptr);
+  d = build_txdata_with_classifier(path.c_str(), nullptr, insensitive, set, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->iclassifier, insensitive);
+  EXPECT_EQ(d->classifier_fpat, nullptr);
+  EXPECT_NE(d->classifier, nullptr);
+  rm_tx_data(d, 0);
+  rm_fpat(set, 0);
+}
+
+// One CLASSIFIER pattern whose text names a ".cl" file takes it as the
+// combined classifier as it stands.
+TEST_F(Build, SingleCompiledClassifierIsLoadedAsItStands) {
+  classifier *cl = build_classifier_with_strings(write("src.txt", "rome,7:CITY\n").c_str(), '/', ',', 1);
+  const std::string saved = (sources / "cities.cl").string();
+  ASSERT_TRUE(save_classifier(saved.c_str(), cl));
+  rm_classifier(cl, 0);
+  tx_data *d = build("NBP=1\nP_0=CL\nTT=" + saved + "\n");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->classifier, nullptr);
+  EXPECT_EQ(infos_of(d->classifier, "rome"), "7:CITY;");
   rm_tx_data(d, 0);
 }
 

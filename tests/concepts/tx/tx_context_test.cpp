@@ -10,6 +10,7 @@
 
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
@@ -24,7 +25,7 @@ std::vector<unsigned char> written(const tx_context *c) {
   std::vector<unsigned char> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
   EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  p_fclose(f);
   return bytes;
 }
 
@@ -40,7 +41,7 @@ tx_context *read_back(const std::vector<unsigned char> &bytes) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   tx_context *c = read_tx_context(f);
-  std::fclose(f);
+  p_fclose(f);
   return c;
 }
 
@@ -185,7 +186,7 @@ TEST(TxRelationFile, ReadsTheFileAndReportsAMissingOne) {
   const std::string path = (dir / "relations.txt").string();
   FILE *f = std::fopen(path.c_str(), "w");
   std::fputs("PERSON > LOCATION\n", f);
-  std::fclose(f);
+  p_fclose(f);
   tx_context *c = init_tx_context();
   set_pattern_priority_from_file_tx_context(c, path.c_str(), named.data);
   EXPECT_EQ(pattern_relation_tx_context(c, 0, 1, 2), TX_REL_HIGHER);

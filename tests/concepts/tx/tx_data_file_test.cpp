@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "concepts/tx/tx_data.h"
+#include "foundation/file_cookies.h"
 #include "foundation/binio.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
@@ -39,7 +40,7 @@ std::vector<unsigned char> written(const tx_data *d) {
   std::vector<unsigned char> bytes(static_cast<size_t>(std::ftell(f)));
   std::rewind(f);
   EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  p_fclose(f);
   return bytes;
 }
 
@@ -52,7 +53,7 @@ tx_data *read_back(const std::vector<unsigned char> &bytes, bool whole = true) {
   if (d && whole) {
     EXPECT_EQ(static_cast<size_t>(std::ftell(f)), bytes.size());
   }
-  std::fclose(f);
+  p_fclose(f);
   return d;
 }
 
@@ -280,7 +281,7 @@ TEST(TxDataFile, SaveAndLoadWithTheHeaderAndItsMessages) {
   EXPECT_EQ(read_file_type(f, &family), 39287383);
   EXPECT_EQ(family, 1);
   EXPECT_EQ(kx_read_int32_t(f), 39287383);
-  std::fclose(f);
+  p_fclose(f);
   tx_data *back = load_tx_data(path.c_str());
   ASSERT_NE(back, nullptr);
   EXPECT_STREQ(get_pattern_name_from_id_tx_data(1, back), "CITY");
@@ -294,7 +295,7 @@ TEST(TxDataFile, SaveAndLoadWithTheHeaderAndItsMessages) {
   const std::string other = (dir / "other.tx").string();
   f = std::fopen(other.c_str(), "wb");
   write_file_type(f, 1, 4242);
-  std::fclose(f);
+  p_fclose(f);
   EXPECT_EQ(load_tx_data(other.c_str()), nullptr);
   EXPECT_TRUE(hooks.saw(other + ": unknown file type (4242)\n"));
   std::filesystem::remove_all(dir);
