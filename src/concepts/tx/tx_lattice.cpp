@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,9 +35,11 @@
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
+#include "morphology/u_htagger.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/normalizer/normalizer.h"
 #include "thesaurus/tlp/tlp_lattice.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/classifier.h"
 #include "tokenize/fpat.h"
 #include "tokenize/sent_info.h"
@@ -237,18 +240,25 @@ struct tagged_words {
   std::function<void(dl_tab *, const char *)> syntax;
 };
 
+// The tag alphabet of a rule-based tagger: the noun-phrase tagger's when
+// it wraps one.
+ALPH_O *tag_alphabet(const htagger *h) {
+  if (h == nullptr) return nullptr;
+  if (h->hntagger != nullptr) return h->hntagger->dic != nullptr ? h->hntagger->dic->tags_alph : nullptr;
+  return h->syntax_alph;
+}
+
 // Tags the text with the first tagger the pattern data has (the
-// rule-based tagger, wrapping a noun-phrase tagger or not, else the
-// noun-phrase tagger); the engine keeps the tagger's result for the next
-// texts. False when the data has neither.
-bool tag_text(tagged_words *out, const char *text, const tx_data *data, tx_engine *engine,
-              tokenizer_o *tk) {
+// rule-based tagger, wrapping a noun-phrase tagger or not, the noun-phrase
+// tagger, the Unicode tagger in the context's encoding); the engine keeps
+// the tagger's result for the next texts. False when the data has none.
+bool tag_text(tagged_words *out, const char *text, const tx_data *data,
+              const tx_context *context, tx_engine *engine, tokenizer_o *tk) {
   if (htagger *h = data->htagger) {
     if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
     htagger_result *hr = engine->htagger_result;
     out->count = tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
-    out->tags = h->hntagger != nullptr && h->hntagger->dic != nullptr ? h->hntagger->dic->tags_alph
-                                                                       : h->syntax_alph;
+    out->tags = tag_alphabet(h);
     out->word = [hr](uint32_t i) { return get_word_htagger_result(hr, i); };
     out->tag = [hr](uint32_t i) { return get_tagname_htagger_result(hr, i); };
     out->root = [hr](d_string *r, uint32_t i) { get_root_htagger_result(r, hr, i); };
@@ -273,6 +283,44 @@ bool tag_text(tagged_words *out, const char *text, const tx_data *data, tx_engin
     out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
     return true;
   }
+  if (u_htagger *u = data->u_htagger) {
+    if (engine->u_htagger_result == nullptr) engine->u_htagger_result = init_u_htagger_result(u);
+    u_htagger_result *hr = engine->u_htagger_result;
+    const int32_t n =
+        tag_string_u_htagger(hr, text, context->encoding, u, engine->u_htagger_engine, tk);
+    out->count = n > 0 ? static_cast<uint32_t>(n) : 0;
+    htagger *inner = u->wrapped;
+    out->tags = tag_alphabet(inner);
+    auto held = std::make_shared<std::string>();
+    out->word = [hr](uint32_t i) { return get_word_u_htagger_result(hr, static_cast<int32_t>(i)); };
+    // An ambiguous word takes the first of its candidate tags.
+    out->tag = [hr, held](uint32_t i) -> const char * {
+      const int32_t w = static_cast<int32_t>(i);
+      if (!ambiguous_u_htagger_result(hr, w)) return get_tagname_u_htagger_result(hr, w);
+      d_string *all = init_d_string(16);
+      get_ambiguous_u_htagger_result(all, hr, w, ' ');
+      *held = get_buff_d_string(all);
+      free_d_string(all);
+      held->erase(std::min(held->find(' '), held->size()));
+      return held->c_str();
+    };
+    // An empty root is the word itself.
+    out->root = [hr](d_string *r, uint32_t i) {
+      const int32_t w = static_cast<int32_t>(i);
+      get_root_u_htagger_result(r, hr, w);
+      if (r->length == 0) {
+        const char *word = get_word_u_htagger_result(hr, w);
+        strcpy_d_string(r, word != nullptr ? word : "");
+      }
+    };
+    out->start = [hr](uint32_t i) { return get_start_u_htagger_result(hr, static_cast<int32_t>(i)); };
+    out->end = [hr](uint32_t i) { return get_end_u_htagger_result(hr, static_cast<int32_t>(i)); };
+    out->syntax = [inner](dl_tab *l, const char *t) {
+      if (inner != nullptr) get_pps_syntax_htagger(l, t, inner);
+      else set_at_dl_tab(l, 0, static_cast<int32_t>(kEnd));
+    };
+    return true;
+  }
   return false;
 }
 
@@ -284,7 +332,7 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
                       uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
   tokenizer_o *tk = result->tokenizer;
   tagged_words tw;
-  if (!tag_text(&tw, text, data, engine, tk)) return;
+  if (!tag_text(&tw, text, data, context, engine, tk)) return;
   ALPH_O *tags = tw.tags;
   const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
   const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
@@ -435,6 +483,13 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   ALPH_O *alph = lattice->getAlph(lattice, 0);
   uint32_t j = new_state(lattice);
   tokenizer_o *tk = result->tokenizer;
+  if (tk == nullptr && context->tagging && data->u_htagger != nullptr) {
+    // The Unicode tagger cuts its words itself; the sentence record only
+    // needs token records to hold them.
+    static tokenizer_o *const token_maker =
+        charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+    tk = result->tokenizer = token_maker;
+  }
   if (tk == nullptr || alph == nullptr) return;
   // Without tagging (or without a tagger to tag with) each word is "##"
   // then its own text; a pattern set whose taggers are absent keeps the
@@ -442,9 +497,8 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
   if (context->tagging) {
-    // The rule-based and noun-phrase taggers' words; the word tagger's and
-    // the Unicode tagger's lattices are not built yet and keep the start
-    // state alone.
+    // The rule-based, noun-phrase and Unicode taggers' words; the word
+    // tagger's lattice is not built yet and keeps the start state alone.
     add_tagged_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
                      remap_on ? position_map : nullptr);
     return;

@@ -13,6 +13,8 @@
 #include "foundation/d_string.h"
 #include "morphology/htagger_classic_fixture.h"
 #include "morphology/small_tagger.h"
+#include "morphology/u_htagger.h"
+#include "tokenize/sent_info.h"
 #include "tx_fixture.h"
 
 namespace {
@@ -68,6 +70,48 @@ TEST_F(PhraseTaggedMatching, LevelReadsTheRootOfATaggedWord) {
   data->hntagger = tagger;  // the data's from now on
   tagger = nullptr;
   expect_root_match(data, "NNS");
+}
+
+}  // namespace
+
+namespace {
+
+// The Unicode tagger of the build's resources cuts and tags the words
+// itself (its rule-based tagger has no tokenizer): the result's sentence
+// holds them with their bytes, and the part-of-speech info their tags.
+TEST(UnicodeTaggedMatching, TaggedWordsKeepTheirBytes) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/chinese.uhtagger";
+  u_htagger *tagger = load_u_htagger(path.c_str());
+  if (tagger == nullptr) GTEST_SKIP() << "no " << path;
+  tx_data *data = tx_test::make_data({{"WORD", 2}});
+  data->u_htagger = tagger;
+  FSOBJECT *level = tx_test::make_acceptor();
+  tx_test::add(level, 0, "##", 1);
+  level->setStateType(level, 1, 1);
+  tx_test::set_first_level(data, 1, level, 0);
+  tx_context *ctx = init_tx_context();
+  ctx->pps_info = 1;
+  set_encoding_tx_context(ctx, "utf-8");
+  tx_engine *engine = init_tx_engine();
+  tx_result *result = init_tx_result();
+  // Two words of two characters: "China" and "people".
+  match_analyze_tx(result, "\xe4\xb8\xad\xe5\x9b\xbd\xe4\xba\xba\xe6\xb0\x91", data, ctx,
+                   engine);
+  ASSERT_EQ(result->word_count, 2);
+  EXPECT_EQ(si_start(result->sentence, 0), 0);
+  EXPECT_EQ(si_end(result->sentence, 0), 5);
+  EXPECT_EQ(si_start(result->sentence, 1), 6);
+  EXPECT_EQ(si_end(result->sentence, 1), 11);
+  d_string *root = init_d_string(8), *tag = init_d_string(8);
+  ASSERT_EQ(get_pps_info_tx_result(root, tag, result, 0), 1);
+  EXPECT_STREQ(get_buff_d_string(tag), "NS");
+  EXPECT_STREQ(get_buff_d_string(root), "\xe4\xb8\xad\xe5\x9b\xbd");  // no root: the word
+  free_d_string(root);
+  free_d_string(tag);
+  rm_tx_result(result, 0);
+  rm_tx_engine(engine, 0);
+  rm_tx_context(ctx, 0);
+  rm_tx_data(data, 0);
 }
 
 }  // namespace
