@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "concepts/tx/tx.h"
 #include "concepts/tx/tx_context.h"
@@ -18,6 +19,17 @@
 #include "tx_fixture.h"
 
 namespace {
+
+// The root and tag name of the k-th tagged word; empty when there is none.
+std::pair<std::string, std::string> pps_of(tx_result *result, uint32_t k) {
+  d_string *root = init_d_string(8), *tag = init_d_string(8);
+  std::pair<std::string, std::string> out;
+  if (get_pps_info_tx_result(root, tag, result, k) == 1)
+    out = {get_buff_d_string(root), get_buff_d_string(tag)};
+  free_d_string(root);
+  free_d_string(tag);
+  return out;
+}
 
 // "dogs" has the root "dog": a level reading "## dog" finds it over
 // "the dogs bark", the match spans the word's bytes, and the part-of-speech
@@ -36,12 +48,7 @@ void expect_root_match(tx_data *data, const char *tag_of_dogs) {
   EXPECT_EQ(get_word_start_tx_result(0, result), 1);
   EXPECT_EQ(get_char_start_tx_result(0, result), 4);
   EXPECT_EQ(get_char_end_tx_result(0, result), 7);
-  d_string *root = init_d_string(8), *tag = init_d_string(8);
-  ASSERT_EQ(get_pps_info_tx_result(root, tag, result, 1), 1);
-  EXPECT_STREQ(get_buff_d_string(root), "dog");
-  EXPECT_STREQ(get_buff_d_string(tag), tag_of_dogs);
-  free_d_string(root);
-  free_d_string(tag);
+  EXPECT_EQ(pps_of(result, 1), std::make_pair(std::string("dog"), std::string(tag_of_dogs)));
   rm_tx_result(result, 0);
   rm_tx_engine(engine, 0);
   rm_tx_context(ctx, 0);
@@ -102,12 +109,9 @@ TEST(UnicodeTaggedMatching, TaggedWordsKeepTheirBytes) {
   EXPECT_EQ(si_end(result->sentence, 0), 5);
   EXPECT_EQ(si_start(result->sentence, 1), 6);
   EXPECT_EQ(si_end(result->sentence, 1), 11);
-  d_string *root = init_d_string(8), *tag = init_d_string(8);
-  ASSERT_EQ(get_pps_info_tx_result(root, tag, result, 0), 1);
-  EXPECT_STREQ(get_buff_d_string(tag), "NS");
-  EXPECT_STREQ(get_buff_d_string(root), "\xe4\xb8\xad\xe5\x9b\xbd");  // no root: the word
-  free_d_string(root);
-  free_d_string(tag);
+  // No root in the dictionary: the word stands for it.
+  EXPECT_EQ(pps_of(result, 0),
+            std::make_pair(std::string("\xe4\xb8\xad\xe5\x9b\xbd"), std::string("NS")));
   rm_tx_result(result, 0);
   rm_tx_engine(engine, 0);
   rm_tx_context(ctx, 0);
