@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,12 +29,17 @@
 #include "fst/layouts/at_l44_fso.h"
 #include "grammar/fso_algorithms/match_aut_in_aut_fso.h"
 #include "grammar/rtn/earley.h"
+#include "morphology/hntagger.h"
+#include "morphology/hntagger_dic.h"
+#include "morphology/hntagger_run.h"
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
+#include "morphology/u_htagger.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/normalizer/normalizer.h"
 #include "thesaurus/tlp/tlp_lattice.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/classifier.h"
 #include "tokenize/fpat.h"
 #include "tokenize/sent_info.h"
@@ -223,32 +230,122 @@ regex_walk &walk_memo(uint32_t states) {
   return w;
 }
 
-// The chain of a text tagged by the pattern data's rule-based tagger: per
-// word the labels of its tag's syntax ("CAN" the root, "WORD" the word,
-// any other the text of the tag label), from state j on; the last state
-// final. The tagger's result is kept by the engine for the next texts.
-void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
-                       const tx_data *data, const tx_context *context, tx_engine *engine,
-                       uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
-  htagger *h = data->htagger;
-  if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
-  htagger_result *hr = engine->htagger_result;
+// The words one tagger gave a text, seen alike whatever the tagger.
+struct tagged_words {
+  uint32_t count = 0;
+  ALPH_O *tags = nullptr;  // the tagger's tag alphabet
+  std::function<const char *(uint32_t)> word, tag;
+  std::function<void(d_string *, uint32_t)> root;
+  std::function<int32_t(uint32_t)> start, end;
+  std::function<void(dl_tab *, const char *)> syntax;
+};
+
+// The tag alphabet of a rule-based tagger: the noun-phrase tagger's when
+// it wraps one.
+ALPH_O *tag_alphabet(const htagger *h) {
+  if (h == nullptr) return nullptr;
+  if (h->hntagger != nullptr) return h->hntagger->dic != nullptr ? h->hntagger->dic->tags_alph : nullptr;
+  return h->syntax_alph;
+}
+
+// Tags the text with the first tagger the pattern data has (the
+// rule-based tagger, wrapping a noun-phrase tagger or not, the noun-phrase
+// tagger, the Unicode tagger in the context's encoding); the engine keeps
+// the tagger's result for the next texts. False when the data has none.
+bool tag_text(tagged_words *out, const char *text, const tx_data *data,
+              const tx_context *context, tx_engine *engine, tokenizer_o *tk) {
+  if (htagger *h = data->htagger) {
+    if (engine->htagger_result == nullptr) engine->htagger_result = init_htagger_result(h);
+    htagger_result *hr = engine->htagger_result;
+    out->count = tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
+    out->tags = tag_alphabet(h);
+    out->word = [hr](uint32_t i) { return get_word_htagger_result(hr, i); };
+    out->tag = [hr](uint32_t i) { return get_tagname_htagger_result(hr, i); };
+    out->root = [hr](d_string *r, uint32_t i) { get_root_htagger_result(r, hr, i); };
+    out->start = [hr](uint32_t i) { return get_start_htagger_result(hr, i); };
+    out->end = [hr](uint32_t i) { return get_end_htagger_result(hr, i); };
+    out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_htagger(l, t, h); };
+    return true;
+  }
+  if (hntagger *h = data->hntagger) {
+    if (engine->hntagger_result == nullptr) engine->hntagger_result = init_hntagger_result(h);
+    hntagger_result *hr = engine->hntagger_result;
+    out->count = tag_string_hntagger(hr, text, h, engine->hntagger_engine, tk, nullptr);
+    out->tags = h->dic != nullptr ? h->dic->tags_alph : nullptr;
+    out->word = [hr](uint32_t i) { return get_word_hntagger_result(hr, i); };
+    out->tag = [hr](uint32_t i) { return get_tagname_hntagger_result(hr, i); };
+    out->root = [hr](d_string *r, uint32_t i) {
+      const char *t = get_root_hntagger_result(hr, i);
+      strcpy_d_string(r, t != nullptr ? t : "");
+    };
+    out->start = [hr](uint32_t i) { return get_start_hntagger_result(hr, i); };
+    out->end = [hr](uint32_t i) { return get_end_hntagger_result(hr, i); };
+    out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
+    return true;
+  }
+  if (u_htagger *u = data->u_htagger) {
+    if (engine->u_htagger_result == nullptr) engine->u_htagger_result = init_u_htagger_result(u);
+    u_htagger_result *hr = engine->u_htagger_result;
+    const int32_t n =
+        tag_string_u_htagger(hr, text, context->encoding, u, engine->u_htagger_engine, tk);
+    out->count = n > 0 ? static_cast<uint32_t>(n) : 0;
+    htagger *inner = u->wrapped;
+    out->tags = tag_alphabet(inner);
+    auto held = std::make_shared<std::string>();
+    out->word = [hr](uint32_t i) { return get_word_u_htagger_result(hr, static_cast<int32_t>(i)); };
+    // An ambiguous word takes the first of its candidate tags.
+    out->tag = [hr, held](uint32_t i) -> const char * {
+      const int32_t w = static_cast<int32_t>(i);
+      if (!ambiguous_u_htagger_result(hr, w)) return get_tagname_u_htagger_result(hr, w);
+      d_string *all = init_d_string(16);
+      get_ambiguous_u_htagger_result(all, hr, w, ' ');
+      *held = get_buff_d_string(all);
+      free_d_string(all);
+      held->erase(std::min(held->find(' '), held->size()));
+      return held->c_str();
+    };
+    // An empty root is the word itself.
+    out->root = [hr](d_string *r, uint32_t i) {
+      const int32_t w = static_cast<int32_t>(i);
+      get_root_u_htagger_result(r, hr, w);
+      if (r->length == 0) {
+        const char *word = get_word_u_htagger_result(hr, w);
+        strcpy_d_string(r, word != nullptr ? word : "");
+      }
+    };
+    out->start = [hr](uint32_t i) { return get_start_u_htagger_result(hr, static_cast<int32_t>(i)); };
+    out->end = [hr](uint32_t i) { return get_end_u_htagger_result(hr, static_cast<int32_t>(i)); };
+    out->syntax = [inner](dl_tab *l, const char *t) {
+      if (inner != nullptr) get_pps_syntax_htagger(l, t, inner);
+      else set_at_dl_tab(l, 0, static_cast<int32_t>(kEnd));
+    };
+    return true;
+  }
+  return false;
+}
+
+// The chain of a tagged text: per word the labels of its tag's syntax
+// ("CAN" the root, "WORD" the word, any other the text of the tag label),
+// from state j on; the last state final.
+void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
+                      const tx_data *data, const tx_context *context, tx_engine *engine,
+                      uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
   tokenizer_o *tk = result->tokenizer;
-  const uint32_t n =
-      tag_string_htagger(hr, text, nullptr, h, engine->htagger_engine, tk, nullptr);
-  ALPH_O *tags = h->syntax_alph;
+  tagged_words tw;
+  if (!tag_text(&tw, text, data, context, engine, tk)) return;
+  ALPH_O *tags = tw.tags;
   const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
   const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
   dl_tab *syntax = borrow_dl(engine);
   d_string *root = borrow_ds(engine), *tag_text = borrow_ds(engine);
-  for (uint32_t i = 0; i < n; ++i) {
-    const char *word = get_word_htagger_result(hr, i);
-    const char *tag = get_tagname_htagger_result(hr, i);
+  for (uint32_t i = 0; i < tw.count; ++i) {
+    const char *word = tw.word(i);
+    const char *tag = tw.tag(i);
     if (word == nullptr) word = "";
     if (tag == nullptr) tag = "";
     clear_d_string(root);
-    get_root_htagger_result(root, hr, i);
-    get_pps_syntax_htagger(syntax, tag, h);
+    tw.root(root, i);
+    tw.syntax(syntax, tag);
     std::vector<uint32_t> list;
     for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
       list.push_back(static_cast<uint32_t>(syntax->cells[k]));
@@ -269,7 +366,7 @@ void add_htagger_words(FSOBJECT *lattice, tx_result *result, const char *text, A
       add_transition(lattice, j, label, next);
       j = next;
     }
-    int32_t start = get_start_htagger_result(hr, i), end = get_end_htagger_result(hr, i);
+    int32_t start = tw.start(i), end = tw.end(i);
     if (remap != nullptr) {
       // Back to the caller's bytes and encoding.
       if (start >= 0 && static_cast<uint32_t>(start) < remap->size) start = remap->cells[start];
@@ -386,6 +483,13 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   ALPH_O *alph = lattice->getAlph(lattice, 0);
   uint32_t j = new_state(lattice);
   tokenizer_o *tk = result->tokenizer;
+  if (tk == nullptr && context->tagging && data->u_htagger != nullptr) {
+    // The Unicode tagger cuts its words itself; the sentence record only
+    // needs token records to hold them.
+    static tokenizer_o *const token_maker =
+        charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+    tk = result->tokenizer = token_maker;
+  }
   if (tk == nullptr || alph == nullptr) return;
   // Without tagging (or without a tagger to tag with) each word is "##"
   // then its own text; a pattern set whose taggers are absent keeps the
@@ -393,11 +497,10 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
   if (context->tagging) {
-    // The rule-based tagger's words; the other taggers' lattices are not
-    // built yet and keep the start state alone.
-    if (data->htagger != nullptr && data->htagger->hntagger == nullptr)
-      add_htagger_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
-                        remap_on ? position_map : nullptr);
+    // The rule-based, noun-phrase and Unicode taggers' words; the word
+    // tagger's lattice is not built yet and keeps the start state alone.
+    add_tagged_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
+                     remap_on ? position_map : nullptr);
     return;
   }
   mrph_engine *m = pools(engine);
@@ -589,6 +692,10 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
             }
             extracts_sub_at_l44_fso(stretch, lattice, start, end,
                                     engine != nullptr ? engine->tag_engine : nullptr, to_lattice, 0);
+            // The stretch was filled behind its generic view: the view's
+            // counts follow the acceptor's.
+            stretch_fso->nb_states = stretch->nb_states;
+            stretch_fso->nb_transitions = stretch->nb_trans;
             FSOBJECT *dag = earley_parse_dag_rtn(stretch_fso, data->rtns[p], to_stretch);
             if (dag != nullptr && nbStates_fsobject(dag) > 0) {
               parse_aut_cleaning_tx(cleaned, dag, p, to_stretch, to_lattice, state_words, sentence,

@@ -334,3 +334,36 @@ INSTANTIATE_TEST_SUITE_P(Expressions, RegexWalk,
                          [](const auto &info) { return "expression_" + std::to_string(info.index); });
 
 }  // namespace
+
+namespace {
+
+// A semantic dictionary's match adds each label of its information between
+// the states of its first word and of the word after its last; no record.
+TEST(SemanticStage, EveryLabelOfAMatchSpansItsWords) {
+  const auto dir = quv_test::scratch_dir("quv_txsem_");
+  const std::string path = (dir / "sd.txt").string();
+  std::ofstream(path) << "new/york,CITY,PLACE\n";
+  classifier *cl = build_classifier_with_strings(path.c_str(), '/', ',', 1);
+  ASSERT_NE(cl, nullptr);
+  tx_data *data = nine_patterns();
+  Chain c("in new york", data);
+  char flat[] = "in/new/york";
+  match_w_semdic_and_add_to_fso(c.lattice, flat, '/', cl, 1, c.word_states, nullptr, c.engine);
+  const uint32_t from = static_cast<uint32_t>(get_at_dl_tab(c.word_states, 1));
+  const uint32_t to = static_cast<uint32_t>(get_at_dl_tab(c.word_states, 3));
+  std::vector<std::string> labels = c.labels_from(from);
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"##", "CITY", "PLACE"}));
+  // Both new labels end where the word after "york" (the final state) is.
+  void *cur = c.lattice->getTransX(c.lattice);
+  int ends = 0;
+  for (void *t = c.lattice->firstTransX(c.lattice, cur, from); t; t = c.lattice->nextTransX(c.lattice, cur))
+    ends += c.lattice->arrStateX(c.lattice, cur) == to;
+  c.lattice->freeTransX(c.lattice, cur);
+  EXPECT_EQ(ends, 2);
+  rm_classifier(cl, 0);
+  rm_tx_data(data, 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

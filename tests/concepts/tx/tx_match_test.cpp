@@ -3,6 +3,7 @@
 // insensitivity, categories of the input, and the encoding check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "foundation/hash_string.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "grammar/rtn/rtn.h"
 #include "grammar/treg/treg.h"
 #include "morphology/hntagger.h"
 #include "support/recording_hook.h"
@@ -233,17 +235,23 @@ TEST(Encodings, MismatchWithoutCharacterMapGivesNoMatches) {
 
 namespace {
 
-// Pattern data with a level automaton but no lexical syntax matches over a
-// label alphabet of its own: the lattice path runs, the level finds "new
-// york" and the classifier stage still runs beside it.
-TEST(Matching, LevelsWithoutLexicalSyntaxUseOwnAlphabet) {
-  Matching m({{"CITY", 2}, {"PLACE", 3}}, {"york,1:p"});
-  FSOBJECT *level = tx_test::make_acceptor();
+// A level automaton reading the lattice labels of "new york".
+FSOBJECT *new_york_level(ALPH_O *alph) {
+  FSOBJECT *level = tx_test::make_acceptor(alph);
   tx_test::add(level, 0, "##", 1);
   tx_test::add(level, 1, "new", 2);
   tx_test::add(level, 2, "##", 3);
   tx_test::add(level, 3, "york", 4);
   level->setStateType(level, 4, 1);
+  return level;
+}
+
+// Pattern data with a level automaton but no lexical syntax matches over a
+// label alphabet of its own: the lattice path runs, the level finds "new
+// york" and the classifier stage still runs beside it.
+TEST(Matching, LevelsWithoutLexicalSyntaxUseOwnAlphabet) {
+  Matching m({{"CITY", 2}, {"PLACE", 3}}, {"york,1:p"});
+  FSOBJECT *level = new_york_level(nullptr);
   tx_test::set_first_level(m.data, 1, level, 0);
   m.ctx->tagging = 0;
   m.ctx->longest_match = 0;
@@ -253,6 +261,40 @@ TEST(Matching, LevelsWithoutLexicalSyntaxUseOwnAlphabet) {
             "<PLACE>[2(7)-2(10)] /york/ ANALYSIS={} INFO={p}\n");
   EXPECT_EQ(m.result->sentence_filled, 1);
   EXPECT_EQ(m.result->word_count, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A grammar pattern's match gets its analysis: the Earley parse of the
+// matched stretch, cleaned into the words it read (the word separators
+// "##" advance from word to word) and the brackets of the starred labels,
+// each followed by a blank.
+TEST(Matching, GrammarMatchGetsItsCleanedParseAsAnalysis) {
+  Matching m({{"CITY", 2}}, {});
+  const std::string grammar = (m.dir / "city.gram").string();
+  std::ofstream(grammar) << "*C = ## new ## york\n";
+  FILE *g = std::fopen(grammar.c_str(), "r");
+  rtn *net = build_from_gram_file_rtn(g, "*C");
+  std::fclose(g);
+  ASSERT_NE(net, nullptr);
+  ALPH_O *words = net->fso->getAlph(net->fso, 0);
+  m.data->rtns[0] = net;
+  m.data->compiled[0] = 1;
+  m.data->lex_syntax = tx_test::make_acceptor(words);  // the word alphabet the net reads
+  const uint32_t open = words->inString(words, "(*C", nullptr);
+  const uint32_t close = words->inString(words, "*C)", nullptr);
+  ASSERT_NE(open, 100000000u);
+  m.data->label_types_len[0] = std::max(open, close) + 1;
+  m.data->label_types[0] = tx_test::cells<uint8_t>(m.data->label_types_len[0]);
+  m.data->label_types[0][open] = m.data->label_types[0][close] = 1;
+  FSOBJECT *level = new_york_level(words);
+  tx_test::set_first_level(m.data, 1, level, 0);
+  m.ctx->tagging = 0;
+  EXPECT_EQ(m.printed("to new york"),
+            "to new york\nRESULT: 1 matches.\n"
+            "<CITY>[1(3)-2(10)] /new york/ ANALYSIS={(*C new york *C) } INFO={}\n");
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ std::ostream &operator<<(std::ostream &os, const Span &s) {
   return os << s.pattern << " " << s.first << "-" << s.last << " (" << s.info << ")";
 }
 
+// A candidate as produced: its serial is its place in the list.
+struct Made {
+  const char *pattern;
+  uint32_t first, last;
+};
+
 struct SelectCase {
   const char *name;
   int32_t pruning_mode;
@@ -40,7 +46,7 @@ struct SelectCase {
   const char *relations;             // relation lines, for PRIORITIES
   std::vector<int32_t> per_pattern;  // priorities of P, Q, R instead of relations
   const char *only;                  // the one pattern the filter admits, if any
-  std::vector<Span> records;         // in production order; info given by serial
+  std::vector<Made> records;         // in production order; info given by serial
   std::vector<Span> survivors;       // in result order
 };
 
@@ -73,7 +79,7 @@ std::vector<Span> select(const SelectCase &c) {
     set_at_dl_tab(map, 2 * w + 1, 2 * w);
   }
   uint32_t n = 0;
-  for (const Span &s : c.records) {
+  for (const Made &s : c.records) {
     const int32_t cells[5] = {static_cast<int32_t>(s.first), static_cast<int32_t>(s.last),
                               static_cast<int32_t>(get_info_hash_string(s.pattern, data->name_to_id)),
                               1, static_cast<int32_t>(n)};
