@@ -68,7 +68,7 @@ void rm_tei(tei *graph, lei *, int32_t owner) {
   }
   // No sentence token is attached yet: nothing fills it before the
   // fact-extraction object exists.
-  rm_sent_info(graph->si, graph->tokenizer, graph->si == nullptr ? 0 : graph->si->owner);
+  rm_sent_info(graph->si, graph->records_tokenizer, graph->si == nullptr ? 0 : graph->si->owner);
   rm_u_sent_info(graph->usi, owner);
   free_d_string(graph->current);
   free_dl_tab(graph->word_to_item);
@@ -126,6 +126,12 @@ int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer) {
   if (graph->tokenizer != nullptr && graph->tokenizer != tokenizer)
     kx_exception(0, "Incompatible tokenizer");
   graph->tokenizer = tokenizer;
+  if (graph->records_tokenizer != tokenizer && graph->records_tokenizer != nullptr) {
+    // Records of another tokenizer go back to it before this one makes its own.
+    rm_sent_info(graph->si, graph->records_tokenizer, graph->si->owner);
+    graph->si = init_sent_info();
+  }
+  graph->records_tokenizer = tokenizer;
   uint32_t n = tokenize_to_sent_info(graph->si, get_current_string_tei(graph), tokenizer);
   graph->nb_words = 0;
   for (uint32_t i = 0; i < n; ++i) {

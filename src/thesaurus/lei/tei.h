@@ -92,6 +92,10 @@ struct tei {
   tei_fso *store;
   FSOBJECT *view;
   tei_history *history;
+  // The tokenizer whose token records the sentence information holds: the
+  // tokenizer in use is forgotten at each clear, the records are not, and
+  // only their maker can release them.
+  tokenizer_o *records_tokenizer;
 };
 
 // ---------------------------------------------------------------- lifetime

@@ -101,7 +101,10 @@ TEST_F(Graph, ASecondTokenizerBeforeAClearIsIncompatible) {
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0], "Incompatible tokenizer");
   EXPECT_EQ(g->tokenizer, other);
-  g->tokenizer = tk;  // the records were made by either; one releases them
+  EXPECT_EQ(g->nb_words, 2u);
+  clear_tei(g);
+  tokenize_tei(g, tk);  // the records of the other go back to it first
+  EXPECT_EQ(g_reports.size(), 1u);
   rm_tokenizer_o(other, 0);
 }
 
