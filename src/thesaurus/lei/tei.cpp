@@ -333,3 +333,17 @@ void display_tei(FILE *f, const tei *graph) {
 }
 
 void display_tei_std(const tei *graph) { display_tei(stdout, graph); }
+
+void display_tag_results_tei(FILE *f, const tei *graph, lei_engine *) {
+  d_string *tag = init_d_string(32), *root = init_d_string(32);
+  for (uint32_t i = 0; i < graph->nb_words; ++i) {
+    int32_t start = 0, end = 0;
+    const char *text = "";
+    get_word_info_tei(&start, &end, &text, i, graph);
+    get_tag_tei(tag, root, i, graph);
+    fprintf(f, "[%d,%d] /%s/:", start, end, text);
+    fprintf(f, " %s %s\n", root->buffer, tag->buffer);
+  }
+  free_d_string(tag);
+  free_d_string(root);
+}

@@ -24,6 +24,7 @@ struct token;        // tokenize/token.h
 struct tei_fso;      // thesaurus/lei/tei_fso.h
 struct tei_history;  // the cross-sentence history; none until it is built
 struct lei;          // the fact-extraction object
+struct lei_engine;   // the fact-extraction engine
 
 enum : int32_t { ITEM_TOKEN = 0, ITEM_FACT = 2, ITEM_FACT_ARG = 3, ITEM_CONCEPT = 4 };
 enum : int32_t { TREL_DEP = 1, ROOT = 2, POS = 3, ROOT_POS = 4, POS_EXCL = 5, FACT_DEP = 6 };
@@ -178,3 +179,5 @@ int32_t get_tag_tei(d_string *tag, d_string *root, uint32_t i, const tei *graph)
 // ---------------------------------------------------------------- display
 void display_tei(FILE *stream, const tei *graph);
 void display_tei_std(const tei *graph);
+// Per sentence word "[start,end] /text/: root tag", the root without "r_".
+void display_tag_results_tei(FILE *stream, const tei *graph, lei_engine *engine);

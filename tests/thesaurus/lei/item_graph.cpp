@@ -45,11 +45,14 @@ struct Graph : ::testing::Test {
     return add_item_tei(g, it);
   }
   uint32_t label(const char *text) { return inAddString_alph_o(g->alph, text); }
-  std::string shown() {
+  std::string shown(bool tags = false) {
     char *buffer = nullptr;
     size_t size = 0;
     FILE *f = open_memstream(&buffer, &size);
-    display_tei(f, g);
+    if (tags)
+      display_tag_results_tei(f, g, nullptr);
+    else
+      display_tei(f, g);
     fclose(f);
     std::string out(buffer, size);
     free(buffer);
@@ -235,6 +238,16 @@ TEST_F(Graph, TagsAndRootsAreReadWithoutTheRootPrefix) {
   }
   free_d_string(tag);
   free_d_string(root);
+}
+
+TEST_F(Graph, TagResultsShowEachWordWithItsRootAndTag) {
+  set_string_tei(g, "dogs ran");
+  tokenize_tei(g, tk);
+  set_at_dl_tab(g->root_label, 0, static_cast<int32_t>(label("r_dog")));
+  set_at_dl_tab(g->tag_label, 0, static_cast<int32_t>(label(":NNS")));
+  set_at_dl_tab(g->root_label, 1, static_cast<int32_t>(label("run")));
+  set_at_dl_tab(g->tag_label, 1, static_cast<int32_t>(label(":VBD")));
+  EXPECT_EQ(shown(true), "[0,3] /dogs/: dog :NNS\n[5,7] /ran/: run :VBD\n");
 }
 
 TEST(ItemGraphRelations, TypesShowTheirTexts) {
