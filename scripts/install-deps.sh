@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libpcre3-dev libxml2-dev zlib1g-dev pkg-config
   unicode-data liblapack-dev libarpack2-dev
   mecab mecab-ipadic-utf8 python3-jieba libhangul-data opencc fortunes fortunes-zh manpages-ja
-  python3-numpy python3-scipy python3-sklearn python3-nltk
+  python3-numpy python3-scipy python3-sklearn python3-nltk python3-networkx
   libfst-dev libfst-tools wamerican wfrench wbritish miscfiles hunspell-en-us
   libprotobuf-dev libsdsl-dev python3-ahocorasick python3-xapian python3-lxml pcregrep iso-codes wordnet-base wordnet marisa
   python3 icu-devtools gettext locales libicu-dev python3-icu

@@ -1,0 +1,349 @@
+// The text item graph: lifetime, words, items, positions and display.
+#include "thesaurus/lei/tei.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/plmr.h"
+#include "foundation/tables.h"
+#include "foundation/two_dim_tables.h"
+#include "foundation/u_sent_info.h"
+#include "fst/alph_o.h"
+#include "fst/fsobject.h"
+#include "thesaurus/lei/tei_fso.h"
+#include "tokenize/sent_info.h"
+
+namespace {
+
+// The text of a label of the graph's alphabet, "" without one.
+std::string label_text(const tei *graph, uint32_t label) {
+  if (graph->alph == nullptr || label >= TEI_NONE) return "";
+  d_string *s = init_d_string(32);
+  getDString_alph_o(graph->alph, s, label);
+  std::string out(s->buffer, s->length);
+  free_d_string(s);
+  return out;
+}
+
+void ensure_state(tei *graph, uint32_t state) {
+  while (graph->view->nb_states <= state) graph->view->addState(graph->view);
+}
+
+bool word_in_sentence(const tei *graph, uint32_t i) { return i < graph->nb_words; }
+
+}  // namespace
+
+tei *init_tei() {
+  auto *g = static_cast<tei *>(kx_alloc0(sizeof(tei)));
+  if (g == nullptr) return nullptr;
+  g->current = init_d_string(1000);
+  g->si = init_sent_info();
+  g->usi = init_u_sent_info();
+  g->word_to_item = init_dl_tab(100);
+  g->tag_label = init_dl_tab(100);
+  g->root_label = init_dl_tab(100);
+  g->region = init_plmr(TEI_REGION_BLOCK);
+  g->items = init_dp_tab(100);
+  g->item_nb_trans = init_dl_tab(100);
+  g->item_trans = init_dl2_tab(100);
+  g->rel = init_tei_rel();
+  g->store = init_tei_fso();
+  if (g->store != nullptr) {
+    g->store->ref_count = 1;
+    g->view = tei_fso_to_fsobject(g->store);
+    if (g->view != nullptr) g->view->ref_count = 1;
+  }
+  if (g->rel != nullptr) g->rel->ref_count = 1;
+  g->history = nullptr;
+  return g;
+}
+
+void rm_tei(tei *graph, lei *, int32_t owner) {
+  if (graph == nullptr || graph->owner_tag != owner) return;
+  if (graph->ref_count > 1) {
+    --graph->ref_count;
+    return;
+  }
+  // No sentence token is attached yet: nothing fills it before the
+  // fact-extraction object exists.
+  rm_sent_info(graph->si, graph->records_tokenizer, graph->si == nullptr ? 0 : graph->si->owner);
+  rm_u_sent_info(graph->usi, owner);
+  free_d_string(graph->current);
+  free_dl_tab(graph->word_to_item);
+  free_dl_tab(graph->tag_label);
+  free_dl_tab(graph->root_label);
+  free_dp_tab(graph->items);
+  free_dl_tab(graph->item_nb_trans);
+  free_dl2_tab(graph->item_trans);
+  free_plmr(graph->region);
+  rm_tei_rel(graph->rel, 0);
+  // The view's last holding releases the store's; then the graph's own.
+  if (graph->view != nullptr) {
+    graph->view->ref_count = 0;
+    graph->view->rmO(graph->view, 0);
+  }
+  rm_tei_fso(graph->store, 0);
+  rm_alph_o(graph->alph, owner);
+  kx_free(graph);
+}
+
+int32_t set_threadid_tei(tei *graph, int32_t owner) {
+  graph->owner_tag = owner;
+  return 1;
+}
+
+int32_t clear_tei(tei *graph) {
+  graph->tagged = 0;
+  clear_plmr(graph->region);
+  clear_tei_rel(graph->rel);
+  graph->view->clear(graph->view);
+  graph->nb_items = 0;
+  graph->nb_words = 0;
+  clear_sent_info(graph->si);
+  clear_u_sent_info(graph->usi);
+  graph->tokenizer = nullptr;
+  graph->unicode = 0;
+  return 0;
+}
+
+void set_string_tei(tei *graph, const char *text) {
+  clear_tei(graph);
+  strcpy_d_string(graph->current, text == nullptr ? "" : text);
+  graph->token_source = 0;
+  graph->word_base = 0;
+  graph->sentence_offset = 0;
+}
+
+const char *get_current_string_tei(tei *graph) {
+  // The sentence token's buffer takes over once fact extraction attaches
+  // one; until then the current string is the sentence.
+  return graph->current->buffer == nullptr ? "" : graph->current->buffer;
+}
+
+int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer) {
+  if (graph->tokenizer != nullptr && graph->tokenizer != tokenizer)
+    kx_exception(0, "Incompatible tokenizer");
+  graph->tokenizer = tokenizer;
+  if (graph->records_tokenizer != tokenizer && graph->records_tokenizer != nullptr) {
+    // Records of another tokenizer go back to it before this one makes its own.
+    rm_sent_info(graph->si, graph->records_tokenizer, graph->si->owner);
+    graph->si = init_sent_info();
+  }
+  graph->records_tokenizer = tokenizer;
+  uint32_t n = tokenize_to_sent_info(graph->si, get_current_string_tei(graph), tokenizer);
+  graph->nb_words = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    tei_item *item = get_new_item_tei(graph);
+    if (item == nullptr) break;
+    item->kind = ITEM_TOKEN;
+    item->label = graph->alph == nullptr ? TEI_NONE : inAddString_alph_o(graph->alph, si_word(graph->si, i));
+    item->weight = 1;
+    set_fixed_range_tei_item(item, i, i + 1);
+    uint32_t id = add_item_tei(graph, item);
+    set_at_dl_tab(graph->word_to_item, i, static_cast<int32_t>(id));
+    graph->nb_words = i + 1;
+  }
+  return 1;
+}
+
+tei_item *get_new_item_tei(tei *graph) { return plmr_init_tei_item(graph->region); }
+
+uint32_t add_item_tei(tei *graph, tei_item *item) {
+  uint32_t id = graph->nb_items;
+  if (set_at_dp_tab(graph->items, id, item) == nullptr) return TEI_NONE;
+  item->id = id;
+  clear_item_tei_rel(graph->rel, id);
+  item->enabled = 1;
+  set_at_dl_tab(graph->item_nb_trans, id, 0);
+  graph->nb_items = id + 1;
+  uint32_t s = item->range == nullptr ? 0 : item->range->start;
+  uint32_t e = item->range == nullptr ? 0 : item->range->end;
+  add_trans_for_item_fso(graph, s, id, e, item->label);
+  return id;
+}
+
+uint32_t add_trans_for_item_fso(tei *graph, uint32_t from, uint32_t item, uint32_t to,
+                                uint32_t label) {
+  if (item != TEI_NONE && item >= graph->nb_items) return TEI_NONE;
+  ensure_state(graph, from);
+  ensure_state(graph, to);
+  uint32_t labels[2] = {label, TEI_NONE};
+  if (item != TEI_NONE) {
+    labels[0] = get_item_tei(graph, item)->label;
+    labels[1] = item;
+  }
+  uint32_t t = add_trans_tei_fso(graph->store, from, labels, to);
+  graph->view->nb_transitions = graph->store->nb_transitions;
+  if (t != TEI_FSO_NONE && item != TEI_NONE) {
+    uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, item));
+    set_at_dl2_tab(graph->item_trans, item, k, static_cast<int32_t>(t));
+    set_at_dl_tab(graph->item_nb_trans, item, static_cast<int32_t>(k + 1));
+  }
+  return t;
+}
+
+int32_t disable_item_tei(tei *graph, uint32_t id) {
+  tei_item *item = get_item_tei(graph, id);
+  if (item == nullptr) return 0;
+  if (item->enabled == 0) return 1;
+  item->enabled = 0;
+  uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, id));
+  for (uint32_t j = 0; j < k; ++j)
+    delete_trans_tei_fso(graph->store, static_cast<uint32_t>(get_at_dl2_tab(graph->item_trans, id, j)),
+                         nullptr);
+  graph->view->nb_transitions = graph->store->nb_transitions;
+  return 1;
+}
+
+tei_item *get_item_tei(const tei *graph, uint32_t id) {
+  if (id >= graph->nb_items) return nullptr;
+  return static_cast<tei_item *>(get_at_dp_tab(graph->items, id));
+}
+
+tei_item *init_tei_item() { return static_cast<tei_item *>(kx_alloc0(sizeof(tei_item))); }
+
+tei_item *plmr_init_tei_item(plmr *region) {
+  auto *item = static_cast<tei_item *>(plmr_alloc(region, sizeof(tei_item)));
+  if (item == nullptr) return nullptr;
+  memset(item, 0, sizeof *item);
+  item->range = plmr_init_tei_item_range(region);
+  return item->range == nullptr ? nullptr : item;
+}
+
+tei_item_range *plmr_init_tei_item_range(plmr *region) {
+  auto *r = static_cast<tei_item_range *>(plmr_alloc(region, sizeof(tei_item_range)));
+  if (r != nullptr) memset(r, 0, sizeof *r);
+  return r;
+}
+
+void set_fixed_range_tei_item(tei_item *item, uint32_t start, uint32_t end) {
+  item->range->start = start;
+  item->range->end = end;
+}
+
+void set_simple_range_tei_item_range(tei_item_range *range, uint32_t start, uint32_t end) {
+  range->start = range->start_copy = start;
+  range->end = range->end_copy = end;
+}
+
+void cp_range_tei_item_range(tei_item_range *to, const tei_item_range *from) { *to = *from; }
+
+int32_t first_item_tei(tei *) { return 0; }
+int32_t next_item_tei(tei *) { return 0; }
+int32_t get_item_range_tei(tei *) { return 0; }
+void add_weight_item_tei(tei *) {}
+
+int32_t get_word_start_tei(uint32_t w, const tei *graph) {
+  if (graph->unicode != 0)
+    return w < static_cast<uint32_t>(graph->usi->count) ? get_at_dl_tab(graph->usi->starts, w) : 0;
+  if (w < graph->word_base || !word_in_sentence(graph, w - graph->word_base)) return 0;
+  return si_start(graph->si, w - graph->word_base) + static_cast<int32_t>(graph->sentence_offset);
+}
+
+int32_t get_word_end_tei(uint32_t w, const tei *graph) {
+  if (graph->unicode != 0)
+    return w < static_cast<uint32_t>(graph->usi->count) ? get_at_dl_tab(graph->usi->ends, w) : 0;
+  if (w < graph->word_base || !word_in_sentence(graph, w - graph->word_base)) return 0;
+  return si_end(graph->si, w - graph->word_base) + static_cast<int32_t>(graph->sentence_offset);
+}
+
+int32_t get_string_atpos_tei(d_string *out, uint32_t from, uint32_t to, const tei *graph) {
+  const d_string *s = graph->current;
+  if (from > to || to >= s->length) {
+    strcpy_d_string(out, "");
+    return 0;
+  }
+  ncpy_d_string(out, s->buffer + from, to - from + 1);
+  return 1;
+}
+
+int32_t get_word_info_tei(int32_t *start, int32_t *end, const char **text, uint32_t i,
+                          const tei *graph) {
+  if (!word_in_sentence(graph, i)) return 0;
+  *start = si_start(graph->si, i);
+  *end = si_end(graph->si, i);
+  *text = si_word(graph->si, i);
+  return 1;
+}
+
+int32_t get_tag_tei(d_string *tag, d_string *root, uint32_t i, const tei *graph) {
+  if (!word_in_sentence(graph, i)) return 0;
+  std::string t = label_text(graph, static_cast<uint32_t>(get_at_dl_tab(graph->tag_label, i)));
+  std::string r = label_text(graph, static_cast<uint32_t>(get_at_dl_tab(graph->root_label, i)));
+  if (r.rfind("r_", 0) == 0) r.erase(0, 2);
+  strcpy_d_string(tag, t.c_str());
+  strcpy_d_string(root, r.c_str());
+  return 1;
+}
+
+void display_tei(FILE *f, const tei *graph) {
+  auto item_line = [&](const tei_item *it) {
+    fprintf(f, "%d [%s (%d), <%d-%d> %d]", it->id, label_text(graph, it->label).c_str(),
+            it->label, it->range->start, it->range->end, it->weight);
+  };
+  fprintf(f, "TEI: %d ITEMS\n", graph->nb_items);
+  for (uint32_t i = 0; i < graph->nb_items; ++i) {
+    const tei_item *it = get_item_tei(graph, i);
+    if (it == nullptr || it->enabled == 0) continue;
+    item_line(it);
+    fprintf(f, "\n");
+  }
+  FSOBJECT *v = graph->view;
+  fprintf(f, "TEI GRAPH: %d STATES\n", v->nb_states);
+  for (uint32_t s = 0; s < v->nb_states; ++s) {
+    fprintf(f, "[%d,%d]:", s, v->stateType(v, s));
+    for (uint32_t t = first_trans_tei_fso(graph->store, s); t != TEI_FSO_NONE;
+         t = next_trans_tei_fso(graph->store, t))
+      fprintf(f, "- %s,%d -> %d,", label_text(graph, label_tei_fso(graph->store, t, 0)).c_str(),
+              label_tei_fso(graph->store, t, 1), target_tei_fso(graph->store, t));
+    fprintf(f, "\n");
+  }
+  d_string *type = init_d_string(100);
+  fprintf(f, "RELATIONS: %d\n", graph->rel->nb_rels);
+  for (uint32_t r = 0; r < graph->rel->nb_rels; ++r) {
+    uint32_t src = 0, dst = 0;
+    int32_t ty = 0;
+    get_rel_info_tei(&src, &dst, &ty, r, graph);
+    const tei_item *a = get_item_tei(graph, src), *b = get_item_tei(graph, dst);
+    fprintf(f, "%d: <%d(%s),%d(%s)> type=%s\n", r, src,
+            label_text(graph, a == nullptr ? TEI_NONE : a->label).c_str(), dst,
+            label_text(graph, b == nullptr ? TEI_NONE : b->label).c_str(),
+            id_to_std_tei_tel_tp(type, ty));
+  }
+  fprintf(f, "STARTING RELATIONS\n");
+  dl_tab *ids = init_dl_tab(16);
+  for (uint32_t i = 0; i < graph->nb_items; ++i) {
+    const tei_item *it = get_item_tei(graph, i);
+    if (it == nullptr || it->enabled == 0) continue;
+    item_line(it);
+    fprintf(f, " : ");
+    uint32_t n = get_rel_start_at_tei(ids, i, graph);
+    for (uint32_t k = 0; k < n; ++k) {
+      uint32_t src = 0, dst = 0;
+      int32_t ty = 0;
+      get_rel_info_tei(&src, &dst, &ty, static_cast<uint32_t>(get_at_dl_tab(ids, k)), graph);
+      fprintf(f, " --[[ <%d,%d> type=%s]]-- ", src, dst, id_to_std_tei_tel_tp(type, ty));
+    }
+    fprintf(f, "\n");
+  }
+  free_dl_tab(ids);
+  free_d_string(type);
+}
+
+void display_tei_std(const tei *graph) { display_tei(stdout, graph); }
+
+void display_tag_results_tei(FILE *f, const tei *graph, lei_engine *) {
+  d_string *tag = init_d_string(32), *root = init_d_string(32);
+  for (uint32_t i = 0; i < graph->nb_words; ++i) {
+    int32_t start = 0, end = 0;
+    const char *text = "";
+    get_word_info_tei(&start, &end, &text, i, graph);
+    get_tag_tei(tag, root, i, graph);
+    fprintf(f, "[%d,%d] /%s/:", start, end, text);
+    fprintf(f, " %s %s\n", root->buffer, tag->buffer);
+  }
+  free_d_string(tag);
+  free_d_string(root);
+}

@@ -1,0 +1,101 @@
+// The graph store `tei_fso` of the text item graph and its `FSOBJECT` view.
+//
+// The store keeps states and two-band transitions (band 0 the item's label,
+// band 1 the item's id, or 100000000 for a transition of no item) in one
+// growing word array, six words a transition, so that a single transition
+// can be deleted in constant time without moving the others. A state's
+// transitions form a doubly linked list in the order they were added.
+//
+// The view (layout type code 93878493) lets the generic finite-state
+// algorithms walk the store like any automaton. It is never written or read.
+//
+// Numbers outside the tables are refused rather than trusted: a transition
+// from or to a state that does not exist is not added, and deleting an index
+// that is not a live transition (out of range, not a record start, or
+// already deleted) changes nothing.
+#pragma once
+
+#include <cstdint>
+
+struct ALPH_O;    // fst/alph_o.h
+struct props;     // fst/props.h
+struct dl_tab;    // foundation/tables.h
+struct FSOBJECT;  // fst/fsobject.h
+
+// "no transition", "no state", "no item".
+constexpr uint32_t TEI_FSO_NONE = 100000000;
+constexpr uint32_t TEI_FSO_BANDS = 2;
+constexpr int32_t TEI_FSO_RECORD_WORDS = 6;
+constexpr uint32_t TEI_FSO_ALPH_ROOM = 10;
+constexpr uint32_t TEI_FSO_INITIAL_WORDS = 10000;
+
+struct tei_fso {
+  int32_t ref_count;
+  int32_t owner_tag;
+  uint32_t nb_bands;         // always 2
+  int32_t record_size;       // 6 words
+  ALPH_O **alph;             // one per band, room for 10
+  props *prop;               // for 2 bands
+  uint32_t nb_states;
+  dl_tab *state_type;        // one per state
+  dl_tab *first_trans;       // per state, TEI_FSO_NONE for none
+  dl_tab *last_trans;        // per state, TEI_FSO_NONE for none
+  uint32_t nb_transitions;   // added less deleted
+  uint32_t used_words;       // used part of `trans`
+  dl_tab *trans;             // the transition records
+};
+
+// A new empty store with reference count 0, or null without memory.
+tei_fso *init_tei_fso();
+// For the owner only: drops one reference while more than one remains; at
+// the last releases the band-1 alphabet (band 0 is the item graph's), the
+// tables and the properties and frees the store. Null is accepted.
+void rm_tei_fso(tei_fso *store, int32_t owner);
+// No states, no transitions, no used words. 0.
+int32_t clear_tei_fso(tei_fso *store);
+// Appends a state of type 0 without transitions; the new number of states.
+uint32_t add_state_tei_fso(tei_fso *store);
+// Adds a transition from `from` to `to` with the band-0 and band-1 labels;
+// the new transition's index (a multiple of 6), or TEI_FSO_NONE when either
+// state does not exist or the memory could not be had.
+uint32_t add_trans_tei_fso(tei_fso *store, uint32_t from, const uint32_t *labels, uint32_t to);
+// Unlinks the transition at `index`: 1 with its source state in *source
+// (when given), or 0 and nothing changed when `index` is not a live
+// transition.
+int32_t delete_trans_tei_fso(tei_fso *store, uint32_t index, uint32_t *source);
+
+// Readers of one transition record; TEI_FSO_NONE for an index that is not a
+// record of the used part.
+uint32_t source_tei_fso(const tei_fso *store, uint32_t index);
+uint32_t target_tei_fso(const tei_fso *store, uint32_t index);
+uint32_t label_tei_fso(const tei_fso *store, uint32_t index, uint32_t band);
+// First transition of a state and the next of the same state; TEI_FSO_NONE
+// at the end or for a state or index outside the tables.
+uint32_t first_trans_tei_fso(const tei_fso *store, uint32_t state);
+uint32_t next_trans_tei_fso(const tei_fso *store, uint32_t index);
+
+// A new view over the store, holding one reference to it; its state and
+// transition counts are the store's. Null without memory.
+FSOBJECT *tei_fso_to_fsobject(tei_fso *store);
+// A view with the same slots and no store attached.
+FSOBJECT *init_fso_tei_fso();
+
+// The view's slots.
+uint32_t spaceDim_tei_fso(FSOBJECT *fso);
+int32_t stateType_tei_fso(FSOBJECT *fso, uint32_t state);
+int32_t setStateType_tei_fso(FSOBJECT *fso, uint32_t state, int32_t type);
+uint32_t sizeTransX_tei_fso(FSOBJECT *fso);
+void *getTransX_tei_fso(FSOBJECT *fso);
+void freeTransX_tei_fso(FSOBJECT *fso, void *cursor);
+void *firstTransX_tei_fso(FSOBJECT *fso, void *cursor, uint32_t state);
+void *nextTransX_tei_fso(FSOBJECT *fso, void *cursor);
+uint32_t labelsX_tei_fso(FSOBJECT *fso, uint32_t *labels, void *cursor);
+uint32_t labelX_tei_fso(FSOBJECT *fso, void *cursor, uint32_t band);
+uint32_t arrStateX_tei_fso(FSOBJECT *fso, void *cursor);
+uint32_t addState_tei_fso(FSOBJECT *fso);
+int32_t addTrans_tei_fso(FSOBJECT *fso, uint32_t state, const uint32_t *labels, uint32_t arrival);
+ALPH_O *getAlph_tei_fso(FSOBJECT *fso, uint32_t band);
+int32_t setAlph_tei_fso(FSOBJECT *fso, uint32_t band, ALPH_O *alph);
+int32_t clearFSO_tei_fso(FSOBJECT *fso);
+int32_t rmO_tei_fso(FSOBJECT *fso, int32_t tag);
+props *props_tei_fso(FSOBJECT *fso);

@@ -1,0 +1,291 @@
+// The text item graph: words as items, items and their transitions,
+// relations, positions and the display of a fixed graph.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/alph_kinds.h"
+#include "fst/alph_o.h"
+#include "fst/fsobject.h"
+#include "thesaurus/classed_tokenizer.h"
+#include "thesaurus/lei/tei.h"
+#include "thesaurus/lei/tei_fso.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+std::vector<std::string> g_reports;
+void record(int32_t, const char *text) { g_reports.emplace_back(text); }
+
+struct Graph : ::testing::Test {
+  tei *g = init_tei();
+  tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+  void SetUp() override {
+    g->ref_count = 1;
+    g->alph = init_default_alph_o(100);
+    g->alph->ref_count = 1;
+    g_reports.clear();
+  }
+  void TearDown() override {
+    rm_tei(g, nullptr, 0);
+    rm_tokenizer_o(tk, 0);
+    unset_pcatch();
+  }
+  uint32_t add(uint32_t label_of, uint32_t start, uint32_t end, int32_t kind, int32_t weight) {
+    tei_item *it = get_new_item_tei(g);
+    it->kind = kind;
+    it->label = label_of;
+    it->weight = weight;
+    set_fixed_range_tei_item(it, start, end);
+    return add_item_tei(g, it);
+  }
+  uint32_t label(const char *text) { return inAddString_alph_o(g->alph, text); }
+  std::string shown(bool tags = false) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&buffer, &size);
+    if (tags)
+      display_tag_results_tei(f, g, nullptr);
+    else
+      display_tei(f, g);
+    fclose(f);
+    std::string out(buffer, size);
+    free(buffer);
+    return out;
+  }
+};
+
+TEST_F(Graph, ASentenceOfThreeWordsGivesThreeWordItems) {
+  set_string_tei(g, "John hired Mary");
+  EXPECT_EQ(tokenize_tei(g, tk), 1);
+  ASSERT_EQ(g->nb_words, 3u);
+  ASSERT_EQ(g->nb_items, 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    tei_item *it = get_item_tei(g, i);
+    EXPECT_EQ(it->id, i);
+    EXPECT_EQ(it->kind, ITEM_TOKEN);
+    EXPECT_EQ(it->weight, 1);
+    EXPECT_EQ(it->range->start, i);
+    EXPECT_EQ(it->range->end, i + 1);
+    EXPECT_EQ(get_at_dl_tab(g->word_to_item, i), static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(g->view->nb_states, 4u);
+  EXPECT_EQ(g->store->nb_transitions, 3u);
+  int32_t s = 0, e = 0;
+  const char *w = nullptr;
+  ASSERT_EQ(get_word_info_tei(&s, &e, &w, 1, g), 1);
+  EXPECT_EQ(std::string(w), "hired");
+  EXPECT_EQ(s, 5);
+  EXPECT_EQ(e, 9);
+}
+
+TEST_F(Graph, AnEmptySentenceHasNoWordsNoItemsNoStates) {
+  set_string_tei(g, "");
+  EXPECT_EQ(tokenize_tei(g, tk), 1);
+  EXPECT_EQ(g->nb_items, 0u);
+  EXPECT_EQ(g->view->nb_states, 0u);
+  EXPECT_EQ(g->history, nullptr);
+}
+
+TEST_F(Graph, ASecondTokenizerBeforeAClearIsIncompatible) {
+  set_pcatch(record);
+  tokenizer_o *other = thesaurus_test::classed_tokenizer();
+  set_string_tei(g, "a b");
+  tokenize_tei(g, tk);
+  EXPECT_TRUE(g_reports.empty());
+  tokenize_tei(g, tk);
+  EXPECT_TRUE(g_reports.empty());
+  tokenize_tei(g, other);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0], "Incompatible tokenizer");
+  EXPECT_EQ(g->tokenizer, other);
+  EXPECT_EQ(g->nb_words, 2u);
+  clear_tei(g);
+  tokenize_tei(g, tk);  // the records of the other go back to it first
+  EXPECT_EQ(g_reports.size(), 1u);
+  rm_tokenizer_o(other, 0);
+}
+
+TEST_F(Graph, ItemsGetIdsInOrderAndGrowTheGraphToTheirEnd) {
+  set_string_tei(g, "");
+  EXPECT_EQ(add(label("PER"), 0, 5, ITEM_CONCEPT, 1), 0u);
+  EXPECT_EQ(g->view->nb_states, 6u);
+  EXPECT_EQ(add(label("f"), 1, 2, ITEM_FACT, 1000), 1u);
+  EXPECT_EQ(add(label("a"), 2, 3, ITEM_FACT_ARG, 100), 2u);
+  clear_tei(g);
+  EXPECT_EQ(add(label("x"), 0, 1, ITEM_FACT, 1), 0u);
+}
+
+TEST_F(Graph, DisablingDeletesTheItemsTransitionsOnce) {
+  set_string_tei(g, "a b");
+  tokenize_tei(g, tk);
+  uint32_t x = add(label("X"), 0, 2, ITEM_CONCEPT, 1);
+  uint32_t extra = add_trans_for_item_fso(g, 0, x, 1, 0);
+  EXPECT_EQ(label_tei_fso(g->store, extra, 1), x);
+  EXPECT_EQ(g->store->nb_transitions, 4u);
+  EXPECT_EQ(disable_item_tei(g, x), 1);
+  EXPECT_EQ(g->store->nb_transitions, 2u);
+  EXPECT_EQ(get_item_tei(g, x)->enabled, 0);
+  EXPECT_EQ(disable_item_tei(g, x), 1);
+  EXPECT_EQ(g->store->nb_transitions, 2u);
+  EXPECT_EQ(disable_item_tei(g, 99), 0);
+  EXPECT_EQ(g->store->nb_transitions, 2u);
+}
+
+TEST_F(Graph, ATransitionOfNoItemCarriesItsLabel) {
+  set_string_tei(g, "");
+  uint32_t t = add_trans_for_item_fso(g, 0, TEI_NONE, 3, 77);
+  EXPECT_EQ(label_tei_fso(g->store, t, 0), 77u);
+  EXPECT_EQ(label_tei_fso(g->store, t, 1), TEI_NONE);
+  EXPECT_EQ(g->view->nb_states, 4u);
+  EXPECT_EQ(add_trans_for_item_fso(g, 0, 5, 1, 0), TEI_NONE);
+}
+
+TEST_F(Graph, RelationsAreListedByTheirEndsInOrderAdded) {
+  set_string_tei(g, "a b c");
+  tokenize_tei(g, tk);
+  uint32_t f = add(label("F"), 0, 3, ITEM_FACT, 1000);
+  uint32_t srcs[3] = {0, 1, 2};
+  EXPECT_EQ(add_rels_tei(g, TREL_DEP, 3, srcs, f), 1);
+  EXPECT_EQ(add_rel_tei(g, FACT_DEP, f, 1), 1);
+  dl_tab *out = init_dl_tab(4);
+  EXPECT_EQ(get_rel_end_at_tei(out, f, g), 3u);
+  EXPECT_EQ(get_at_dl_tab(out, 0), 0);
+  EXPECT_EQ(get_at_dl_tab(out, 2), 2);
+  EXPECT_EQ(get_at_dl_tab(out, 3), 100000001);
+  EXPECT_EQ(get_rel_start_at_tei(out, f, g), 1u);
+  EXPECT_EQ(get_at_dl_tab(out, 0), 3);
+  EXPECT_EQ(get_rel_start_at_tei(out, 2, g), 1u);
+  EXPECT_EQ(get_rel_end_at_tei(out, 0, g), 0u);
+  EXPECT_EQ(get_at_dl_tab(out, 0), 100000001);
+  uint32_t s = 0, t = 0;
+  int32_t ty = 0;
+  EXPECT_EQ(get_rel_info_tei(&s, &t, &ty, 3, g), 1);
+  EXPECT_EQ(s, f);
+  EXPECT_EQ(t, 1u);
+  EXPECT_EQ(ty, FACT_DEP);
+  free_dl_tab(out);
+}
+
+// Numbers beyond the tables: readers answer 0, writers change nothing.
+TEST_F(Graph, NumbersBeyondTheTablesAreRefused) {
+  set_string_tei(g, "a b");
+  tokenize_tei(g, tk);
+  EXPECT_EQ(add_rel_tei(g, ROOT, 0, 2), 0);
+  uint32_t srcs[2] = {0, 7};
+  EXPECT_EQ(add_rels_tei(g, ROOT, 2, srcs, 1), 0);
+  EXPECT_EQ(g->rel->nb_rels, 0u);
+  uint32_t s = 5, t = 5;
+  int32_t ty = 5;
+  EXPECT_EQ(get_rel_info_tei(&s, &t, &ty, 0, g), 0);
+  EXPECT_EQ(s, 5u);
+  dl_tab *out = init_dl_tab(4);
+  EXPECT_EQ(get_rel_start_at_tei(out, 9, g), 0u);
+  free_dl_tab(out);
+  EXPECT_EQ(get_item_tei(g, 2), nullptr);
+  int32_t a = 0, b = 0;
+  const char *w = nullptr;
+  EXPECT_EQ(get_word_info_tei(&a, &b, &w, 2, g), 0);
+  EXPECT_EQ(get_word_start_tei(2, g), 0);
+  EXPECT_EQ(get_word_end_tei(7, g), 0);
+  d_string *x = init_d_string(8);
+  d_string *y = init_d_string(8);
+  EXPECT_EQ(get_tag_tei(x, y, 2, g), 0);
+  EXPECT_EQ(get_string_atpos_tei(x, 1, 3, g), 0);
+  EXPECT_EQ(x->length, 0u);
+  EXPECT_EQ(get_string_atpos_tei(x, 0, 2, g), 1);
+  EXPECT_EQ(std::string(x->buffer), "a b");
+  free_d_string(x);
+  free_d_string(y);
+}
+
+TEST_F(Graph, PositionsCountFromTheWordBaseAndSentenceOffset) {
+  set_string_tei(g, "one two");
+  tokenize_tei(g, tk);
+  EXPECT_EQ(get_word_start_tei(1, g), 4);
+  EXPECT_EQ(get_word_end_tei(1, g), 6);
+  g->word_base = 10;
+  g->sentence_offset = 100;
+  EXPECT_EQ(get_word_start_tei(11, g), 104);
+  EXPECT_EQ(get_word_start_tei(1, g), 0);
+  // A new text starts the positions again.
+  set_string_tei(g, "x");
+  EXPECT_EQ(g->word_base, 0u);
+  EXPECT_EQ(g->sentence_offset, 0u);
+}
+
+struct TagCase {
+  const char *root;
+  const char *expected;
+};
+
+TEST_F(Graph, TagsAndRootsAreReadWithoutTheRootPrefix) {
+  const TagCase cases[] = {{"r_run", "run"}, {"walk", "walk"}, {"r_", ""}};
+  set_string_tei(g, "w");
+  tokenize_tei(g, tk);
+  d_string *tag = init_d_string(8), *root = init_d_string(8);
+  for (const TagCase &c : cases) {
+    set_at_dl_tab(g->tag_label, 0, static_cast<int32_t>(label(":VB")));
+    set_at_dl_tab(g->root_label, 0, static_cast<int32_t>(label(c.root)));
+    EXPECT_EQ(get_tag_tei(tag, root, 0, g), 1);
+    EXPECT_EQ(std::string(root->buffer), c.expected) << c.root;
+    EXPECT_EQ(std::string(tag->buffer), ":VB");
+  }
+  free_d_string(tag);
+  free_d_string(root);
+}
+
+TEST_F(Graph, TagResultsShowEachWordWithItsRootAndTag) {
+  set_string_tei(g, "dogs ran");
+  tokenize_tei(g, tk);
+  set_at_dl_tab(g->root_label, 0, static_cast<int32_t>(label("r_dog")));
+  set_at_dl_tab(g->tag_label, 0, static_cast<int32_t>(label(":NNS")));
+  set_at_dl_tab(g->root_label, 1, static_cast<int32_t>(label("run")));
+  set_at_dl_tab(g->tag_label, 1, static_cast<int32_t>(label(":VBD")));
+  EXPECT_EQ(shown(true), "[0,3] /dogs/: dog :NNS\n[5,7] /ran/: run :VBD\n");
+}
+
+TEST(ItemGraphRelations, TypesShowTheirTexts) {
+  const std::pair<int32_t, const char *> cases[] = {
+      {1, "TREL_DEP(default dependance)"}, {2, "ROOT(word-root)"}, {3, "POS(word-pos)"},
+      {4, "ROOT_POS(root-pos)"}, {5, "UNKNOWN TYPE"}, {6, "FACT_DEP"}, {0, "UNKNOWN TYPE"},
+      {7, "UNKNOWN TYPE"}};
+  d_string *s = init_d_string(4);
+  for (const auto &[type, text] : cases) EXPECT_STREQ(id_to_std_tei_tel_tp(s, type), text) << type;
+  free_d_string(s);
+}
+
+TEST_F(Graph, DisplayShowsItemsGraphAndRelations) {
+  set_string_tei(g, "a b");
+  tokenize_tei(g, tk);
+  uint32_t f = add(label("F"), 0, 2, ITEM_FACT, 1000);
+  uint32_t srcs[2] = {0, 1};
+  add_rels_tei(g, TREL_DEP, 2, srcs, f);
+  add_rel_tei(g, POS_EXCL, 1, 0);
+  add_trans_for_item_fso(g, 1, TEI_NONE, 3, label("#wp"));
+  disable_item_tei(g, 1);
+  g->view->setStateType(g->view, 2, 5);
+  EXPECT_EQ(shown(),
+            "TEI: 3 ITEMS\n"
+            "0 [a (1), <0-1> 1]\n"
+            "2 [F (3), <0-2> 1000]\n"
+            "TEI GRAPH: 4 STATES\n"
+            "[0,0]:- a,0 -> 1,- F,2 -> 2,\n"
+            "[1,0]:- #wp,100000000 -> 3,\n"
+            "[2,5]:\n"
+            "[3,0]:\n"
+            "RELATIONS: 3\n"
+            "0: <0(a),2(F)> type=TREL_DEP(default dependance)\n"
+            "1: <1(b),2(F)> type=TREL_DEP(default dependance)\n"
+            "2: <1(b),0(a)> type=UNKNOWN TYPE\n"
+            "STARTING RELATIONS\n"
+            "0 [a (1), <0-1> 1] :  --[[ <0,2> type=TREL_DEP(default dependance)]]-- \n"
+            "2 [F (3), <0-2> 1000] : \n");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// thstool ssemdb and ssemshow: the semantic predicate database from its
+// text, and its contents.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/binio.h"
+#include "thesaurus/lei/ssem_db.h"
+#include "thstool_lei.h"
+
+namespace {
+
+// ssemdb [--date D] TEXT OUT
+int ssemdb(int argc, char **argv) {
+  int first = 1;
+  int32_t date = 0;
+  if (argc >= 3 && std::strcmp(argv[1], "--date") == 0) {
+    char *end = nullptr;
+    long d = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != 0 || d <= 0 || d > 99991231) return 2;
+    date = static_cast<int32_t>(d);
+    first = 3;
+  }
+  if (argc != first + 2) return 2;
+  const char *text = argv[first], *out = argv[first + 1];
+  ssem_db *db = build_ssem_db(text);
+  if (db == nullptr || thstool_failed()) {
+    rm_ssem_db(db, 0);
+    return thstool_fail(std::string("no predicate database from ") + text);
+  }
+  // Written beside OUT and renamed, so that a failed run leaves OUT as it was.
+  const std::string part = std::string(out) + ".part";
+  set_kx_write_time_stamp(date);
+  save_ssem_db(part.c_str(), db);
+  rm_ssem_db(db, 0);
+  ssem_db *check = load_ssem_db(part.c_str());
+  if (check == nullptr || std::rename(part.c_str(), out) != 0) {
+    rm_ssem_db(check, 0);
+    std::remove(part.c_str());
+    return thstool_fail(std::string("cannot write ") + out);
+  }
+  rm_ssem_db(check, 0);
+  return 0;
+}
+
+// ssemshow DB
+int ssemshow(int argc, char **argv) {
+  if (argc != 2) return 2;
+  ssem_db *db = load_ssem_db(argv[1]);
+  if (db == nullptr) return thstool_fail(std::string("cannot read the predicate database ") + argv[1]);
+  display_ssem_db_std(db);
+  rm_ssem_db(db, 0);
+  return 0;
+}
+
+}  // namespace
+
+const thstool_command thstool_lei_commands[] = {
+    {"ssemdb", ssemdb, "[--date D] TEXT OUT"},
+    {"ssemshow", ssemshow, "DB"},
+    {nullptr, nullptr, nullptr},
+};
