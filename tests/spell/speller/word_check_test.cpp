@@ -198,7 +198,7 @@ TEST(ThreadWordCheck, LoweredCopiesStayInTheThreadsEngine) {
   rm_thread_speller(ts, 0);
 }
 
-TEST(ThreadWordCheck, ThreadsWithTheirOwnEnginesAgree) {
+TEST(ThreadsSharingOneSpeller, CheckWithTheirOwnEnginesAndAgree) {
   thread_speller *ts = init_thread_speller(spell_test::word_speller({"Paris", "house"}), nullptr);
   const std::vector<std::pair<std::string, int>> words = {
       {"PARIS", 1}, {"Paris", 1}, {"HOUSE", 1}, {"House", 1}, {"PARI", 0}, {"HOUS", 0}};
