@@ -190,13 +190,22 @@ int32_t pseudo_acyclic_minimize_fso(FSOBJECT *out, FSOBJECT *in, tag_engine *) {
   if (order.size() != n) return 0;  // a cycle
   std::vector<uint32_t> representative(n);
   for (uint32_t s = 0; s < n; ++s) representative[s] = s;
-  // States of one height merge when count and first redirected pair agree.
-  std::map<std::tuple<int64_t, size_t, std::vector<uint32_t>, uint32_t>, uint32_t> runs;
+  // States of one height merge when their redirected transitions agree,
+  // all of them: two states that agree only on a first pair lead to
+  // different paths, and merging them would add paths to the lattice.
+  std::map<std::pair<int64_t, std::vector<uint32_t>>, uint32_t> runs;
   for (uint32_t s : order) {
     if (outgoing[s].empty()) continue;
-    for (Transition &t : outgoing[s]) t.target = representative[t.target];
-    const Transition &first = outgoing[s].front();
-    const auto key = std::make_tuple(height[s], outgoing[s].size(), first.labels, first.target);
+    std::vector<std::vector<uint32_t>> pairs;
+    for (Transition &t : outgoing[s]) {
+      t.target = representative[t.target];
+      pairs.push_back(t.labels);
+      pairs.back().push_back(t.target);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<uint32_t> flat;
+    for (const std::vector<uint32_t> &p : pairs) flat.insert(flat.end(), p.begin(), p.end());
+    const auto key = std::make_pair(height[s], std::move(flat));
     const auto found = runs.find(key);
     if (found == runs.end()) runs.emplace(key, s);
     else representative[s] = found->second;

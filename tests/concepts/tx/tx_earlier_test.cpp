@@ -84,6 +84,24 @@ TEST(TxPseudoMinimize, StatesOfOneHeightWithTheSameFirstPairMerge) {
   EXPECT_EQ(out.fso->stateType(out.fso, 0), 0);
 }
 
+// Agreeing on the count and the first pair is not enough: 1 and 2 both
+// have two transitions starting with "a", but 1 goes on with "b" and 2
+// with "c", and merging them would let "y b" in.
+TEST(TxPseudoMinimize, StatesThatDifferAfterTheirFirstPairStayApart) {
+  Lattice in;
+  in.states(4);
+  in.arc(0, "x", 1);
+  in.arc(0, "y", 2);
+  in.arc(1, "a", 3);
+  in.arc(1, "b", 3);
+  in.arc(2, "a", 3);
+  in.arc(2, "c", 3);
+  in.fso->setStateType(in.fso, 3, 5);
+  Lattice out(in.alph);
+  ASSERT_EQ(pseudo_acyclic_minimize_fso(out.fso, in.fso, nullptr), 1);
+  EXPECT_EQ(out.arcs(), in.arcs());
+}
+
 // A state may have any number of transitions: none is dropped.
 TEST(TxPseudoMinimize, KeepsEveryTransitionOfAWideState) {
   Lattice in;
