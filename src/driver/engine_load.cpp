@@ -142,9 +142,8 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
 
   // 7. Category matching needs nothing yet; 8. the index waits for the
   // index builder.
-  if (o && (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES | PO_BUILD_INDEX)))
-    xpslog("NOTE: Noun groups, entities and the text index are not available yet; the step "
-           "goes on without them.");
+  if (o && (o->flags & PO_BUILD_INDEX))
+    xpslog("NOTE: The text index is not available yet; the step goes on without it.");
 
   if (status != 0) {
     // The release slot stays empty, so nobody else would release what was

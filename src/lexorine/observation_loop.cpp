@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "driver/oxle_groups.h"
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
 #include "driver/uhtagger_entries.h"
