@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/byte_callbacks.h"
+#include "driver/concept_extraction.h"
 #include "driver/engine_branches.h"
 #include "driver/engine_state.h"
 #include "driver/simple_provider.h"
@@ -65,6 +66,8 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
   std::memcpy(g.language, language, sizeof g.language);
   g.branch = &branch;
   g.loaded = true;
+  // The step's use of category matching; concepts take their own.
+  kxTakeCategoryMatching();
 
   // 1. The case mapping; without it nothing else is loaded.
   g.case_mapping = ops.open(KX_OBJ_CASE_MAPPING, provider->caseMappingPath, nullptr);
@@ -187,6 +190,7 @@ int32_t KXrelease(int32_t) {
   kxReleaseScratch(KX_OBJ_USTK);
   close(KX_OBJ_USTKZO, g.ustkzo);
   kxForgetScratch();
+  kxGiveBackCategoryMatching();
   g = kxEngineState{};
   return 0;
 }
