@@ -18,6 +18,8 @@
 #include "foundation/d_string.h"
 #include "host/host.h"
 #include "lexorine/parse_options.h"
+#include "morphology/hntagger_run.h"
+#include "morphology/htagger.h"
 #include "morphology/mdic.h"
 #include "oxle/ox/ox.h"
 #include "oxle/ox/ox_context.h"
@@ -243,6 +245,16 @@ termNode *groupsOver(const std::vector<const ox *> &rules, const char *text, int
   }
 }
 
+// The rule file's tagger caches look-ups in its automata unless readied
+// for shared reads; threads match with them at once.
+ox *loadShared(const char *path) {
+  ox *rules = load_ox(path);
+  if (!rules) return nullptr;
+  if (auto *h = static_cast<htagger *>(get_htagger_from_ox(rules)))
+    share_hntagger(get_hntagger_htagger(h));
+  return rules;
+}
+
 void emptySlots(engineProvider *p) {
   p->uNounGroups = nullptr;
   p->nounGroups = nullptr;
@@ -276,7 +288,7 @@ int32_t KXloadOXLE(engineProvider *provider) {
     bool any = false;
     for (oxleListNode *n = provider->oxleList; n; n = n->next) {
       if (!n->path || !*n->path) continue;  // an empty name in the list
-      n->rules = load_ox(n->path);
+      n->rules = loadShared(n->path);
       if (!n->rules) {
         ruleFileFailed(o, n->path);
         KXfreeOXLE(provider);
@@ -296,7 +308,7 @@ int32_t KXloadOXLE(engineProvider *provider) {
              *language ? language : "(none)");
       return 0;
     }
-    g.rules = load_ox(path);
+    g.rules = loadShared(path);
     if (!g.rules) {
       ruleFileFailed(o, path);
       return -1;
