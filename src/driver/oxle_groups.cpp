@@ -302,10 +302,13 @@ int32_t KXloadOXLE(engineProvider *provider) {
   } else {
     const char *path = provider->oxlePath;
     if (!isFile(path)) {
-      // As with the taggers: the language has no rules of its own.
+      // As with the taggers: the language has no rules of its own. The
+      // Unicode tagger's noun phrases need none.
       xpslog("NOTE: The linguistic engine has no noun-group and entity rules for the language "
-             "%s; its documents get no noun groups or entities.",
+             "%s; its documents get no noun groups or entities from rules.",
              *language ? language : "(none)");
+      provider->uNounGroups = KXuGroups;
+      provider->freeOxle = KXfreeOXLE;
       return 0;
     }
     g.rules = loadShared(path);
@@ -392,9 +395,20 @@ bool uGroupsInto(kxNodeList &list, const char *text, int32_t length, const char 
                         static_cast<int32_t>(sentence.size()), &phrases))
       return false;
     for (const kxUnicodePhrase &p : phrases) {
-      if (p.start < 0 || static_cast<size_t>(p.start) >= sentence.size() || p.text.empty())
+      // A phrase is taken where its text stands in the sentence; one whose
+      // words are apart there (across a line end) or whose start the
+      // sentence cannot hold is none of its text.
+      if (p.start < 0 || static_cast<size_t>(p.start) >= sentence.size() || p.text.empty() ||
+          sentence.compare(static_cast<size_t>(p.start), p.text.size(), p.text) != 0)
         continue;
-      const std::string term = cut(p.text);
+      // Blanks the tagger kept as words at either end are no part of it.
+      std::string_view text(p.text);
+      size_t lead = 0;
+      while (lead < text.size() && isBlank(text[lead])) ++lead;
+      text.remove_prefix(lead);
+      while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+      if (text.empty()) continue;
+      const std::string term = cut(text);
       termNode *node = list.make();
       if (!node || !list.set(&node->tag, &node->tagLength, "NOUN_GROUP") ||
           !list.set(&node->term, &node->termLength, term) ||
@@ -402,7 +416,7 @@ bool uGroupsInto(kxNodeList &list, const char *text, int32_t length, const char 
                     korean && !p.root.empty() ? cut(p.root) : term))
         return false;
       node->attribute = KX_ATTR_MIXED;
-      node->offset = static_cast<int32_t>(start) + p.start;
+      node->offset = static_cast<int32_t>(start + lead) + p.start;
       list.append(node);
     }
     start += sentence.size();

@@ -23,7 +23,7 @@
 // Fills the group slots and loads the rule files: each non-empty path of
 // the provider's Oxle list in list order (empty ones are passed over),
 // else `oxlePath`. A default rule file that is absent gives one note and
-// no group slots (returns 0). A rule file that fails to load logs message
+// only the Unicode noun-group slot (returns 0). A rule file that fails to load logs message
 // 966 of set 710 with its path, stores it in SYSLEXORINE, sets flag
 // 0x40000 and returns -1; nothing stays loaded.
 int32_t KXloadOXLE(engineProvider *provider);

@@ -190,14 +190,15 @@ inline bool utag(void *, void *, const char *text, int32_t length,
   }
   return true;
 }
-// Each phrase of the world's table found in the text, at its byte start.
+// Each phrase of the world's table found in the text, reported at its byte
+// start shifted by the table's start (0: where it is).
 inline bool uphrases(void *, void *, const char *text, int32_t length,
                      std::vector<kxUnicodePhrase> *out) {
   out->clear();
   const std::string s(text, static_cast<size_t>(length));
   for (const kxUnicodePhrase &p : world().phrases)
     for (size_t at = s.find(p.text); at != std::string::npos; at = s.find(p.text, at + 1))
-      out->push_back(kxUnicodePhrase{static_cast<int32_t>(at), p.text, p.root});
+      out->push_back(kxUnicodePhrase{static_cast<int32_t>(at) + p.start, p.text, p.root});
   return true;
 }
 inline const kxUnicodeEntries kEntries = {uload,       urelease,       uinitEngine,

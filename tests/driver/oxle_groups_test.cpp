@@ -216,6 +216,7 @@ TEST_F(OxleGroups, ALanguageWithoutDefaultRulesGetsOneNoteAndNoGroups) {
   EXPECT_EQ(KXloadOXLE(&provider_), 0);
   EXPECT_TRUE(logged("no noun-group and entity rules for the language french"));
   EXPECT_EQ(provider_.nounGroups, nullptr);
+  EXPECT_EQ(provider_.uNounGroups, KXuGroups) << "the Unicode tagger's phrases need no rules";
   EXPECT_EQ(options_.flags & PO_FAILURE_TEXT, 0u);
 }
 
@@ -297,7 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
         UCase{"korean_stem_is_the_root_form", "korean", {{0, kBingDing, "root"}},
               {std::string(kBingDing) + "|NOUN_GROUP|root|9|32|0"}},
         UCase{"korean_without_root_keeps_the_term", "korean", {{0, kBingDing, ""}},
-              {std::string(kBingDing) + "|NOUN_GROUP|" + kBingDing + "|9|32|0"}}),
+              {std::string(kBingDing) + "|NOUN_GROUP|" + kBingDing + "|9|32|0"}},
+        // A phrase whose text is not where it says (words apart in the
+        // text) makes no node.
+        UCase{"phrase_apart_from_its_start_is_dropped", "chinese",
+              {{1, kBingDing, ""}, {-1, kBingDing, ""}, {40, kBingDing, ""}},
+              {}}),
     quv_test::named_by<&UCase::name>);
 
 }  // namespace
