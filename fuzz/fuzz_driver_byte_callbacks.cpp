@@ -11,33 +11,13 @@
 #include <vector>
 
 #include "driver/byte_callbacks.h"
-#include "driver/engine_load.h"
-#include "driver/term_arena.h"
-#include "foundation/hooks.h"
-#include "lexorine/parse_options.h"
+#include "driver_fuzz_support.h"
 
 namespace {
 
-void ignore_report(int32_t, const char *) {}
-
-struct Loaded {
-  std::string tagger = QUV_BUILD_ROOT "/misc/zxine/en.utf8.std.htagger";
-  std::string dictionary = QUV_BUILD_ROOT "/misc/zxine/en.utf8.AnaInfTagFas.mdic";
-  std::string cases = QUV_BUILD_ROOT "/misc/zxine/case_mapping.bin";
-  parseOptions options{};
-  engineProvider provider{};
+struct Loaded : driver_fuzz::Engine {
   bool ok = false;
-  Loaded() {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-    std::memset(options.language, ' ', sizeof options.language);
-    std::memcpy(options.language, "english", 7);
-    provider.options = &options;
-    provider.taggerPath = tagger.data();
-    provider.dictionaryPath = dictionary.data();
-    provider.caseMappingPath = cases.data();
-    ok = KXload(&provider, &options) == 0 && provider.stemTagSentence == KXsentence;
-  }
+  Loaded() : Engine("english") { ok = load() && provider.stemTagSentence == KXsentence; }
 };
 
 void check(const termNode *first) {
@@ -51,11 +31,8 @@ void check(const termNode *first) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Loaded engine;
-  static kxArena arena;
-  static std::vector<uint8_t> classes(256, 0), lower(256, 0);
   if (!engine.ok || size < 1) return 0;
-  kxWorkerContext context{&arena, classes.data(), lower.data()};
-  kxSetWorker(&context);
+  driver_fuzz::WorkerScope worker;
   const uint8_t pick = data[0];
   const uint32_t flags = ((pick & 1) ? PO_TAGGING : 0) | ((pick & 2) ? PO_STEMMING : 0) |
                          ((pick & 4) ? PO_SENTENCES : 0) | ((pick & 8) ? PO_RAWTAGS : 0) |
@@ -69,7 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 1: check(KXnoStemTag(text, length, language, "UTF-8", flags)); break;
     default: check(KXnoStemNoTag(text, length, language, "UTF-8", flags)); break;
   }
-  arena.reset();
-  kxSetWorker(nullptr);
   return 0;
 }

@@ -30,9 +30,9 @@ void blankNuls(std::string &text) {
     *p = ' ';
 }
 
-// The text the tagger sees: NUL-terminated, inner NULs as blanks, HTML
-// turned into plain text.
-bool prepare(const char *text, int32_t length, std::string *out) {
+}  // namespace
+
+bool kxPlainText(const char *text, int32_t length, std::string *out) {
   out->assign(text, static_cast<size_t>(length));
   blankNuls(*out);
   if (!is_doc_html(out->data(), length)) return true;
@@ -44,6 +44,8 @@ bool prepare(const char *text, int32_t length, std::string *out) {
   blankNuls(*out);
   return true;
 }
+
+namespace {
 
 // A word whose offsets the text it was tagged in cannot hold is not a
 // word of this text.
@@ -97,7 +99,7 @@ bool loadedFor(const char *text, int32_t length, Loaded *out) {
 // The loaded objects and the text to tag; false when there is nothing to
 // do.
 bool begin(const char *text, int32_t length, Loaded *l, std::string *prepared) {
-  return loadedFor(text, length, l) && prepare(text, length, prepared);
+  return loadedFor(text, length, l) && kxPlainText(text, length, prepared);
 }
 
 // A thread's buffers of the callbacks, kept from call to call so that a

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "driver/term_node.h"
 
@@ -20,6 +21,10 @@
 // word's start in it; with flag 0x80000 the sentence number (1-based,
 // counting sentences without words too). Roles under 0x4000 or 0x10000,
 // stems under 0x2000.
+// The text the taggers and the rules see: inner NULs as blanks, HTML
+// turned into plain text; false out of memory.
+bool kxPlainText(const char *text, int32_t length, std::string *out);
+
 termNode *KXsentence(const char *text, int32_t length, const char *language,
                      const char *encoding, uint32_t flags);
 // The other byte-tagger languages, the whole text in one tagging: terms

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/byte_callbacks.h"
+#include "driver/concept_extraction.h"
 #include "driver/engine_branches.h"
 #include "driver/engine_state.h"
 #include "driver/simple_provider.h"
@@ -65,6 +66,8 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
   std::memcpy(g.language, language, sizeof g.language);
   g.branch = &branch;
   g.loaded = true;
+  // The step's use of category matching; concepts take their own.
+  kxTakeCategoryMatching();
 
   // 1. The case mapping; without it nothing else is loaded.
   g.case_mapping = ops.open(KX_OBJ_CASE_MAPPING, provider->caseMappingPath, nullptr);
@@ -142,9 +145,8 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
 
   // 7. Category matching needs nothing yet; 8. the index waits for the
   // index builder.
-  if (o && (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES | PO_BUILD_INDEX)))
-    xpslog("NOTE: Noun groups, entities and the text index are not available yet; the step "
-           "goes on without them.");
+  if (o && (o->flags & PO_BUILD_INDEX))
+    xpslog("NOTE: The text index is not available yet; the step goes on without it.");
 
   if (status != 0) {
     // The release slot stays empty, so nobody else would release what was
@@ -188,6 +190,7 @@ int32_t KXrelease(int32_t) {
   kxReleaseScratch(KX_OBJ_USTK);
   close(KX_OBJ_USTKZO, g.ustkzo);
   kxForgetScratch();
+  kxGiveBackCategoryMatching();
   g = kxEngineState{};
   return 0;
 }

@@ -27,8 +27,9 @@
 //  - the result depends on the document's text and the step's settings
 //    only, not on which documents came before, so that parsing out of order
 //    and merging in document order gives what one thread gives.
-// The group, entity and extraction callbacks, stemming and a session
-// encoding other than UTF-8 keep the front end on one thread.
+// The group and entity callbacks of the engine driver keep the same
+// promises; stemming of groups and entities, the extraction callbacks and
+// a session encoding other than UTF-8 keep the front end on one thread.
 #pragma once
 
 #include <cstdint>

@@ -62,19 +62,4 @@ int32_t KXload(engineProvider *provider) {
   return 0;
 }
 
-int32_t KXloadOXLE(engineProvider *) { return 0; }
-
-int32_t KXfreeOXLE(engineProvider *provider) {
-  if (!provider) return 0;
-  // No rules are loaded without the engine; a rule object hung on the list
-  // by someone else is not ours to free, only to forget.
-  for (oxleListNode *n = provider->oxleList; n; n = n->next) n->rules = nullptr;
-  provider->uNounGroups = nullptr;
-  provider->nounGroups = nullptr;
-  provider->listNounGroups = nullptr;
-  provider->uListNounGroups = nullptr;
-  provider->freeOxle = nullptr;
-  return 0;
-}
-
 int32_t KXdocInsert(const char *, int32_t, int64_t) { return 0; }

@@ -19,14 +19,7 @@ int32_t KXload(engineProvider *provider);
 // and release slots, and `concurrent`.
 void kxFillSimpleSlots(engineProvider *provider);
 
-// Noun groups and entities need the engine's rule files: nothing is loaded
-// and no group slot is filled. Returns 0.
-int32_t KXloadOXLE(engineProvider *provider);
-
-// Releases the rule objects of the Oxle list and empties the group slots
-// (the noun-group and entity callbacks and the Oxle release slot), so that
-// nothing calls into rules that are gone. Returns 0.
-int32_t KXfreeOXLE(engineProvider *provider);
+// Noun groups and entities: driver/oxle_groups.h.
 // The release slot is KXrelease (driver/engine_load.h), which has nothing
 // to release while the engine is not loaded.
 

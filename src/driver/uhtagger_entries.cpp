@@ -117,18 +117,23 @@ bool sentences(void *tagger, void *sentences, void *cursor, const char *text, in
   return ok;
 }
 
+// The thread's result, made again when the tagger changed; false out of
+// memory.
+bool resultFor(uhtagger_scratch *s, u_htagger *t) {
+  if (s->tagger == t) return true;
+  rm_u_htagger_result(s->result, 0);
+  s->result = init_u_htagger_result(t);
+  s->tagger = s->result != nullptr ? t : nullptr;
+  return s->result != nullptr;
+}
+
 bool tag(void *tagger, void *engine, const char *text, int32_t length,
          std::vector<kxUnicodeTagged> *out) {
   auto *t = static_cast<u_htagger *>(tagger);
   auto *s = static_cast<uhtagger_scratch *>(engine);
   if (t == nullptr || s == nullptr || out == nullptr || text == nullptr || length < 0) return false;
   out->clear();
-  if (s->tagger != t) {
-    rm_u_htagger_result(s->result, 0);
-    s->result = init_u_htagger_result(t);
-    s->tagger = s->result != nullptr ? t : nullptr;
-    if (s->result == nullptr) return false;
-  }
+  if (!resultFor(s, t)) return false;
   const std::string copy(text, static_cast<size_t>(length));
   u_htagger_result *r = s->result;
   const int32_t n = tag_string_u_htagger(r, copy.c_str(), kUtf8, t, s->engine, nullptr);
@@ -159,9 +164,33 @@ bool tag(void *tagger, void *engine, const char *text, int32_t length,
   return true;
 }
 
+// The tagger's noun phrases of a sentence, tagged into the thread's result.
+bool nounPhrases(void *tagger, void *engine, const char *text, int32_t length,
+                 std::vector<kxUnicodePhrase> *out) {
+  auto *t = static_cast<u_htagger *>(tagger);
+  auto *s = static_cast<uhtagger_scratch *>(engine);
+  if (t == nullptr || s == nullptr || out == nullptr || text == nullptr || length < 0) return false;
+  out->clear();
+  if (length == 0) return true;
+  if (!resultFor(s, t)) return false;
+  const std::string copy(text, static_cast<size_t>(length));
+  u_htagger_result *r = s->result;
+  const int32_t n = extract_np_string_u_htagger(r, copy.c_str(), kUtf8, t, s->engine, nullptr);
+  for (int32_t i = 0; i < n; ++i) {
+    kxUnicodePhrase p;
+    p.start = get_start_u_htagger_result(r, i);  // the phrase's byte start
+    const char *np = get_np_u_htagger_result(r, i);
+    const char *root = get_root_np_u_htagger_result(r, i);
+    p.text = np != nullptr ? np : "";
+    p.root = root != nullptr ? root : "";
+    out->push_back(std::move(p));
+  }
+  return true;
+}
+
 const kxUnicodeEntries kEntries = {load,          release,    initEngine, releaseEngine,
                                    initSentences, releaseSentences, initCursor, releaseCursor,
-                                   sentences,     tag};
+                                   sentences,     tag,        nounPhrases};
 
 }  // namespace
 

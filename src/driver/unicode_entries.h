@@ -19,6 +19,14 @@ struct kxUnicodeTagged {
   std::vector<std::string> candidates;
 };
 
+// One noun phrase of a tagged sentence: its byte start within the
+// sentence, its text and its root form (may be empty).
+struct kxUnicodePhrase {
+  int32_t start = 0;
+  std::string text;
+  std::string root;
+};
+
 struct kxUnicodeEntries {
   void *(*load)(const char *path);
   void (*release)(void *tagger);
@@ -38,6 +46,9 @@ struct kxUnicodeEntries {
   // Tags one UTF-8 text; false on failure.
   bool (*tag)(void *tagger, void *engine, const char *text, int32_t length,
               std::vector<kxUnicodeTagged> *out);
+  // The noun phrases of one UTF-8 text; false on failure.
+  bool (*nounPhrases)(void *tagger, void *engine, const char *text, int32_t length,
+                      std::vector<kxUnicodePhrase> *out);
 };
 
 // The table in use, or null while it is empty.

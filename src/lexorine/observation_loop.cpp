@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "driver/oxle_groups.h"
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
 #include "driver/uhtagger_entries.h"
@@ -463,13 +464,13 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   l.fold.newkey = d->newkey != nullptr;
   l.fold.outoffset = d->outoffset != nullptr;
   fillUtf8Tables(&l.utf8Tables);
-  // Providers that promise it parse into arenas, on several threads; the
-  // slots that only the step's thread may call keep the loop on it. A kept
-  // role list with stemming looks terms up in the parent table as it
-  // grows, document by document, so it stays on the step's thread too.
+  // Providers that promise it parse into arenas, on several threads. A
+  // kept role list with stemming looks terms up in the parent table as it
+  // grows, document by document, so it stays on the step's thread, and so
+  // do the stem links of groups and entities.
   l.arenas = l.provider->concurrent && o->providerNumber == PROVIDER_ENGINE &&
              o->sessionEncoding == o->utf8Encoding &&
-             !(o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) &&
+             !((o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) && (o->flags & PO_STEMMING)) &&
              !((o->flags & PO_STEMMING) && o->posList.mode == SEL_KEEP);
   l.threads = stepThreads();
   l.times->on = (o->flags & PO_VERBOSE) != 0;
@@ -692,32 +693,96 @@ void dropSeenStemLinks(docJob &job, stemLinkSet &seen) {
   hashes.resize(keptLinks);
 }
 
+// A provider's failure report (a first node with a negative length) into
+// the fold; true when the list is one.
+bool arenaFailure(const termNode *list, docFold &fold) {
+  if (!list || list->termLength >= 0) return false;
+  fold.failure = FOLD_PROVIDER;
+  if (list->term) fold.failText.assign(list->term, strnlen(list->term, 1024));
+  else fold.failText.clear();
+  fold.code = 1;  // with a message, unless the text is absent
+  if (!list->term) fold.code = 0;
+  return true;
+}
+
+// The document's entity and group lists as the step's thread takes them
+// (the Oxle list's callbacks when there is a list); false after a failure
+// report, which is in the fold.
+bool arenaGroups(const loopState &l, const docJob &job, const char *language,
+                 const char *encoding, termNode **entities, termNode **groups, docFold &fold) {
+  const parseOptions *o = l.options;
+  const engineProvider *p = l.provider;
+  auto call = [&](kxListGroupsFn withList, kxSentenceFn single) -> termNode * {
+    if (p->oxleList && withList)
+      return withList(job.text.data(), job.length, language, encoding, l.provider);
+    return single ? single(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
+  };
+  if (!doubleByteLanguage(o)) {
+    *groups = call(p->listNounGroups, p->nounGroups);
+    return !arenaFailure(*groups, fold);
+  }
+  if (o->flags & PO_ENTITIES) {
+    *entities = call(p->listNounGroups, p->nounGroups);
+    if (arenaFailure(*entities, fold)) return false;
+  }
+  if (p->oxleList || (o->flags & PO_NOUN_GROUPS)) {
+    *groups = call(p->uListNounGroups, p->uNounGroups);
+    if (arenaFailure(*groups, fold)) return false;
+  }
+  return true;
+}
+
+// removeDups over a document's own keys: the group nodes and main-list
+// terms that repeat an entity or an earlier group (same offset and text)
+// leave their lists. Arena nodes are not freed one by one.
+void removeArenaDups(termNode *entities, termNode **groups, termNode **mainList) {
+  std::unordered_set<std::string> keys;
+  char key[256];
+  auto keyOf = [&key](const termNode *n) {
+    return std::string(key, static_cast<size_t>(duplicateKey(n, key)));
+  };
+  for (termNode *n = entities; n; n = n->next) keys.insert(keyOf(n));
+  for (termNode **link = groups; *link;) {
+    if (!keys.insert(keyOf(*link)).second) *link = (*link)->next;
+    else link = &(*link)->next;
+  }
+  for (termNode **link = mainList; *link;) {
+    if (keys.count(keyOf(*link))) *link = (*link)->next;
+    else link = &(*link)->next;
+  }
+}
+
 // Parses and folds a document whose provider works in the thread's arena:
-// the main list only, nothing logged (a failure waits in the fold). Runs on
-// any thread; reads the loop's settings only.
+// the main list, groups and entities, nothing logged (a failure waits in
+// the fold). Runs on any thread; reads the loop's settings only.
 void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
   const parseOptions *o = l.options;
   docFold &fold = job.fold;
-  if (!(o->flags & PO_ROLES)) return;
+  const bool groupsWanted = (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) != 0;
+  if (!(o->flags & PO_ROLES) && !groupsWanted) return;
   char language[33], encoding[17];
   nulTerminated(o, language, encoding);
-  kxSentenceFn f = sentenceCallback(l.provider, o->flags);
   timedStretch clock(l.times.get());
-  termNode *list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
+  termNode *list = nullptr;
+  if (o->flags & PO_ROLES) {
+    kxSentenceFn f = sentenceCallback(l.provider, o->flags);
+    list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
+  }
   l.times->parse += clock.lap();
   if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
   job.stemLinks.clear();
   job.stemHashes.clear();
   if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
-  if (list && list->termLength < 0) {
-    fold.failure = FOLD_PROVIDER;
-    if (list->term) fold.failText.assign(list->term, strnlen(list->term, 1024));
-    else fold.failText.clear();
-    fold.code = 1;  // with a message, unless the text is absent
-    if (!list->term) fold.code = 0;
-    return;
+  if (arenaFailure(list, fold)) return;
+  termNode *entities = nullptr, *groups = nullptr;
+  if (groupsWanted) {
+    if (!arenaGroups(l, job, language, encoding, &entities, &groups, fold)) return;
+    l.times->parse += clock.lap();
+    if (entities || groups) removeArenaDups(entities, &groups, &list);
   }
-  if (foldList(list, o->flags, l.fold, &fold)) finishFold(&fold);
+  if (foldList(entities, o->flags & ~PO_ROLE_FILTER, l.fold, &fold) &&
+      foldList(groups, o->flags, l.fold, &fold) && foldList(list, o->flags, l.fold, &fold))
+    finishFold(&fold);
   if (seen && fold.failure == FOLD_OK) dropSeenStemLinks(job, *seen);
   l.times->fold += clock.lap();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/oxle_groups.h"
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
 #include "driver/term_node.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/oxle_groups.h"
 #include "driver/simple_provider.h"
 #include "host/dataset_routines.h"
 #include "host/national_routines.h"

@@ -61,6 +61,7 @@ struct World {
   std::map<std::string, std::vector<kxPartAnalysis>> compounds;
   std::vector<std::string> tagged;    // the texts the tagger was given
   std::vector<std::string> unicodeTagged;
+  std::vector<kxUnicodePhrase> phrases;  // what the noun-phrase stand-in finds
   int objects = 0;                    // live stand-in objects
 };
 
@@ -189,9 +190,20 @@ inline bool utag(void *, void *, const char *text, int32_t length,
   }
   return true;
 }
+// Each phrase of the world's table found in the text, reported at its byte
+// start shifted by the table's start (0: where it is).
+inline bool uphrases(void *, void *, const char *text, int32_t length,
+                     std::vector<kxUnicodePhrase> *out) {
+  out->clear();
+  const std::string s(text, static_cast<size_t>(length));
+  for (const kxUnicodePhrase &p : world().phrases)
+    for (size_t at = s.find(p.text); at != std::string::npos; at = s.find(p.text, at + 1))
+      out->push_back(kxUnicodePhrase{static_cast<int32_t>(at) + p.start, p.text, p.root});
+  return true;
+}
 inline const kxUnicodeEntries kEntries = {uload,       urelease,       uinitEngine,
                                           ureleaseEngine, uinitSentences, ureleaseSentences,
-                                          uinitCursor, ureleaseCursor, usentences, utag};
+                                          uinitCursor, ureleaseCursor, usentences, utag, uphrases};
 
 // A host session in-process, the stand-ins in place, a folder with an
 // (empty) tagger file, and a provider and options for one language.

@@ -76,16 +76,53 @@ TEST_F(ResourceOptions, BothFormsOfAResourceEndTheStep) {
   EXPECT_TRUE(saw(842, 302));
 }
 
+// The list's files are loaded, so they are copies of the shipped rules.
 TEST_F(ResourceOptions, OxleListFromTheEnvironment) {
-  setenv("KX_OXLELIST", "one.ox;two.ox", 1);
+  const std::string one = (dir_ / "one.ox").string(), two = (dir_ / "two.ox").string();
+  for (const std::string &copy : {one, two}) {
+    std::ifstream in(zxine("en-oxle-ne.ox"), std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(copy, std::ios::binary) << in.rdbuf();
+  }
+  setenv("KX_OXLELIST", (one + ";" + two).c_str(), 1);
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k verbose entities=yes config=cfg; var text; "
                 "run;"),
             0);
-  EXPECT_TRUE(logged("Note: Using two.ox."));
-  EXPECT_TRUE(logged("Note: Using one.ox."));
-  EXPECT_EQ(dump("work.cfg").find("oxlelist=two.ox;one.ox") != std::string::npos, true)
+  EXPECT_TRUE(logged("Note: Using " + two + "."));
+  EXPECT_TRUE(logged("Note: Using " + one + "."));
+  EXPECT_EQ(dump("work.cfg").find("oxlelist=" + two + ";" + one) != std::string::npos, true)
       << dump("work.cfg");
 }
+
+struct RuleFileCase {
+  const char *name;
+  bool inList;
+};
+
+class UnloadableRuleFiles : public ResourceOptions,
+                            public ::testing::WithParamInterface<RuleFileCase> {};
+
+// A named rule file that is there but is no rule file ends the step with
+// 710/966, its text in SYSLEXORINE; no data set is written.
+TEST_P(UnloadableRuleFiles, EndTheStepWith966) {
+  const std::string bad = file("bad.ox");
+  std::string options = "ng=std entities=yes";
+  if (GetParam().inList)
+    setenv("KX_OXLELIST", bad.c_str(), 1);
+  else
+    options += " oxle='" + bad + "'";
+  EXPECT_EQ(run("proc lexorine data=docs out=o key=k " + options + "; var text; run;"), kFailure);
+  EXPECT_TRUE(saw(710, 966));
+  EXPECT_TRUE(saw(842, 302));
+  EXPECT_EQ(sys(), "The rule file " + bad + " could not be loaded.");
+  EXPECT_NE(xoexist("work.k", -1), 1);
+  EXPECT_NE(xoexist("work.o", -1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, UnloadableRuleFiles,
+                         ::testing::Values(RuleFileCase{"by_oxle", false},
+                                           RuleFileCase{"by_the_environments_list", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ResourceOptions, SelectionsAndLanguageReachTheConfiguration) {
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k config=cfg language=englishx; var text; "

@@ -112,7 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "proc lexorine data=docs(obs=1200) out=o1 key=k1; var text id; run;"
                  "proc lexorine data=docs(firstobs=1201) out=o key=k inkey=k1 newkey=nk "
                  "ignore=stop; var text id; run;",
-                 {"work.k", "work.o", "work.nk"}}),
+                 {"work.k", "work.o", "work.nk"}},
+        // The engine's groups and entities are parsed on the workers too,
+        // their duplicates removed per document.
+        SameCase{"noun_groups_and_entities",
+                 "proc lexorine data=docs(obs=600) out=o key=k ng=std entities=yes tagging=yes; "
+                 "var text id; run;",
+                 {"work.k", "work.o"}}),
     [](const ::testing::TestParamInfo<SameCase> &i) { return std::string(i.param.name); });
 
 // The stand-in parser, but a document holding FAILHERE is refused the way

@@ -16,9 +16,9 @@ import time
 
 import nltk
 
-# One to four modifiers, then a noun: the NOUN_GROUP rule of en-ne.rules.
-MODIFIER = 'A|Acomp|Asup|N|Npl|PN|Num|Vpp|Ving'
-GRAMMAR = 'NOUN_GROUP: {<%s><%s>?<%s>?<%s>?<N|Npl|PN>}' % ((MODIFIER,) * 4)
+# One or more modifiers, then a noun: the NOUN_GROUP rule of en-ne.rules.
+MODIFIER = 'A|Acomp|Asup|N|Npl|PN'
+GRAMMAR = 'NOUN_GROUP: {<%s>+<N|Npl|PN>}' % MODIFIER
 LINE = re.compile(r'^\[(\d+)\(\d+-\d+\)\] (.*):([^: ]*) \(ROOT=')
 
 

@@ -435,15 +435,25 @@ TEST(OxletoolMatch, TheDefaultEnglishRulesFindEveryEntityForm) {
   const std::string text = dir.path() + "/t.txt";
   std::ofstream(text, std::ios::binary)
       << "Mr John Smith of Acme Widget Corp paid $1,200.50 on June 12, 2023 and 50 euros on "
-         "12 Jun 2023, EUR 50 on 2023-06-12. The big brown dog saw the old red house.\n";
+         "12 Jun 2023, EUR 50 on 2023-06-12. The big brown dog saw the old red house.\n"
+         "Write to debian-policy@lists.debian.org or see https://www.debian.org/doc/debian-policy/ "
+         "at 9:30 pm, www.example.com/x. Prices rose 5% or 12.5 percent in France and the "
+         "United States at 10am.\n";
   EXPECT_EQ(oxle_corpus::run(std::string(QUV_OXLETOOL) + " match " QUV_BUILD_ROOT
                              "/misc/zxine/en-oxle-ne.ox " + text),
-            // Highest priority first: amounts and dates, then names, then
-            // noun groups.
+            // Highest priority first: addresses, amounts, dates, times and
+            // shares, then names and places, then noun groups (none runs
+            // over a sentence's end); a web address ends at its last letter.
+            "INTERNET\t205\t244\thttps://www.debian.org/doc/debian-policy\n"
+            "INTERNET\t167\t196\tdebian-policy@lists.debian.org\n"
+            "INTERNET\t259\t275\twww.example.com/x\n"
             "CURRENCY\t39\t47\t$1,200.50\nDATE\t52\t64\tJune 12, 2023\n"
             "DATE\t82\t92\t12 Jun 2023\nDATE\t105\t114\t2023-06-12\n"
+            "TIME\t250\t256\t9:30 pm\nPERCENT\t296\t307\t12.5 percent\n"
             "CURRENCY\t70\t77\t50 euros\nCURRENCY\t95\t100\tEUR 50\n"
+            "PERCENT\t290\t291\t5%\nTIME\t344\t347\t10am\n"
             "PERSON\t0\t12\tMr John Smith\nORGANIZATION\t17\t32\tAcme Widget Corp\n"
+            "LOCATION\t327\t339\tUnited States\nLOCATION\t312\t317\tFrance\n"
             "NOUN_GROUP\t121\t133\tbig brown dog\nNOUN_GROUP\t143\t155\told red house\n");
 }
 

@@ -1,0 +1,451 @@
+// Noun groups and entities from Oxle rule files and the Unicode tagger.
+#include "driver/oxle_groups.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/byte_callbacks.h"
+#include "driver/engine_state.h"
+#include "driver/node_list.h"
+#include "driver/unicode_entries.h"
+#include "encodings/unicode/case_mapping.h"
+#include "foundation/d_string.h"
+#include "host/host.h"
+#include "lexorine/parse_options.h"
+#include "morphology/hntagger_run.h"
+#include "morphology/htagger.h"
+#include "morphology/mdic.h"
+#include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_match.h"
+#include "oxle/ox/ox_result.h"
+
+namespace {
+
+constexpr size_t kTermLimit = 256;
+constexpr uint32_t kStems = 0x2000;
+
+// One thread's matching objects.
+struct oxleScratch {
+  ox_engine *engine = nullptr;
+  ox_context *context = nullptr;
+  ox_result *result = nullptr;
+  d_string *label = nullptr;
+  d_string *match = nullptr;
+};
+
+struct oxleState {
+  ox *rules = nullptr;  // the single rule file, when there is no list
+  const ox *firstRules = nullptr;  // what the engines' lattices were made with
+  bool arabic = false;
+  uint64_t generation = 1;
+  std::mutex lock;  // the registry of the threads' scratch
+  std::vector<oxleScratch *> sets;
+};
+
+oxleState &state() {
+  static oxleState s;
+  return s;
+}
+
+struct threadSlot {
+  uint64_t generation = 0;
+  oxleScratch *set = nullptr;
+};
+thread_local threadSlot t_slot;
+
+void releaseSet(oxleScratch *s, const ox *rules) {
+  if (s->result) rm_ox_result(s->result, s->result->owner);
+  if (s->context) rm_ox_context(s->context, 0);
+  if (s->engine) rm_ox_engine(s->engine, rules, 1);
+  free_d_string(s->label);
+  free_d_string(s->match);
+  delete s;
+}
+
+// The calling thread's set, made on its first call after a load.
+oxleScratch *threadSet() {
+  oxleState &g = state();
+  if (t_slot.generation == g.generation && t_slot.set) return t_slot.set;
+  auto *s = new (std::nothrow) oxleScratch;
+  if (!s) return nullptr;
+  s->engine = init_ox_engine();
+  s->context = init_ox_context();
+  s->result = init_ox_result();
+  s->label = init_d_string(64);
+  s->match = init_d_string(256);
+  if (!s->engine || !s->context || !s->result || !s->label || !s->match) {
+    releaseSet(s, g.firstRules);
+    return nullptr;
+  }
+  set_threadid_ox_engine(s->engine, 1);
+  set_match_type_ox_context(s->context, 2);
+  set_longest_match_type_ox_context(s->context, 1);
+  if (g.arabic) set_match_root_ox_context(s->context, 1);
+  {
+    std::lock_guard<std::mutex> hold(g.lock);
+    g.sets.push_back(s);
+  }
+  t_slot = threadSlot{g.generation, s};
+  return s;
+}
+
+bool begins(const char *text, const char *prefix) {
+  return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void languageOf(const parseOptions *o, char *out) {
+  size_t n = 0;
+  if (o)
+    while (n < sizeof o->language && o->language[n]) ++n;
+  if (o) std::memcpy(out, o->language, n);
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = 0;
+}
+
+bool isFile(const char *path) {
+  struct stat st;
+  return path && *path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Message 966 in the log and in SYSLEXORINE, flag 0x40000.
+void ruleFileFailed(parseOptions *o, const char *path) {
+  const int32_t n = static_cast<int32_t>(std::strlen(path));
+  xpmlog(710, 966, n, path);
+  char text[1024];
+  int32_t length = xpmstr(text, 710, 966, n, path);
+  if (length <= 0) return;
+  static const char kName[] = "SYSLEXORINE";
+  if (xjsympc(xalanch(), kName, static_cast<int32_t>(sizeof kName - 1), text, length, 71, 0) &&
+      o)
+    o->flags |= PO_FAILURE_TEXT;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Runs of blanks as one blank.
+std::string reduceBlanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (isBlank(text[i])) {
+      if (!out.empty() && out.back() == ' ') continue;
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string cut(std::string_view text) {
+  return std::string(text.substr(0, kxUtf8Cut(text.data(), text.size(), kTermLimit)));
+}
+
+// The dictionary stems of a group: each word lowered and replaced by its
+// dictionary root where the dictionary knows it.
+std::string dictionaryStem(const std::string &term) {
+  const kxEngineState &g = kxEngine();
+  // Stand-in engine objects are not the real mapping and dictionary.
+  const bool real = &kxEngineOpsInUse() == &kxDefaultEngineOps();
+  auto *mapping = real ? static_cast<const case_mapping *>(g.case_mapping) : nullptr;
+  auto *dictionary = real ? static_cast<const mdic *>(g.mdic) : nullptr;
+  d_string *lower = init_d_string(64), *found = init_d_string(64);
+  std::string stem;
+  if (!lower || !found) {
+    free_d_string(lower);
+    free_d_string(found);
+    return stem;
+  }
+  size_t at = 0;
+  while (at <= term.size()) {
+    size_t blank = term.find(' ', at);
+    if (blank == std::string::npos) blank = term.size();
+    std::string word = term.substr(at, blank - at);
+    at = blank + 1;
+    if (word.empty()) continue;
+    if (mapping && tolower_all_utf8_char_case_mapping(lower, word.c_str(), mapping) == 1)
+      word.assign(lower->buffer, lower->length);
+    if (dictionary && lookup_word_mdic(found, word.c_str(), dictionary) > 0) {
+      std::string_view analysis(found->buffer, found->length);
+      size_t colon = analysis.find(':');
+      if (colon != 0) word = std::string(analysis.substr(0, colon));
+    }
+    if (!stem.empty()) stem += ' ';
+    stem += word;
+  }
+  free_d_string(lower);
+  free_d_string(found);
+  return stem;
+}
+
+// One rule object's groups and entities appended to the list; false out
+// of memory.
+bool matchRules(kxNodeList &list, const ox *rules, const std::string &text, const char *language,
+                uint32_t flags) {
+  oxleScratch *s = threadSet();
+  if (!s) return false;
+  clear_ox_result(s->result);
+  match_ox(s->result, text.c_str(), rules, s->context, s->engine);
+  const uint32_t n = get_nb_concepts_ox_result(s->result);
+  bool ok = true;
+  for (uint32_t i = 0; i < n && ok; ++i) {
+    if (!get_concept_ox_result(s->label, i, s->result, rules)) continue;
+    const std::string label(s->label->buffer, s->label->length);
+    const bool group = label == "NOUN_GROUP";
+    if (group ? !(flags & PO_NOUN_GROUPS) : !(flags & PO_ENTITIES)) continue;
+    uint32_t start = 0, end = 0, first = 0, last = 0;
+    if (!get_concept_pos_ox_result(&start, &end, &first, &last, i, s->result, rules)) continue;
+    // The positions are bytes of the text matched, both ends inclusive; a
+    // span that text cannot hold belongs to no word of it.
+    if (start > end || end >= text.size()) continue;
+    std::string_view matched(text.data() + start, end - start + 1);
+    if (get_concept_matching_string_ox_result(s->match, i, s->result, rules) &&
+        s->match->length > 0)
+      matched = std::string_view(s->match->buffer, s->match->length);
+    const std::string term = group ? cut(reduceBlanks(matched))
+                                   : reduceBlanks(matched.substr(
+                                         0, kxUtf8Cut(matched.data(), matched.size(), kTermLimit)));
+    termNode *node = list.make();
+    ok = node && list.set(&node->tag, &node->tagLength, label) &&
+         list.set(&node->term, &node->termLength, term);
+    if (!ok) break;
+    node->attribute = group ? KX_ATTR_MIXED : KX_ATTR_ENTITY;
+    node->offset = static_cast<int32_t>(start);
+    if (group && (flags & kStems)) {
+      std::string stem = begins(language, "arabic") ? term : cut(dictionaryStem(term));
+      if (stem.empty()) stem = term;
+      ok = list.set(&node->stem, &node->stemLength, stem);
+    }
+    if (ok) list.append(node);
+  }
+  clear_ox_result(s->result);
+  return ok;
+}
+
+termNode *groupsOver(const std::vector<const ox *> &rules, const char *text, int32_t length,
+                     const char *language, uint32_t flags) {
+  if (!text || length <= 0) return nullptr;
+  try {
+    std::string plain;
+    if (!kxPlainText(text, length, &plain)) return nullptr;
+    kxNodeList list;
+    for (const ox *r : rules)
+      if (r && !matchRules(list, r, plain, language, flags)) return nullptr;
+    return list.take();
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+// The rule file's tagger caches look-ups in its automata unless readied
+// for shared reads; threads match with them at once.
+ox *loadShared(const char *path) {
+  ox *rules = load_ox(path);
+  if (!rules) return nullptr;
+  if (auto *h = static_cast<htagger *>(get_htagger_from_ox(rules)))
+    share_hntagger(get_hntagger_htagger(h));
+  return rules;
+}
+
+void emptySlots(engineProvider *p) {
+  p->uNounGroups = nullptr;
+  p->nounGroups = nullptr;
+  p->listNounGroups = nullptr;
+  p->uListNounGroups = nullptr;
+  p->freeOxle = nullptr;
+  if (p->extract == KXnounGroups) p->extract = nullptr;
+}
+
+}  // namespace
+
+size_t kxUtf8Cut(const char *text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t n = limit;
+  // Back over continuation bytes to the first byte of the character that
+  // the limit would split.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+int32_t KXloadOXLE(engineProvider *provider) {
+  if (!provider) return 0;
+  oxleState &g = state();
+  if (g.rules || !g.sets.empty()) KXfreeOXLE(nullptr);
+  parseOptions *o = provider->options;
+  char language[33];
+  languageOf(o, language);
+  g.arabic = begins(language, "arabic");
+
+  if (provider->oxleList) {
+    bool any = false;
+    for (oxleListNode *n = provider->oxleList; n; n = n->next) {
+      if (!n->path || !*n->path) continue;  // an empty name in the list
+      n->rules = loadShared(n->path);
+      if (!n->rules) {
+        ruleFileFailed(o, n->path);
+        KXfreeOXLE(provider);
+        return -1;
+      }
+      if (!any) g.firstRules = static_cast<ox *>(n->rules);
+      any = true;
+    }
+    provider->listNounGroups = KXoxleGroups;
+    provider->uListNounGroups = KXoxleGroup2;
+  } else {
+    const char *path = provider->oxlePath;
+    if (!isFile(path)) {
+      // As with the taggers: the language has no rules of its own. The
+      // Unicode tagger's noun phrases need none.
+      xpslog("NOTE: The linguistic engine has no noun-group and entity rules for the language "
+             "%s; its documents get no noun groups or entities from rules.",
+             *language ? language : "(none)");
+      provider->uNounGroups = KXuGroups;
+      provider->freeOxle = KXfreeOXLE;
+      return 0;
+    }
+    g.rules = loadShared(path);
+    if (!g.rules) {
+      ruleFileFailed(o, path);
+      return -1;
+    }
+    g.firstRules = g.rules;
+  }
+  provider->uNounGroups = KXuGroups;
+  provider->nounGroups = KXnounGroups;
+  provider->freeOxle = KXfreeOXLE;
+  provider->extract = KXnounGroups;
+  // The step's thread makes its set now.
+  if (!threadSet()) {
+    KXfreeOXLE(provider);
+    return static_cast<int32_t>(0x80000803u);
+  }
+  return 0;
+}
+
+int32_t KXfreeOXLE(engineProvider *provider) {
+  oxleState &g = state();
+  {
+    std::lock_guard<std::mutex> hold(g.lock);
+    for (oxleScratch *s : g.sets) releaseSet(s, g.firstRules);
+    g.sets.clear();
+    ++g.generation;
+  }
+  if (g.rules) rm_ox(g.rules, g.rules->owner);
+  g.rules = nullptr;
+  g.firstRules = nullptr;
+  if (provider) {
+    for (oxleListNode *n = provider->oxleList; n; n = n->next) {
+      auto *r = static_cast<ox *>(n->rules);
+      if (r) rm_ox(r, r->owner);
+      n->rules = nullptr;
+    }
+    freeOxleList(provider->oxleList);
+    provider->oxleList = nullptr;
+    emptySlots(provider);
+  }
+  return 0;
+}
+
+termNode *KXnounGroups(const char *text, int32_t length, const char *language, const char *,
+                       uint32_t flags) {
+  return groupsOver({state().rules}, text, length, language, flags);
+}
+
+termNode *KXoxleGroups(const char *text, int32_t length, const char *language, const char *,
+                       engineProvider *provider) {
+  if (!provider) return nullptr;
+  std::vector<const ox *> rules;
+  for (oxleListNode *n = provider->oxleList; n; n = n->next)
+    if (n->rules) rules.push_back(static_cast<const ox *>(n->rules));
+  const uint32_t flags = provider->options ? provider->options->flags : 0;
+  return groupsOver(rules, text, length, language, flags);
+}
+
+namespace {
+
+// The Unicode noun groups of a text appended to the list; false on failure.
+bool uGroupsInto(kxNodeList &list, const char *text, int32_t length, const char *language) {
+  const kxUnicodeEntries *u = kxUnicodeEntriesInUse();
+  kxEngineState &g = kxEngine();
+  if (!u || !u->sentences || !u->nounPhrases || !g.loaded || !g.uhtagger) return false;
+  kxScratch *s = kxThreadScratch();
+  if (!s) return false;
+  std::string copy(text, static_cast<size_t>(length));
+  for (char &c : copy)
+    if (c == 0) c = ' ';
+  std::vector<std::string> sentences;
+  if (!u->sentences(g.uhtagger, g.ustkzo, s->ustk, copy.c_str(),
+                    static_cast<int32_t>(copy.size()), &sentences))
+    return false;
+  const bool korean = begins(language, "korean");
+  std::vector<kxUnicodePhrase> phrases;
+  // The sentences keep their separators and follow one another, so a
+  // sentence's byte start in the text is the sum of the ones before.
+  size_t start = 0;
+  for (const std::string &sentence : sentences) {
+    if (!u->nounPhrases(g.uhtagger, s->uengine, sentence.c_str(),
+                        static_cast<int32_t>(sentence.size()), &phrases))
+      return false;
+    for (const kxUnicodePhrase &p : phrases) {
+      // A phrase is taken where its text stands in the sentence; one whose
+      // words are apart there (across a line end) or whose start the
+      // sentence cannot hold is none of its text.
+      if (p.start < 0 || static_cast<size_t>(p.start) >= sentence.size() || p.text.empty() ||
+          sentence.compare(static_cast<size_t>(p.start), p.text.size(), p.text) != 0)
+        continue;
+      // Blanks the tagger kept as words at either end are no part of it.
+      std::string_view text(p.text);
+      size_t lead = 0;
+      while (lead < text.size() && isBlank(text[lead])) ++lead;
+      text.remove_prefix(lead);
+      while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+      if (text.empty()) continue;
+      const std::string term = cut(text);
+      termNode *node = list.make();
+      if (!node || !list.set(&node->tag, &node->tagLength, "NOUN_GROUP") ||
+          !list.set(&node->term, &node->termLength, term) ||
+          !list.set(&node->stem, &node->stemLength,
+                    korean && !p.root.empty() ? cut(p.root) : term))
+        return false;
+      node->attribute = KX_ATTR_MIXED;
+      node->offset = static_cast<int32_t>(start + lead) + p.start;
+      list.append(node);
+    }
+    start += sentence.size();
+  }
+  return true;
+}
+
+}  // namespace
+
+termNode *KXuGroups(const char *text, int32_t length, const char *language, const char *,
+                    uint32_t) {
+  if (!text || length <= 0) return nullptr;
+  try {
+    kxNodeList list;
+    return uGroupsInto(list, text, length, language) ? list.take() : nullptr;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+termNode *KXoxleGroup2(const char *text, int32_t length, const char *language, const char *,
+                       engineProvider *provider) {
+  if (!provider || !text || length <= 0) return nullptr;
+  try {
+    kxNodeList list;
+    for (oxleListNode *n = provider->oxleList; n; n = n->next)
+      if (n->rules && !uGroupsInto(list, text, length, language)) return nullptr;
+    return list.take();
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,50 @@
+// Noun groups and named entities: from compiled Oxle rule files for the
+// byte-tagger languages (a concept labelled "NOUN_GROUP" is a noun group,
+// every other concept an entity), from the Unicode tagger's noun phrases
+// for Chinese, Japanese and Korean.
+//
+// The rule objects are loaded once and only read afterwards; the matching
+// engine, context and result belong to one thread each (made on a thread's
+// first call after a load, released by KXfreeOXLE), so documents may be
+// matched on several threads at once. Each list callback passes the list
+// node's rule object down rather than switching a module-wide one.
+//
+// Node offsets are bytes of the text the callback worked on (the plain
+// text of an HTML document); a concept whose positions that text cannot
+// hold is dropped. Terms and stems are cut to 256 bytes at a UTF-8
+// character boundary.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/engine_provider.h"
+
+// Fills the group slots and loads the rule files: each non-empty path of
+// the provider's Oxle list in list order (empty ones are passed over),
+// else `oxlePath`. A default rule file that is absent gives one note and
+// only the Unicode noun-group slot (returns 0). A rule file that fails to load logs message
+// 966 of set 710 with its path, stores it in SYSLEXORINE, sets flag
+// 0x40000 and returns -1; nothing stays loaded.
+int32_t KXloadOXLE(engineProvider *provider);
+// Releases every thread's matching objects and the rule objects, empties
+// the provider's list (paths and nodes) and its group slots (7, 8, 9, 10,
+// 18). Returns 0.
+int32_t KXfreeOXLE(engineProvider *provider);
+
+// The loaded single rule file's groups (flag 0x1) and entities (0x2).
+termNode *KXnounGroups(const char *text, int32_t length, const char *language,
+                       const char *encoding, uint32_t flags);
+// The Unicode tagger's noun phrases, sentence by sentence; flags unused.
+termNode *KXuGroups(const char *text, int32_t length, const char *language,
+                    const char *encoding, uint32_t flags);
+// KXnounGroups once per list file in list order, with the options' flags.
+termNode *KXoxleGroups(const char *text, int32_t length, const char *language,
+                       const char *encoding, engineProvider *provider);
+// KXuGroups once per list file.
+termNode *KXoxleGroup2(const char *text, int32_t length, const char *language,
+                       const char *encoding, engineProvider *provider);
+
+// The longest prefix of at most `limit` bytes that ends at a UTF-8
+// character boundary.
+size_t kxUtf8Cut(const char *text, size_t length, size_t limit);
