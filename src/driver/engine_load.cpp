@@ -2,7 +2,9 @@
 #include "driver/engine_load.h"
 
 #include <cstring>
+#include <mutex>
 
+#include "concepts/tx/concepts.h"
 #include "driver/byte_callbacks.h"
 #include "driver/concept_extraction.h"
 #include "driver/engine_branches.h"
@@ -68,6 +70,11 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
   g.loaded = true;
   // The step's use of category matching; concepts take their own.
   kxTakeCategoryMatching();
+  // Category objects with concept terms and rule files with a concepts
+  // pass read their concepts through these tables: fill them before any
+  // resource is read.
+  static std::once_flag concepts_services;
+  std::call_once(concepts_services, register_concepts_services);
 
   // 1. The case mapping; without it nothing else is loaded.
   g.case_mapping = ops.open(KX_OBJ_CASE_MAPPING, provider->caseMappingPath, nullptr);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "categories/category_services.h"
 #include "driver/byte_callbacks.h"
 #include "driver/engine_load.h"
 #include "driver/simple_provider.h"
@@ -16,6 +17,7 @@
 #include "driver/tag_tables.h"
 #include "driver/unicode_callbacks.h"
 #include "engine_stubs.h"
+#include "oxle/ox/ox_services.h"
 #include "support/test_names.h"
 
 namespace {
@@ -115,6 +117,17 @@ TEST_F(EngineFixture, GermanWithoutItsTaggerStillMadeTokenizerAndMorphology) {
   EXPECT_EQ(opened(), (Names{"case_mapping", "htagger", "sentence_tkzo", "engine", "mrph_engine"}));
   EXPECT_EQ(provider_.tagMapper, nullptr);
   EXPECT_EQ(world().objects, 0);
+}
+
+// Stored category objects with concept terms and rule files with a
+// concepts pass find the concepts' readers once the engine is loaded.
+TEST_F(EngineFixture, ALoadFillsTheConceptsServicesBeforeAnyResourceIsRead) {
+  world().failing = {KX_OBJ_CASE_MAPPING};  // the tables are filled even so
+  load("english");
+  EXPECT_NE(get_mcat_services()->read_concepts, nullptr);
+  EXPECT_NE(get_mcat_services()->extract_concepts, nullptr);
+  EXPECT_NE(get_ox_services()->concepts.read, nullptr);
+  EXPECT_NE(get_ox_services()->concepts_matching.extract, nullptr);
 }
 
 TEST_F(EngineFixture, NoCaseMappingOpensNothingElse) {
