@@ -19,7 +19,7 @@ PACKAGES=(
   hunspell-tools aspell aspell-en libaspell-dev hunspell-de-de fortunes-de hunspell-es
   wngerman wspanish witalian wportuguese wdutch wswedish wpolish wdanish wnorwegian
   fortunes-es fortunes-it fortunes-pl manpages-nl manpages-pt manpages-sv manpages-da manpages-nb
-  xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils
+  xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils debian-policy
 )
 
 # Peers that the benchmarks run beside ours, never the build or the tests.

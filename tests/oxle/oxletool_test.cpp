@@ -457,6 +457,38 @@ TEST(OxletoolMatch, TheDefaultEnglishRulesFindEveryEntityForm) {
             "NOUN_GROUP\t121\t133\tbig brown dog\nNOUN_GROUP\t143\t155\told red house\n");
 }
 
+// On real data: the e-mail and web addresses that a plain regular
+// expression finds in Debian's policy manuals (debian-policy) are INTERNET
+// concepts of the shipped rules with their exact bytes.
+TEST(OxletoolMatch, AddressesOfThePolicyManualsAreInternetConcepts) {
+  const std::string docs = "/usr/share/doc/debian-policy";
+  struct stat st{};
+  if (stat(docs.c_str(), &st) != 0) GTEST_SKIP() << "debian-policy is not installed";
+  ScratchDir dir;
+  const std::string text = dir.path() + "/policy.txt";
+  ASSERT_EQ(std::system(("for f in " + docs + "/*.txt.gz; do zcat \"$f\"; done > " + text).c_str()), 0);
+  std::set<std::string> ours;
+  for (const std::string &line : oxle_corpus::lines_of(oxle_corpus::run(
+           std::string(QUV_OXLETOOL) + " match " QUV_BUILD_ROOT "/misc/zxine/en-oxle-ne.ox " + text))) {
+    std::istringstream fields(line);
+    std::string label, first, last;
+    std::getline(fields, label, '\t');
+    std::getline(fields, first, '\t');
+    std::getline(fields, last, '\t');
+    if (label == "INTERNET") ours.insert(first + " " + last);
+  }
+  const std::vector<std::string> theirs = oxle_corpus::lines_of(
+      oxle_corpus::run("/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_address_peer.py " + text));
+  size_t found = 0;
+  std::string missed;
+  for (const std::string &t : theirs) {
+    if (ours.count(t)) ++found;
+    else missed += t + "\n";
+  }
+  EXPECT_GT(theirs.size(), 50u);
+  EXPECT_GE(found * 100, theirs.size() * 95) << found << " of " << theirs.size() << ", missed:\n" << missed;
+}
+
 // On real data: every date and amount of the rules' forms that Python's re
 // finds in the licences and the fortunes is a DATE or CURRENCY concept of
 // that span. The entity rules run without the tagger and the noun groups
