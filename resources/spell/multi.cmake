@@ -5,7 +5,7 @@
 # letter costs less than an extra one (latin1_edits.phase), without compound
 # spellers: the compound spellers' suggestions, tried first, rank the
 # intended word first less often.
-if(NOT TARGET tspeller_resources OR NOT TARGET languages_lid_resource)
+if(NOT TSPELLERS OR NOT TARGET languages_lid_resource)
   message(STATUS "spell.ms: the thread spellers or languages.lid are missing (scripts/install-deps.sh)")
   return()
 endif()
@@ -35,5 +35,5 @@ add_custom_command(
           ${QUV_MISC_DIR}/en.latin1.tspeller ${QUV_MISC_DIR}/languages.lid
   COMMENT "Multi-language speller spell.ms"
   VERBATIM)
-add_custom_target(multi_speller_resources ALL DEPENDS ${QUV_MISC_DIR}/spell.ms)
-add_dependencies(multi_speller_resources languages_lid_resource tspeller_resources)
+list(APPEND SPELL_OUTPUTS ${QUV_MISC_DIR}/spell.ms)
+set(SPELL_MULTI 1)
