@@ -10,6 +10,10 @@
 // - LEXORINE with TAGGING=YES STEMMING=YES on 1, 4 and 16 threads, its
 //   time as a ratio of each of the three above (vs_lingua, vs_vectorizer,
 //   vs_simple);
+// - Lingua::EN::Tagger's noun phrases (`get_noun_phrases` over every text,
+//   one pipeline per core), beside LEXORINE with NG=STD ENTITIES=YES
+//   TAGGING=YES on 1 and 16 threads (vs_lingua_np), and that step beside
+//   the same step without groups and entities (vs_without_groups);
 // - in this process, the English callback over 5 MB of the texts as on a
 //   worker: the share of its time spent in the driver rather than in the
 //   engine's sentence splitting and tagging (driver_share), and the
@@ -40,7 +44,9 @@ using namespace fortunes_bench;
 
 constexpr size_t kTargetBytes = 50u * 1024u * 1024u;
 
-double g_lingua = 0, g_vectorizer = 0, g_simple = 0;
+double g_lingua = 0, g_vectorizer = 0, g_simple = 0, g_lingua_np = 0;
+// TAGGING=YES alone, by thread count.
+double g_tagging[17] = {};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -56,6 +62,20 @@ binmode STDIN, ':raw'; binmode STDOUT, ':raw';
 my $p = Lingua::EN::Tagger->new(stem => 0);
 local $/ = "\0";
 while (my $t = <STDIN>) { chomp $t; my $x = $p->add_tags($t); print((defined $x ? $x : ''), "\n"); }
+)";
+
+// Lingua::EN::Tagger's noun phrases of every text; prints how many.
+constexpr const char *kNounPhrases = R"(use strict; use warnings; no warnings "utf8";
+use Lingua::EN::Tagger;
+binmode STDIN, ':raw';
+my $p = Lingua::EN::Tagger->new(stem => 0);
+local $/ = "\0";
+my $n = 0;
+while (my $t = <STDIN>) {
+  chomp $t; my $x = $p->add_tags($t); next unless defined $x;
+  my %np = $p->get_noun_phrases($x); $n += $_ for values %np;
+}
+print "$n\n";
 )";
 
 // The tagged words' stems by Snowball; prints how many.
@@ -94,14 +114,8 @@ bool ready(benchmark::State &state, const Collection &c) {
   return c.ok;
 }
 
-void BM_LinguaTaggerSnowball(benchmark::State &state) {
-  Collection &c = collection(kTargetBytes);
-  if (!ready(state, c)) return;
-  const unsigned n = cores();
-  fs::path tagger = c.dir / "tag.pl", stemmer = c.dir / "stem.py";
-  std::ofstream(tagger) << kTagger;
-  std::ofstream(stemmer) << kStemmer;
-  // The texts in n slices of whole texts, written before timing.
+// The texts in n slices of whole texts, written before timing.
+std::vector<fs::path> slicesOf(const Collection &c, unsigned n) {
   const std::string all = slurp(c.texts);
   std::vector<fs::path> slices;
   for (unsigned i = 0, at = 0; i < n; ++i) {
@@ -111,26 +125,49 @@ void BM_LinguaTaggerSnowball(benchmark::State &state) {
     std::ofstream(slices.back(), std::ios::binary) << all.substr(at, end - at);
     at = static_cast<unsigned>(end);
   }
+  return slices;
+}
+
+// One pipeline per slice of the texts, all side by side: `command` reads
+// the slice and writes `suffix` beside it. The wall seconds of them all
+// (0 when one failed, with `failure` reported), and the sum of the numbers
+// the pipelines printed.
+double pipelines(benchmark::State &state, const Collection &c, const std::string &command,
+                 const std::string &suffix, const char *failure, double *seconds) {
+  const std::vector<fs::path> slices = slicesOf(c, cores());
   std::string script;
-  for (size_t i = 0; i < slices.size(); ++i)
-    script += "perl " + quote(tagger.string()) + " < " + quote(slices[i].string()) +
-              " | /usr/bin/python3 " + quote(stemmer.string()) + " > " +
-              quote(slices[i].string() + ".out") + " & ";
+  for (const fs::path &slice : slices)
+    script += command + " < " + quote(slice.string()) + " > " + quote(slice.string() + suffix) + " & ";
   script += "wait";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (run("bash -c " + quote(script)) != 0) {
-      state.SkipWithError("the tagger or the stemmer failed (liblingua-en-tagger-perl, python3-stemmer?)");
-      return;
+      state.SkipWithError(failure);
+      *seconds = 0;
+      return 0;
     }
-    g_lingua = secondsSince(start);
-    state.SetIterationTime(g_lingua);
+    *seconds = secondsSince(start);
+    state.SetIterationTime(*seconds);
   }
-  double words = 0;
-  for (const fs::path &s : slices) words += std::atof(slurp(s.string() + ".out").c_str());
+  double sum = 0;
+  for (const fs::path &s : slices) sum += std::atof(slurp(s.string() + suffix).c_str());
+  state.counters["processes"] = static_cast<double>(slices.size());
+  return sum;
+}
+
+void BM_LinguaTaggerSnowball(benchmark::State &state) {
+  Collection &c = collection(kTargetBytes);
+  if (!ready(state, c)) return;
+  fs::path tagger = c.dir / "tag.pl", stemmer = c.dir / "stem.py";
+  std::ofstream(tagger) << kTagger;
+  std::ofstream(stemmer) << kStemmer;
+  const double words =
+      pipelines(state, c, "perl " + quote(tagger.string()) + " | /usr/bin/python3 " + quote(stemmer.string()),
+                ".out", "the tagger or the stemmer failed (liblingua-en-tagger-perl, python3-stemmer?)",
+                &g_lingua);
+  if (g_lingua == 0) return;
   if (words == 0) state.SkipWithError("the tagger gave no words");
   state.counters["words"] = words;
-  state.counters["processes"] = n;
   report(state, c);
 }
 BENCHMARK(BM_LinguaTaggerSnowball)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -181,6 +218,7 @@ void engineStep(benchmark::State &state, const char *options) {
   if (!ready(state, c)) return;
   const double seconds = step(state, c, options, static_cast<int>(state.range(0)));
   if (seconds <= 0) return;
+  state.counters["seconds"] = seconds;
   if (g_lingua > 0) state.counters["vs_lingua"] = seconds / g_lingua;
   if (g_vectorizer > 0) state.counters["vs_vectorizer"] = seconds / g_vectorizer;
   if (g_simple > 0) state.counters["vs_simple"] = seconds / g_simple;
@@ -198,8 +236,45 @@ BENCHMARK(BM_EngineStep)
 
 // Without stemming the documents are parsed on the step's threads at once:
 // the same step with TAGGING=YES alone.
-void BM_EngineStepTagging(benchmark::State &state) { engineStep(state, "tagging=yes"); }
+void BM_EngineStepTagging(benchmark::State &state) {
+  engineStep(state, "tagging=yes");
+  const auto threads = static_cast<size_t>(state.range(0));
+  if (threads < 17 && state.counters.count("seconds")) g_tagging[threads] = state.counters["seconds"];
+}
 BENCHMARK(BM_EngineStepTagging)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Noun groups and entities: Lingua's noun phrases on every core, then the
+// step with NG=STD ENTITIES=YES TAGGING=YES beside them and beside the
+// step without groups.
+void BM_LinguaNounPhrases(benchmark::State &state) {
+  Collection &c = collection(kTargetBytes);
+  if (!ready(state, c)) return;
+  const fs::path phrases = c.dir / "np.pl";
+  std::ofstream(phrases) << kNounPhrases;
+  const double found = pipelines(state, c, "perl " + quote(phrases.string()), ".np",
+                                 "the noun-phrase extraction failed (liblingua-en-tagger-perl?)", &g_lingua_np);
+  if (g_lingua_np == 0) return;
+  if (found == 0) state.SkipWithError("no noun phrases");
+  state.counters["noun_phrases"] = found;
+  report(state, c);
+}
+BENCHMARK(BM_LinguaNounPhrases)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_EngineStepGroups(benchmark::State &state) {
+  engineStep(state, "ng=std entities=yes tagging=yes");
+  if (!state.counters.count("seconds")) return;
+  const double seconds = state.counters["seconds"];
+  const auto threads = static_cast<size_t>(state.range(0));
+  if (g_lingua_np > 0) state.counters["vs_lingua_np"] = seconds / g_lingua_np;
+  if (threads < 17 && g_tagging[threads] > 0) state.counters["vs_without_groups"] = seconds / g_tagging[threads];
+}
+BENCHMARK(BM_EngineStepGroups)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(16)
