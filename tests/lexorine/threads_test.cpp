@@ -71,8 +71,16 @@ class ThreadsLexorine : public Documents {
     Outcome o;
     o.code = run(program);
     for (const std::string &s : sets) o.datasets.push_back(dump(s));
-    for (const auto &r : session_->log.records()) o.log.push_back(r.text);
+    o.log = logWithoutProgress();
     return o;
+  }
+  // The progress notes follow the clock, not the work: a slow run (under a
+  // sanitizer, on a busy machine) writes one where a quick one does not.
+  std::vector<std::string> logWithoutProgress() {
+    std::vector<std::string> log;
+    for (const auto &r : session_->log.records())
+      if (r.text.rfind("NOTE: The LEXORINE step has run ", 0) != 0) log.push_back(r.text);
+    return log;
   }
 };
 
@@ -153,7 +161,7 @@ TEST_F(ThreadsLexorine, AFailingDocumentEndsTheStepAsWithOneThread) {
     ASSERT_EQ(startup("proc lexorine data=docs out=o key=k stop=stop; var text id;"), 0);
     session_->log.clear();
     codes[i] = lexorineLoop(&st_, {failingProvider, nullptr});
-    for (const auto &r : session_->log.records()) logs[i].push_back(r.text);
+    logs[i] = logWithoutProgress();
     terms[i] = st_.doc.distinctTerms;
     endStartup();
   }
