@@ -55,6 +55,12 @@ std::vector<std::string> licence_words() {
 }
 
 TEST(EnglishRankedRealData, FirstSuggestionBeatsHunspellOnLicenceTypos) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A rate over thousands of corrections: under the sanitizers it runs for
+  // minutes; the same spelling paths run there in the unit suites and the
+  // fuzz targets.
+  GTEST_SKIP() << "a real-data rate, not run under the sanitizers";
+#endif
   if (!fs::exists(kRanked)) GTEST_SKIP() << "no " << kRanked;
   if (!spell_peer::have("hunspell")) GTEST_SKIP() << "no hunspell";
   const std::vector<std::string> all = licence_words();

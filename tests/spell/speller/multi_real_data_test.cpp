@@ -229,6 +229,12 @@ const LanguageCase kLanguages[] = {
 class MultiRealData : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(MultiRealData, PicksTheLanguageAndCorrectsAsHunspellDoes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A rate over thousands of corrections: under the sanitizers it runs for
+  // minutes; the same spelling paths run there in the unit suites and the
+  // fuzz targets.
+  GTEST_SKIP() << "a real-data rate, not run under the sanitizers";
+#endif
   const LanguageCase &l = GetParam();
   if (!std::filesystem::exists(kSpeller) ||
       !std::filesystem::exists(std::string(l.dictionary) + ".dic") ||
