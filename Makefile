@@ -40,9 +40,14 @@ bench: deps
 	cmake --build build-bench -j$(JOBS)
 	./scripts/run-bench.sh build-bench
 
+# The sanitizer builds are optimised a little (-O1), which runs their tests
+# two to three times faster than -O0, and keep line tables only (-g1): enough
+# for a report's stack to name files and lines, and quicker to link.
+SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=address,undefined >/dev/null
+	cmake -S . -B build-asan $(SANITIZER_FLAGS) -DQUV_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j$(JOBS)
 	$(call seed_costs,build-asan)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -54,14 +59,18 @@ sanitize: deps
 # written on one, through the quv module), stopping LR parses on two threads,
 # and compiling texts while the parse repository is replaced.
 tsan: deps
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=thread >/dev/null
+	cmake -S . -B build-tsan $(SANITIZER_FLAGS) -DQUV_SANITIZE=thread >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target test_foundation test_quvhost test_lexorine test_grammar_ty test_grammar_parse_repository test_categories_mcatrules test_driver htagger_resources_en mdic_resources_en encodings_resources
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -R '^Threads' --timeout 600
 
 # Every libFuzzer target for FUZZ_SECONDS from its seeds, one a core at once
-# (FUZZ_JOBS sets how many run side by side).
+# (FUZZ_JOBS sets how many run side by side). Line tables only: a finding's
+# stack names files and lines, and the many targets link much faster.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUV_TESTS=OFF -DQUV_FUZZ=ON >/dev/null
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+	  -DQUV_TESTS=OFF -DQUV_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j$(JOBS)
 	./scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
