@@ -10,25 +10,14 @@
 
 #include "encodings/unicode/accent_table.h"
 #include "foundation/d_string.h"
-#include "foundation/hooks.h"
 #include "fuzz_scratch.h"
+#include "quiet_reports.h"
 #include "spell/speller/cost_phases.h"
 #include "spell/speller/user_dic.h"
 #include "spell/speller_tokenizer/html_tokenizer.h"
 
-namespace {
-
-void ignore_report(int32_t, const char *) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool quiet = [] {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-    return true;
-  }();
-  (void)quiet;
+  fuzz_reports::quiet();
   if (size == 0) return 0;
   const uint8_t which = data[0] % 6;
   FILE *f = fuzz_scratch::stream(data + 1, size - 1);

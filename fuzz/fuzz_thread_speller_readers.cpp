@@ -5,24 +5,13 @@
 #include <cstdio>
 
 #include "foundation/file_cookies.h"
-#include "foundation/hooks.h"
 #include "fuzz_scratch.h"
+#include "quiet_reports.h"
 #include "spell/cspeller/cspeller.h"
 #include "spell/speller/thread_speller.h"
 
-namespace {
-
-void ignore_report(int32_t, const char *) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool quiet = [] {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-    return true;
-  }();
-  (void)quiet;
+  fuzz_reports::quiet();
   if (size == 0) return 0;
   const uint8_t which = data[0] % 4;
   if (which >= 2) {

@@ -13,10 +13,10 @@
 #include "tokenize/classifier.h"
 #include "tokenize/fpat.h"
 #include "fuzz_scratch.h"
-#include "tx_fuzz_support.h"
+#include "quiet_reports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  tx_fuzz::quiet();
+  fuzz_reports::quiet();
   // Bounded, so that one input does not compile thousands of expressions.
   if (size < 1 || size > 4096) return 0;
   const int mode = data[0] % 4;

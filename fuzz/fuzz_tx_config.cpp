@@ -8,10 +8,10 @@
 #include "concepts/tx/tx_build.h"
 #include "concepts/tx/tx_build_internal.h"
 #include "fuzz_scratch.h"
-#include "tx_fuzz_support.h"
+#include "quiet_reports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  tx_fuzz::quiet();
+  fuzz_reports::quiet();
   if (size > 65536) return 0;
   // Each line on its own through the key table and the number reader.
   std::string text(reinterpret_cast<const char *>(data), size);

@@ -1,12 +1,12 @@
-// What the concept pattern engine's fuzz targets share: hooks that keep the
-// reports quiet and let the process go on.
+// Hooks that keep a fuzz target's reports quiet and let the process go on:
+// a reader's message is expected output there, not a finding.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/hooks.h"
 
-namespace tx_fuzz {
+namespace fuzz_reports {
 
 inline void ignore_report(int32_t, const char *) {}
 
@@ -19,4 +19,4 @@ inline void quiet() {
   (void)done;
 }
 
-}  // namespace tx_fuzz
+}  // namespace fuzz_reports
