@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "oxle/oxle_corpus.h"
+#include "self_timed_peer.h"
 #include "thesaurus/light_concepts/light_concepts.h"
 #include "thesaurus/light_concepts/light_concepts_builder.h"
 #include "tokenize/charset_tkize.h"
@@ -145,21 +146,8 @@ BENCHMARK(BM_LightConcepts)->Unit(benchmark::kMillisecond);
 
 void BM_PyAhoCorasickRe(benchmark::State &state) {
   const Files &f = files();
-  for (auto _ : state) {
-    double seconds = -1, matches = 0;
-    if (FILE *p = popen(("/usr/bin/python3 " + f.peer + " " + f.lines + " " + f.patterns + " " +
-                         f.expressions + " 2>/dev/null").c_str(), "r")) {
-      if (std::fscanf(p, "%lf %lf", &seconds, &matches) != 2) seconds = -1;
-      pclose(p);
-    }
-    if (seconds < 0) {
-      state.SkipWithError("python3-ahocorasick did not run");
-      return;
-    }
-    state.counters["matches"] = matches;
-    state.SetIterationTime(seconds);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_BYTES));
+  run_self_timed_peer(state, "/usr/bin/python3 " + f.peer + " " + f.lines + " " + f.patterns + " " + f.expressions,
+                      "python3-ahocorasick did not run", "matches", static_cast<int64_t>(TEXT_BYTES));
 }
 BENCHMARK(BM_PyAhoCorasickRe)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,7 @@
 #include "concepts/tx/tx_result.h"
 #include "fortunes_collection.h"
 #include "foundation/hooks.h"
+#include "self_timed_peer.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 #include "twenty_expressions.h"
@@ -162,21 +163,8 @@ BENCHMARK(BM_MatchAnalyzeTx)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_PyAhoCorasickRe(benchmark::State &state) {
   const Setup &s = setup();
-  for (auto _ : state) {
-    double seconds = -1, matches = 0;
-    if (FILE *p = popen(("/usr/bin/python3 " + s.peer + " " + s.texts + " " + s.entries + " " +
-                         s.expressions + " 2>/dev/null").c_str(), "r")) {
-      if (std::fscanf(p, "%lf %lf", &seconds, &matches) != 2) seconds = -1;
-      pclose(p);
-    }
-    if (seconds < 0) {
-      state.SkipWithError("python3-ahocorasick did not run");
-      return;
-    }
-    state.counters["matches"] = matches;
-    state.SetIterationTime(seconds);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.bytes));
+  run_self_timed_peer(state, "/usr/bin/python3 " + s.peer + " " + s.texts + " " + s.entries + " " + s.expressions,
+                      "python3-ahocorasick did not run", "matches", static_cast<int64_t>(s.bytes));
 }
 BENCHMARK(BM_PyAhoCorasickRe)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
