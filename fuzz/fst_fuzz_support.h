@@ -8,20 +8,14 @@
 #include <vector>
 
 #include "foundation/hooks.h"
+#include "quiet_reports.h"
 #include "fst/fsobject.h"
 
 namespace fst_fuzz {
 
-inline void ignore_report(int32_t, const char *) {}
+using fuzz_reports::ignore_report;
 
-inline void quiet_hooks() {
-  static const bool done = [] {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-    return true;
-  }();
-  (void)done;
-}
+inline void quiet_hooks() { fuzz_reports::quiet(); }
 
 // Where a walk starts: state 0, when there is one (an automaton read with
 // no states has no state 0 to ask about).

@@ -8,21 +8,15 @@
 
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "quiet_reports.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace thesaurus_fuzz {
 
-inline void ignore_report(int32_t, const char *) {}
+using fuzz_reports::ignore_report;
 
-inline void quiet() {
-  static const bool done = [] {
-    set_pcatch(ignore_report);
-    set_pmemcatch(ignore_report);
-    return true;
-  }();
-  (void)done;
-}
+inline void quiet() { fuzz_reports::quiet(); }
 
 // The bytes in a temporary stream at its start; null when it cannot be made.
 inline FILE *stream_of(const uint8_t *data, size_t size) {

@@ -1,7 +1,6 @@
 // Concept extraction over a concepts file.
 #include "driver/concept_extraction.h"
 
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "concepts/tx/concepts.h"
 #include "driver/node_list.h"
 #include "driver/oxle_groups.h"
+#include "driver/thread_scratch.h"
 #include "foundation/d_string.h"
 
 namespace {
@@ -27,9 +27,7 @@ struct conceptScratch {
 struct conceptState {
   concepts *definitions = nullptr;
   bool categoryUse = false;  // the concepts' use of category matching
-  uint64_t generation = 1;
-  std::mutex lock;
-  std::vector<conceptScratch *> sets;
+  threadScratch<conceptScratch> sets;
 };
 
 conceptState &state() {
@@ -38,12 +36,6 @@ conceptState &state() {
 }
 
 bool g_loaderUse = false;  // KXload's use of category matching
-
-struct threadSlot {
-  uint64_t generation = 0;
-  conceptScratch *set = nullptr;
-};
-thread_local threadSlot t_slot;
 
 void releaseSet(conceptScratch *s) {
   if (s->result) rm_concepts_result(s->result, s->result->owner);
@@ -56,35 +48,25 @@ void releaseSet(conceptScratch *s) {
 conceptScratch *threadSet() {
   conceptState &g = state();
   if (!g.definitions) return nullptr;
-  if (t_slot.generation == g.generation && t_slot.set) return t_slot.set;
-  auto *s = new (std::nothrow) conceptScratch;
-  if (!s) return nullptr;
-  s->context = init_concepts_context();
-  s->engine = init_concepts_engine();
-  s->result = init_concepts_result(g.definitions);
-  s->text = init_d_string(100);
-  if (!s->context || !s->engine || !s->result || !s->text) {
-    releaseSet(s);
-    return nullptr;
-  }
-  set_match_type_concepts_context(s->context, 0);
-  set_sort_by_relevancy_concepts_context(s->context, 1);
-  set_format_concepts_context(s->context, "xml");
-  {
-    std::lock_guard<std::mutex> hold(g.lock);
-    g.sets.push_back(s);
-  }
-  t_slot = threadSlot{g.generation, s};
-  return s;
+  return g.sets.get([&g]() -> conceptScratch * {
+    auto *s = new (std::nothrow) conceptScratch;
+    if (!s) return nullptr;
+    s->context = init_concepts_context();
+    s->engine = init_concepts_engine();
+    s->result = init_concepts_result(g.definitions);
+    s->text = init_d_string(100);
+    if (!s->context || !s->engine || !s->result || !s->text) {
+      releaseSet(s);
+      return nullptr;
+    }
+    set_match_type_concepts_context(s->context, 0);
+    set_sort_by_relevancy_concepts_context(s->context, 1);
+    set_format_concepts_context(s->context, "xml");
+    return s;
+  });
 }
 
-void releaseAll() {
-  conceptState &g = state();
-  std::lock_guard<std::mutex> hold(g.lock);
-  for (conceptScratch *s : g.sets) releaseSet(s);
-  g.sets.clear();
-  ++g.generation;
-}
+void releaseAll() { state().sets.releaseAll(releaseSet); }
 
 // The extraction slot's form of KXconcepts.
 termNode *conceptsSlot(const char *text, int32_t length, const char *, const char *, uint32_t) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "driver/byte_callbacks.h"
 #include "driver/engine_state.h"
 #include "driver/node_list.h"
+#include "driver/thread_scratch.h"
 #include "driver/unicode_entries.h"
 #include "encodings/unicode/case_mapping.h"
 #include "foundation/d_string.h"
@@ -45,21 +45,13 @@ struct oxleState {
   ox *rules = nullptr;  // the single rule file, when there is no list
   const ox *firstRules = nullptr;  // what the engines' lattices were made with
   bool arabic = false;
-  uint64_t generation = 1;
-  std::mutex lock;  // the registry of the threads' scratch
-  std::vector<oxleScratch *> sets;
+  threadScratch<oxleScratch> sets;
 };
 
 oxleState &state() {
   static oxleState s;
   return s;
 }
-
-struct threadSlot {
-  uint64_t generation = 0;
-  oxleScratch *set = nullptr;
-};
-thread_local threadSlot t_slot;
 
 void releaseSet(oxleScratch *s, const ox *rules) {
   if (s->result) rm_ox_result(s->result, s->result->owner);
@@ -73,28 +65,24 @@ void releaseSet(oxleScratch *s, const ox *rules) {
 // The calling thread's set, made on its first call after a load.
 oxleScratch *threadSet() {
   oxleState &g = state();
-  if (t_slot.generation == g.generation && t_slot.set) return t_slot.set;
-  auto *s = new (std::nothrow) oxleScratch;
-  if (!s) return nullptr;
-  s->engine = init_ox_engine();
-  s->context = init_ox_context();
-  s->result = init_ox_result();
-  s->label = init_d_string(64);
-  s->match = init_d_string(256);
-  if (!s->engine || !s->context || !s->result || !s->label || !s->match) {
-    releaseSet(s, g.firstRules);
-    return nullptr;
-  }
-  set_threadid_ox_engine(s->engine, 1);
-  set_match_type_ox_context(s->context, 2);
-  set_longest_match_type_ox_context(s->context, 1);
-  if (g.arabic) set_match_root_ox_context(s->context, 1);
-  {
-    std::lock_guard<std::mutex> hold(g.lock);
-    g.sets.push_back(s);
-  }
-  t_slot = threadSlot{g.generation, s};
-  return s;
+  return g.sets.get([&g]() -> oxleScratch * {
+    auto *s = new (std::nothrow) oxleScratch;
+    if (!s) return nullptr;
+    s->engine = init_ox_engine();
+    s->context = init_ox_context();
+    s->result = init_ox_result();
+    s->label = init_d_string(64);
+    s->match = init_d_string(256);
+    if (!s->engine || !s->context || !s->result || !s->label || !s->match) {
+      releaseSet(s, g.firstRules);
+      return nullptr;
+    }
+    set_threadid_ox_engine(s->engine, 1);
+    set_match_type_ox_context(s->context, 2);
+    set_longest_match_type_ox_context(s->context, 1);
+    if (g.arabic) set_match_root_ox_context(s->context, 1);
+    return s;
+  });
 }
 
 bool begins(const char *text, const char *prefix) {
@@ -332,12 +320,7 @@ int32_t KXloadOXLE(engineProvider *provider) {
 
 int32_t KXfreeOXLE(engineProvider *provider) {
   oxleState &g = state();
-  {
-    std::lock_guard<std::mutex> hold(g.lock);
-    for (oxleScratch *s : g.sets) releaseSet(s, g.firstRules);
-    g.sets.clear();
-    ++g.generation;
-  }
+  g.sets.releaseAll([&g](oxleScratch *s) { releaseSet(s, g.firstRules); });
   if (g.rules) rm_ox(g.rules, g.rules->owner);
   g.rules = nullptr;
   g.firstRules = nullptr;
