@@ -15,6 +15,7 @@
 #include "thstool_lattice.h"
 #include "thstool_lei.h"
 #include "thstool_package.h"
+#include "tool_report.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ const command kCommands[] = {
     {"thesaurus", thstool_thesaurus, "thesaurus [--classifier] LIST OUT"},
     {"lookup", thstool_lookup, "lookup [--onfile] THS [EXTENDED]"},
 };
-
-bool engine_failed = false;
 
 int usage() {
   bool first = true;
@@ -50,27 +49,13 @@ int usage() {
 
 }  // namespace
 
-int thstool_fail(const std::string &message) {
-  std::fprintf(stderr, "ERROR: %s\n", message.c_str());
-  return 1;
-}
+int thstool_fail(const std::string &message) { return tool_report::fail(message); }
 
-void thstool_report(int32_t level, const char *text) {
-  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) engine_failed = true;
-  std::string message = text != nullptr ? text : "";
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  const char *lead = level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY ? "ERROR: "
-                     : level == KX_LEVEL_WARNING                        ? "WARNING: "
-                                                                        : "";
-  std::fprintf(stderr, "%s%s\n", lead, message.c_str());
-}
+void thstool_report(int32_t level, const char *text) { tool_report::report(level, text); }
 
-void thstool_install_report() {
-  set_pcatch(thstool_report);
-  set_pmemcatch(thstool_report);
-}
+void thstool_install_report() { tool_report::install(); }
 
-bool thstool_failed() { return engine_failed; }
+bool thstool_failed() { return tool_report::failed(); }
 
 int main(int argc, char **argv) {
   if (argc < 2) return usage();

@@ -18,6 +18,7 @@
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
 #include "foundation/hooks.h"
+#include "tool_report.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ const command kCommands[] = {
     {"match", txtool_match, "match DATA"},
 };
 
-bool engine_failed = false;
-
-void report(int32_t level, const char *text) {
-  if (level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY) engine_failed = true;
-  std::string message = text != nullptr ? text : "";
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  const char *lead = level == KX_LEVEL_ERROR || level == KX_LEVEL_MEMORY ? "ERROR: "
-                     : level == KX_LEVEL_WARNING                        ? "WARNING: "
-                                                                        : "";
-  std::fprintf(stderr, "%s%s\n", lead, message.c_str());
-}
-
 int usage() {
   bool first = true;
   for (const command &c : kCommands) {
@@ -59,12 +48,9 @@ int usage() {
 
 }  // namespace
 
-int txtool_fail(const std::string &message) {
-  std::fprintf(stderr, "ERROR: %s\n", message.c_str());
-  return 1;
-}
+int txtool_fail(const std::string &message) { return tool_report::fail(message); }
 
-bool txtool_failed() { return engine_failed; }
+bool txtool_failed() { return tool_report::failed(); }
 
 bool txtool_write_in_place(const std::string &out, const std::function<bool(const char *)> &save) {
   const std::string part = out + ".part";
@@ -122,8 +108,7 @@ int txtool_match(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
-  set_pcatch(report);
-  set_pmemcatch(report);
+  tool_report::install();
   for (const command &c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
   return usage();
