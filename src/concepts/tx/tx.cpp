@@ -24,11 +24,13 @@
 #include "foundation/stacks.h"
 #include "foundation/tables.h"
 #include "fst/alph_kind_rows.h"
+#include "fst/alp_int.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "morphology/hntagger.h"
 #include "morphology/htagger.h"
+#include "morphology/mrph_dic.h"
 #include "morphology/mrph_engine.h"
 #include "morphology/u_htagger.h"
 #include "morphology/wdic.h"
@@ -159,6 +161,22 @@ void flat_from_sentence(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const
   finish_raw(raw_map, covered, n, text);
 }
 
+// The label that opens each word of the lattice: the word tagger's own
+// separator (by its text in the call's labels), else "##".
+uint32_t word_separator(ALPH_O *labels, const tx_data *data) {
+  const wtagger *wt = data->wtagger;
+  if (wt != nullptr && wt->dic != nullptr && wt->dic->codes != nullptr &&
+      wt->dic->codes->alph != nullptr) {
+    ALPH_O *own = wt->dic->codes->alph;
+    d_string *text = init_d_string(8);
+    own->getDString(own, text, wt->dic->codes->word_sep);
+    const uint32_t sep = labels->inString(labels, get_buff_d_string(text), nullptr);
+    free_d_string(text);
+    return sep;
+  }
+  return labels->inString(labels, "##", nullptr);
+}
+
 }  // namespace
 
 uint32_t tokenize_to_flat_string_maps(d_string *flat, dl_tab *raw_map, dl_tab *flat_map,
@@ -273,6 +291,10 @@ uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, 
   scratch pool(engine);
   mrph_engine *m = pool.m;
   set_tx_result_tkzo(result, data);
+  // Tagged matching keeps one integer alphabet for the word tagger's
+  // weights, made once and held by the engine.
+  if (context->tagging && engine->tag_alphabet == nullptr)
+    engine->tag_alphabet = alp_int_to_alph_o(init_alp_int(1));
 
   // Working texts.
   const bool unicode = data->utf8_tokenizer != nullptr || data->u_htagger != nullptr;
@@ -334,7 +356,7 @@ uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, 
     result->word_count = static_cast<int32_t>(nb_words_sent_info(result->sentence));
     flat_from_sentence(flat, regex_sets || word_sets ? raw_map : nullptr,
                        regex_sets || word_sets ? flat_map : nullptr, result->sentence, analysed);
-    const uint32_t sep = labels->inString(labels, "##", nullptr);
+    const uint32_t sep = word_separator(labels, data);
     if (nbStates_fsobject(lattice) > 1 && sep != kNone) {
       dl_tab *work = pool.dl();
       lstack *stack = init_lstack(16);

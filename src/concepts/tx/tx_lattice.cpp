@@ -20,6 +20,7 @@
 #include "foundation/lset.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_from_model.h"
 #include "fst/fso_walk.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -35,7 +36,12 @@
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
+#include "morphology/sent_info_tags.h"
 #include "morphology/u_htagger.h"
+#include "morphology/wdic.h"
+#include "morphology/wdic_tokens.h"
+#include "morphology/mrph_dic.h"
+#include "morphology/wtagger.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/normalizer/normalizer.h"
 #include "thesaurus/tlp/tlp_lattice.h"
@@ -248,6 +254,25 @@ ALPH_O *tag_alphabet(const htagger *h) {
   return h->syntax_alph;
 }
 
+// The noun-phrase tagger's words of the text, through the engine's result
+// (made at the first need and kept).
+void tag_with_hntagger(tagged_words *out, const char *text, hntagger *h, tx_engine *engine,
+                       tokenizer_o *tk) {
+  if (engine->hntagger_result == nullptr) engine->hntagger_result = init_hntagger_result(h);
+  hntagger_result *hr = engine->hntagger_result;
+  out->count = tag_string_hntagger(hr, text, h, engine->hntagger_engine, tk, nullptr);
+  out->tags = h->dic != nullptr ? h->dic->tags_alph : nullptr;
+  out->word = [hr](uint32_t i) { return get_word_hntagger_result(hr, i); };
+  out->tag = [hr](uint32_t i) { return get_tagname_hntagger_result(hr, i); };
+  out->root = [hr](d_string *r, uint32_t i) {
+    const char *t = get_root_hntagger_result(hr, i);
+    strcpy_d_string(r, t != nullptr ? t : "");
+  };
+  out->start = [hr](uint32_t i) { return get_start_hntagger_result(hr, i); };
+  out->end = [hr](uint32_t i) { return get_end_hntagger_result(hr, i); };
+  out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
+}
+
 // Tags the text with the first tagger the pattern data has (the
 // rule-based tagger, wrapping a noun-phrase tagger or not, the noun-phrase
 // tagger, the Unicode tagger in the context's encoding); the engine keeps
@@ -268,19 +293,7 @@ bool tag_text(tagged_words *out, const char *text, const tx_data *data,
     return true;
   }
   if (hntagger *h = data->hntagger) {
-    if (engine->hntagger_result == nullptr) engine->hntagger_result = init_hntagger_result(h);
-    hntagger_result *hr = engine->hntagger_result;
-    out->count = tag_string_hntagger(hr, text, h, engine->hntagger_engine, tk, nullptr);
-    out->tags = h->dic != nullptr ? h->dic->tags_alph : nullptr;
-    out->word = [hr](uint32_t i) { return get_word_hntagger_result(hr, i); };
-    out->tag = [hr](uint32_t i) { return get_tagname_hntagger_result(hr, i); };
-    out->root = [hr](d_string *r, uint32_t i) {
-      const char *t = get_root_hntagger_result(hr, i);
-      strcpy_d_string(r, t != nullptr ? t : "");
-    };
-    out->start = [hr](uint32_t i) { return get_start_hntagger_result(hr, i); };
-    out->end = [hr](uint32_t i) { return get_end_hntagger_result(hr, i); };
-    out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
+    tag_with_hntagger(out, text, h, engine, tk);
     return true;
   }
   if (u_htagger *u = data->u_htagger) {
@@ -324,8 +337,38 @@ bool tag_text(tagged_words *out, const char *text, const tx_data *data,
   return false;
 }
 
-// The chain of a tagged text: per word the labels of its tag's syntax
-// ("CAN" the root, "WORD" the word, any other the text of the tag label),
+// One word's labels from state j on, following its tag's syntax list
+// ("CAN" the root, "WORD" the word, any other the text of the tag label;
+// an empty list is label 0 then "WORD"); labels the tagger cannot name are
+// skipped. The state reached.
+uint32_t chain_word(FSOBJECT *lattice, ALPH_O *alph, uint32_t j, const dl_tab *syntax,
+                    ALPH_O *tags, const char *word, const char *root, d_string *scratch) {
+  const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
+  const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
+  std::vector<uint32_t> list;
+  for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
+    list.push_back(static_cast<uint32_t>(syntax->cells[k]));
+  if (list.empty()) list = {0, word_tag};
+  for (uint32_t x : list) {
+    uint32_t label = kNone;
+    if (x == root_tag && x != kNone) {
+      label = alph->inAddString(alph, root);
+    } else if (x == word_tag && x != kNone) {
+      label = alph->inAddString(alph, word);
+    } else if (tags != nullptr && x != kNone) {
+      clear_d_string(scratch);
+      tags->getDString(tags, scratch, x);
+      label = alph->inAddString(alph, get_buff_d_string(scratch));
+    }
+    if (label == kNone) continue;
+    const uint32_t next = new_state(lattice);
+    add_transition(lattice, j, label, next);
+    j = next;
+  }
+  return j;
+}
+
+// The chain of a tagged text: per word the labels of its tag's syntax,
 // from state j on; the last state final.
 void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
                       const tx_data *data, const tx_context *context, tx_engine *engine,
@@ -333,9 +376,6 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
   tokenizer_o *tk = result->tokenizer;
   tagged_words tw;
   if (!tag_text(&tw, text, data, context, engine, tk)) return;
-  ALPH_O *tags = tw.tags;
-  const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
-  const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
   dl_tab *syntax = borrow_dl(engine);
   d_string *root = borrow_ds(engine), *tag_text = borrow_ds(engine);
   for (uint32_t i = 0; i < tw.count; ++i) {
@@ -346,26 +386,7 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
     clear_d_string(root);
     tw.root(root, i);
     tw.syntax(syntax, tag);
-    std::vector<uint32_t> list;
-    for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
-      list.push_back(static_cast<uint32_t>(syntax->cells[k]));
-    if (list.empty()) list = {0, word_tag};
-    for (uint32_t x : list) {
-      uint32_t label = kNone;
-      if (x == root_tag && x != kNone) {
-        label = alph->inAddString(alph, get_buff_d_string(root));
-      } else if (x == word_tag && x != kNone) {
-        label = alph->inAddString(alph, word);
-      } else if (tags != nullptr && x != kNone) {
-        clear_d_string(tag_text);
-        tags->getDString(tags, tag_text, x);
-        label = alph->inAddString(alph, get_buff_d_string(tag_text));
-      }
-      if (label == kNone) continue;
-      const uint32_t next = new_state(lattice);
-      add_transition(lattice, j, label, next);
-      j = next;
-    }
+    j = chain_word(lattice, alph, j, syntax, tw.tags, word, get_buff_d_string(root), tag_text);
     int32_t start = tw.start(i), end = tw.end(i);
     if (remap != nullptr) {
       // Back to the caller's bytes and encoding.
@@ -386,6 +407,89 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
   give_back(engine, syntax);
   give_back(engine, root);
   give_back(engine, tag_text);
+}
+
+// The chain of tagged words alone, from a cleared lattice's start state:
+// the reduced builders, which keep no sentence record.
+void chain_tagged_words(FSOBJECT *lattice, const tagged_words &tw, tx_engine *engine) {
+  lattice->clear(lattice);
+  uint32_t j = new_state(lattice);
+  ALPH_O *alph = lattice->getAlph(lattice, 0);
+  if (alph == nullptr) return;
+  dl_tab *syntax = borrow_dl(engine);
+  d_string *root = borrow_ds(engine), *scratch = borrow_ds(engine);
+  for (uint32_t i = 0; i < tw.count; ++i) {
+    const char *word = tw.word(i), *tag = tw.tag(i);
+    clear_d_string(root);
+    tw.root(root, i);
+    clear_dl_tab(syntax);
+    tw.syntax(syntax, tag != nullptr ? tag : "");
+    j = chain_word(lattice, alph, j, syntax, tw.tags, word != nullptr ? word : "",
+                   get_buff_d_string(root), scratch);
+  }
+  lattice->setStateType(lattice, j, 5);
+  give_back(engine, syntax);
+  give_back(engine, root);
+  give_back(engine, scratch);
+}
+
+// Band 0 of a dictionary lattice (tagged or not) into the lattice from its
+// start state on, state for state; labels go over by their text into the
+// call's label alphabet, which the dictionary's own alphabet need not share.
+void copy_word_lattice(FSOBJECT *lattice, FSOBJECT *from, ALPH_O *alph, d_string *scratch) {
+  const uint32_t n = nbStates_fsobject(from);
+  if (n == 0) return;
+  while (nbStates_fsobject(lattice) < n) lattice->addState(lattice);
+  ALPH_O *source = from->getAlph(from, 0);
+  std::vector<uint32_t> memo;
+  auto translate = [&](uint32_t l) {
+    if (source == alph || source == nullptr) return l;
+    if (l >= memo.size()) memo.resize(static_cast<size_t>(l) + 1, kNone + 1);
+    if (memo[l] == kNone + 1) {
+      clear_d_string(scratch);
+      source->getDString(source, scratch, l);
+      memo[l] = scratch->length > 0 ? alph->inAddString(alph, get_buff_d_string(scratch)) : kNone;
+    }
+    return memo[l];
+  };
+  void *cursor = from->getTransX(from);
+  for (uint32_t s = 0; s < n; ++s) {
+    if (from->stateType(from, s) != 0) lattice->setStateType(lattice, s, 5);
+    for (void *c = from->firstTransX(from, cursor, s); c != nullptr; c = from->nextTransX(from, cursor))
+      add_transition(lattice, s, translate(from->labelX(from, c, 0)), from->arrStateX(from, c));
+  }
+  from->freeTransX(from, cursor);
+}
+
+// The word tagger's words: the text into the result's sentence record, its
+// dictionary lattice, and with tagging the best tagged paths of it.
+void add_word_tagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
+                           const tx_data *data, const tx_context *context, tx_engine *engine) {
+  wtagger *wt = data->wtagger;
+  WDIC *dic = wt->dic;
+  tokenizer_o *tk = result->tokenizer;
+  if (dic == nullptr || dic->codes == nullptr || tk == nullptr) return;
+  if (tokenize_to_sent_info(result->sentence, text, tk) == 0) return;
+  mrph_engine *m = pools(engine);
+  FSOBJECT *words = create_fso_for_lookup_wdic(dic, m, nullptr);
+  if (words == nullptr) return;
+  clear_fsobject(words);
+  sent_info_to_fso_wdic(words, result->sentence, dic, m);
+  d_string *scratch = borrow_ds(engine);
+  if (context->tagging && engine != nullptr && engine->tag_engine != nullptr) {
+    ALPH_O *two[2] = {dic->codes->alph, engine->tag_alphabet};
+    FSOBJECT *tagged = m != nullptr ? get_fso_mrph_engine(m, 2, two) : init_fso_from_model(2, two, 1);
+    clear_fsobject(tagged);
+    tag_fso_wtagger(tagged, words, wt, engine->tag_engine);
+    copy_word_lattice(lattice, tagged, alph, scratch);
+    if (m != nullptr) release_fso_mrph_engine(m, tagged);
+    else rm_fsobject(tagged);
+  } else {
+    copy_word_lattice(lattice, words, alph, scratch);
+  }
+  give_back(engine, scratch);
+  if (m != nullptr) release_fso_mrph_engine(m, words);
+  else rm_fsobject(words);
 }
 
 }  // namespace
@@ -496,9 +600,11 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   // start state alone when tagging is asked for.
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
+  if (data->wtagger != nullptr) {
+    add_word_tagger_words(lattice, result, text, alph, data, context, engine);
+    return;
+  }
   if (context->tagging) {
-    // The rule-based, noun-phrase and Unicode taggers' words; the word
-    // tagger's lattice is not built yet and keeps the start state alone.
     add_tagged_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
                      remap_on ? position_map : nullptr);
     return;
@@ -731,4 +837,43 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
   give_back(engine, types);
   if (m != nullptr) release_lset_mrph_engine(m, configs);
   else free_lset(configs);
+}
+
+void add_tag_results_to_fso_tx(FSOBJECT *lattice, const sent_info *sentence,
+                               const sent_info_tags *tags, const tx_data *data,
+                               tx_engine *engine) {
+  if (lattice == nullptr) return;
+  htagger *h = data != nullptr ? data->htagger : nullptr;
+  tagged_words tw;
+  if (h != nullptr && sentence != nullptr && tags != nullptr) {
+    tw.count = nb_words_sent_info(sentence);
+    tw.tags = tag_alphabet(h);
+    tw.word = [sentence](uint32_t i) { return si_word(sentence, i); };
+    // The annotation's strings: its first elements are the tag names, its
+    // second the roots, of which the text up to the first comma is taken.
+    auto string_of = [](const dl_tab *offsets, const d_string *strings, uint32_t i) {
+      if (offsets == nullptr || strings == nullptr || i >= offsets->size) return "";
+      const int32_t at = offsets->cells[i];
+      return at >= 0 && static_cast<uint32_t>(at) < strings->length ? strings->buffer + at : "";
+    };
+    tw.tag = [tags, string_of](uint32_t i) {
+      return string_of(tags->first_offsets, tags->first_strings, i);
+    };
+    tw.root = [tags, string_of](d_string *r, uint32_t i) {
+      const char *root = string_of(tags->second_offsets, tags->second_strings, i);
+      const char *comma = std::strchr(root, ',');
+      strcpy_d_string(r, comma == nullptr ? root : std::string(root, comma).c_str());
+    };
+    tw.syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_htagger(l, t, h); };
+  }
+  chain_tagged_words(lattice, tw, engine);
+}
+
+void add_hntagger_results_to_fso_tx(FSOBJECT *lattice, const char *text, hntagger *tagger,
+                                    tx_engine *engine, tokenizer_o *tokenizer) {
+  if (lattice == nullptr) return;
+  tagged_words tw;
+  if (tagger != nullptr && text != nullptr && engine != nullptr)
+    tag_with_hntagger(&tw, text, tagger, engine, tokenizer);
+  chain_tagged_words(lattice, tw, engine);
 }

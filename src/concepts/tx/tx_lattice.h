@@ -22,7 +22,10 @@ struct d_string;
 struct dl_tab;
 struct fpat;
 struct hash_string;
+struct hntagger;
 struct sent_info;
+struct sent_info_tags;
+struct tokenizer_o;
 struct tx_context;
 struct tx_data;
 struct tx_engine;
@@ -38,12 +41,24 @@ constexpr int32_t TX_FPAT_TEXT = 2;
 // The chain lattice of the text's words and the result's sentence record:
 // each word's labels ("##" and the word without tagging; the tagger's syntax
 // of its tag with tagging) one transition after another, the last state
-// final. With a chmap remap (internal encoding set, different from the
+// final. With a word tagger, its dictionary lattice of the words (the best
+// tagged paths of it with tagging), labels carried over by their text.
+// With a chmap remap (internal encoding set, different from the
 // context's, no Unicode tokenizer), word starts go through the position map.
 void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const char *text,
                                    ALPH_O *alphabet_copy, const tx_data *data,
                                    const tx_context *context, tx_engine *engine,
                                    int32_t internal_encoding, const dl_tab *position_map);
+
+// Reduced chain builders (no remap, no sentence record), the lattice
+// cleared first: the words of a sentence with the annotations the data's
+// rule-based tagger gave them, roots cut at their first comma; the words
+// the noun-phrase tagger gives the text, through the engine's result.
+void add_tag_results_to_fso_tx(FSOBJECT *lattice, const sent_info *sentence,
+                               const sent_info_tags *tags, const tx_data *data,
+                               tx_engine *engine);
+void add_hntagger_results_to_fso_tx(FSOBJECT *lattice, const char *text, hntagger *tagger,
+                                    tx_engine *engine, tokenizer_o *tokenizer);
 
 // Each label of each semantic-dictionary match, between the states of its
 // first word and of the word after its last. No record.
