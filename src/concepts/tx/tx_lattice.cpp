@@ -368,11 +368,17 @@ uint32_t chain_word(FSOBJECT *lattice, ALPH_O *alph, uint32_t j, const dl_tab *s
   return j;
 }
 
+// A byte of the segmented string as the byte of the text it stands for.
+int32_t back_to_text(const dl_tab *segments, int32_t b) {
+  return b >= 0 && static_cast<uint32_t>(b) < segments->size ? segments->cells[b] : b;
+}
+
 // The chain of a tagged text: per word the labels of its tag's syntax,
 // from state j on; the last state final.
 void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
                       const tx_data *data, const tx_context *context, tx_engine *engine,
-                      uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
+                      uint32_t j, int32_t internal_encoding, const dl_tab *remap,
+                      const dl_tab *segments) {
   tokenizer_o *tk = result->tokenizer;
   tagged_words tw;
   if (!tag_text(&tw, text, data, context, engine, tk)) return;
@@ -388,7 +394,11 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
     tw.syntax(syntax, tag);
     j = chain_word(lattice, alph, j, syntax, tw.tags, word, get_buff_d_string(root), tag_text);
     int32_t start = tw.start(i), end = tw.end(i);
-    if (remap != nullptr) {
+    if (segments != nullptr) {
+      // Back from the segmented string to the text's bytes.
+      start = back_to_text(segments, start);
+      end = back_to_text(segments, end);
+    } else if (remap != nullptr) {
       // Back to the caller's bytes and encoding.
       if (start >= 0 && static_cast<uint32_t>(start) < remap->size) start = remap->cells[start];
       clear_d_string(tag_text);
@@ -580,6 +590,11 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   const bool remap_on = data->utf8_tokenizer == nullptr && internal_encoding != 0 &&
                         internal_encoding != context->encoding && data->chmap != nullptr &&
                         position_map != nullptr;
+  // Words of the Unicode tokenizer's segmented string go back to the text.
+  const dl_tab *segments =
+      data->utf8_tokenizer != nullptr && position_map != nullptr && position_map->size > 0
+          ? position_map
+          : nullptr;
   clear_sent_info(result->sentence);
   lattice->clear(lattice);
   if (alphabet_copy != nullptr && lattice->getAlph(lattice, 0) != alphabet_copy)
@@ -606,7 +621,7 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   }
   if (context->tagging) {
     add_tagged_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
-                     remap_on ? position_map : nullptr);
+                     remap_on ? position_map : nullptr, segments);
     return;
   }
   mrph_engine *m = pools(engine);
@@ -621,8 +636,13 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
       add_transition(lattice, j, label, next);
       j = next;
     }
-    add_word_si(result->sentence, tk, w, si_start(words, i), si_end(words, i),
-                static_cast<int32_t>(i), static_cast<int32_t>(i));
+    int32_t start = si_start(words, i), end = si_end(words, i);
+    if (segments != nullptr) {
+      start = back_to_text(segments, start);
+      end = back_to_text(segments, end);
+    }
+    add_word_si(result->sentence, tk, w, start, end, static_cast<int32_t>(i),
+                static_cast<int32_t>(i));
     if (context->pps_info) add_pps_info_tx_result(result, w, "inc");
   }
   lattice->setStateType(lattice, j, 5);
