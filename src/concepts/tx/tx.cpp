@@ -11,6 +11,7 @@
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_input.h"
 #include "concepts/tx/tx_lattice.h"
+#include "concepts/tx/tx_match_internal.h"
 #include "concepts/tx/tx_result.h"
 #include "concepts/tx/tx_select.h"
 #include "encodings/chmap_conv.h"
@@ -151,9 +152,11 @@ void finish_raw(dl_tab *raw_map, int64_t covered, uint32_t words, const char *te
     set_at_dl_tab(raw_map, static_cast<uint32_t>(b), static_cast<int32_t>(words) - 1);
 }
 
+}  // namespace
+
 // The flat string and maps of a sentence record's words.
-void flat_from_sentence(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const sent_info *si,
-                        const char *text) {
+void flat_from_sentence_tx(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const sent_info *si,
+                           const char *text) {
   clear_d_string(flat);
   int64_t assigned = -1, covered = -1;
   const uint32_t n = nb_words_sent_info(si);
@@ -163,6 +166,8 @@ void flat_from_sentence(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const
   }
   finish_raw(raw_map, covered, n, text);
 }
+
+namespace {
 
 // Token spans over the segmented string read back over the text, and the
 // text's byte-to-word map made from them.
@@ -182,9 +187,9 @@ void segment_spans_to_text(dl_tab *spans, dl_tab *raw_map, uint32_t words,
   finish_raw(raw_map, covered, words, text);
 }
 
-// The label that opens each word of the lattice: the word tagger's own
-// separator (by its text in the call's labels), else "##".
-uint32_t word_separator(ALPH_O *labels, const tx_data *data) {
+}  // namespace
+
+uint32_t word_separator_tx(ALPH_O *labels, const tx_data *data) {
   const wtagger *wt = data->wtagger;
   if (wt != nullptr && wt->dic != nullptr && wt->dic->codes != nullptr &&
       wt->dic->codes->alph != nullptr) {
@@ -197,8 +202,6 @@ uint32_t word_separator(ALPH_O *labels, const tx_data *data) {
   }
   return labels->inString(labels, "##", nullptr);
 }
-
-}  // namespace
 
 uint32_t tokenize_to_flat_string_maps(d_string *flat, dl_tab *raw_map, dl_tab *flat_map,
                                       dl_tab *spans, const char *text, tokenizer_o *tokenizer) {
@@ -440,9 +443,9 @@ uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, 
                                   internal, position_map);
     result->sentence_filled = 1;
     result->word_count = static_cast<int32_t>(nb_words_sent_info(result->sentence));
-    flat_from_sentence(flat, regex_sets || word_sets ? raw_map : nullptr,
+    flat_from_sentence_tx(flat, regex_sets || word_sets ? raw_map : nullptr,
                        regex_sets || word_sets ? flat_map : nullptr, result->sentence, text);
-    const uint32_t sep = word_separator(labels, data);
+    const uint32_t sep = word_separator_tx(labels, data);
     if (nbStates_fsobject(lattice) > 1 && sep != kNone) {
       dl_tab *work = pool.dl();
       lstack *stack = init_lstack(16);

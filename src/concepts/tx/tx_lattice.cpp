@@ -11,6 +11,7 @@
 #include "concepts/tx/tx_clean.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "concepts/tx/tx_earlier.h"
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
 #include "encodings/chmap_conv.h"
@@ -471,38 +472,59 @@ void copy_word_lattice(FSOBJECT *lattice, FSOBJECT *from, ALPH_O *alph, d_string
   from->freeTransX(from, cursor);
 }
 
-// The word tagger's words: the text into the result's sentence record, its
-// dictionary lattice, and with tagging the best tagged paths of it.
+// The word tagger's words: the text into the result's sentence record,
+// then its dictionary lattice.
 void add_word_tagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
                            const tx_data *data, const tx_context *context, tx_engine *engine) {
-  wtagger *wt = data->wtagger;
-  WDIC *dic = wt->dic;
   tokenizer_o *tk = result->tokenizer;
-  if (dic == nullptr || dic->codes == nullptr || tk == nullptr) return;
-  if (tokenize_to_sent_info(result->sentence, text, tk) == 0) return;
+  if (tk == nullptr || tokenize_to_sent_info(result->sentence, text, tk) == 0) return;
+  word_tagger_lattice_tx(lattice, result->sentence, alph, data, context->tagging != 0, false,
+                         engine);
+}
+
+}  // namespace
+
+void word_tagger_lattice_tx(FSOBJECT *lattice, sent_info *sentence, ALPH_O *alph,
+                            const tx_data *data, bool tagging, bool reduce, tx_engine *engine) {
+  wtagger *wt = data->wtagger;
+  WDIC *dic = wt != nullptr ? wt->dic : nullptr;
+  if (dic == nullptr || dic->codes == nullptr || alph == nullptr) return;
   mrph_engine *m = pools(engine);
   FSOBJECT *words = create_fso_for_lookup_wdic(dic, m, nullptr);
   if (words == nullptr) return;
   clear_fsobject(words);
-  sent_info_to_fso_wdic(words, result->sentence, dic, m);
+  sent_info_to_fso_wdic(words, sentence, dic, m);
   d_string *scratch = borrow_ds(engine);
-  if (context->tagging && engine != nullptr && engine->tag_engine != nullptr) {
+  auto scratch_fso = [&](uint32_t bands, ALPH_O **alphs) {
+    FSOBJECT *f = m != nullptr ? get_fso_mrph_engine(m, bands, alphs) : init_fso_from_model(bands, alphs, 1);
+    clear_fsobject(f);
+    return f;
+  };
+  auto give_back_fso = [&](FSOBJECT *f) {
+    if (m != nullptr) release_fso_mrph_engine(m, f);
+    else rm_fsobject(f);
+  };
+  if (tagging && engine != nullptr && engine->tag_engine != nullptr) {
     ALPH_O *two[2] = {dic->codes->alph, engine->tag_alphabet};
-    FSOBJECT *tagged = m != nullptr ? get_fso_mrph_engine(m, 2, two) : init_fso_from_model(2, two, 1);
-    clear_fsobject(tagged);
+    FSOBJECT *tagged = scratch_fso(2, two);
     tag_fso_wtagger(tagged, words, wt, engine->tag_engine);
-    copy_word_lattice(lattice, tagged, alph, scratch);
-    if (m != nullptr) release_fso_mrph_engine(m, tagged);
-    else rm_fsobject(tagged);
+    if (reduce) {
+      // The best paths share their tails: one band, equal states merged.
+      ALPH_O *one[1] = {dic->codes->alph};
+      FSOBJECT *reduced = scratch_fso(1, one);
+      pseudo_acyclic_minimize_fso(reduced, tagged, engine->tag_engine);
+      copy_word_lattice(lattice, reduced, alph, scratch);
+      give_back_fso(reduced);
+    } else {
+      copy_word_lattice(lattice, tagged, alph, scratch);
+    }
+    give_back_fso(tagged);
   } else {
     copy_word_lattice(lattice, words, alph, scratch);
   }
   give_back(engine, scratch);
-  if (m != nullptr) release_fso_mrph_engine(m, words);
-  else rm_fsobject(words);
+  give_back_fso(words);
 }
-
-}  // namespace
 
 int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, FSOBJECT *fso) {
   if (fso == nullptr || fso->nb_states == 0 || text == nullptr) return 0;
@@ -777,9 +799,8 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
   dl_tab *pairs = borrow_dl(engine), *types = borrow_dl(engine);
   lset *configs = m != nullptr ? get_lset_mrph_engine(m) : init_lset(100, 1000);
   p_engine *pool = engine != nullptr && engine->tag_engine ? engine->tag_engine->fso_pool : nullptr;
-  AT_L44 *stretch = nullptr;
-  FSOBJECT *stretch_fso = nullptr, *cleaned = nullptr;
-  dl_tab *to_lattice = nullptr, *to_stretch = nullptr;
+  tx_parser parser{};
+  parser.alph = alphabet_copy;
   d_string *analysis = borrow_ds(engine), *words = borrow_ds(engine);
   uint32_t made = 0;
   for (uint32_t i = 0; i < levels; ++i) {
@@ -787,20 +808,11 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
     if (level == nullptr) continue;
     clear_lset(configs);
     const int32_t n = match_aut_in_aut_fso_buff(pairs, types, lattice, level, configs, pool);
-    const int32_t *index = data->level_index != nullptr ? data->level_index[i] : nullptr;
-    const uint32_t index_count = data->level_index_count != nullptr ? data->level_index_count[i] : 0;
-    const int32_t *lists = data->level_lists != nullptr ? data->level_lists[i] : nullptr;
-    const uint32_t lists_len = data->level_lists_len != nullptr ? data->level_lists_len[i] : 0;
     for (int32_t k = 0; k < n; ++k) {
       const uint32_t start = cell(pairs, 2 * k), end = cell(pairs, 2 * k + 1);
-      const uint32_t type = cell(types, k);
-      if (index == nullptr || lists == nullptr || type == 0 || type >= index_count) continue;
       const uint32_t wf = cell(state_words, start), we = cell(state_words, end);
       const uint32_t first = wf, last = we == wf || we == 0 ? wf : we - 1;
-      for (uint32_t at = static_cast<uint32_t>(index[type]);
-           at < lists_len && static_cast<uint32_t>(lists[at]) != kEnd; ++at) {
-        const uint32_t p = static_cast<uint32_t>(lists[at]);
-        if (p >= data->nb_patterns) continue;
+      for (const uint32_t p : level_patterns_tx(data, i, cell(types, k))) {
         if (i + 1 < levels) add_transition(lattice, start, pattern_label(data, p), end);
         append_record(records, *count + made, first, last, p);
         clear_d_string(analysis);
@@ -808,27 +820,8 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
           const bool grammar = data->compiled != nullptr && data->compiled[p] &&
                                data->rtns != nullptr && data->rtns[p] != nullptr;
           if (grammar) {
-            if (stretch == nullptr) {
-              stretch = init_at_l44(1000);
-              if (alphabet_copy != nullptr) set_alph_o_at_l44(stretch, alphabet_copy);
-              stretch_fso = at_l44_to_fsobject(stretch);
-              cleaned = at_l44_to_fsobject(init_at_l44(100));
-              to_lattice = init_dl_tab(100);
-              to_stretch = init_dl_tab(100);
-            }
-            extracts_sub_at_l44_fso(stretch, lattice, start, end,
-                                    engine != nullptr ? engine->tag_engine : nullptr, to_lattice, 0);
-            // The stretch was filled behind its generic view: the view's
-            // counts follow the acceptor's.
-            stretch_fso->nb_states = stretch->nb_states;
-            stretch_fso->nb_transitions = stretch->nb_trans;
-            FSOBJECT *dag = earley_parse_dag_rtn(stretch_fso, data->rtns[p], to_stretch);
-            if (dag != nullptr && nbStates_fsobject(dag) > 0) {
-              parse_aut_cleaning_tx(cleaned, dag, p, to_stretch, to_lattice, state_words, sentence,
-                                    data, engine);
-              write_cleaned_first_path_tx(analysis, cleaned, m);
-            }
-            if (dag != nullptr) rm_fsobject(dag);
+            grammar_analysis_tx(analysis, &parser, lattice, start, end, p, state_words, sentence,
+                                data, engine);
           } else if (data->kinds != nullptr && data->kinds[p] == 4 && data->normalizers != nullptr &&
                      data->normalizers[p] != nullptr && sentence != nullptr) {
             clear_d_string(words);
@@ -847,10 +840,7 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
     }
   }
   *count += made;
-  if (stretch_fso != nullptr) rm_fsobject(stretch_fso);
-  if (cleaned != nullptr) rm_fsobject(cleaned);
-  if (to_lattice != nullptr) free_dl_tab(to_lattice);
-  if (to_stretch != nullptr) free_dl_tab(to_stretch);
+  release_parser_tx(&parser);
   give_back(engine, analysis);
   give_back(engine, words);
   give_back(engine, pairs);
@@ -896,4 +886,58 @@ void add_hntagger_results_to_fso_tx(FSOBJECT *lattice, const char *text, hntagge
   if (tagger != nullptr && text != nullptr && engine != nullptr)
     tag_with_hntagger(&tw, text, tagger, engine, tokenizer);
   chain_tagged_words(lattice, tw, engine);
+}
+
+void grammar_analysis_tx(d_string *out, tx_parser *parser, FSOBJECT *lattice, uint32_t start,
+                         uint32_t end, uint32_t pattern, const dl_tab *state_words,
+                         const sent_info *sentence, const tx_data *data, tx_engine *engine) {
+  clear_d_string(out);
+  if (pattern >= data->nb_patterns || data->rtns == nullptr || data->rtns[pattern] == nullptr)
+    return;
+  if (parser->stretch == nullptr) {
+    parser->stretch = init_at_l44(1000);
+    if (parser->alph != nullptr) set_alph_o_at_l44(parser->stretch, parser->alph);
+    parser->stretch_fso = at_l44_to_fsobject(parser->stretch);
+    parser->cleaned = at_l44_to_fsobject(init_at_l44(100));
+    parser->to_lattice = init_dl_tab(100);
+    parser->to_stretch = init_dl_tab(100);
+  }
+  extracts_sub_at_l44_fso(parser->stretch, lattice, start, end,
+                          engine != nullptr ? engine->tag_engine : nullptr, parser->to_lattice, 0);
+  // The stretch was filled behind its generic view: the view's counts
+  // follow the acceptor's.
+  parser->stretch_fso->nb_states = parser->stretch->nb_states;
+  parser->stretch_fso->nb_transitions = parser->stretch->nb_trans;
+  FSOBJECT *dag = earley_parse_dag_rtn(parser->stretch_fso, data->rtns[pattern], parser->to_stretch);
+  if (dag != nullptr && nbStates_fsobject(dag) > 0) {
+    parse_aut_cleaning_tx(parser->cleaned, dag, pattern, parser->to_stretch, parser->to_lattice,
+                          state_words, sentence, data, engine);
+    write_cleaned_first_path_tx(out, parser->cleaned, pools(engine));
+  }
+  if (dag != nullptr) rm_fsobject(dag);
+}
+
+void release_parser_tx(tx_parser *parser) {
+  if (parser->stretch_fso != nullptr) rm_fsobject(parser->stretch_fso);
+  if (parser->cleaned != nullptr) rm_fsobject(parser->cleaned);
+  if (parser->to_lattice != nullptr) free_dl_tab(parser->to_lattice);
+  if (parser->to_stretch != nullptr) free_dl_tab(parser->to_stretch);
+  *parser = tx_parser{};
+}
+
+std::vector<uint32_t> level_patterns_tx(const tx_data *data, uint32_t level, uint32_t type) {
+  std::vector<uint32_t> out;
+  if (level >= data->nb_levels || data->level_index == nullptr || data->level_lists == nullptr ||
+      data->level_index_count == nullptr || data->level_lists_len == nullptr)
+    return out;
+  const int32_t *index = data->level_index[level];
+  const int32_t *lists = data->level_lists[level];
+  const uint32_t lists_len = data->level_lists_len[level];
+  if (index == nullptr || lists == nullptr || type == 0 || type >= data->level_index_count[level])
+    return out;
+  for (uint32_t at = static_cast<uint32_t>(index[type]);
+       at < lists_len && static_cast<uint32_t>(lists[at]) != kEnd; ++at)
+    if (static_cast<uint32_t>(lists[at]) < data->nb_patterns)
+      out.push_back(static_cast<uint32_t>(lists[at]));
+  return out;
 }

@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ALPH_O;
+struct AT_L44;
 struct FSOBJECT;
 struct classifier;
 struct d_string;
@@ -108,3 +110,32 @@ int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, 
 // its own information, one automaton (not a numbering transducer) whose
 // final states carry 1-based line numbers, and an information table.
 bool is_regex_fpat_tx(const fpat *f);
+
+// The word tagger's lattice of a sentence's words laid into the lattice
+// from its start state (which must exist): the dictionary lattice, or with
+// tagging its best tagged paths, reduced by the pseudo-acyclic
+// minimisation when `reduce`; labels go over by their text into alph.
+void word_tagger_lattice_tx(FSOBJECT *lattice, sent_info *sentence, ALPH_O *alph,
+                            const tx_data *data, bool tagging, bool reduce, tx_engine *engine);
+
+// The scratch of grammar analyses within one call: made at the first
+// analysis, over the call's label alphabet.
+struct tx_parser {
+  ALPH_O *alph;
+  AT_L44 *stretch;
+  FSOBJECT *stretch_fso;
+  FSOBJECT *cleaned;
+  dl_tab *to_lattice;
+  dl_tab *to_stretch;
+};
+// The analysis of a grammar pattern's match between two lattice states:
+// the stretch parsed again by the pattern's network, cleaned, its first
+// path as text; empty when the parse fails.
+void grammar_analysis_tx(d_string *out, tx_parser *parser, FSOBJECT *lattice, uint32_t start,
+                         uint32_t end, uint32_t pattern, const dl_tab *state_words,
+                         const sent_info *sentence, const tx_data *data, tx_engine *engine);
+void release_parser_tx(tx_parser *parser);
+
+// The patterns a level's final state type names (its list up to the end
+// mark), those beyond the pattern count left out.
+std::vector<uint32_t> level_patterns_tx(const tx_data *data, uint32_t level, uint32_t type);
