@@ -28,6 +28,8 @@
 #include "fst/alph_o.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/fso_from_model.h"
+#include "fst/edit_fso.h"
 #include "fst/props.h"
 #include "fst/union_fso.h"
 #include "grammar/rtn/rtn.h"
@@ -293,7 +295,25 @@ bool normalizer_line(build_state &st, pattern_decl &p, const std::string &path) 
     unify_alph_o_for_fso(norm->transducer, st.tagger_alph, 0);
     unify_alph_o_for_fso(norm->transducer, st.tagger_alph, 1);
   }
-  FSOBJECT *aut = modify_match_pattern_noramlizer(norm->pattern);
+  // A normaliser's compressed automata cannot change their labels: its own
+  // stay as they are (they agree with each other), and the pattern's match
+  // automaton is made from an editable copy brought onto the tagger's
+  // labels, so that the level reads the lattice's labels.
+  FSOBJECT *pattern = norm->pattern;
+  FSOBJECT *editable = nullptr;
+  if (!is_unified_with_alph_fso(pattern, st.tagger_alph, 0)) {
+    ALPH_O *own[1] = {pattern->getAlph(pattern, 0)};
+    editable = init_fso_from_model(1, own, 1);
+    cp_fso(editable, pattern);
+    if (unify_alph_o_for_fso(editable, st.tagger_alph, 0) == 0) {
+      editable->rmO(editable, 0);
+      rm_normalizer(norm, 0);
+      return false;
+    }
+    pattern = editable;
+  }
+  FSOBJECT *aut = modify_match_pattern_noramlizer(pattern);
+  if (editable != nullptr) editable->rmO(editable, 0);
   if (aut == nullptr) {
     rm_normalizer(norm, 0);
     return false;
