@@ -3,8 +3,9 @@
 // category-gated items, a regular-expression set and a level automaton
 // over the data's own label alphabet; beside it the same classifier behind
 // the build's Chinese Unicode tokenizer, whose segmented words are read
-// back to the text's bytes. The first byte picks the context's selection
-// rule, pruning mode, case folding and tagging, and the pattern data.
+// back to the text's bytes; and a small word tagger's data, matched by both
+// paths. The first byte picks the context's selection rule, pruning mode,
+// case folding and tagging, and the pattern data.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include "../tests/concepts/tx/tx_fixture.h"
+#include "../tests/concepts/tx/tx_word_tagger_fixture.h"
+#include "concepts/tx/tx_earlier.h"
 #include "concepts/tx/tx.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_engine.h"
@@ -72,12 +75,47 @@ tx_data *segmented_data() {
   return data;
 }
 
+// The word tagger's data: the classifier and a level reading a tagged verb.
+tx_data *word_tagger_data() {
+  static tx_data *data = [] {
+    fst_fuzz::quiet_hooks();
+    static tx_test::WordTagger wt;
+    tx_data *d = tx_test::make_data({{"CITY", 3}, {"NUM", 5}, {"CAP", 1}, {"OTHER", 3}});
+    d->wtagger = wt.give();
+    d->classifier = pattern_data()->classifier;
+    if (d->classifier != nullptr) ++d->classifier->ref_count;
+    FSOBJECT *level = tx_test::make_acceptor();
+    tx_test::add(level, 0, "##", 1);
+    tx_test::add(level, 1, "V3s", 2);
+    level->setStateType(level, 2, 1);
+    tx_test::set_first_level(d, 1, level, 2);
+    return d;
+  }();
+  return data;
+}
+
+}  // namespace
+
+namespace {
+
+// Every match's bytes lie inside the text.
+void check_spans(const tx_result *result, const std::string &text) {
+  for (uint32_t i = 0; i < get_nb_matches_tx_result(result); ++i) {
+    const int32_t first = get_char_start_tx_result(i, result);
+    const int32_t last = get_char_end_tx_result(i, result);
+    if (first < 0 || (last >= first && static_cast<size_t>(last) >= std::strlen(text.c_str())))
+      __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   if (size == 0) return 0;
-  tx_data *data = (bytes[0] & 0x40) != 0 && segmented_data() != nullptr ? segmented_data()
-                                                                         : pattern_data();
+  const bool tagged = (bytes[0] & 0x80) != 0;
+  tx_data *data = tagged ? word_tagger_data()
+                  : (bytes[0] & 0x40) != 0 && segmented_data() != nullptr ? segmented_data()
+                                                                          : pattern_data();
   static tx_engine *engine = init_tx_engine();
   static tx_result *result = init_tx_result();
   tx_context *ctx = init_tx_context();
@@ -91,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   const std::string text(reinterpret_cast<const char *>(bytes + 1), size - 1);
   const uint32_t n = match_analyze_tx(result, text.c_str(), data, ctx, engine);
   if (n != get_nb_matches_tx_result(result)) __builtin_trap();
-  for (uint32_t i = 0; i < n; ++i) {
-    const int32_t first = get_char_start_tx_result(i, result);
-    const int32_t last = get_char_end_tx_result(i, result);
-    if (first < 0 || (last >= first && static_cast<size_t>(last) >= std::strlen(text.c_str())))
-      __builtin_trap();
+  check_spans(result, text);
+  if (tagged) {
+    // The earlier path over the same words.
+    match_analyze_tx_old(result, text.c_str(), data, ctx, engine);
+    check_spans(result, text);
   }
   rm_tx_context(ctx, 0);
   return 0;

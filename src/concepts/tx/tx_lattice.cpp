@@ -505,7 +505,14 @@ void word_tagger_lattice_tx(FSOBJECT *lattice, sent_info *sentence, ALPH_O *alph
     else rm_fsobject(f);
   };
   if (tagging && engine != nullptr && engine->tag_engine != nullptr) {
-    ALPH_O *two[2] = {dic->codes->alph, engine->tag_alphabet};
+    // The tagged paths carry the tagger's own weight alphabet, which the
+    // tagging gives the automaton whatever it held: a scratch automaton
+    // made over another (the engine's integer alphabet) would have that
+    // one released under it.
+    ALPH_O *weights = dic->codes->weight_alph;
+    if (weights == nullptr && wt->tag_aut != nullptr && wt->tag_aut->spaceDim(wt->tag_aut) > 1)
+      weights = wt->tag_aut->getAlph(wt->tag_aut, 1);
+    ALPH_O *two[2] = {dic->codes->alph, weights != nullptr ? weights : engine->tag_alphabet};
     FSOBJECT *tagged = scratch_fso(2, two);
     tag_fso_wtagger(tagged, words, wt, engine->tag_engine);
     if (reduce) {

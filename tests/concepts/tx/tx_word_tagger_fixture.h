@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "morphology/mdic_fixture.h"
 #include "morphology/mrph_dic.h"
@@ -13,17 +14,22 @@
 #include "morphology/wdic_build.h"
 #include "morphology/wtagger.h"
 #include "morphology/wtagger_build.h"
-#include "support/scratch_dir.h"
 #include "tokenize/aut_tokenizer.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace tx_test {
 
 struct WordTagger {
-  std::filesystem::path dir = quv_test::scratch_dir("tx_wtagger_", true);
+  std::filesystem::path dir;
   wtagger *tagger = nullptr;
 
+  // The tokenizer's source goes through a directory of its own (no test
+  // framework needed: the fuzz targets use the fixture too).
   WordTagger() {
+    static int made = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("tx_wtagger_" + std::to_string(getpid()) + "_" + std::to_string(made++));
+    std::filesystem::create_directories(dir);
     const std::string path = (dir / "tokens.txt").string();
     FILE *f = std::fopen(path.c_str(), "wb");
     std::fputs("[A-Za-z]+,2\n[.!?],13\n[ \\t\\r\\n]+,1\n", f);
