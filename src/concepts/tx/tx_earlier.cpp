@@ -106,6 +106,9 @@ int32_t add_stopwords_tx(tx_data *data, const char *path) {
 void insert_level_marker(FSOBJECT *lattice, uint32_t pattern, uint32_t from, uint32_t to,
                          const tx_data *data) {
   if (data->pattern_labels == nullptr || pattern >= data->nb_patterns) return;
+  // A span whose words have no state (a match beyond the lattice) marks
+  // nothing.
+  if (from >= nbStates_fsobject(lattice) || to >= nbStates_fsobject(lattice)) return;
   add_labelled(lattice, from, static_cast<uint32_t>(data->pattern_labels[pattern]), to);
 }
 

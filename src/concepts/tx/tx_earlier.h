@@ -46,7 +46,8 @@ void set_default_context_tx_data(tx_data *data, tx_context *context);
 // built.
 int32_t add_stopwords_tx(tx_data *data, const char *path);
 
-// One transition from `from` to `to` labelled with the pattern's label.
+// One transition from `from` to `to` labelled with the pattern's label;
+// nothing for a pattern or a state the data or the lattice does not hold.
 void insert_level_marker(FSOBJECT *lattice, uint32_t pattern, uint32_t from, uint32_t to,
                          const tx_data *data);
 // The comma-separated items of each match's information text (texts
