@@ -23,6 +23,7 @@
 #include "fst/props.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
+#include "fst/layouts/mul_dir_4.h"
 #include "support/recording_hook.h"
 #include "thesaurus/normalizer/normalizer.h"
 #include "tokenize/charset_tkize.h"
@@ -85,7 +86,7 @@ TEST_F(BuiltData, ClassifierAndExpressionPatternsMatch) {
 
 // A lexical syntax whose words are the separator then the word, as the
 // lattice of untagged words has them: a grammar's "<new;>" reads "## new".
-std::string word_syntax(const std::filesystem::path &at) {
+std::string word_syntax(const std::filesystem::path &at, bool compact = false) {
   AT_L44 *aut = init_at_l44(4);
   set_alph_o_at_l44(aut, init_default_alph_o(8));
   for (int i = 0; i < 3; ++i) add_state_at_l44(aut);
@@ -93,6 +94,11 @@ std::string word_syntax(const std::filesystem::path &at) {
   add_tr_at_l44_ordered(aut, 1, aut->alph->inAddString(aut->alph, "WORD"), 2);
   aut->state[2].type = 5;
   FSOBJECT *lexicon = at_l44_to_fsobject(aut);
+  if (compact) {
+    FSOBJECT *read_only = mul_dir_4_to_fsobject(fso_to_mul_dir_4(lexicon, 0));
+    rm_fsobject(lexicon);
+    lexicon = read_only;
+  }
   const std::string path = (at / "words.lex").string();
   EXPECT_TRUE(save_fso(path.c_str(), lexicon));
   rm_fsobject(lexicon);
@@ -106,9 +112,13 @@ std::string word_syntax(const std::filesystem::path &at) {
 TEST_F(BuiltData, GrammarPatternsCompileIntoTheirLevel) {
   const std::string tagger = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.std.hntagger";
   if (!std::filesystem::exists(tagger)) GTEST_SKIP() << tagger << " is not built";
+  // A lexical syntax saved in a compact layout, whose labels cannot be
+  // changed in place, serves as well as an editable one.
+  for (const bool compact : {false, true}) {
+  SCOPED_TRACE(compact ? "compact lexical syntax" : "editable lexical syntax");
   const std::string grammar = write("city.gram", "*C = <new;> <york;>\n*T = <to;> !CITY\n");
   const std::string config = write(
-      "c.txt", "NBP=2\nNBL=2\nTAGGER=" + tagger + "\nLEXSYNTAX=" + word_syntax(sources) +
+      "c.txt", "NBP=2\nNBL=2\nTAGGER=" + tagger + "\nLEXSYNTAX=" + word_syntax(sources, compact) +
                    "\nP_0=GR\nNAME=places/CITY\nROOT=*C\nTT=" + grammar +
                    "\nP_1=GR\nNAME=TRIP\nLEVEL=1\nROOT=*T\nTT=" + grammar + "\n");
   tx_data *d = build_txdata(config.c_str());
@@ -130,6 +140,7 @@ TEST_F(BuiltData, GrammarPatternsCompileIntoTheirLevel) {
             "<CITY>[3(11)-4(18)] /new york/ ANALYSIS={(*C new york *C) } INFO={}\n");
   rm_tx_context(ctx, 0);
   rm_tx_data(d, 0);
+  }
 }
 
 // A normaliser rewriting "New York" to "new_york", saved to a file.
