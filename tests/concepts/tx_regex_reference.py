@@ -51,8 +51,16 @@ def select(line, patterns):
         wf, wl = word_at(words, first), word_at(words, last)
         if wf < 0 or wl < 0:
             continue
+        name, info, _ = patterns[pattern]
         records.append({"p": pattern, "f": wf, "l": wl, "serial": serial,
-                        "bytes": (first, last), "removed": False})
+                        "bytes": (first, last), "removed": False,
+                        "name": name, "info": info})
+    return select_records(records)
+
+
+def select_records(records):
+    """The records (pattern p, words f to l, serial) kept by the default
+    context's selection, in word order."""
     # Merge overlaps of one pattern (pattern, first ascending, last descending).
     records.sort(key=lambda r: (r["p"], r["f"], -r["l"], r["serial"]))
     cur = None
@@ -86,6 +94,17 @@ def select(line, patterns):
     return [r for r in records if not r["removed"]]
 
 
+def write_result(out, line, kept):
+    """One text line as `txtool match` prints it with its kept records."""
+    out.write(line + b"\n")
+    out.write(b"RESULT: %d matches.\n" % len(kept))
+    for r in kept:
+        first, last = r["bytes"]
+        out.write(b"<%s>[%d(%d)-%d(%d)] /%s/ ANALYSIS={} INFO={%s}\n" % (
+            r["name"].encode(), r["f"], first, r["l"], last, line[first:last + 1],
+            r["info"].encode()))
+
+
 def main():
     patterns = []
     for spec in sys.argv[2:]:
@@ -95,15 +114,7 @@ def main():
     with open(sys.argv[1], "rb") as f:
         for raw in f:
             line = raw.rstrip(b"\r\n")
-            kept = select(line, patterns)
-            out.write(line + b"\n")
-            out.write(b"RESULT: %d matches.\n" % len(kept))
-            for r in kept:
-                name, info, _ = patterns[r["p"]]
-                first, last = r["bytes"]
-                out.write(b"<%s>[%d(%d)-%d(%d)] /%s/ ANALYSIS={} INFO={%s}\n" % (
-                    name.encode(), r["f"], first, r["l"], last, line[first:last + 1],
-                    info.encode()))
+            write_result(out, line, select(line, patterns))
 
 
 if __name__ == "__main__":

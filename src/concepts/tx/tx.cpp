@@ -1,5 +1,6 @@
 #include "concepts/tx/tx.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_input.h"
 #include "concepts/tx/tx_lattice.h"
+#include "concepts/tx/tx_match_internal.h"
 #include "concepts/tx/tx_result.h"
 #include "concepts/tx/tx_select.h"
 #include "encodings/chmap_conv.h"
@@ -18,17 +20,21 @@
 #include "encodings/unicode/case_mapping.h"
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/d_string.h"
+#include "foundation/d_ustring.h"
+#include "foundation/utoken.h"
 #include "foundation/dt_engine.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/stacks.h"
 #include "foundation/tables.h"
 #include "fst/alph_kind_rows.h"
+#include "fst/alp_int.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44_fso.h"
 #include "morphology/hntagger.h"
 #include "morphology/htagger.h"
+#include "morphology/mrph_dic.h"
 #include "morphology/mrph_engine.h"
 #include "morphology/u_htagger.h"
 #include "morphology/wdic.h"
@@ -146,9 +152,11 @@ void finish_raw(dl_tab *raw_map, int64_t covered, uint32_t words, const char *te
     set_at_dl_tab(raw_map, static_cast<uint32_t>(b), static_cast<int32_t>(words) - 1);
 }
 
+}  // namespace
+
 // The flat string and maps of a sentence record's words.
-void flat_from_sentence(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const sent_info *si,
-                        const char *text) {
+void flat_from_sentence_tx(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const sent_info *si,
+                           const char *text) {
   clear_d_string(flat);
   int64_t assigned = -1, covered = -1;
   const uint32_t n = nb_words_sent_info(si);
@@ -159,7 +167,41 @@ void flat_from_sentence(d_string *flat, dl_tab *raw_map, dl_tab *flat_map, const
   finish_raw(raw_map, covered, n, text);
 }
 
+namespace {
+
+// Token spans over the segmented string read back over the text, and the
+// text's byte-to-word map made from them.
+void segment_spans_to_text(dl_tab *spans, dl_tab *raw_map, uint32_t words,
+                           const dl_tab *position_map, const char *text) {
+  auto back = [&](uint32_t i) {
+    const int32_t b = i < spans->size ? spans->cells[i] : -1;
+    return b >= 0 && static_cast<uint32_t>(b) < position_map->size ? position_map->cells[b] : b;
+  };
+  int64_t covered = -1;
+  for (uint32_t j = 0; j < words; ++j) {
+    const int32_t first = back(2 * j), last = back(2 * j + 1);
+    set_at_dl_tab(spans, 2 * j, first);
+    set_at_dl_tab(spans, 2 * j + 1, last);
+    add_raw_word(raw_map, &covered, first, last, j);
+  }
+  finish_raw(raw_map, covered, words, text);
+}
+
 }  // namespace
+
+uint32_t word_separator_tx(ALPH_O *labels, const tx_data *data) {
+  const wtagger *wt = data->wtagger;
+  if (wt != nullptr && wt->dic != nullptr && wt->dic->codes != nullptr &&
+      wt->dic->codes->alph != nullptr) {
+    ALPH_O *own = wt->dic->codes->alph;
+    d_string *text = init_d_string(8);
+    own->getDString(own, text, wt->dic->codes->word_sep);
+    const uint32_t sep = labels->inString(labels, get_buff_d_string(text), nullptr);
+    free_d_string(text);
+    return sep;
+  }
+  return labels->inString(labels, "##", nullptr);
+}
 
 uint32_t tokenize_to_flat_string_maps(d_string *flat, dl_tab *raw_map, dl_tab *flat_map,
                                       dl_tab *spans, const char *text, tokenizer_o *tokenizer) {
@@ -235,13 +277,78 @@ void tx_patterns_to_hash_string(hash_string *table, const tx_data *data) {
     add_elt_hash_string(table, get_pattern_name_from_id_tx_data(i, data), i);
 }
 
+int32_t segment_utf8_string_map(d_string *out, dl_tab *position_map, const char *text,
+                                int32_t encoding, u_tokenizer_o *utf8_tokenizer,
+                                const chmap *character_map) {
+  clear_d_string(out);
+  if (position_map != nullptr) clear_dl_tab(position_map);
+  if (text == nullptr || utf8_tokenizer == nullptr) return 0;
+  const auto id = static_cast<kx_encoding>(encoding);
+  const uint64_t len = std::strlen(text);
+  d_ustring *units = init_d_ustring(len + 1);
+  dl_tab *unit_bytes = init_dl_tab(len + 1);
+  if (touni_map_chmap(units, unit_bytes, text, len, id, character_map) == 0) {
+    free_dl_tab(unit_bytes);
+    free_d_ustring(units);
+    return 0;
+  }
+  const uint32_t count = static_cast<uint32_t>(units->length);
+  // The first byte of unit u in the text: the conversion's map where it
+  // gives one (UTF-8 text), else one byte a unit.
+  const bool mapped = unit_bytes->size >= count;
+  auto first_byte = [&](uint32_t u) -> int64_t {
+    if (u >= count) return static_cast<int64_t>(len);
+    return mapped ? unit_bytes->cells[u] : static_cast<int64_t>(u);
+  };
+  d_string *piece = init_d_string(32);
+  utoken *t = get_token_u_tokenizer_o(utf8_tokenizer);
+  const uint16_t *ucs = units->units;
+  for (utoken *k = first_token_u_tokenizer_o(utf8_tokenizer, t, ucs); k != nullptr;
+       k = next_token_u_tokenizer_o(utf8_tokenizer, t, ucs)) {
+    clear_d_string(piece);
+    if (k->text == nullptr || fromuni_chmap(piece, k->text->units, id, character_map) == 0 ||
+        piece->length == 0)
+      continue;
+    const int64_t from = first_byte(k->start);
+    const int64_t last = std::max<int64_t>(from, first_byte(k->end + 1) - 1);
+    const uint64_t at = out->length;
+    memcat_d_string(out, get_buff_d_string(piece), piece->length);
+    d_string_add_char(out, ' ');
+    if (position_map != nullptr) {
+      for (uint64_t b = 0; b < piece->length; ++b)
+        set_at_dl_tab(position_map, static_cast<uint32_t>(at + b),
+                      static_cast<int32_t>(std::min<int64_t>(from + static_cast<int64_t>(b), last)));
+      set_at_dl_tab(position_map, static_cast<uint32_t>(at + piece->length),
+                    static_cast<int32_t>(last));
+    }
+  }
+  rm_token_u_tokenizer_o(utf8_tokenizer, t, 0);
+  free_d_string(piece);
+  free_dl_tab(unit_bytes);
+  free_d_ustring(units);
+  return 1;
+}
+
+int32_t segment_utf8_string(d_string *out, const char *text, int32_t encoding,
+                            u_tokenizer_o *utf8_tokenizer, const chmap *character_map) {
+  return segment_utf8_string_map(out, nullptr, text, encoding, utf8_tokenizer, character_map);
+}
+
 const char *get_input_str_with_encoding(d_string *out, dl_tab *position_map,
                                         int32_t *internal_encoding, const tx_data *data,
                                         const tx_context *context, tx_engine * /*engine*/,
                                         const char *text) {
   const int32_t internal = internal_encoding_of(data);
   if (internal_encoding != nullptr) *internal_encoding = internal;
-  if (data->utf8_tokenizer != nullptr || internal == 0 || internal == context->encoding)
+  if (data->utf8_tokenizer != nullptr) {
+    // The words are the Unicode tokenizer's; spans over them are read back
+    // over the text through the position map.
+    if (segment_utf8_string_map(out, position_map, text, context->encoding, data->utf8_tokenizer,
+                                data->chmap) == 0)
+      return nullptr;
+    return get_buff_d_string(out);
+  }
+  if (internal == 0 || internal == context->encoding)
     return text;
   if (data->chmap == nullptr) {
     d_string *a = init_d_string(16), *b = init_d_string(16);
@@ -273,6 +380,10 @@ uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, 
   scratch pool(engine);
   mrph_engine *m = pool.m;
   set_tx_result_tkzo(result, data);
+  // Tagged matching keeps one integer alphabet for the word tagger's
+  // weights, made once and held by the engine.
+  if (context->tagging && engine->tag_alphabet == nullptr)
+    engine->tag_alphabet = alp_int_to_alph_o(init_alp_int(1));
 
   // Working texts.
   const bool unicode = data->utf8_tokenizer != nullptr || data->u_htagger != nullptr;
@@ -332,9 +443,9 @@ uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, 
                                   internal, position_map);
     result->sentence_filled = 1;
     result->word_count = static_cast<int32_t>(nb_words_sent_info(result->sentence));
-    flat_from_sentence(flat, regex_sets || word_sets ? raw_map : nullptr,
-                       regex_sets || word_sets ? flat_map : nullptr, result->sentence, analysed);
-    const uint32_t sep = labels->inString(labels, "##", nullptr);
+    flat_from_sentence_tx(flat, regex_sets || word_sets ? raw_map : nullptr,
+                       regex_sets || word_sets ? flat_map : nullptr, result->sentence, text);
+    const uint32_t sep = word_separator_tx(labels, data);
     if (nbStates_fsobject(lattice) > 1 && sep != kNone) {
       dl_tab *work = pool.dl();
       lstack *stack = init_lstack(16);
@@ -347,9 +458,13 @@ uint32_t match_analyze_tx_with_conditional(tx_result *result, const char *text, 
       match_w_semdic_and_add_to_fso(lattice, get_buff_d_string(flat), '/', cl,
                                     context->longest_match, word_states, nullptr, engine);
   } else {
+    const bool segmented = analysed != get_buff_d_string(working) && data->utf8_tokenizer;
     result->word_count = static_cast<int32_t>(tokenize_to_flat_string_maps(
-        flat, regex_sets ? raw_map : nullptr, word_sets ? flat_map : nullptr,
-        word_stages ? spans : nullptr, analysed, result->tokenizer));
+        flat, regex_sets && !segmented ? raw_map : nullptr, word_sets ? flat_map : nullptr,
+        word_stages || segmented ? spans : nullptr, analysed, result->tokenizer));
+    if (segmented)
+      segment_spans_to_text(spans, regex_sets ? raw_map : nullptr,
+                            static_cast<uint32_t>(result->word_count), position_map, text);
     result->sentence_filled = 0;
     token_spans = word_stages;
   }

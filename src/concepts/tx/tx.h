@@ -12,7 +12,9 @@ struct d_string;
 struct dl_tab;
 struct hash_string;
 struct htagger;
+struct chmap;
 struct tokenizer_o;
+struct u_tokenizer_o;
 struct tx_context;
 struct tx_data;
 struct tx_engine;
@@ -41,8 +43,9 @@ uint32_t match_analyze_tx(tx_result *result, const char *text, tx_data *data,
 uint32_t match_analyze_tx_new(tx_result *result, const char *text, tx_data *data,
                               const tx_context *context, tx_engine *engine);
 
-// The string the words are taken from: the text itself, or `out` holding
-// it converted to the tagger's internal encoding (position_map then gives,
+// The string the words are taken from: the text itself, `out` holding its
+// Unicode tokenizer's tokens each followed by a blank, or `out` holding it
+// converted to the tagger's internal encoding (position_map then gives,
 // per byte, the text's byte it comes from). The internal encoding, 0 when
 // the pattern data's tagger has none, goes to internal_encoding. Null
 // after the message when a conversion is needed and no character map is
@@ -71,3 +74,15 @@ void get_mcat_match_hash_string(hash_string *table, const tx_data *data, tx_inpu
 
 // Every pattern's short name with its number.
 void tx_patterns_to_hash_string(hash_string *table, const tx_data *data);
+
+// The tokens of the text (of the given encoding, through the character map
+// to UCS-2 and back) each followed by one blank. With a position map, each
+// byte written gets the byte of the text it stands for (a blank the last
+// byte of its token), so that spans over the segmented string can be read
+// over the text. 1, or 0 with the output empty when the text cannot be
+// converted.
+int32_t segment_utf8_string(d_string *out, const char *text, int32_t encoding,
+                            u_tokenizer_o *utf8_tokenizer, const chmap *character_map);
+int32_t segment_utf8_string_map(d_string *out, dl_tab *position_map, const char *text,
+                                int32_t encoding, u_tokenizer_o *utf8_tokenizer,
+                                const chmap *character_map);

@@ -28,6 +28,8 @@
 #include "fst/alph_o.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/fso_from_model.h"
+#include "fst/edit_fso.h"
 #include "fst/props.h"
 #include "fst/union_fso.h"
 #include "grammar/rtn/rtn.h"
@@ -280,6 +282,21 @@ bool matcher_line(build_state &st, pattern_decl &p, const std::string &path) {
   return true;
 }
 
+// An editable one-band copy of the automaton brought onto the alphabet,
+// for automata whose layout cannot change a label in place; none when the
+// alphabets cannot agree.
+FSOBJECT *editable_on_alphabet(FSOBJECT *fso, ALPH_O *alph) {
+  ALPH_O *own[1] = {fso->getAlph(fso, 0)};
+  FSOBJECT *editable = init_fso_from_model(1, own, 1);
+  if (editable == nullptr) return nullptr;
+  cp_fso(editable, fso);
+  if (unify_alph_o_for_fso(editable, alph, 0) == 0) {
+    editable->rmO(editable, 0);
+    return nullptr;
+  }
+  return editable;
+}
+
 bool normalizer_line(build_state &st, pattern_decl &p, const std::string &path) {
   normalizer *norm = load_normalizer(path.c_str());
   if (norm == nullptr) return false;
@@ -293,7 +310,21 @@ bool normalizer_line(build_state &st, pattern_decl &p, const std::string &path) 
     unify_alph_o_for_fso(norm->transducer, st.tagger_alph, 0);
     unify_alph_o_for_fso(norm->transducer, st.tagger_alph, 1);
   }
-  FSOBJECT *aut = modify_match_pattern_noramlizer(norm->pattern);
+  // A normaliser's compressed automata cannot change their labels: its own
+  // stay as they are (they agree with each other), and the pattern's match
+  // automaton is made from an editable copy on the tagger's labels, so
+  // that the level reads the lattice's labels.
+  FSOBJECT *pattern = norm->pattern;
+  FSOBJECT *editable = nullptr;
+  if (!is_unified_with_alph_fso(pattern, st.tagger_alph, 0)) {
+    if ((editable = editable_on_alphabet(pattern, st.tagger_alph)) == nullptr) {
+      rm_normalizer(norm, 0);
+      return false;
+    }
+    pattern = editable;
+  }
+  FSOBJECT *aut = modify_match_pattern_noramlizer(pattern);
+  if (editable != nullptr) editable->rmO(editable, 0);
   if (aut == nullptr) {
     rm_normalizer(norm, 0);
     return false;
@@ -747,8 +778,17 @@ tx_data *build(const char *path, classifier *patterns, classifier *insensitive_p
   st.texts = init_hash_string(64, 0);
   if (!read_config(st, path)) st.failed = true;
   if (!st.failed) {
-    if (st.tagger_alph && st.data->lex_syntax)
-      unify_alph_o_for_fso(st.data->lex_syntax, st.tagger_alph, 0);
+    if (st.tagger_alph && st.data->lex_syntax &&
+        unify_alph_o_for_fso(st.data->lex_syntax, st.tagger_alph, 0) == 0) {
+      // A lexical syntax in a read-only layout: an editable copy on the
+      // tagger's labels takes its place, since the match lattice's labels
+      // are copied from it.
+      FSOBJECT *editable = editable_on_alphabet(st.data->lex_syntax, st.tagger_alph);
+      if (editable != nullptr) {
+        st.data->lex_syntax->rmO(st.data->lex_syntax, 0);
+        st.data->lex_syntax = editable;
+      }
+    }
     fill_patterns(st);
     compile_grammars(st);
   }

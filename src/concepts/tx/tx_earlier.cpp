@@ -106,6 +106,9 @@ int32_t add_stopwords_tx(tx_data *data, const char *path) {
 void insert_level_marker(FSOBJECT *lattice, uint32_t pattern, uint32_t from, uint32_t to,
                          const tx_data *data) {
   if (data->pattern_labels == nullptr || pattern >= data->nb_patterns) return;
+  // A span whose words have no state (a match beyond the lattice) marks
+  // nothing.
+  if (from >= nbStates_fsobject(lattice) || to >= nbStates_fsobject(lattice)) return;
   add_labelled(lattice, from, static_cast<uint32_t>(data->pattern_labels[pattern]), to);
 }
 
@@ -164,12 +167,37 @@ int32_t pseudo_acyclic_minimize_fso(FSOBJECT *out, FSOBJECT *in, tag_engine *) {
     }
   }
   in->freeTransX(in, cursor);
+  // Only the states reached from the start take part: a best-path search
+  // leaves the states it pruned behind, without transitions.
+  std::vector<uint8_t> reached(n, 0);
+  std::vector<uint32_t> todo;
+  if (n > 0) {
+    reached[0] = 1;
+    todo.push_back(0);
+  }
+  while (!todo.empty()) {
+    const uint32_t s = todo.back();
+    todo.pop_back();
+    for (const Transition &t : outgoing[s])
+      if (!reached[t.target]) {
+        reached[t.target] = 1;
+        todo.push_back(t.target);
+      }
+  }
+  const auto reached_count = static_cast<size_t>(std::count(reached.begin(), reached.end(), 1));
+  for (uint32_t s = 0; s < n; ++s) {
+    if (!reached[s]) outgoing[s].clear();
+    incoming[s].erase(std::remove_if(incoming[s].begin(), incoming[s].end(),
+                                     [&](uint32_t from) { return !reached[from]; }),
+                      incoming[s].end());
+  }
   // Heights from the final states without transitions, taken in order
   // once every target of a state has its height.
   std::vector<int64_t> height(n, -1);
   std::vector<uint32_t> pending(n);
   std::multimap<int64_t, uint32_t> ready;
   for (uint32_t s = 0; s < n; ++s) {
+    if (!reached[s]) continue;
     pending[s] = static_cast<uint32_t>(outgoing[s].size());
     if (pending[s] == 0) {
       if (in->stateType(in, s) == 0) return 0;  // a dead end: not the expected shape
@@ -187,7 +215,7 @@ int32_t pseudo_acyclic_minimize_fso(FSOBJECT *out, FSOBJECT *in, tag_engine *) {
       if (--pending[p] == 0) ready.emplace(height[p], p);
     }
   }
-  if (order.size() != n) return 0;  // a cycle
+  if (order.size() != reached_count) return 0;  // a cycle
   std::vector<uint32_t> representative(n);
   for (uint32_t s = 0; s < n; ++s) representative[s] = s;
   // States of one height merge when their redirected transitions agree,
@@ -213,7 +241,7 @@ int32_t pseudo_acyclic_minimize_fso(FSOBJECT *out, FSOBJECT *in, tag_engine *) {
   std::vector<uint32_t> out_labels(std::max<uint32_t>(1, spaceDim_fsobject(out)));
   for (uint32_t s = 0; s < n; ++s) out->addState(out);
   for (uint32_t s = 0; s < n; ++s) {
-    out->setStateType(out, s, height[s] == 0 ? in->stateType(in, s) : 0);
+    out->setStateType(out, s, reached[s] && height[s] == 0 ? in->stateType(in, s) : 0);
     if (representative[s] != s) continue;
     for (const Transition &t : outgoing[s]) {
       for (size_t b = 0; b < out_labels.size(); ++b)

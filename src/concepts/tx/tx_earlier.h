@@ -15,6 +15,18 @@ struct tx_data;
 struct tx_engine;
 struct tx_result;
 
+// The earlier matching path, for pattern data with a word tagger (other
+// data leave the result cleared, holding the text): the words' tagged
+// lattice reduced to one band, level markers for classifier matches and
+// the levels before the last, grammar and classifier candidates kept by
+// the longest or non-overlapping rule (classifiers weighing 10, grammars
+// their pattern's priority under priorities) or by pruning. The result
+// holds the all-words matches first (pattern 100000000), then the grammar
+// matches, then one match per item of each classifier match wider than one
+// byte. 0.
+uint32_t match_analyze_tx_old(tx_result *result, const char *text, tx_data *data,
+                              const tx_context *context, tx_engine *engine);
+
 // Each line of the standard input (line end removed) matched without
 // input and printed with display_tx_result on out; the second argument is
 // not consulted. The number of lines matched.
@@ -34,7 +46,8 @@ void set_default_context_tx_data(tx_data *data, tx_context *context);
 // built.
 int32_t add_stopwords_tx(tx_data *data, const char *path);
 
-// One transition from `from` to `to` labelled with the pattern's label.
+// One transition from `from` to `to` labelled with the pattern's label;
+// nothing for a pattern or a state the data or the lattice does not hold.
 void insert_level_marker(FSOBJECT *lattice, uint32_t pattern, uint32_t from, uint32_t to,
                          const tx_data *data);
 // The comma-separated items of each match's information text (texts

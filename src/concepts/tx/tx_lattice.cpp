@@ -11,6 +11,7 @@
 #include "concepts/tx/tx_clean.h"
 #include "concepts/tx/tx_context.h"
 #include "concepts/tx/tx_data.h"
+#include "concepts/tx/tx_earlier.h"
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
 #include "encodings/chmap_conv.h"
@@ -20,6 +21,7 @@
 #include "foundation/lset.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "fst/fso_from_model.h"
 #include "fst/fso_walk.h"
 #include "fst/fsobject.h"
 #include "fst/labels.h"
@@ -35,7 +37,12 @@
 #include "morphology/htagger.h"
 #include "morphology/htagger_run.h"
 #include "morphology/mrph_engine.h"
+#include "morphology/sent_info_tags.h"
 #include "morphology/u_htagger.h"
+#include "morphology/wdic.h"
+#include "morphology/wdic_tokens.h"
+#include "morphology/mrph_dic.h"
+#include "morphology/wtagger.h"
 #include "morphology/wtagger_engine.h"
 #include "thesaurus/normalizer/normalizer.h"
 #include "thesaurus/tlp/tlp_lattice.h"
@@ -248,6 +255,25 @@ ALPH_O *tag_alphabet(const htagger *h) {
   return h->syntax_alph;
 }
 
+// The noun-phrase tagger's words of the text, through the engine's result
+// (made at the first need and kept).
+void tag_with_hntagger(tagged_words *out, const char *text, hntagger *h, tx_engine *engine,
+                       tokenizer_o *tk) {
+  if (engine->hntagger_result == nullptr) engine->hntagger_result = init_hntagger_result(h);
+  hntagger_result *hr = engine->hntagger_result;
+  out->count = tag_string_hntagger(hr, text, h, engine->hntagger_engine, tk, nullptr);
+  out->tags = h->dic != nullptr ? h->dic->tags_alph : nullptr;
+  out->word = [hr](uint32_t i) { return get_word_hntagger_result(hr, i); };
+  out->tag = [hr](uint32_t i) { return get_tagname_hntagger_result(hr, i); };
+  out->root = [hr](d_string *r, uint32_t i) {
+    const char *t = get_root_hntagger_result(hr, i);
+    strcpy_d_string(r, t != nullptr ? t : "");
+  };
+  out->start = [hr](uint32_t i) { return get_start_hntagger_result(hr, i); };
+  out->end = [hr](uint32_t i) { return get_end_hntagger_result(hr, i); };
+  out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
+}
+
 // Tags the text with the first tagger the pattern data has (the
 // rule-based tagger, wrapping a noun-phrase tagger or not, the noun-phrase
 // tagger, the Unicode tagger in the context's encoding); the engine keeps
@@ -268,19 +294,7 @@ bool tag_text(tagged_words *out, const char *text, const tx_data *data,
     return true;
   }
   if (hntagger *h = data->hntagger) {
-    if (engine->hntagger_result == nullptr) engine->hntagger_result = init_hntagger_result(h);
-    hntagger_result *hr = engine->hntagger_result;
-    out->count = tag_string_hntagger(hr, text, h, engine->hntagger_engine, tk, nullptr);
-    out->tags = h->dic != nullptr ? h->dic->tags_alph : nullptr;
-    out->word = [hr](uint32_t i) { return get_word_hntagger_result(hr, i); };
-    out->tag = [hr](uint32_t i) { return get_tagname_hntagger_result(hr, i); };
-    out->root = [hr](d_string *r, uint32_t i) {
-      const char *t = get_root_hntagger_result(hr, i);
-      strcpy_d_string(r, t != nullptr ? t : "");
-    };
-    out->start = [hr](uint32_t i) { return get_start_hntagger_result(hr, i); };
-    out->end = [hr](uint32_t i) { return get_end_hntagger_result(hr, i); };
-    out->syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_hntagger(l, t, h); };
+    tag_with_hntagger(out, text, h, engine, tk);
     return true;
   }
   if (u_htagger *u = data->u_htagger) {
@@ -324,18 +338,51 @@ bool tag_text(tagged_words *out, const char *text, const tx_data *data,
   return false;
 }
 
-// The chain of a tagged text: per word the labels of its tag's syntax
-// ("CAN" the root, "WORD" the word, any other the text of the tag label),
+// One word's labels from state j on, following its tag's syntax list
+// ("CAN" the root, "WORD" the word, any other the text of the tag label;
+// an empty list is label 0 then "WORD"); labels the tagger cannot name are
+// skipped. The state reached.
+uint32_t chain_word(FSOBJECT *lattice, ALPH_O *alph, uint32_t j, const dl_tab *syntax,
+                    ALPH_O *tags, const char *word, const char *root, d_string *scratch) {
+  const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
+  const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
+  std::vector<uint32_t> list;
+  for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
+    list.push_back(static_cast<uint32_t>(syntax->cells[k]));
+  if (list.empty()) list = {0, word_tag};
+  for (uint32_t x : list) {
+    uint32_t label = kNone;
+    if (x == root_tag && x != kNone) {
+      label = alph->inAddString(alph, root);
+    } else if (x == word_tag && x != kNone) {
+      label = alph->inAddString(alph, word);
+    } else if (tags != nullptr && x != kNone) {
+      clear_d_string(scratch);
+      tags->getDString(tags, scratch, x);
+      label = alph->inAddString(alph, get_buff_d_string(scratch));
+    }
+    if (label == kNone) continue;
+    const uint32_t next = new_state(lattice);
+    add_transition(lattice, j, label, next);
+    j = next;
+  }
+  return j;
+}
+
+// A byte of the segmented string as the byte of the text it stands for.
+int32_t back_to_text(const dl_tab *segments, int32_t b) {
+  return b >= 0 && static_cast<uint32_t>(b) < segments->size ? segments->cells[b] : b;
+}
+
+// The chain of a tagged text: per word the labels of its tag's syntax,
 // from state j on; the last state final.
 void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
                       const tx_data *data, const tx_context *context, tx_engine *engine,
-                      uint32_t j, int32_t internal_encoding, const dl_tab *remap) {
+                      uint32_t j, int32_t internal_encoding, const dl_tab *remap,
+                      const dl_tab *segments) {
   tokenizer_o *tk = result->tokenizer;
   tagged_words tw;
   if (!tag_text(&tw, text, data, context, engine, tk)) return;
-  ALPH_O *tags = tw.tags;
-  const uint32_t word_tag = tags != nullptr ? tags->inString(tags, "WORD", nullptr) : kNone;
-  const uint32_t root_tag = tags != nullptr ? tags->inString(tags, "CAN", nullptr) : kNone;
   dl_tab *syntax = borrow_dl(engine);
   d_string *root = borrow_ds(engine), *tag_text = borrow_ds(engine);
   for (uint32_t i = 0; i < tw.count; ++i) {
@@ -346,28 +393,13 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
     clear_d_string(root);
     tw.root(root, i);
     tw.syntax(syntax, tag);
-    std::vector<uint32_t> list;
-    for (uint32_t k = 0; k < syntax->size && static_cast<uint32_t>(syntax->cells[k]) != kEnd; ++k)
-      list.push_back(static_cast<uint32_t>(syntax->cells[k]));
-    if (list.empty()) list = {0, word_tag};
-    for (uint32_t x : list) {
-      uint32_t label = kNone;
-      if (x == root_tag && x != kNone) {
-        label = alph->inAddString(alph, get_buff_d_string(root));
-      } else if (x == word_tag && x != kNone) {
-        label = alph->inAddString(alph, word);
-      } else if (tags != nullptr && x != kNone) {
-        clear_d_string(tag_text);
-        tags->getDString(tags, tag_text, x);
-        label = alph->inAddString(alph, get_buff_d_string(tag_text));
-      }
-      if (label == kNone) continue;
-      const uint32_t next = new_state(lattice);
-      add_transition(lattice, j, label, next);
-      j = next;
-    }
+    j = chain_word(lattice, alph, j, syntax, tw.tags, word, get_buff_d_string(root), tag_text);
     int32_t start = tw.start(i), end = tw.end(i);
-    if (remap != nullptr) {
+    if (segments != nullptr) {
+      // Back from the segmented string to the text's bytes.
+      start = back_to_text(segments, start);
+      end = back_to_text(segments, end);
+    } else if (remap != nullptr) {
       // Back to the caller's bytes and encoding.
       if (start >= 0 && static_cast<uint32_t>(start) < remap->size) start = remap->cells[start];
       clear_d_string(tag_text);
@@ -388,7 +420,118 @@ void add_tagged_words(FSOBJECT *lattice, tx_result *result, const char *text, AL
   give_back(engine, tag_text);
 }
 
+// The chain of tagged words alone, from a cleared lattice's start state:
+// the reduced builders, which keep no sentence record.
+void chain_tagged_words(FSOBJECT *lattice, const tagged_words &tw, tx_engine *engine) {
+  lattice->clear(lattice);
+  uint32_t j = new_state(lattice);
+  ALPH_O *alph = lattice->getAlph(lattice, 0);
+  if (alph == nullptr) return;
+  dl_tab *syntax = borrow_dl(engine);
+  d_string *root = borrow_ds(engine), *scratch = borrow_ds(engine);
+  for (uint32_t i = 0; i < tw.count; ++i) {
+    const char *word = tw.word(i), *tag = tw.tag(i);
+    clear_d_string(root);
+    tw.root(root, i);
+    clear_dl_tab(syntax);
+    tw.syntax(syntax, tag != nullptr ? tag : "");
+    j = chain_word(lattice, alph, j, syntax, tw.tags, word != nullptr ? word : "",
+                   get_buff_d_string(root), scratch);
+  }
+  lattice->setStateType(lattice, j, 5);
+  give_back(engine, syntax);
+  give_back(engine, root);
+  give_back(engine, scratch);
+}
+
+// Band 0 of a dictionary lattice (tagged or not) into the lattice from its
+// start state on, state for state; labels go over by their text into the
+// call's label alphabet, which the dictionary's own alphabet need not share.
+void copy_word_lattice(FSOBJECT *lattice, FSOBJECT *from, ALPH_O *alph, d_string *scratch) {
+  const uint32_t n = nbStates_fsobject(from);
+  if (n == 0) return;
+  while (nbStates_fsobject(lattice) < n) lattice->addState(lattice);
+  ALPH_O *source = from->getAlph(from, 0);
+  std::vector<uint32_t> memo;
+  auto translate = [&](uint32_t l) {
+    if (source == alph || source == nullptr) return l;
+    if (l >= memo.size()) memo.resize(static_cast<size_t>(l) + 1, kNone + 1);
+    if (memo[l] == kNone + 1) {
+      clear_d_string(scratch);
+      source->getDString(source, scratch, l);
+      memo[l] = scratch->length > 0 ? alph->inAddString(alph, get_buff_d_string(scratch)) : kNone;
+    }
+    return memo[l];
+  };
+  void *cursor = from->getTransX(from);
+  for (uint32_t s = 0; s < n; ++s) {
+    if (from->stateType(from, s) != 0) lattice->setStateType(lattice, s, 5);
+    for (void *c = from->firstTransX(from, cursor, s); c != nullptr; c = from->nextTransX(from, cursor))
+      add_transition(lattice, s, translate(from->labelX(from, c, 0)), from->arrStateX(from, c));
+  }
+  from->freeTransX(from, cursor);
+}
+
+// The word tagger's words: the text into the result's sentence record,
+// then its dictionary lattice.
+void add_word_tagger_words(FSOBJECT *lattice, tx_result *result, const char *text, ALPH_O *alph,
+                           const tx_data *data, const tx_context *context, tx_engine *engine) {
+  tokenizer_o *tk = result->tokenizer;
+  if (tk == nullptr || tokenize_to_sent_info(result->sentence, text, tk) == 0) return;
+  word_tagger_lattice_tx(lattice, result->sentence, alph, data, context->tagging != 0, false,
+                         engine);
+}
+
 }  // namespace
+
+void word_tagger_lattice_tx(FSOBJECT *lattice, sent_info *sentence, ALPH_O *alph,
+                            const tx_data *data, bool tagging, bool reduce, tx_engine *engine) {
+  wtagger *wt = data->wtagger;
+  WDIC *dic = wt != nullptr ? wt->dic : nullptr;
+  if (dic == nullptr || dic->codes == nullptr || alph == nullptr) return;
+  mrph_engine *m = pools(engine);
+  FSOBJECT *words = create_fso_for_lookup_wdic(dic, m, nullptr);
+  if (words == nullptr) return;
+  clear_fsobject(words);
+  sent_info_to_fso_wdic(words, sentence, dic, m);
+  d_string *scratch = borrow_ds(engine);
+  auto scratch_fso = [&](uint32_t bands, ALPH_O **alphs) {
+    FSOBJECT *f = m != nullptr ? get_fso_mrph_engine(m, bands, alphs) : init_fso_from_model(bands, alphs, 1);
+    clear_fsobject(f);
+    return f;
+  };
+  auto give_back_fso = [&](FSOBJECT *f) {
+    if (m != nullptr) release_fso_mrph_engine(m, f);
+    else rm_fsobject(f);
+  };
+  if (tagging && engine != nullptr && engine->tag_engine != nullptr) {
+    // The tagged paths carry the tagger's own weight alphabet, which the
+    // tagging gives the automaton whatever it held: a scratch automaton
+    // made over another (the engine's integer alphabet) would have that
+    // one released under it.
+    ALPH_O *weights = dic->codes->weight_alph;
+    if (weights == nullptr && wt->tag_aut != nullptr && wt->tag_aut->spaceDim(wt->tag_aut) > 1)
+      weights = wt->tag_aut->getAlph(wt->tag_aut, 1);
+    ALPH_O *two[2] = {dic->codes->alph, weights != nullptr ? weights : engine->tag_alphabet};
+    FSOBJECT *tagged = scratch_fso(2, two);
+    tag_fso_wtagger(tagged, words, wt, engine->tag_engine);
+    if (reduce) {
+      // The best paths share their tails: one band, equal states merged.
+      ALPH_O *one[1] = {dic->codes->alph};
+      FSOBJECT *reduced = scratch_fso(1, one);
+      pseudo_acyclic_minimize_fso(reduced, tagged, engine->tag_engine);
+      copy_word_lattice(lattice, reduced, alph, scratch);
+      give_back_fso(reduced);
+    } else {
+      copy_word_lattice(lattice, tagged, alph, scratch);
+    }
+    give_back_fso(tagged);
+  } else {
+    copy_word_lattice(lattice, words, alph, scratch);
+  }
+  give_back(engine, scratch);
+  give_back_fso(words);
+}
 
 int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, FSOBJECT *fso) {
   if (fso == nullptr || fso->nb_states == 0 || text == nullptr) return 0;
@@ -476,6 +619,11 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   const bool remap_on = data->utf8_tokenizer == nullptr && internal_encoding != 0 &&
                         internal_encoding != context->encoding && data->chmap != nullptr &&
                         position_map != nullptr;
+  // Words of the Unicode tokenizer's segmented string go back to the text.
+  const dl_tab *segments =
+      data->utf8_tokenizer != nullptr && position_map != nullptr && position_map->size > 0
+          ? position_map
+          : nullptr;
   clear_sent_info(result->sentence);
   lattice->clear(lattice);
   if (alphabet_copy != nullptr && lattice->getAlph(lattice, 0) != alphabet_copy)
@@ -496,11 +644,13 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
   // start state alone when tagging is asked for.
   const bool tagger = data->htagger || data->hntagger || data->u_htagger || data->wtagger;
   if (context->tagging && !tagger) return;
+  if (data->wtagger != nullptr) {
+    add_word_tagger_words(lattice, result, text, alph, data, context, engine);
+    return;
+  }
   if (context->tagging) {
-    // The rule-based, noun-phrase and Unicode taggers' words; the word
-    // tagger's lattice is not built yet and keeps the start state alone.
     add_tagged_words(lattice, result, text, alph, data, context, engine, j, internal_encoding,
-                     remap_on ? position_map : nullptr);
+                     remap_on ? position_map : nullptr, segments);
     return;
   }
   mrph_engine *m = pools(engine);
@@ -515,8 +665,13 @@ void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const c
       add_transition(lattice, j, label, next);
       j = next;
     }
-    add_word_si(result->sentence, tk, w, si_start(words, i), si_end(words, i),
-                static_cast<int32_t>(i), static_cast<int32_t>(i));
+    int32_t start = si_start(words, i), end = si_end(words, i);
+    if (segments != nullptr) {
+      start = back_to_text(segments, start);
+      end = back_to_text(segments, end);
+    }
+    add_word_si(result->sentence, tk, w, start, end, static_cast<int32_t>(i),
+                static_cast<int32_t>(i));
     if (context->pps_info) add_pps_info_tx_result(result, w, "inc");
   }
   lattice->setStateType(lattice, j, 5);
@@ -651,9 +806,8 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
   dl_tab *pairs = borrow_dl(engine), *types = borrow_dl(engine);
   lset *configs = m != nullptr ? get_lset_mrph_engine(m) : init_lset(100, 1000);
   p_engine *pool = engine != nullptr && engine->tag_engine ? engine->tag_engine->fso_pool : nullptr;
-  AT_L44 *stretch = nullptr;
-  FSOBJECT *stretch_fso = nullptr, *cleaned = nullptr;
-  dl_tab *to_lattice = nullptr, *to_stretch = nullptr;
+  tx_parser parser{};
+  parser.alph = alphabet_copy;
   d_string *analysis = borrow_ds(engine), *words = borrow_ds(engine);
   uint32_t made = 0;
   for (uint32_t i = 0; i < levels; ++i) {
@@ -661,20 +815,11 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
     if (level == nullptr) continue;
     clear_lset(configs);
     const int32_t n = match_aut_in_aut_fso_buff(pairs, types, lattice, level, configs, pool);
-    const int32_t *index = data->level_index != nullptr ? data->level_index[i] : nullptr;
-    const uint32_t index_count = data->level_index_count != nullptr ? data->level_index_count[i] : 0;
-    const int32_t *lists = data->level_lists != nullptr ? data->level_lists[i] : nullptr;
-    const uint32_t lists_len = data->level_lists_len != nullptr ? data->level_lists_len[i] : 0;
     for (int32_t k = 0; k < n; ++k) {
       const uint32_t start = cell(pairs, 2 * k), end = cell(pairs, 2 * k + 1);
-      const uint32_t type = cell(types, k);
-      if (index == nullptr || lists == nullptr || type == 0 || type >= index_count) continue;
       const uint32_t wf = cell(state_words, start), we = cell(state_words, end);
       const uint32_t first = wf, last = we == wf || we == 0 ? wf : we - 1;
-      for (uint32_t at = static_cast<uint32_t>(index[type]);
-           at < lists_len && static_cast<uint32_t>(lists[at]) != kEnd; ++at) {
-        const uint32_t p = static_cast<uint32_t>(lists[at]);
-        if (p >= data->nb_patterns) continue;
+      for (const uint32_t p : level_patterns_tx(data, i, cell(types, k))) {
         if (i + 1 < levels) add_transition(lattice, start, pattern_label(data, p), end);
         append_record(records, *count + made, first, last, p);
         clear_d_string(analysis);
@@ -682,27 +827,8 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
           const bool grammar = data->compiled != nullptr && data->compiled[p] &&
                                data->rtns != nullptr && data->rtns[p] != nullptr;
           if (grammar) {
-            if (stretch == nullptr) {
-              stretch = init_at_l44(1000);
-              if (alphabet_copy != nullptr) set_alph_o_at_l44(stretch, alphabet_copy);
-              stretch_fso = at_l44_to_fsobject(stretch);
-              cleaned = at_l44_to_fsobject(init_at_l44(100));
-              to_lattice = init_dl_tab(100);
-              to_stretch = init_dl_tab(100);
-            }
-            extracts_sub_at_l44_fso(stretch, lattice, start, end,
-                                    engine != nullptr ? engine->tag_engine : nullptr, to_lattice, 0);
-            // The stretch was filled behind its generic view: the view's
-            // counts follow the acceptor's.
-            stretch_fso->nb_states = stretch->nb_states;
-            stretch_fso->nb_transitions = stretch->nb_trans;
-            FSOBJECT *dag = earley_parse_dag_rtn(stretch_fso, data->rtns[p], to_stretch);
-            if (dag != nullptr && nbStates_fsobject(dag) > 0) {
-              parse_aut_cleaning_tx(cleaned, dag, p, to_stretch, to_lattice, state_words, sentence,
-                                    data, engine);
-              write_cleaned_first_path_tx(analysis, cleaned, m);
-            }
-            if (dag != nullptr) rm_fsobject(dag);
+            grammar_analysis_tx(analysis, &parser, lattice, start, end, p, state_words, sentence,
+                                data, engine);
           } else if (data->kinds != nullptr && data->kinds[p] == 4 && data->normalizers != nullptr &&
                      data->normalizers[p] != nullptr && sentence != nullptr) {
             clear_d_string(words);
@@ -721,14 +847,104 @@ void match_w_tx_fso(dl_tab *records, uint32_t *count, d_string *analyses,
     }
   }
   *count += made;
-  if (stretch_fso != nullptr) rm_fsobject(stretch_fso);
-  if (cleaned != nullptr) rm_fsobject(cleaned);
-  if (to_lattice != nullptr) free_dl_tab(to_lattice);
-  if (to_stretch != nullptr) free_dl_tab(to_stretch);
+  release_parser_tx(&parser);
   give_back(engine, analysis);
   give_back(engine, words);
   give_back(engine, pairs);
   give_back(engine, types);
   if (m != nullptr) release_lset_mrph_engine(m, configs);
   else free_lset(configs);
+}
+
+void add_tag_results_to_fso_tx(FSOBJECT *lattice, const sent_info *sentence,
+                               const sent_info_tags *tags, const tx_data *data,
+                               tx_engine *engine) {
+  if (lattice == nullptr) return;
+  htagger *h = data != nullptr ? data->htagger : nullptr;
+  tagged_words tw;
+  if (h != nullptr && sentence != nullptr && tags != nullptr) {
+    tw.count = nb_words_sent_info(sentence);
+    tw.tags = tag_alphabet(h);
+    tw.word = [sentence](uint32_t i) { return si_word(sentence, i); };
+    // The annotation's strings: its first elements are the tag names, its
+    // second the roots, of which the text up to the first comma is taken.
+    auto string_of = [](const dl_tab *offsets, const d_string *strings, uint32_t i) {
+      if (offsets == nullptr || strings == nullptr || i >= offsets->size) return "";
+      const int32_t at = offsets->cells[i];
+      return at >= 0 && static_cast<uint32_t>(at) < strings->length ? strings->buffer + at : "";
+    };
+    tw.tag = [tags, string_of](uint32_t i) {
+      return string_of(tags->first_offsets, tags->first_strings, i);
+    };
+    tw.root = [tags, string_of](d_string *r, uint32_t i) {
+      const char *root = string_of(tags->second_offsets, tags->second_strings, i);
+      const char *comma = std::strchr(root, ',');
+      strcpy_d_string(r, comma == nullptr ? root : std::string(root, comma).c_str());
+    };
+    tw.syntax = [h](dl_tab *l, const char *t) { get_pps_syntax_htagger(l, t, h); };
+  }
+  chain_tagged_words(lattice, tw, engine);
+}
+
+void add_hntagger_results_to_fso_tx(FSOBJECT *lattice, const char *text, hntagger *tagger,
+                                    tx_engine *engine, tokenizer_o *tokenizer) {
+  if (lattice == nullptr) return;
+  tagged_words tw;
+  if (tagger != nullptr && text != nullptr && engine != nullptr)
+    tag_with_hntagger(&tw, text, tagger, engine, tokenizer);
+  chain_tagged_words(lattice, tw, engine);
+}
+
+void grammar_analysis_tx(d_string *out, tx_parser *parser, FSOBJECT *lattice, uint32_t start,
+                         uint32_t end, uint32_t pattern, const dl_tab *state_words,
+                         const sent_info *sentence, const tx_data *data, tx_engine *engine) {
+  clear_d_string(out);
+  if (pattern >= data->nb_patterns || data->rtns == nullptr || data->rtns[pattern] == nullptr)
+    return;
+  if (parser->stretch == nullptr) {
+    parser->stretch = init_at_l44(1000);
+    if (parser->alph != nullptr) set_alph_o_at_l44(parser->stretch, parser->alph);
+    parser->stretch_fso = at_l44_to_fsobject(parser->stretch);
+    parser->cleaned = at_l44_to_fsobject(init_at_l44(100));
+    parser->to_lattice = init_dl_tab(100);
+    parser->to_stretch = init_dl_tab(100);
+  }
+  extracts_sub_at_l44_fso(parser->stretch, lattice, start, end,
+                          engine != nullptr ? engine->tag_engine : nullptr, parser->to_lattice, 0);
+  // The stretch was filled behind its generic view: the view's counts
+  // follow the acceptor's.
+  parser->stretch_fso->nb_states = parser->stretch->nb_states;
+  parser->stretch_fso->nb_transitions = parser->stretch->nb_trans;
+  FSOBJECT *dag = earley_parse_dag_rtn(parser->stretch_fso, data->rtns[pattern], parser->to_stretch);
+  if (dag != nullptr && nbStates_fsobject(dag) > 0) {
+    parse_aut_cleaning_tx(parser->cleaned, dag, pattern, parser->to_stretch, parser->to_lattice,
+                          state_words, sentence, data, engine);
+    write_cleaned_first_path_tx(out, parser->cleaned, pools(engine));
+  }
+  if (dag != nullptr) rm_fsobject(dag);
+}
+
+void release_parser_tx(tx_parser *parser) {
+  if (parser->stretch_fso != nullptr) rm_fsobject(parser->stretch_fso);
+  if (parser->cleaned != nullptr) rm_fsobject(parser->cleaned);
+  if (parser->to_lattice != nullptr) free_dl_tab(parser->to_lattice);
+  if (parser->to_stretch != nullptr) free_dl_tab(parser->to_stretch);
+  *parser = tx_parser{};
+}
+
+std::vector<uint32_t> level_patterns_tx(const tx_data *data, uint32_t level, uint32_t type) {
+  std::vector<uint32_t> out;
+  if (level >= data->nb_levels || data->level_index == nullptr || data->level_lists == nullptr ||
+      data->level_index_count == nullptr || data->level_lists_len == nullptr)
+    return out;
+  const int32_t *index = data->level_index[level];
+  const int32_t *lists = data->level_lists[level];
+  const uint32_t lists_len = data->level_lists_len[level];
+  if (index == nullptr || lists == nullptr || type == 0 || type >= data->level_index_count[level])
+    return out;
+  for (uint32_t at = static_cast<uint32_t>(index[type]);
+       at < lists_len && static_cast<uint32_t>(lists[at]) != kEnd; ++at)
+    if (static_cast<uint32_t>(lists[at]) < data->nb_patterns)
+      out.push_back(static_cast<uint32_t>(lists[at]));
+  return out;
 }

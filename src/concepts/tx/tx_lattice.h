@@ -14,15 +14,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ALPH_O;
+struct AT_L44;
 struct FSOBJECT;
 struct classifier;
 struct d_string;
 struct dl_tab;
 struct fpat;
 struct hash_string;
+struct hntagger;
 struct sent_info;
+struct sent_info_tags;
+struct tokenizer_o;
 struct tx_context;
 struct tx_data;
 struct tx_engine;
@@ -38,12 +43,24 @@ constexpr int32_t TX_FPAT_TEXT = 2;
 // The chain lattice of the text's words and the result's sentence record:
 // each word's labels ("##" and the word without tagging; the tagger's syntax
 // of its tag with tagging) one transition after another, the last state
-// final. With a chmap remap (internal encoding set, different from the
+// final. With a word tagger, its dictionary lattice of the words (the best
+// tagged paths of it with tagging), labels carried over by their text.
+// With a chmap remap (internal encoding set, different from the
 // context's, no Unicode tokenizer), word starts go through the position map.
 void add_tagging_results_to_fso_tx(FSOBJECT *lattice, tx_result *result, const char *text,
                                    ALPH_O *alphabet_copy, const tx_data *data,
                                    const tx_context *context, tx_engine *engine,
                                    int32_t internal_encoding, const dl_tab *position_map);
+
+// Reduced chain builders (no remap, no sentence record), the lattice
+// cleared first: the words of a sentence with the annotations the data's
+// rule-based tagger gave them, roots cut at their first comma; the words
+// the noun-phrase tagger gives the text, through the engine's result.
+void add_tag_results_to_fso_tx(FSOBJECT *lattice, const sent_info *sentence,
+                               const sent_info_tags *tags, const tx_data *data,
+                               tx_engine *engine);
+void add_hntagger_results_to_fso_tx(FSOBJECT *lattice, const char *text, hntagger *tagger,
+                                    tx_engine *engine, tokenizer_o *tokenizer);
 
 // Each label of each semantic-dictionary match, between the states of its
 // first word and of the word after its last. No record.
@@ -93,3 +110,32 @@ int32_t match_regex_set_tx(dl_tab *positions, dl_tab *values, const char *text, 
 // its own information, one automaton (not a numbering transducer) whose
 // final states carry 1-based line numbers, and an information table.
 bool is_regex_fpat_tx(const fpat *f);
+
+// The word tagger's lattice of a sentence's words laid into the lattice
+// from its start state (which must exist): the dictionary lattice, or with
+// tagging its best tagged paths, reduced by the pseudo-acyclic
+// minimisation when `reduce`; labels go over by their text into alph.
+void word_tagger_lattice_tx(FSOBJECT *lattice, sent_info *sentence, ALPH_O *alph,
+                            const tx_data *data, bool tagging, bool reduce, tx_engine *engine);
+
+// The scratch of grammar analyses within one call: made at the first
+// analysis, over the call's label alphabet.
+struct tx_parser {
+  ALPH_O *alph;
+  AT_L44 *stretch;
+  FSOBJECT *stretch_fso;
+  FSOBJECT *cleaned;
+  dl_tab *to_lattice;
+  dl_tab *to_stretch;
+};
+// The analysis of a grammar pattern's match between two lattice states:
+// the stretch parsed again by the pattern's network, cleaned, its first
+// path as text; empty when the parse fails.
+void grammar_analysis_tx(d_string *out, tx_parser *parser, FSOBJECT *lattice, uint32_t start,
+                         uint32_t end, uint32_t pattern, const dl_tab *state_words,
+                         const sent_info *sentence, const tx_data *data, tx_engine *engine);
+void release_parser_tx(tx_parser *parser);
+
+// The patterns a level's final state type names (its list up to the end
+// mark), those beyond the pattern count left out.
+std::vector<uint32_t> level_patterns_tx(const tx_data *data, uint32_t level, uint32_t type);

@@ -214,8 +214,13 @@ void add_valid_matches_to_result(tx_result *result, const dl_tab *records, uint3
       f = cell(word_to_byte, 2 * r[FIRST]);
       l = cell(word_to_byte, 2 * r[LAST] + 1);
       if (remap) {
+        // The map gives the first byte of a character of the (UTF-8) text:
+        // the span ends after the last byte of its last character.
         f = cell(byte_map, static_cast<uint32_t>(f));
         l = cell(byte_map, static_cast<uint32_t>(l));
+        while (l >= 0 && static_cast<uint64_t>(l + 1) < text_len &&
+               (static_cast<unsigned char>(text->buffer[l + 1]) & 0xC0) == 0x80)
+          ++l;
       }
     } else if (u >= b && u < a) {
       f = cell(regex_spans, 2 * (u - b));

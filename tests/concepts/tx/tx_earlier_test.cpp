@@ -143,6 +143,7 @@ TEST(TxLevelWords, MarkersAndSemanticWordsSpanTheirWords) {
   d->pattern_labels[1] = static_cast<int32_t>(l.label("!NAME"));
   insert_level_marker(l.fso, 1, 0, 2, d);
   insert_level_marker(l.fso, 7, 0, 2, d);  // no such pattern: nothing
+  insert_level_marker(l.fso, 0, 0, 100000000, d);  // no such state: nothing
   const int32_t spans[] = {0, 1, 2, 2};
   const int32_t word_states[] = {0, 1, 2, 3};
   const char infos[] = "_town,_place\0_river";

@@ -98,4 +98,17 @@ TEST(LatticeReduction, ManyTransitionsInAndOutAreKept) {
   a->rmO(a, 0);
 }
 
+// A best-path search leaves the states it pruned behind, unreached and
+// without transitions: the reached part is reduced as it stands.
+TEST(LatticeReduction, StatesTheStartDoesNotReachAreLeftOut) {
+  ALPH_O *alph = init_default_alph_o(16);
+  alph->inAddString(alph, "");
+  // 0 -a-> 2 -b-> 4 (type 5); states 1 and 3 are left over.
+  FSOBJECT *a = lattice(alph, {{0, "a", 2}, {2, "b", 4}}, 5, {{4, 5}});
+  const Reduction r = reduce_and_compare(a);
+  EXPECT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.states, 3u);
+  a->rmO(a, 0);
+}
+
 }  // namespace

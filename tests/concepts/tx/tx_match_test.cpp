@@ -19,6 +19,7 @@
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_input.h"
 #include "concepts/tx/tx_result.h"
+#include "encodings/chmap.h"
 #include "encodings/kx_encoding.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
@@ -229,6 +230,29 @@ TEST(Encodings, MismatchWithoutCharacterMapGivesNoMatches) {
   EXPECT_EQ(match_analyze_tx(m.result, "John went", m.data, m.ctx, m.engine), 0u);
   ASSERT_EQ(hooks.count(), 1u);
   EXPECT_EQ(hooks.reports()[0].text.rfind("Internal encoding (", 0), 0u);
+}
+
+// The same tagger with a character map: its words are cut from the text
+// converted to Latin-1, and a classifier match over them spans the whole
+// of its last character in the caller's UTF-8 bytes.
+TEST(Encodings, ConvertedClassifierMatchSpansTheCallersBytes) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/chmap.bin";
+  chmap *map = load_chmap(path.c_str());
+  if (map == nullptr) GTEST_SKIP() << "no " << path;
+  Matching m({{"PLACE", 3}}, {"caf\xe9,0:a"}, "[A-Za-z\xe9]");
+  hntagger *tagger = init_hntagger();
+  tagger->tokenizer = m.data->tokenizer;
+  m.data->tokenizer = nullptr;
+  m.data->hntagger = tagger;
+  m.data->chmap = map;
+  m.ctx->encoding = static_cast<int32_t>(str_to_id_kx_encoding("utf-8"));
+  ASSERT_EQ(match_analyze_tx(m.result, "the caf\xc3\xa9 dogs", m.data, m.ctx, m.engine), 1u);
+  EXPECT_EQ(get_char_start_tx_result(0, m.result), 4);
+  EXPECT_EQ(get_char_end_tx_result(0, m.result), 8);
+  d_string *matched = init_d_string(8);
+  get_match_string_tx_result(matched, 0, m.result);
+  EXPECT_STREQ(get_buff_d_string(matched), "caf\xc3\xa9");
+  free_d_string(matched);
 }
 
 }  // namespace
