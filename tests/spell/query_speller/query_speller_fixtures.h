@@ -60,6 +60,7 @@ struct parts {
   std::filesystem::path dir;
   std::string english, german, special, multi, tokenizer, case_semantic;
   std::string first_trigger, next_trigger;
+  std::string french, tech, chmap_config, unicode_data;
   bool built = false;
 
   static parts &get() {
@@ -101,7 +102,27 @@ struct parts {
     english = build("en", "it\nwas\na\npeace\npiece\ncake\nand\ntest\nhouse\nthe\nof\n", phase);
     german = build("de", "das\nhaus\nund\nder\nkuchen\nstueck\n", phase);
     special = build("pizza", "pizza\nmargherita\nfunghi\nquattro\nstagioni\norder\n", phase);
-    if (english.empty() || german.empty() || special.empty()) return;
+    // Latin-1 words, for requests converted from UTF-8.
+    french = build("fr", "caf\xe9\n\xe9l\xe8ve\nmaison\nle\n", phase);
+    tech = build("tech", "hosues\npizza\n", phase);
+    if (english.empty() || german.empty() || special.empty() || french.empty() || tech.empty())
+      return;
+    std::string bytes;
+    for (int b = 0; b < 256; b++) {
+      char line[32];
+      std::snprintf(line, sizeof line, "0x%02X\t0x%04X\n", b, b);
+      bytes += line;
+    }
+    chmap_config = write_file(dir, "chmap.cfg", "ISO_8859_1=" + write_file(dir, "latin1.txt", bytes) + "\n");
+    // Upper case letters and their lower case, as the Unicode data has them.
+    std::string data;
+    for (int u = 0x41; u <= 0xDE; u++) {
+      if ((u > 0x5A && u < 0xC0) || u == 0xD7) continue;
+      char line[80];
+      std::snprintf(line, sizeof line, "%04X;LETTER;Lu;0;L;;;;;N;;;;%04X;\n", u, u + 0x20);
+      data += line;
+    }
+    unicode_data = write_file(dir, "UnicodeData.txt", data);
     tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
     tokenizer = (dir / "words.tkz").string();
     save_tokenizer_o(tokenizer.c_str(), tk);
