@@ -2,8 +2,7 @@
 # written by spelltool from a special-speller configuration of spell.ms,
 # latin1.tkz and the Latin-1 case semantic (no special spellers), and its
 # text configuration en.qspeller, which adds the character map, the case
-# mapping, the ranked English speller and the French and German thread
-# spellers.
+# mapping, the ranked English speller and the French and German spellers.
 if(NOT SPELL_MULTI OR NOT SPELL_RANKED OR NOT TARGET encodings_resources)
   message(STATUS "spell.qsp: spell.ms, en.rs or the encoding resources are missing")
   return()
