@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "licence_words.h"
 #include "spell/query_speller/query_spell.h"
 #include "spell/query_speller/query_speller.h"
 #include "spell/query_speller/query_speller_context.h"
@@ -35,28 +36,7 @@ const std::string kConfig = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.qspell
 const char *const kAff = "/usr/share/hunspell/en_US.aff";
 const char *const kDic = "/usr/share/hunspell/en_US.dic";
 
-// The lower-case words of the licences in text order (each file once).
-std::vector<std::string> licence_text_words() {
-  std::vector<std::string> words;
-  std::vector<fs::path> files;
-  for (const auto &e : fs::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file() && !e.is_symlink()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path &p : files) {
-    std::ifstream in(p, std::ios::binary);
-    std::string w;
-    char c;
-    while (in.get(c)) {
-      if (c >= 'a' && c <= 'z') {
-        w += c;
-        continue;
-      }
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    }
-  }
-  return words;
-}
+using bench_text::licence_text_words;
 
 struct request {
   std::vector<std::string> words;
