@@ -7,10 +7,10 @@
 
 namespace {
 
-// Floors just under the figures where the goal is not met yet; the goal is
-// in each message.
-constexpr double kListedFloor = 65.0;   // goal 80
-constexpr double kMaximalFloor = 60.0;  // goal 60
+// Both goals are met on the 305 fortunes: about 96%, and 80% (64% with the
+// noun groups alone, without the names the entity rules take).
+constexpr double kListedGoal = 80.0;
+constexpr double kMaximalGoal = 60.0;
 
 TEST(NounGroupAgreement, GroupsAreTheTaggersPhrasesAndItsPhrasesOurGroups) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -24,10 +24,11 @@ TEST(NounGroupAgreement, GroupsAreTheTaggersPhrasesAndItsPhrasesOurGroups) {
   ASSERT_GT(f.figures.at("maximal").second, 300) << f.output;
   RecordProperty("listed_percent", std::to_string(f.percent("listed")));
   RecordProperty("maximal_percent", std::to_string(f.percent("maximal")));
-  EXPECT_GE(f.percent("listed"), kListedFloor)
+  EXPECT_GE(f.percent("listed"), kListedGoal)
       << "our groups that the tagger lists, goal 80%:\n" << f.report("listed");
-  EXPECT_GE(f.percent("maximal"), kMaximalFloor)
+  EXPECT_GE(f.percent("maximal"), kMaximalGoal)
       << "the tagger's maximal phrases among our groups, goal 60%:\n" << f.report("maximal");
+  EXPECT_GE(f.percent("maximal-groups"), kMaximalGoal) << f.report("maximal-groups", 0);
 }
 
 }  // namespace
