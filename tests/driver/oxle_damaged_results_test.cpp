@@ -73,7 +73,7 @@ TEST_P(DamagedResults, DropTheConceptsTheTextCannotHold) {
   EXPECT_EQ(showAll(first), c.nodes);
   KXfreeList(first);
   rm_ox_result(result, result->owner);
-  rm_ox_engine(engine, rules, 1);
+  rm_ox_engine(engine, rules, engine->owner);
   rm_ox_context(context, 0);
   rm_ox(rules, 0);
   files.detach();
