@@ -174,6 +174,46 @@ std::string dictionaryStem(const std::string &term) {
   return stem;
 }
 
+// The nodes of a matched result over the text appended to the list; false
+// out of memory. The positions are bytes of the text matched, both ends
+// inclusive, and the matched string is those bytes: a concept whose span
+// the text cannot hold, or whose string is not the text there, belongs to
+// no word of it and is dropped.
+bool resultNodes(kxNodeList &list, const ox_result *result, const ox *rules,
+                 std::string_view text, const char *language, uint32_t flags, d_string *label,
+                 d_string *match) {
+  const uint32_t n = get_nb_concepts_ox_result(result);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!get_concept_ox_result(label, i, result, rules)) continue;
+    const std::string name(label->buffer, label->length);
+    const bool group = name == "NOUN_GROUP";
+    if (group ? !(flags & PO_NOUN_GROUPS) : !(flags & PO_ENTITIES)) continue;
+    uint32_t start = 0, end = 0, first = 0, last = 0;
+    if (!get_concept_pos_ox_result(&start, &end, &first, &last, i, result, rules)) continue;
+    if (start > end || end >= text.size()) continue;
+    const std::string_view matched = text.substr(start, end - start + 1);
+    if (get_concept_matching_string_ox_result(match, i, result, rules) && match->length > 0 &&
+        matched != std::string_view(match->buffer, match->length))
+      continue;
+    const std::string term = group ? cut(reduceBlanks(matched))
+                                   : reduceBlanks(matched.substr(
+                                         0, kxUtf8Cut(matched.data(), matched.size(), kTermLimit)));
+    termNode *node = list.make();
+    if (!node || !list.set(&node->tag, &node->tagLength, name) ||
+        !list.set(&node->term, &node->termLength, term))
+      return false;
+    node->attribute = group ? KX_ATTR_MIXED : KX_ATTR_ENTITY;
+    node->offset = static_cast<int32_t>(start);
+    if (group && (flags & kStems)) {
+      std::string stem = begins(language, "arabic") ? term : cut(dictionaryStem(term));
+      if (stem.empty()) stem = term;
+      if (!list.set(&node->stem, &node->stemLength, stem)) return false;
+    }
+    list.append(node);
+  }
+  return true;
+}
+
 // One rule object's groups and entities appended to the list; false out
 // of memory.
 bool matchRules(kxNodeList &list, const ox *rules, const std::string &text, const char *language,
@@ -182,38 +222,7 @@ bool matchRules(kxNodeList &list, const ox *rules, const std::string &text, cons
   if (!s) return false;
   clear_ox_result(s->result);
   match_ox(s->result, text.c_str(), rules, s->context, s->engine);
-  const uint32_t n = get_nb_concepts_ox_result(s->result);
-  bool ok = true;
-  for (uint32_t i = 0; i < n && ok; ++i) {
-    if (!get_concept_ox_result(s->label, i, s->result, rules)) continue;
-    const std::string label(s->label->buffer, s->label->length);
-    const bool group = label == "NOUN_GROUP";
-    if (group ? !(flags & PO_NOUN_GROUPS) : !(flags & PO_ENTITIES)) continue;
-    uint32_t start = 0, end = 0, first = 0, last = 0;
-    if (!get_concept_pos_ox_result(&start, &end, &first, &last, i, s->result, rules)) continue;
-    // The positions are bytes of the text matched, both ends inclusive; a
-    // span that text cannot hold belongs to no word of it.
-    if (start > end || end >= text.size()) continue;
-    std::string_view matched(text.data() + start, end - start + 1);
-    if (get_concept_matching_string_ox_result(s->match, i, s->result, rules) &&
-        s->match->length > 0)
-      matched = std::string_view(s->match->buffer, s->match->length);
-    const std::string term = group ? cut(reduceBlanks(matched))
-                                   : reduceBlanks(matched.substr(
-                                         0, kxUtf8Cut(matched.data(), matched.size(), kTermLimit)));
-    termNode *node = list.make();
-    ok = node && list.set(&node->tag, &node->tagLength, label) &&
-         list.set(&node->term, &node->termLength, term);
-    if (!ok) break;
-    node->attribute = group ? KX_ATTR_MIXED : KX_ATTR_ENTITY;
-    node->offset = static_cast<int32_t>(start);
-    if (group && (flags & kStems)) {
-      std::string stem = begins(language, "arabic") ? term : cut(dictionaryStem(term));
-      if (stem.empty()) stem = term;
-      ok = list.set(&node->stem, &node->stemLength, stem);
-    }
-    if (ok) list.append(node);
-  }
+  const bool ok = resultNodes(list, s->result, rules, text, language, flags, s->label, s->match);
   clear_ox_result(s->result);
   return ok;
 }
@@ -232,6 +241,28 @@ termNode *groupsOver(const std::vector<const ox *> &rules, const char *text, int
     return nullptr;
   }
 }
+
+}  // namespace
+
+termNode *kxOxleResultNodes(const ox_result *result, const ox *rules, const char *text,
+                            size_t length, const char *language, uint32_t flags) {
+  if (!result || !text) return nullptr;
+  d_string *label = init_d_string(64), *match = init_d_string(256);
+  termNode *first = nullptr;
+  try {
+    kxNodeList list;
+    if (label && match &&
+        resultNodes(list, result, rules, std::string_view(text, length), language, flags, label, match))
+      first = list.take();
+  } catch (const std::bad_alloc &) {
+    first = nullptr;
+  }
+  free_d_string(label);
+  free_d_string(match);
+  return first;
+}
+
+namespace {
 
 // The rule file's tagger caches look-ups in its automata unless readied
 // for shared reads; threads match with them at once.

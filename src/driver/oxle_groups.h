@@ -11,14 +11,17 @@
 //
 // Node offsets are bytes of the text the callback worked on (the plain
 // text of an HTML document); a concept whose positions that text cannot
-// hold is dropped. Terms and stems are cut to 256 bytes at a UTF-8
-// character boundary.
+// hold, or whose matched string is not the text there, is dropped. Terms
+// and stems are cut to 256 bytes at a UTF-8 character boundary.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "driver/engine_provider.h"
+
+struct ox;
+struct ox_result;
 
 // Fills the group slots and loads the rule files: each non-empty path of
 // the provider's Oxle list in list order (empty ones are passed over),
@@ -44,6 +47,13 @@ termNode *KXoxleGroups(const char *text, int32_t length, const char *language,
 // KXuGroups once per list file.
 termNode *KXoxleGroup2(const char *text, int32_t length, const char *language,
                        const char *encoding, engineProvider *provider);
+
+// The nodes a matched result gives over the text it was matched on, as the
+// group callbacks make them (flags 0x1 groups, 0x2 entities, 0x2000
+// stems): a concept whose byte span the text cannot hold, or whose matched
+// string is not the text's bytes there, is dropped. Nothing out of memory.
+termNode *kxOxleResultNodes(const ox_result *result, const ox *rules, const char *text,
+                            size_t length, const char *language, uint32_t flags);
 
 // The longest prefix of at most `limit` bytes that ends at a UTF-8
 // character boundary.
