@@ -30,6 +30,10 @@
 #include "fst/fso_io.h"
 #include "fst/hash_string_alph_o.h"
 #include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_match.h"
+#include "oxle/ox/ox_result.h"
 #include "oxle/ox/ox_trigset.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle_corpus.h"
@@ -563,7 +567,7 @@ TEST(OxletoolMatch, FortunesGiveTheConceptsOfThePythonReference) {
   oxle_corpus::write_lines(dir.path() + "/countries.txt",
                            oxle_corpus::lines_of(oxle_corpus::run(
                                "gzip -dc /usr/share/misc/countries.gz | grep -v '^#' | cut -d: -f4")));
-  const std::string rules = dir.path() + "/reference.rules", compiled = dir.path() + "/reference.ox";
+  const std::string rules = dir.path() + "/reference.rules";
   const std::vector<std::string> outputs = {"PERSON", "SPEAKER", "PLACE", "WHEN",    "PHRASE", "TITLED",
                                             "HEADING", "MEETING", "DATED", "country", "year"};
   std::string output = "output";
@@ -584,11 +588,44 @@ TEST(OxletoolMatch, FortunesGiveTheConceptsOfThePythonReference) {
               "concept HEADING 9 = \"The\" {_cap+}", "stage",
               "concept MEETING 25 = {PERSON \"and\" (PERSON | firstname)}",
               "concept DATED 24 = PERSON _w? WHEN"});
-  ASSERT_EQ(tool("compile " + rules + " " + compiled), 0);
-  const std::string text = dir.path() + "/fortunes";
-  std::ofstream(text, std::ios::binary) << oxle_corpus::fortunes();
-  std::vector<std::string> ours = oxle_corpus::lines_of(
-      oxle_corpus::run(std::string(QUV_OXLETOOL) + " match " + compiled + " " + text));
+  ox *compiled = compile_oxle_text(oxle_corpus::read_file(rules), dir.path());
+  ASSERT_NE(compiled, nullptr);
+  const std::string text = dir.path() + "/fortunes", fortunes = oxle_corpus::fortunes();
+  std::ofstream(text, std::ios::binary) << fortunes;
+  // The driver's context, and the lines `oxletool match` prints.
+  ox_engine *e = init_ox_engine();
+  set_threadid_ox_engine(e, 1);
+  ox_context *c = init_ox_context();
+  set_match_type_ox_context(c, 2);
+  set_longest_match_type_ox_context(c, 1);
+  ox_result *r = init_ox_result();
+  match_ox(r, fortunes.c_str(), compiled, c, e);
+  auto escaped = [](const std::string &t) {
+    std::string out;
+    for (char b : t) {
+      if (b == '\\' || b == '\t' || b == '\n' || b == '\r')
+        out += std::string("\\") + (b == '\\' ? '\\' : b == '\t' ? 't' : b == '\n' ? 'n' : 'r');
+      else
+        out += b;
+    }
+    return out;
+  };
+  std::vector<std::string> ours;
+  d_string *label = init_d_string(64), *matched = init_d_string(64);
+  for (uint32_t k = 0; k < get_nb_concepts_ox_result(r); ++k) {
+    uint32_t start = 0, end = 0, first = 0, last = 0;
+    get_concept_ox_result(label, k, r, compiled);
+    get_concept_pos_ox_result(&start, &end, &first, &last, k, r, compiled);
+    get_concept_matching_string_ox_result(matched, k, r, compiled);
+    ours.push_back(escaped(label->buffer) + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
+                   escaped(matched->buffer));
+  }
+  free_d_string(label);
+  free_d_string(matched);
+  rm_ox_result(r, 0);
+  rm_ox_context(c, 0);
+  rm_ox_engine(e, compiled, 1);
+  rm_ox(compiled, 0);
   std::vector<std::string> theirs = oxle_corpus::lines_of(oxle_corpus::run(
       "/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_rules_reference.py " + rules + " " + text));
   // Every label is found, so every rule and item kind takes part.
