@@ -592,14 +592,6 @@ TEST(OxletoolMatch, FortunesGiveTheConceptsOfThePythonReference) {
   ASSERT_NE(compiled, nullptr);
   const std::string text = dir.path() + "/fortunes", fortunes = oxle_corpus::fortunes();
   std::ofstream(text, std::ios::binary) << fortunes;
-  // The driver's context, and the lines `oxletool match` prints.
-  ox_engine *e = init_ox_engine();
-  set_threadid_ox_engine(e, 1);
-  ox_context *c = init_ox_context();
-  set_match_type_ox_context(c, 2);
-  set_longest_match_type_ox_context(c, 1);
-  ox_result *r = init_ox_result();
-  match_ox(r, fortunes.c_str(), compiled, c, e);
   auto escaped = [](const std::string &t) {
     std::string out;
     for (char b : t) {
@@ -610,21 +602,24 @@ TEST(OxletoolMatch, FortunesGiveTheConceptsOfThePythonReference) {
     }
     return out;
   };
+  // The driver's context, and the lines `oxletool match` prints.
   std::vector<std::string> ours;
-  d_string *label = init_d_string(64), *matched = init_d_string(64);
-  for (uint32_t k = 0; k < get_nb_concepts_ox_result(r); ++k) {
-    uint32_t start = 0, end = 0, first = 0, last = 0;
-    get_concept_ox_result(label, k, r, compiled);
-    get_concept_pos_ox_result(&start, &end, &first, &last, k, r, compiled);
-    get_concept_matching_string_ox_result(matched, k, r, compiled);
-    ours.push_back(escaped(label->buffer) + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
-                   escaped(matched->buffer));
+  {
+    oxle_corpus::Driver driver(compiled);
+    ox_result *r = driver.result;
+    match_ox(r, fortunes.c_str(), compiled, driver.context, driver.engine);
+    d_string *label = init_d_string(64), *matched = init_d_string(64);
+    for (uint32_t k = 0; k < get_nb_concepts_ox_result(r); ++k) {
+      uint32_t start = 0, end = 0, first = 0, last = 0;
+      get_concept_ox_result(label, k, r, compiled);
+      get_concept_pos_ox_result(&start, &end, &first, &last, k, r, compiled);
+      get_concept_matching_string_ox_result(matched, k, r, compiled);
+      ours.push_back(escaped(label->buffer) + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
+                     escaped(matched->buffer));
+    }
+    free_d_string(label);
+    free_d_string(matched);
   }
-  free_d_string(label);
-  free_d_string(matched);
-  rm_ox_result(r, 0);
-  rm_ox_context(c, 0);
-  rm_ox_engine(e, compiled, 1);
   rm_ox(compiled, 0);
   std::vector<std::string> theirs = oxle_corpus::lines_of(oxle_corpus::run(
       "/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_rules_reference.py " + rules + " " + text));

@@ -19,6 +19,8 @@
 #include "oxle/ox/ox_services.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -215,6 +217,43 @@ ti *init_ti() {
   return l;
 }
 
+namespace {
+
+void drop_token_records(ti *l) {
+  if (l->word_token) rmToken_tokenizer_o(l->word_token_tokenizer, l->word_token, 0);
+  if (l->sentence_record) rm_token_sentence_tkzo(l->sentence_record, l->sentence_record_tkzo, 0);
+  l->word_token = nullptr;
+  l->word_token_tokenizer = nullptr;
+  l->sentence_record = nullptr;
+  l->sentence_record_tkzo = nullptr;
+}
+
+}  // namespace
+
+token *word_token_ti(ti *l, tokenizer_o *tk) {
+  if (l->word_token && l->word_token_tokenizer != tk) {
+    rmToken_tokenizer_o(l->word_token_tokenizer, l->word_token, 0);
+    l->word_token = nullptr;
+  }
+  if (l->word_token == nullptr) {
+    l->word_token = getToken_tokenizer_o(tk);
+    l->word_token_tokenizer = tk;
+  }
+  return l->word_token;
+}
+
+sentence_token *sentence_token_ti(ti *l, sentence_tkzo *stk) {
+  if (l->sentence_record && l->sentence_record_tkzo != stk) {
+    rm_token_sentence_tkzo(l->sentence_record, l->sentence_record_tkzo, 0);
+    l->sentence_record = nullptr;
+  }
+  if (l->sentence_record == nullptr) {
+    l->sentence_record = get_token_sentence_tkzo(stk);
+    l->sentence_record_tkzo = stk;
+  }
+  return l->sentence_record;
+}
+
 void rm_ti(ti *l, const ox *rules, int32_t owner) {
   if (l == nullptr || owner != l->owner) return;
   if (l->ref_count > 1) {
@@ -230,6 +269,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
     services->htagger_result.release(l->htagger_result, 0);
   if (l->u_htagger_result && services->u_htagger_result.release)
     services->u_htagger_result.release(l->u_htagger_result, 0);
+  drop_token_records(l);
   if (l->sent_info) {
     tokenizer_o *tk = l->sent_info_tokenizer ? l->sent_info_tokenizer
                       : rules && rules->classifier ? rules->classifier->tokenizer
@@ -278,10 +318,9 @@ void clear_ti(ti *l) {
   clear_ti_graph(l->graph);
   clear_d_strings(l->words);
   l->nb_items = 0;
-  for (dl_tab **t : {&l->label_counts, &l->item_nb_transitions, &l->position_state}) {
-    free_dl_tab(*t);
-    *t = init_dl_tab(1024);
-  }
+  // Zeroed where they are rather than made anew, so that a warm lattice
+  // clears without allocating.
+  for (dl_tab *t : {l->label_counts, l->item_nb_transitions, l->position_state}) clear_dl_tab(t);
   clear_hash_long(l->fact_exclusions);
   clear_hash_string(l->fact_keys);
   clear_hash_string(l->info_strings);

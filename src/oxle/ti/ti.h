@@ -24,6 +24,9 @@ struct hash_long;
 struct hash_string;
 struct plmr;
 struct sent_info;
+struct sentence_tkzo;
+struct sentence_token;
+struct token;
 struct tokenizer_o;
 struct ox;
 struct ti_graph;
@@ -104,6 +107,13 @@ struct ti {
   // engine can serve rule objects with different taggers.
   void *htagger_result_tagger;
   tokenizer_o *sent_info_tokenizer;
+  // Memory only: token records kept from chunk to chunk with the
+  // tokenizers that made them (and release them), so that a warm lattice
+  // tokenizes without allocating.
+  token *word_token;
+  tokenizer_o *word_token_tokenizer;
+  sentence_token *sentence_record;
+  sentence_tkzo *sentence_record_tkzo;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -176,6 +186,10 @@ uint32_t get_label_with_presence_ti(ti *lattice, const char *text);
 // it released) when it was made for another tagger. 1.
 int32_t init_htagger_result_ti(ti *lattice, const ox *rules);
 int32_t init_sent_info_ti(ti *lattice);
+// The lattice's token record of a tokenizer, made when it has none or one
+// of another tokenizer (released by that one); the lattice releases it.
+token *word_token_ti(ti *lattice, tokenizer_o *tokenizer);
+sentence_token *sentence_token_ti(ti *lattice, sentence_tkzo *tokenizer);
 
 // ---------------------------------------------------------------------------
 // Items
