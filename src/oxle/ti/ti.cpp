@@ -18,6 +18,7 @@
 #include "oxle/ox/ox.h"
 #include "oxle/ox/ox_services.h"
 #include "oxle/ox_classifier/ox_classifier.h"
+#include "oxle/ti/ti_rows.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
@@ -29,7 +30,7 @@ constexpr uint32_t ABSENT = KX_ABSENT;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
 uint32_t row_cell(const dl2_tab *t, uint32_t row, uint32_t column) {
-  return static_cast<uint32_t>(get_at_dl2_tab(t, row, column));
+  return ti_rows::cell(t, row, column);
 }
 
 // The six cells of graph transition t.
@@ -429,11 +430,11 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   set_at_d_string(l->item_removed, item->id, 0);
   add_item_ti_graph(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
-  set_at_dl2_tab(l->label_items, item->label, count, static_cast<int32_t>(item->id));
+  ti_rows::put(l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
     const uint32_t n = cell(l->position_counts, p);
-    set_at_dl2_tab(l->position_items, p, n, static_cast<int32_t>(item->id));
+    ti_rows::put(l->position_items, p, n, static_cast<int32_t>(item->id), ti_rows::ITEMS);
     put(l->position_counts, p, n + 1);
   }
   clear_item_ti_rel(l->rel, item->id);
