@@ -245,7 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-// operator new counted while `counting` is on.
+// operator new counted while `counting` is on. Not under AddressSanitizer,
+// whose own operator new the replacement would meet halfway (memory made by
+// one and released by the other); there the hooks' count stands alone.
+#if !defined(__SANITIZE_ADDRESS__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(size_t n) {
   if (counting) ++allocations;
@@ -263,3 +266,4 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
 void operator delete(void *p, size_t) noexcept { std::free(p); }
 void operator delete[](void *p, size_t) noexcept { std::free(p); }
+#endif
