@@ -468,10 +468,6 @@ int32_t remove_item_ti(ti *l, uint32_t id, void *) {
   return 0;
 }
 
-ti_item *get_item_at_ti(const ti *l, uint32_t id) {
-  return id < l->nb_items ? static_cast<ti_item *>(get_at_dp_tab(l->items, id)) : nullptr;
-}
-
 int32_t set_no_breakable_pos_ti(ti *l, uint32_t position) {
   put(l->no_break, position, 1);
   return 1;

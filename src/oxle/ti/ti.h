@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/tables.h"
+
 struct ALPH_O;
 struct d_string;
 struct d_strings;
@@ -204,7 +206,11 @@ uint32_t add_item_if_missing_ti(ti *lattice, ti_item *item);
 // Takes the item out of every index; nothing for an item not in the lattice.
 // The engine is not used. 0.
 int32_t remove_item_ti(ti *lattice, uint32_t id, void *engine);
-ti_item *get_item_at_ti(const ti *lattice, uint32_t id);
+// Inline: the walker and the actions read items in their innermost loops.
+inline ti_item *get_item_at_ti(const ti *lattice, uint32_t id) {
+  return id < lattice->nb_items ? static_cast<ti_item *>(get_at_dp_tab(lattice->items, id))
+                                 : nullptr;
+}
 int32_t set_no_breakable_pos_ti(ti *lattice, uint32_t position);
 
 // ---------------------------------------------------------------------------
