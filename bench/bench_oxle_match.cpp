@@ -14,14 +14,16 @@
 //     default rules do more (tagging and entities too), so the ratio is
 //     on the peer's side.
 //
-// Counters: bytes per second, concepts, chunks, and the allocations a
-// chunk makes once the engine is warm (one more pass, counted through the
-// allocation wrappers).
+// Counters: bytes per second, concepts, chunks, the walker's nodes per
+// chunk (all the trigger-set walks of a chunk), and the allocations a chunk
+// makes once the engine is warm (one chunk more, counted through the
+// allocation wrappers and operator new).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,38 +73,45 @@ using bench_alloc::allocations;
 using bench_alloc::counting_malloc;
 using bench_alloc::counting_realloc;
 
+bool counting_new = false;
+
 void run(benchmark::State &state, ox *rules) {
   if (rules == nullptr || text().empty()) {
     state.SkipWithError("no rule file or no corpus");
     return;
   }
-  ox_engine *e = init_ox_engine();
-  set_threadid_ox_engine(e, 1);
-  ox_context *c = init_ox_context();
-  set_match_type_ox_context(c, 2);
-  set_longest_match_type_ox_context(c, 1);
-  ox_result *r = init_ox_result();
+  oxle_corpus::Driver driver(rules);
+  ox_engine *e = driver.engine;
+  ox_context *c = driver.context;
+  ox_result *r = driver.result;
+  uint64_t nodes = 0;
   for (auto _ : state) {
     clear_ox_result(r);
+    const uint64_t before = e->nb_walker_nodes;
     match_ox(r, text().c_str(), rules, c, e);
+    nodes = e->nb_walker_nodes - before;
   }
   const double concepts = get_nb_concepts_ox_result(r);
+  // The chunks the driver cut (the first chunk's words start at 0).
+  double chunks = 0;
+  for (uint32_t offset = 0; offset < text().size(); ++chunks)
+    offset += chunk_length_ox(text().c_str(), offset, static_cast<uint32_t>(text().size()), 32768);
   // Once warm: one chunk-sized slice more, counted.
   const std::string slice = text().substr(0, 32768);
   clear_ox_result(r);
   match_ox(r, slice.c_str(), rules, c, e);
   allocations = 0;
   set_extern_malloc(counting_malloc, counting_realloc, free);
+  counting_new = true;
   clear_ox_result(r);
   match_ox(r, slice.c_str(), rules, c, e);
+  counting_new = false;
   reset_extern_malloc();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
   state.counters["concepts"] = concepts;
-  state.counters["chunks"] = static_cast<double>((text().size() + 32767) / 32768);
+  state.counters["chunks"] = chunks;
+  state.counters["walker_nodes_per_chunk"] = static_cast<double>(nodes) / chunks;
   state.counters["allocs_per_chunk"] = static_cast<double>(allocations);
-  rm_ox_result(r, 0);
-  rm_ox_context(c, 0);
-  rm_ox_engine(e, rules, 1);
 }
 
 void BM_DefaultRules(benchmark::State &state) { run(state, default_rules()); }
@@ -150,5 +159,25 @@ void BM_NounGroupPeer(benchmark::State &state) {
 BENCHMARK(BM_NounGroupPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
+
+// operator new counted too while the warm chunk is matched (the engine's
+// own allocations go through the wrappers above).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(size_t n) {
+  if (counting_new) ++allocations;
+  void *p = malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void *operator new[](size_t n) {
+  if (counting_new) ++allocations;
+  void *p = malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
 
 BENCHMARK_MAIN();

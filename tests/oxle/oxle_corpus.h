@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "foundation/tables.h"
+#include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_result.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
@@ -153,6 +157,28 @@ struct Chunk {
                           word_string.c_str(), word_map, starts_tab, ends_tab, sentences,
                           static_cast<uint32_t>(starts.size()), c, e);
   }
+};
+
+// An engine, a context and a result as the engine driver makes them: owner
+// 1, match type 2, longest match type 1, chunks of 32768 bytes.
+struct Driver {
+  const ox *rules;
+  ox_engine *engine = init_ox_engine();
+  ox_context *context = init_ox_context();
+  ox_result *result = init_ox_result();
+
+  explicit Driver(const ox *r) : rules(r) {
+    set_threadid_ox_engine(engine, 1);
+    set_match_type_ox_context(context, 2);
+    set_longest_match_type_ox_context(context, 1);
+  }
+  ~Driver() {
+    rm_ox_result(result, 0);
+    rm_ox_context(context, 0);
+    rm_ox_engine(engine, rules, 1);
+  }
+  Driver(const Driver &) = delete;
+  Driver &operator=(const Driver &) = delete;
 };
 
 }  // namespace oxle_corpus

@@ -1,10 +1,14 @@
 // Matching texts end to end: a rule path that makes a concept over two
 // words, the chunks a text is cut into (word and byte offsets of later
 // chunks, concepts across a cut, the empty text), the "_w" and "_cap"
-// items, sorting after the last chunk, and a match type that outputs
-// nothing while the words still count.
+// items, sorting after the last chunk, a match type that outputs nothing
+// while the words still count, and a warm engine matching a chunk without
+// allocating.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "oxle/ox/ox_result.h"
 #include "oxle/ox/ox_trigset.h"
 #include "oxle/ti/ti.h"
+#include "oxle_corpus.h"
 #include "oxletool_compile.h"
 
 namespace {
@@ -174,4 +179,91 @@ TEST(MatchText, OneEngineServesSeveralRuleObjectsInTurn) {
   rm_ox(town, 0);
 }
 
+// Allocations while `counting` is on: the engine's (through the allocation
+// hooks) and the standard library's (operator new).
+bool counting = false;
+uint64_t allocations = 0;
+void *counted_malloc(size_t n) {
+  ++allocations;
+  return std::malloc(n);
+}
+void *counted_realloc(void *p, size_t n) {
+  ++allocations;
+  return std::realloc(p, n);
+}
+
+struct WarmCase {
+  std::string name;
+  std::string head;  // the tokenizer statements
+};
+
+void PrintTo(const WarmCase &c, std::ostream *os) { *os << c.name; }
+
+class WarmEngine : public testing::TestWithParam<WarmCase> {};
+
+// Once the engine has matched a text, matching it again takes everything
+// from the engine: its lattice, tables, token records, pools and chunk
+// result.
+TEST_P(WarmEngine, MatchesAChunkAgainWithoutAllocating) {
+  const std::string rules_text = GetParam().head +
+                                 "list city: New York | Paris | Rome\n"
+                                 "list title: Mr | Dr\n"
+                                 "regex year: (19|20)[0-9][0-9]\n"
+                                 "concept PERSON 20 = title _cap _cap?\n"
+                                 "concept TRIP 15 = \"to\" {city} \"in\" year\n"
+                                 "stage\n"
+                                 "concept VISIT 25 = PERSON \"went\" TRIP\n";
+  ox *rules = compile_oxle_text(rules_text, QUV_BUILD_ROOT "/../resources/oxle");
+  ASSERT_NE(rules, nullptr);
+  std::string text;
+  for (int k = 0; k < 50; ++k)
+    text += "Dr Ann Lee went to Paris in 1999. Mr Bo went to Rome in 2001, and then to New York. ";
+  {
+    oxle_corpus::Driver d(rules);
+    match_ox(d.result, text.c_str(), rules, d.context, d.engine);
+    const uint32_t found = get_nb_concepts_ox_result(d.result);
+    EXPECT_GT(found, 100u);
+    clear_ox_result(d.result);
+    allocations = 0;
+    set_extern_malloc(counted_malloc, counted_realloc, std::free);
+    counting = true;
+    match_ox(d.result, text.c_str(), rules, d.context, d.engine);
+    counting = false;
+    reset_extern_malloc();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(get_nb_concepts_ox_result(d.result), found);
+  }
+  rm_ox(rules, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokenizations, WarmEngine,
+    testing::Values(WarmCase{"WholeText", "tokenizer charset [A-Za-z0-9]\n"},
+                    WarmCase{"SentenceBySentence",
+                             "tokenizer charset [A-Za-z0-9]\nsentences en.utf8.stkzo\nmode 1\n"}),
+    [](const testing::TestParamInfo<WarmCase> &i) { return i.param.name; });
+
 }  // namespace
+
+// operator new counted while `counting` is on. Not under AddressSanitizer,
+// whose own operator new the replacement would meet halfway (memory made by
+// one and released by the other); there the hooks' count stands alone.
+#if !defined(__SANITIZE_ADDRESS__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(size_t n) {
+  if (counting) ++allocations;
+  void *p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void *operator new[](size_t n) {
+  if (counting) ++allocations;
+  void *p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete[](void *p, size_t) noexcept { std::free(p); }
+#endif

@@ -81,15 +81,10 @@ def lists(framed_path, paths):
         print(' '.join(str(n) for n in members[p]))
 
 
-def regex(text_path, words_path, expressions):
-    with open(text_path, 'rb') as f:
-        text = f.read()
-    starts, ends = [], []
-    with open(words_path) as f:
-        for line in f:
-            s, e = line.split()
-            starts.append(int(s))
-            ends.append(int(e))
+def regex_matches(text, starts, ends, expressions):
+    """(line, first word, last word, first byte, last byte) of each match
+    the classifier keeps, in start order; starts and ends: each word's
+    first and last byte."""
     word_at = {}
     for k, (s, e) in enumerate(zip(starts, ends)):
         for x in range(s, e + 1):
@@ -124,13 +119,28 @@ def regex(text_path, words_path, expressions):
             kept[k] = False
         else:
             current[line] = k
+    out = []
     for k, (s, e, line) in enumerate(matches):
         if not kept[k] or s not in word_at or e not in word_at:
             continue
         first, last = word_at[s], word_at[e]
         if s != starts[first] or e != ends[last]:
             continue
-        print('%d %d %d %d %d' % (line, first, last, s, e))
+        out.append((line, first, last, s, e))
+    return out
+
+
+def regex(text_path, words_path, expressions):
+    with open(text_path, 'rb') as f:
+        text = f.read()
+    starts, ends = [], []
+    with open(words_path) as f:
+        for line in f:
+            s, e = line.split()
+            starts.append(int(s))
+            ends.append(int(e))
+    for match in regex_matches(text, starts, ends, expressions):
+        print('%d %d %d %d %d' % match)
 
 
 def time_lists(framed_path, paths):

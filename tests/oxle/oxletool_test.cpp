@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -28,6 +30,10 @@
 #include "fst/fso_io.h"
 #include "fst/hash_string_alph_o.h"
 #include "oxle/ox/ox.h"
+#include "oxle/ox/ox_context.h"
+#include "oxle/ox/ox_engine.h"
+#include "oxle/ox/ox_match.h"
+#include "oxle/ox/ox_result.h"
 #include "oxle/ox/ox_trigset.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle_corpus.h"
@@ -547,6 +553,94 @@ TEST(OxletoolMatch, DatesAndAmountsOfTheCorpusAreFoundAsPythonFindsThem) {
     EXPECT_GE(found * 100, theirs.size() * 98)
         << c.name << ": " << found << " of " << theirs.size() << ", missed:\n" << missed;
   }
+}
+
+// On real data against a second implementation: a rule text of every
+// element kind in two stages, over miscfiles' lists and an expression,
+// matched over the fortunes with the driver's context, gives exactly the
+// concepts that tests/oxle/oxle_rules_reference.py finds by reading the
+// rules for what they mean (its own words, items, matching and choice).
+TEST(OxletoolMatch, FortunesGiveTheConceptsOfThePythonReference) {
+  ScratchDir dir;
+  oxle_corpus::write_lines(dir.path() + "/firstnames.txt", oxle_corpus::propernames());
+  oxle_corpus::write_lines(dir.path() + "/connectives.txt",
+                           oxle_corpus::lines_of(oxle_corpus::run("gzip -dc /usr/share/dict/connectives.gz")));
+  oxle_corpus::write_lines(dir.path() + "/countries.txt",
+                           oxle_corpus::lines_of(oxle_corpus::run(
+                               "gzip -dc /usr/share/misc/countries.gz | grep -v '^#' | cut -d: -f4")));
+  const std::string rules = dir.path() + "/reference.rules";
+  const std::vector<std::string> outputs = {"PERSON", "SPEAKER", "PLACE", "WHEN",    "PHRASE", "TITLED",
+                                            "HEADING", "MEETING", "DATED", "country", "year"};
+  std::string output = "output";
+  for (const std::string &o : outputs) output += " " + o;
+  oxle_corpus::write_lines(
+      rules, {"tokenizer charset [A-Za-z0-9]", "list firstname < firstnames.txt",
+              "list connective < connectives.txt", "list country < countries.txt",
+              "list title: Mr | Mrs | Ms | Dr | Sir | Lady | Lord", "regex year: (1[5-9]|20)[0-9][0-9]",
+              "priority country 15", "priority year 12", output,
+              // A list or a title, then one or two capitalised words.
+              "concept PERSON 20 = (firstname | title) _cap _cap?",
+              "concept SPEAKER 8 = {_cap} (\"said\" | \"says\")",
+              "concept PLACE 18 = \"in\" {country}",
+              "concept WHEN 16 = (\"in\" | \"of\" | \"since\") {year}",
+              "concept PHRASE 6 = {\"the\" _w connective* \"and\"} _w",
+              // No tagger: the tag never matches, the words do.
+              "concept TITLED 7 = (:N | \"Mr\" | \"Mrs\") {_cap}",
+              "concept HEADING 9 = \"The\" {_cap+}", "stage",
+              "concept MEETING 25 = {PERSON \"and\" (PERSON | firstname)}",
+              "concept DATED 24 = PERSON _w? WHEN"});
+  ox *compiled = compile_oxle_text(oxle_corpus::read_file(rules), dir.path());
+  ASSERT_NE(compiled, nullptr);
+  const std::string text = dir.path() + "/fortunes", fortunes = oxle_corpus::fortunes();
+  std::ofstream(text, std::ios::binary) << fortunes;
+  auto escaped = [](const std::string &t) {
+    std::string out;
+    for (char b : t) {
+      if (b == '\\' || b == '\t' || b == '\n' || b == '\r')
+        out += std::string("\\") + (b == '\\' ? '\\' : b == '\t' ? 't' : b == '\n' ? 'n' : 'r');
+      else
+        out += b;
+    }
+    return out;
+  };
+  // The driver's context, and the lines `oxletool match` prints.
+  std::vector<std::string> ours;
+  {
+    oxle_corpus::Driver driver(compiled);
+    ox_result *r = driver.result;
+    match_ox(r, fortunes.c_str(), compiled, driver.context, driver.engine);
+    d_string *label = init_d_string(64), *matched = init_d_string(64);
+    for (uint32_t k = 0; k < get_nb_concepts_ox_result(r); ++k) {
+      uint32_t start = 0, end = 0, first = 0, last = 0;
+      get_concept_ox_result(label, k, r, compiled);
+      get_concept_pos_ox_result(&start, &end, &first, &last, k, r, compiled);
+      get_concept_matching_string_ox_result(matched, k, r, compiled);
+      ours.push_back(escaped(label->buffer) + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
+                     escaped(matched->buffer));
+    }
+    free_d_string(label);
+    free_d_string(matched);
+  }
+  rm_ox(compiled, 0);
+  std::vector<std::string> theirs = oxle_corpus::lines_of(oxle_corpus::run(
+      "/usr/bin/python3 " QUV_SOURCE_DIR "/tests/oxle/oxle_rules_reference.py " + rules + " " + text));
+  // Every label is found, so every rule and item kind takes part.
+  std::map<std::string, size_t> per_label;
+  for (const std::string &line : theirs) ++per_label[line.substr(0, line.find('\t'))];
+  for (const std::string &o : outputs) EXPECT_GT(per_label[o], 0u) << o;
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_GT(theirs.size(), 10000u);
+  std::vector<std::string> only_ours, only_theirs;
+  std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(only_ours));
+  std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(only_theirs));
+  auto first_of = [](const std::vector<std::string> &v) {
+    std::string out;
+    for (size_t i = 0; i < v.size() && i < 20; ++i) out += v[i] + "\n";
+    return out;
+  };
+  EXPECT_TRUE(only_ours.empty()) << only_ours.size() << " only ours:\n" << first_of(only_ours);
+  EXPECT_TRUE(only_theirs.empty()) << only_theirs.size() << " only the reference's:\n" << first_of(only_theirs);
 }
 
 }  // namespace

@@ -302,6 +302,7 @@ TEST_P(OutermostClose, CreatesNoNode) {
   ox_trigset *t = from_paths({{GetParam(), 7, 29, 10}});
   const std::string out = traced(w, t);
   EXPECT_EQ(traced_nodes(out), 1u);
+  EXPECT_EQ(w.engine->nb_walker_nodes, 1u);  // the engine counts the nodes stored
   EXPECT_EQ(w.engine->match_result->nb_matches, 0u);
   EXPECT_EQ(hooks.count(), 0u);
   rm_ox_trigset(t, 0);
@@ -333,6 +334,7 @@ TEST(Walker, ASubRuleMissingFromTheStartMapCreatesNoNode) {
   const std::string out = traced(w, t);
   EXPECT_TRUE(hooks.saw("[3244] Missing rec"));
   EXPECT_EQ(traced_nodes(out), 2u);  // the start and the skip
+  EXPECT_EQ(w.engine->nb_walker_nodes, 2u);
   EXPECT_EQ(w.engine->match_result->nb_matches, 0u);
   rm_ox_trigset(t, 0);
 }

@@ -4,8 +4,6 @@
 // become paths of the dynamic trigger set.
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -37,28 +35,35 @@ constexpr uint32_t COREF_ARGUMENT = 38;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 
 // An info text read one segment at a time: "number:text" separated by ",".
+// It reads a pool string in place, so that a warm engine reads infos
+// without allocating.
 struct InfoReader {
-  std::string text;
+  const char *text;
+  size_t size;
   size_t pos = 0;
 
-  bool at_end() const { return pos >= text.size(); }
+  explicit InfoReader(const d_string *info) : text(info->buffer), size(info->length) {}
+
+  bool at_end() const { return pos >= size; }
 
   // The segment at the read position against the expected number: its
   // text when they agree (the position then moves past it), else false
   // with the position left.
-  bool take(uint32_t expected, std::string &out) {
-    const size_t colon = text.find(':', pos);
-    if (colon == std::string::npos) {
-      const uint32_t number = parse(pos, text.size());
-      if (number != expected) return false;
-      out.clear();
-      pos = text.size();
+  bool take(uint32_t expected, d_string *out) {
+    size_t colon = pos;
+    while (colon < size && text[colon] != ':') ++colon;
+    if (colon == size) {
+      if (parse(pos, size) != expected) return false;
+      clear_d_string(out);
+      pos = size;
       return true;
     }
     if (parse(pos, colon) != expected) return false;
-    const size_t comma = text.find(',', colon + 1);
-    out = text.substr(colon + 1, (comma == std::string::npos ? text.size() : comma) - colon - 1);
-    pos = comma == std::string::npos ? text.size() : comma + 1;
+    size_t comma = colon + 1;
+    while (comma < size && text[comma] != ',') ++comma;
+    clear_d_string(out);
+    memcat_d_string(out, text + colon + 1, comma - colon - 1);
+    pos = comma == size ? size : comma + 1;
     return true;
   }
 
@@ -91,21 +96,21 @@ uint32_t concept_label(ti *l, const ox_classifier *c, uint32_t concept_id) {
   return inAddString_alph_o(l->alph, name ? name : "");
 }
 
-void store_info(ti *l, ti_item *item, const std::string &text) {
-  item->info = add_if_absent_hash_string_id(text.c_str(), l->info_strings);
+void store_info(ti *l, ti_item *item, const d_string *text) {
+  item->info = add_if_absent_hash_string_id(text->buffer, l->info_strings);
 }
 
 void concept_set_hits(ti *l, const ox_classifier *c, const ox_classifier_results *r,
                       ox_engine *e) {
-  d_string *info = init_d_string(100);
-  std::string segment;
+  d_string *info = get_ds_dt_engine(e->pools);
+  d_string *segment = get_ds_dt_engine(e->pools);
   for (uint32_t j = 0; j < r->nb_concept_set_matches; ++j) {
     const uint32_t set = cell(r->concept_set_ids, j);
     const uint32_t first = cell(r->concept_set_start_words, j);
     const uint32_t end = cell(r->concept_set_end_words, j) + 1;
     const uint32_t sentence = cell(r->concept_set_sentences, j);
     get_at_d_strings(info, r->concept_set_infos, j);
-    InfoReader reader{info->buffer};
+    InfoReader reader(info);
     const uint32_t n = get_nb_concepts_for_concept_set_ox_classifier(c, set);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t id = get_concept_in_concept_set_ox_classifier(c, set, k);
@@ -120,7 +125,8 @@ void concept_set_hits(ti *l, const ox_classifier *c, const ox_classifier_results
       add_item_ti(l, item);
     }
   }
-  free_d_string(info);
+  release_ds_dt_engine(e->pools, segment);
+  release_ds_dt_engine(e->pools, info);
 }
 
 // The export paths of an entry's item: each group whose strings are all
@@ -133,6 +139,7 @@ void add_exports(ti *l, const ox *rules, const ox_classifier *c, uint32_t entry,
   const size_t coref_length = coref ? std::strlen(coref) : 0;
   dl_tab *record = get_dl_dt_engine(e->pools);
   d_string *lowered = get_ds_dt_engine(e->pools);
+  dl_tab *labels = get_dl_dt_engine(e->pools);
   trigset_match_result *target = e->match_result;
   for (uint32_t x = 0; x < nb_exports && target; ++x) {
     const uint32_t export_id = get_export_concept_id_ox_classifier(c, entry, x, record);
@@ -145,7 +152,7 @@ void add_exports(ti *l, const ox *rules, const ox_classifier *c, uint32_t entry,
     const uint32_t groups = cell(record, 2);
     for (uint32_t g = 0; g < groups && s; ++g) {
       const uint32_t count = cell(record, 3 + g);
-      std::vector<uint32_t> labels;
+      uint32_t nb_labels = 0;
       bool known = true;
       for (uint32_t k = 0; k < count; ++k, s += std::strlen(s) + 1) {
         const char *text = s;
@@ -156,24 +163,25 @@ void add_exports(ti *l, const ox *rules, const ox_classifier *c, uint32_t entry,
         }
         const uint32_t word = inString_alph_o(l->alph, text, e->pools);
         if (word == ABSENT) known = false;
-        labels.push_back(word);
+        set_at_dl_tab(labels, nb_labels++, static_cast<int32_t>(word));
       }
-      if (!known || labels.empty()) continue;
+      if (!known || nb_labels == 0) continue;
       target->dynamic_added = 1;
-      add_match_to_dynamic_ox_trigset(target->dynamic_trigset, labels.data(),
-                                      static_cast<uint32_t>(labels.size()), is_coref ? args : nullptr,
+      add_match_to_dynamic_ox_trigset(target->dynamic_trigset, reinterpret_cast<const uint32_t *>(labels->cells),
+                                      nb_labels, is_coref ? args : nullptr,
                                       is_coref ? 2 : 0, get_concept_priority_ox_classifier(c, label),
                                       label, e->pools);
     }
   }
+  release_dl_dt_engine(e->pools, labels);
   release_ds_dt_engine(e->pools, lowered);
   release_dl_dt_engine(e->pools, record);
 }
 
 void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
                     const ox_classifier_results *r, ox_engine *e) {
-  d_string *info = init_d_string(100);
-  std::string segment;
+  d_string *info = get_ds_dt_engine(e->pools);
+  d_string *segment = get_ds_dt_engine(e->pools);
   for (uint32_t j = 0; j < r->nb_entry_set_matches; ++j) {
     const uint32_t set = cell(r->entry_set_ids, j);
     const uint32_t first = cell(r->entry_set_start_words, j);
@@ -181,7 +189,7 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
     const uint32_t sentence = cell(r->entry_set_sentences, j);
     const bool from_automaton = cell(r->entry_set_from_automaton, j) != 0;
     get_at_d_strings(info, r->entry_set_infos, j);
-    InfoReader reader{info->buffer};
+    InfoReader reader(info);
     const uint32_t n = get_nb_entries_for_entry_set_ox_classifier(c, set);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t entry = get_entry_in_entry_set_ox_classifier(c, set, k);
@@ -191,7 +199,7 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
       // No text left is no segment: the item simply has no info.
       if (!reader.at_end()) {
         if (!reader.take(entry, segment)) mismatch();
-        else if (!segment.empty()) store_info(l, item, segment);
+        else if (segment->length) store_info(l, item, segment);
       }
       if (from_automaton) {
         add_item_if_missing_ti(l, item);
@@ -202,7 +210,8 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
       add_exports(l, rules, c, entry, item->id, e);
     }
   }
-  free_d_string(info);
+  release_ds_dt_engine(e->pools, segment);
+  release_ds_dt_engine(e->pools, info);
 }
 
 }  // namespace

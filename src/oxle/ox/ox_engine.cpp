@@ -1,11 +1,13 @@
 #include "oxle/ox/ox_engine.h"
 
+#include "foundation/d_string.h"
 #include "foundation/dt_engine.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "morphology/htagger_run.h"
 #include "morphology/u_htagger.h"
+#include "oxle/ox/ox_result.h"
 #include "oxle/ox/ox_services.h"
 #include "oxle/ox/ox_trigset_result.h"
 #include "oxle/ox_classifier/ox_classifier.h"
@@ -28,6 +30,8 @@ ox_engine *init_ox_engine() {
   e->candidates = init_dl_tab(100);
   e->candidate_order = init_dl_tab(100);
   e->export_refs = init_hash_long(100);
+  e->chunk_result = init_ox_result();
+  e->chunk_buffer = init_d_string(1000);
   return e;
 }
 
@@ -64,6 +68,8 @@ void rm_ox_engine(ox_engine *e, const ox *rules, int32_t owner) {
   free_dl_tab(e->candidates);
   free_dl_tab(e->candidate_order);
   free_hash_long(e->export_refs);
+  rm_ox_result(e->chunk_result, 0);
+  free_d_string(e->chunk_buffer);
   if (e->u_htagger_engine) rm_u_htagger_engine(e->u_htagger_engine, 0);
   kx_free(e);
 }

@@ -14,6 +14,8 @@ struct hash_long;
 struct ox;
 struct ox_classifier_engine;
 struct ox_classifier_results;
+struct ox_result;
+struct d_string;
 struct ti;
 struct trigset_match_result;
 struct htagger_engine;
@@ -37,6 +39,11 @@ struct ox_engine {
   dl_tab *candidates;       // candidate records while results are flushed
   dl_tab *candidate_order;  // their order
   hash_long *export_refs;  // item id -> id of the item whose text is its export label
+  // Kept from one `match_ox` call to the next, so that a warm engine
+  // matches a chunk without allocating.
+  ox_result *chunk_result;
+  d_string *chunk_buffer;
+  uint64_t nb_walker_nodes;  // nodes stored by all the engine's walks, for measurements
 };
 
 ox_engine *init_ox_engine();

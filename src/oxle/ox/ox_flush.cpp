@@ -11,7 +11,6 @@
 #include "foundation/dt_engine.h"
 #include "foundation/hash_long.h"
 #include "foundation/hash_string.h"
-#include "foundation/jeepsort.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "morphology/htagger_run.h"
@@ -186,11 +185,25 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
     ++n;
   }
   if (n == 0) return 0;
-  jeepsort(n,
-           type == 1   ? compare_items_callback
-           : type == 2 ? compare_items_by_weight_callback
-                       : compare_items_by_weight_shortest_callback,
-           exchange_items_callback, &candidates);
+  // The order of the three comparison callbacks, compared in place: the
+  // record cells are read directly rather than through a callback and the
+  // order table's lookups. Item ids make the order total, so the sort gives
+  // the one order the callbacks define.
+  const auto *records = reinterpret_cast<const uint32_t *>(candidates.records->cells);
+  auto before = [records, type](int32_t a, int32_t b) {
+    const uint32_t *x = records + a, *y = records + b;  // id, weight, length, start, end
+    if (type == 1) {
+      if (x[2] != y[2]) return x[2] > y[2];
+      if (x[1] != y[1]) return x[1] > y[1];
+    } else {
+      if (x[1] != y[1]) return x[1] > y[1];
+      if (x[2] != y[2]) return type == 2 ? x[2] > y[2] : x[2] < y[2];
+    }
+    if (x[3] != y[3]) return x[3] < y[3];
+    if (x[4] != y[4]) return x[4] < y[4];
+    return x[0] < y[0];
+  };
+  std::sort(candidates.order->cells, candidates.order->cells + n, before);
   d_string *covered = get_ds_dt_engine(e->pools);
   d_string_adjust_size(covered, l->nb_words + 1);
   for (uint32_t w = 0; w <= l->nb_words; ++w) set_at_d_string(covered, w, 0);

@@ -117,8 +117,10 @@ int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rul
 int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_context *context,
                  ox_engine *e) {
   if (text == nullptr) text = "";
-  ox_result *chunk_result = init_ox_result();
-  d_string *buffer = init_d_string(1000);
+  // The chunk result and buffer are the engine's: a warm engine matches
+  // without allocating.
+  ox_result *chunk_result = e->chunk_result;
+  d_string *buffer = e->chunk_buffer;
   const auto length = static_cast<uint32_t>(std::strlen(text));
   uint32_t offset = 0;
   int32_t last = 1;
@@ -130,8 +132,7 @@ int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_contex
     append_ox_result(result, buffer->buffer, offset, chunk_result, rules);
     offset += n;
   } while (offset < length);
+  clear_ox_result(chunk_result);
   if (context->sort_result_type == 1) sort_by_offset_ox_result(result);
-  free_d_string(buffer);
-  rm_ox_result(chunk_result, 0);
   return last;
 }

@@ -254,6 +254,7 @@ ox_result *init_ox_result() {
     *t = init_dl2_tab(100);
   r->arg_strings = init_d2_strings(100);
   r->scratch = init_d_string(100);
+  r->scratch2 = init_d_string(100);
   return r;
 }
 
@@ -290,6 +291,7 @@ void rm_ox_result(ox_result *r, int32_t owner) {
     free_dl2_tab(t);
   free_d2_strings(r->arg_strings);
   free_d_string(r->scratch);
+  free_d_string(r->scratch2);
   kx_free(r);
 }
 
@@ -298,7 +300,8 @@ uint32_t add_fact_ox_result(ox_result *r, uint32_t predicate, uint32_t first, ui
   uint32_t from, to;
   char_span(l, first, end, &from, &to);
   get_string_atpos_ti(r->scratch, from, to, l);
-  d_string *context = init_d_string(100);
+  d_string *context = r->scratch2;
+  clear_d_string(context);
   const uint32_t last_word = l->nb_words ? l->nb_words - 1 : 0;
   const uint32_t last = end > first ? end - 1 : first;
   if (word_concordance == ABSENT && l->nb_words) {
@@ -317,9 +320,7 @@ uint32_t add_fact_ox_result(ox_result *r, uint32_t predicate, uint32_t first, ui
   } else {
     strcpy_d_string(context, r->scratch->buffer);
   }
-  const uint32_t n = new_fact(r, predicate, first, end, from, to, r->scratch->buffer, context->buffer);
-  free_d_string(context);
-  return n;
+  return new_fact(r, predicate, first, end, from, to, r->scratch->buffer, context->buffer);
 }
 
 uint32_t add_fact_arg_ox_result(ox_result *r, uint32_t fact, uint32_t label, uint32_t first,
@@ -347,12 +348,11 @@ uint32_t add_concept_with_root_ox_result(ox_result *r, uint32_t label, uint32_t 
   uint32_t from, to;
   char_span(l, first, end, &from, &to);
   get_string_atpos_ti(r->scratch, from, to, l);
-  d_string *info_text = init_d_string(100);
+  d_string *info_text = r->scratch2;
+  clear_d_string(info_text);
   if (info != ABSENT) get_elt_hash_string(info_text, info, l->info_strings);
-  const uint32_t n = new_concept(r, label, first, end, from, to, r->scratch->buffer,
-                                 info_text->buffer, root, export_label);
-  free_d_string(info_text);
-  return n;
+  return new_concept(r, label, first, end, from, to, r->scratch->buffer, info_text->buffer, root,
+                     export_label);
 }
 
 uint32_t append_ox_result(ox_result *d, const char *, uint32_t offset, const ox_result *s,

@@ -55,6 +55,9 @@ struct ox_result {
   d_strings *export_strings;
   d_string *scratch;
   int32_t nb_words;
+  // A second scratch (a fact's context, a concept's info text), so that
+  // filling a result allocates only when its tables grow.
+  d_string *scratch2;
 };
 
 // ---------------------------------------------------------------------------

@@ -751,6 +751,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   while (!eolstack(walk.agenda) && !walk.stopped)
     walk.expand(static_cast<uint32_t>(pop_lstack(walk.agenda)));
 
+  engine->nb_walker_nodes += nodes.nb_nodes;
   close_node_set(&nodes, engine);
   close_trigset_node(&working, pools);
   release_dl_dt_engine(pools, walk.items);

@@ -423,10 +423,10 @@ struct WordMatching {
   dl_tab *positions, *values;
   d_string *info;
 
-  void run(fpat *f, const ox_set_map &map, const std::string &framed, const dl_tab *word_map,
+  void run(fpat *f, const ox_set_map &map, const d_string *framed, const dl_tab *word_map,
            bool concepts) {
-    const int32_t found = match_string_fpat(positions, nullptr, values, framed.c_str(), f, 0);
-    const auto closing = static_cast<int64_t>(framed.size()) - 1;
+    const int32_t found = match_string_fpat(positions, nullptr, values, framed->buffer, f, 0);
+    const auto closing = static_cast<int64_t>(framed->length) - 1;
     for (int32_t k = 0; k < found; ++k) {
       const int64_t first_byte = positions->cells[2 * k], last_byte = positions->cells[2 * k + 1];
       if (last_byte <= 0 || first_byte >= closing) continue;
@@ -454,14 +454,11 @@ struct WordMatching {
   }
 };
 
-std::string framed(const char *word_string) {
-  std::string s;
-  const size_t n = word_string ? std::strlen(word_string) : 0;
-  s.reserve(n + 2);
-  s.push_back('/');
-  if (n) s.append(word_string, n);
-  s.push_back('/');
-  return s;
+// The word string between two slashes, into a scratch string of the pools.
+void frame(d_string *out, const char *word_string) {
+  strcpy_d_string(out, "/");
+  if (word_string) strcat_d_string(out, word_string);
+  strcat_d_string(out, "/");
 }
 
 }  // namespace
@@ -477,10 +474,11 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   dt_engine *pools = engine->pools;
   WordMatching m{results, word_starts, word_ends, word_sentences, nb_words,
                  get_dl_dt_engine(pools), get_dl_dt_engine(pools), get_ds_dt_engine(pools)};
+  d_string *framed = get_ds_dt_engine(pools);
   if (c->concept_patterns || c->entry_patterns) {
-    const std::string s = framed(word_string);
-    if (c->concept_patterns) m.run(c->concept_patterns, c->concept_pattern_sets, s, word_map, true);
-    if (c->entry_patterns) m.run(c->entry_patterns, c->entry_pattern_sets, s, word_map, false);
+    frame(framed, word_string);
+    if (c->concept_patterns) m.run(c->concept_patterns, c->concept_pattern_sets, framed, word_map, true);
+    if (c->entry_patterns) m.run(c->entry_patterns, c->entry_pattern_sets, framed, word_map, false);
   }
   if (c->entry_automaton && text) {
     dl_tab *outputs = get_dl_dt_engine(pools);
@@ -494,29 +492,37 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
                                                c->entry_automaton, 0);
     // The best match of each output so far; a later match containing it
     // drops it, one it contains is dropped, equal or crossing ones stay.
-    std::vector<uint8_t> kept(static_cast<size_t>(found), 1);
-    std::unordered_map<uint32_t, int32_t> best;
+    // Tables of the pools: kept[k] per match, best[id] per output (-1
+    // before its first match).
+    dl_tab *kept = get_dl_dt_engine(pools);
+    dl_tab *best = get_dl_dt_engine(pools);
+    for (int32_t k = 0; k < found; ++k) {
+      set_at_dl_tab(kept, static_cast<uint32_t>(k), 1);
+      set_at_dl_tab(best, static_cast<uint32_t>(outputs->cells[k]) - 1, -1);
+    }
     for (int32_t k = 0; k < found; ++k) {
       const uint32_t id = static_cast<uint32_t>(outputs->cells[k]) - 1;
-      auto [at, first_of_id] = best.emplace(id, k);
-      if (first_of_id) continue;
-      const int32_t b = at->second;
+      const int32_t b = best->cells[id];
+      if (b < 0) {
+        best->cells[id] = k;
+        continue;
+      }
       const auto ns = static_cast<uint32_t>(m.positions->cells[2 * k]);
       const auto ne = static_cast<uint32_t>(m.positions->cells[2 * k + 1]);
       const auto bs = static_cast<uint32_t>(m.positions->cells[2 * b]);
       const auto be = static_cast<uint32_t>(m.positions->cells[2 * b + 1]);
       if (ns == bs && ne == be) continue;
       if (ns <= bs && ne >= be) {
-        kept[b] = 0;
-        at->second = k;
+        kept->cells[b] = 0;
+        best->cells[id] = k;
       } else if (bs <= ns && be >= ne) {
-        kept[k] = 0;
+        kept->cells[k] = 0;
       } else {
-        at->second = k;
+        best->cells[id] = k;
       }
     }
     for (int32_t k = 0; k < found; ++k) {
-      if (!kept[k]) continue;
+      if (!kept->cells[k]) continue;
       const int64_t s = m.positions->cells[2 * k], e = m.positions->cells[2 * k + 1];
       const uint32_t first = word_at(char_map, s), last = word_at(char_map, e);
       if (first >= nb_words || last >= nb_words) continue;
@@ -535,17 +541,20 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
                                              static_cast<uint32_t>(e),
                                              value_at(word_sentences, first), 1, m.info);
     }
+    release_dl_dt_engine(pools, best);
+    release_dl_dt_engine(pools, kept);
     release_dl2_dt_engine(pools, groups);
     release_dl_dt_engine(pools, group_counts);
     release_dl_dt_engine(pools, outputs);
   }
   if (c->lower_concept_patterns || c->lower_entry_patterns) {
-    const std::string s = framed(lower_word_string);
+    frame(framed, lower_word_string);
     if (c->lower_concept_patterns)
-      m.run(c->lower_concept_patterns, c->lower_concept_pattern_sets, s, lower_word_map, true);
+      m.run(c->lower_concept_patterns, c->lower_concept_pattern_sets, framed, lower_word_map, true);
     if (c->lower_entry_patterns)
-      m.run(c->lower_entry_patterns, c->lower_entry_pattern_sets, s, lower_word_map, false);
+      m.run(c->lower_entry_patterns, c->lower_entry_pattern_sets, framed, lower_word_map, false);
   }
+  release_ds_dt_engine(pools, framed);
   release_ds_dt_engine(pools, m.info);
   release_dl_dt_engine(pools, m.values);
   release_dl_dt_engine(pools, m.positions);

@@ -110,7 +110,3 @@ void clear_pli_prog_env(pli_prog_env *env) {
   env->cursor = 0;
 }
 
-uint32_t pop_mem_stack_pli_prog_env(pli_prog_env *env) {
-  if (env->cursor >= env->mem_length) return KX_ABSENT;
-  return static_cast<uint32_t>(get_at_dl_tab(env->mem_stack, env->cursor++));
-}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "foundation/tables.h"
+
 struct d_string;
 struct dl_tab;
 
@@ -61,5 +63,9 @@ void free_pli_prog_env(pli_prog_env *env);
 // label and memory-stack length are the caller's to set.
 void clear_pli_prog_env(pli_prog_env *env);
 // The value at the cursor, the cursor then one further; 100000000 (cursor
-// unchanged) once it reached the memory-stack length.
-uint32_t pop_mem_stack_pli_prog_env(pli_prog_env *env);
+// unchanged) once it reached the memory-stack length. Inline: the rule
+// actions read every captured item through it.
+inline uint32_t pop_mem_stack_pli_prog_env(pli_prog_env *env) {
+  if (env->cursor >= env->mem_length) return 100000000u;
+  return static_cast<uint32_t>(get_at_dl_tab(env->mem_stack, env->cursor++));
+}

@@ -18,7 +18,10 @@
 #include "oxle/ox/ox.h"
 #include "oxle/ox/ox_services.h"
 #include "oxle/ox_classifier/ox_classifier.h"
+#include "oxle/ti/ti_rows.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ constexpr uint32_t ABSENT = KX_ABSENT;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
 uint32_t row_cell(const dl2_tab *t, uint32_t row, uint32_t column) {
-  return static_cast<uint32_t>(get_at_dl2_tab(t, row, column));
+  return ti_rows::cell(t, row, column);
 }
 
 // The six cells of graph transition t.
@@ -215,6 +218,43 @@ ti *init_ti() {
   return l;
 }
 
+namespace {
+
+void drop_token_records(ti *l) {
+  if (l->word_token) rmToken_tokenizer_o(l->word_token_tokenizer, l->word_token, 0);
+  if (l->sentence_record) rm_token_sentence_tkzo(l->sentence_record, l->sentence_record_tkzo, 0);
+  l->word_token = nullptr;
+  l->word_token_tokenizer = nullptr;
+  l->sentence_record = nullptr;
+  l->sentence_record_tkzo = nullptr;
+}
+
+}  // namespace
+
+token *word_token_ti(ti *l, tokenizer_o *tk) {
+  if (l->word_token && l->word_token_tokenizer != tk) {
+    rmToken_tokenizer_o(l->word_token_tokenizer, l->word_token, 0);
+    l->word_token = nullptr;
+  }
+  if (l->word_token == nullptr) {
+    l->word_token = getToken_tokenizer_o(tk);
+    l->word_token_tokenizer = tk;
+  }
+  return l->word_token;
+}
+
+sentence_token *sentence_token_ti(ti *l, sentence_tkzo *stk) {
+  if (l->sentence_record && l->sentence_record_tkzo != stk) {
+    rm_token_sentence_tkzo(l->sentence_record, l->sentence_record_tkzo, 0);
+    l->sentence_record = nullptr;
+  }
+  if (l->sentence_record == nullptr) {
+    l->sentence_record = get_token_sentence_tkzo(stk);
+    l->sentence_record_tkzo = stk;
+  }
+  return l->sentence_record;
+}
+
 void rm_ti(ti *l, const ox *rules, int32_t owner) {
   if (l == nullptr || owner != l->owner) return;
   if (l->ref_count > 1) {
@@ -230,6 +270,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
     services->htagger_result.release(l->htagger_result, 0);
   if (l->u_htagger_result && services->u_htagger_result.release)
     services->u_htagger_result.release(l->u_htagger_result, 0);
+  drop_token_records(l);
   if (l->sent_info) {
     tokenizer_o *tk = l->sent_info_tokenizer ? l->sent_info_tokenizer
                       : rules && rules->classifier ? rules->classifier->tokenizer
@@ -278,10 +319,9 @@ void clear_ti(ti *l) {
   clear_ti_graph(l->graph);
   clear_d_strings(l->words);
   l->nb_items = 0;
-  for (dl_tab **t : {&l->label_counts, &l->item_nb_transitions, &l->position_state}) {
-    free_dl_tab(*t);
-    *t = init_dl_tab(1024);
-  }
+  // Zeroed where they are rather than made anew, so that a warm lattice
+  // clears without allocating.
+  for (dl_tab *t : {l->label_counts, l->item_nb_transitions, l->position_state}) clear_dl_tab(t);
   clear_hash_long(l->fact_exclusions);
   clear_hash_string(l->fact_keys);
   clear_hash_string(l->info_strings);
@@ -390,11 +430,11 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   set_at_d_string(l->item_removed, item->id, 0);
   add_item_ti_graph(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
-  set_at_dl2_tab(l->label_items, item->label, count, static_cast<int32_t>(item->id));
+  ti_rows::put(l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
     const uint32_t n = cell(l->position_counts, p);
-    set_at_dl2_tab(l->position_items, p, n, static_cast<int32_t>(item->id));
+    ti_rows::put(l->position_items, p, n, static_cast<int32_t>(item->id), ti_rows::ITEMS);
     put(l->position_counts, p, n + 1);
   }
   clear_item_ti_rel(l->rel, item->id);
@@ -426,10 +466,6 @@ int32_t remove_item_ti(ti *l, uint32_t id, void *) {
   remove_item_ti_graph(l, item);
   set_at_d_string(l->item_removed, id, 1);
   return 0;
-}
-
-ti_item *get_item_at_ti(const ti *l, uint32_t id) {
-  return id < l->nb_items ? static_cast<ti_item *>(get_at_dp_tab(l->items, id)) : nullptr;
 }
 
 int32_t set_no_breakable_pos_ti(ti *l, uint32_t position) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/tables.h"
+
 struct ALPH_O;
 struct d_string;
 struct d_strings;
@@ -24,6 +26,9 @@ struct hash_long;
 struct hash_string;
 struct plmr;
 struct sent_info;
+struct sentence_tkzo;
+struct sentence_token;
+struct token;
 struct tokenizer_o;
 struct ox;
 struct ti_graph;
@@ -104,6 +109,13 @@ struct ti {
   // engine can serve rule objects with different taggers.
   void *htagger_result_tagger;
   tokenizer_o *sent_info_tokenizer;
+  // Memory only: token records kept from chunk to chunk with the
+  // tokenizers that made them (and release them), so that a warm lattice
+  // tokenizes without allocating.
+  token *word_token;
+  tokenizer_o *word_token_tokenizer;
+  sentence_token *sentence_record;
+  sentence_tkzo *sentence_record_tkzo;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -176,6 +188,10 @@ uint32_t get_label_with_presence_ti(ti *lattice, const char *text);
 // it released) when it was made for another tagger. 1.
 int32_t init_htagger_result_ti(ti *lattice, const ox *rules);
 int32_t init_sent_info_ti(ti *lattice);
+// The lattice's token record of a tokenizer, made when it has none or one
+// of another tokenizer (released by that one); the lattice releases it.
+token *word_token_ti(ti *lattice, tokenizer_o *tokenizer);
+sentence_token *sentence_token_ti(ti *lattice, sentence_tkzo *tokenizer);
 
 // ---------------------------------------------------------------------------
 // Items
@@ -190,7 +206,11 @@ uint32_t add_item_if_missing_ti(ti *lattice, ti_item *item);
 // Takes the item out of every index; nothing for an item not in the lattice.
 // The engine is not used. 0.
 int32_t remove_item_ti(ti *lattice, uint32_t id, void *engine);
-ti_item *get_item_at_ti(const ti *lattice, uint32_t id);
+// Inline: the walker and the actions read items in their innermost loops.
+inline ti_item *get_item_at_ti(const ti *lattice, uint32_t id) {
+  return id < lattice->nb_items ? static_cast<ti_item *>(get_at_dp_tab(lattice->items, id))
+                                 : nullptr;
+}
 int32_t set_no_breakable_pos_ti(ti *lattice, uint32_t position);
 
 // ---------------------------------------------------------------------------

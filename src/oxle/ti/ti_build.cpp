@@ -113,7 +113,7 @@ void tokenize_whole(ti *l, const ox *rules, tokenizer_o *tk, Paragraphs &paragra
   l->sentence_counter = 1;
   l->nb_words = 0;
   uint32_t n = 0;
-  token *t = getToken_tokenizer_o(tk);
+  token *t = word_token_ti(l, tk);
   for (token *x = first_token_tokenizer_o(tk, t, l->text->buffer); x;
        x = next_token_tokenizer_o(tk, t, l->text->buffer), ++n) {
     open_position(l, n);
@@ -121,7 +121,6 @@ void tokenize_whole(ti *l, const ox *rules, tokenizer_o *tk, Paragraphs &paragra
                static_cast<uint32_t>(x->end), 0, paragraphs.of(static_cast<uint32_t>(x->start)),
                x->type);
   }
-  rmToken_tokenizer_o(tk, t, 0);
   l->nb_words = n;
   l->tokenizer = tk;
   put(l->sentence_starts, 0, 0);
@@ -139,8 +138,8 @@ void tokenize_sentences(ti *l, const ox *rules, tokenizer_o *tk, Paragraphs &par
   open_position(l, 0);
   sentence_tkzo *stk = get_sentence_stkzo_ox(rules);
   if (stk == nullptr) return;
-  sentence_token *st = get_token_sentence_tkzo(stk);
-  token *t = getToken_tokenizer_o(tk);
+  sentence_token *st = sentence_token_ti(l, stk);
+  token *t = word_token_ti(l, tk);
   for (sentence_token *s = first_token_sentence_tkzo(st, l->text->buffer, stk, nullptr); s;
        s = next_token_sentence_tkzo(st, l->text->buffer, stk, nullptr)) {
     const int32_t sentence_start = get_start_sentence_token(s);
@@ -170,8 +169,6 @@ void tokenize_sentences(ti *l, const ox *rules, tokenizer_o *tk, Paragraphs &par
       typed_and_cis(l, rules, o, number, get_at_dl_tab(l->word_tk_type, o));
     }
   }
-  rmToken_tokenizer_o(tk, t, 0);
-  rm_token_sentence_tkzo(st, stk, 0);
 }
 
 // The sentence record of a tagger result: its own, else its inner one's.
@@ -403,7 +400,8 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
   clear_d_string(lower_flat);
   if (flat_map) put(flat_map, 0, 0);
   if (lower_flat_map) put(lower_flat_map, 0, 0);
-  d_string *lower = init_d_string(100);
+  // The lattice's scratch string: no allocation once it has grown.
+  d_string *lower = l->scratch;
   for (uint32_t k = 0; k < l->nb_words; ++k) {
     if (k > 0) {
       d_string_add_char(flat, '/');
@@ -421,7 +419,7 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
     map_to(lower_flat_map, k == 0 ? 1 : static_cast<uint32_t>(g0),
            static_cast<uint32_t>(lower_flat->length), k);
   }
-  free_d_string(lower);
+  clear_d_string(lower);
   if (text_map) {
     for (uint32_t k = 0; k < l->nb_words; ++k) {
       const uint32_t start = get_word_start_ti(k, l), end = get_word_end_ti(k, l);
