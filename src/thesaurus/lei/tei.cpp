@@ -9,11 +9,20 @@
 #include "foundation/plmr.h"
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
+#include "foundation/d_ustring.h"
 #include "foundation/u_sent_info.h"
+#include "foundation/utoken.h"
+#include "encodings/chmap_conv.h"
+#include "fst/alp_int.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
+#include "morphology/mrph_engine.h"
+#include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_hooks.h"
 #include "thesaurus/lei/tei_fso.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/sentence_tkzo.h"
 
 namespace {
 
@@ -32,6 +41,19 @@ void ensure_state(tei *graph, uint32_t state) {
 }
 
 bool word_in_sentence(const tei *graph, uint32_t i) { return i < graph->nb_words; }
+
+// A word item over [i, i+1] labelled with the word's text.
+void add_word_item(tei *graph, uint32_t i, const char *text) {
+  tei_item *item = get_new_item_tei(graph);
+  if (item == nullptr) return;
+  item->kind = ITEM_TOKEN;
+  item->label = graph->alph == nullptr ? TEI_NONE : inAddString_alph_o(graph->alph, text);
+  item->weight = 1;
+  set_fixed_range_tei_item(item, i, i + 1);
+  uint32_t id = add_item_tei(graph, item);
+  set_at_dl_tab(graph->word_to_item, i, static_cast<int32_t>(id));
+  graph->nb_words = i + 1;
+}
 
 }  // namespace
 
@@ -56,18 +78,17 @@ tei *init_tei() {
     if (g->view != nullptr) g->view->ref_count = 1;
   }
   if (g->rel != nullptr) g->rel->ref_count = 1;
-  g->history = nullptr;
+  if (lei_hook_table.init_history != nullptr) g->history = lei_hook_table.init_history();
   return g;
 }
 
-void rm_tei(tei *graph, lei *, int32_t owner) {
+void rm_tei(tei *graph, lei *object, int32_t owner) {
   if (graph == nullptr || graph->owner_tag != owner) return;
   if (graph->ref_count > 1) {
     --graph->ref_count;
     return;
   }
-  // No sentence token is attached yet: nothing fills it before the
-  // fact-extraction object exists.
+  release_sentence_token_tei(graph, object);
   rm_sent_info(graph->si, graph->records_tokenizer, graph->si == nullptr ? 0 : graph->si->owner);
   rm_u_sent_info(graph->usi, owner);
   free_d_string(graph->current);
@@ -85,7 +106,10 @@ void rm_tei(tei *graph, lei *, int32_t owner) {
     graph->view->rmO(graph->view, 0);
   }
   rm_tei_fso(graph->store, 0);
-  rm_alph_o(graph->alph, owner);
+  if (graph->history != nullptr && lei_hook_table.rm_history != nullptr)
+    lei_hook_table.rm_history(graph->history, 0);
+  // The graph holds one reference to its alphabet, whoever made it.
+  if (graph->alph != nullptr) rm_alph_o(graph->alph, graph->alph->owner_tag);
   kx_free(graph);
 }
 
@@ -117,9 +141,63 @@ void set_string_tei(tei *graph, const char *text) {
 }
 
 const char *get_current_string_tei(tei *graph) {
-  // The sentence token's buffer takes over once fact extraction attaches
-  // one; until then the current string is the sentence.
+  if (graph->token_source == 1 && graph->stoken != nullptr) {
+    const char *b = get_buff_sentence_token(graph->stoken);
+    return b == nullptr ? "" : b;
+  }
   return graph->current->buffer == nullptr ? "" : graph->current->buffer;
+}
+
+void release_sentence_token_tei(tei *graph, lei *object) {
+  if (graph->stoken == nullptr || object == nullptr || object->sentence_tokenizer == nullptr) return;
+  rm_token_sentence_tkzo(graph->stoken, object->sentence_tokenizer, 0);
+  graph->stoken = nullptr;
+}
+
+namespace {
+void install_alph(tei *graph, ALPH_O *alph) {
+  graph->alph = alph;
+  if (graph->store != nullptr && graph->store->alph != nullptr) graph->store->alph[0] = alph;
+}
+}  // namespace
+
+void set_alph_tei(tei *graph, ALPH_O *alph, lei_engine *engine) {
+  if (graph->alph == nullptr && alph != nullptr && engine != nullptr) {
+    ALPH_O *copy = get_alph_cp_mrph_engine(engine->mrph, alph);
+    if (copy != nullptr) {
+      // The engine keeps its own reference; this one is the graph's.
+      add_count_alph_o(copy);
+      install_alph(graph, copy);
+    }
+  }
+  tei_fso *s = graph->store;
+  if (s != nullptr && s->alph != nullptr && s->alph[1] == nullptr)
+    s->alph[1] = alp_int_to_alph_o(init_alp_int(0));
+}
+
+void release_tei(tei *graph, lei_engine *engine) {
+  if (graph->alph == nullptr) return;
+  ALPH_O *a = graph->alph;
+  if (a->kind == LEI_ALPH_SET_KIND) {
+    rm_alph_o(a, a->owner_tag);
+  } else {
+    if (engine != nullptr) release_alph_cp_mrph_engine(engine->mrph, a);
+    rm_alph_o(a, a->owner_tag);
+  }
+  install_alph(graph, nullptr);
+}
+
+void release_alph_tei(tei *graph, lei_engine *engine) {
+  ALPH_O *a = graph->alph;
+  if (a == nullptr) return;
+  if (a->kind == LEI_ALPH_SET_KIND) {
+    // Released here, so forgotten: the graph's own release must not free it
+    // a second time.
+    rm_alph_o(a, 0);
+    install_alph(graph, nullptr);
+  } else if (engine != nullptr) {
+    release_alph_cp_mrph_engine(engine->mrph, a);
+  }
 }
 
 int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer) {
@@ -134,17 +212,42 @@ int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer) {
   graph->records_tokenizer = tokenizer;
   uint32_t n = tokenize_to_sent_info(graph->si, get_current_string_tei(graph), tokenizer);
   graph->nb_words = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    tei_item *item = get_new_item_tei(graph);
-    if (item == nullptr) break;
-    item->kind = ITEM_TOKEN;
-    item->label = graph->alph == nullptr ? TEI_NONE : inAddString_alph_o(graph->alph, si_word(graph->si, i));
-    item->weight = 1;
-    set_fixed_range_tei_item(item, i, i + 1);
-    uint32_t id = add_item_tei(graph, item);
-    set_at_dl_tab(graph->word_to_item, i, static_cast<int32_t>(id));
-    graph->nb_words = i + 1;
+  for (uint32_t i = 0; i < n; ++i) add_word_item(graph, i, si_word(graph->si, i));
+  return 1;
+}
+
+
+int32_t utokenize_tei(tei *graph, u_tokenizer_o *tk, const chmap *map, uint32_t encoding) {
+  graph->unicode = 1;
+  graph->nb_words = 0;
+  if (tk == nullptr) return 1;
+  const char *text = get_current_string_tei(graph);
+  const uint32_t bytes = static_cast<uint32_t>(strlen(text));
+  d_ustring *units = init_d_ustring(bytes + 1);
+  // Byte offset of every unit; kept only for UTF-8, elsewhere a unit is a
+  // byte of the text.
+  dl_tab *at = encoding == KX_ENC_UTF8 ? init_dl_tab(bytes + 1) : nullptr;
+  touni_map_chmap(units, at, text, bytes, encoding, map);
+  auto offset = [&](uint32_t unit) -> int32_t {
+    if (unit >= units->length) return static_cast<int32_t>(bytes);
+    return at == nullptr ? static_cast<int32_t>(unit) : get_at_dl_tab(at, unit);
+  };
+  d_string *word = init_d_string(64);
+  utoken *t = get_token_u_tokenizer_o(tk);
+  uint32_t n = 0;
+  for (utoken *r = t == nullptr ? nullptr : first_token_u_tokenizer_o(tk, t, units->units); r != nullptr;
+       r = next_token_u_tokenizer_o(tk, t, units->units)) {
+    add_word_u_sent_info(graph->usi, offset(r->start), offset(r->end + 1) - 1);
+    clear_d_string(word);
+    fromuni_chmap(word, get_string_buff_utoken(r), encoding, map);
+    add_word_item(graph, n, word->buffer == nullptr ? "" : word->buffer);
+    ++n;
   }
+  if (t != nullptr) rm_token_u_tokenizer_o(tk, t, 0);
+  free_d_string(word);
+  free_dl_tab(at);
+  free_d_ustring(units);
+  graph->nb_words = n;
   return 1;
 }
 

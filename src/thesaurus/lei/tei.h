@@ -20,7 +20,9 @@ struct plmr;         // foundation/plmr.h
 struct u_sent_info;  // foundation/u_sent_info.h
 struct sent_info;    // tokenize/sent_info.h
 struct tokenizer_o;  // tokenize/tokenizer_o.h
-struct token;        // tokenize/token.h
+struct sentence_token;  // tokenize/sentence_tkzo.h
+struct u_tokenizer_o;   // foundation/utoken.h
+struct chmap;           // encodings/chmap.h
 struct tei_fso;      // thesaurus/lei/tei_fso.h
 struct tei_history;  // the cross-sentence history; none until it is built
 struct lei;          // the fact-extraction object
@@ -78,7 +80,7 @@ struct tei {
   uint32_t word_base;
   uint32_t sentence_offset;
   dl_tab *word_to_item;
-  token *sentence_token;
+  sentence_token *stoken;
   uint32_t tagged;
   dl_tab *tag_label;
   dl_tab *root_label;
@@ -110,13 +112,34 @@ int32_t set_threadid_tei(tei *graph, int32_t owner);
 int32_t clear_tei(tei *graph);
 // clear_tei, then the text becomes the current string; offsets to 0.
 void set_string_tei(tei *graph, const char *text);
+// The attached sentence token's buffer while the token-source flag is 1,
+// else the current string.
 const char *get_current_string_tei(tei *graph);
+// Gives the attached sentence token back through the object's sentence
+// tokenizer, when both exist.
+void release_sentence_token_tei(tei *graph, lei *object);
+
+// ---------------------------------------------------------------- alphabet
+// Without an alphabet yet, the graph takes an extendable copy of `alph` from
+// the engine's morphology engine (band 0 of the store too); an installed
+// alphabet stays. A store without a band-1 alphabet gets an integer one.
+void set_alph_tei(tei *graph, ALPH_O *alph, lei_engine *engine);
+// Hands the alphabet copy back to the morphology engine and forgets it.
+void release_tei(tei *graph, lei_engine *engine);
+// An alphabet set is released (owner 0) and forgotten; any other alphabet
+// is handed back to the morphology engine and kept until the graph goes.
+void release_alph_tei(tei *graph, lei_engine *engine);
 
 // ---------------------------------------------------------------- words
 // Words of the current sentence through the tokenizer, one item each. A
 // second tokenizer between two clears is reported ("Incompatible
 // tokenizer"); the words are still taken. 1.
 int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer);
+// Words through a Unicode tokenizer: the current string goes to UCS-2
+// through the character map in `encoding`; each token becomes a word item,
+// its bytes back in that encoding, its byte start and inclusive end kept in
+// the Unicode tables. 1.
+int32_t utokenize_tei(tei *graph, u_tokenizer_o *tokenizer, const chmap *map, uint32_t encoding);
 
 // ---------------------------------------------------------------- items
 tei_item *get_new_item_tei(tei *graph);

@@ -1,0 +1,108 @@
+// The fact-extraction engine's lifetime.
+#include "thesaurus/lei/lei_engine.h"
+
+#include "concepts/tx/concepts.h"
+#include "foundation/dt_engine.h"
+#include "foundation/dt_ntree.h"
+#include "foundation/hash_long.h"
+#include "foundation/hooks.h"
+#include "foundation/stacks.h"
+#include "foundation/tables.h"
+#include "morphology/hntagger_run.h"
+#include "morphology/mrph_engine.h"
+#include "morphology/u_htagger.h"
+#include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_fst_rules.h"
+#include "thesaurus/lei/lei_hooks.h"
+#include "thesaurus/lei/tei.h"
+#include "thesaurus/light_concepts/light_concepts.h"
+#include "tokenize/classifier.h"
+#include "tokenize/ltk_engine.h"
+
+namespace {
+template <typename T> T *referenced(T *part) {
+  if (part != nullptr) part->ref_count = 1;
+  return part;
+}
+}  // namespace
+
+lei_engine *init_lei_engine() {
+  auto *e = static_cast<lei_engine *>(kx_alloc0(sizeof(lei_engine)));
+  if (e == nullptr) return nullptr;
+  e->graph = referenced(init_tei());
+  if (lei_hook_table.init_rule_matches != nullptr) e->rule_matches = lei_hook_table.init_rule_matches();
+  e->fs_matches = referenced(init_lei_fs_matches());
+  e->mrph = referenced(init_mrph_engine());
+  e->hn_engine = init_hntagger_engine();
+  e->ltk = init_ltk_engine();
+  e->uh_engine = init_u_htagger_engine();
+  e->dt = init_dt_engine();
+  e->cl_engine = init_classifier_engine();
+  e->hash = init_hash_long(1000);
+  e->tree = init_dt_ntree();
+  e->stack = init_lstack(200);
+  e->c_engine = init_concepts_engine();
+  e->c_result = init_concepts_result(nullptr);
+  e->lc_engine = init_light_concepts_engine();
+  e->lc_results = init_light_concepts_results();
+  if (lei_hook_table.init_result != nullptr) e->result = lei_hook_table.init_result();
+  e->history_graph = referenced(init_tei());
+  e->scratch = init_lei();
+  e->search_nodes = init_dl_tab(1600);
+  return e;
+}
+
+namespace {
+void rm_graph(tei *graph, lei *object, lei_engine *e) {
+  if (graph == nullptr) return;
+  release_alph_tei(graph, e);
+  graph->ref_count = 0;
+  rm_tei(graph, object, graph->owner_tag);
+}
+}  // namespace
+
+void rm_lei_engine(lei_engine *e, lei *object, int32_t owner) {
+  if (e == nullptr || e->owner_tag != owner) return;
+  if (e->ref_count > 1) {
+    --e->ref_count;
+    return;
+  }
+  // The graphs hand their alphabet copies back before the morphology engine
+  // that made them goes.
+  rm_graph(e->graph, object, e);
+  rm_graph(e->history_graph, object, e);
+  if (e->rule_matches != nullptr && lei_hook_table.rm_rule_matches != nullptr)
+    lei_hook_table.rm_rule_matches(e->rule_matches, 0);
+  rm_lei_fs_matches(e->fs_matches, 0);
+  rm_hntagger_result(e->hn_result, 0);
+  rm_hntagger_engine(e->hn_engine, 0);
+  rm_ltk_engine(e->ltk, 0);
+  rm_u_htagger_result(e->uh_result, 0);
+  rm_u_htagger_engine(e->uh_engine, 0);
+  rm_dt_engine(e->dt, 0);
+  rm_classifier_engine(e->cl_engine, 0);
+  rm_hash_long(e->hash, 0);
+  rm_dt_ntree(e->tree, 0);
+  free_lstack(e->stack);
+  rm_concepts_result(e->c_result, 0);
+  rm_concepts_engine(e->c_engine, 0);
+  rm_light_concepts_results(e->lc_results, 0);
+  rm_light_concepts_engine(e->lc_engine, 0);
+  if (e->result != nullptr && lei_hook_table.rm_result != nullptr) lei_hook_table.rm_result(e->result, 0);
+  rm_lei(e->scratch, e->scratch == nullptr ? 0 : e->scratch->owner_tag);
+  free_dl_tab(e->search_nodes);
+  // Last: the graphs' alphabet copies live in it.
+  e->mrph->ref_count = 0;
+  rm_mrph_engine(e->mrph, e->mrph->owner);
+  kx_free(e);
+}
+
+hntagger_result *get_hntagger_result_lei_engine(lei_engine *e, hntagger *tagger) {
+  if (e->hn_result == nullptr) e->hn_result = init_hntagger_result(tagger);
+  return e->hn_result;
+}
+
+u_htagger_result *get_uhtagger_result_lei_engine(lei_engine *e, u_htagger *tagger) {
+  if (e->uh_result == nullptr) e->uh_result = init_u_htagger_result(tagger);
+  return e->uh_result;
+}

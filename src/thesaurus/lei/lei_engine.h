@@ -1,0 +1,72 @@
+// The fact-extraction engine `lei_engine`: everything one thread's
+// extraction works in (two item graphs, match tables, tagger, concept and
+// light-concept engines and results, scratch pools, the rule matchers'
+// search tree and stack), made once and reused from call to call.
+#pragma once
+
+#include <cstdint>
+
+struct tei;
+struct lei;
+struct rule_matches_lei;
+struct lei_fs_matches;
+struct mrph_engine;
+struct hntagger;
+struct hntagger_engine;
+struct hntagger_result;
+struct ltk_engine;
+struct u_htagger;
+struct u_htagger_engine;
+struct u_htagger_result;
+struct dt_engine;
+struct classifier_engine;
+struct hash_long;
+struct dt_ntree;
+struct lstack;
+struct concepts_engine;
+struct concepts_result;
+struct light_concepts_engine;
+struct light_concepts_results;
+struct lei_result;
+struct dl_tab;
+
+struct lei_engine {
+  int32_t ref_count;
+  int32_t owner_tag;
+  tei *graph;
+  rule_matches_lei *rule_matches;  // none until the tagging rules fill their hook
+  lei_fs_matches *fs_matches;
+  mrph_engine *mrph;
+  hntagger_engine *hn_engine;
+  hntagger_result *hn_result;  // made on first use
+  ltk_engine *ltk;
+  u_htagger_engine *uh_engine;
+  u_htagger_result *uh_result;  // made on first use
+  dt_engine *dt;
+  classifier_engine *cl_engine;
+  hash_long *hash;
+  dt_ntree *tree;
+  lstack *stack;
+  concepts_engine *c_engine;
+  concepts_result *c_result;
+  light_concepts_engine *lc_engine;
+  light_concepts_results *lc_results;
+  lei_result *result;  // none until the results fill their hook
+  tei *history_graph;
+  lei *scratch;
+  // The rule matchers' search nodes, eight cells a node (graph state, rule
+  // state, depth, parent node, item id, output label, argument marker,
+  // argument weight): a plain table rather than named tree nodes, so that a
+  // search allocates nothing once it has grown.
+  dl_tab *search_nodes;
+};
+
+// All parts made; reference count 0.
+lei_engine *init_lei_engine();
+// For the owner only: drops a reference while more than one remains; at the
+// last hands both graphs' alphabets back, releases every part (the graphs
+// with the given object) and frees the engine.
+void rm_lei_engine(lei_engine *engine, lei *object, int32_t owner);
+// The engine's tagger result, made for the tagger on the first call.
+hntagger_result *get_hntagger_result_lei_engine(lei_engine *engine, hntagger *tagger);
+u_htagger_result *get_uhtagger_result_lei_engine(lei_engine *engine, u_htagger *tagger);
