@@ -64,6 +64,17 @@ void append_escaped(d_string *out, const char *text) {
   }
 }
 
+// The graph's bytes and text over the words; without a graph no positions
+// and no text.
+void text_of(d_string *out, int32_t *first, int32_t *last, uint32_t first_word, uint32_t last_word,
+             const tei *graph) {
+  clear_d_string(out);
+  if (graph == nullptr) return;
+  *first = get_word_start_tei(first_word, graph);
+  *last = get_word_end_tei(last_word, graph);
+  get_string_atpos_tei(out, static_cast<uint32_t>(*first), static_cast<uint32_t>(*last), graph);
+}
+
 bool is_name_char(char c) { return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -121,11 +132,10 @@ uint32_t add_fact_db_lei_result(lei_result *result, uint32_t predicate, uint32_t
   set_at_dl_tab(result->nb_args, f, static_cast<int32_t>(n == kNone ? 0 : n));
   set_at_dl_tab(result->first_word, f, static_cast<int32_t>(first_word));
   set_at_dl_tab(result->last_word, f, static_cast<int32_t>(last_word));
-  const int32_t first = get_word_start_tei(first_word, graph);
-  const int32_t last = get_word_end_tei(last_word, graph);
+  int32_t first = LEI_RESULT_NO_POSITION, last = LEI_RESULT_NO_POSITION;
+  text_of(result->scratch, &first, &last, first_word, last_word, graph);
   set_at_dl_tab(result->first_byte, f, first);
   set_at_dl_tab(result->last_byte, f, last);
-  get_string_atpos_tei(result->scratch, static_cast<uint32_t>(first), static_cast<uint32_t>(last), graph);
   set_at_d_strings(result->text, f, result->scratch->buffer);
   for (uint32_t a = 0; a < n && n != kNone; ++a) {
     set_at_dl2_tab(result->arg_set, f, a, 0);
@@ -145,11 +155,10 @@ int32_t add_fact_arg_lei_result(lei_result *result, uint32_t f, uint32_t a, uint
     set_at_dl2_tab(result->arg_first_byte, f, a, LEI_RESULT_NO_POSITION);
     set_at_dl2_tab(result->arg_last_byte, f, a, LEI_RESULT_NO_POSITION);
   } else {
-    const int32_t first = get_word_start_tei(first_word, graph);
-    const int32_t last = get_word_end_tei(last_word, graph);
+    int32_t first = LEI_RESULT_NO_POSITION, last = LEI_RESULT_NO_POSITION;
+    text_of(result->scratch, &first, &last, first_word, last_word, graph);
     set_at_dl2_tab(result->arg_first_byte, f, a, first);
     set_at_dl2_tab(result->arg_last_byte, f, a, last);
-    get_string_atpos_tei(result->scratch, static_cast<uint32_t>(first), static_cast<uint32_t>(last), graph);
     set_at_d2_strings(result->arg_text, f, a, result->scratch->buffer);
   }
   set_at_dl2_tab(result->arg_set, f, a, 1);
