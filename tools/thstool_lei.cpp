@@ -1,11 +1,18 @@
-// thstool ssemdb and ssemshow: the semantic predicate database from its
-// text, and its contents.
+// thstool ssemdb, ssemshow and rules: the semantic predicate database from
+// its text, its contents, and fact rules from their source text.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <fstream>
+#include <iterator>
+
 #include "foundation/binio.h"
+#include "foundation/d_string.h"
+#include "fst/fso_io.h"
+#include "fst/fsobject.h"
+#include "thesaurus/lei/lei_fst_rules.h"
 #include "thesaurus/lei/ssem_db.h"
 #include "thstool_lei.h"
 
@@ -54,10 +61,40 @@ int ssemshow(int argc, char **argv) {
   return 0;
 }
 
+// rules SRC OUT
+int rules(int argc, char **argv) {
+  if (argc != 3) return 2;
+  const char *src = argv[1], *out = argv[2];
+  std::ifstream in(src, std::ios::binary);
+  if (!in) return thstool_fail(std::string("cannot read ") + src);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  d_string *why = init_d_string(64);
+  FSOBJECT *fso = build_lei_rules_fso(text.c_str(), why);
+  const std::string complaint = why->buffer == nullptr ? "" : why->buffer;
+  free_d_string(why);
+  if (fso == nullptr || thstool_failed()) {
+    rm_fsobject(fso);
+    return thstool_fail(std::string(src) + ": " + (complaint.empty() ? "no rules" : complaint));
+  }
+  // Written beside OUT and renamed, so that a failed run leaves OUT as it was.
+  const std::string part = std::string(out) + ".part";
+  const int32_t saved = save_fso(part.c_str(), fso);
+  rm_fsobject(fso);
+  FSOBJECT *check = saved == 1 ? load_fsobject(part.c_str()) : nullptr;
+  const bool ok = check != nullptr && is_rule_shape_lei_fst_rules(check);
+  rm_fsobject(check);
+  if (!ok || std::rename(part.c_str(), out) != 0) {
+    std::remove(part.c_str());
+    return thstool_fail(std::string("cannot write ") + out);
+  }
+  return 0;
+}
+
 }  // namespace
 
 const thstool_command thstool_lei_commands[] = {
     {"ssemdb", ssemdb, "[--date D] TEXT OUT"},
     {"ssemshow", ssemshow, "DB"},
+    {"rules", rules, "SRC OUT"},
     {nullptr, nullptr, nullptr},
 };

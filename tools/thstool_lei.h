@@ -3,5 +3,5 @@
 
 #include "thstool_lattice.h"
 
-// ssemdb, ssemshow; ended by a null name.
+// ssemdb, ssemshow, rules; ended by a null name.
 extern const thstool_command thstool_lei_commands[];

@@ -5,6 +5,7 @@
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
 #include "fst/fsobject.h"
+#include "thesaurus/lei/lei_rule_index.h"
 #include "tokenize/fpat.h"
 
 lei_fst_rules *init_lei_fst_rules() {
@@ -25,6 +26,7 @@ void rm_lei_fst_rules(lei_fst_rules *r, int32_t owner) {
   }
   rm_fpat(r->patterns, 0);
   rm_fsobject(r->fso);
+  rm_lei_rule_index(r->index);
   free_dl_tab(r->concept_label);
   free_dl_tab(r->arg_number);
   free_dl_tab(r->predicate_label);

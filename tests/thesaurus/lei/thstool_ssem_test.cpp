@@ -2,32 +2,15 @@
 // a write date, shown back; bad text and bad usage leave OUT as it was.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
-#include "thesaurus/file_helpers.h"
+#include "thesaurus/lei/thstool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using thesaurus_test::ToolRun;
 
-class ThstoolSsem : public testing::Test {
- protected:
-  thesaurus_test::ScratchDir dir;
-  std::string at(const std::string &name) const { return dir.path() + "/" + name; }
-  ToolRun run(const std::string &args) {
-    const std::string command = std::string(QUV_BUILD_ROOT) + "/bin/thstool " + args + " >" +
-                                at("out") + " 2>" + at("err") + " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, thesaurus_test::file_bytes(at("out")),
-            thesaurus_test::file_bytes(at("err"))};
-  }
-};
+class ThstoolSsem : public testing::Test, protected thesaurus_test::ThstoolRunner {};
 
 TEST_F(ThstoolSsem, DatabaseWrittenUnderADateAndShown) {
   thesaurus_test::write_file(at("db.txt"),
