@@ -155,8 +155,8 @@ void write_lei(FILE *f, const lei *o) {
   if (o->db != nullptr) write_ssem_db(f, o->db);
   marker(f, o->fst_rules != nullptr, kFactRules);
   if (o->fst_rules != nullptr) write_lei_fst_rules(f, o->fst_rules);
-  // The history configuration has no file form yet: it is written absent.
-  marker(f, false, kHistory);
+  marker(f, o->history != nullptr, kHistory);
+  if (o->history != nullptr) write_lei_history(f, o->history);
   marker(f, o->light != nullptr, kLightConcepts);
   if (o->light != nullptr) write_light_concepts(f, o->light);
 }
@@ -185,7 +185,7 @@ lei *read_lei(FILE *f) {
   if (present(f, kConcepts, &cut) && (o->concept_defs = held(read_concepts(f))) == nullptr) return refuse(o, damaged);
   if (present(f, kDatabase, &cut) && (o->db = held(read_ssem_db(f))) == nullptr) return refuse(o, damaged);
   if (present(f, kFactRules, &cut) && (o->fst_rules = held(read_lei_fst_rules(f))) == nullptr) return refuse(o, damaged);
-  if (present(f, kHistory, &cut)) return refuse(o, damaged);
+  if (present(f, kHistory, &cut) && (o->history = held(read_lei_history(f))) == nullptr) return refuse(o, damaged);
   if (version == 2 && present(f, kLightConcepts, &cut) && (o->light = held(read_light_concepts(f))) == nullptr)
     return refuse(o, damaged);
   if (cut) return refuse(o, damaged);

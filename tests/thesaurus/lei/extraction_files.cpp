@@ -15,6 +15,7 @@
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_engine.h"
 #include "thesaurus/lei/lei_files.h"
+#include "thesaurus/lei/lei_history.h"
 #include "thesaurus/lei/lei_tagging.h"
 #include "thesaurus/lei/ssem_db.h"
 #include "thesaurus/lei/tei.h"
@@ -100,6 +101,8 @@ TEST_F(Files, ASavedObjectWithTaggingRulesAndPredicatesMatchesAlike) {
   o->db = init_ssem_db();
   const uint32_t c = add_concept_ssem_db(o->db, "ANIMAL");
   add_predicate_ssem_db(o->db, "BARKS", 1, &c);
+  o->history = init_lei_history();
+  o->history->person = init_lei_nh_history();
   const std::string path = scratch.path() + "/rules.lei";
   ASSERT_EQ(save_lei(path.c_str(), o), 1);
   lei *back = load_lei(path.c_str());
@@ -118,6 +121,8 @@ TEST_F(Files, ASavedObjectWithTaggingRulesAndPredicatesMatchesAlike) {
   }
   ASSERT_NE(back->db, nullptr);
   EXPECT_EQ(get_predicate_id_ssem_db("BARKS", back->db), 0u);
+  ASSERT_NE(back->history, nullptr);
+  EXPECT_NE(back->history->person, nullptr);
   // The same sentence tagged with either object gives the same items.
   tokenizer_o *tk = thesaurus_test::classed_tokenizer();
   std::vector<std::vector<int32_t>> weights;
@@ -195,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ARuleBeyondItsSlots", rule_body(5, 0, 100000001), "Damaged fact-extraction object"},
         DamageCase{"ALabelOutsideTheAlphabet", rule_body(0, 77, 100000001), "Damaged fact-extraction object"},
         DamageCase{"ARuleNotClosed", rule_body(0, 0, 0), "Damaged fact-extraction object"},
-        DamageCase{"AHistoryItCannotRead", kEmpty.substr(0, 44) + le(239837) + le(100000000),
+        DamageCase{"AHistoryThatDoesNotReadBack", kEmpty.substr(0, 44) + le(239837) + le(239837) + le(7),
                    "Damaged fact-extraction object"}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
