@@ -69,6 +69,50 @@ lei *init_lei();
 // last releases every part with owner 0 and frees the object.
 void rm_lei(lei *object, int32_t owner);
 int32_t set_threadid_lei(lei *object, int32_t owner);
+// Installs the tokenizer (one reference taken when its owner tag is the
+// object's; a tokenizer installed before is released) and hands it to the
+// concepts. set_tkzo_concepts's answer, 0 without concepts.
+int32_t set_tkzo_lei(lei *object, tokenizer_o *tokenizer);
+
+// ---------------------------------------------------------------- building
+// A configuration: its file (relative paths were taken in its folder) and
+// its keys.
+struct lei_config {
+  char *path;
+  at_val *keys;
+};
+// Lines KEY=path ('#' lines are comments, blank lines are passed over,
+// blanks around '=' dropped, a relative path taken in the file's folder).
+// None after "Unable to open %s." or "%s: line %u is not KEY=path." (level
+// 0).
+lei_config *load_lei_config(const char *path);
+void rm_lei_config(lei_config *config);
+// An object from the configuration's keys (GRAM, TOKENIZER,
+// SENTENCE_TOKENIZER, MDIC, CONCEPTS, HNTAGGER, SSEMDB, FSRULES,
+// DERIVED_FIRSTNAMES, NH_HISTORY_RULES); a key whose file does not load is
+// skipped. Never none.
+lei *build_lei(const lei_config *config);
+
+// ---------------------------------------------------------------- lookups
+tokenizer_o *get_tkzo_lei(const lei *object);
+sentence_tkzo *get_sentence_tokenizer_lei(const lei *object);
+int32_t has_taggger_lei(const lei *object);
+hntagger *get_hntagger_lei(const lei *object);
+u_htagger *get_uhtagger_lei(const lei *object);
+u_tokenizer_o *get_utkzo_lei(const lei *object);
+ALPH_O *get_alph_lei(const lei *object);
+// The four band alphabets of the fact rules (a set: its shared alphabet on
+// bands 0 and 1, the first member's rules on 2 and 3); none where there are
+// none. 1.
+int32_t get_alphs_lei(ALPH_O **out, const lei *object);
+// Member i's database for a set object, else the object's own.
+ssem_db *get_ssemdb_lei(const lei *object, uint32_t i);
+
+// Makes the graph label its items in the object's alphabet: an alphabet set
+// of the object's own becomes the primary of the graph's alphabet set (made
+// on first use); any other alphabet is copied through the engine.
+void sync_tei_lei(tei *graph, lei *object, lei_engine *engine);
+
 lei_set *init_lei_set();
 // For the owner only, as rm_lei: the members and the shared alphabet.
 void rm_lei_set(lei_set *set, int32_t owner);

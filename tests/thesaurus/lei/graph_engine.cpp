@@ -67,8 +67,10 @@ TEST_F(EngineGraph, TheGraphLabelsInACopySoTheRuleAlphabetNeverGrows) {
   EXPECT_EQ(inString_alph_o(rules, "hired", nullptr), 100000000u);
   // An installed alphabet stays.
   ALPH_O *copy = g->alph;
-  set_alph_tei(g, init_default_alph_o(10), e) ;
+  ALPH_O *other = init_default_alph_o(10);
+  set_alph_tei(g, other, e);
   EXPECT_EQ(g->alph, copy);
+  rm_alph_o(other, 0);
 }
 
 TEST_F(EngineGraph, AReleasedCopyIsReusedEmptiedOfItsAdditions) {
