@@ -69,7 +69,7 @@ lei *with_rules(const char *text) {
   return o;
 }
 
-struct Files : ::testing::Test {
+struct ObjectFiles : ::testing::Test {
   thesaurus_test::ScratchDir scratch;
   void SetUp() override {
     g_reports.clear();
@@ -78,7 +78,7 @@ struct Files : ::testing::Test {
   void TearDown() override { unset_pcatch(); }
 };
 
-TEST_F(Files, AnObjectWithoutPartsIsThirteenFields) {
+TEST_F(ObjectFiles, AnObjectWithoutPartsIsThirteenFields) {
   lei *o = init_lei();
   const std::string body = body_of(o);
   EXPECT_EQ(body.size(), 52u);
@@ -86,7 +86,7 @@ TEST_F(Files, AnObjectWithoutPartsIsThirteenFields) {
   rm_lei(o, 0);
 }
 
-TEST_F(Files, AVersionOneBodyEndsAfterTheHistoryField) {
+TEST_F(ObjectFiles, AVersionOneBodyEndsAfterTheHistoryField) {
   std::string rest;
   const std::string v1 = le(39832789) + le(1) + times(5, 100000000) + le(0) + times(4, 100000000);
   lei *o = read_bytes(v1 + le(9283749), &rest);
@@ -96,7 +96,7 @@ TEST_F(Files, AVersionOneBodyEndsAfterTheHistoryField) {
   rm_lei(o, 0);
 }
 
-TEST_F(Files, ASavedObjectWithTaggingRulesAndPredicatesMatchesAlike) {
+TEST_F(ObjectFiles, ASavedObjectWithTaggingRulesAndPredicatesMatchesAlike) {
   lei *o = with_rules("dog/NP/ADD/5\nthe//ADDW/2 dog///\n");
   o->db = init_ssem_db();
   const uint32_t c = add_concept_ssem_db(o->db, "ANIMAL");
@@ -145,7 +145,7 @@ TEST_F(Files, ASavedObjectWithTaggingRulesAndPredicatesMatchesAlike) {
   EXPECT_TRUE(g_reports.empty());
 }
 
-TEST_F(Files, AFileOfAnotherTypeLoadsNothingWithoutAMessage) {
+TEST_F(ObjectFiles, AFileOfAnotherTypeLoadsNothingWithoutAMessage) {
   const std::string path = scratch.path() + "/other";
   thesaurus_test::write_file(path, le(1) + le(12345) + le(0));
   EXPECT_EQ(load_lei(path.c_str()), nullptr);
@@ -161,7 +161,7 @@ struct DamageCase {
 };
 void PrintTo(const DamageCase &c, std::ostream *os) { *os << c.name; }
 
-class DamagedBodies : public Files, public ::testing::WithParamInterface<DamageCase> {};
+class DamagedBodies : public ObjectFiles, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedBodies, AreRefusedWithTheirMessage) {
   EXPECT_EQ(read_bytes(GetParam().bytes), nullptr);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Damaged fact-extraction object"}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
-TEST_F(Files, EveryCutOfABodyWithRulesIsRefused) {
+TEST_F(ObjectFiles, EveryCutOfABodyWithRulesIsRefused) {
   lei *o = with_rules("dog/NP/ADD/5\nthe//ADDW/2 dog///\n");
   const std::string body = body_of(o);
   rm_lei(o, 0);
