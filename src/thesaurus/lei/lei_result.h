@@ -18,6 +18,7 @@ struct dl2_tab;
 struct dt_engine;
 struct lei;
 struct lei_context;
+struct lei_engine;
 struct ssem_db;
 struct tei;
 
@@ -104,3 +105,23 @@ void display_fact_db_lei_result(FILE *stream, uint32_t f, const lei_result *resu
 // predicate lacks is a warning and gives nothing. 1.
 int32_t substitute_args_in_string_db_lei(d_string *out, const char *text, uint32_t f,
                                          const lei_result *result, const ssem_db *db, dt_engine *pool);
+
+// ---------------------------------------------------------------- with the object
+// The forms above with the database of the fact's member in the object.
+uint32_t add_fact_lei_result(lei_result *result, uint32_t predicate, uint32_t member, uint32_t first_word,
+                             uint32_t last_word, const lei *object, const tei *graph);
+int32_t get_fact_predicate_lei_result(d_string *out, uint32_t f, const lei_result *result, const lei *object);
+int32_t get_fact_arg_lei_result(d_string *out_concept, d_string *out_text, uint32_t f, uint32_t a,
+                                const lei_result *result, const lei *object);
+int32_t get_fact_xml_lei_result(d_string *out, uint32_t f, const lei_result *result, const lei *object,
+                                lei_engine *engine);
+void fill_default_concepts_lei_result(lei_result *result, uint32_t f, const lei *object,
+                                      const lei_context *context, lei_engine *engine);
+int32_t substitute_args_in_string_lei(d_string *out, const char *text, uint32_t f, const lei_result *result,
+                                      const lei *object, dt_engine *pool);
+// "INPUT: %s\n", "%d facts:\n", then every fact's listing.
+void display_facts_lei_result(FILE *stream, const lei_result *result, const char *input, const lei *object);
+void display_facts_lei_result_std(const lei_result *result, const char *input, const lei *object);
+// "XML:\n%s\n" per fact.
+void display_facts_xml_lei_result(FILE *stream, const lei_result *result, const void *ignored,
+                                  const lei *object, lei_engine *engine);
