@@ -1,0 +1,59 @@
+// thstool lei and facts: an object from a configuration of a character-set
+// tokenizer, a predicate database and fact rules, and the facts of input
+// lines as listings and XML.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "thesaurus/lei/thstool_run.h"
+
+namespace {
+
+struct ThstoolExtract : ::testing::Test {
+  thesaurus_test::ThstoolRunner tool;
+  void SetUp() override {
+    thesaurus_test::write_file(tool.at("db.txt"), "CONCEPT:PER\nRELTYPE:HIRES:PER:PER\n");
+    thesaurus_test::write_file(tool.at("facts.rules"), "HIRES: John=PER-0 hired Mary=PER-1\n");
+    thesaurus_test::write_file(tool.at("lei.conf"),
+                               "# words of letters\nTOKENIZER = charset:[A-Za-z<&>]\nSSEMDB=db\nFSRULES=facts.fso\n");
+    ASSERT_EQ(tool.run("ssemdb " + tool.at("db.txt") + " " + tool.at("db")).status, 0);
+    ASSERT_EQ(tool.run("rules " + tool.at("facts.rules") + " " + tool.at("facts.fso")).status, 0);
+  }
+  thesaurus_test::ToolRun facts(const std::string &options, const std::string &input) {
+    // The runner reads no input: the lines come through a pipe of its own.
+    thesaurus_test::write_file(tool.at("in"), input);
+    const std::string command = std::string("cat ") + tool.at("in") + " | " + QUV_BUILD_ROOT + "/bin/thstool facts " +
+                                options + tool.at("x.lei") + " >" + tool.at("out") + " 2>" + tool.at("err");
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, thesaurus_test::file_bytes(tool.at("out")),
+            thesaurus_test::file_bytes(tool.at("err"))};
+  }
+};
+
+TEST_F(ThstoolExtract, AnObjectFromItsConfigurationFindsTheFactsOfEachLine) {
+  const auto built = tool.run("lei " + tool.at("lei.conf") + " " + tool.at("x.lei"));
+  ASSERT_EQ(built.status, 0) << built.err;
+  const auto listed = facts("", "so John hired Mary\nnothing here\n");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "INPUT: so John hired Mary\n1 facts:\n\n-----------------\nFACT 0: [1(3)-3(17)] /HIRES/: John hired Mary\n"
+            "2 ARGS:\nARG 0 [PER] : John\nARG 1 [PER] : Mary\n\n-----------------\n"
+            "INPUT: nothing here\n0 facts:\n");
+  const auto xml = facts("--xml ", "John hired Mary\n");
+  EXPECT_EQ(xml.out,
+            "XML:\n<FACT predicate=\"HIRES\">\n<ARG argpos=\"0\" concept=\"PER\">John</ARG>\n"
+            "<ARG argpos=\"1\" concept=\"PER\">Mary</ARG>\n</FACT>\n\n");
+}
+
+TEST_F(ThstoolExtract, AFailedBuildLeavesTheEarlierOutputAsItWas) {
+  thesaurus_test::write_file(tool.at("x.lei"), "earlier");
+  thesaurus_test::write_file(tool.at("bad.conf"), "FSRULES=facts.fso\n");  // no database
+  const auto r = tool.run("lei " + tool.at("bad.conf") + " " + tool.at("x.lei"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("A semantic SSEM_DB needs to be specified when FSRULES is used"), std::string::npos);
+  EXPECT_EQ(thesaurus_test::file_bytes(tool.at("x.lei")), "earlier");
+  EXPECT_EQ(tool.run("facts " + tool.at("missing.lei")).status, 1);
+  EXPECT_EQ(tool.run("facts --bad " + tool.at("x.lei")).status, 2);
+}
+
+}  // namespace
