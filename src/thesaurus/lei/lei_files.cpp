@@ -7,10 +7,14 @@
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
+#include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/alph_o_io.h"
+#include "fst/alph_set.h"
+#include "fst/hash_string_alph_o.h"
+#include "fst/alph_kinds.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "morphology/hntagger.h"
@@ -211,5 +215,94 @@ lei *load_lei(const char *path) {
   int32_t family = 0;
   lei *o = read_file_type(f, &family) == LEI_FILE_TYPE ? read_lei(f) : nullptr;
   p_fclose(f);
+  return o;
+}
+
+lei *build_lei_set_from_lei(lei *object) {
+  lei *o = init_lei();
+  lei_set *set = init_lei_set();
+  alph_set *shared = init_alph_set();
+  hash_string *h = init_hash_string(1000, 0);
+  if (o == nullptr || set == nullptr || shared == nullptr || h == nullptr || object == nullptr) {
+    rm_lei(o, 0);
+    rm_lei_set(set, 0);
+    if (shared != nullptr) rm_alph_set(shared, 0);
+    return nullptr;
+  }
+  object->ref_count = object->ref_count == 0 ? 2 : object->ref_count + 1;
+  set_at_dp_tab(set->members, 0, object);
+  set->nb_members = 1;
+  // A count of 0 is the object's own holding: the set's makes two.
+  ALPH_O *primary = get_alph_lei(object);
+  if (primary != nullptr && primary->ref_count == 0) primary->ref_count = 1;
+  set_primary_alph_alph_set(shared, primary);
+  set_id_mapping_hash_string(h);
+  add_secondary_alph_alph_set(shared, hash_string_to_alph_o(h));
+  set->alph = alph_set_to_alph_o(shared);
+  if (set->alph != nullptr) set->alph->ref_count = 1;
+  set->ref_count = 1;
+  o->set = set;
+  return o;
+}
+
+int32_t write_partial_lei_set(FILE *f, const lei *o) {
+  if (o == nullptr || o->set == nullptr) return 0;
+  kx_write_int32_t(f, LEI_SET_FILE_TYPE);
+  kx_write_int32_t(f, LEI_SET_FILE_VERSION);
+  write_alph_o(f, o->set->alph);
+  kx_write_int32_t(f, static_cast<int32_t>(o->set->nb_members));
+  for (uint32_t i = 1; i < o->set->nb_members; ++i) write_lei(f, static_cast<const lei *>(get_at_dp_tab(o->set->members, i)));
+  return 1;
+}
+
+lei *read_partial_lei_set(lei *object, FILE *f) {
+  if (kx_read_int32_t(f) != LEI_SET_FILE_TYPE) {
+    kx_exception(0, "Incorrect file type");
+    return nullptr;
+  }
+  if (kx_read_int32_t(f) != LEI_SET_FILE_VERSION) {
+    kx_exception(0, "Unknown version");
+    return nullptr;
+  }
+  lei_set *set = init_lei_set();
+  if (set == nullptr) return nullptr;
+  if (object != nullptr) {
+    if (object->owner_tag == set->owner_tag) object->ref_count = object->ref_count == 0 ? 2 : object->ref_count + 1;
+    set_at_dp_tab(set->members, 0, object);
+    set->nb_members = 1;
+  }
+  const char *damaged = "Damaged fact-extraction set";
+  ALPH_O *alph = read_alph_o(f);
+  if (alph == nullptr || alph->kind != ALPH_KIND_ALPH_SET || object == nullptr) {
+    if (alph != nullptr) rm_alph_o(alph, 0);
+    rm_lei_set(set, 0);
+    kx_exception(0, damaged);
+    return nullptr;
+  }
+  ALPH_O *primary = get_alph_lei(object);
+  if (primary != nullptr && primary->ref_count == 0) primary->ref_count = 1;
+  set_primary_alph_alph_set(static_cast<alph_set *>(alph->inner), primary);
+  alph->ref_count = 1;
+  set->alph = alph;
+  const int32_t count = kx_read_int32_t(f);
+  const int64_t left = kx_stream_bytes_left(f);
+  // Every member after the first has a body of at least 48 bytes.
+  if (feof(f) || count < 1 || (left >= 0 && static_cast<int64_t>(count - 1) * 48 > left)) {
+    rm_lei_set(set, 0);
+    kx_exception(0, damaged);
+    return nullptr;
+  }
+  for (int32_t i = 1; i < count; ++i) {
+    lei *m = read_lei(f);
+    if (m == nullptr) {
+      rm_lei_set(set, 0);
+      return nullptr;
+    }
+    m->ref_count = 1;
+    set_at_dp_tab(set->members, set->nb_members++, m);
+  }
+  lei *o = init_lei();
+  set->ref_count = 1;
+  o->set = set;
   return o;
 }
