@@ -13,6 +13,7 @@
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/file_helpers.h"
 #include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_test_objects.h"
 #include "thesaurus/lei/lei_engine.h"
 #include "thesaurus/lei/lei_files.h"
 #include "thesaurus/lei/lei_history.h"
@@ -22,14 +23,12 @@
 
 namespace {
 
+using thesaurus_test::le;
+using thesaurus_test::lei_with_rules;
+
 std::vector<std::string> g_reports;
 void record(int32_t, const char *text) { g_reports.emplace_back(text); }
 
-std::string le(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
 std::string times(int n, uint32_t v) {
   std::string s;
   for (int i = 0; i < n; ++i) s += le(v);
@@ -62,12 +61,6 @@ lei *read_bytes(const std::string &bytes, std::string *rest = nullptr) {
   return o;
 }
 
-lei *with_rules(const char *text) {
-  FILE *f = fmemopen(const_cast<char *>(text), std::strlen(text), "r");
-  lei *o = build_lei_from_gram_stream(f);
-  fclose(f);
-  return o;
-}
 
 struct ObjectFiles : ::testing::Test {
   thesaurus_test::ScratchDir scratch;
@@ -97,7 +90,7 @@ TEST_F(ObjectFiles, AVersionOneBodyEndsAfterTheHistoryField) {
 }
 
 TEST_F(ObjectFiles, ASavedObjectWithTaggingRulesAndPredicatesMatchesAlike) {
-  lei *o = with_rules("dog/NP/ADD/5\nthe//ADDW/2 dog///\n");
+  lei *o = lei_with_rules("dog/NP/ADD/5\nthe//ADDW/2 dog///\n");
   o->db = init_ssem_db();
   const uint32_t c = add_concept_ssem_db(o->db, "ANIMAL");
   add_predicate_ssem_db(o->db, "BARKS", 1, &c);
@@ -171,7 +164,7 @@ TEST_P(DamagedBodies, AreRefusedWithTheirMessage) {
 
 // A body with the rule "A///": R 1, first 0, count 1, S 2, slots (A, end).
 std::string rule_body(uint32_t first, uint32_t input, uint32_t closing) {
-  lei *o = with_rules("A///\n");
+  lei *o = lei_with_rules("A///\n");
   std::string b = body_of(o);
   rm_lei(o, 0);
   // The rule tables follow the alphabet; find them by R = 1, first, count.
@@ -205,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ObjectFiles, EveryCutOfABodyWithRulesIsRefused) {
-  lei *o = with_rules("dog/NP/ADD/5\nthe//ADDW/2 dog///\n");
+  lei *o = lei_with_rules("dog/NP/ADD/5\nthe//ADDW/2 dog///\n");
   const std::string body = body_of(o);
   rm_lei(o, 0);
   for (size_t n = 0; n < body.size(); ++n) {

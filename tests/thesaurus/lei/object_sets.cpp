@@ -13,20 +13,19 @@
 #include "fst/alph_o.h"
 #include "fst/alph_set.h"
 #include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_test_objects.h"
 #include "thesaurus/lei/lei_files.h"
 #include "thesaurus/lei/lei_tagging.h"
 #include "thesaurus/lei/ssem_db.h"
 
 namespace {
 
+using thesaurus_test::le;
+using thesaurus_test::lei_with_rules;
+
 std::vector<std::string> g_reports;
 void record(int32_t, const char *text) { g_reports.emplace_back(text); }
 
-std::string le(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
 
 std::string partial_of(const lei *o, int32_t *written) {
   char *buffer = nullptr;
@@ -48,15 +47,9 @@ lei *read_partial(lei *first, const std::string &bytes) {
   return o;
 }
 
-lei *with_rules(const char *text) {
-  FILE *f = fmemopen(const_cast<char *>(text), std::strlen(text), "r");
-  lei *o = build_lei_from_gram_stream(f);
-  fclose(f);
-  return o;
-}
 
 struct Sets : ::testing::Test {
-  lei *first = with_rules("dog/NP/ADD/5\n");
+  lei *first = lei_with_rules("dog/NP/ADD/5\n");
   void SetUp() override {
     g_reports.clear();
     set_pcatch(record);

@@ -9,18 +9,15 @@
 #include "fst/alph_o.h"
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_test_objects.h"
 #include "thesaurus/lei/lei_engine.h"
 #include "thesaurus/lei/lei_tagging.h"
 #include "thesaurus/lei/tei.h"
 
 namespace {
 
-lei *from_text(const char *text) {
-  FILE *f = fmemopen(const_cast<char *>(text), std::strlen(text), "r");
-  lei *o = build_lei_from_gram_stream(f);
-  fclose(f);
-  return o;
-}
+using thesaurus_test::lei_with_rules;
+
 
 TEST(TaggingRulesOfAnObject, AnEngineHasItsMatchTableAndResultFromTheStart) {
   lei_engine *e = init_lei_engine();
@@ -31,7 +28,7 @@ TEST(TaggingRulesOfAnObject, AnEngineHasItsMatchTableAndResultFromTheStart) {
 
 TEST(TaggingRulesOfAnObject, ARuleTextAppliesThroughTheEngine) {
   // The second line is rejected and adds nothing; the third is a rule.
-  lei *o = from_text("dog/NP/ADD/5\r\nA/B/ADD/\nthe//ADDW/2\n");
+  lei *o = lei_with_rules("dog/NP/ADD/5\r\nA/B/ADD/\nthe//ADDW/2\n");
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->nb_rules, 2u);
   lei_engine *e = init_lei_engine();
@@ -59,7 +56,7 @@ TEST(TaggingRulesOfAnObject, ARuleTextAppliesThroughTheEngine) {
 }
 
 TEST(TaggingRulesOfAnObject, AnEmptyRuleTextGivesAnObjectWithoutRules) {
-  lei *o = from_text("\nA/B/ADD/\n");
+  lei *o = lei_with_rules("\nA/B/ADD/\n");
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->nb_rules, 0u);
   EXPECT_EQ(o->rule_alph, nullptr);
