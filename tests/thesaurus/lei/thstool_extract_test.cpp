@@ -3,6 +3,7 @@
 // lines as listings and XML.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "thesaurus/lei/thstool_run.h"
@@ -54,6 +55,28 @@ TEST_F(ThstoolExtract, AFailedBuildLeavesTheEarlierOutputAsItWas) {
   EXPECT_EQ(thesaurus_test::file_bytes(tool.at("x.lei")), "earlier");
   EXPECT_EQ(tool.run("facts " + tool.at("missing.lei")).status, 1);
   EXPECT_EQ(tool.run("facts --bad " + tool.at("x.lei")).status, 2);
+}
+
+TEST_F(ThstoolExtract, TaggingRulesChooseTheReadingTheyWeigh) {
+  // The English dictionary reads "saw" as the noun saw or the past of see;
+  // a rule raising a verb after a determiner makes the second the heavier,
+  // one raising a tag the word lacks changes nothing.
+  const std::string dictionary = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.AnaInfTagFas.mdic";
+  if (!std::filesystem::exists(dictionary)) GTEST_SKIP() << "needs the built English dictionary";
+  const std::pair<const char *, const char *> cases[] = {
+      {":Det/// :X//ADDW/5\n", "[0,2] /the/: the :Det\n[4,6] /saw/: saw :N\n"},
+      {":Det/// :V//ADDW/5\n", "[0,2] /the/: the :Det\n[4,6] /saw/: see :V\n"},
+  };
+  for (const auto &[rules, tagged] : cases) {
+    thesaurus_test::write_file(tool.at("tag.rules"), rules);
+    thesaurus_test::write_file(tool.at("tag.conf"), "TOKENIZER=charset:[A-Za-z]\nGRAM=tag.rules\nMDIC=" + dictionary + "\n");
+    ASSERT_EQ(tool.run("lei " + tool.at("tag.conf") + " " + tool.at("t.lei")).status, 0);
+    thesaurus_test::write_file(tool.at("in"), "the saw\n");
+    const std::string command = std::string("cat ") + tool.at("in") + " | " + QUV_BUILD_ROOT + "/bin/thstool tag " +
+                                tool.at("t.lei") + " >" + tool.at("out");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(thesaurus_test::file_bytes(tool.at("out")), tagged) << rules;
+  }
 }
 
 }  // namespace
