@@ -7,12 +7,14 @@
 
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
+#include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_context.h"
 #include "thesaurus/lei/lei_engine.h"
 #include "thesaurus/lei/lei_extract.h"
+#include "thesaurus/lei/lei_files.h"
 #include "thesaurus/lei/lei_fst_rules.h"
 #include "thesaurus/lei/lei_history.h"
 #include "thesaurus/lei/lei_result.h"
@@ -50,7 +52,7 @@ struct Extraction : ::testing::Test {
     unset_pcatch();
     rm_lei_result(r, 0);
     rm_lei_context(c, 0);
-    rm_lei_engine(e, o, 0);
+    if (e != nullptr) rm_lei_engine(e, o, 0);
     rm_lei(o, 0);
   }
   void rules(const std::vector<Pred> &preds, const char *text) {
@@ -182,6 +184,45 @@ TEST_F(Extraction, TheXmlOfEveryFactNamesItsArguments) {
             "INPUT: John hired Mary\n1 facts:\n\n-----------------\nFACT 0: [0(0)-2(14)] /HIRES/: John hired Mary\n"
             "2 ARGS:\nARG 0 [PER] : John\nARG 1 [PER] : Mary\n\n-----------------\n");
   free(buffer);
+}
+
+TEST_F(Extraction, EachMemberOfASetNamesItsOwnFacts) {
+  // One rule automaton, so that both members label alike; each member's
+  // database knows one of its predicates, at id 0 in both.
+  d_string *err = init_d_string(16);
+  FSOBJECT *fso = build_lei_rules_fso("HIRES: John=PER-0 hired Mary=PER-1\nOWNS: Acme=ORG-0 owns\n", err);
+  free_d_string(err);
+  ASSERT_NE(fso, nullptr);
+  lei *members[2] = {o, init_lei()};
+  const std::pair<const char *, const char *> preds[2] = {{"HIRES", "PER"}, {"OWNS", "ORG"}};
+  for (int i = 0; i < 2; ++i) {
+    lei *m = members[i];
+    m->db = init_ssem_db();
+    m->db->ref_count = 1;
+    const uint32_t c0 = add_concept_ssem_db(m->db, preds[i].second);
+    const uint32_t two[] = {c0, c0};
+    add_predicate_ssem_db(m->db, preds[i].first, i == 0 ? 2 : 1, two);
+    set_predicate_priority_ssem_db(m->db, preds[i].first, 5);
+    m->fst_rules = fso_to_lei_fst_rules(fso, m->db, nullptr);
+    m->fst_rules->ref_count = 1;
+  }
+  lei *s = build_lei_set_from_lei(o);
+  ASSERT_NE(s, nullptr);
+  members[1]->ref_count = 1;
+  set_at_dp_tab(s->set->members, s->set->nb_members++, members[1]);
+  set_no_sentence_tk_lei_context(c, 1);
+  extract_lei(r, "John hired Mary and Acme owns it", s, c, e);
+  std::vector<std::string> got;
+  d_string *name = init_d_string(16);
+  for (uint32_t f = 0; f < get_nb_facts_lei_result(r); ++f) {
+    get_fact_predicate_lei_result(name, f, r, s);
+    got.push_back(std::string(name->buffer) + "@" + std::to_string(get_fact_member_lei_result(f, r)));
+  }
+  free_d_string(name);
+  EXPECT_EQ(got, std::vector<std::string>({"HIRES@0", "OWNS@1"}));
+  rm_lei_engine(e, s, 0);
+  e = nullptr;
+  rm_lei(s, 0);
 }
 
 }  // namespace
