@@ -54,11 +54,19 @@ void check(lei_fst_rules *r) {
 
 // The rules over a graph of every label the rules know, one word each.
 void run(lei_fst_rules *r) {
+  // Made seldom, since it is costly; renewed now and then, since it keeps an
+  // alphabet copy for every rule set it has met.
+  static lei_engine *e = nullptr;
+  static uint32_t uses = 0;
+  if (e == nullptr || ++uses % 256 == 0) {
+    rm_lei_engine(e, nullptr, 0);
+    e = init_lei_engine();
+  }
   lei *o = init_lei();
-  lei_engine *e = init_lei_engine();
   o->fst_rules = r;
   ++r->ref_count;
   tei *g = e->graph;
+  release_tei(g, e);
   set_string_tei(g, "");
   ALPH_O *L = r->fso->getAlph(r->fso, 0);
   set_alph_tei(g, L, e);
@@ -73,7 +81,7 @@ void run(lei_fst_rules *r) {
   apply_fso_rules_lei(g, o, 0, e);
   for (uint32_t i = 0; i < g->nb_items; ++i)
     if (get_item_tei(g, i) == nullptr) abort();
-  rm_lei_engine(e, nullptr, 0);
+  release_tei(g, e);
   rm_lei(o, 0);
 }
 
@@ -83,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   set_pcatch(quiet);
   const std::string bytes(reinterpret_cast<const char *>(data), size);
   if (lei_fst_rules *r = read_bytes(bytes)) {
+    r->ref_count = 1;  // this harness's holding; the object's comes on top
     check(r);
     lei_fst_rules *back = read_bytes(write_bytes(r));
     if (back == nullptr || back->nb_outputs != r->nb_outputs) abort();
@@ -93,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (FSOBJECT *fso = build_lei_rules_fso(bytes.c_str(), nullptr)) {
     lei_fst_rules *r = fso_to_lei_fst_rules(fso, nullptr, nullptr);
     if (r == nullptr) abort();
+    r->ref_count = 1;
     check(r);
     run(r);
     rm_lei_fst_rules(r, 0);

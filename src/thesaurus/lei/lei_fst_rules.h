@@ -98,8 +98,8 @@ int32_t write_lei_fst_rules(FILE *stream, lei_fst_rules *rules);
 lei_fst_rules *read_lei_fst_rules(FILE *stream);
 
 // ---------------------------------------------------------------- matching
-// The rules' matches in the graph (no items); their number. A start state
-// several pattern matches share is searched once.
+// The rules' matches in the graph (no items); their number. Every state
+// where a rule's first label leaves is searched once, in ascending order.
 uint32_t find_matches_fso_rules_lei(lei_fs_matches *matches, tei *graph, lei *object,
                                     lei_engine *engine);
 // The depth-first search from one graph state: every final rule state

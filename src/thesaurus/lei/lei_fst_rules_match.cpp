@@ -1,19 +1,14 @@
-// Fact rules over the item graph: start-pattern matches, the depth-first
-// search from each start state, and the fact and argument items.
-#include <algorithm>
-#include <vector>
-
+// Fact rules over the item graph: the depth-first search from each state a
+// rule may start at, and the fact and argument items.
 #include "foundation/stacks.h"
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
-#include "morphology/mrph_engine.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_engine.h"
 #include "thesaurus/lei/lei_fst_rules.h"
 #include "thesaurus/lei/lei_rule_index.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
-#include "tokenize/fpat_words.h"
 
 namespace {
 
@@ -97,19 +92,20 @@ uint32_t find_matches_at_state_fso_rules_lei(lei_fs_matches *m, uint32_t s, tei 
 
 uint32_t find_matches_fso_rules_lei(lei_fs_matches *m, tei *g, lei *o, lei_engine *e) {
   clear_lei_fs_matches(m);
-  if (o == nullptr || o->fst_rules == nullptr || o->fst_rules->patterns == nullptr) return 0;
-  dl_tab *pairs = get_dl_mrph_engine(e->mrph);
-  const int32_t n = match_fso_fpat(pairs, nullptr, g->view, o->fst_rules->patterns, nullptr);
-  std::vector<uint32_t> starts;
-  starts.reserve(static_cast<size_t>(n > 0 ? n : 0));
-  for (int32_t k = 0; k < n; ++k) starts.push_back(static_cast<uint32_t>(get_at_dl_tab(pairs, 2 * static_cast<uint32_t>(k))));
-  release_dl_mrph_engine(e->mrph, pairs);
-  // Several pattern matches may share a start state (one per end, one per
-  // path): the search from it finds all its matches once.
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  for (uint32_t s : starts)
-    if (s != LEI_NONE) find_matches_at_state_fso_rules_lei(m, s, g, o, e);
+  if (o == nullptr || o->fst_rules == nullptr || o->fst_rules->index == nullptr) return 0;
+  const auto *x = static_cast<const lei_rule_index *>(o->fst_rules->index);
+  const tei_fso *store = g->store;
+  // A search starts where a rule's first label leaves a state, each state
+  // once, in ascending order: the states the start patterns would find
+  // spans from, without building their product with the graph.
+  for (uint32_t s = 0; s < store->nb_states; ++s)
+    for (uint32_t t = first_trans_tei_fso(store, s); t != TEI_FSO_NONE; t = next_trans_tei_fso(store, t)) {
+      uint32_t lo = 0, hi = 0;
+      x->range(0, label_tei_fso(store, t, 0), &lo, &hi);
+      if (lo == hi) continue;
+      find_matches_at_state_fso_rules_lei(m, s, g, o, e);
+      break;
+    }
   return m->nb_matches;
 }
 

@@ -203,8 +203,8 @@ TEST_F(Rules, AMatchAddsAFactItsArgumentAndTheirRelations) {
 }
 
 TEST_F(Rules, AShortRuleAndItsContinuationMatchOnceEachShorterFirst) {
-  // Both rules start at state 0 and the start-pattern set finds two spans
-  // from it: the search from state 0 runs once, not once per span.
+  // Both rules start at state 0, where two spans begin: the search from
+  // state 0 runs once, not once per span.
   compile("P: X=A-1\nP: X=A-1 Y=B-2\n");
   tei *g = sentence("X Y");
   apply_fso_rules_lei(g, o, 0, e);
