@@ -12,6 +12,8 @@
 #include "thesaurus/file_helpers.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_context.h"
+#include "thesaurus/lei/lei_extract.h"
 #include "thesaurus/lei/lei_history.h"
 #include "thesaurus/lei/lei_result.h"
 #include "thesaurus/lei/ssem_db.h"
@@ -167,6 +169,28 @@ TEST_F(Histories, FactArgumentsOnAMentionTakeTheRepresentativesText) {
   free_d_string(text);
   rm_lei_result(r, 0);
   rm_ssem_db(db, 0);
+}
+
+TEST_F(Histories, PersonOccurrencesBecomeMentionsByTheirNameAndText) {
+  lei_context *c = init_lei_context(0);
+  struct Occurrence {
+    const char *name, *text;
+    bool mention, pronoun;
+  };
+  // Without history rules a name finds no fact in its text and adds no
+  // mention; a pronoun needs none.
+  const Occurrence cases[] = {{"PERSON", "He", true, true},  {"NHUM", "she", true, true},
+                              {"PRO", "him", true, true},    {"PERSON", "John Smith", false, false},
+                              {"ORG", "Acme", false, false}, {"MYNHUM", "They", false, false}};
+  for (const Occurrence &x : cases) {
+    const uint32_t before = nh->nb_mentions;
+    EXPECT_EQ(add_concept_tei_nh_history(nh, x.name, 3, 3, x.text, o, c, e), 1);
+    ASSERT_EQ(nh->nb_mentions, before + (x.mention ? 1 : 0)) << x.name << " " << x.text;
+    if (x.mention) {
+      EXPECT_EQ(nh->pronoun->buffer[before], x.pronoun ? 1 : 0) << x.text;
+    }
+  }
+  rm_lei_context(c, 0);
 }
 
 TEST(HistoryTestLines, SplitIntoTwoTextsAndTwoNumbers) {
