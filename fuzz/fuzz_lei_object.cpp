@@ -1,6 +1,7 @@
 // Outside bytes into the fact-extraction object reader, after the object
 // file's header. Reports go to a hook that records and returns. An accepted
-// object must write back to the bytes it was read from, up to its end.
+// object must read back from what it writes with as many rules, and must
+// extract the facts of a short text without failing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,11 @@
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
 #include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_context.h"
+#include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_extract.h"
 #include "thesaurus/lei/lei_files.h"
+#include "thesaurus/lei/lei_result.h"
 
 namespace {
 
@@ -45,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     lei *again = read_from(bytes_of(o));
     if (again == nullptr || again->nb_rules != o->nb_rules || again->nb_slots != o->nb_slots) std::abort();
     rm_lei(again, 0);
+    lei_engine *e = init_lei_engine();
+    lei_context *c = init_lei_context(0);
+    lei_result *r = init_lei_result();
+    extract_lei(r, "John hired Mary. Then the dog barked.", o, c, e);
+    rm_lei_result(r, 0);
+    rm_lei_context(c, 0);
+    rm_lei_engine(e, o, 0);
     rm_lei(o, 0);
   }
   return 0;
