@@ -13,6 +13,7 @@
 #include "foundation/hooks.h"
 #include "thstool.h"
 #include "thstool_lattice.h"
+#include "thstool_extract.h"
 #include "thstool_lei.h"
 #include "thstool_package.h"
 #include "tool_report.h"
@@ -44,6 +45,8 @@ int usage() {
     std::fprintf(stderr, "       thstool %s %s\n", c->name, c->usage);
   for (const thstool_command *c = thstool_lei_commands; c->name != nullptr; ++c)
     std::fprintf(stderr, "       thstool %s %s\n", c->name, c->usage);
+  for (const thstool_command *c = thstool_extract_commands; c->name != nullptr; ++c)
+    std::fprintf(stderr, "       thstool %s %s\n", c->name, c->usage);
   return 2;
 }
 
@@ -65,7 +68,7 @@ int main(int argc, char **argv) {
   // The light-concepts, normaliser, package and fact-extraction commands take their own
   // name as argv[0].
   for (const thstool_command *table :
-       {thstool_lattice_commands, thstool_package_commands, thstool_lei_commands})
+       {thstool_lattice_commands, thstool_package_commands, thstool_lei_commands, thstool_extract_commands})
     for (const thstool_command *c = table; c->name != nullptr; ++c)
       if (std::strcmp(argv[1], c->name) == 0) {
         const int status = c->run(argc - 1, argv + 1);

@@ -15,7 +15,7 @@
 #include "foundation/tables.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
-#include "morphology/real_text.h"
+#include "thesaurus/lei/fortune_lines.h"
 #include "thesaurus/file_helpers.h"
 #include "thesaurus/lei/best_path_tei.h"
 #include "thesaurus/lei/tei.h"
@@ -29,21 +29,6 @@ struct Edge {
   int32_t weight;
 };
 
-std::vector<std::string> fortune_lines() {
-  std::vector<fs::path> files;
-  const fs::path dir = "/usr/share/games/fortunes";
-  if (!fs::exists(dir)) return {};
-  for (const auto &e : fs::directory_iterator(dir))
-    if (real_text::own_fortune_file(e)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> lines;
-  for (const auto &f : files) {
-    std::ifstream in(f);
-    for (std::string line; std::getline(in, line);)
-      if (line != "%" && line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-  }
-  return lines;
-}
 
 size_t words_of(const std::string &line) {
   std::istringstream in(line);
@@ -53,7 +38,7 @@ size_t words_of(const std::string &line) {
 }
 
 TEST(BestPathRealText, WeightsAndUniquePathsAgreeWithNetworkx) {
-  const std::vector<std::string> lines = fortune_lines();
+  const std::vector<std::string> lines = thesaurus_test::fortune_lines();
   if (lines.empty() || system("/usr/bin/python3 -c 'import networkx' 2>/dev/null") != 0)
     GTEST_SKIP() << "needs fortunes and python3-networkx";
   std::mt19937 rng(20261220);

@@ -18,6 +18,7 @@
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_hooks.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
 #include "tokenize/sentence_tkzo.h"
@@ -173,8 +174,9 @@ TEST(LeiEngine, AnEngineHoldsEveryPartAndReleasesThemForItsOwnerOnly) {
                            static_cast<const void *>(e->lc_engine), static_cast<const void *>(e->history_graph),
                            static_cast<const void *>(e->scratch)})
     EXPECT_NE(part, nullptr);
-  EXPECT_EQ(e->rule_matches, nullptr);
-  EXPECT_EQ(e->result, nullptr);
+  // The match table and the result are what the hooks make.
+  EXPECT_EQ(e->rule_matches != nullptr, lei_hook_table.init_rule_matches != nullptr);
+  EXPECT_EQ(e->result != nullptr, lei_hook_table.init_result != nullptr);
   EXPECT_NE(e->graph, e->history_graph);
   e->owner_tag = 7;
   rm_lei_engine(e, nullptr, 0);  // not the owner: nothing happens

@@ -13,6 +13,7 @@
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "thesaurus/classed_tokenizer.h"
+#include "thesaurus/lei/lei_hooks.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
 #include "tokenize/tokenizer_o.h"
@@ -89,7 +90,8 @@ TEST_F(Graph, AnEmptySentenceHasNoWordsNoItemsNoStates) {
   EXPECT_EQ(tokenize_tei(g, tk), 1);
   EXPECT_EQ(g->nb_items, 0u);
   EXPECT_EQ(g->view->nb_states, 0u);
-  EXPECT_EQ(g->history, nullptr);
+  // A graph has the history the hooks make.
+  EXPECT_EQ(g->history != nullptr, lei_hook_table.init_history != nullptr);
 }
 
 TEST_F(Graph, ASecondTokenizerBeforeAClearIsIncompatible) {

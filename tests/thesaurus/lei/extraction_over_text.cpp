@@ -1,0 +1,228 @@
+// Fact extraction over texts: sentences, positions across the text, which
+// overlapping facts are kept, default argument texts and the history pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "foundation/hooks.h"
+#include "foundation/tables.h"
+#include "fst/fsobject.h"
+#include "thesaurus/classed_tokenizer.h"
+#include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_context.h"
+#include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_extract.h"
+#include "thesaurus/lei/lei_files.h"
+#include "thesaurus/lei/lei_fst_rules.h"
+#include "thesaurus/lei/lei_history.h"
+#include "thesaurus/lei/lei_result.h"
+#include "thesaurus/lei/ssem_db.h"
+#include "thesaurus/lei/tei.h"
+#include "thesaurus/lei/tei_history.h"
+#include "tokenize/lang_tokenizer.h"
+#include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+std::vector<std::string> g_reports;
+void record(int32_t, const char *text) { g_reports.emplace_back(text); }
+
+struct Pred {
+  const char *name;
+  std::vector<const char *> args;
+  uint32_t priority;
+};
+
+// An object of a word tokenizer, a database and fact rules over words.
+struct Extraction : ::testing::Test {
+  lei *o = init_lei();
+  lei_engine *e = init_lei_engine();
+  lei_context *c = init_lei_context(0);
+  lei_result *r = init_lei_result();
+  void SetUp() override {
+    g_reports.clear();
+    set_pcatch(record);
+    o->tokenizer = thesaurus_test::classed_tokenizer();
+    o->tokenizer->ref_count = 1;
+  }
+  void TearDown() override {
+    unset_pcatch();
+    rm_lei_result(r, 0);
+    rm_lei_context(c, 0);
+    if (e != nullptr) rm_lei_engine(e, o, 0);
+    rm_lei(o, 0);
+  }
+  void rules(const std::vector<Pred> &preds, const char *text) {
+    o->db = init_ssem_db();
+    o->db->ref_count = 1;
+    for (const Pred &p : preds) {
+      std::vector<uint32_t> ids;
+      for (const char *a : p.args) {
+        uint32_t id = get_concept_ssem_db(a, o->db);
+        ids.push_back(id != SSEM_NONE ? id : add_concept_ssem_db(o->db, a));
+      }
+      add_predicate_ssem_db(o->db, p.name, static_cast<uint32_t>(ids.size()), ids.data());
+      set_predicate_priority_ssem_db(o->db, p.name, p.priority);
+    }
+    d_string *err = init_d_string(16);
+    FSOBJECT *fso = build_lei_rules_fso(text, err);
+    ASSERT_NE(fso, nullptr) << err->buffer;
+    free_d_string(err);
+    o->fst_rules = fso_to_lei_fst_rules(fso, o->db, nullptr);
+    o->fst_rules->ref_count = 1;
+  }
+  // Words and punctuation, full stops ending sentences.
+  void sentences() {
+    rm_tokenizer_o(o->tokenizer, 0);
+    o->tokenizer = lang_tokenizer_to_tokenizer_o(create_lang_tokenizer(2));
+    ASSERT_NE(o->tokenizer, nullptr);
+    o->tokenizer->ref_count = 1;
+    o->sentence_tokenizer = build_sentence_tkzo(o->tokenizer);
+    ASSERT_NE(o->sentence_tokenizer, nullptr);
+  }
+  // Every fact as "NAME[first word-last word](first byte-last byte)" and
+  // its arguments' texts.
+  std::vector<std::string> facts(const char *text) {
+    extract_lei(r, text, o, c, e);
+    std::vector<std::string> out;
+    d_string *s = init_d_string(16), *cn = init_d_string(16), *t = init_d_string(16);
+    for (uint32_t f = 0; f < get_nb_facts_lei_result(r); ++f) {
+      int32_t fb, lb, fw, lw;
+      get_fact_pos_lei_result(&fb, &lb, &fw, &lw, f, r);
+      get_fact_predicate_lei_result(s, f, r, o);
+      std::string line = std::string(s->buffer) + "[" + std::to_string(fw) + "-" + std::to_string(lw) + "](" +
+                         std::to_string(fb) + "-" + std::to_string(lb) + ")";
+      for (uint32_t a = 0; a < get_fact_nb_args_lei_result(f, r, o); ++a) {
+        get_fact_arg_lei_result(cn, t, f, a, r, o);
+        line += std::string(" ") + cn->buffer + "=" + t->buffer;
+      }
+      out.push_back(line);
+    }
+    free_d_string(s);
+    free_d_string(cn);
+    free_d_string(t);
+    return out;
+  }
+};
+
+using Facts = std::vector<std::string>;
+
+TEST_F(Extraction, FactsOfOneSentenceWithTheirArguments) {
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  EXPECT_EQ(facts("so John hired Mary"), Facts({"HIRES[1-3](3-17) PER=John PER=Mary"}));
+  EXPECT_EQ(facts(""), Facts{});
+}
+
+TEST_F(Extraction, TheOneSentenceFlagLetsAFactSpanSentences) {
+  sentences();
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired . Mary=PER-1\n");
+  EXPECT_EQ(facts("John hired. Mary came."), Facts{});
+  set_no_sentence_tk_lei_context(c, 1);
+  EXPECT_EQ(facts("John hired. Mary came."), Facts({"HIRES[0-3](0-15) PER=John PER=Mary"}));
+}
+
+TEST_F(Extraction, WordsAndBytesCountFromTheStartOfTheText) {
+  sentences();
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  EXPECT_EQ(facts("Yes. So. John hired Mary."), Facts({"HIRES[4-6](9-23) PER=John PER=Mary"}));
+  set_no_sentence_tk_lei_context(c, 1);
+  EXPECT_EQ(facts("Yes. So. John hired Mary."), Facts({"HIRES[4-6](9-23) PER=John PER=Mary"}));
+}
+
+TEST_F(Extraction, WithoutASentenceTokenizerTheTextIsOneSentence) {
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  EXPECT_EQ(facts("John hired. Mary came."), Facts({"HIRES[0-2](0-15) PER=John PER=Mary"}));
+}
+
+TEST_F(Extraction, OfTwoFactsOverOneSpanTheHigherPriorityIsKept) {
+  rules({{"LOW", {"X"}, 2}, {"HIGH", {"X"}, 5}}, "LOW: a=X-0 b\nHIGH: a=X-0 b\n");
+  EXPECT_EQ(facts("a b"), Facts({"HIGH[0-1](0-2) X=a"}));
+}
+
+TEST_F(Extraction, AFactOverlappingTheLastKeptOneIsLeftOut) {
+  // Spans [0,3), [1,2) and [2,4): the third starts where the second ends
+  // but inside the first, which is kept.
+  rules({{"F", {"X"}, 1}, {"G", {"X"}, 1}, {"H", {"X"}, 1}}, "F: a=X-0 b c\nG: b=X-0\nH: c=X-0 d\n");
+  EXPECT_EQ(facts("a b c d"), Facts({"F[0-2](0-4) X=a"}));
+  EXPECT_EQ(facts("b c d"), Facts({"G[0-0](0-0) X=b", "H[1-2](2-4) X=c"}));
+}
+
+TEST_F(Extraction, MissingArgumentsTakeTheContextsDefaultTexts) {
+  rules({{"WORKS", {"PER", "COMPANY"}, 1}}, "WORKS: John=PER-0 works\n");
+  set_default_concept_lei_context(c, "COMPANY", "Acme");
+  EXPECT_EQ(facts("John works"), Facts({"WORKS[0-1](0-9) PER=John COMPANY=Acme"}));
+}
+
+TEST_F(Extraction, AnEmptySentenceWithTheHistoryFlagStillEmptiesAndFusesTheHistory) {
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  sentences();
+  o->history = init_lei_history();
+  o->history->person = init_lei_nh_history();
+  set_do_history_lei_context(c, 1);
+  tei_history *h = e->graph->history;
+  ASSERT_NE(h, nullptr);
+  add_elt_tei_nh_history(h->person, 0, 0, "He", 1, nullptr, nullptr, o);
+  EXPECT_EQ(facts("..."), Facts{});
+  EXPECT_EQ(h->person->nb_mentions, 0u);
+}
+
+TEST_F(Extraction, TheXmlOfEveryFactNamesItsArguments) {
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  extract_lei(r, "John hired Mary", o, c, e);
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *s = open_memstream(&buffer, &size);
+  display_facts_xml_lei_result(s, r, nullptr, o, e);
+  display_facts_lei_result(s, r, "John hired Mary", o);
+  fclose(s);
+  EXPECT_EQ(std::string(buffer, size),
+            "XML:\n<FACT predicate=\"HIRES\">\n<ARG argpos=\"0\" concept=\"PER\">John</ARG>\n"
+            "<ARG argpos=\"1\" concept=\"PER\">Mary</ARG>\n</FACT>\n\n"
+            "INPUT: John hired Mary\n1 facts:\n\n-----------------\nFACT 0: [0(0)-2(14)] /HIRES/: John hired Mary\n"
+            "2 ARGS:\nARG 0 [PER] : John\nARG 1 [PER] : Mary\n\n-----------------\n");
+  free(buffer);
+}
+
+TEST_F(Extraction, EachMemberOfASetNamesItsOwnFacts) {
+  // One rule automaton, so that both members label alike; each member's
+  // database knows one of its predicates, at id 0 in both.
+  d_string *err = init_d_string(16);
+  FSOBJECT *fso = build_lei_rules_fso("HIRES: John=PER-0 hired Mary=PER-1\nOWNS: Acme=ORG-0 owns\n", err);
+  free_d_string(err);
+  ASSERT_NE(fso, nullptr);
+  lei *members[2] = {o, init_lei()};
+  const std::pair<const char *, const char *> preds[2] = {{"HIRES", "PER"}, {"OWNS", "ORG"}};
+  for (int i = 0; i < 2; ++i) {
+    lei *m = members[i];
+    m->db = init_ssem_db();
+    m->db->ref_count = 1;
+    const uint32_t c0 = add_concept_ssem_db(m->db, preds[i].second);
+    const uint32_t two[] = {c0, c0};
+    add_predicate_ssem_db(m->db, preds[i].first, i == 0 ? 2 : 1, two);
+    set_predicate_priority_ssem_db(m->db, preds[i].first, 5);
+    m->fst_rules = fso_to_lei_fst_rules(fso, m->db, nullptr);
+    m->fst_rules->ref_count = 1;
+  }
+  lei *s = build_lei_set_from_lei(o);
+  ASSERT_NE(s, nullptr);
+  members[1]->ref_count = 1;
+  set_at_dp_tab(s->set->members, s->set->nb_members++, members[1]);
+  set_no_sentence_tk_lei_context(c, 1);
+  extract_lei(r, "John hired Mary and Acme owns it", s, c, e);
+  std::vector<std::string> got;
+  d_string *name = init_d_string(16);
+  for (uint32_t f = 0; f < get_nb_facts_lei_result(r); ++f) {
+    get_fact_predicate_lei_result(name, f, r, s);
+    got.push_back(std::string(name->buffer) + "@" + std::to_string(get_fact_member_lei_result(f, r)));
+  }
+  free_d_string(name);
+  EXPECT_EQ(got, std::vector<std::string>({"HIRES@0", "OWNS@1"}));
+  rm_lei_engine(e, s, 0);
+  e = nullptr;
+  rm_lei(s, 0);
+}
+
+}  // namespace

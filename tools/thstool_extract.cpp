@@ -1,0 +1,156 @@
+// thstool lei, facts and tag: a fact-extraction object from its
+// configuration, the facts of each input line, and each line tagged with
+// the object's tagging rules.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/at_val.h"
+#include "foundation/d_string.h"
+#include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_context.h"
+#include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_extract.h"
+#include "thesaurus/lei/lei_files.h"
+#include "thesaurus/lei/lei_result.h"
+#include "thesaurus/lei/tei.h"
+#include "thesaurus/light_concepts/light_concepts.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/tokenizer_o.h"
+#include "thstool.h"
+#include "thstool_extract.h"
+
+namespace {
+
+// The configuration keys that thstool reads itself: a TOKENIZER written
+// `charset:[...]` (the configuration took it for a path in its folder) and
+// LIGHT_CONCEPTS.
+struct own_keys {
+  std::string charset;
+  std::string light;
+};
+
+own_keys take_own_keys(lei_config *config) {
+  own_keys k;
+  if (const char *t = get_info_value_at_val("TOKENIZER", config->keys)) {
+    const std::string v = t;
+    const size_t at = v.find("charset:");
+    if (at != std::string::npos) {
+      k.charset = v.substr(at + 8);
+      remove_attribute_at_val(config->keys, "TOKENIZER");
+    }
+  }
+  if (const char *l = get_info_value_at_val("LIGHT_CONCEPTS", config->keys)) k.light = l;
+  return k;
+}
+
+// lei CONFIG OUT
+int lei_command(int argc, char **argv) {
+  if (argc != 3) return 2;
+  lei_config *config = load_lei_config(argv[1]);
+  if (config == nullptr) return thstool_fail(std::string("cannot read the configuration ") + argv[1]);
+  const own_keys own = take_own_keys(config);
+  lei *o = build_lei(config);
+  rm_lei_config(config);
+  if (!own.charset.empty()) {
+    charset_tkize *c = init_from_regset_charset_tkize(own.charset.c_str());
+    if (c == nullptr) {
+      rm_lei(o, 0);
+      return thstool_fail("not a character set: " + own.charset);
+    }
+    rm_tokenizer_o(o->tokenizer, 0);
+    o->tokenizer = nullptr;
+    tokenizer_o *tk = charset_tkize_to_tokenizer_o(c);
+    tk->ref_count = 1;
+    o->tokenizer = tk;
+    set_tkzo_lei(o, tk);
+  }
+  if (!own.light.empty()) {
+    light_concepts *lc = load_light_concepts(own.light.c_str());
+    if (lc == nullptr) {
+      rm_lei(o, 0);
+      return thstool_fail("cannot load the light concepts " + own.light);
+    }
+    lc->ref_count = 1;
+    o->light = lc;
+  }
+  if (thstool_failed()) {
+    rm_lei(o, 0);
+    return thstool_fail(std::string("no fact-extraction object from ") + argv[1]);
+  }
+  // Written beside OUT and renamed, so that a failed run leaves OUT as it was.
+  const std::string part = std::string(argv[2]) + ".part";
+  const int32_t saved = save_lei(part.c_str(), o);
+  rm_lei(o, 0);
+  lei *check = saved != 0 ? load_lei(part.c_str()) : nullptr;
+  if (check == nullptr || std::rename(part.c_str(), argv[2]) != 0) {
+    rm_lei(check, 0);
+    std::remove(part.c_str());
+    return thstool_fail(std::string("cannot write ") + argv[2]);
+  }
+  rm_lei(check, 0);
+  return 0;
+}
+
+// facts [--xml] [--sentences] [--history] LEI
+int facts_command(int argc, char **argv) {
+  bool xml = false, sentences = false, history = false;
+  int i = 1;
+  for (; i < argc - 1; ++i) {
+    if (std::strcmp(argv[i], "--xml") == 0) xml = true;
+    else if (std::strcmp(argv[i], "--sentences") == 0) sentences = true;
+    else if (std::strcmp(argv[i], "--history") == 0) history = true;
+    else return 2;
+  }
+  if (i != argc - 1) return 2;
+  lei *o = load_lei(argv[i]);
+  if (o == nullptr) return thstool_fail(std::string("cannot read the fact-extraction object ") + argv[i]);
+  lei_context *context = init_lei_context(0);
+  set_no_sentence_tk_lei_context(context, sentences ? 0 : 1);
+  set_do_history_lei_context(context, history ? 1 : 0);
+  lei_engine *engine = init_lei_engine();
+  lei_result *result = init_lei_result();
+  d_string *line = init_d_string(1024);
+  while (d_string_fgets(line, stdin) != 0) {
+    extract_lei(result, line->buffer, o, context, engine);
+    if (xml)
+      display_facts_xml_lei_result(stdout, result, nullptr, o, engine);
+    else
+      display_facts_lei_result_std(result, line->buffer, o);
+  }
+  free_d_string(line);
+  rm_lei_result(result, 0);
+  rm_lei_engine(engine, o, 0);
+  rm_lei_context(context, 0);
+  rm_lei(o, 0);
+  return thstool_failed() ? 1 : 0;
+}
+
+// tag LEI
+int tag_command(int argc, char **argv) {
+  if (argc != 2) return 2;
+  lei *o = load_lei(argv[1]);
+  if (o == nullptr) return thstool_fail(std::string("cannot read the fact-extraction object ") + argv[1]);
+  lei_engine *engine = init_lei_engine();
+  d_string *line = init_d_string(1024);
+  while (d_string_fgets(line, stdin) != 0) {
+    tei *g = engine->graph;
+    set_string_tei(g, line->buffer);
+    tag_lei(g, o, engine);
+    display_tag_results_tei(stdout, g, engine);
+    release_tei(g, engine);
+  }
+  free_d_string(line);
+  rm_lei_engine(engine, o, 0);
+  rm_lei(o, 0);
+  return thstool_failed() ? 1 : 0;
+}
+
+}  // namespace
+
+const thstool_command thstool_extract_commands[] = {
+    {"lei", lei_command, "CONFIG OUT"},
+    {"facts", facts_command, "[--xml] [--sentences] [--history] LEI"},
+    {"tag", tag_command, "LEI"},
+    {nullptr, nullptr, nullptr},
+};
