@@ -1,0 +1,192 @@
+// Pieces shared by the image writers and relocations of the speller group
+// and of the spellers built on it: a record planned with its parts, the
+// parts written through their own buffer and file forms, and a reader that
+// moves stored pointers under the relocation window in force.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/binio.h"
+#include "foundation/hooks.h"
+#include "foundation/images.h"
+#include "foundation/plmr.h"
+
+struct FSOBJECT;
+struct tokenizer_o;
+
+namespace sp_image {
+
+// One planned part: where it starts and how many bytes it takes (rounded).
+struct piece {
+  bool present = false;
+  uint64_t at = 0;
+  uint64_t size = 0;
+};
+
+// A pointer array: its slots' stored values, then its elements' parts.
+struct array_piece {
+  bool present = false;
+  uint64_t at = 0;
+  std::vector<uint64_t> slots;  // stored pointer of each element, 0 for none
+  std::vector<piece> elements;
+};
+
+// A record planned at the writer's cursor: its words are put by position
+// and each part's address is known before anything is written, so the
+// buffered and the direct form lay down the same bytes.
+struct record {
+  std::vector<unsigned char> bytes;
+  am_image_writer &out;
+  uint64_t start;
+  uint64_t plan;
+  record(am_image_writer &w, size_t size) : bytes(size, 0), out(w), start(w.cursor), plan(w.cursor) {
+    am_image_writer::plan(&plan, size);
+  }
+  void put8(size_t at, uint8_t v) { bytes[at] = v; }
+  void put32(size_t at, uint32_t v) { kx_put_le32(bytes.data() + at, v); }
+  void put64(size_t at, uint64_t v) { kx_put_le64(bytes.data() + at, v); }
+  void putf(size_t at, float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    put32(at, bits);
+  }
+  void putp(size_t at, const void *p) { put64(at, am_bits(p)); }
+  // The base word: the record's own address in a buffer, 0 in a file.
+  void base(size_t at) { put64(at, out.mem != nullptr ? out.address(start) : 0); }
+  // A part of `size` bytes (none when size is 0) whose address goes at +at.
+  piece part(size_t at, uint64_t size) {
+    piece p;
+    if (size == 0) return p;
+    p.present = true;
+    p.size = amem_size(size);
+    p.at = am_image_writer::plan(&plan, size);
+    put64(at, out.address(p.at));
+    return p;
+  }
+  // A pointer array of sizes.size() slots (an element of size 0 is empty).
+  array_piece array(size_t at, bool present, const std::vector<uint64_t> &sizes) {
+    array_piece a;
+    if (!present) return a;
+    a.present = true;
+    a.at = am_image_writer::plan(&plan, 8 * sizes.size());
+    put64(at, out.address(a.at));
+    for (uint64_t s : sizes) {
+      piece e;
+      if (s != 0) {
+        e.present = true;
+        e.size = amem_size(s);
+        e.at = am_image_writer::plan(&plan, s);
+      }
+      a.slots.push_back(e.present ? out.address(e.at) : 0);
+      a.elements.push_back(e);
+    }
+    return a;
+  }
+  void write() { out.bytes(bytes.data(), bytes.size()); }
+};
+
+// Bytes of a block without pointers.
+inline void block(am_image_writer &out, const piece &p, const void *data, uint64_t length) {
+  if (!p.present) return;
+  out.raw(data, length);
+  out.pad();
+}
+inline void words(am_image_writer &out, const piece &p, const void *values, uint64_t count) {
+  if (p.present) out.words(values, count, count);
+}
+inline void slots(am_image_writer &out, const array_piece &a) {
+  if (!a.present) return;
+  out.quads(a.slots.data(), a.slots.size());
+  out.pad();
+}
+
+// A part through its own buffer form or its own file form; the file form
+// must take exactly the planned bytes, else the image stops there.
+template <class Buffer, class File>
+void sub(am_image_writer &out, const piece &p, Buffer buffer, File file) {
+  if (!p.present) return;
+  const uint64_t end = p.at + p.size;
+  if (out.mem != nullptr) {
+    buffer(out.mem + p.at);
+  } else if (out.ok) {
+    const long before = ftell(out.stream);
+    const bool written = file(out.stream) != 0;
+    const long after = ftell(out.stream);
+    if (!written || before < 0 || static_cast<uint64_t>(before) != p.at || after < before ||
+        static_cast<uint64_t>(after) > end || static_cast<uint64_t>(after) + 8 <= end) {
+      out.ok = false;
+    } else {
+      static const unsigned char zeros[8] = {};
+      const uint64_t gap = end - static_cast<uint64_t>(after);
+      if (gap != 0 && fwrite(zeros, 1, gap, out.stream) != gap) out.ok = false;
+    }
+  }
+  out.cursor = end;
+}
+
+// An automaton's image: its memFSO bytes, 0 when its layout has none.
+uint64_t fso_size(const FSOBJECT *fso);
+void fso_part(am_image_writer &out, const piece &p, const FSOBJECT *fso);
+// A tokenizer's image through its size and serialize slots.
+uint64_t tokenizer_size(const tokenizer_o *tk);
+void tokenizer_part(am_image_writer &out, const piece &p, const tokenizer_o *tk);
+
+// "%s has no memory image: nothing written.\n" with the part's name.
+void report_no_image(const std::string &part);
+// The name of an automaton or tokenizer that has no image, else "".
+std::string fso_blocker(const FSOBJECT *fso, const char *name);
+std::string tokenizer_blocker(const tokenizer_o *tk, const char *name);
+
+// Reads a record image and moves its stored pointers by the distance.
+struct reader {
+  const unsigned char *in;
+  uint64_t delta;
+  int sign;
+  plmr *region;
+  bool ok = true;
+  uint32_t u32(size_t at) const { return kx_get_le32(in + at); }
+  int32_t i32(size_t at) const { return static_cast<int32_t>(kx_get_le32(in + at)); }
+  uint64_t u64(size_t at) const { return kx_get_le64(in + at); }
+  uint8_t u8(size_t at) const { return in[at]; }
+  float f32(size_t at) const {
+    const uint32_t bits = u32(at);
+    float v;
+    memcpy(&v, &bits, 4);
+    return v;
+  }
+  // The moved pointer of the slot at +at, its target holding `extent`
+  // bytes inside the window in force; null for a zero slot.
+  const void *moved(size_t at, uint64_t extent) {
+    int good = 1;
+    const void *p = offset_pointer_checked(am_pointer(u64(at)), delta, sign, extent, &good);
+    if (!good) ok = false;
+    return p;
+  }
+  const void *moved_value(uint64_t stored, uint64_t extent) {
+    int good = 1;
+    const void *p = offset_pointer_checked(am_pointer(stored), delta, sign, extent, &good);
+    if (!good) ok = false;
+    return p;
+  }
+  // Zeroed bytes from the region, else the heap.
+  void *take(uint64_t size) const {
+    void *p = region != nullptr ? plmr_alloc(region, static_cast<uint32_t>(size)) : kx_alloc(size);
+    if (p != nullptr) memset(p, 0, size);
+    return p;
+  }
+};
+
+// The record image at `image` when it lies in the window in force.
+inline bool record_in_window(const void *image, uint64_t size) {
+  return image != nullptr && am_in_relocation_window(image, size) &&
+         (!am_relocation_window_open() || am_bits(image) % 8 == 0);
+}
+
+FSOBJECT *fso_relocated(reader &r, size_t at);
+tokenizer_o *tokenizer_relocated(reader &r, size_t at);
+
+}  // namespace sp_image
