@@ -760,8 +760,9 @@ reader start(const void *image, uint64_t delta, int32_t sign, plmr *region) {
 
 // ---------------------------------------------------------------- standalone forms
 
-struct thread_speller_traits {
+struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
   using type = thread_speller;
+  static bool refused(const thread_speller *t) { return ::refused(t); }
   static uint64_t mem(const thread_speller *t) { return mem_thread_speller(t); }
   static uint64_t serialize(void *d, const thread_speller *t) { return serialize_thread_speller(d, t); }
   static uint64_t serialize_to_file(FILE *f, const thread_speller *t) {
@@ -770,34 +771,20 @@ struct thread_speller_traits {
   static thread_speller *relocate(const thread_speller *image, uint64_t delta, int sign, plmr *region) {
     return offset_pointers_thread_speller_with_plmr(image, delta, sign, region);
   }
-  static uint64_t base(const thread_speller *image) {
-    return kx_get_le64(reinterpret_cast<const unsigned char *>(image) + 8);
-  }
-  static void set_mapping(thread_speller *t, void *m, uint64_t length) {
-    t->image_address = am_bits(m);
-    t->image_length = length;
-  }
-  static void mapping(const thread_speller *t, void **m, uint64_t *length) {
-    *m = const_cast<void *>(am_pointer(t->image_address));
-    *length = t->image_length;
-  }
-  static void set_region(thread_speller *t, plmr *region) { t->image_region = am_bits(region); }
-  static plmr *region(const thread_speller *t) {
-    return static_cast<plmr *>(const_cast<void *>(am_pointer(t->image_region)));
-  }
 };
 
+// The speller names its base word image_address and its mapping words
+// image_mapping, image_length and image_region.
 struct speller_traits {
   using type = speller;
+  static bool refused(const speller *s) { return ::refused(s); }
   static uint64_t mem(const speller *s) { return mem_speller(s); }
   static uint64_t serialize(void *d, const speller *s) { return serialize_speller(d, s); }
   static uint64_t serialize_to_file(FILE *f, const speller *s) { return serialize_to_file_speller(f, s); }
   static speller *relocate(const speller *image, uint64_t delta, int sign, plmr *region) {
     return offset_pointers_speller_with_plmr(image, delta, sign, region);
   }
-  static uint64_t base(const speller *image) {
-    return kx_get_le64(reinterpret_cast<const unsigned char *>(image) + 8);
-  }
+  static uint64_t base(const speller *image) { return sp_image::base_word(image); }
   static void set_mapping(speller *s, void *m, uint64_t length) {
     s->image_mapping = am_bits(m);
     s->image_length = length;
@@ -811,35 +798,6 @@ struct speller_traits {
     return static_cast<plmr *>(const_cast<void *>(am_pointer(s->image_region)));
   }
 };
-
-// The file forms refuse an object that cannot be imaged before they create
-// anything; the direct form removes a file it could not finish.
-template <class Tr>
-int32_t write_file(const typename Tr::type *object, FILE *stream, uint64_t *size) {
-  if (stream == nullptr || refused(object)) return 0;
-  return am_write_mmapfile<Tr>(object, stream, size);
-}
-template <class Tr>
-int32_t create_file(const typename Tr::type *object, const char *path, uint64_t *size) {
-  if (refused(object)) return 0;
-  return am_create_mmapfile<Tr>(object, path, size);
-}
-template <class Tr>
-int32_t create_file_direct(const typename Tr::type *object, const char *path) {
-  if (refused(object)) return 0;
-  FILE *stream = am_open_image_file(path, "w+b");
-  if (stream == nullptr) return 0;
-  const bool ok = Tr::serialize_to_file(stream, object) != 0;
-  const bool closed = am_close_image_file(stream) == 0;
-  if (ok && closed) return 1;
-  remove(path);
-  return 0;
-}
-template <class Tr>
-void *share(const typename Tr::type *object, int32_t key, uint64_t *size) {
-  if (refused(object)) return nullptr;
-  return am_share_mem<Tr>(object, key, size);
-}
 
 }  // namespace
 
@@ -886,32 +844,8 @@ speller_phase *offset_pointers_speller_phase(const void *image, uint64_t delta, 
   return offset_pointers_speller_phase_with_plmr(image, delta, sign, nullptr);
 }
 
-#define QUV_SPELLER_IMAGE_STANDALONE(T, TRAITS)                                                 \
-  T *deserialize_##T(const void *image, plmr *region) {                                         \
-    return am_deserialize<TRAITS>(static_cast<const T *>(image), region);                       \
-  }                                                                                             \
-  T *get_mmap_##T##_with_plmr(const char *path, plmr *region) {                                 \
-    return am_get_mmap_with_plmr<TRAITS>(path, region);                                         \
-  }                                                                                             \
-  T *get_mmap_##T(const char *path) { return am_get_mmap<TRAITS>(path); }                       \
-  void free_mmap_##T(T *object) { am_free_mmap<TRAITS>(object); }                               \
-  int32_t write_mmapfile_##T(const T *object, FILE *stream, uint64_t *size) {                   \
-    return write_file<TRAITS>(object, stream, size);                                            \
-  }                                                                                             \
-  int32_t create_mmapfile_##T(const T *object, const char *path, uint64_t *size) {              \
-    return create_file<TRAITS>(object, path, size);                                             \
-  }                                                                                             \
-  int32_t create_mmapfile_direct_##T(const T *object, const char *path) {                       \
-    return create_file_direct<TRAITS>(object, path);                                            \
-  }                                                                                             \
-  void *share_mem_##T(const T *object, int32_t key, uint64_t *size) {                           \
-    return share<TRAITS>(object, key, size);                                                    \
-  }                                                                                             \
-  T *get_shmem_##T(int32_t key, uint64_t size) { return am_get_shmem<TRAITS>(key, size); }
-
-QUV_SPELLER_IMAGE_STANDALONE(thread_speller, thread_speller_traits)
-QUV_SPELLER_IMAGE_STANDALONE(speller, speller_traits)
-#undef QUV_SPELLER_IMAGE_STANDALONE
+SP_IMAGE_STANDALONE(thread_speller, thread_speller_traits)
+SP_IMAGE_STANDALONE(speller, speller_traits)
 
 thread_speller *load_image_thread_speller(const char *path, uint32_t) {
   return get_mmap_thread_speller(path);

@@ -189,4 +189,82 @@ inline bool record_in_window(const void *image, uint64_t size) {
 FSOBJECT *fso_relocated(reader &r, size_t at);
 tokenizer_o *tokenizer_relocated(reader &r, size_t at);
 
+// The base word of a standalone record image (bytes 8 to 15).
+inline uint64_t base_word(const void *image) {
+  return kx_get_le64(static_cast<const unsigned char *>(image) + 8);
+}
+
+// The mapping words of a standalone record that names them image_base,
+// image_address, image_length and image_region.
+template <class T>
+struct mapping_words {
+  static uint64_t base(const T *image) { return base_word(image); }
+  static void set_mapping(T *t, void *m, uint64_t length) {
+    t->image_address = am_bits(m);
+    t->image_length = length;
+  }
+  static void mapping(const T *t, void **m, uint64_t *length) {
+    *m = const_cast<void *>(am_pointer(t->image_address));
+    *length = t->image_length;
+  }
+  static void set_region(T *t, plmr *region) { t->image_region = am_bits(region); }
+  static plmr *region(const T *t) {
+    return static_cast<plmr *>(const_cast<void *>(am_pointer(t->image_region)));
+  }
+};
+
+// The file and sharing forms over the foundation's, refusing an object
+// that cannot be imaged (Tr::refused reports it) before anything is made;
+// the direct form removes a file it could not finish.
+template <class Tr>
+int32_t write_file(const typename Tr::type *object, FILE *stream, uint64_t *size) {
+  if (stream == nullptr || Tr::refused(object)) return 0;
+  return am_write_mmapfile<Tr>(object, stream, size);
+}
+template <class Tr>
+int32_t create_file(const typename Tr::type *object, const char *path, uint64_t *size) {
+  if (Tr::refused(object)) return 0;
+  return am_create_mmapfile<Tr>(object, path, size);
+}
+template <class Tr>
+int32_t create_file_direct(const typename Tr::type *object, const char *path) {
+  if (Tr::refused(object)) return 0;
+  FILE *stream = am_open_image_file(path, "w+b");
+  if (stream == nullptr) return 0;
+  const bool ok = Tr::serialize_to_file(stream, object) != 0;
+  const bool closed = am_close_image_file(stream) == 0;
+  if (ok && closed) return 1;
+  remove(path);
+  return 0;
+}
+template <class Tr>
+void *share(const typename Tr::type *object, int32_t key, uint64_t *size) {
+  if (Tr::refused(object)) return nullptr;
+  return am_share_mem<Tr>(object, key, size);
+}
+
 }  // namespace sp_image
+
+// The nine loading, file and sharing operations of a standalone type T.
+#define SP_IMAGE_STANDALONE(T, TRAITS)                                                          \
+  T *deserialize_##T(const void *image, plmr *region) {                                         \
+    return am_deserialize<TRAITS>(static_cast<const T *>(image), region);                       \
+  }                                                                                             \
+  T *get_mmap_##T##_with_plmr(const char *path, plmr *region) {                                 \
+    return am_get_mmap_with_plmr<TRAITS>(path, region);                                         \
+  }                                                                                             \
+  T *get_mmap_##T(const char *path) { return am_get_mmap<TRAITS>(path); }                       \
+  void free_mmap_##T(T *object) { am_free_mmap<TRAITS>(object); }                               \
+  int32_t write_mmapfile_##T(const T *object, FILE *stream, uint64_t *size) {                   \
+    return sp_image::write_file<TRAITS>(object, stream, size);                                  \
+  }                                                                                             \
+  int32_t create_mmapfile_##T(const T *object, const char *path, uint64_t *size) {              \
+    return sp_image::create_file<TRAITS>(object, path, size);                                   \
+  }                                                                                             \
+  int32_t create_mmapfile_direct_##T(const T *object, const char *path) {                       \
+    return sp_image::create_file_direct<TRAITS>(object, path);                                  \
+  }                                                                                             \
+  void *share_mem_##T(const T *object, int32_t key, uint64_t *size) {                           \
+    return sp_image::share<TRAITS>(object, key, size);                                          \
+  }                                                                                             \
+  T *get_shmem_##T(int32_t key, uint64_t size) { return am_get_shmem<TRAITS>(key, size); }
