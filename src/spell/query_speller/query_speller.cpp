@@ -16,6 +16,7 @@
 #include "spell/speller/multi_speller.h"
 #include "spell/speller/thread_speller.h"
 #include "spell/speller_tokenizer/html_tokenizer.h"
+#include "tokenize/ltk_engine.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -204,4 +205,33 @@ void release_ds_query_speller_engine(query_speller_engine *e, d_string *s) {
 char skip_spaces(const char **cursor) {
   while (**cursor == ' ' || **cursor == '\t') (*cursor)++;
   return **cursor;
+}
+
+speller *get_speller_for_lang_query_speller(const query_speller *qs, const char *key) {
+  if (qs == nullptr || key == nullptr) return nullptr;
+  if (qs->has_rspellers) {
+    const rspeller *rs = get_rspeller_from_key_query_speller(qs, key);
+    return rs != nullptr ? get_sp_thread_speller(rs->speller) : nullptr;
+  }
+  if (!qs->has_key_spellers) return nullptr;
+  const uint32_t slot = find_key_speller_query_speller(qs, key);
+  if (slot == ABSENT || slot >= qs->multi->nb_languages) return nullptr;
+  return get_sp_thread_speller(qs->multi->key_spellers[slot]);
+}
+
+language_id *get_language_id_query_speler(const query_speller *qs) {
+  return qs != nullptr && qs->multi != nullptr ? qs->multi->lid : nullptr;
+}
+
+void rm_from_thread_speller_query_speller_engine(query_speller_engine *e, const query_speller *,
+                                                 int32_t owner) {
+  if (e == nullptr || e->owner_tag != owner) return;
+  if (e->ref_count > 1) {
+    e->ref_count--;
+    return;
+  }
+  rm_p_engine(e->scratch, 0);
+  if (e->sentences) rm_sent_info_engine(e->sentences, 0);
+  if (e->ts_engine) rm_thread_speller_engine(e->ts_engine, e->ts_engine->owner_tag);
+  kx_free(e);
 }

@@ -1,12 +1,31 @@
 // The query speller (`query_speller`): ranked spellers by key, special
 // spellers, a multi-language speller with thread spellers by language or
 // key, the tokenizers, the case semantic and a default request context.
-// Its per-thread scratch is a `query_speller_engine`. Loading its files and
-// configurations is done elsewhere; here are the record, the keys, the
-// look-ups and the engine.
+// Its per-thread scratch is a `query_speller_engine`.
+//
+// Block (type 3843902): int32 3843902, version 1, n special spellers, n
+// times (thread speller block, max query words, first-words and next-words
+// trigger automata), max words trigger, the multi-language speller block,
+// the tokenizer, the case semantic, then 93278638 and the default context
+// block or 100000000. Ranked spellers, keys, the character map and the
+// case mapping are not written. File: the 8-byte header (106, 3843902) and
+// the block.
+//
+// Text configuration (`load_txt_query_speller`): "BINDATA=" names the query
+// speller (a file, or a memory image when the name ends in ".sqs"),
+// "CHMAP=" and "CASE_MAPPING=" its conversion tables, then key lines: a
+// ranked speller line (".rs" or ".srs" in it) or a thread speller line
+// "key: dictionary, EXCLUDED_WORDS=..., USER_DIC=..., PREDEFINED=...,
+// VARIATIONS=..., USER_VARIATIONS=..., USER_PHRASES=...". Special-speller
+// configuration (`load_from_config_file_query_speller`): prefixed lines
+// "NB_SPECIAL_SPELLERS:", "SPECIAL_SPELLER_<i>", "MAX_QUERY_WORDS:",
+// "SPELLER:", "FIRST_WORDS_TRIGGER:", "NEXT_WORDS_TRIGGER:",
+// "MAX_WORDS_TRIGGER:", "MULTI_SPELLER:", "TOKENIZER:", "CASE_SEMANTIC:",
+// "DEFAULT_CONTEXT:".
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct thread_speller;
 struct thread_speller_engine;
@@ -25,6 +44,7 @@ struct d_string;
 struct speller;
 struct query_speller_context;
 struct query_speller_result;
+struct language_id;
 
 struct query_speller {
   uint32_t ref_count;
@@ -94,6 +114,54 @@ void rm_query_speller_engine(query_speller_engine *engine, const query_speller *
                              int32_t owner);
 d_string *get_ds_query_speller_engine(query_speller_engine *engine);
 void release_ds_query_speller_engine(query_speller_engine *engine, d_string *s);
+
+// The speller of the thread speller behind the key: with ranked spellers,
+// only keyed ranked spellers are asked; else the key speller. Null for an
+// unknown key.
+speller *get_speller_for_lang_query_speller(const query_speller *qs, const char *key);
+// The multi-language speller's language identifier (the name is spelled so).
+language_id *get_language_id_query_speler(const query_speller *qs);
+// For an engine record that owns its sentence pool and has no ranked
+// engine: releases the scratch pool, the pool and the thread speller engine.
+void rm_from_thread_speller_query_speller_engine(query_speller_engine *engine,
+                                                 const query_speller *qs, int32_t owner);
+
+constexpr int32_t QUERY_SPELLER_TYPE = 3843902;
+constexpr int32_t QUERY_SPELLER_FAMILY = 106;
+constexpr int32_t QUERY_SPELLER_VERSION = 1;
+
+// Null after "Missing BINDATA\n", a failed part's report, or without a
+// BINDATA line; "No main dictionary loaded" (a warning) when the last
+// thread speller line named no dictionary or no key line came.
+query_speller *load_txt_query_speller(const char *path);
+// Null after "%s: cannot open file\n", "Invalid special speller %d\n" (an
+// index at or beyond NB_SPECIAL_SPELLERS:), a missing part's report, or
+// the report of a part that cannot be loaded: one failed part fails all.
+query_speller *load_from_config_file_query_speller(const char *path);
+// Header (106, 3843902) and block; the multi-language speller and special
+// spellers are claimed for the owner (forced). Null after "%s: cannot open
+// file\n", "%s: unknown file type\n" or the block's report.
+query_speller *load_query_speller(const char *path, int32_t owner);
+// Null after "Unknown object type\n", "Unknown version (%d)\n", "Bad query
+// speller in file.\n" (a count the file cannot hold, a missing part) or a
+// part's report.
+query_speller *read_query_speller(FILE *stream);
+// 1 when written; 0 (nothing written) when a special speller lacks a
+// trigger automaton or a part is missing or cannot be written.
+int32_t write_query_speller(FILE *stream, const query_speller *qs);
+// Written beside the path and renamed over it when complete: a refused
+// speller leaves an earlier file as it was. 0 after "%s: cannot open
+// file\n" or a refused block.
+int32_t save_query_speller(const char *path, const query_speller *qs);
+
+// Names ending in ".sqs" are memory images, mapped by whoever installs this
+// hook; without one, "mmap() load error\n" and null. Returns the previous
+// hook.
+using query_speller_image_hook = query_speller *(*)(const char *path);
+query_speller_image_hook set_query_speller_image_hook(query_speller_image_hook hook);
+
+// The speller library's entry: takes nothing, does nothing.
+extern "C" void kxspell_dll_entry();
 
 // Past blanks and tabs; the byte reached.
 char skip_spaces(const char **cursor);
