@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,17 +33,22 @@
 #include "thesaurus/thesaurus/thesaurus.h"
 
 using sp_image::array_piece;
+using sp_image::first_of;
+using sp_image::give_back;
 using sp_image::piece;
 using sp_image::reader;
 using sp_image::record;
+using sp_image::relocate_array;
+using sp_image::start;
+using sp_image::sub_record;
+using sp_image::sub_relocated;
+using sp_image::take_record;
 
 namespace {
 
 constexpr uint64_t kThreadSpeller = 80, kSpeller = 216, kCore = 72, kContext = 40, kPhase = 112,
                    kDicSet = 56, kDic = 40, kCspeller = 48, kThsrs = 32;
 constexpr uint64_t kFirstTable = 1024, kLocalTable = 256;
-// Enough of each foreign part's image for its relocation to read its record.
-constexpr uint64_t kPartHead = 8;
 
 template <class T, class F>
 uint64_t part_size(const T *p, F f) {
@@ -60,12 +64,6 @@ uint64_t fso_size(const FSOBJECT *f) { return amem_size(sp_image::fso_size(f)); 
 uint64_t tokenizer_size(const tokenizer_o *t) { return amem_size(sp_image::tokenizer_size(t)); }
 
 // ---------------------------------------------------------------- refusals
-
-std::string first_of(std::initializer_list<std::string> names) {
-  for (const std::string &n : names)
-    if (!n.empty()) return n;
-  return {};
-}
 
 std::string blocker(const user_dic *d, uint32_t i) {
   if (d == nullptr) return {};
@@ -455,17 +453,6 @@ uint64_t image_size(const T *object) {
 
 // ---------------------------------------------------------------- relocation
 
-template <class T>
-T *take_record(reader &r) {
-  return static_cast<T *>(r.take(sizeof(T)));
-}
-
-// Gives back what a failed relocation took from the heap (a region keeps
-// its pieces until it goes).
-void give_back(reader &r, void *p) {
-  if (r.region == nullptr) kx_free(p);
-}
-
 speller_phase *relocate_phase(reader r) {
   if (!sp_image::record_in_window(r.in, kPhase)) return nullptr;
   auto *p = take_record<speller_phase>(r);
@@ -492,27 +479,6 @@ speller_phase *relocate_phase(reader r) {
   return p;
 }
 
-reader at(const reader &r, const void *image) { return reader{static_cast<const unsigned char *>(image), r.delta, r.sign, r.region}; }
-
-// A pointer array of n slots: fresh slots, each element relocated by f.
-template <class T, class F>
-T **relocate_array(reader &r, size_t field, uint32_t n, uint64_t element_head, F f) {
-  const auto *slots = static_cast<const unsigned char *>(r.moved(field, 8ull * n));
-  if (!r.ok || slots == nullptr) return nullptr;
-  auto **array = static_cast<T **>(r.take(8ull * (n == 0 ? 1 : n)));
-  if (array == nullptr) {
-    r.ok = false;
-    return nullptr;
-  }
-  for (uint32_t i = 0; i < n && r.ok; ++i) {
-    const void *e = r.moved_value(kx_get_le64(slots + 8ull * i), element_head);
-    if (e == nullptr) continue;
-    array[i] = f(at(r, e));
-    if (array[i] == nullptr) r.ok = false;
-  }
-  return array;
-}
-
 speller_context *relocate_context(reader r) {
   if (!sp_image::record_in_window(r.in, kContext)) return nullptr;
   auto *c = take_record<speller_context>(r);
@@ -533,15 +499,6 @@ speller_context *relocate_context(reader r) {
     return nullptr;
   }
   return c;
-}
-
-template <class T, class F>
-T *sub_relocated(reader &r, size_t field, F f) {
-  const void *image = r.moved(field, kPartHead);
-  if (image == nullptr) return nullptr;
-  T *p = f(image);
-  if (p == nullptr) r.ok = false;
-  return p;
 }
 
 speller_core *relocate_core(reader r) {
@@ -675,15 +632,6 @@ thsrs_speller *relocate_thsrs(reader r) {
   return t;
 }
 
-template <class T, class F>
-T *sub_record(reader &r, size_t field, uint64_t head, F f) {
-  const void *image = r.moved(field, head);
-  if (image == nullptr) return nullptr;
-  T *p = f(at(r, image));
-  if (p == nullptr) r.ok = false;
-  return p;
-}
-
 speller *relocate_speller(reader r) {
   if (!sp_image::record_in_window(r.in, kSpeller)) return nullptr;
   auto *sp = take_record<speller>(r);
@@ -754,10 +702,6 @@ thread_speller *relocate_thread_speller(reader r) {
   return ts;
 }
 
-reader start(const void *image, uint64_t delta, int32_t sign, plmr *region) {
-  return reader{static_cast<const unsigned char *>(image), delta, sign, region};
-}
-
 // ---------------------------------------------------------------- standalone forms
 
 struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
@@ -803,29 +747,14 @@ struct speller_traits {
 
 // ---------------------------------------------------------------- the families
 
-#define QUV_SPELLER_IMAGE_FAMILY(T, RELOCATE)                                                   \
-  uint64_t mem_##T(const T *object) { return image_size(object); }                              \
-  uint64_t serialize_##T(void *destination, const T *object) {                                  \
-    return to_buffer(destination, object);                                                      \
-  }                                                                                             \
-  uint64_t serialize_to_file_##T(FILE *stream, const T *object) { return to_file(stream, object); } \
-  T *offset_pointers_##T##_with_plmr(const void *image, uint64_t delta, int32_t sign,           \
-                                     plmr *region) {                                            \
-    return RELOCATE(start(image, delta, sign, region));                                         \
-  }                                                                                             \
-  T *offset_pointers_##T(const void *image, uint64_t delta, int32_t sign) {                     \
-    return offset_pointers_##T##_with_plmr(image, delta, sign, nullptr);                        \
-  }
-
-QUV_SPELLER_IMAGE_FAMILY(thread_speller, relocate_thread_speller)
-QUV_SPELLER_IMAGE_FAMILY(speller, relocate_speller)
-QUV_SPELLER_IMAGE_FAMILY(speller_core, relocate_core)
-QUV_SPELLER_IMAGE_FAMILY(speller_context, relocate_context)
-QUV_SPELLER_IMAGE_FAMILY(user_dic_set, relocate_dic_set)
-QUV_SPELLER_IMAGE_FAMILY(user_dic, relocate_dic)
-QUV_SPELLER_IMAGE_FAMILY(cspeller, relocate_cspeller)
-QUV_SPELLER_IMAGE_FAMILY(thsrs_speller, relocate_thsrs)
-#undef QUV_SPELLER_IMAGE_FAMILY
+SP_IMAGE_FAMILY(thread_speller, relocate_thread_speller)
+SP_IMAGE_FAMILY(speller, relocate_speller)
+SP_IMAGE_FAMILY(speller_core, relocate_core)
+SP_IMAGE_FAMILY(speller_context, relocate_context)
+SP_IMAGE_FAMILY(user_dic_set, relocate_dic_set)
+SP_IMAGE_FAMILY(user_dic, relocate_dic)
+SP_IMAGE_FAMILY(cspeller, relocate_cspeller)
+SP_IMAGE_FAMILY(thsrs_speller, relocate_thsrs)
 
 uint64_t mem_speller_phase() { return kPhase; }
 uint64_t serialize_speller_phase(void *destination, const speller_phase *phase) {
@@ -846,6 +775,8 @@ speller_phase *offset_pointers_speller_phase(const void *image, uint64_t delta, 
 
 SP_IMAGE_STANDALONE(thread_speller, thread_speller_traits)
 SP_IMAGE_STANDALONE(speller, speller_traits)
+
+std::string image_blocker_thread_speller(const thread_speller *ts) { return blocker(ts); }
 
 thread_speller *load_image_thread_speller(const char *path, uint32_t) {
   return get_mmap_thread_speller(path);

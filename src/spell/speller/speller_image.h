@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct thread_speller;
 struct speller;
@@ -82,6 +83,10 @@ uint64_t serialize_to_file_speller_phase(FILE *stream, const speller_phase *phas
 speller_phase *offset_pointers_speller_phase(const void *image, uint64_t delta, int32_t sign);
 speller_phase *offset_pointers_speller_phase_with_plmr(const void *image, uint64_t delta,
                                                        int32_t sign, plmr *region);
+
+// The name of the first part of the thread speller that has no memory
+// image ("" when every part has one), for the spellers that hold one.
+std::string image_blocker_thread_speller(const thread_speller *ts);
 
 // The ".ss" loader that load_thread_speller calls: get_mmap_thread_speller
 // (the owner is not used: a mapped thread speller keeps owner tag -1).

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,73 @@ struct reader {
   }
 };
 
+
+// The first non-empty name.
+inline std::string first_of(std::initializer_list<std::string> names) {
+  for (const std::string &n : names)
+    if (!n.empty()) return n;
+  return {};
+}
+
+inline reader start(const void *image, uint64_t delta, int32_t sign, plmr *region) {
+  return reader{static_cast<const unsigned char *>(image), delta, sign, region};
+}
+
+// A zeroed record from the region, else the heap.
+template <class T>
+T *take_record(const reader &r) {
+  return static_cast<T *>(r.take(sizeof(T)));
+}
+// What a failed relocation took from the heap goes back; a region keeps
+// its pieces until it goes.
+inline void give_back(const reader &r, void *p) {
+  if (r.region == nullptr) kx_free(p);
+}
+// A reader of the record image at `image`, with the same distance.
+inline reader nested(const reader &r, const void *image) {
+  return reader{static_cast<const unsigned char *>(image), r.delta, r.sign, r.region};
+}
+
+// A part relocated by its own family: f(moved image) → the part; a part
+// that does not relocate fails the record.
+template <class T, class F>
+T *sub_relocated(reader &r, size_t field, F f) {
+  const void *image = r.moved(field, 8);
+  if (image == nullptr) return nullptr;
+  T *p = f(image);
+  if (p == nullptr) r.ok = false;
+  return p;
+}
+// A record of this family: f(reader of its image) → the record.
+template <class T, class F>
+T *sub_record(reader &r, size_t field, uint64_t head, F f) {
+  const void *image = r.moved(field, head);
+  if (image == nullptr) return nullptr;
+  T *p = f(nested(r, image));
+  if (p == nullptr) r.ok = false;
+  return p;
+}
+// A pointer array of n slots: fresh slots, each element relocated by
+// f(reader of its image); none for a zero member.
+template <class T, class F>
+T **relocate_array(reader &r, size_t field, uint32_t n, uint64_t element_head, F f) {
+  if (r.u64(field) == 0) return nullptr;
+  const auto *slots = static_cast<const unsigned char *>(r.moved(field, 8ull * n));
+  if (!r.ok || slots == nullptr) return nullptr;
+  auto **array = static_cast<T **>(r.take(8ull * (n == 0 ? 1 : n)));
+  if (array == nullptr) {
+    r.ok = false;
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < n && r.ok; ++i) {
+    const void *e = r.moved_value(kx_get_le64(slots + 8ull * i), element_head);
+    if (e == nullptr) continue;
+    array[i] = f(nested(r, e));
+    if (array[i] == nullptr) r.ok = false;
+  }
+  return array;
+}
+
 // The record image at `image` when it lies in the window in force.
 inline bool record_in_window(const void *image, uint64_t size) {
   return image != nullptr && am_in_relocation_window(image, size) &&
@@ -244,6 +312,24 @@ void *share(const typename Tr::type *object, int32_t key, uint64_t *size) {
 }
 
 }  // namespace sp_image
+
+// The five operations of every imaged type T over the file's image_size,
+// to_buffer, to_file and start and the type's relocation.
+#define SP_IMAGE_FAMILY(T, RELOCATE)                                                            \
+  uint64_t mem_##T(const T *object) { return image_size(object); }                              \
+  uint64_t serialize_##T(void *destination, const T *object) {                                  \
+    return to_buffer(destination, object);                                                      \
+  }                                                                                             \
+  uint64_t serialize_to_file_##T(FILE *stream, const T *object) {                               \
+    return to_file(stream, object);                                                             \
+  }                                                                                             \
+  T *offset_pointers_##T##_with_plmr(const void *image, uint64_t delta, int32_t sign,           \
+                                     plmr *region) {                                            \
+    return RELOCATE(start(image, delta, sign, region));                                         \
+  }                                                                                             \
+  T *offset_pointers_##T(const void *image, uint64_t delta, int32_t sign) {                     \
+    return offset_pointers_##T##_with_plmr(image, delta, sign, nullptr);                        \
+  }
 
 // The nine loading, file and sharing operations of a standalone type T.
 #define SP_IMAGE_STANDALONE(T, TRAITS)                                                          \

@@ -190,8 +190,10 @@ TEST_F(SpellerImages, UserDictionarySetKeepsItsSlots) {
   std::vector<uint64_t> b(size / 8, 0);
   ASSERT_EQ(serialize_user_dic_set(b.data(), set), size);
   std::vector<uint64_t> moved = b;
-  const uint64_t delta = am_bits(moved.data()) - am_bits(b.data());
-  user_dic_set *back = offset_pointers_user_dic_set(moved.data(), delta, 1);
+  uint64_t delta = 0;
+  int sign = 0;
+  am_delta_sign(moved.data(), am_bits(b.data()), &delta, &sign);
+  user_dic_set *back = offset_pointers_user_dic_set(moved.data(), delta, sign);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->owner_tag, -1);
   ASSERT_EQ(back->nb_dics, 3u);
@@ -420,12 +422,19 @@ void editable_user_dictionary(speller *sp) {
   add_dic_user_dic_set(sp->user_dics, init_user_dic_with_fso(spell_test::dictionary({"cat"})));
 }
 
+// Two active dictionaries: the set's automaton is their union, made in an
+// editable layout.
 void union_of_user_dictionaries(speller *sp) {
-  for (const char *w : {"quv", "zxine"}) {
-    const uint32_t i = add_dic_user_dic_set(
-        sp->user_dics, init_user_dic_with_fso(image_test::packed_dictionary({w})));
-    activate_udic_user_dic_set(sp->user_dics, i);
-  }
+  user_dic_set *set = sp->user_dics;
+  for (const char *w : {"quv", "zxine"})
+    add_dic_user_dic_set(set, init_user_dic_with_fso(image_test::packed_dictionary({w})));
+  activate_udic_user_dic_set(set, 0);
+  // The hold the only active dictionary gave its automaton goes with it.
+  if (set->active_union->ref_count > 1) --set->active_union->ref_count;
+  set->active_union = spell_test::dictionary({"quv", "zxine"});
+  set->dics[1]->active = 1;
+  set_at_d_string(set->active_flags, 1, 1);
+  set->nb_active = 2;
 }
 
 class SpellerImageRefusal : public SpellerImages,
