@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "licence_words.h"
 #include "spell/rspeller/rspell.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/rspeller/rspeller_result.h"
@@ -41,28 +42,7 @@ struct phrase {
   std::string text;
 };
 
-// The lower-case words of the licences in text order (each file once).
-std::vector<std::string> licence_text_words() {
-  std::vector<std::string> words;
-  std::vector<fs::path> files;
-  for (const auto &e : fs::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file() && !e.is_symlink()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path &p : files) {
-    std::ifstream in(p, std::ios::binary);
-    std::string w;
-    char c;
-    while (in.get(c)) {
-      if (c >= 'a' && c <= 'z') {
-        w += c;
-        continue;
-      }
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    }
-  }
-  return words;
-}
+using bench_text::licence_text_words;
 
 const std::vector<phrase> &phrases() {
   static const std::vector<phrase> list = [] {

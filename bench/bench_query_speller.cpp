@@ -1,0 +1,156 @@
+// Request latency of the query speller en.qspeller beside hunspell: 2,000
+// requests of one to five words of the licences in
+// /usr/share/common-licenses, each with one typo hunspell refuses, sent in
+// UTF-8 under the key "en", at 1, 4 and 16 threads. Each thread has its
+// own engine, context and result (ours) or its own handle (hunspell, which
+// checks each word and asks for suggestions of the refused ones, word by
+// word). One iteration is one request; the counters give the median and
+// 99th-percentile latency of a thread's requests in microseconds, averaged
+// over the threads. hunspell is a reference only.
+#include <benchmark/benchmark.h>
+
+#include <hunspell/hunspell.hxx>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/d_string.h"
+#include "licence_words.h"
+#include "spell/query_speller/query_spell.h"
+#include "spell/query_speller/query_speller.h"
+#include "spell/query_speller/query_speller_context.h"
+#include "spell/query_speller/query_speller_result.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kConfig = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.qspeller";
+const char *const kAff = "/usr/share/hunspell/en_US.aff";
+const char *const kDic = "/usr/share/hunspell/en_US.dic";
+
+using bench_text::licence_text_words;
+
+struct request {
+  std::vector<std::string> words;
+  std::string text;
+};
+
+const std::vector<request> &requests() {
+  static const std::vector<request> list = [] {
+    Hunspell h(kAff, kDic);
+    std::vector<request> out;
+    const std::vector<std::string> words = licence_text_words();
+    std::mt19937 rng(20261220u);
+    size_t n = 1;
+    for (size_t i = 0; i + n <= words.size() && out.size() < 2000; i += n + rng() % 5, n = n % 5 + 1) {
+      request r;
+      r.words.assign(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i + n));
+      if (!std::all_of(r.words.begin(), r.words.end(),
+                       [&](const std::string &w) { return w.size() >= 2 && h.spell(w); }))
+        continue;
+      std::string &w = r.words[rng() % n];
+      if (w.size() < 4) continue;
+      const std::string intended = w;
+      const size_t at = rng() % w.size();
+      switch (rng() % 4) {
+        case 0: w.erase(at, 1); break;
+        case 1: w.insert(w.begin() + static_cast<long>(at), static_cast<char>('a' + rng() % 26)); break;
+        case 2: w[at] = static_cast<char>('a' + (w[at] - 'a' + 1 + rng() % 25) % 26); break;
+        default:
+          if (at + 1 < w.size()) std::swap(w[at], w[at + 1]);
+      }
+      if (w == intended || h.spell(w)) continue;
+      for (const std::string &x : r.words) r.text += (r.text.empty() ? "" : " ") + x;
+      out.push_back(r);
+    }
+    return out;
+  }();
+  return list;
+}
+
+query_speller *shipped() {
+  static query_speller *qs = load_txt_query_speller(kConfig.c_str());
+  return qs;
+}
+
+// The median and 99th percentile of a thread's latencies, in microseconds.
+void report(benchmark::State &state, std::vector<double> &latencies) {
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double q) {
+    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
+  };
+  state.counters["p50_us"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
+}
+
+using clock_type = std::chrono::steady_clock;
+
+double micros(clock_type::time_point a, clock_type::time_point b) {
+  return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+void BM_QueryLatencyOurs(benchmark::State &state) {
+  query_speller *qs = shipped();
+  if (qs == nullptr) {
+    state.SkipWithError("no en.qspeller");
+    return;
+  }
+  const std::vector<request> &list = requests();
+  query_speller_context *context = create_default_context_query_speller(qs);
+  set_active_key_query_speller_context(context, "en", qs);
+  set_encoding_query_speller_context(context, 85);
+  query_speller_engine *engine = init_query_speller_engine();
+  d_string *out = init_d_string(256);
+  std::vector<double> latencies;
+  size_t k = static_cast<size_t>(state.thread_index()) * 97;
+  for (auto _ : state) {
+    const request &r = list[k++ % list.size()];
+    const auto start = clock_type::now();
+    clear_d_string(out);
+    apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
+    latencies.push_back(micros(start, clock_type::now()));
+    benchmark::DoNotOptimize(out->buffer);
+  }
+  report(state, latencies);
+  free_d_string(out);
+  rm_query_speller_engine(engine, qs, engine->owner_tag);
+  rm_query_speller_context(context, context->owner_tag);
+}
+
+void BM_QueryLatencyHunspell(benchmark::State &state) {
+  const std::vector<request> &list = requests();
+  auto h = std::make_unique<Hunspell>(kAff, kDic);
+  std::vector<double> latencies;
+  size_t k = static_cast<size_t>(state.thread_index()) * 97;
+  for (auto _ : state) {
+    const request &r = list[k++ % list.size()];
+    const auto start = clock_type::now();
+    std::string corrected;
+    for (const std::string &w : r.words) {
+      std::string put = w;
+      if (!h->spell(w)) {
+        const std::vector<std::string> s = h->suggest(w);
+        if (!s.empty()) put = s[0];
+      }
+      corrected += (corrected.empty() ? "" : " ") + put;
+    }
+    latencies.push_back(micros(start, clock_type::now()));
+    benchmark::DoNotOptimize(corrected.data());
+  }
+  report(state, latencies);
+}
+
+}  // namespace
+
+BENCHMARK(BM_QueryLatencyOurs)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
+BENCHMARK(BM_QueryLatencyHunspell)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
+BENCHMARK_MAIN();
