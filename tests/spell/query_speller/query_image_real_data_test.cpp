@@ -20,6 +20,7 @@
 #include "spell/query_speller/query_speller_context.h"
 #include "spell/query_speller/query_speller_image.h"
 #include "spell/query_speller/query_speller_result.h"
+#include "spell/speller/image_fixtures.h"
 
 namespace {
 
@@ -110,8 +111,8 @@ TEST(QuerySpellerImageRealData, ImageCorrectsEveryRequestAsTheFile) {
   }
   const fs::path dir = fs::temp_directory_path() / ("quv_sqs_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  query_speller *from_file = load_txt_query_speller(configuration("spell.qsp", dir).c_str());
-  query_speller *from_image = load_txt_query_speller(configuration("spell.sqs", dir).c_str());
+  query_speller *from_file = image_test::kept([&] { return load_txt_query_speller(configuration("spell.qsp", dir).c_str()); });
+  query_speller *from_image = image_test::kept([&] { return load_txt_query_speller(configuration("spell.sqs", dir).c_str()); });
   fs::remove_all(dir);
   ASSERT_NE(from_file, nullptr);
   ASSERT_NE(from_image, nullptr);

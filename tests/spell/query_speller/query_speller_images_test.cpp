@@ -23,6 +23,7 @@
 #include "spell/query_speller/query_speller_image.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/speller/multi_speller.h"
+#include "spell/speller/image_fixtures.h"
 #include "support/recording_hook.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(QuerySpellerImages, RelocatedElsewhereEqualsTheWrittenObject) {
   ASSERT_EQ(serialize_query_speller(first.data(), qs_), size);
   std::vector<uint64_t> moved = first;
   first.assign(first.size(), 0);
-  query_speller *back = deserialize_query_speller(moved.data(), nullptr);
+  query_speller *back = image_test::kept([&] { return deserialize_query_speller(moved.data(), nullptr); });
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->owner_tag, -1);
   // Without special spellers the four members stay none.
@@ -163,7 +164,7 @@ TEST_F(QuerySpellerImages, RankedSpellersKeepTheirOrderAfterAPaddedLanguageBlock
   for (int i = 0; i < 3; ++i) EXPECT_EQ(kx_get_le32(image + block + 4 * i), 20u + i);
   EXPECT_EQ(kx_get_le32(image + block + 12), 0u);
   std::vector<uint64_t> moved = b;
-  query_speller *back = deserialize_query_speller(moved.data(), nullptr);
+  query_speller *back = image_test::kept([&] { return deserialize_query_speller(moved.data(), nullptr); });
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->nb_rspellers, 3u);
   for (uint32_t i = 0; i < 3; ++i) {
@@ -183,7 +184,7 @@ TEST_F(QuerySpellerImages, ConfigurationMapsTheImageAndAnswersAsTheFile) {
   ASSERT_EQ(create_mmapfile_query_speller(from_file, path("plain.sqs").c_str(), nullptr), 1);
   rm_query_speller(from_file, from_file->owner_tag);
   const std::string config = write_file(p.dir, "image.qspeller", "BINDATA= plain.sqs\nen: " + p.english + "\nde: " + p.german + "\n");
-  query_speller *mapped = load_txt_query_speller(config.c_str());
+  query_speller *mapped = image_test::kept([&] { return load_txt_query_speller(config.c_str()); });
   ASSERT_NE(mapped, nullptr);
   EXPECT_EQ(mapped->owner_tag, -1);
   EXPECT_NE(mapped->image_address, 0u);
@@ -197,7 +198,7 @@ TEST_F(QuerySpellerImages, RankedSpellerLineMapsAnImage) {
   rspeller *rs = init_rspeller();
   rs->speller = load_thread_speller(p.english.c_str(), 0);
   ASSERT_EQ(create_mmapfile_rspeller(rs, path("en.srs").c_str(), nullptr), 1);
-  rspeller *mapped = load_from_line_rspeller("en: en.srs", p.dir.string().c_str());
+  rspeller *mapped = image_test::kept([&] { return load_from_line_rspeller("en: en.srs", p.dir.string().c_str()); });
   ASSERT_NE(mapped, nullptr);
   EXPECT_EQ(mapped->owner_tag, -1);
   ASSERT_NE(mapped->speller, nullptr);
@@ -209,8 +210,8 @@ TEST_F(QuerySpellerImages, RankedSpellerLineMapsAnImage) {
 TEST_F(QuerySpellerImages, MultiSpellerStandsAlone) {
   const multi_speller *ms = qs_->multi;
   ASSERT_EQ(create_mmapfile_multi_speller(ms, path("m.img").c_str(), nullptr), 1);
-  multi_speller *one = get_mmap_multi_speller(path("m.img").c_str());
-  multi_speller *two = get_mmap_multi_speller(path("m.img").c_str());
+  multi_speller *one = image_test::kept([&] { return get_mmap_multi_speller(path("m.img").c_str()); });
+  multi_speller *two = image_test::kept([&] { return get_mmap_multi_speller(path("m.img").c_str()); });
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
   EXPECT_NE(one->primary_spellers, two->primary_spellers);
@@ -302,7 +303,7 @@ TEST_P(QuerySpellerImageDamage, GivesTheLoadErrorAndNone) {
   ASSERT_NE(bad, good);
   const std::string file = write_file(parts::get().dir, "bad.sqs", bad);
   RecordingHooks hooks;
-  EXPECT_EQ(get_mmap_query_speller(file.c_str()), nullptr);
+  EXPECT_EQ(image_test::kept([&] { return get_mmap_query_speller(file.c_str()); }), nullptr);
   EXPECT_TRUE(hooks.saw("mmap() load error\n"));
 }
 
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Images, QuerySpellerImageDamage,
 TEST_F(QuerySpellerImages, MissingFileAndSecondSegment) {
   {
     RecordingHooks hooks;
-    EXPECT_EQ(get_mmap_query_speller(path("none.sqs").c_str()), nullptr);
+    EXPECT_EQ(image_test::kept([&] { return get_mmap_query_speller(path("none.sqs").c_str()); }), nullptr);
     EXPECT_TRUE(hooks.saw(path("none.sqs") + ": cannot open file\n"));
   }
   const auto key = static_cast<int32_t>(0x52000000 | (getpid() & 0xFFFFF));
@@ -330,7 +331,7 @@ TEST_F(QuerySpellerImages, MissingFileAndSecondSegment) {
     EXPECT_EQ(share_mem_query_speller(qs_, key, nullptr), nullptr);
     EXPECT_TRUE(hooks.saw("Cannot create shared memory segment\n"));
   }
-  query_speller *attached = get_shmem_query_speller(key, size);
+  query_speller *attached = image_test::kept([&] { return get_shmem_query_speller(key, size); });
   ASSERT_NE(attached, nullptr);
   EXPECT_EQ(corrected(attached, "en"), corrected(qs_, "en"));
   shmdt(segment);

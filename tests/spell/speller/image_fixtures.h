@@ -17,7 +17,27 @@
 #include "spell/speller/thread_fixtures.h"
 #include "spell/speller/whitespace_filter.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace image_test {
+
+// A relocated speller keeps the records that its parts' relocations take
+// from the heap (automaton records, tokenizers, walk tables) until the
+// process ends, as a mapped speller does: allocations made while one of
+// these lives are left out of the leak check.
+struct heap_parts_kept {
+#if defined(__SANITIZE_ADDRESS__)
+  heap_parts_kept() { __lsan_disable(); }
+  ~heap_parts_kept() { __lsan_enable(); }
+#endif
+  heap_parts_kept(const heap_parts_kept &) = delete;
+  heap_parts_kept &operator=(const heap_parts_kept &) = delete;
+#if !defined(__SANITIZE_ADDRESS__)
+  heap_parts_kept() = default;
+#endif
+};
 
 // The words as (byte, byte) paths, minimised and packed.
 inline FSOBJECT *packed_dictionary(std::vector<std::string> words) {
@@ -60,6 +80,13 @@ inline AT_DIR_13 *word_list(const std::vector<std::string> &words) {
 // A speller of the words with an edit phase and a phase that splits words
 // at a blank and rescores by pronunciation. Without the complete-word list
 // a check walks the main automaton from its first-letter arrivals.
+// f() with the heap parts it relocates kept.
+template <class F>
+auto kept(F f) {
+  [[maybe_unused]] heap_parts_kept keep;
+  return f();
+}
+
 inline speller *image_speller(const std::vector<std::string> &words, bool with_word_list = false) {
   speller *sp = new_speller();
   set_core_speller(sp, make_speller_core(packed_dictionary(words),

@@ -109,7 +109,7 @@ TEST_F(SpellerImages, RelocatedElsewhereEqualsTheWrittenObject) {
   std::vector<uint64_t> moved(first.size(), 0);
   memcpy(moved.data(), first.data(), size);
   first.assign(first.size(), 0);  // nothing may still point into the first buffer
-  thread_speller *back = deserialize_thread_speller(moved.data(), nullptr);
+  thread_speller *back = image_test::kept([&] { return deserialize_thread_speller(moved.data(), nullptr); });
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->owner_tag, 0xFFFFFFFFu);
   const speller *a = ts_->speller;
@@ -166,7 +166,7 @@ TEST_F(SpellerImages, CoreWithAWordListAnswersAlike) {
   std::vector<uint64_t> b(size / 8, 0);
   ASSERT_EQ(serialize_thread_speller(b.data(), ts), size);
   std::vector<uint64_t> moved = b;
-  thread_speller *back = deserialize_thread_speller(moved.data(), nullptr);
+  thread_speller *back = image_test::kept([&] { return deserialize_thread_speller(moved.data(), nullptr); });
   ASSERT_NE(back, nullptr);
   EXPECT_NE(back->speller->core->fcheck, nullptr);
   EXPECT_EQ(answers(back, probes()), answers(ts, probes()));
@@ -193,7 +193,7 @@ TEST_F(SpellerImages, UserDictionarySetKeepsItsSlots) {
   uint64_t delta = 0;
   int sign = 0;
   am_delta_sign(moved.data(), am_bits(b.data()), &delta, &sign);
-  user_dic_set *back = offset_pointers_user_dic_set(moved.data(), delta, sign);
+  user_dic_set *back = image_test::kept([&] { return offset_pointers_user_dic_set(moved.data(), delta, sign); });
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->owner_tag, -1);
   ASSERT_EQ(back->nb_dics, 3u);
@@ -212,6 +212,7 @@ TEST_F(SpellerImages, UserDictionarySetKeepsItsSlots) {
     EXPECT_EQ(back->dics[i]->active, set->dics[i]->active);
     EXPECT_EQ(nbStates_fsobject(back->dics[i]->fso), nbStates_fsobject(set->dics[i]->fso)) << i;
   }
+  deactivate_user_dic_user_dic_set(set, 2, 0);
   free_user_dic_set(set);
 }
 
@@ -221,7 +222,7 @@ TEST_F(SpellerImages, SharedAutomatonIsLaidDownTwice) {
   const uint64_t automaton = sp->core->main_fso->memFSO(sp->core->main_fso);
   uint64_t size = 0;
   std::vector<uint64_t> b = buffer(&size);
-  thread_speller *back = deserialize_thread_speller(b.data(), nullptr);
+  thread_speller *back = image_test::kept([&] { return deserialize_thread_speller(b.data(), nullptr); });
   ASSERT_NE(back, nullptr);
   EXPECT_NE(back->speller->active_fso, back->speller->core->main_fso);
   EXPECT_EQ(nbStates_fsobject(back->speller->active_fso), nbStates_fsobject(sp->active_fso));
@@ -231,8 +232,8 @@ TEST_F(SpellerImages, SharedAutomatonIsLaidDownTwice) {
 
 TEST_F(SpellerImages, MappedFileAnswersAsTheObjectAndMappingsAreIndependent) {
   ASSERT_EQ(create_mmapfile_thread_speller(ts_, path("t.ss").c_str(), nullptr), 1);
-  thread_speller *one = get_mmap_thread_speller(path("t.ss").c_str());
-  thread_speller *two = get_mmap_thread_speller(path("t.ss").c_str());
+  thread_speller *one = image_test::kept([&] { return get_mmap_thread_speller(path("t.ss").c_str()); });
+  thread_speller *two = image_test::kept([&] { return get_mmap_thread_speller(path("t.ss").c_str()); });
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
   EXPECT_NE(one->image_address, two->image_address);
@@ -244,7 +245,7 @@ TEST_F(SpellerImages, MappedFileAnswersAsTheObjectAndMappingsAreIndependent) {
   EXPECT_EQ(answers(two, probes()), expected);
   free_mmap_thread_speller(two);
   // The thread speller loader maps a ".ss" name.
-  thread_speller *loaded = load_thread_speller(path("t.ss").c_str(), 3);
+  thread_speller *loaded = image_test::kept([&] { return load_thread_speller(path("t.ss").c_str(), 3); });
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(answers(loaded, probes()), expected);
   free_mmap_thread_speller(loaded);
@@ -253,7 +254,7 @@ TEST_F(SpellerImages, MappedFileAnswersAsTheObjectAndMappingsAreIndependent) {
 TEST_F(SpellerImages, CallersRegionHoldsTheRecords) {
   ASSERT_EQ(create_mmapfile_speller(ts_->speller, path("s.ss").c_str(), nullptr), 1);
   plmr *region = init_plmr(65536);
-  speller *sp = get_mmap_speller_with_plmr(path("s.ss").c_str(), region);
+  speller *sp = image_test::kept([&] { return get_mmap_speller_with_plmr(path("s.ss").c_str(), region); });
   ASSERT_NE(sp, nullptr);
   EXPECT_EQ(sp->image_region, 0u);
   EXPECT_EQ(sp->image_length, fs::file_size(path("s.ss")));
@@ -304,7 +305,7 @@ TEST_P(SpellerImageDamage, GivesTheLoadErrorAndNone) {
   ASSERT_NE(bad, good);
   std::ofstream(path("bad.ss"), std::ios::binary).write(bad.data(), static_cast<long>(bad.size()));
   RecordingHooks hooks;
-  EXPECT_EQ(get_mmap_thread_speller(path("bad.ss").c_str()), nullptr);
+  EXPECT_EQ(image_test::kept([&] { return get_mmap_thread_speller(path("bad.ss").c_str()); }), nullptr);
   EXPECT_TRUE(hooks.saw(c.report));
 }
 
@@ -320,9 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SpellerImages, MissingFileCannotBeOpened) {
   RecordingHooks hooks;
   const std::string missing = path("none.ss");
-  EXPECT_EQ(get_mmap_thread_speller(missing.c_str()), nullptr);
+  EXPECT_EQ(image_test::kept([&] { return get_mmap_thread_speller(missing.c_str()); }), nullptr);
   EXPECT_TRUE(hooks.saw(missing + ": cannot open file\n"));
-  EXPECT_EQ(get_mmap_speller(missing.c_str()), nullptr);
+  EXPECT_EQ(image_test::kept([&] { return get_mmap_speller(missing.c_str()); }), nullptr);
 }
 
 TEST_F(SpellerImages, SharedSegmentOnceUnderAKeyAndOwnerOnly) {
@@ -341,7 +342,7 @@ TEST_F(SpellerImages, SharedSegmentOnceUnderAKeyAndOwnerOnly) {
     EXPECT_EQ(share_mem_thread_speller(ts_, key, nullptr), nullptr);
     EXPECT_TRUE(hooks.saw("Cannot create shared memory segment\n"));
   }
-  thread_speller *attached = get_shmem_thread_speller(key, size);
+  thread_speller *attached = image_test::kept([&] { return get_shmem_thread_speller(key, size); });
   ASSERT_NE(attached, nullptr);
   EXPECT_EQ(answers(attached, probes()), answers(ts_, probes()));
   shmdt(segment);
@@ -407,11 +408,13 @@ struct refusal_case {
 
 void editable_main(speller *sp) {
   // The editable layout the tests' dictionaries use has no image.
+  FSOBJECT *old = sp->core->main_fso;
   FSOBJECT *editable = spell_test::dictionary({"cat"});
-  sp->core->main_fso->rmO(sp->core->main_fso, 0);
+  editable->ref_count = 2;  // the core's holding and the active one's
   sp->core->main_fso = editable;
   sp->active_fso = editable;
-  ++editable->ref_count;
+  old->rmO(old, 0);
+  old->rmO(old, 0);
 }
 void editable_active(speller *sp) {
   FSOBJECT *editable = spell_test::dictionary({"cat"});

@@ -32,7 +32,7 @@ TEST(ThsrsSpellerImage, UserThesaurusAndContextsAnswerAfterRelocation) {
   uint64_t delta = 0;
   int sign = 0;
   am_delta_sign(moved.data(), am_bits(b.data()), &delta, &sign);
-  thsrs_speller *back = offset_pointers_thsrs_speller(moved.data(), delta, sign);
+  thsrs_speller *back = image_test::kept([&] { return offset_pointers_thsrs_speller(moved.data(), delta, sign); });
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->owner_tag, -1);
   EXPECT_EQ(back->user_contexts, nullptr);
