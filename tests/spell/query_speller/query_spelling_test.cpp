@@ -322,4 +322,50 @@ TEST(ThreadSpellerCorrections, AddToTheResult) {
   rm_thread_speller(ts, 0);
 }
 
+// --- Thread speller items of a text configuration --------------------------------------------
+
+struct item_case {
+  std::string name;
+  std::string items;    // after the English dictionary; {dir} is the folder
+  bool loads;
+  std::string request;  // spelled under "en" when the speller loads
+  int32_t corrected;
+  std::string message;  // a report that must be given ("" for none asked)
+};
+
+class ThreadSpellerItems : public Spelling, public ::testing::WithParamInterface<item_case> {};
+
+TEST_P(ThreadSpellerItems, ShapeTheKeySpeller) {
+  QS_REQUIRE_PARTS();
+  const item_case &c = GetParam();
+  const parts &p = parts::get();
+  write_file(p.dir, "keep.txt", "teh\n");
+  write_file(p.dir, "mine.txt", "hous\n");
+  std::string items = c.items;
+  for (size_t at; (at = items.find("{dir}")) != std::string::npos;) items.replace(at, 5, p.dir.string());
+  RecordingHooks hooks;
+  query_speller *loaded = speller_of("items_" + c.name, {}, "en: en.speller" + items + "\n");
+  if (!c.message.empty()) {
+    std::string message = c.message;
+    for (size_t at; (at = message.find("{dir}")) != std::string::npos;) message.replace(at, 5, p.dir.string());
+    EXPECT_TRUE(hooks.saw(message)) << message;
+  }
+  ASSERT_EQ(loaded != nullptr, c.loads);
+  if (loaded == nullptr) return;
+  use(loaded);
+  EXPECT_EQ(spell_query_query_speller(result, c.request.c_str(), qs, context, engine), c.corrected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadSpellerItems,
+    ::testing::Values(
+        item_case{"Plain", "", true, "teh hous", 2, ""},
+        item_case{"ExcludedWordsAccepted", ", EXCLUDED_WORDS=keep.txt", true, "teh hous", 1, ""},
+        item_case{"UserDictionaryWordsAccepted", ", USER_DIC=mine.txt", true, "teh hous", 1, ""},
+        item_case{"UnopenableUserDictionaryPassedOver", ", USER_DIC=absent.txt", true, "teh hous", 2,
+                  "{dir}/absent.txt: cannot open file\n"},
+        item_case{"ThesaurusSpellerThatCannotBeLoaded", ", VARIATIONS=absent.ths", false, "", 0, ""},
+        item_case{"PredefinedThatCannotBeLoaded", ", PREDEFINED=absent.cl", false, "", 0, ""}),
+    [](const ::testing::TestParamInfo<item_case> &info) { return info.param.name; });
+
 }  // namespace
