@@ -104,6 +104,11 @@ TEST_F(SpellerImages, SizeIsWhatTheWritersUseAndTheFileHolds) {
 // The relocated tree holds the written values member for member, save what
 // relocation changes: owner tags, pointers, the parts outside the image.
 TEST_F(SpellerImages, RelocatedElsewhereEqualsTheWrittenObject) {
+  // Localisation tables: blocks that stay where they lie in the image.
+  for (unsigned char **table : {&ts_->speller->to_local, &ts_->speller->from_local}) {
+    *table = static_cast<unsigned char *>(kx_alloc(256));
+    for (int b = 0; b < 256; ++b) (*table)[b] = static_cast<unsigned char>(table == &ts_->speller->to_local ? 255 - b : b);
+  }
   uint64_t size = 0;
   std::vector<uint64_t> first = buffer(&size);
   std::vector<uint64_t> moved(first.size(), 0);
@@ -119,6 +124,9 @@ TEST_F(SpellerImages, RelocatedElsewhereEqualsTheWrittenObject) {
   EXPECT_EQ(b->mem, a->mem);
   EXPECT_EQ(b->initial_state, a->initial_state);
   EXPECT_EQ(b->encoding, a->encoding);
+  EXPECT_EQ(0, memcmp(b->to_local, a->to_local, 256));
+  EXPECT_EQ(0, memcmp(b->from_local, a->from_local, 256));
+  EXPECT_EQ(b->to_local[0], 255);
   EXPECT_EQ(b->engine, nullptr);
   EXPECT_EQ(b->ignore_list, nullptr);
   EXPECT_EQ(b->word_state, nullptr);
@@ -130,6 +138,8 @@ TEST_F(SpellerImages, RelocatedElsewhereEqualsTheWrittenObject) {
   const auto *image = reinterpret_cast<const unsigned char *>(moved.data());
   EXPECT_GE(reinterpret_cast<const unsigned char *>(b->core->first_index), image);
   EXPECT_LT(reinterpret_cast<const unsigned char *>(b->core->first_index), image + size);
+  EXPECT_GE(b->to_local, image);
+  EXPECT_LT(b->from_local, image + size);
   ASSERT_EQ(b->core->first_arrivals_cells, a->core->first_arrivals_cells);
   EXPECT_EQ(0, memcmp(b->core->first_arrivals, a->core->first_arrivals,
                       4ull * a->core->first_arrivals_cells));
