@@ -128,6 +128,23 @@ AT_DIR_13 *word_dictionary_spelltool(const std::vector<std::string> &words) {
   return dir;
 }
 
+FSOBJECT *packed_fsobject_spelltool(TR_L143 *tr, const std::vector<std::string> &words) {
+  if (tr == nullptr) return nullptr;
+  FSOBJECT *packed = nullptr;
+  // TR_LT113 marks a state's end with byte 254 and a final state with 255:
+  // words that use either go to TR_LT114 instead.
+  bool reserved = false;
+  for (const std::string &w : words)
+    for (unsigned char c : w) reserved = reserved || c >= 254;
+  if (!reserved) {
+    if (TR_LT113 *narrow = tr_l143_2_tr_lt113(tr)) packed = tr_lt113_to_fsobject(narrow);
+  } else if (TR_LT114 *wide = tr_l143_to_tr_lt114(tr)) {
+    packed = tr_lt114_to_fsobject(wide);
+  }
+  rm_tr_l143(tr, 0);
+  return packed;
+}
+
 speller_core *build_core_spelltool(const std::vector<std::string> &words, FILE *codes,
                                    std::string *error) {
   if (words.empty()) {
@@ -139,21 +156,7 @@ speller_core *build_core_spelltool(const std::vector<std::string> &words, FILE *
     *error = "the character map cannot be learnt";
     return nullptr;
   }
-  TR_L143 *tr = paths_of(words, map);
-  FSOBJECT *main = nullptr;
-  if (tr != nullptr) {
-    // TR_LT113 marks a state's end with byte 254 and a final state with
-    // 255: words that use either go to TR_LT114 instead.
-    bool reserved = false;
-    for (const std::string &w : words)
-      for (unsigned char c : w) reserved = reserved || c >= 254;
-    if (!reserved) {
-      if (TR_LT113 *packed = tr_l143_2_tr_lt113(tr)) main = tr_lt113_to_fsobject(packed);
-    } else if (TR_LT114 *wide = tr_l143_to_tr_lt114(tr)) {
-      main = tr_lt114_to_fsobject(wide);
-    }
-    rm_tr_l143(tr, 0);
-  }
+  FSOBJECT *main = packed_fsobject_spelltool(paths_of(words, map), words);
   if (main == nullptr) {
     rm_gene_map_fso(map, 0);
     *error = "the main automaton cannot be built";

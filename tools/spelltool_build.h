@@ -18,6 +18,11 @@ struct TR_L143;
 // the identity on the words' bytes. Null with *error set.
 speller_core *build_core_spelltool(const std::vector<std::string> &words, FILE *codes,
                                    std::string *error);
+// The read-only packed form of the (byte, byte) paths of the words, which
+// memory images carry: TR_LT113, or TR_LT114 when a word holds byte 254 or
+// 255; the TR_L143 goes. Null when it cannot be packed.
+struct FSOBJECT;
+FSOBJECT *packed_fsobject_spelltool(TR_L143 *tr, const std::vector<std::string> &words);
 // The Latin-1 alphabet (case and accents) from a UnicodeData.txt file.
 accentuated_char *latin1_alphabet_spelltool(const char *unicode_data);
 

@@ -61,8 +61,8 @@ int cspeller_command(int argc, char **argv) {
   if (words.empty()) return spelltool_fail("the word list holds no word");
   AT_DIR_13 *dictionary = word_dictionary_spelltool(words);
   AT_DIR_13 *split = word_dictionary_spelltool(words);
-  TR_L143 *tr = pair_paths_spelltool(omission_pairs(words));
-  FSOBJECT *transducer = tr != nullptr ? tr_l143_to_fsobject(tr) : nullptr;
+  // Packed, so that a thread speller holding it has a memory image.
+  FSOBJECT *transducer = packed_fsobject_spelltool(pair_paths_spelltool(omission_pairs(words)), words);
   if (dictionary == nullptr || split == nullptr || transducer == nullptr)
     return spelltool_fail("the compound speller cannot be built");
   cspeller *csp = build_cspeller(dictionary, transducer, nullptr, split);

@@ -2,7 +2,8 @@
 # written by spelltool from a special-speller configuration of spell.ms,
 # latin1.tkz and the Latin-1 case semantic (no special spellers), and its
 # text configuration en.qspeller, which adds the character map, the case
-# mapping, the ranked English speller and the French and German spellers.
+# mapping, the ranked English speller and the French and German spellers;
+# and spell.sqs, the memory image of spell.qsp.
 if(NOT SPELL_MULTI OR NOT SPELL_RANKED OR NOT TARGET encodings_resources)
   message(STATUS "spell.qsp: spell.ms, en.rs or the encoding resources are missing")
   return()
@@ -32,5 +33,13 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/en.qspeller
   COMMENT "Query speller configuration en.qspeller"
   VERBATIM)
-list(APPEND SPELL_OUTPUTS ${QS_CASE} ${QUV_MISC_DIR}/spell.qsp ${QUV_MISC_DIR}/en.qspeller)
+# Its memory image, which a configuration maps through "BINDATA= spell.sqs".
+add_custom_command(
+  OUTPUT ${QUV_MISC_DIR}/spell.sqs
+  COMMAND spelltool image query_speller ${QUV_MISC_DIR}/spell.qsp ${QUV_MISC_DIR}/spell.sqs
+  DEPENDS spelltool ${QUV_MISC_DIR}/spell.qsp
+  COMMENT "Query speller image spell.sqs"
+  VERBATIM)
+list(APPEND SPELL_OUTPUTS ${QS_CASE} ${QUV_MISC_DIR}/spell.qsp ${QUV_MISC_DIR}/en.qspeller
+     ${QUV_MISC_DIR}/spell.sqs)
 set(SPELL_QUERY 1)

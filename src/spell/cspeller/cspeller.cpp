@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int32_t NONE_TAG = 100000000;
-constexpr uint32_t FINAL_TYPE = 5;
 constexpr unsigned char NO_INSERT = '@';
 constexpr unsigned char WORD_END = '#';
 constexpr uint32_t MIN_PART = 4;  // the shortest half of a split
@@ -59,8 +58,16 @@ bool holds(const AT_DIR_13 *dir, const char *word) {
   return dir != nullptr && isin_at_dir_13(word, dir) != FSO_ABSENT;
 }
 
+// A path's end: a state of type 5; the packed layouts keep only whether a
+// state is final (type 1), so there any final state.
+bool final_state(FSOBJECT *t, uint32_t state) {
+  const int32_t type = t->stateType(t, state);
+  if (t->type == FSO_TYPE_TR_LT113 || t->type == FSO_TYPE_TR_LT114) return type != 0;
+  return type == 5;
+}
+
 // The transducer's output bytes for `input` (one per input byte), from
-// state 0 to a state of type 5 consuming the whole input; the first such
+// state 0 to a final state consuming the whole input; the first such
 // path in transition order. The transducer is small and near-deterministic,
 // so a depth-first walk with an explicit stack serves.
 bool transduce(FSOBJECT *t, const std::string &input, std::string *output) {
@@ -86,7 +93,7 @@ bool transduce(FSOBJECT *t, const std::string &input, std::string *output) {
     frame &f = stack.back();
     const size_t depth = stack.size() - 1;
     if (depth == input.size()) {
-      if (static_cast<uint32_t>(t->stateType(t, f.state)) == FINAL_TYPE) {
+      if (final_state(t, f.state)) {
         close_all();
         return true;
       }

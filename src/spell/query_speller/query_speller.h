@@ -154,9 +154,9 @@ int32_t write_query_speller(FILE *stream, const query_speller *qs);
 // file\n" or a refused block.
 int32_t save_query_speller(const char *path, const query_speller *qs);
 
-// Names ending in ".sqs" are memory images, mapped by whoever installs this
-// hook; without one, "mmap() load error\n" and null. Returns the previous
-// hook.
+// Names ending in ".sqs" are memory images, mapped by get_mmap_query_speller
+// unless another loader is installed (null restores it). Returns the
+// previous hook, null for get_mmap_query_speller.
 using query_speller_image_hook = query_speller *(*)(const char *path);
 query_speller_image_hook set_query_speller_image_hook(query_speller_image_hook hook);
 

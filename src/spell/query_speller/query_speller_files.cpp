@@ -19,6 +19,7 @@
 #include "fst/fsobject.h"
 #include "morphology/lid.h"
 #include "spell/query_speller/query_speller.h"
+#include "spell/query_speller/query_speller_image.h"
 #include "spell/query_speller/query_speller_context.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/speller/multi_speller.h"
@@ -36,12 +37,7 @@ namespace {
 constexpr int32_t ABSENT = 100000000;
 constexpr const char *kBadBlock = "Bad query speller in file.\n";
 
-query_speller *no_image_loader(const char *) {
-  speller_report("mmap() load error\n");
-  return nullptr;
-}
-
-query_speller_image_hook g_image_hook = no_image_loader;
+query_speller_image_hook g_image_hook = get_mmap_query_speller;
 
 bool starts(const char *text, const char *prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -105,8 +101,8 @@ extern "C" void kxspell_dll_entry() {}
 
 query_speller_image_hook set_query_speller_image_hook(query_speller_image_hook hook) {
   query_speller_image_hook previous = g_image_hook;
-  g_image_hook = hook != nullptr ? hook : no_image_loader;
-  return previous == no_image_loader ? nullptr : previous;
+  g_image_hook = hook != nullptr ? hook : get_mmap_query_speller;
+  return previous == get_mmap_query_speller ? nullptr : previous;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "spell/rspeller/rspeller.h"
+#include "spell/query_speller/query_speller_image.h"
 
 #include <cstring>
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int32_t ABSENT = 100000000;
 
-rspeller_image_hook g_image_hook = nullptr;
+rspeller_image_hook g_image_hook = get_mmap_rspeller;
 
 void release_classifier(classifier *&cl) {
   if (cl != nullptr) rm_classifier(cl, cl->owner_tag);

@@ -105,8 +105,8 @@ int32_t save_rspeller(const char *path, const rspeller *rs);
 rspeller *read_rspeller(FILE *stream);
 int32_t write_rspeller(FILE *stream, const rspeller *rs);
 
-// Names ending in ".srs" are memory images, mapped by whoever installs this
-// hook; without one, "%s: cannot open file\n" and null. Returns the
-// previous hook.
+// Names ending in ".srs" are memory images, mapped by get_mmap_rspeller
+// unless another loader is installed; with none, "%s: cannot open file\n"
+// and null. Returns the previous hook.
 using rspeller_image_hook = rspeller *(*)(const char *path);
 rspeller_image_hook set_rspeller_image_hook(rspeller_image_hook hook);

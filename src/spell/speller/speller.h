@@ -35,6 +35,9 @@ struct speller {
   uint32_t ref_count;
   int32_t owner_tag;          // -1 inside a mapped image
   uint64_t image_address;     // where a memory image of the record was written
+  uint64_t image_mapping;     // memory-image words: the file mapping's address,
+  uint64_t image_length;      // its length,
+  uint64_t image_region;      // the region of the relocated records; all 0 outside an image
   uint32_t mem;               // carried and printed; 100000000 in a new speller
   uint32_t germanic_compounding;
   speller_core *core;

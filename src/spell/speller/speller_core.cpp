@@ -9,6 +9,7 @@
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "foundation/plmr.h"
 #include "fst/fso_checks.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -136,26 +137,35 @@ void build_first_trans_speller_core(speller_core *core) {
   });
 }
 
+int32_t *first_arrivals_speller_core(FSOBJECT *main, uint32_t *index, uint32_t *cells,
+                                     plmr *region) {
+  std::vector<int32_t> list{0};
+  walk_initial(main, [index, &list](uint32_t label, uint32_t arrival) {
+    if (label >= 256) return;
+    if (index[label] == 0) {
+      if (list.size() > 1) list.push_back(SPELLER_NONE);
+      index[label] = static_cast<uint32_t>(list.size());
+    }
+    list.push_back(static_cast<int32_t>(arrival));
+  });
+  list.push_back(SPELLER_NONE);
+  const uint64_t bytes = list.size() * sizeof(int32_t);
+  auto *arrivals = static_cast<int32_t *>(
+      region != nullptr ? plmr_alloc(region, static_cast<uint32_t>(bytes)) : kx_alloc(bytes));
+  if (arrivals == nullptr) return nullptr;
+  memcpy(arrivals, list.data(), bytes);
+  *cells = static_cast<uint32_t>(list.size());
+  return arrivals;
+}
+
 void build_first_trans_undet_speller_core(speller_core *core) {
   kx_free(core->first_index);
   kx_free(core->first_arrivals);
   core->first_arrivals = nullptr;
   core->first_index = static_cast<uint32_t *>(kx_alloc0(256 * sizeof(uint32_t)));
   if (core->first_index == nullptr) return;
-  std::vector<int32_t> list{0};
-  walk_initial(core->main_fso, [core, &list](uint32_t label, uint32_t arrival) {
-    if (label >= 256) return;
-    if (core->first_index[label] == 0) {
-      if (list.size() > 1) list.push_back(SPELLER_NONE);
-      core->first_index[label] = static_cast<uint32_t>(list.size());
-    }
-    list.push_back(static_cast<int32_t>(arrival));
-  });
-  list.push_back(SPELLER_NONE);
-  core->first_arrivals = static_cast<int32_t *>(kx_alloc(list.size() * sizeof(int32_t)));
-  if (core->first_arrivals == nullptr) return;
-  memcpy(core->first_arrivals, list.data(), list.size() * sizeof(int32_t));
-  core->first_arrivals_cells = static_cast<uint32_t>(list.size());
+  core->first_arrivals = first_arrivals_speller_core(core->main_fso, core->first_index,
+                                                     &core->first_arrivals_cells, nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -49,6 +49,12 @@ void build_first_trans_speller_core(speller_core *core);
 // first_index and first_arrivals from state 0 of the main automaton, whose
 // initial transitions must come grouped by byte.
 void build_first_trans_undet_speller_core(speller_core *core);
+// The arrival groups of state 0 of `main`, each ended by 100000000, in
+// cells from the region (the heap without one), with `index` (256 cells,
+// zero on entry) numbering the group of each first byte; the cell count
+// goes to *cells. Null when memory runs out.
+int32_t *first_arrivals_speller_core(FSOBJECT *main, uint32_t *index, uint32_t *cells,
+                                     struct plmr *region);
 
 // The init file from an open text stream; null after its messages.
 speller_core *read_with_init_file_speller_core(FILE *stream);

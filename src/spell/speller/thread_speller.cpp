@@ -14,6 +14,7 @@
 #include "spell/cspeller/cspeller.h"
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_engine.h"
+#include "spell/speller/speller_image.h"
 #include "spell/speller/speller_report.h"
 #include "spell/speller/speller_word_state.h"
 #include "spell/speller/suggest_flow.h"
@@ -27,7 +28,7 @@ constexpr int32_t NONE_TAG = 100000000;
 constexpr uint32_t IMAGE_OWNER = 0xFFFFFFFFu;  // -1: a record inside a memory image
 constexpr uint32_t EDIT_CELLS = 100;
 
-thread_speller_image_hook image_hook = nullptr;
+thread_speller_image_hook image_hook = load_image_thread_speller;
 thread_speller_thesaurus_release thesaurus_release = nullptr;
 
 void hold(speller *sp) {

@@ -76,8 +76,9 @@ int32_t save_thread_speller(const char *path, const thread_speller *ts);
 // header type. Null after "Unable to open %s." or "Incorrect file type for
 // %s.".
 thread_speller *load_thread_speller(const char *path, uint32_t owner);
-// The loader of ".ss" images: installed by whoever maps them; without one,
-// "%s: cannot open file\n" and null. Returns the previous hook.
+// The loader of ".ss" images: get_mmap_thread_speller unless another is
+// installed; with none, "%s: cannot open file\n" and null. Returns the
+// previous hook.
 using thread_speller_image_hook = thread_speller *(*)(const char *path, uint32_t owner);
 thread_speller_image_hook set_thread_speller_image_hook(thread_speller_image_hook hook);
 // The release of a thread speller's thesaurus speller, installed by the

@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         text_case{"CaseMappingFirstEndsTheReading", "CASE_MAPPING= {dir}/cm.bin\nBINDATA= {qsp}\n", false, ""},
         text_case{"BindataMissing", "BINDATA= {dir}/none.qsp\n", false, "{dir}/none.qsp: cannot open file\n"},
         text_case{"BindataOfAnotherType", "BINDATA= {multi}\n", false, "{multi}: unknown file type\n"},
-        text_case{"ImageWithoutLoader", "BINDATA= {dir}/spell.sqs\n", false, "mmap() load error\n"},
+        text_case{"ImageMissing", "BINDATA= {dir}/spell.sqs\n", false, "{dir}/spell.sqs: cannot open file\n"},
         text_case{"BindataAlone", "# a comment\n\nBINDATA=\t{qsp}\n", true, "No main dictionary loaded"},
         text_case{"LastKeyLineWithoutDictionary",
                   "BINDATA= {qsp}\nen: {dir}/en.speller\nde: EXCLUDED_WORDS={dir}/x\n", true,

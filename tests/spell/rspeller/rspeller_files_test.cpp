@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot open DIR/nothing.cl.\n"},
         RefusedCase{"NoMainDictionary", "en: SIMPLE_FREQ=freq.cl", ""},
         RefusedCase{"NoColon", "en words.tsp", "Ignoring invalid line in config file. en words.tsp"},
-        RefusedCase{"ImageWithoutItsLoader", "en: main.srs", "DIR/main.srs: cannot open file\n"},
+        RefusedCase{"ImageMissing", "en: main.srs", "DIR/main.srs: cannot open file\n"},
         RefusedCase{"MissingRankedFile", "en: other.rs", "DIR/other.rs: cannot open file\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 

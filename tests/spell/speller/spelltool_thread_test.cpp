@@ -1,5 +1,5 @@
-// spelltool cspeller, thread, check, correct and letters, run as the
-// installed program.
+// spelltool cspeller, thread, check, correct, letters and image, run as
+// the installed program.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,7 +12,11 @@
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "spell/cspeller/cspeller.h"
+#include "spell/speller/image_fixtures.h"
+#include "spell/speller/speller_image.h"
+#include "spell/speller/thread_fixtures.h"
 #include "spell/speller/thread_speller.h"
+#include "spell/speller/word_check.h"
 #include "spell/speller/spelltool_run.h"
 #include "support/scratch_dir.h"
 #include "tokenize/tokenizer_o.h"
@@ -92,6 +96,49 @@ TEST_F(SpelltoolThread, LettersWritesATokenizerFile) {
   tokenizer_o *tk = load_tokenizer_o(path("l.tkz").c_str());
   ASSERT_NE(tk, nullptr);
   tk->rm(tk, 0);
+}
+
+bool correct_in(thread_speller *ts, const char *w) {
+  std::string word = w;
+  thread_speller_engine *engine = init_thread_speller_engine();
+  const bool ok = is_word_correct_thread_speller(word.data(), ts, engine) != 0;
+  rm_thread_speller_engine(engine, 0);
+  return ok;
+}
+
+TEST_F(SpelltoolThread, ImageOfThreadSpellerAndSpellerMaps) {
+  run_result r = run("image thread_speller " + path("t") + " " + path("t.ss"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto size = std::filesystem::file_size(path("t.ss"));
+  EXPECT_EQ(r.out, path("t.ss") + ": " + std::to_string(size) + " bytes\n");
+  thread_speller *ts = image_test::kept([&] { return load_thread_speller(path("t.ss").c_str(), 0); });
+  ASSERT_NE(ts, nullptr);
+  EXPECT_TRUE(correct_in(ts, "mouse"));
+  EXPECT_FALSE(correct_in(ts, "mose"));
+  EXPECT_NE(ts->cspeller, nullptr);
+  free_mmap_thread_speller(ts);
+  r = run("image speller " + path("s") + " " + path("s.ss"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  speller *sp = image_test::kept([&] { return get_mmap_speller(path("s.ss").c_str()); });
+  ASSERT_NE(sp, nullptr);
+  EXPECT_EQ(sp->context->nb_phases, 1u);
+  free_mmap_speller(sp);
+}
+
+TEST_F(SpelltoolThread, ImageRefusalsAndUsage) {
+  // A speller over the editable layout has no image: nothing is left.
+  speller *sp = spell_test::word_speller({"house"});
+  ASSERT_EQ(save_speller(path("editable").c_str(), sp), 1);
+  rm_speller(sp, 0);
+  run_result r = run("image speller " + path("editable") + " " + path("e.ss"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("main automaton has no memory image"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(path("e.ss")));
+  EXPECT_EQ(run("image speller " + path("t") + " " + path("x.ss")).status, 1);
+  EXPECT_EQ(run("image thread_speller " + path("none") + " " + path("x.ss")).status, 1);
+  EXPECT_EQ(run("image query " + path("t") + " " + path("x.ss")).status, 2);
+  EXPECT_EQ(run("image speller " + path("s")).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(path("x.ss")));
 }
 
 }  // namespace
