@@ -580,20 +580,4 @@ SP_IMAGE_STANDALONE(query_speller, query_speller_traits)
 SP_IMAGE_STANDALONE(multi_speller, multi_speller_traits)
 SP_IMAGE_STANDALONE(rspeller, rspeller_traits)
 
-uint64_t mem_rspeller_context() { return kRspellerContext; }
-uint64_t serialize_rspeller_context(void *destination, const rspeller_context *context) {
-  if (destination == nullptr || context == nullptr) return 0;
-  return am_write_image(destination, [context](am_image_writer &out) { emit(out, context); });
-}
-uint64_t serialize_to_file_rspeller_context(FILE *stream, const rspeller_context *context) {
-  if (stream == nullptr || context == nullptr) return 0;
-  return am_write_image_to_file(stream, [context](am_image_writer &out) { emit(out, context); });
-}
-rspeller_context *offset_pointers_rspeller_context_with_plmr(const void *image, uint64_t delta,
-                                                             int32_t sign, plmr *region) {
-  return relocate_rspeller_context(start(image, delta, sign, region));
-}
-rspeller_context *offset_pointers_rspeller_context(const void *image, uint64_t delta,
-                                                   int32_t sign) {
-  return offset_pointers_rspeller_context_with_plmr(image, delta, sign, nullptr);
-}
+SP_IMAGE_FIXED_PART(rspeller_context, kRspellerContext, relocate_rspeller_context)

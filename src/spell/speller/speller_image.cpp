@@ -756,22 +756,7 @@ SP_IMAGE_FAMILY(user_dic, relocate_dic)
 SP_IMAGE_FAMILY(cspeller, relocate_cspeller)
 SP_IMAGE_FAMILY(thsrs_speller, relocate_thsrs)
 
-uint64_t mem_speller_phase() { return kPhase; }
-uint64_t serialize_speller_phase(void *destination, const speller_phase *phase) {
-  if (destination == nullptr || phase == nullptr) return 0;
-  return am_write_image(destination, [phase](am_image_writer &out) { emit(out, phase); });
-}
-uint64_t serialize_to_file_speller_phase(FILE *stream, const speller_phase *phase) {
-  if (stream == nullptr || phase == nullptr) return 0;
-  return am_write_image_to_file(stream, [phase](am_image_writer &out) { emit(out, phase); });
-}
-speller_phase *offset_pointers_speller_phase_with_plmr(const void *image, uint64_t delta,
-                                                       int32_t sign, plmr *region) {
-  return relocate_phase(start(image, delta, sign, region));
-}
-speller_phase *offset_pointers_speller_phase(const void *image, uint64_t delta, int32_t sign) {
-  return offset_pointers_speller_phase_with_plmr(image, delta, sign, nullptr);
-}
+SP_IMAGE_FIXED_PART(speller_phase, kPhase, relocate_phase)
 
 SP_IMAGE_STANDALONE(thread_speller, thread_speller_traits)
 SP_IMAGE_STANDALONE(speller, speller_traits)

@@ -331,6 +331,26 @@ void *share(const typename Tr::type *object, int32_t key, uint64_t *size) {
     return offset_pointers_##T##_with_plmr(image, delta, sign, nullptr);                        \
   }
 
+// The five operations of a part of fixed size, written by the file's emit
+// and relocated by RELOCATE.
+#define SP_IMAGE_FIXED_PART(T, SIZE, RELOCATE)                                                  \
+  uint64_t mem_##T() { return SIZE; }                                                           \
+  uint64_t serialize_##T(void *destination, const T *object) {                                  \
+    if (destination == nullptr || object == nullptr) return 0;                                  \
+    return am_write_image(destination, [object](am_image_writer &out) { emit(out, object); });  \
+  }                                                                                             \
+  uint64_t serialize_to_file_##T(FILE *stream, const T *object) {                               \
+    if (stream == nullptr || object == nullptr) return 0;                                       \
+    return am_write_image_to_file(stream, [object](am_image_writer &out) { emit(out, object); });\
+  }                                                                                             \
+  T *offset_pointers_##T##_with_plmr(const void *image, uint64_t delta, int32_t sign,           \
+                                     plmr *region) {                                            \
+    return RELOCATE(start(image, delta, sign, region));                                         \
+  }                                                                                             \
+  T *offset_pointers_##T(const void *image, uint64_t delta, int32_t sign) {                     \
+    return offset_pointers_##T##_with_plmr(image, delta, sign, nullptr);                        \
+  }
+
 // The nine loading, file and sharing operations of a standalone type T.
 #define SP_IMAGE_STANDALONE(T, TRAITS)                                                          \
   T *deserialize_##T(const void *image, plmr *region) {                                         \
