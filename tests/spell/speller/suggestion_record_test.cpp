@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "foundation/hooks.h"
 #include "foundation/jeepsort.h"
 #include "foundation/tables.h"
 #include "morphology/real_text.h"
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
 #include "spell/speller/suggest_flow.h"
+#include "spell/speller/speller_fixtures.h"
 #include "support/spell_peer.h"
 
 namespace {
@@ -132,6 +134,65 @@ TEST(SuggestionRecord, ListsAndCostsStayAsRecorded) {
     if (shown++ < 5) ADD_FAILURE() << "recorded: " << recorded[i] << "\nnow:      " << lines[i];
   }
   EXPECT_EQ(differ, 0u);
+}
+
+// The search's scratch stays with the word engine: once a pass over some
+// words has grown it, another pass allocates nothing, and a cursor kept
+// for one automaton is not used on another.
+class SearchScratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kSpeller)) GTEST_SKIP() << "no " << kSpeller;
+    sp_ = load_speller(kSpeller.c_str());
+    ASSERT_NE(sp_, nullptr);
+  }
+  void TearDown() override {
+    free_editd_float_engine(engine_);
+    free_df_tab(costs_);
+    free_dl_tab(offsets_);
+    free_d_string(text_);
+    if (sp_ != nullptr) rm_speller(sp_, 0);
+  }
+  std::string ask(const std::string &word, FSOBJECT *automaton = nullptr) {
+    suggest_correction_with_cost_speller(text_, offsets_, costs_, ',', word.c_str(), sp_, automaton,
+                                         engine_);
+    return text_->buffer;
+  }
+  static void *counting_alloc(size_t n) {
+    ++allocations;
+    return malloc(n);
+  }
+  static void *counting_realloc(void *p, size_t n) {
+    ++allocations;
+    return realloc(p, n);
+  }
+  static inline uint64_t allocations = 0;
+  speller *sp_ = nullptr;
+  d_string *text_ = init_d_string(100);
+  dl_tab *offsets_ = init_dl_tab(20);
+  df_tab *costs_ = init_df_tab(20);
+  editd_float_engine *engine_ = init_editd_float_engine(50, 50);
+};
+
+TEST_F(SearchScratch, SecondPassAllocatesNothing) {
+  const std::vector<std::string> words = {"hcmist", "Teh",       "recieve", "NEWYORK",
+                                          "wrok",   "housebaot", "a",       "zzzzqx"};
+  for (const std::string &w : words) ask(w);
+  allocations = 0;
+  set_extern_malloc(counting_alloc, counting_realloc, free);
+  for (const std::string &w : words) ask(w);
+  reset_extern_malloc();
+  EXPECT_EQ(allocations, 0u);
+}
+
+TEST_F(SearchScratch, AnotherAutomatonIsWalkedWithItsOwnCursor) {
+  const std::string own = ask("hcmist");
+  ASSERT_FALSE(own.empty());
+  FSOBJECT *small = spell_test::dictionary({"chemist", "hemist"});
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(ask("hcmist", small), "hemist,chemist");
+  EXPECT_EQ(ask("hcmist"), own);
+  rm_fsobject(small);
 }
 
 }  // namespace
