@@ -2,6 +2,7 @@
 // forms.
 #include "spell/speller/suggest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -39,6 +40,11 @@ float bits_float(uint32_t bits) {
   return f;
 }
 
+// The cost test: under the ceiling and inside the window past the best.
+inline bool within(float threshold, float cost, float ceiling, float best) {
+  return cost <= ceiling && threshold > cost - best;
+}
+
 // Grows a kept array to at least n items (half as much again); false when
 // the memory could not be had, the array then as it was.
 template <class T>
@@ -62,6 +68,7 @@ struct open_key {
 struct open_node {
   uint32_t position;
   uint32_t state;
+  uint32_t parent;  // trie state of the record it came from
   uint8_t flag;
 };
 
@@ -70,9 +77,10 @@ struct open_node {
 // Everything a search needs beside the word engine's trie, kept from one
 // search to the next so that a word allocates nothing once they have grown.
 struct speller_search_scratch {
-  // Transition cursors, each with a hold on the automaton it was made on.
-  FSOBJECT *d_fso;
-  void *d_cursor;
+  // The cursor on the word engine's own hypothesis automaton, which lives
+  // as long as the engine. Another automaton (the caller's dictionary, a
+  // layout read through cursors) gets cursors for one search only: a kept
+  // cursor could outlive the object it walks.
   FSOBJECT *h_fso;
   void *h_cursor;
   // The binary heap of open states (the order `spell_state_cmp` gives).
@@ -88,7 +96,12 @@ struct speller_search_scratch {
   uint32_t h_cell_capacity;
   uint32_t *h_spare;  // one state read on demand, ended by END
   uint32_t h_spare_capacity;
-  // Ordering the trie's runs.
+  // Ordering the trie's runs: the solutions' trie states and the states on
+  // their paths.
+  uint32_t *found;
+  uint32_t found_capacity;
+  uint8_t *on_path;
+  uint32_t on_path_capacity;
   pheap *order_heap;
   fake_cell_at_lt12 *run;
   uint32_t run_capacity;
@@ -96,28 +109,19 @@ struct speller_search_scratch {
 
 namespace {
 
-FSOBJECT *held(FSOBJECT *fso) {
-  ++fso->ref_count;
-  return fso;
-}
-
-void drop_cursor(FSOBJECT *&fso, void *&cursor) {
-  if (fso == nullptr) return;
-  if (cursor != nullptr) fso->freeTransX(fso, cursor);
-  rm_fsobject(fso);
-  fso = nullptr;
-  cursor = nullptr;
-}
-
-// The kept cursor of the automaton: a cursor belongs to the object it was
-// made on, so another automaton gets a new one.
-void *cursor_of(FSOBJECT *fso, FSOBJECT *&kept, void *&cursor) {
-  if (kept != fso) {
-    drop_cursor(kept, cursor);
-    kept = held(fso);
-    cursor = fso->getTransX(fso);
+// A cursor on the automaton for this search: the kept one on the word
+// engine's hypotheses, else a new one that `done_cursor` frees.
+void *cursor_for(speller_search_scratch *x, FSOBJECT *fso, FSOBJECT *own) {
+  if (fso != own) return fso->getTransX(fso);
+  if (x->h_fso != own) {
+    x->h_fso = own;
+    x->h_cursor = own->getTransX(own);
   }
-  return cursor;
+  return x->h_cursor;
+}
+
+void done_cursor(speller_search_scratch *x, FSOBJECT *fso, void *cursor) {
+  if (cursor != nullptr && cursor != x->h_cursor) fso->freeTransX(fso, cursor);
 }
 
 speller_search_scratch *scratch_of(speller_word_engine *we) {
@@ -182,6 +186,8 @@ struct search {
   speller_search_scratch *x = nullptr;
   open_heap open{};
   const TR_LT113 *d_direct = nullptr;  // the dictionary's bytes, read without a cursor
+  void *d_cursor = nullptr;
+  void *h_cursor = nullptr;
   uint32_t h_flat = 0;                 // hypothesis states held in the flat table
   uint32_t created = 0;
   uint32_t rejected = 0;
@@ -193,7 +199,7 @@ struct search {
   bool failed = false;  // scratch memory could not be had
 
   bool accepted(float cost) const {
-    return check_cost(phase, cost, SPELL_COST_CEILING, best) != 0;
+    return within(phase->threshold, cost, SPELL_COST_CEILING, best);
   }
 
   // One candidate: accepted into the heap and the trie, or refused.
@@ -217,7 +223,7 @@ struct search {
     }
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
-    x->nodes[created] = open_node{position, dstate, flag};
+    x->nodes[created] = open_node{position, dstate, from, flag};
     open.push(open_key{cost, created});
     add_state_at_lt12(we->spell_aut);
     add_tr_at_lt12(we->spell_aut, from, output, created);
@@ -259,7 +265,7 @@ struct search {
       table[j] = END;
       return table;
     }
-    void *cursor = x->d_cursor;
+    void *cursor = d_cursor;
     uint32_t n = 0;
     for (void *t = d->firstTransX(d, cursor, s); t != nullptr; t = d->nextTransX(d, cursor)) ++n;
     uint32_t *table = dic_trans_speller_word_engine(we, n);
@@ -288,7 +294,7 @@ struct search {
     if (h->type != FSO_TYPE_MUL_L4) return true;
     const uint32_t n = nbStates_fsobject(h);
     if (!room(x->h_first, x->h_first_capacity, uint64_t{n} + 1)) return false;
-    void *cursor = x->h_cursor;
+    void *cursor = h_cursor;
     uint32_t k = 0;
     for (uint32_t p = 0; p < n; ++p) {
       x->h_first[p] = k;
@@ -310,7 +316,7 @@ struct search {
       *count = (x->h_first[p + 1] - x->h_first[p]) / 4;
       return x->h_cells + x->h_first[p];
     }
-    void *cursor = x->h_cursor;
+    void *cursor = h_cursor;
     uint32_t k = 0;
     for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
       if (!room(spare, capacity, uint64_t{k} + 4)) break;
@@ -321,12 +327,31 @@ struct search {
     return spare;
   }
 
+  // Every cost an edit adds is 0 or more (NaN is not): the phase's and,
+  // when they are all in the flat table, the hypotheses'.
+  bool costs_not_negative() const {
+    const speller_phase *P = phase;
+    for (float c : {P->insert_cost, P->delete_cost, P->identity_cost, P->identity_spell_cost,
+                    P->identity_phon_cost, P->whitespace_cost, P->transpose_cost, P->replace_cost,
+                    SPELL_COMPOUND_COST})
+      if (!(c >= 0.0f)) return false;
+    if (h_flat == 0 || h_flat != nbStates_fsobject(h)) return false;
+    for (uint32_t k = 0; k < x->h_first[h_flat]; k += 4)
+      if (!(bits_float(x->h_cells[k + 2]) >= 0.0f)) return false;
+    return true;
+  }
+
   bool h_final(uint32_t p) const { return h->stateType(h, p) != 0; }
 
   // A popped record that has spelled a whole word: its trie state becomes
   // final with its cost.
   void solution(uint32_t id, float cost) {
     set_float_type_at_lt12(we->spell_aut, id, cost == 0.0f ? 0.0001f : cost);
+    if (room(x->found, x->found_capacity, uint64_t{solutions} + 1)) {
+      x->found[solutions] = id;
+    } else {
+      failed = true;
+    }
     if (solutions == 0) first_solution = created;
     if (cost < best) best = cost;
     ++solutions;
@@ -355,11 +380,25 @@ struct search {
     return true;
   }
 
-  // Each trie state's transitions by label, as the layout's own ordering
-  // sorts them, with the kept sorting heap.
+  // The transitions of each trie state on a solution's path by label, as
+  // the layout's own ordering sorts a state's run, with the kept sorting
+  // heap. The other states lead to no solution: the walk over the trie
+  // finds nothing there in any order, so they are left as made.
   void order_trie() {
     AT_LT12 *aut = we->spell_aut;
-    for (uint32_t s = 0; s < aut->nb_states; ++s) {
+    const uint32_t n_states = aut->nb_states;
+    const bool all = failed || !room(x->on_path, x->on_path_capacity, n_states);
+    if (!all) {
+      memset(x->on_path, 0, n_states);
+      for (uint32_t k = 0; k < solutions; ++k)
+        for (uint32_t id = x->found[k]; id < n_states && x->on_path[id] == 0;
+             id = x->nodes[id].parent) {
+          x->on_path[id] = 1;
+          if (id == 0) break;
+        }
+    }
+    for (uint32_t s = 0; s < n_states; ++s) {
+      if (!all && x->on_path[s] == 0) continue;
       uint32_t c = aut->first[s];
       if (c == 0) continue;
       uint32_t n = 0;
@@ -376,6 +415,7 @@ struct search {
     aut->prop->trans_ordered = PROP_TRUE;
   }
 
+  bool monotone = false;  // see run
   void expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands, uint32_t hE,
               uint32_t dE, bool is_final_d);
   void run(int32_t *trie_states, editd_float_engine *engine);
@@ -397,6 +437,18 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         if (dt[j] == r.flag) candidate(i, cost, r.position, dt[j + 2], dt[j], 0, "T2");
     return;
   }
+  // An edit whose own cost already leaves the window makes nothing
+  // (no transition's cost is negative then), and its refusals count for
+  // nothing without a bound: it is not tried.
+  auto may = [&](int32_t allowed, float added) {
+    return allowed != 0 && (!monotone || accepted(cost + added));
+  };
+  const bool identity = may(P->do_identity, std::min(P->identity_cost, std::min(cid, P->identity_phon_cost)));
+  const bool replace = may(P->do_replacement, P->replace_cost);
+  const bool transpose = may(P->do_transposition, P->transpose_cost);
+  const bool phon4 = may(P->do_phonetics, P->identity_phon_cost);
+  const bool insert = may(P->do_insertion, P->insert_cost);
+  const bool link = germanic && (!monotone || accepted(cost + SPELL_COMPOUND_COST));
   if (P->do_whitespaceinsertion != 0 && is_final_d)
     candidate(i, cost + P->whitespace_cost, r.position, sp->initial_state, BLANK, 0, "Ws");
   uint32_t nh = 0;
@@ -404,7 +456,7 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   if (hE != ABSENT)
     for (uint32_t q = 0; q < 4 * nh; q += 4)
       if (ht[q + 1] == hE) candidate(i, cost + bits_float(ht[q + 2]), ht[q + 3], s, SPELL_NO_OUTPUT, 0, "XX");
-  if (P->do_deletion != 0)
+  if (may(P->do_deletion, P->delete_cost))
     for (uint32_t q = 0; q < 4 * nh; q += 4)
       if (ht[q] != BOUNDARY)
         candidate(i, cost + bits_float(ht[q + 2]) + P->delete_cost, ht[q + 3], s, SPELL_NO_OUTPUT,
@@ -420,7 +472,7 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
       const uint32_t h1 = ht[q + 1];
       const float w = bits_float(ht[q + 2]);
       const uint32_t hn = ht[q + 3];
-      if (P->do_identity != 0) {
+      if (identity) {
         if (P->do_phonetics == 0) {
           if (d0 == h0) candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "Id");
         } else if (d0 == h0) {
@@ -433,9 +485,9 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
           candidate(i, cost + w + P->identity_phon_cost, hn, dn, d0, 0, "P3");
         }
       }
-      if (P->do_replacement != 0 && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
+      if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
         candidate(i, cost + w + P->replace_cost, hn, dn, d0, 0, "Re");
-      if (P->do_transposition != 0 && h0 != BOUNDARY && h0 < 256) {
+      if (transpose && h0 != BOUNDARY && h0 < 256) {
         uint32_t n2 = 0;
         const uint32_t *h2 = hn < h_flat ? x->h_cells + x->h_first[hn] : nullptr;
         if (h2 != nullptr) {
@@ -450,9 +502,9 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         }
       }
     }
-    if (P->do_phonetics != 0 && d1 == dE && (germanic || d1 != BOUNDARY))
+    if (phon4 && d1 == dE && (germanic || d1 != BOUNDARY))
       candidate(i, cost + P->identity_phon_cost, r.position, dn, d0, 0, "P4");
-    if (P->do_insertion != 0 && r.position != 0) {
+    if (insert && r.position != 0) {
       const float c2 = cost + P->insert_cost;
       if (!accepted(c2)) {
         ++rejected;
@@ -460,7 +512,7 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         candidate(i, c2, r.position, dn, d0, 0, "In");
       }
     }
-    if (germanic && r.position != 0) {
+    if (link && r.position != 0) {
       const float c2 = cost + SPELL_COMPOUND_COST;
       if (!accepted(c2)) {
         ++rejected;
@@ -486,12 +538,12 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0};
+    x->nodes[0] = open_node{0, 0, 0, 0};
     open.push(open_key{0.0f, 0});
   }
-  cursor_of(d, x->d_fso, x->d_cursor);
-  cursor_of(h, x->h_fso, x->h_cursor);
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
+  d_cursor = d_direct != nullptr ? nullptr : cursor_for(x, d, we->fso_input);
+  h_cursor = cursor_for(x, h, we->fso_input);
   h_flat = 0;
   if (!failed && !flatten_h()) failed = true;
   const uint32_t d_bands = spaceDim_fsobject(d);
@@ -502,6 +554,11 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
                                                                       : ABSENT;
   if (trace_suggestion_sp != 0) fputs("******* FUNCTION suggestion_sp *****\n", stderr);
 
+  // Without a bound on the states the refusals count for nothing, so the
+  // records above the window need not be expanded, when no cost is
+  // negative.
+  monotone = P->maxstates == 0 && costs_not_negative();
+  bool idle = false;  // nothing more will be created
   open_key top{};
   bool have = !failed && P->maxstates != 1 && open.pop(&top);
   while (have) {
@@ -513,7 +570,11 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     }
     const bool is_final_d = d_final(r.state);
     if (r.flag == 0 && is_final_d && h_final(r.position)) solution(top.id, top.cost);
-    if (full) {
+    // Records come out cheapest first and no edit lowers a cost: once one
+    // is above the window, so is every candidate it or any later record
+    // could make, and only solutions are left to find.
+    if (!idle && monotone && !accepted(top.cost)) idle = true;
+    if (idle) {
       if (solutions >= SPELL_MAX_SOLUTIONS) break;
       if (settle_full()) break;
       have = open.pop(&top);
@@ -521,10 +582,13 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     }
     expand(top.id, r, top.cost, d_bands, hE, dE, is_final_d);
     if (failed) break;
+    if (full) idle = true;
     if (solutions >= SPELL_MAX_SOLUTIONS || (!full && rejected + created >= bound)) break;
     have = open.pop(&top);
   }
 
+  done_cursor(x, d, d_cursor);
+  done_cursor(x, h, h_cursor);
   if (!germanic) order_trie();
   R->prop->det = PROP_UNKNOWN;
   if (trie_states != nullptr) *trie_states = static_cast<int32_t>(R->nb_states);
@@ -576,20 +640,21 @@ uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *h
 
 void free_search_scratch_sp(speller_search_scratch *x) {
   if (x == nullptr) return;
-  drop_cursor(x->d_fso, x->d_cursor);
-  drop_cursor(x->h_fso, x->h_cursor);
+  if (x->h_fso != nullptr && x->h_cursor != nullptr) x->h_fso->freeTransX(x->h_fso, x->h_cursor);
   kx_free(x->keys);
   kx_free(x->nodes);
   kx_free(x->h_first);
   kx_free(x->h_cells);
   kx_free(x->h_spare);
   kx_free(x->run);
+  kx_free(x->found);
+  kx_free(x->on_path);
   if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
   kx_free(x);
 }
 
 int32_t check_cost(const speller_phase *phase, float cost, float ceiling, float best) {
-  return cost <= ceiling && phase->threshold > cost - best ? 1 : 0;
+  return within(phase->threshold, cost, ceiling, best) ? 1 : 0;
 }
 
 uint32_t suggestions_sp(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *hypotheses,
