@@ -68,8 +68,13 @@ struct open_key {
 struct open_node {
   uint32_t position;
   uint32_t state;
-  uint32_t parent;  // trie state of the record it came from
+  uint32_t parent;    // trie state of the record it came from
+  uint32_t output;    // the byte its trie transition carries
+  uint32_t children;  // the records its expansion made, numbered from first_child
+  uint32_t first_child;
+  float value;        // its cost as a solution, 0 when it is none
   uint8_t flag;
+  uint8_t refused;    // the trie could not take its transition
 };
 
 }  // namespace
@@ -102,6 +107,8 @@ struct speller_search_scratch {
   uint32_t found_capacity;
   uint8_t *on_path;
   uint32_t on_path_capacity;
+  uint32_t *renumber;  // trie state of each record in the deferred trie
+  uint32_t renumber_capacity;
   pheap *order_heap;
   fake_cell_at_lt12 *run;
   uint32_t run_capacity;
@@ -186,6 +193,9 @@ struct search {
   speller_search_scratch *x = nullptr;
   open_heap open{};
   const TR_LT113 *d_direct = nullptr;  // the dictionary's bytes, read without a cursor
+  // The trie is made at the end from the records, of the states on a
+  // solution's path only (a byte dictionary: every output is a byte).
+  bool deferred = false;
   void *d_cursor = nullptr;
   void *h_cursor = nullptr;
   uint32_t h_flat = 0;                 // hypothesis states held in the flat table
@@ -223,10 +233,16 @@ struct search {
     }
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
-    x->nodes[created] = open_node{position, dstate, from, flag};
+    x->nodes[created] = open_node{position, dstate, from, output, 0, 0, 0.0f, flag, 0};
     open.push(open_key{cost, created});
-    add_state_at_lt12(we->spell_aut);
-    add_tr_at_lt12(we->spell_aut, from, output, created);
+    if (!deferred) {
+      add_state_at_lt12(we->spell_aut);
+      add_tr_at_lt12(we->spell_aut, from, output, created);
+    } else if (output == we->spell_aut->separator) {
+      // Refused as the trie refuses it, with its report, now.
+      add_tr_at_lt12(we->spell_aut, from, output, created);
+      x->nodes[created].refused = 1;
+    }
     if (trace_suggestion_sp != 0 && !germanic) {
       if (flag != 0) {
         fprintf(stderr, "->\t\t%s %d[%d,%d](%f, %c):\n", edit, static_cast<int>(created),
@@ -346,7 +362,9 @@ struct search {
   // A popped record that has spelled a whole word: its trie state becomes
   // final with its cost.
   void solution(uint32_t id, float cost) {
-    set_float_type_at_lt12(we->spell_aut, id, cost == 0.0f ? 0.0001f : cost);
+    const float value = cost == 0.0f ? 0.0001f : cost;
+    x->nodes[id].value = value;
+    if (!deferred) set_float_type_at_lt12(we->spell_aut, id, value);
     if (room(x->found, x->found_capacity, uint64_t{solutions} + 1)) {
       x->found[solutions] = id;
     } else {
@@ -384,19 +402,66 @@ struct search {
   // the layout's own ordering sorts a state's run, with the kept sorting
   // heap. The other states lead to no solution: the walk over the trie
   // finds nothing there in any order, so they are left as made.
+  // Marks the trie states on the paths of the solutions: false when every
+  // state must count (the marks could not be had).
+  bool mark_paths(uint32_t n_states) {
+    if (failed || !room(x->on_path, x->on_path_capacity, n_states)) return false;
+    memset(x->on_path, 0, n_states);
+    for (uint32_t k = 0; k < solutions; ++k)
+      for (uint32_t id = x->found[k]; id < n_states && x->on_path[id] == 0;
+           id = x->nodes[id].parent) {
+        x->on_path[id] = 1;
+        if (id == 0) break;
+      }
+    return true;
+  }
+
+  // A record's run of trie transitions as the search made them (its
+  // children, in creation order), ordered by label as the layout orders a
+  // run unless the compound-aware form leaves it as made; the cells' count.
+  uint32_t run_of(uint32_t id, bool ordered) {
+    const open_node &p = x->nodes[id];
+    uint32_t n = 0;
+    for (uint32_t c = p.first_child; c < p.first_child + p.children; ++c) {
+      if (x->nodes[c].refused != 0) continue;
+      if (!room(x->run, x->run_capacity, uint64_t{n} + 1)) return n;
+      x->run[n++] = fake_cell_at_lt12{static_cast<uint8_t>(x->nodes[c].output),
+                                      static_cast<uint16_t>(c)};
+    }
+    if (ordered && n > 1)
+      hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+    return n;
+  }
+
+  // The deferred trie: the states on the solutions' paths numbered in the
+  // order of the records, each run as the whole trie would hold it with the
+  // other states left out (they lead to no solution, so the walk over the
+  // whole trie would find nothing there).
+  void build_trie() {
+    AT_LT12 *aut = we->spell_aut;
+    const uint32_t n_states = created + 1;
+    const bool marked = mark_paths(n_states);
+    if (!room(x->renumber, x->renumber_capacity, n_states)) return;
+    auto on = [&](uint32_t id) { return !marked || x->on_path[id] != 0; };
+    for (uint32_t id = 1; id < n_states; ++id)
+      if (on(id)) x->renumber[id] = add_state_at_lt12(aut) - 1;
+    x->renumber[0] = 0;
+    for (uint32_t id = 0; id < n_states; ++id) {
+      if (!on(id)) continue;
+      if (x->nodes[id].value != 0.0f) set_float_type_at_lt12(aut, x->renumber[id], x->nodes[id].value);
+      const uint32_t n = run_of(id, !germanic);
+      for (uint32_t k = 0; k < n; ++k)
+        if (on(x->run[k].link))
+          add_tr_at_lt12(aut, x->renumber[id], x->nodes[x->run[k].link].output,
+                         x->renumber[x->run[k].link]);
+    }
+    if (!germanic) aut->prop->trans_ordered = PROP_TRUE;
+  }
+
   void order_trie() {
     AT_LT12 *aut = we->spell_aut;
     const uint32_t n_states = aut->nb_states;
-    const bool all = failed || !room(x->on_path, x->on_path_capacity, n_states);
-    if (!all) {
-      memset(x->on_path, 0, n_states);
-      for (uint32_t k = 0; k < solutions; ++k)
-        for (uint32_t id = x->found[k]; id < n_states && x->on_path[id] == 0;
-             id = x->nodes[id].parent) {
-          x->on_path[id] = 1;
-          if (id == 0) break;
-        }
-    }
+    const bool all = !mark_paths(n_states);
     for (uint32_t s = 0; s < n_states; ++s) {
       if (!all && x->on_path[s] == 0) continue;
       uint32_t c = aut->first[s];
@@ -538,10 +603,11 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0, 0};
+    x->nodes[0] = open_node{0, 0, 0, 0, 0, 0, 0.0f, 0, 0};
     open.push(open_key{0.0f, 0});
   }
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
+  deferred = d_direct != nullptr;
   d_cursor = d_direct != nullptr ? nullptr : cursor_for(x, d, we->fso_input);
   h_cursor = cursor_for(x, h, we->fso_input);
   h_flat = 0;
@@ -580,7 +646,10 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
       have = open.pop(&top);
       continue;
     }
+    const uint32_t before = created;
     expand(top.id, r, top.cost, d_bands, hE, dE, is_final_d);
+    x->nodes[top.id].first_child = before + 1;
+    x->nodes[top.id].children = created - before;
     if (failed) break;
     if (full) idle = true;
     if (solutions >= SPELL_MAX_SOLUTIONS || (!full && rejected + created >= bound)) break;
@@ -589,11 +658,17 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
 
   done_cursor(x, d, d_cursor);
   done_cursor(x, h, h_cursor);
-  if (!germanic) order_trie();
+  uint32_t trie_size = R->nb_states;
+  if (deferred) {
+    trie_size = created + 1;
+    if (solutions > 0) build_trie();
+  } else if (!germanic) {
+    order_trie();
+  }
   R->prop->det = PROP_UNKNOWN;
-  if (trie_states != nullptr) *trie_states = static_cast<int32_t>(R->nb_states);
+  if (trie_states != nullptr) *trie_states = static_cast<int32_t>(trie_size);
   if (show_phase != 0) {
-    printf("%d States.\n", static_cast<int>(R->nb_states));
+    printf("%d States.\n", static_cast<int>(trie_size));
     printf("First Solution State: %d.\n", static_cast<int>(first_solution));
   }
   // The trie is a tree: its paths are walked as they stand, a dead end
@@ -649,6 +724,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->run);
   kx_free(x->found);
   kx_free(x->on_path);
+  kx_free(x->renumber);
   if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
   kx_free(x);
 }
