@@ -65,16 +65,18 @@ struct open_key {
   float cost;
   uint32_t id;
 };
+// Trie states number at most 65,536 and so do hypothesis positions; the
+// output is kept only for a byte dictionary (the deferred trie).
 struct open_node {
-  uint32_t position;
   uint32_t state;
-  uint32_t parent;    // trie state of the record it came from
-  uint32_t output;    // the byte its trie transition carries
-  uint32_t children;  // the records its expansion made, numbered from first_child
-  uint32_t first_child;
-  float value;        // its cost as a solution, 0 when it is none
+  uint32_t parent;       // trie state of the record it came from
+  uint32_t first_child;  // the records its expansion made, from here on
+  float value;           // its cost as a solution, 0 when it is none
+  uint16_t children;
+  uint16_t position;
   uint8_t flag;
-  uint8_t refused;    // the trie could not take its transition
+  uint8_t output;        // the byte its trie transition carries
+  uint8_t refused;       // the trie could not take its transition
 };
 
 }  // namespace
@@ -166,18 +168,21 @@ struct open_heap {
   bool pop(open_key *out) {
     if (n == 0) return false;
     *out = keys[0];
-    const uint32_t last = --n;
-    keys[0] = keys[last];
+    // The last record sifts down from the top; it is kept aside and the
+    // hole moves instead of swapping (the same comparisons).
+    const open_key e = keys[--n];
     uint32_t i = 0;
     for (;;) {
       const uint32_t l = 2 * i + 1, r = 2 * i + 2;
       uint32_t chosen = i;
-      if (l < n && cheaper(keys[l].cost, keys[i].cost)) chosen = l;
-      if (r < n && cheaper(keys[r].cost, keys[chosen].cost)) chosen = r;
+      float at = e.cost;
+      if (l < n && cheaper(keys[l].cost, at)) chosen = l, at = keys[l].cost;
+      if (r < n && cheaper(keys[r].cost, at)) chosen = r;
       if (chosen == i) break;
-      std::swap(keys[i], keys[chosen]);
+      keys[i] = keys[chosen];
       i = chosen;
     }
+    if (n > 0) keys[i] = e;
     return true;
   }
 };
@@ -233,7 +238,8 @@ struct search {
     }
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
-    x->nodes[created] = open_node{position, dstate, from, output, 0, 0, 0.0f, flag, 0};
+    x->nodes[created] = open_node{dstate, from, 0, 0.0f, 0, static_cast<uint16_t>(position), flag,
+                                  static_cast<uint8_t>(output), 0};
     open.push(open_key{cost, created});
     if (!deferred) {
       add_state_at_lt12(we->spell_aut);
@@ -425,8 +431,7 @@ struct search {
     for (uint32_t c = p.first_child; c < p.first_child + p.children; ++c) {
       if (x->nodes[c].refused != 0) continue;
       if (!room(x->run, x->run_capacity, uint64_t{n} + 1)) return n;
-      x->run[n++] = fake_cell_at_lt12{static_cast<uint8_t>(x->nodes[c].output),
-                                      static_cast<uint16_t>(c)};
+      x->run[n++] = fake_cell_at_lt12{x->nodes[c].output, static_cast<uint16_t>(c)};
     }
     if (ordered && n > 1)
       hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
@@ -603,7 +608,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0, 0, 0, 0, 0.0f, 0, 0};
+    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0};
     open.push(open_key{0.0f, 0});
   }
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
@@ -649,7 +654,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     const uint32_t before = created;
     expand(top.id, r, top.cost, d_bands, hE, dE, is_final_d);
     x->nodes[top.id].first_child = before + 1;
-    x->nodes[top.id].children = created - before;
+    x->nodes[top.id].children = static_cast<uint16_t>(created - before);
     if (failed) break;
     if (full) idle = true;
     if (solutions >= SPELL_MAX_SOLUTIONS || (!full && rejected + created >= bound)) break;
