@@ -101,7 +101,9 @@ struct speller_search_scratch {
   uint32_t h_first_capacity;
   uint32_t *h_cells;
   uint32_t h_cell_capacity;
-  uint32_t *h_spare;  // one state read on demand, ended by END
+  uint8_t *h_final;   // per state: 1 when final
+  uint32_t h_final_capacity;
+  uint32_t *h_spare;  // a state outside the flat table, read on demand
   uint32_t h_spare_capacity;
   // Ordering the trie's runs: the solutions' trie states and the states on
   // their paths.
@@ -315,11 +317,14 @@ struct search {
   bool flatten_h() {
     if (h->type != FSO_TYPE_MUL_L4) return true;
     const uint32_t n = nbStates_fsobject(h);
-    if (!room(x->h_first, x->h_first_capacity, uint64_t{n} + 1)) return false;
+    if (!room(x->h_first, x->h_first_capacity, uint64_t{n} + 1) ||
+        !room(x->h_final, x->h_final_capacity, n))
+      return false;
     void *cursor = h_cursor;
     uint32_t k = 0;
     for (uint32_t p = 0; p < n; ++p) {
       x->h_first[p] = k;
+      x->h_final[p] = h->stateType(h, p) != 0 ? 1 : 0;
       for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
         if (!room(x->h_cells, x->h_cell_capacity, uint64_t{k} + 4)) return false;
         quad(cursor, x->h_cells + k);
@@ -363,7 +368,9 @@ struct search {
     return true;
   }
 
-  bool h_final(uint32_t p) const { return h->stateType(h, p) != 0; }
+  bool h_final(uint32_t p) const {
+    return p < h_flat ? x->h_final[p] != 0 : h->stateType(h, p) != 0;
+  }
 
   // A popped record that has spelled a whole word: its trie state becomes
   // final with its cost.
@@ -726,6 +733,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->h_first);
   kx_free(x->h_cells);
   kx_free(x->h_spare);
+  kx_free(x->h_final);
   kx_free(x->run);
   kx_free(x->found);
   kx_free(x->on_path);
