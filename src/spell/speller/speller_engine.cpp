@@ -18,6 +18,7 @@
 #include "fst/props.h"
 #include "fst/layouts/at_lt12.h"
 #include "fst/layouts/mul_l4.h"
+#include "spell/speller/suggest.h"
 
 int32_t trace_spelling = 0;
 int32_t trace_thread_spelling = 0;
@@ -48,6 +49,7 @@ void reset_trie(speller_word_engine *e) {
 }
 
 void free_parts(speller_word_engine *e) {
+  free_search_scratch_sp(e->search);
   if (e->heap_states != nullptr) free_heap(e->heap_states);
   if (e->spell_aut != nullptr) {
     e->spell_aut->ref_count = 1;

@@ -43,6 +43,8 @@ constexpr uint32_t SPELL_HEAP_RECORDS = 10000;
 constexpr uint32_t SPELL_SCRATCH_AREAS = 6;
 constexpr uint32_t SPELL_SCRATCH_AREA_BYTES = 2048;
 
+struct speller_search_scratch;  // spell/speller/suggest.h
+
 struct speller_word_engine {
   uint32_t ref_count;
   int32_t owner_tag;
@@ -63,6 +65,9 @@ struct speller_word_engine {
   dl_tab *hyp_trans;       // the current hypothesis state's quadruples
   unsigned char *scratch;  // six areas of 2048 bytes
   plmr *region;            // emptied at every phase clear
+  // The search's own scratch (cursors, open states, flat transition
+  // tables), made at the first search and kept: not saved, not shared.
+  speller_search_scratch *search;
 };
 
 struct speller_engine {

@@ -2,7 +2,9 @@
 // forms.
 #include "spell/speller/suggest.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "foundation/d_string.h"
 #include "foundation/heaps.h"
@@ -10,6 +12,8 @@
 #include "fst/fsobject.h"
 #include "fst/props.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/tr_lt113.h"
+#include "foundation/hooks.h"
 #include "grammar/gene_map/gene_map_fso.h"
 #include "spell/speller/phonetic.h"
 #include "spell/speller/speller.h"
@@ -36,6 +40,155 @@ float bits_float(uint32_t bits) {
   return f;
 }
 
+// The cost test: under the ceiling and inside the window past the best.
+inline bool within(float threshold, float cost, float ceiling, float best) {
+  return cost <= ceiling && threshold > cost - best;
+}
+
+// Grows a kept array to at least n items (half as much again); false when
+// the memory could not be had, the array then as it was.
+template <class T>
+bool room(T *&array, uint32_t &capacity, uint64_t n) {
+  if (n <= capacity) return true;
+  const uint64_t to = n + n / 2;
+  if (to > UINT32_MAX) return false;
+  void *p = kx_realloc(array, to * sizeof(T));
+  if (p == nullptr) return false;
+  array = static_cast<T *>(p);
+  capacity = static_cast<uint32_t>(to);
+  return true;
+}
+
+// An open search state: its cost and trie number on the heap, the rest in
+// a table by trie number.
+struct open_key {
+  float cost;
+  uint32_t id;
+};
+// Trie states number at most 65,536 and so do hypothesis positions; the
+// output is kept only for a byte dictionary (the deferred trie).
+struct open_node {
+  uint32_t state;
+  uint32_t parent;       // trie state of the record it came from
+  uint32_t first_child;  // the records its expansion made, from here on
+  float value;           // its cost as a solution, 0 when it is none
+  uint16_t children;
+  uint16_t position;
+  uint8_t flag;
+  uint8_t output;        // the byte its trie transition carries
+  uint8_t refused;       // the trie could not take its transition
+};
+
+}  // namespace
+
+// Everything a search needs beside the word engine's trie, kept from one
+// search to the next so that a word allocates nothing once they have grown.
+struct speller_search_scratch {
+  // The cursor on the word engine's own hypothesis automaton, which lives
+  // as long as the engine. Another automaton (the caller's dictionary, a
+  // layout read through cursors) gets cursors for one search only: a kept
+  // cursor could outlive the object it walks.
+  FSOBJECT *h_fso;
+  void *h_cursor;
+  // The binary heap of open states (the order `spell_state_cmp` gives).
+  open_key *keys;
+  uint32_t key_capacity;
+  open_node *nodes;
+  uint32_t node_capacity;
+  // The hypotheses' transitions as quadruples (band 0, band 1, cost bits,
+  // arrival), state p's from h_first[p] to h_first[p + 1].
+  uint32_t *h_first;
+  uint32_t h_first_capacity;
+  uint32_t *h_cells;
+  uint32_t h_cell_capacity;
+  uint8_t *h_final;   // per state: 1 when final
+  uint32_t h_final_capacity;
+  uint32_t *h_spare;  // a state outside the flat table, read on demand
+  uint32_t h_spare_capacity;
+  // Ordering the trie's runs: the solutions' trie states and the states on
+  // their paths.
+  uint32_t *found;
+  uint32_t found_capacity;
+  uint8_t *on_path;
+  uint32_t on_path_capacity;
+  uint32_t *renumber;  // trie state of each record in the deferred trie
+  uint32_t renumber_capacity;
+  pheap *order_heap;
+  fake_cell_at_lt12 *run;
+  uint32_t run_capacity;
+};
+
+namespace {
+
+// A cursor on the automaton for this search: the kept one on the word
+// engine's hypotheses, else a new one that `done_cursor` frees.
+void *cursor_for(speller_search_scratch *x, FSOBJECT *fso, FSOBJECT *own) {
+  if (fso != own) return fso->getTransX(fso);
+  if (x->h_fso != own) {
+    x->h_fso = own;
+    x->h_cursor = own->getTransX(own);
+  }
+  return x->h_cursor;
+}
+
+void done_cursor(speller_search_scratch *x, FSOBJECT *fso, void *cursor) {
+  if (cursor != nullptr && cursor != x->h_cursor) fso->freeTransX(fso, cursor);
+}
+
+speller_search_scratch *scratch_of(speller_word_engine *we) {
+  if (we->search == nullptr)
+    we->search = static_cast<speller_search_scratch *>(kx_alloc0(sizeof(speller_search_scratch)));
+  if (we->search != nullptr && we->search->order_heap == nullptr)
+    we->search->order_heap = init_max_pheap(16, compare_fake_cell_at_lt12);
+  return we->search;
+}
+
+// The binary heap of the word engine's heap records, on the costs alone:
+// sift-up stops at a parent that is not dearer, sift-down takes a child
+// only when strictly cheaper, the left one first, so equal costs come out
+// in the order the record heap gives them.
+struct open_heap {
+  open_key *keys;
+  uint32_t n = 0;
+  uint32_t capacity;
+
+  // `spell_state_cmp` (a, b) > 0.
+  static bool cheaper(float a, float b) { return !(a == b) && !(a > b); }
+
+  bool push(open_key k) {
+    if (n >= capacity) return false;
+    uint32_t p = n++;
+    while (p > 0) {
+      const uint32_t parent = (p - 1) / 2;
+      if (!(keys[parent].cost > k.cost)) break;
+      keys[p] = keys[parent];
+      p = parent;
+    }
+    keys[p] = k;
+    return true;
+  }
+  bool pop(open_key *out) {
+    if (n == 0) return false;
+    *out = keys[0];
+    // The last record sifts down from the top; it is kept aside and the
+    // hole moves instead of swapping (the same comparisons).
+    const open_key e = keys[--n];
+    uint32_t i = 0;
+    for (;;) {
+      const uint32_t l = 2 * i + 1, r = 2 * i + 2;
+      uint32_t chosen = i;
+      float at = e.cost;
+      if (l < n && cheaper(keys[l].cost, at)) chosen = l, at = keys[l].cost;
+      if (r < n && cheaper(keys[r].cost, at)) chosen = r;
+      if (chosen == i) break;
+      keys[i] = keys[chosen];
+      i = chosen;
+    }
+    if (n > 0) keys[i] = e;
+    return true;
+  }
+};
+
 struct search {
   speller_word_state *state;
   speller_word_engine *we;
@@ -44,6 +197,15 @@ struct search {
   const speller_phase *phase;
   speller *sp;
   bool germanic;
+  speller_search_scratch *x = nullptr;
+  open_heap open{};
+  const TR_LT113 *d_direct = nullptr;  // the dictionary's bytes, read without a cursor
+  // The trie is made at the end from the records, of the states on a
+  // solution's path only (a byte dictionary: every output is a byte).
+  bool deferred = false;
+  void *d_cursor = nullptr;
+  void *h_cursor = nullptr;
+  uint32_t h_flat = 0;                 // hypothesis states held in the flat table
   uint32_t created = 0;
   uint32_t rejected = 0;
   uint32_t solutions = 0;
@@ -51,12 +213,16 @@ struct search {
   float best = 2.0f * SPELL_COST_CEILING;
   uint32_t bound = 0;  // maxstates - 1, unsigned: 0 bounds nothing
   bool full = false;  // the trie cannot take another state
-  void *h_cursor2 = nullptr;
+  bool failed = false;  // scratch memory could not be had
+
+  bool accepted(float cost) const {
+    return within(phase->threshold, cost, SPELL_COST_CEILING, best);
+  }
 
   // One candidate: accepted into the heap and the trie, or refused.
-  void candidate(const spell_state &from, float cost, uint32_t position, uint32_t dstate,
-                 uint32_t output, uint8_t flag, const char *edit) {
-    if (check_cost(phase, cost, SPELL_COST_CEILING, best) == 0) {
+  void candidate(uint32_t from, float cost, uint32_t position, uint32_t dstate, uint32_t output,
+                 uint8_t flag, const char *edit) {
+    if (!accepted(cost)) {
       ++rejected;
       return;
     }
@@ -68,25 +234,62 @@ struct search {
       full = true;
       return;
     }
+    if (!room(x->nodes, x->node_capacity, uint64_t{created} + 2)) {
+      failed = full = true;
+      return;
+    }
     ++created;
-    const spell_state rec{static_cast<int32_t>(created), static_cast<uint16_t>(position),
-                          static_cast<int32_t>(dstate), cost, flag};
-    insert_heap(we->heap_states, &rec);
-    add_state_at_lt12(we->spell_aut);
-    add_tr_at_lt12(we->spell_aut, static_cast<uint32_t>(from.id), output, created);
+    // A record the heap cannot take is dropped; its trie state stays.
+    x->nodes[created] = open_node{dstate, from, 0, 0.0f, 0, static_cast<uint16_t>(position), flag,
+                                  static_cast<uint8_t>(output), 0};
+    open.push(open_key{cost, created});
+    if (!deferred) {
+      add_state_at_lt12(we->spell_aut);
+      add_tr_at_lt12(we->spell_aut, from, output, created);
+    } else if (output == we->spell_aut->separator) {
+      // Refused as the trie refuses it, with its report, now.
+      add_tr_at_lt12(we->spell_aut, from, output, created);
+      x->nodes[created].refused = 1;
+    }
     if (trace_suggestion_sp != 0 && !germanic) {
       if (flag != 0) {
-        fprintf(stderr, "->\t\t%s %d[%d,%d](%f, %c):\n", edit, rec.id, rec.position, rec.state,
-                rec.cost, flag);
+        fprintf(stderr, "->\t\t%s %d[%d,%d](%f, %c):\n", edit, static_cast<int>(created),
+                static_cast<int>(position), static_cast<int>(dstate), cost, flag);
       } else {
-        fprintf(stderr, "->\t\t%s %d[%d,%d](%f):\n", edit, rec.id, rec.position, rec.state,
-                rec.cost);
+        fprintf(stderr, "->\t\t%s %d[%d,%d](%f):\n", edit, static_cast<int>(created),
+                static_cast<int>(position), static_cast<int>(dstate), cost);
       }
     }
   }
 
+  bool d_final(uint32_t s) const {
+    if (d_direct != nullptr)
+      return s < d_direct->size && d_direct->array[s] == IS_TERMINAL_TR_LT113;
+    return d->stateType(d, s) != 0;
+  }
+
   // The D state's transitions as triples, ended by END.
-  uint32_t *read_d(uint32_t s, void *cursor, uint32_t bands) {
+  uint32_t *read_d(uint32_t s, uint32_t bands) {
+    if (d_direct != nullptr) {
+      // The byte array as the layout's cursor walks it: a transition needs
+      // its five bytes and one more inside the array.
+      const uint8_t *a = d_direct->array;
+      const uint64_t size = d_direct->size;
+      uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+      uint32_t n = 0;
+      for (uint64_t k = at; k + 5 < size && a[k] != END_TRANSI_TR_LT113; k += 5) ++n;
+      uint32_t *table = dic_trans_speller_word_engine(we, n);
+      if (table == nullptr) return nullptr;
+      uint32_t j = 0;
+      for (uint32_t t = 0; t < n; ++t, at += 5) {
+        table[j++] = a[at];
+        table[j++] = a[at + 1];
+        table[j++] = cel_d_tr_lt113(a, static_cast<uint32_t>(at));
+      }
+      table[j] = END;
+      return table;
+    }
+    void *cursor = d_cursor;
     uint32_t n = 0;
     for (void *t = d->firstTransX(d, cursor, s); t != nullptr; t = d->nextTransX(d, cursor)) ++n;
     uint32_t *table = dic_trans_speller_word_engine(we, n);
@@ -101,41 +304,326 @@ struct search {
     return table;
   }
 
-  // The H state's transitions as quadruples, ended by END.
-  int32_t *read_h(uint32_t p, void *cursor) {
-    dl_tab *t = we->hyp_trans;
-    uint32_t k = 0;
-    for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
-      set_at_dl_tab(t, k++, static_cast<int32_t>(h->labelX(h, cursor, 0)));
-      set_at_dl_tab(t, k++, static_cast<int32_t>(h->labelX(h, cursor, 1)));
-      set_at_dl_tab(t, k++, static_cast<int32_t>(h->labelX(h, cursor, 2)));
-      set_at_dl_tab(t, k++, static_cast<int32_t>(h->arrStateX(h, cursor)));
-    }
-    set_at_dl_tab(t, k, static_cast<int32_t>(END));
-    return t->cells;
+  // The cursor's transition of H as (band 0, band 1, cost bits, arrival).
+  void quad(void *cursor, uint32_t *q) const {
+    q[0] = h->labelX(h, cursor, 0);
+    q[1] = h->labelX(h, cursor, 1);
+    q[2] = h->labelX(h, cursor, 2);
+    q[3] = h->arrStateX(h, cursor);
   }
 
+  // The hypotheses' states made by the flow are numbered from 0: their
+  // transitions are read once into the flat table.
+  bool flatten_h() {
+    if (h->type != FSO_TYPE_MUL_L4) return true;
+    const uint32_t n = nbStates_fsobject(h);
+    if (!room(x->h_first, x->h_first_capacity, uint64_t{n} + 1) ||
+        !room(x->h_final, x->h_final_capacity, n))
+      return false;
+    void *cursor = h_cursor;
+    uint32_t k = 0;
+    for (uint32_t p = 0; p < n; ++p) {
+      x->h_first[p] = k;
+      x->h_final[p] = h->stateType(h, p) != 0 ? 1 : 0;
+      for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
+        if (!room(x->h_cells, x->h_cell_capacity, uint64_t{k} + 4)) return false;
+        quad(cursor, x->h_cells + k);
+        k += 4;
+      }
+    }
+    x->h_first[n] = k;
+    h_flat = n;
+    return true;
+  }
+
+  // The H state's quadruples and their count: from the flat table, else
+  // read into `spare` (a state the flow did not make).
+  const uint32_t *read_h(uint32_t p, uint32_t *count, uint32_t *&spare, uint32_t &capacity) {
+    if (p < h_flat) {
+      *count = (x->h_first[p + 1] - x->h_first[p]) / 4;
+      return x->h_cells + x->h_first[p];
+    }
+    void *cursor = h_cursor;
+    uint32_t k = 0;
+    for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
+      if (!room(spare, capacity, uint64_t{k} + 4)) break;
+      quad(cursor, spare + k);
+      k += 4;
+    }
+    *count = k / 4;
+    return spare;
+  }
+
+  // Every cost an edit adds is 0 or more (NaN is not): the phase's and,
+  // when they are all in the flat table, the hypotheses'.
+  bool costs_not_negative() const {
+    const speller_phase *P = phase;
+    for (float c : {P->insert_cost, P->delete_cost, P->identity_cost, P->identity_spell_cost,
+                    P->identity_phon_cost, P->whitespace_cost, P->transpose_cost, P->replace_cost,
+                    SPELL_COMPOUND_COST})
+      if (!(c >= 0.0f)) return false;
+    if (h_flat == 0 || h_flat != nbStates_fsobject(h)) return false;
+    for (uint32_t k = 0; k < x->h_first[h_flat]; k += 4)
+      if (!(bits_float(x->h_cells[k + 2]) >= 0.0f)) return false;
+    return true;
+  }
+
+  bool h_final(uint32_t p) const {
+    return p < h_flat ? x->h_final[p] != 0 : h->stateType(h, p) != 0;
+  }
+
+  // A popped record that has spelled a whole word: its trie state becomes
+  // final with its cost.
+  void solution(uint32_t id, float cost) {
+    const float value = cost == 0.0f ? 0.0001f : cost;
+    x->nodes[id].value = value;
+    if (!deferred) set_float_type_at_lt12(we->spell_aut, id, value);
+    if (room(x->found, x->found_capacity, uint64_t{solutions} + 1)) {
+      x->found[solutions] = id;
+    } else {
+      failed = true;
+    }
+    if (solutions == 0) first_solution = created;
+    if (cost < best) best = cost;
+    ++solutions;
+    if (trace_suggestion_sp != 0 && !germanic) fprintf(stderr, "SUGGESTION %d\n", static_cast<int>(id));
+  }
+
+  bool is_solution(const open_node &r) const {
+    // A record still waiting for the second half of a transposition has
+    // not spelled its word yet: it is no solution.
+    return r.flag == 0 && d_final(r.state) && h_final(r.position);
+  }
+
+  // Once the trie is full nothing is created any more: the open records
+  // are only looked at for solutions, and in any order the same ones are
+  // found, unless they could reach the bound on solutions or a trace
+  // shows the order.
+  bool settle_full() {
+    if (trace_suggestion_sp != 0) return false;
+    uint32_t found = 0;
+    for (uint32_t k = 0; k < open.n; ++k)
+      if (is_solution(x->nodes[open.keys[k].id])) ++found;
+    if (uint64_t{solutions} + found >= SPELL_MAX_SOLUTIONS) return false;
+    for (uint32_t k = 0; k < open.n; ++k)
+      if (is_solution(x->nodes[open.keys[k].id])) solution(open.keys[k].id, open.keys[k].cost);
+    open.n = 0;
+    return true;
+  }
+
+  // The transitions of each trie state on a solution's path by label, as
+  // the layout's own ordering sorts a state's run, with the kept sorting
+  // heap. The other states lead to no solution: the walk over the trie
+  // finds nothing there in any order, so they are left as made.
+  // Marks the trie states on the paths of the solutions: false when every
+  // state must count (the marks could not be had).
+  bool mark_paths(uint32_t n_states) {
+    if (failed || !room(x->on_path, x->on_path_capacity, n_states)) return false;
+    memset(x->on_path, 0, n_states);
+    for (uint32_t k = 0; k < solutions; ++k)
+      for (uint32_t id = x->found[k]; id < n_states && x->on_path[id] == 0;
+           id = x->nodes[id].parent) {
+        x->on_path[id] = 1;
+        if (id == 0) break;
+      }
+    return true;
+  }
+
+  // A record's run of trie transitions as the search made them (its
+  // children, in creation order), ordered by label as the layout orders a
+  // run unless the compound-aware form leaves it as made; the cells' count.
+  uint32_t run_of(uint32_t id, bool ordered) {
+    const open_node &p = x->nodes[id];
+    uint32_t n = 0;
+    for (uint32_t c = p.first_child; c < p.first_child + p.children; ++c) {
+      if (x->nodes[c].refused != 0) continue;
+      if (!room(x->run, x->run_capacity, uint64_t{n} + 1)) return n;
+      x->run[n++] = fake_cell_at_lt12{x->nodes[c].output, static_cast<uint16_t>(c)};
+    }
+    if (ordered && n > 1)
+      hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+    return n;
+  }
+
+  // The deferred trie: the states on the solutions' paths numbered in the
+  // order of the records, each run as the whole trie would hold it with the
+  // other states left out (they lead to no solution, so the walk over the
+  // whole trie would find nothing there).
+  void build_trie() {
+    AT_LT12 *aut = we->spell_aut;
+    const uint32_t n_states = created + 1;
+    const bool marked = mark_paths(n_states);
+    if (!room(x->renumber, x->renumber_capacity, n_states)) return;
+    auto on = [&](uint32_t id) { return !marked || x->on_path[id] != 0; };
+    for (uint32_t id = 1; id < n_states; ++id)
+      if (on(id)) x->renumber[id] = add_state_at_lt12(aut) - 1;
+    x->renumber[0] = 0;
+    for (uint32_t id = 0; id < n_states; ++id) {
+      if (!on(id)) continue;
+      if (x->nodes[id].value != 0.0f) set_float_type_at_lt12(aut, x->renumber[id], x->nodes[id].value);
+      const uint32_t n = run_of(id, !germanic);
+      for (uint32_t k = 0; k < n; ++k)
+        if (on(x->run[k].link))
+          add_tr_at_lt12(aut, x->renumber[id], x->nodes[x->run[k].link].output,
+                         x->renumber[x->run[k].link]);
+    }
+    if (!germanic) aut->prop->trans_ordered = PROP_TRUE;
+  }
+
+  void order_trie() {
+    AT_LT12 *aut = we->spell_aut;
+    const uint32_t n_states = aut->nb_states;
+    const bool all = !mark_paths(n_states);
+    for (uint32_t s = 0; s < n_states; ++s) {
+      if (!all && x->on_path[s] == 0) continue;
+      uint32_t c = aut->first[s];
+      if (c == 0) continue;
+      uint32_t n = 0;
+      for (uint32_t k = c; aut->letters[k] != aut->separator; ++k, ++n) {
+        if (!room(x->run, x->run_capacity, uint64_t{n} + 1)) return;
+        x->run[n] = fake_cell_at_lt12{aut->letters[k], aut->links[k]};
+      }
+      if (n > 1) hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+      for (uint32_t k = 0; k < n; ++k) {
+        aut->letters[c] = x->run[k].letter;
+        aut->links[c++] = x->run[k].link;
+      }
+    }
+    aut->prop->trans_ordered = PROP_TRUE;
+  }
+
+  bool monotone = false;  // see run
+  void expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands, uint32_t hE,
+              uint32_t dE, bool is_final_d);
   void run(int32_t *trie_states, editd_float_engine *engine);
 };
 
-void search::run(int32_t *trie_states, editd_float_engine *engine) {
+void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands, uint32_t hE,
+                    uint32_t dE, bool is_final_d) {
   const speller_phase *P = phase;
   const float cid = P->do_phonetics != 0 ? P->identity_spell_cost : P->identity_cost;
+  const uint32_t s = r.state;
+  const uint32_t *dt = read_d(s, d_bands);
+  if (dt == nullptr) {
+    failed = true;
+    return;
+  }
+  if (r.flag != 0) {
+    if (P->do_transposition != 0)
+      for (uint32_t j = 0; dt[j] != END; j += 3)
+        if (dt[j] == r.flag) candidate(i, cost, r.position, dt[j + 2], dt[j], 0, "T2");
+    return;
+  }
+  // An edit whose own cost already leaves the window makes nothing
+  // (no transition's cost is negative then), and its refusals count for
+  // nothing without a bound: it is not tried.
+  auto may = [&](int32_t allowed, float added) {
+    return allowed != 0 && (!monotone || accepted(cost + added));
+  };
+  const bool identity = may(P->do_identity, std::min(P->identity_cost, std::min(cid, P->identity_phon_cost)));
+  const bool replace = may(P->do_replacement, P->replace_cost);
+  const bool transpose = may(P->do_transposition, P->transpose_cost);
+  const bool phon4 = may(P->do_phonetics, P->identity_phon_cost);
+  const bool insert = may(P->do_insertion, P->insert_cost);
+  const bool link = germanic && (!monotone || accepted(cost + SPELL_COMPOUND_COST));
+  if (P->do_whitespaceinsertion != 0 && is_final_d)
+    candidate(i, cost + P->whitespace_cost, r.position, sp->initial_state, BLANK, 0, "Ws");
+  uint32_t nh = 0;
+  const uint32_t *ht = read_h(r.position, &nh, x->h_spare, x->h_spare_capacity);
+  if (hE != ABSENT)
+    for (uint32_t q = 0; q < 4 * nh; q += 4)
+      if (ht[q + 1] == hE) candidate(i, cost + bits_float(ht[q + 2]), ht[q + 3], s, SPELL_NO_OUTPUT, 0, "XX");
+  if (may(P->do_deletion, P->delete_cost))
+    for (uint32_t q = 0; q < 4 * nh; q += 4)
+      if (ht[q] != BOUNDARY)
+        candidate(i, cost + bits_float(ht[q + 2]) + P->delete_cost, ht[q + 3], s, SPELL_NO_OUTPUT,
+                  0, "Dl");
+  // The second step of a transposition reads the arrival's transitions;
+  // a state outside the flat table is read on demand into its own area.
+  uint32_t *tr_spare = nullptr;
+  uint32_t tr_capacity = 0;
+  for (uint32_t j = 0; dt[j] != END; j += 3) {
+    const uint32_t d0 = dt[j], d1 = dt[j + 1], dn = dt[j + 2];
+    for (uint32_t q = 0; q < 4 * nh; q += 4) {
+      const uint32_t h0 = ht[q];
+      const uint32_t h1 = ht[q + 1];
+      const float w = bits_float(ht[q + 2]);
+      const uint32_t hn = ht[q + 3];
+      if (identity) {
+        if (P->do_phonetics == 0) {
+          if (d0 == h0) candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "Id");
+        } else if (d0 == h0) {
+          if (d1 == h1 || (d1 == dE && h1 == hE)) {
+            candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "P1");
+          } else {
+            candidate(i, cost + w + cid, hn, dn, d0, 0, "P2");
+          }
+        } else if ((d1 == h1 && (germanic || d1 != BOUNDARY)) || (d1 == dE && h1 == hE)) {
+          candidate(i, cost + w + P->identity_phon_cost, hn, dn, d0, 0, "P3");
+        }
+      }
+      if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
+        candidate(i, cost + w + P->replace_cost, hn, dn, d0, 0, "Re");
+      if (transpose && h0 != BOUNDARY && h0 < 256) {
+        uint32_t n2 = 0;
+        const uint32_t *h2 = hn < h_flat ? x->h_cells + x->h_first[hn] : nullptr;
+        if (h2 != nullptr) {
+          n2 = (x->h_first[hn + 1] - x->h_first[hn]) / 4;
+        } else {
+          h2 = read_h(hn, &n2, tr_spare, tr_capacity);
+        }
+        for (uint32_t q2 = 0; q2 < 4 * n2; q2 += 4) {
+          if (h2[q2] != d0) continue;
+          candidate(i, cost + w + bits_float(h2[q2 + 2]) + P->transpose_cost, h2[q2 + 3], dn, d0,
+                    static_cast<uint8_t>(h0), "Tr");
+        }
+      }
+    }
+    if (phon4 && d1 == dE && (germanic || d1 != BOUNDARY))
+      candidate(i, cost + P->identity_phon_cost, r.position, dn, d0, 0, "P4");
+    if (insert && r.position != 0) {
+      const float c2 = cost + P->insert_cost;
+      if (!accepted(c2)) {
+        ++rejected;
+      } else if (d0 != BOUNDARY) {
+        candidate(i, c2, r.position, dn, d0, 0, "In");
+      }
+    }
+    if (link && r.position != 0) {
+      const float c2 = cost + SPELL_COMPOUND_COST;
+      if (!accepted(c2)) {
+        ++rejected;
+      } else if (d0 == BOUNDARY) {
+        candidate(i, c2, r.position, dn, SPELL_NO_OUTPUT, 0, "Cl");
+      }
+    }
+  }
+  kx_free(tr_spare);
+}
+
+void search::run(int32_t *trie_states, editd_float_engine *engine) {
+  const speller_phase *P = phase;
   bound = static_cast<uint32_t>(P->maxstates) - 1u;
-  heap *hp = we->heap_states;
   AT_LT12 *R = we->spell_aut;
-  reset_heap(hp);
   clear_at_lt12(R);
   R->prop->epsilon[0] = SPELL_NO_OUTPUT;
   R->prop->acyclic = 1;
-  const spell_state root{0, 0, 0, 0.0f, 0};
-  insert_heap(hp, &root);
   add_state_at_lt12(R);
 
-  void *d_cursor = d->getTransX(d);
-  void *h_cursor = h->getTransX(h);
-  h_cursor2 = h->getTransX(h);
-  void *h_cursor3 = h->getTransX(h);
+  // The heap holds what the word engine's record heap would.
+  const uint32_t capacity = we->heap_states->capacity;
+  failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
+  open = open_heap{x->keys, 0, failed ? 0 : capacity};
+  if (!failed) {
+    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0};
+    open.push(open_key{0.0f, 0});
+  }
+  if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
+  deferred = d_direct != nullptr;
+  d_cursor = d_direct != nullptr ? nullptr : cursor_for(x, d, we->fso_input);
+  h_cursor = cursor_for(x, h, we->fso_input);
+  h_flat = 0;
+  if (!failed && !flatten_h()) failed = true;
   const uint32_t d_bands = spaceDim_fsobject(d);
   const uint32_t hE = h->props(h)->epsilon != nullptr && spaceDim_fsobject(h) > 1
                           ? h->props(h)->epsilon[1]
@@ -144,115 +632,55 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
                                                                       : ABSENT;
   if (trace_suggestion_sp != 0) fputs("******* FUNCTION suggestion_sp *****\n", stderr);
 
-  auto *top = static_cast<spell_state *>(extract_heap(hp));
-  if (P->maxstates == 1) top = nullptr;
-  while (top != nullptr) {
-    const spell_state r = *top;
+  // Without a bound on the states the refusals count for nothing, so the
+  // records above the window need not be expanded, when no cost is
+  // negative.
+  monotone = P->maxstates == 0 && costs_not_negative();
+  bool idle = false;  // nothing more will be created
+  open_key top{};
+  bool have = !failed && P->maxstates != 1 && open.pop(&top);
+  while (have) {
+    const open_node r = x->nodes[top.id];
     if (trace_suggestion_sp != 0) {
-      fprintf(stderr, germanic ? "**%d[%d,%d](%f,%c):" : "**%d[%d,%d](%f,%c):\n", r.id,
-              r.position, r.state, r.cost, germanic ? r.flag : (r.flag == 0 ? 'z' : r.flag));
+      fprintf(stderr, germanic ? "**%d[%d,%d](%f,%c):" : "**%d[%d,%d](%f,%c):\n",
+              static_cast<int>(top.id), static_cast<int>(r.position), static_cast<int>(r.state),
+              top.cost, germanic ? r.flag : (r.flag == 0 ? 'z' : r.flag));
     }
-    const uint32_t s = static_cast<uint32_t>(r.state);
-    const bool d_final = d->stateType(d, s) != 0;
-    // A record still waiting for the second half of a transposition has
-    // not spelled its word yet: it is no solution.
-    if (r.flag == 0 && d_final && h->stateType(h, r.position) != 0) {
-      set_float_type_at_lt12(R, static_cast<uint32_t>(r.id), r.cost == 0.0f ? 0.0001f : r.cost);
-      if (solutions == 0) first_solution = created;
-      if (r.cost < best) best = r.cost;
-      ++solutions;
-      if (trace_suggestion_sp != 0 && !germanic) fprintf(stderr, "SUGGESTION %d\n", r.id);
-    }
-    if (full) {
+    const bool is_final_d = d_final(r.state);
+    if (r.flag == 0 && is_final_d && h_final(r.position)) solution(top.id, top.cost);
+    // Records come out cheapest first and no edit lowers a cost: once one
+    // is above the window, so is every candidate it or any later record
+    // could make, and only solutions are left to find.
+    if (!idle && monotone && !accepted(top.cost)) idle = true;
+    if (idle) {
       if (solutions >= SPELL_MAX_SOLUTIONS) break;
-      top = static_cast<spell_state *>(extract_heap(hp));
+      if (settle_full()) break;
+      have = open.pop(&top);
       continue;
     }
-    const uint32_t *dt = read_d(s, d_cursor, d_bands);
-    if (dt == nullptr) break;
-    if (r.flag != 0) {
-      if (P->do_transposition != 0)
-        for (uint32_t j = 0; dt[j] != END; j += 3)
-          if (dt[j] == r.flag) candidate(r, r.cost, r.position, dt[j + 2], dt[j], 0, "T2");
-    } else {
-      if (P->do_whitespaceinsertion != 0 && d_final)
-        candidate(r, r.cost + P->whitespace_cost, r.position, sp->initial_state, BLANK, 0, "Ws");
-      const int32_t *ht = read_h(r.position, h_cursor);
-      if (hE != ABSENT)
-        for (uint32_t q = 0; static_cast<uint32_t>(ht[q]) != END; q += 4)
-          if (static_cast<uint32_t>(ht[q + 1]) == hE)
-            candidate(r, r.cost + bits_float(static_cast<uint32_t>(ht[q + 2])),
-                      static_cast<uint32_t>(ht[q + 3]), s, SPELL_NO_OUTPUT, 0, "XX");
-      if (P->do_deletion != 0)
-        for (uint32_t q = 0; static_cast<uint32_t>(ht[q]) != END; q += 4)
-          if (static_cast<uint32_t>(ht[q]) != BOUNDARY)
-            candidate(r, r.cost + bits_float(static_cast<uint32_t>(ht[q + 2])) + P->delete_cost,
-                      static_cast<uint32_t>(ht[q + 3]), s, SPELL_NO_OUTPUT, 0, "Dl");
-      for (uint32_t j = 0; dt[j] != END; j += 3) {
-        const uint32_t d0 = dt[j], d1 = dt[j + 1], dn = dt[j + 2];
-        for (uint32_t q = 0; static_cast<uint32_t>(ht[q]) != END; q += 4) {
-          const uint32_t h0 = static_cast<uint32_t>(ht[q]);
-          const uint32_t h1 = static_cast<uint32_t>(ht[q + 1]);
-          const float w = bits_float(static_cast<uint32_t>(ht[q + 2]));
-          const uint32_t hn = static_cast<uint32_t>(ht[q + 3]);
-          if (P->do_identity != 0) {
-            if (P->do_phonetics == 0) {
-              if (d0 == h0) candidate(r, r.cost + w + P->identity_cost, hn, dn, d0, 0, "Id");
-            } else if (d0 == h0) {
-              if (d1 == h1 || (d1 == dE && h1 == hE)) {
-                candidate(r, r.cost + w + P->identity_cost, hn, dn, d0, 0, "P1");
-              } else {
-                candidate(r, r.cost + w + cid, hn, dn, d0, 0, "P2");
-              }
-            } else if ((d1 == h1 && (germanic || d1 != BOUNDARY)) || (d1 == dE && h1 == hE)) {
-              candidate(r, r.cost + w + P->identity_phon_cost, hn, dn, d0, 0, "P3");
-            }
-          }
-          if (P->do_replacement != 0 && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
-            candidate(r, r.cost + w + P->replace_cost, hn, dn, d0, 0, "Re");
-          if (P->do_transposition != 0 && h0 != BOUNDARY && h0 < 256) {
-            for (void *c = h->firstTransX(h, h_cursor3, hn); c != nullptr;
-                 c = h->nextTransX(h, h_cursor3)) {
-              if (h->labelX(h, h_cursor3, 0) != d0) continue;
-              const float w2 = bits_float(h->labelX(h, h_cursor3, 2));
-              candidate(r, r.cost + w + w2 + P->transpose_cost, h->arrStateX(h, h_cursor3), dn,
-                        d0, static_cast<uint8_t>(h0), "Tr");
-            }
-          }
-        }
-        if (P->do_phonetics != 0 && d1 == dE && (germanic || d1 != BOUNDARY))
-          candidate(r, r.cost + P->identity_phon_cost, r.position, dn, d0, 0, "P4");
-        if (P->do_insertion != 0 && r.position != 0) {
-          const float c2 = r.cost + P->insert_cost;
-          if (check_cost(P, c2, SPELL_COST_CEILING, best) == 0) {
-            ++rejected;
-          } else if (d0 != BOUNDARY) {
-            candidate(r, c2, r.position, dn, d0, 0, "In");
-          }
-        }
-        if (germanic && r.position != 0) {
-          const float c2 = r.cost + SPELL_COMPOUND_COST;
-          if (check_cost(P, c2, SPELL_COST_CEILING, best) == 0) {
-            ++rejected;
-          } else if (d0 == BOUNDARY) {
-            candidate(r, c2, r.position, dn, SPELL_NO_OUTPUT, 0, "Cl");
-          }
-        }
-      }
-    }
+    const uint32_t before = created;
+    expand(top.id, r, top.cost, d_bands, hE, dE, is_final_d);
+    x->nodes[top.id].first_child = before + 1;
+    x->nodes[top.id].children = static_cast<uint16_t>(created - before);
+    if (failed) break;
+    if (full) idle = true;
     if (solutions >= SPELL_MAX_SOLUTIONS || (!full && rejected + created >= bound)) break;
-    top = static_cast<spell_state *>(extract_heap(hp));
+    have = open.pop(&top);
   }
 
-  if (!germanic) order_transitions_at_lt12(R);
+  done_cursor(x, d, d_cursor);
+  done_cursor(x, h, h_cursor);
+  uint32_t trie_size = R->nb_states;
+  if (deferred) {
+    trie_size = created + 1;
+    if (solutions > 0) build_trie();
+  } else if (!germanic) {
+    order_trie();
+  }
   R->prop->det = PROP_UNKNOWN;
-  d->freeTransX(d, d_cursor);
-  h->freeTransX(h, h_cursor);
-  h->freeTransX(h, h_cursor2);
-  h->freeTransX(h, h_cursor3);
-  if (trie_states != nullptr) *trie_states = static_cast<int32_t>(R->nb_states);
+  if (trie_states != nullptr) *trie_states = static_cast<int32_t>(trie_size);
   if (show_phase != 0) {
-    printf("%d States.\n", static_cast<int>(R->nb_states));
+    printf("%d States.\n", static_cast<int>(trie_size));
     printf("First Solution State: %d.\n", static_cast<int>(first_solution));
   }
   // The trie is a tree: its paths are walked as they stand, a dead end
@@ -283,6 +711,12 @@ uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *h
     return 0;
   }
   search s{state, state->word_engine, d, h, ctx->phases[phase], sp, germanic};
+  s.x = scratch_of(state->word_engine);
+  if (s.x == nullptr || s.x->order_heap == nullptr) {
+    clear_speller_suggestions(state->phase_suggestions);
+    search_ran_speller_word_state(state);
+    return 0;
+  }
   if (!germanic && phase == 0) trace_suggestion_sp = 0;
   s.run(trie_states, engine);
   if (!germanic) trace_suggestion_sp = 0;
@@ -291,8 +725,25 @@ uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *h
 
 }  // namespace
 
+void free_search_scratch_sp(speller_search_scratch *x) {
+  if (x == nullptr) return;
+  if (x->h_fso != nullptr && x->h_cursor != nullptr) x->h_fso->freeTransX(x->h_fso, x->h_cursor);
+  kx_free(x->keys);
+  kx_free(x->nodes);
+  kx_free(x->h_first);
+  kx_free(x->h_cells);
+  kx_free(x->h_spare);
+  kx_free(x->h_final);
+  kx_free(x->run);
+  kx_free(x->found);
+  kx_free(x->on_path);
+  kx_free(x->renumber);
+  if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
+  kx_free(x);
+}
+
 int32_t check_cost(const speller_phase *phase, float cost, float ceiling, float best) {
-  return cost <= ceiling && phase->threshold > cost - best ? 1 : 0;
+  return within(phase->threshold, cost, ceiling, best) ? 1 : 0;
 }
 
 uint32_t suggestions_sp(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *hypotheses,

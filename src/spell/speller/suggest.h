@@ -33,6 +33,10 @@ uint32_t suggestions_germanic_sp(speller_word_state *state, FSOBJECT *dictionary
                                  FSOBJECT *hypotheses, uint32_t phase, speller *sp,
                                  int32_t *trie_states, editd_float_engine *engine);
 // 1 when the cost is within the ceiling and the phase's window of the best.
+struct speller_search_scratch;
+// Frees what the searches kept in a word engine (and the holds on the
+// automata their cursors were made on).
+void free_search_scratch_sp(speller_search_scratch *scratch);
 int32_t check_cost(const speller_phase *phase, float cost, float ceiling, float best);
 // The trie's paths into the list, filtered, rescored, ordered and
 // case-restored; the list's count.
