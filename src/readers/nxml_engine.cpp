@@ -2,6 +2,7 @@
 // lexer and grammar, and the two parse entry points of nxml_doc.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "foundation/d_string.h"
@@ -14,15 +15,19 @@
 
 namespace {
 
-// The current repository and its use count: created and deleted on one
-// thread, before and after the threads that parse.
+// The current repository and its use count. Uses are taken and given back
+// on any thread (each concept engine holds one for its life), so the count
+// and the repository change under a lock; between a use's taking and its
+// giving back the repository stays as it is, and parsers read it freely.
 nxml_repository *g_current = nullptr;
 int32_t g_uses = 0;
+std::mutex g_lock;
 
 
 }  // namespace
 
 int32_t create_nxml_repository() {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (g_uses == 0) {
     ty *grammar = process_grammar_nxml();
     if (grammar == nullptr || grammar->tables == nullptr) return 0;
@@ -38,6 +43,7 @@ int32_t create_nxml_repository() {
 }
 
 int32_t delete_nxml_repository() {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (g_uses == 0) return 0;
   if (--g_uses == 0) {
     kx_free(g_current);
