@@ -68,6 +68,20 @@ AT_LT44 *fixed(dl_tab *weights, AT_LT44 *made) {
   return made;
 }
 
+// Without a case semantic a token with an upper-case first letter that is
+// unknown both as written and with that letter lowered is taken for a name,
+// when the code table has a proper-noun code: in running text such a word
+// is far more often a name than a common noun.
+bool unknown_capital(WDIC *d, const char *text, d_string *conv) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (d->codes->pn_code == kNone || first < 'A' || first > 'Z') return false;
+  if (code_of(d, text) != kNone) return false;
+  strcpy_d_string(conv, text);
+  char *lowered = get_buff_d_string(conv);
+  lowered[0] = static_cast<char>(first + ('a' - 'A'));
+  return code_of(d, lowered) == kNone;
+}
+
 AT_LT44 *token_lattice(AT_LT44 *lat, token *t, WDIC *d, d_string *conv, const lookup_run &run) {
   char *text = get_buff_d_string(t->word);
   switch (t->case_class) {
@@ -79,10 +93,13 @@ AT_LT44 *token_lattice(AT_LT44 *lat, token *t, WDIC *d, d_string *conv, const lo
   case_semantic *cs = d->tokenizer != nullptr && d->tokenizer->caseSemantic != nullptr
                           ? d->tokenizer->caseSemantic(d->tokenizer)
                           : nullptr;
-  if (cs == nullptr)
+  if (cs == nullptr) {
+    if (unknown_capital(d, text, conv))
+      return run.apply(lat, run.weights, d->codes->pn_code, text);
     return run.weights != nullptr
                ? word_to_at_lt44_with_weights_wdic(lat, run.weights, text, d, run.scratch)
                : word_to_at_lt44_wdic(lat, text, d, run.scratch);
+  }
   const int32_t *list =
       get_case_directions_case_semantic(cs, t->case_class, t->word_start != 0 ? 1 : 0);
   const bool has_pn = d->codes->pn_code != kNone;

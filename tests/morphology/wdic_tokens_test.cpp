@@ -155,6 +155,43 @@ TEST_F(TokenLattices, CaseDirections) {
   }
 }
 
+// Without a case semantic a token is looked up as written, then with its
+// first letter lowered; a capitalised token unknown both ways is a name when
+// the code table has a proper-noun code, else it takes the default code.
+TEST_F(TokenLattices, WithoutACaseSemantic) {
+  struct {
+    const char *name;
+    const char *text;
+    bool proper;
+    Paths paths;
+  } cases[] = {
+      {"known as written", "Bush", true, {"N Bush Bush"}},
+      {"known proper noun", "Kim", true, {"PN Kim Kim"}},
+      {"known lowered", "The", true, {"DET the the"}},
+      {"unknown capital is a name", "Zed", true, {"PN Zed Zed"}},
+      {"unknown capitals are a name", "ZED", true, {"PN ZED ZED"}},
+      {"unknown capital without a proper-noun code", "Zed", false, {"N Zed Zed"}},
+      {"unknown lower case", "zed", true, {"N zed zed"}},
+      {"unknown apostrophe first", "'Zed", true, {"N 'Zed 'Zed"}},
+  };
+  tk->caseSemantic = nullptr;
+  for (const auto &c : cases) {
+    for (int32_t position : {0, 3}) {
+      token *t = tok(c.text, 7, position);
+      EXPECT_EQ(lookup(c.proper ? dic : plain, t), c.paths) << c.name << " at " << position;
+      dl_tab *w = init_dl_tab(4), *w2 = init_dl_tab(4), *w3 = init_dl_tab(4);
+      AT_LT44 *lat = token_to_at_lt44_with_weights_wdic(nullptr, w, t, c.proper ? dic : plain,
+                                                        nullptr, conv, second, w2, w3);
+      Paths weighted = mrph_test::paths(lat);
+      std::sort(weighted.begin(), weighted.end());
+      EXPECT_EQ(weighted, c.paths) << c.name << " weighted";
+      rm_at_lt44(lat, 0);
+      for (dl_tab *d : {w, w2, w3}) free_dl_tab(d);
+    }
+  }
+  tk->caseSemantic = semantic_of;
+}
+
 TEST_F(TokenLattices, FirstWordsTakeTheirOwnDirections) {
   set_directions({2, 9, 8}, {1, 9, 8});
   EXPECT_EQ(lookup(dic, tok("The", 1, 0)), (Paths{"DET the the"}));
