@@ -7,7 +7,8 @@ The same sources as the rule tagger (make_english.py): the English lexicon
 (words.yml with per-word tag counts, tags.yml with tag transition
 probabilities), the WordNet base and the English analyser. OUT_DIR receives:
 
-  words.txt     word-dictionary lines: word, root recipe, tag, weight
+  words.txt     word-dictionary lines: word, root recipe, tag, weight (the
+                lexicon's words, then WordNet's inflected forms it lacks)
   contexts.txt  weighted tag contexts: a tag, the next word's tag
   rules.txt     the word grammar's rule: WordNet's two- and three-word nouns
   top.txt       what the rule lays over a noun it finds
@@ -22,8 +23,8 @@ import os
 import re
 import sys
 
-from make_english import (ENTRY, WordNet, analyse, engine_tag, prune, read_table,
-                          read_transitions, root_of)
+from make_english import (ENTRY, WordNet, analyse, engine_tag, inflected_forms, prune,
+                          read_table, read_transitions, root_of)
 
 SCALE = 100
 # A tag pair the lexicon never saw: a little less likely than its rarest.
@@ -104,6 +105,16 @@ def main():
             for e, n in sorted(engine[word].items(), key=lambda kv: -kv[1]):
                 root = root_of(word, e, wn, analysed)
                 f.write("%s\t%s\t%s\t%d\n" % (word, recipe(word, root), e, weight(n / totals[e])))
+        # WordNet's inflected forms the lexicon lacks: "rabbits" is a plural
+        # rather than an unknown noun. Every reading weighs as the first
+        # (a plural before a third person) seen once, so that the contexts
+        # choose between them.
+        for form, readings in sorted(inflected_forms(wn, engine).items()):
+            tags = [("V3s" if tag == "V3sg" else tag, lemma) for tag, lemma in readings]
+            tags = [(e, lemma) for e, lemma in tags if e in totals]
+            for e, lemma in tags:
+                f.write("%s\t%s\t%s\t%d\n" % (form, recipe(form, lemma), e,
+                                               weight(1 / totals[tags[0][0]])))
 
     # Engine-tag transitions: the lexicon rows of each engine tag weighed by
     # how often each lexicon tag occurs.

@@ -14,7 +14,7 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${QUV_MISC_DIR}/en.utf8.wtagger
-  COMMAND morphtool wdic build --no-proper ${wt_work}/words.txt ${wt_work}/en.wdic
+  COMMAND morphtool wdic build ${wt_work}/words.txt ${wt_work}/en.wdic
   COMMAND morphtool bugw build ${wt_work}/rules.txt ${wt_work}/top.txt ${wt_work}/en.bugw
   COMMAND morphtool tagaut --wdic ${wt_work}/en.wdic
           --tokens ${CMAKE_CURRENT_SOURCE_DIR}/en_tokens.txt --grammar ${wt_work}/en.bugw

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "encodings/unicode/accent_table.h"
 #include "encodings/unicode/case_semantic.h"
@@ -67,6 +68,20 @@ AT_LT44 *fixed(dl_tab *weights, AT_LT44 *made) {
   return made;
 }
 
+// Without a case semantic a token with an upper-case first letter that is
+// unknown both as written and with that letter lowered is taken for a name,
+// when the code table has a proper-noun code: in running text such a word
+// is far more often a name than a common noun.
+bool unknown_capital(WDIC *d, const char *text, d_string *conv) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (d->codes->pn_code == kNone || first < 'A' || first > 'Z') return false;
+  if (code_of(d, text) != kNone) return false;
+  strcpy_d_string(conv, text);
+  char *lowered = get_buff_d_string(conv);
+  lowered[0] = static_cast<char>(first + ('a' - 'A'));
+  return code_of(d, lowered) == kNone;
+}
+
 AT_LT44 *token_lattice(AT_LT44 *lat, token *t, WDIC *d, d_string *conv, const lookup_run &run) {
   char *text = get_buff_d_string(t->word);
   switch (t->case_class) {
@@ -78,10 +93,13 @@ AT_LT44 *token_lattice(AT_LT44 *lat, token *t, WDIC *d, d_string *conv, const lo
   case_semantic *cs = d->tokenizer != nullptr && d->tokenizer->caseSemantic != nullptr
                           ? d->tokenizer->caseSemantic(d->tokenizer)
                           : nullptr;
-  if (cs == nullptr)
+  if (cs == nullptr) {
+    if (unknown_capital(d, text, conv))
+      return run.apply(lat, run.weights, d->codes->pn_code, text);
     return run.weights != nullptr
                ? word_to_at_lt44_with_weights_wdic(lat, run.weights, text, d, run.scratch)
                : word_to_at_lt44_wdic(lat, text, d, run.scratch);
+  }
   const int32_t *list =
       get_case_directions_case_semantic(cs, t->case_class, t->word_start != 0 ? 1 : 0);
   const bool has_pn = d->codes->pn_code != kNone;
@@ -198,24 +216,112 @@ AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *d, mrph_engin
   return out;
 }
 
+namespace {
+
+// One transition of a lexical automaton: its word or rule label, the weight
+// its second band carries, its arrival.
+struct lex_arc {
+  uint32_t label, weight, to;
+};
+
+// A lexical automaton's transitions by state, read once: a rule's path is
+// followed while its states are walked.
+std::vector<std::vector<lex_arc>> read_arcs(FSOBJECT *lex) {
+  const uint32_t states = nbStates_fsobject(lex);
+  std::vector<std::vector<lex_arc>> arcs(states);
+  if (!fso_has_extended(lex)) return arcs;
+  const bool two = spaceDim_fsobject(lex) > 1;
+  fso_cursor cursor(lex);
+  for (uint32_t i = 0; i < states; ++i)
+    cursor.each(i, [&](void *c) {
+      uint32_t label[2] = {0, 0};
+      lex->labelsX(lex, label, c);
+      arcs[i].push_back({label[0], two ? label[1] : 0, lex->arrStateX(lex, c)});
+      return false;
+    });
+  return arcs;
+}
+
+// The path a rule laid from a word boundary: its labels and summed weight,
+// and the boundary it ends on (0 when it does not come back to one after
+// the start, as in a damaged or unrelated automaton).
+struct rule_path {
+  std::vector<uint32_t> labels;
+  int32_t weight = 0;
+  uint32_t end = 0;
+};
+
+rule_path follow_rule(const std::vector<std::vector<lex_arc>> &arcs, uint32_t from,
+                      const lex_arc &first, uint32_t words) {
+  rule_path p;
+  const lex_arc *a = &first;
+  for (size_t steps = 0; steps <= arcs.size(); ++steps) {
+    p.labels.push_back(a->label);
+    p.weight += static_cast<int32_t>(a->weight);
+    if (a->to <= words) {
+      if (a->to > from) p.end = a->to;
+      return p;
+    }
+    if (a->to >= arcs.size() || arcs[a->to].empty()) return p;
+    a = &arcs[a->to].front();
+  }
+  return p;
+}
+
+// The analysis a rule lays over each word of its span: the first of its
+// labels that is neither the word separator nor the matched piece's name
+// ("ID" and its number), in the code table's alphabet; none when the table
+// does not know it.
+uint32_t rule_tag(const rule_path &p, ALPH_O *lex_alph, WDIC *d, d_string *text) {
+  if (lex_alph == nullptr) return kNone;
+  ALPH_O *alph = d->codes->alph;
+  clear_d_string(text);
+  getDString_alph_o(alph, text, d->codes->word_sep);
+  const std::string sep = get_buff_d_string(text);
+  for (uint32_t label : p.labels) {
+    clear_d_string(text);
+    getDString_alph_o(lex_alph, text, label);
+    const char *s = get_buff_d_string(text);
+    if (sep == s) continue;
+    if (std::strncmp(s, "ID", 2) == 0 && s[2] >= '0' && s[2] <= '9') continue;
+    const uint32_t code = inString_alph_o(alph, s, nullptr);
+    return code == kNone ? kNone : code;
+  }
+  return kNone;
+}
+
+// The link from `from`: the separator, then the lattice, its last state
+// being `to`, or a state made after the lattice's own when `to` is kNone;
+// that last state. Transitions leaving the lattice's start take `tag` when
+// one is given (a rule's analysis), and `extra` is added to their weights.
+uint32_t lay_fso(FSOBJECT *out, uint32_t from, uint32_t to, uint32_t sep, const AT_LT44 *lat,
+                 const dl_tab *weights, uint32_t tag, int32_t extra) {
+  const bool two = weights != nullptr;
+  uint32_t labels[2] = {sep, 0};
+  const uint32_t states = lat != nullptr && lat->nb_states > 0 ? lat->nb_states : 1;
+  std::vector<uint32_t> place(states);
+  for (uint32_t j = 0; j + 1 < states; ++j) place[j] = addState_fsobject(out) - 1;
+  place[states - 1] = to != kNone ? to : addState_fsobject(out) - 1;
+  addTrans_fsobject(out, from, labels, place[0]);
+  uint32_t index = 0;
+  for (uint32_t j = 0; lat != nullptr && j < lat->nb_states; ++j)
+    for (uint32_t p = lat->start[j]; lat->trans[p] != 100000001; p += 2, ++index) {
+      const bool opening = j == 0;
+      labels[0] = opening && tag != kNone ? tag : static_cast<uint32_t>(lat->trans[p]);
+      if (two)
+        labels[1] = static_cast<uint32_t>(get_at_dl_tab(weights, index) + (opening ? extra : 0));
+      addTrans_fsobject(out, place[j], labels, place[static_cast<uint32_t>(lat->trans[p + 1])]);
+    }
+  return place[states - 1];
+}
+
+}  // namespace
+
 // The chain link of the generic output: last -separator-> new state, then
 // the lattice shifted to follow; the new last state.
 uint32_t chain_fso(FSOBJECT *out, uint32_t last, uint32_t sep, const AT_LT44 *lat,
                    const dl_tab *weights) {
-  const bool two = weights != nullptr;
-  uint32_t labels[2] = {sep, 0};
-  const uint32_t base = addState_fsobject(out) - 1;
-  addTrans_fsobject(out, last, labels, base);
-  if (lat == nullptr || lat->nb_states == 0) return base;
-  for (uint32_t j = 1; j < lat->nb_states; ++j) addState_fsobject(out);
-  uint32_t index = 0;
-  for (uint32_t j = 0; j < lat->nb_states; ++j)
-    for (uint32_t p = lat->start[j]; lat->trans[p] != 100000001; p += 2, ++index) {
-      labels[0] = static_cast<uint32_t>(lat->trans[p]);
-      if (two) labels[1] = static_cast<uint32_t>(get_at_dl_tab(weights, index));
-      addTrans_fsobject(out, base + j, labels, base + static_cast<uint32_t>(lat->trans[p + 1]));
-    }
-  return base + lat->nb_states - 1;
+  return lay_fso(out, last, kNone, sep, lat, weights, kNone, 0);
 }
 
 FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDIC *d,
@@ -223,41 +329,44 @@ FSOBJECT *apply_on_lex_fso_wdic(FSOBJECT *out, FSOBJECT *lex, sent_info *si, WDI
   const bool weighted = d->codes->weight_flag != 0;
   ALPH_O *alph = d->codes->alph;
   clear_fsobject(out);
-  addState_fsobject(out);
   run_scratch sc(pool, alph, weighted);
-  d_string *scratch = sc.text;
-  AT_LT44 *lat = sc.lat, *second = sc.second;
   dl_tab *const *w = sc.w;
+  const uint32_t words = si->nb_words;
+  // States 0 to n of the output are the word boundaries of the sentence, as
+  // they are of the lexical automaton (its flat chain); a grammar's rule
+  // path, from one boundary to a later one, becomes one link per word of its
+  // span, so that every word keeps its own position in the tagged path.
+  for (uint32_t k = 0; k <= words; ++k) addState_fsobject(out);
+  const std::vector<std::vector<lex_arc>> arcs = read_arcs(lex);
   ALPH_O *lex_alph = getAlph_fsobject(lex, 0);
-  uint32_t last = 0;
-  if (fso_has_extended(lex)) {
-    fso_cursor cursor(lex);
-    const uint32_t states = nbStates_fsobject(lex);
-    for (uint32_t i = 0; i < states; ++i) {
-      cursor.each(i, [&](void *c) {
-        uint32_t label[2] = {0, 0};
-        lex->labelsX(lex, label, c);
-        clear_d_string(scratch);
-        if (lex_alph != nullptr) getDString_alph_o(lex_alph, scratch, label[0]);
-        AT_LT44 *done = nullptr;
-        if (i < si->nb_words) {
-          token *t = static_cast<token *>(get_at_dp_tab(si->tokens, i));
-          done = weighted ? token_to_at_lt44_with_weights_wdic(lat, w[0], t, d, nullptr, sc.conv,
-                                                               second, w[1], w[2])
-                          : token_to_at_lt44_wdic(lat, t, d, nullptr, sc.conv, second);
-        } else {
-          // A state a grammar added has no token: its label is the word.
-          std::string word = get_buff_d_string(scratch);
-          done = weighted
-                     ? word_to_at_lt44_with_weights_wdic(lat, w[0], word.data(), d, nullptr)
-                     : word_to_at_lt44_wdic(lat, word.data(), d, nullptr);
-        }
-        last = chain_fso(out, last, d->codes->word_sep, done, weighted ? w[0] : nullptr);
-        return false;
-      });
+  auto lattice_of = [&](uint32_t k) {
+    token *t = static_cast<token *>(get_at_dp_tab(si->tokens, k));
+    return weighted ? token_to_at_lt44_with_weights_wdic(sc.lat, w[0], t, d, nullptr, sc.conv,
+                                                         sc.second, w[1], w[2])
+                    : token_to_at_lt44_wdic(sc.lat, t, d, nullptr, sc.conv, sc.second);
+  };
+  const uint32_t sep = d->codes->word_sep;
+  const dl_tab *weights = weighted ? w[0] : nullptr;
+  for (uint32_t i = 0; i < words && i < arcs.size(); ++i) {
+    const std::string word = si_word(si, i);
+    for (const lex_arc &a : arcs[i]) {
+      clear_d_string(sc.text);
+      if (lex_alph != nullptr) getDString_alph_o(lex_alph, sc.text, a.label);
+      if (a.to == i + 1 && word == get_buff_d_string(sc.text)) {
+        lay_fso(out, i, i + 1, sep, lattice_of(i), weights, kNone, 0);
+        continue;
+      }
+      const rule_path p = follow_rule(arcs, i, a, words);
+      if (p.end == 0) continue;
+      const uint32_t tag = rule_tag(p, lex_alph, d, sc.text);
+      uint32_t from = i;
+      for (uint32_t k = i; k < p.end; ++k) {
+        from = lay_fso(out, from, k + 1 == p.end ? p.end : kNone, sep, lattice_of(k), weights,
+                       tag, k == i ? p.weight : 0);
+      }
     }
   }
-  setStateType_fsobject(out, last, 5);
+  setStateType_fsobject(out, words, 5);
   return out;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 const std::string kWtagger = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.wtagger";
 // The agreement the built resource reaches, rounded down.
-constexpr double kFloor = 75.0;
+constexpr double kFloor = 93.5;
 
 TEST(EnglishWordTaggerOnFortunes, AgreesWithThePeer) {
   namespace fs = std::filesystem;

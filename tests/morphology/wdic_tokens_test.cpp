@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "encodings/unicode/accent_table.h"
@@ -154,6 +155,43 @@ TEST_F(TokenLattices, CaseDirections) {
   }
 }
 
+// Without a case semantic a token is looked up as written, then with its
+// first letter lowered; a capitalised token unknown both ways is a name when
+// the code table has a proper-noun code, else it takes the default code.
+TEST_F(TokenLattices, WithoutACaseSemantic) {
+  struct {
+    const char *name;
+    const char *text;
+    bool proper;
+    Paths paths;
+  } cases[] = {
+      {"known as written", "Bush", true, {"N Bush Bush"}},
+      {"known proper noun", "Kim", true, {"PN Kim Kim"}},
+      {"known lowered", "The", true, {"DET the the"}},
+      {"unknown capital is a name", "Zed", true, {"PN Zed Zed"}},
+      {"unknown capitals are a name", "ZED", true, {"PN ZED ZED"}},
+      {"unknown capital without a proper-noun code", "Zed", false, {"N Zed Zed"}},
+      {"unknown lower case", "zed", true, {"N zed zed"}},
+      {"unknown apostrophe first", "'Zed", true, {"N 'Zed 'Zed"}},
+  };
+  tk->caseSemantic = nullptr;
+  for (const auto &c : cases) {
+    for (int32_t position : {0, 3}) {
+      token *t = tok(c.text, 7, position);
+      EXPECT_EQ(lookup(c.proper ? dic : plain, t), c.paths) << c.name << " at " << position;
+      dl_tab *w = init_dl_tab(4), *w2 = init_dl_tab(4), *w3 = init_dl_tab(4);
+      AT_LT44 *lat = token_to_at_lt44_with_weights_wdic(nullptr, w, t, c.proper ? dic : plain,
+                                                        nullptr, conv, second, w2, w3);
+      Paths weighted = mrph_test::paths(lat);
+      std::sort(weighted.begin(), weighted.end());
+      EXPECT_EQ(weighted, c.paths) << c.name << " weighted";
+      rm_at_lt44(lat, 0);
+      for (dl_tab *d : {w, w2, w3}) free_dl_tab(d);
+    }
+  }
+  tk->caseSemantic = semantic_of;
+}
+
 TEST_F(TokenLattices, FirstWordsTakeTheirOwnDirections) {
   set_directions({2, 9, 8}, {1, 9, 8});
   EXPECT_EQ(lookup(dic, tok("The", 1, 0)), (Paths{"DET the the"}));
@@ -224,16 +262,33 @@ TEST_F(TokenLattices, SentenceChain) {
 }
 
 // The word tagger lays a sentence along its flat automaton or along a
-// grammar's main automaton, whose added states have no token of their own.
-TEST_F(TokenLattices, AlongALexicalAutomaton) {
+// grammar's main automaton, whose rule paths run from one word boundary
+// (states 0 to 2 here) over added states to a later one. Each word keeps
+// its own separator and position; a rule lays its analysis over every word
+// of its span.
+struct LexCase {
+  const char *name;
+  // Beyond the sentence's chain "The walks": (from, label, to).
+  std::vector<std::tuple<uint32_t, const char *, uint32_t>> extra;
+  Paths paths;  // sorted
+};
+
+void PrintTo(const LexCase &c, std::ostream *os) { *os << c.name; }
+
+class LexicalAutomata : public TokenLattices, public ::testing::WithParamInterface<LexCase> {};
+
+TEST_P(LexicalAutomata, EachWordKeepsItsPosition) {
   set_directions({2, 9, 8}, {2, 9, 8});
   AT_L44 *lex = init_at_l44(8);
   ALPH_O *words = create_string_alph();
   set_alph_o_at_l44(lex, words);
-  for (int k = 0; k < 4; ++k) add_state_at_l44(lex);
+  for (int k = 0; k < 3; ++k) add_state_at_l44(lex);
   add_tr_at_l44_ordered(lex, 0, inAddString_alph_o(words, "The"), 1);
   add_tr_at_l44_ordered(lex, 1, inAddString_alph_o(words, "walks"), 2);
-  add_tr_at_l44_ordered(lex, 3, inAddString_alph_o(words, "bill"), 2);  // a grammar's state
+  for (const auto &[from, label, to] : GetParam().extra) {
+    while (lex->nb_states <= std::max(from, to)) add_state_at_l44(lex);
+    add_tr_at_l44_ordered(lex, from, inAddString_alph_o(words, label), to);
+  }
   lex->state[2].type = 1;
   FSOBJECT *lex_fso = at_l44_to_fsobject(lex);
   sent_info *si = init_sent_info();
@@ -245,6 +300,9 @@ TEST_F(TokenLattices, AlongALexicalAutomaton) {
   set_alph_o_at_l44(out, dic->codes->alph);
   EXPECT_EQ(apply_on_lex_fso_wdic(out_fso, lex_fso, si, dic, nullptr), out_fso);
   Paths all;
+  uint32_t finals = 0;
+  for (uint32_t s = 0; s < out->nb_states; ++s) finals += out->state[s].type != 0;
+  EXPECT_EQ(finals, 1u);
   std::function<void(uint32_t, std::string)> walk = [&](uint32_t s, std::string p) {
     if (out->state[s].type != 0) all.push_back(p);
     for (uint32_t n = out->state[s].first; n != 0; n = node_at_l44_of(out, n)->next)
@@ -252,12 +310,37 @@ TEST_F(TokenLattices, AlongALexicalAutomaton) {
            p + (p.empty() ? "" : " ") + mrph_test::label_text(out->alph, node_at_l44_of(out, n)->label));
   };
   walk(0, "");
-  EXPECT_EQ(all, (Paths{"## DET the the ## V3s walk walks ## N bill bill"}));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, GetParam().paths);
   rm_fsobject(out_fso);
   rm_fsobject(lex_fso);
   si->nb_words = 0;
   rm_sent_info(si, nullptr, 0);
 }
+
+const char *const kPlain = "## DET the the ## V3s walk walks";
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, LexicalAutomata,
+    ::testing::Values(
+        LexCase{"FlatChain", {}, {kPlain}},
+        // An added state no rule path reaches: no token is read for it.
+        LexCase{"StateBeyondTheSentenceUnreached", {{3, "bill", 2}}, {kPlain}},
+        LexCase{"RuleOverBothWords",
+                {{0, "##", 3}, {3, "N", 4}, {4, "ID1", 2}},
+                {"## DET the the ## V3s walk walks", "## N the the ## N walk walks"}},
+        LexCase{"RuleOverTheSecondWord",
+                {{1, "##", 3}, {3, "N", 4}, {4, "ID1", 2}},
+                {"## DET the the ## N walk walks", kPlain}},
+        // A rule label the code table does not know lays the words' own
+        // analyses along the rule's span.
+        LexCase{"UnknownRuleTagKeepsTheAnalyses",
+                {{0, "##", 3}, {3, "XYZ", 4}, {4, "ID1", 2}},
+                {kPlain, kPlain}},
+        // A path that comes back to its start (or no further) adds nothing.
+        LexCase{"PathBackToItsStart", {{1, "##", 3}, {3, "N", 1}}, {kPlain}},
+        LexCase{"PathWithoutEnd", {{0, "##", 3}, {3, "N", 4}}, {kPlain}}),
+    [](const ::testing::TestParamInfo<LexCase> &i) { return std::string(i.param.name); });
 
 // The lookup automaton follows the code table: two bands (label, weight)
 // when it is weighted, else the AT_L44 layout.

@@ -149,11 +149,15 @@ TEST(WordTagging, WithAWordGrammar) {
   // Where the grammar matches nothing the lattice is the sentence's.
   EXPECT_EQ(tag_string_wtagger(r, "he barks", fx.tagger, fx.engine), 2u);
   EXPECT_EQ(tags_of(r), (Tags{"Pro", "V3s"}));
-  // Where it matches, its path is looked up after the sentence's words:
-  // the annotation holds more words than the sentence.
+  // Where it matches, its analysis lies over each word of the span beside
+  // the words' own: the annotation has the sentence's words, each tagged at
+  // its own place (here the determiner's context outweighs the rule's "N").
   EXPECT_EQ(tag_string_wtagger(r, "the dogs", fx.tagger, fx.engine), 2u);
-  EXPECT_EQ(tags_of(r)[0], "DET");
-  EXPECT_GT(r->tags->nb_words, 2);
+  EXPECT_EQ(tags_of(r), (Tags{"DET", "Npl"}));
+  EXPECT_EQ(r->tags->nb_words, 2);
+  EXPECT_EQ(tag_string_wtagger(r, "he barks the dogs", fx.tagger, fx.engine), 4u);
+  EXPECT_EQ(tags_of(r), (Tags{"Pro", "V3s", "DET", "Npl"}));
+  EXPECT_EQ(r->tags->nb_words, 4);
   rm_tag_result(r, 0);
 }
 
