@@ -170,6 +170,9 @@ alp_dic_d143 *read_block(FILE *stream, const messages &text) {
     if (n >= dic->next || alp_dic_entry_index(dic, n) >= dic->count)
       return refuse(dic, stream, index);
   }
+  // The writer records the extent as the end of the last entry's text: any
+  // other extent would not be written back as it was read.
+  if (dic->count > 0 && text_extent(dic) != extent) return refuse(dic, stream, index);
   dic->locked = 0;
   dic->point_kind = 0;
   return dic;

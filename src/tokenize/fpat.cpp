@@ -95,6 +95,9 @@ fpat_legacy_block *read_legacy(FILE *stream, bool *ok) {
   auto *b = static_cast<fpat_legacy_block *>(kx_alloc0(sizeof(fpat_legacy_block)));
   b->kind = kx_read_int32_t(stream);
   b->alph = fsz_read_alph_o(stream);
+  // The automaton after it may name the same alphabet through its cookie and
+  // give it back when it fails or goes: the block holds its own reference.
+  if (b->alph && b->alph->owner_tag == 0) add_count_alph_o(b->alph);
   b->aut = b->alph ? read_fsobject(stream) : nullptr;
   *ok = b->alph && b->aut;
   if (*ok && (*ok = read_count(stream, &b->l_count, 6))) {

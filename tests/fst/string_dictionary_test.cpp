@@ -294,6 +294,17 @@ TEST(StringDictionary, DamagedBlocksAreRefused) {
     long_text[good.size() - extent - 4 + k] = static_cast<unsigned char>(0xF0000000u >> (8 * k));
   }
   cases.push_back({"text_length_beyond_the_texts", long_text});
+  // An extent past the end of the last entry's text (zeros after it) would
+  // be written back as that end, shorter than the text length: refused, so
+  // that what is read is what a write gives back. Found by fuzzing.
+  std::vector<unsigned char> wide = good;
+  const uint32_t wider = static_cast<uint32_t>(extent) + 4;
+  for (size_t k = 0; k < 4; ++k) {
+    wide[good.size() - extent - 12 + k] = static_cast<unsigned char>(wider >> (8 * k));
+    wide[good.size() - extent - 8 + k] = static_cast<unsigned char>(wider >> (8 * k));
+  }
+  wide.insert(wide.end(), 4, 0);
+  cases.push_back({"extent_past_the_last_text", wide});
   for (const damage &c : cases) {
     RecordingHooks hooks;
     FILE *f = fst_test::stream_of(c.bytes);

@@ -11,7 +11,11 @@
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/alph_kinds.h"
+#include "fst/alph_o.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_l44.h"
+#include "fst/layouts/at_l44_fso.h"
 #include "support/recording_hook.h"
 #include "support/test_names.h"
 #include "tokenize/charset_tkize.h"
@@ -314,6 +318,41 @@ TEST(PatternSetFiles, CircularFailureChainsAreRefused) {
   RecordingHooks hooks;
   EXPECT_EQ(load_fpat(file.path.c_str()), nullptr);
   EXPECT_TRUE(hooks.saw("Incorrect file type\n"));
+}
+
+// An old block whose automaton names the block's own alphabet: the file
+// holds the alphabet once and the automaton's copy is a cookie. Read whole
+// or cut anywhere (inside the automaton it fails after taking the
+// alphabet), the set is read or refused and released without touching a
+// freed alphabet.
+TEST(PatternSetFiles, AnOldBlockSharingItsAlphabetReleasesItOnce) {
+  fpat *f = build_from_str_fpat("he");
+  auto *legacy = static_cast<fpat_legacy_block *>(kx_alloc0(sizeof(fpat_legacy_block)));
+  legacy->alph = init_default_alph_o(10);
+  add_count_alph_o(legacy->alph);
+  legacy->aut = at_l44_to_fsobject(string_to_at_l44(nullptr, "a b", ' ', legacy->alph));
+  // As a reader leaves it: every table present, the first with one cell.
+  legacy->l_count = 1;
+  legacy->l_bytes1 = static_cast<unsigned char *>(kx_alloc0(1));
+  legacy->l_bytes2 = static_cast<unsigned char *>(kx_alloc0(1));
+  for (int32_t **ints : {&legacy->l_ints, &legacy->a_ints, &legacy->b_ints, &legacy->c_ints1, &legacy->c_ints2})
+    *ints = static_cast<int32_t *>(kx_alloc0(sizeof(int32_t)));
+  legacy->t_bytes = static_cast<unsigned char *>(kx_alloc0(1));
+  f->legacy = legacy;
+  TempFile file;
+  ASSERT_EQ(save_fpat(file.path.c_str(), f), 1);
+  rm_fpat(f, 0);
+  const std::string whole = file.read();
+  fpat *back = load_fpat(file.path.c_str());
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->legacy, nullptr);
+  EXPECT_EQ(back->legacy->aut->getAlph(back->legacy->aut, 0), back->legacy->alph);
+  rm_fpat(back, 0);
+  RecordingHooks hooks;
+  for (size_t n = 8; n < whole.size(); ++n) {
+    TempFile cut(whole.substr(0, n));
+    if (fpat *part = load_fpat(cut.path.c_str())) rm_fpat(part, part->owner);
+  }
 }
 
 TEST(PatternSetFiles, ReleaseRespectsOwnersAndCounts) {
