@@ -1,7 +1,6 @@
 // Outside bytes as a fact-extraction configuration text. Reports go to a
 // hook that records and returns. An accepted configuration holds only
 // non-empty keys and paths without blanks at their ends.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,24 +10,11 @@
 
 #include "foundation/at_val.h"
 #include "foundation/d_string.h"
-#include "foundation/hooks.h"
+#include "fuzz_scratch.h"
+#include "quiet_reports.h"
 #include "thesaurus/lei/lei.h"
 
 namespace {
-
-void quiet(int32_t, const char *) {}
-
-struct Setup {
-  std::string path;
-  Setup() {
-    set_pcatch(quiet);
-    char name[] = "/tmp/fuzz_lei_config_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-  }
-  ~Setup() { std::remove(path.c_str()); }
-};
 
 bool blank_end(const std::string &s) {
   return s.empty() || s.front() == ' ' || s.back() == ' ' || s.front() == '\t' || s.back() == '\t';
@@ -37,12 +23,10 @@ bool blank_end(const std::string &s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Setup setup;
-  FILE *f = std::fopen(setup.path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  lei_config *c = load_lei_config(setup.path.c_str());
+  fuzz_reports::quiet();
+  if (!fuzz_scratch::write(data, size)) return 0;
+  lei_config *c = load_lei_config(fuzz_scratch::path().c_str());
+  fuzz_scratch::remove();
   if (c == nullptr) return 0;
   d_string *name = init_d_string(16), *value = init_d_string(16);
   for (uint32_t i = 0; i < nb_attributes_at_val(c->keys); ++i) {

@@ -7,27 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/d_string.h"
-#include "foundation/hooks.h"
+#include "fuzz_scratch.h"
+#include "quiet_reports.h"
 #include "thesaurus/lei/ssem_db.h"
 
 namespace {
-
-void quiet(int32_t, const char *) {}
-
-struct Setup {
-  std::string path;
-  Setup() {
-    set_pcatch(quiet);
-    char name[] = "/tmp/fuzz_lei_ssem_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-  }
-  ~Setup() { std::remove(path.c_str()); }
-};
 
 void exercise(ssem_db *db, const std::string &path) {
   if (db == nullptr) return;
@@ -50,29 +36,22 @@ void exercise(ssem_db *db, const std::string &path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Setup setup;
+  fuzz_reports::quiet();
   const std::string bytes(reinterpret_cast<const char *>(data), size);
-  {
-    FILE *f = std::fopen(setup.path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  ssem_db *db = load_ssem_db(setup.path.c_str());
-  exercise(db, setup.path);
+  const std::string &path = fuzz_scratch::path();
+  if (!fuzz_scratch::write(data, size)) return 0;
+  ssem_db *db = load_ssem_db(path.c_str());
+  exercise(db, path);
   rm_ssem_db(db, 0);
-  {
-    FILE *f = std::fopen(setup.path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  db = build_ssem_db(setup.path.c_str());
-  exercise(db, setup.path);
+  if (!fuzz_scratch::write(data, size)) return 0;
+  db = build_ssem_db(path.c_str());
+  exercise(db, path);
   rm_ssem_db(db, 0);
   d_string *name = init_d_string(16);
   db = parse_predicate_to_ssem_db(name, bytes.c_str());
-  exercise(db, setup.path);
+  exercise(db, path);
   rm_ssem_db(db, 0);
   free_d_string(name);
+  fuzz_scratch::remove();
   return 0;
 }
