@@ -45,9 +45,15 @@ bench: deps
 # for a report's stack to name files and lines, and quicker to link.
 SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 
-# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer by clang, in one tree with the libFuzzer targets
+# (their coverage instrumentation is in every object), so that the engine is
+# compiled once for both: `make sanitize` then `make fuzz` builds nothing twice.
+ASAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B build-asan $(SANITIZER_FLAGS) \
+	  -DQUV_SANITIZE=address,undefined -DQUV_FUZZ=ON >/dev/null
+
 sanitize: deps
-	cmake -S . -B build-asan $(SANITIZER_FLAGS) -DQUV_SANITIZE=address,undefined >/dev/null
+	$(ASAN_CONFIGURE)
 	cmake --build build-asan -j$(JOBS)
 	$(call seed_costs,build-asan)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -64,15 +70,11 @@ tsan: deps
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -R '^Threads' --timeout 600
 
 # Every libFuzzer target for FUZZ_SECONDS from its seeds, one a core at once
-# (FUZZ_JOBS sets how many run side by side). Line tables only: a finding's
-# stack names files and lines, and the many targets link much faster.
+# (FUZZ_JOBS sets how many run side by side), built in the sanitizer tree.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-	  -DQUV_TESTS=OFF -DQUV_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j$(JOBS)
-	./scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
+	$(ASAN_CONFIGURE)
+	cmake --build build-asan -j$(JOBS) --target fuzz_targets
+	./scripts/run-fuzz.sh build-asan $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz

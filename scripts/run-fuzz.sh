@@ -7,7 +7,7 @@
 # own log and printed whole when the target ends, so that the logs of targets
 # running side by side do not interleave; a failing target fails the run.
 set -euo pipefail
-build=$(cd "${1:-build-fuzz}" && pwd)
+build=$(cd "${1:-build-asan}" && pwd)
 seconds=${2:-30}
 jobs=${FUZZ_JOBS:-$(nproc)}
 seeds=$(cd "$(dirname "$0")/../fuzz/corpus" && pwd)
