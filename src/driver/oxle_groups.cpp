@@ -23,6 +23,7 @@
 #include "host/host.h"
 #include "lexorine/parse_options.h"
 #include "morphology/hntagger_run.h"
+#include "morphology/hntagger.h"
 #include "morphology/htagger.h"
 #include "morphology/mdic.h"
 #include "oxle/ox/ox.h"
@@ -473,6 +474,8 @@ int32_t KXfreeOXLE(engineProvider *provider) {
   }
   return 0;
 }
+
+size_t kxOxleRulesTaggingAsTheEngine() { return state().sameTagging.size(); }
 
 termNode *KXnounGroups(const char *text, int32_t length, const char *language, const char *,
                        uint32_t flags) {
