@@ -20,6 +20,7 @@
 #include "driver/unicode_entries.h"
 #include "encodings/unicode/case_mapping.h"
 #include "foundation/d_string.h"
+#include "foundation/file_cookies.h"
 #include "host/host.h"
 #include "lexorine/parse_options.h"
 #include "morphology/hntagger_run.h"
@@ -329,9 +330,12 @@ std::string writtenBytes(Write write) {
   size_t size = 0;
   FILE *stream = open_memstream(&buffer, &size);
   if (!stream) return std::string();
+  set_binary_mode_file_cookies(stream);
   write(stream);
   std::string bytes;
-  if (std::fclose(stream) == 0 && buffer) bytes.assign(buffer, size);
+  // Closed as every written stream is, so that its cookies go with it and
+  // the next stream starts its own.
+  if (p_fclose(stream) == 0 && buffer) bytes.assign(buffer, size);
   std::free(buffer);
   return bytes;
 }
