@@ -353,6 +353,9 @@ bool tagsAsTheEngine(const ox *rules) {
   auto *engine = static_cast<htagger *>(g.htagger);
   sentence_tkzo *sentences = get_sentence_stkzo_ox(rules);
   if (!own || !sentences || own != get_tagger_ox(rules)) return false;
+  // Only a wrapped tagger tags the rules' text sentence by sentence, as
+  // the callback tags it; a classic one takes the text whole.
+  if (!own->hntagger || !engine->hntagger) return false;
   auto wordTokenizer = [](htagger *h) { return h->hntagger ? h->hntagger->tokenizer : h->tokenizer; };
   tokenizer_o *words = get_tkzo_ox(rules);
   if (!words) words = wordTokenizer(own);
