@@ -232,6 +232,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     std::vector<kxTaggedWord> &words = b.words;
     // The words go on to the noun-group callback once the whole text is
     // tagged; until then the record is no one's.
+    const bool keep = kxTaggedWordsWanted();
     kxTaggedText &handed = kxThreadTagged();
     handed.generation = 0;
     handed.words.clear();
@@ -256,6 +257,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
         node->offset = s.start + w.start;
         list.append(node);
       }
+      if (!keep) continue;
       for (kxTaggedWord &w : words) {
         w.start += s.start;
         w.end += s.start;
@@ -263,8 +265,10 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
         handed.sentences.push_back(number - 1);
       }
     }
-    handed.text = prepared;
-    handed.generation = kxTaggingGeneration();
+    if (keep) {
+      handed.text = prepared;
+      handed.generation = kxTaggingGeneration();
+    }
     return list.take();
   } catch (const std::bad_alloc &) {
     return nullptr;

@@ -449,6 +449,7 @@ int32_t KXloadOXLE(engineProvider *provider) {
     noteSameTagging(g.rules);
   }
   g.generation = g.sameTagging.empty() ? 0 : kxTaggingGeneration();
+  kxWantTaggedWords(!g.sameTagging.empty());
   provider->uNounGroups = KXuGroups;
   provider->nounGroups = KXnounGroups;
   provider->freeOxle = KXfreeOXLE;
@@ -469,6 +470,7 @@ int32_t KXfreeOXLE(engineProvider *provider) {
   g.firstRules = nullptr;
   g.sameTagging.clear();
   g.generation = 0;
+  kxWantTaggedWords(false);
   if (provider) {
     for (oxleListNode *n = provider->oxleList; n; n = n->next) {
       auto *r = static_cast<ox *>(n->rules);

@@ -28,3 +28,7 @@ kxTaggedText &kxThreadTagged();
 uint64_t kxTaggingGeneration();
 // A load or a release: records made before are no longer handed over.
 void kxNextTaggingGeneration();
+// Whether loaded rules take the words (the sentence callback keeps them
+// only then, so that a step without groups pays nothing for them).
+void kxWantTaggedWords(bool wanted);
+bool kxTaggedWordsWanted();
