@@ -394,15 +394,16 @@ uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type) {
 
 namespace {
 
-// Appends a word to a flat string, each "/" as " s".
+// Appends a word to a flat string, each "/" as " s"; the runs between
+// are copied whole, as every chunk's words pass through here.
 void flat_word(d_string *out, const char *word) {
-  for (const char *p = word; *p; ++p) {
-    if (*p == '/') {
-      d_string_add_char(out, ' ');
-      d_string_add_char(out, 's');
-    } else {
-      d_string_add_char(out, *p);
-    }
+  const char *run = word;
+  for (const char *p = word;; ++p) {
+    if (*p != '/' && *p != 0) continue;
+    if (p > run) memcat_d_string(out, run, static_cast<uint64_t>(p - run));
+    if (*p == 0) return;
+    memcat_d_string(out, " s", 2);
+    run = p + 1;
   }
 }
 
