@@ -8,6 +8,7 @@
 
 #include "driver/engine_state.h"
 #include "driver/node_list.h"
+#include "driver/tagged_words.h"
 #include "driver/term_rules.h"
 #include "driver/unicode_words.h"
 #include "foundation/d_string.h"
@@ -229,6 +230,13 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     kxNodeList list;
     uint32_t number = 0;
     std::vector<kxTaggedWord> &words = b.words;
+    // The words go on to the noun-group callback once the whole text is
+    // tagged; until then the record is no one's.
+    const bool keep = kxTaggedWordsWanted();
+    kxTaggedText &handed = kxThreadTagged();
+    handed.generation = 0;
+    handed.words.clear();
+    handed.sentences.clear();
     for (kxSentenceSpan &s : sentences) {
       ++number;
       blankNuls(s.text);
@@ -249,6 +257,17 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
         node->offset = s.start + w.start;
         list.append(node);
       }
+      if (!keep) continue;
+      for (kxTaggedWord &w : words) {
+        w.start += s.start;
+        w.end += s.start;
+        handed.words.push_back(std::move(w));
+        handed.sentences.push_back(number - 1);
+      }
+    }
+    if (keep) {
+      handed.text = prepared;
+      handed.generation = kxTaggingGeneration();
     }
     return list.take();
   } catch (const std::bad_alloc &) {

@@ -9,6 +9,7 @@
 #include "driver/concept_extraction.h"
 #include "driver/engine_branches.h"
 #include "driver/engine_state.h"
+#include "driver/tagged_words.h"
 #include "driver/simple_provider.h"
 #include "driver/unicode_callbacks.h"
 #include "driver/unicode_entries.h"
@@ -68,6 +69,7 @@ int32_t KXload(engineProvider *provider, parseOptions *options) {
   std::memcpy(g.language, language, sizeof g.language);
   g.branch = &branch;
   g.loaded = true;
+  kxNextTaggingGeneration();
   // The step's use of category matching; concepts take their own.
   kxTakeCategoryMatching();
   // Category objects with concept terms and rule files with a concepts
@@ -197,6 +199,7 @@ int32_t KXrelease(int32_t) {
   kxReleaseScratch(KX_OBJ_USTK);
   close(KX_OBJ_USTKZO, g.ustkzo);
   kxForgetScratch();
+  kxNextTaggingGeneration();
   kxGiveBackCategoryMatching();
   g = kxEngineState{};
   return 0;

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,13 +15,16 @@
 #include "driver/byte_callbacks.h"
 #include "driver/engine_state.h"
 #include "driver/node_list.h"
+#include "driver/tagged_words.h"
 #include "driver/thread_scratch.h"
 #include "driver/unicode_entries.h"
 #include "encodings/unicode/case_mapping.h"
 #include "foundation/d_string.h"
+#include "foundation/file_cookies.h"
 #include "host/host.h"
 #include "lexorine/parse_options.h"
 #include "morphology/hntagger_run.h"
+#include "morphology/hntagger.h"
 #include "morphology/htagger.h"
 #include "morphology/mdic.h"
 #include "oxle/ox/ox.h"
@@ -26,6 +32,9 @@
 #include "oxle/ox/ox_engine.h"
 #include "oxle/ox/ox_match.h"
 #include "oxle/ox/ox_result.h"
+#include "oxle/ti/ti_build.h"
+#include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -39,12 +48,19 @@ struct oxleScratch {
   ox_result *result = nullptr;
   d_string *label = nullptr;
   d_string *match = nullptr;
+  std::vector<ti_tagged_word> words;  // the words handed over, as the entry reads them
 };
 
 struct oxleState {
   ox *rules = nullptr;  // the single rule file, when there is no list
   const ox *firstRules = nullptr;  // what the engines' lattices were made with
   bool arabic = false;
+  // The rule objects whose tagging is the engine's own (same tagger, word
+  // tokenizer and sentence tokenizer), and the engine's load they were
+  // compared with: over these the sentence callback's words are handed
+  // over instead of tagging the text again.
+  std::vector<const ox *> sameTagging;
+  uint64_t generation = 0;
   threadScratch<oxleScratch> sets;
 };
 
@@ -214,6 +230,39 @@ bool resultNodes(kxNodeList &list, const ox_result *result, const ox *rules,
   return true;
 }
 
+// The thread's last tagged words when they are of this text and of the
+// engine these rules tag as; null otherwise.
+const kxTaggedText *handedOver(const ox *rules, const std::string &text) {
+  const oxleState &g = state();
+  const kxTaggedText &t = kxThreadTagged();
+  if (g.generation == 0 || t.generation != g.generation || t.words.size() != t.sentences.size())
+    return nullptr;
+  if (std::find(g.sameTagging.begin(), g.sameTagging.end(), rules) == g.sameTagging.end())
+    return nullptr;
+  return t.text == text ? &t : nullptr;
+}
+
+// The rules over the text: over the words handed over when there are some,
+// else with the rules' own tagging.
+void matchText(oxleScratch *s, const ox *rules, const std::string &text) {
+  const kxTaggedText *t = handedOver(rules, text);
+  if (!t) {
+    match_ox(s->result, text.c_str(), rules, s->context, s->engine);
+    return;
+  }
+  std::vector<ti_tagged_word> &words = s->words;
+  words.clear();
+  for (size_t i = 0; i < t->words.size(); ++i) {
+    const kxTaggedWord &w = t->words[i];
+    // A word the text cannot hold: the entry refuses the lot and tags.
+    const uint32_t start = w.start < 0 ? UINT32_MAX : static_cast<uint32_t>(w.start);
+    const uint32_t end = w.end < 0 ? 0 : static_cast<uint32_t>(w.end);
+    words.push_back(ti_tagged_word{start, end, w.word.c_str(), w.tag.c_str(), t->sentences[i]});
+  }
+  match_tagged_ox(s->result, text.c_str(), words.data(), static_cast<uint32_t>(words.size()),
+                  rules, s->context, s->engine);
+}
+
 // One rule object's groups and entities appended to the list; false out
 // of memory.
 bool matchRules(kxNodeList &list, const ox *rules, const std::string &text, const char *language,
@@ -221,7 +270,7 @@ bool matchRules(kxNodeList &list, const ox *rules, const std::string &text, cons
   oxleScratch *s = threadSet();
   if (!s) return false;
   clear_ox_result(s->result);
-  match_ox(s->result, text.c_str(), rules, s->context, s->engine);
+  matchText(s, rules, text);
   const bool ok = resultNodes(list, s->result, rules, text, language, flags, s->label, s->match);
   clear_ox_result(s->result);
   return ok;
@@ -274,6 +323,66 @@ ox *loadShared(const char *path) {
   return rules;
 }
 
+// An object's bytes as its writer gives them; empty when it cannot write.
+template <typename Write>
+std::string writtenBytes(Write write) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&buffer, &size);
+  if (!stream) return std::string();
+  set_binary_mode_file_cookies(stream);
+  write(stream);
+  std::string bytes;
+  // Closed as every written stream is, so that its cookies go with it and
+  // the next stream starts its own.
+  if (p_fclose(stream) == 0 && buffer) bytes.assign(buffer, size);
+  std::free(buffer);
+  return bytes;
+}
+
+// Whether the rules tag a text as the loaded engine's sentence callback
+// does: the same byte tagger, its own word tokenizer (the callback gives
+// none), and the same sentence tokenizer, sentence by sentence. Compared
+// by their written bytes, as the rule file holds copies of its own.
+bool tagsAsTheEngine(const ox *rules) {
+  const kxEngineState &g = kxEngine();
+  if (!g.loaded || !g.htagger || !g.sentence_tkzo || &kxEngineOpsInUse() != &kxDefaultEngineOps())
+    return false;
+  if (!rules->classifier || rules->tokenization_mode != 1) return false;
+  auto *own = static_cast<htagger *>(get_htagger_from_ox(rules));
+  auto *engine = static_cast<htagger *>(g.htagger);
+  sentence_tkzo *sentences = get_sentence_stkzo_ox(rules);
+  if (!own || !sentences || own != get_tagger_ox(rules)) return false;
+  // Only a wrapped tagger tags the rules' text sentence by sentence, as
+  // the callback tags it; a classic one takes the text whole.
+  if (!own->hntagger || !engine->hntagger) return false;
+  auto wordTokenizer = [](htagger *h) { return h->hntagger ? h->hntagger->tokenizer : h->tokenizer; };
+  tokenizer_o *words = get_tkzo_ox(rules);
+  if (!words) words = wordTokenizer(own);
+  tokenizer_o *engineWords = wordTokenizer(engine);
+  if (!words || !engineWords) return false;
+  const auto tokenizerBytes = [](tokenizer_o *tk) {
+    return writtenBytes([tk](FILE *f) { write_tokenizer_o(tk, f); });
+  };
+  const auto sentenceBytes = [](sentence_tkzo *stk) {
+    return writtenBytes([stk](FILE *f) { write_sentence_tkzo(f, stk); });
+  };
+  const auto taggerBytes = [](htagger *h) {
+    return writtenBytes([h](FILE *f) { write_htagger(f, h); });
+  };
+  const std::string a = tokenizerBytes(words), b = tokenizerBytes(engineWords);
+  if (a.empty() || a != b) return false;
+  const std::string c = sentenceBytes(sentences),
+                    d = sentenceBytes(static_cast<sentence_tkzo *>(g.sentence_tkzo));
+  if (c.empty() || c != d) return false;
+  const std::string e = taggerBytes(own), f = taggerBytes(engine);
+  return !e.empty() && e == f;
+}
+
+void noteSameTagging(const ox *rules) {
+  if (tagsAsTheEngine(rules)) state().sameTagging.push_back(rules);
+}
+
 void emptySlots(engineProvider *p) {
   p->uNounGroups = nullptr;
   p->nounGroups = nullptr;
@@ -315,6 +424,7 @@ int32_t KXloadOXLE(engineProvider *provider) {
       }
       if (!any) g.firstRules = static_cast<ox *>(n->rules);
       any = true;
+      noteSameTagging(static_cast<ox *>(n->rules));
     }
     provider->listNounGroups = KXoxleGroups;
     provider->uListNounGroups = KXoxleGroup2;
@@ -336,7 +446,10 @@ int32_t KXloadOXLE(engineProvider *provider) {
       return -1;
     }
     g.firstRules = g.rules;
+    noteSameTagging(g.rules);
   }
+  g.generation = g.sameTagging.empty() ? 0 : kxTaggingGeneration();
+  kxWantTaggedWords(!g.sameTagging.empty());
   provider->uNounGroups = KXuGroups;
   provider->nounGroups = KXnounGroups;
   provider->freeOxle = KXfreeOXLE;
@@ -355,6 +468,9 @@ int32_t KXfreeOXLE(engineProvider *provider) {
   if (g.rules) rm_ox(g.rules, g.rules->owner);
   g.rules = nullptr;
   g.firstRules = nullptr;
+  g.sameTagging.clear();
+  g.generation = 0;
+  kxWantTaggedWords(false);
   if (provider) {
     for (oxleListNode *n = provider->oxleList; n; n = n->next) {
       auto *r = static_cast<ox *>(n->rules);
@@ -367,6 +483,8 @@ int32_t KXfreeOXLE(engineProvider *provider) {
   }
   return 0;
 }
+
+size_t kxOxleRulesTaggingAsTheEngine() { return state().sameTagging.size(); }
 
 termNode *KXnounGroups(const char *text, int32_t length, const char *language, const char *,
                        uint32_t flags) {

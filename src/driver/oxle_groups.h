@@ -13,6 +13,13 @@
 // text of an HTML document); a concept whose positions that text cannot
 // hold, or whose matched string is not the text there, is dropped. Terms
 // and stems are cut to 256 bytes at a UTF-8 character boundary.
+//
+// A rule file whose tagging is the loaded engine's own (the same byte
+// tagger, the tagger's own word tokenizer and the same sentence tokenizer,
+// sentence by sentence) does not tag a document again: the words the
+// thread's sentence callback tagged last are handed to match_tagged_ox when
+// they are of the same text. Any other rule file, text or road tags with
+// the rule file's own tagger, with the same groups and entities.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +41,10 @@ int32_t KXloadOXLE(engineProvider *provider);
 // the provider's list (paths and nodes) and its group slots (7, 8, 9, 10,
 // 18). Returns 0.
 int32_t KXfreeOXLE(engineProvider *provider);
+
+// How many of the loaded rule objects tag as the loaded engine does, so
+// that the sentence callback's words are handed over to them.
+size_t kxOxleRulesTaggingAsTheEngine();
 
 // The loaded single rule file's groups (flag 0x1) and entities (0x2).
 termNode *KXnounGroups(const char *text, int32_t length, const char *language,

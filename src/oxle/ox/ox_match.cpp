@@ -68,27 +68,21 @@ void dynamic_pass(ti *l, const ox *rules, ox_context *context, ox_engine *e) {
   walk(d, l, rules, r->dynamic_trigset, context, e);
 }
 
-}  // namespace
+// A cleared engine whose lattice holds the chunk's text, ready to be filled.
+ti *fresh_lattice(const char *chunk, const ox *rules, ox_engine *e) {
+  clear_ox_engine(e);
+  clear_trigset_match_result(e->match_result);
+  set_input_string_ti(e->ti, chunk);
+  sync_alph_ti(e->ti, get_alph_ox(rules));
+  return e->ti;
+}
 
-int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rules,
-                       ox_context *context, ox_engine *e) {
+// The rest of a chunk's matching once its lattice holds the words: the
+// classifier and concepts passes, the trigger sets, the flush.
+void match_filled_chunk(ox_result *chunk_result, const ox *rules, ox_context *context,
+                        ox_engine *e) {
   ti *l = e->ti;
   trigset_match_result *r = e->match_result;
-  clear_ox_engine(e);
-  clear_trigset_match_result(r);
-  set_input_string_ti(l, chunk);
-  sync_alph_ti(l, get_alph_ox(rules));
-  const ox_classifier *c = rules->classifier;
-  if (c == nullptr) {
-    tokenize_ti(l, rules);
-  } else if (c->htagger) {
-    init_htagger_result_ti(l, rules);
-    apply_tagging_ti(l, rules, e);
-  } else if (c->u_htagger) {
-    apply_utagging_ti(l, rules, context, e);
-  } else {
-    tokenize_ti(l, rules);
-  }
   chunk_result->nb_words = static_cast<int32_t>(l->nb_words);
   if (l->nb_words) match_ox_classifier_ox(l, rules, context, e);
   if (rules->concepts) match_concepts_ox(l, rules, context, e);
@@ -111,6 +105,49 @@ int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rul
     if (r->dynamic_added) dynamic_pass(l, rules, context, e);
   }
   flush_results_ox(chunk_result, l, rules, context, e);
+}
+
+// Words handed over can stand for the rule object's own tagging only where
+// that tagging would give nothing more: the main classifier's byte tagger,
+// no token type exported as a concept (the words carry no type), no roots
+// asked of the flush (it reads them from the tagger's own result) and the
+// text one chunk.
+bool takes_tagged_words(const char *text, uint32_t length, const ox *rules,
+                        const ox_context *context) {
+  const ox_classifier *c = rules->classifier;
+  if (c == nullptr || c->htagger == nullptr || rules->tokenization_mode > 1) return false;
+  if (rules->nb_exported_tk_types > 0 || context->concept_roots) return false;
+  return chunk_length_ox(text, 0, length, context->chunk_size) == length;
+}
+
+// Words in order inside the text, each over bytes of its own.
+bool words_fit(const ti_tagged_word *words, uint32_t count, uint32_t length) {
+  if (count > 0 && words == nullptr) return false;
+  for (uint32_t j = 0; j < count; ++j) {
+    const ti_tagged_word &w = words[j];
+    if (w.start > w.end || w.end >= length || w.word == nullptr) return false;
+    if (j > 0 && (w.start <= words[j - 1].end || w.sentence < words[j - 1].sentence)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rules,
+                       ox_context *context, ox_engine *e) {
+  ti *l = fresh_lattice(chunk, rules, e);
+  const ox_classifier *c = rules->classifier;
+  if (c == nullptr) {
+    tokenize_ti(l, rules);
+  } else if (c->htagger) {
+    init_htagger_result_ti(l, rules);
+    apply_tagging_ti(l, rules, e);
+  } else if (c->u_htagger) {
+    apply_utagging_ti(l, rules, context, e);
+  } else {
+    tokenize_ti(l, rules);
+  }
+  match_filled_chunk(chunk_result, rules, context, e);
   return 1;
 }
 
@@ -135,4 +172,21 @@ int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_contex
   clear_ox_result(chunk_result);
   if (context->sort_result_type == 1) sort_by_offset_ox_result(result);
   return last;
+}
+
+int32_t match_tagged_ox(ox_result *result, const char *text, const ti_tagged_word *words,
+                        uint32_t count, const ox *rules, ox_context *context, ox_engine *e) {
+  if (text == nullptr) text = "";
+  const auto length = static_cast<uint32_t>(std::strlen(text));
+  if (!takes_tagged_words(text, length, rules, context) || !words_fit(words, count, length))
+    return match_ox(result, text, rules, context, e);
+  ox_result *chunk_result = e->chunk_result;
+  clear_ox_result(chunk_result);
+  ti *l = fresh_lattice(text, rules, e);
+  apply_tagged_words_ti(l, rules, words, count);
+  match_filled_chunk(chunk_result, rules, context, e);
+  append_ox_result(result, text, 0, chunk_result, rules);
+  clear_ox_result(chunk_result);
+  if (context->sort_result_type == 1) sort_by_offset_ox_result(result);
+  return 1;
 }

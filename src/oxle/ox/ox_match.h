@@ -14,6 +14,7 @@ struct light_concepts_results;
 struct ox_engine;
 struct ox_result;
 struct ti;
+struct ti_tagged_word;
 
 // Appends the facts and concepts of a NUL-terminated UTF-8 text to the
 // result (not emptied first), chunk by chunk. Chunks end after their last
@@ -22,6 +23,16 @@ struct ti;
 // chunk; together they cover the text once. 1.
 int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_context *context,
                  ox_engine *engine);
+// match_ox over words tagged already, in place of the rule object's own
+// tagging: the lattice is filled from them (words in order, inside the
+// text, their tags and sentence numbers as the main classifier's tagger
+// and sentence tokenizer would give them over the text), then matched as
+// match_ox matches. The results are match_ox's whenever the words are
+// that tagging's. Where words cannot stand for it (a classifier without a
+// byte tagger, token types exported as concepts, roots asked for, a text
+// longer than a chunk) or do not fit the text, match_ox itself. 1.
+int32_t match_tagged_ox(ox_result *result, const char *text, const ti_tagged_word *words,
+                        uint32_t count, const ox *rules, ox_context *context, ox_engine *engine);
 // One chunk into an empty chunk result, with the chunk's word count. 1.
 int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rules,
                        ox_context *context, ox_engine *engine);

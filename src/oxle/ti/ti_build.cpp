@@ -234,6 +234,27 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
   return 1;
 }
 
+int32_t apply_tagged_words_ti(ti *l, const ox *rules, const ti_tagged_word *words,
+                              uint32_t count) {
+  Paragraphs paragraphs{paragraph_starts(l, rules)};
+  const uint32_t n = words ? count : 0;
+  l->nb_words = n;
+  l->tokenizer = get_tkzo_ox(rules);
+  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  uint32_t last_sentence = 0;
+  for (uint32_t j = 0; j < n; ++j) {
+    const ti_tagged_word &w = words[j];
+    store_word(l, j, w.word, w.start, w.end, w.sentence, paragraphs.of(w.start), 0);
+    word_item(l, j, w.sentence);
+    tag_item(l, j, w.sentence, w.tag);
+    add_cis_item_ti(j, j, j + 1, w.sentence, l, rules);
+    last_sentence = w.sentence;
+  }
+  l->sentence_counter = n ? last_sentence + 1 : 1;
+  l->nb_paragraphs = static_cast<uint32_t>(paragraphs.starts.size());
+  return 1;
+}
+
 namespace {
 
 struct UWord {
@@ -373,15 +394,16 @@ uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type) {
 
 namespace {
 
-// Appends a word to a flat string, each "/" as " s".
+// Appends a word to a flat string, each "/" as " s"; the runs between
+// are copied whole, as every chunk's words pass through here.
 void flat_word(d_string *out, const char *word) {
-  for (const char *p = word; *p; ++p) {
-    if (*p == '/') {
-      d_string_add_char(out, ' ');
-      d_string_add_char(out, 's');
-    } else {
-      d_string_add_char(out, *p);
-    }
+  const char *run = word;
+  for (const char *p = word;; ++p) {
+    if (*p != '/' && *p != 0) continue;
+    if (p > run) memcat_d_string(out, run, static_cast<uint64_t>(p - run));
+    if (*p == 0) return;
+    memcat_d_string(out, " s", 2);
+    run = p + 1;
   }
 }
 

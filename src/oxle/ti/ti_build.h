@@ -21,6 +21,22 @@ int32_t tokenize_ti(ti *lattice, const ox *rules);
 // Words and tags from the main classifier's rule-based tagger (the lattice's
 // tagger result must be made, init_htagger_result_ti). 1.
 int32_t apply_tagging_ti(ti *lattice, const ox *rules, ox_engine *engine);
+// One word tagged before the lattice is built, as the main classifier's
+// tagger gives it: its bytes in the chunk (both ends inclusive), its text,
+// its tag name and its sentence's number (counted from 0 over every
+// sentence of the sentence tokenizer, empty ones too).
+struct ti_tagged_word {
+  uint32_t start;
+  uint32_t end;
+  const char *word;
+  const char *tag;
+  uint32_t sentence;
+};
+// The words and tags of a chunk tagged already, as apply_tagging_ti makes
+// them from its own run of the tagger; no token type is known, so no word
+// gets its type's concept. 1.
+int32_t apply_tagged_words_ti(ti *lattice, const ox *rules, const ti_tagged_word *words,
+                              uint32_t count);
 // Words and tags from the main classifier's Unicode tagger; with the
 // context's match-root, words by their roots and the dictionary's roots as
 // items. 1.
