@@ -21,7 +21,7 @@ import re
 import subprocess
 import sys
 
-from make_english import WordNet, engine_tag, read_lexicon, read_table, wordnet_pos
+from make_english import WordNet, engine_tag, read_lexicon, read_table, regular_forms, wordnet_pos
 
 # Bytes the analyser's stream format reserves: words holding one are left
 # to the lexicon.
@@ -92,13 +92,29 @@ def readings(words, analyser):
     return out
 
 
+# Tags of inflected forms: their base form is found the way morphy finds
+# it, the detachment rules before the word itself.
+INFLECTED = {"Npl", "V3sg", "Vpt", "Vpp", "Ving", "Acomp", "Asup"}
+
+
 def checked_root(word, lemma, tag, wn):
     """WordNet's base form of the word for the reading's part of speech where
     it has one (the analyser's lemmas are partly British: "sceptic" for
-    "skeptic"), else the analyser's lemma."""
+    "skeptic"), else the analyser's lemma. An inflected reading takes the
+    base the rules give before the word itself: WordNet also lists some
+    plurals as nouns of their own ("acres", "arts", "clams"), and their
+    plural reading belongs to the singular."""
+    base = wordnet_root(word, tag, wn)
+    return base if base is not None else lemma
+
+
+def wordnet_root(word, tag, wn):
+    """WordNet's base form of the word for the tag's part of speech, or None."""
     pos = wordnet_pos(tag)
-    base = wn.base(word, pos) if pos is not None else None
-    return base.replace("_", " ") if base is not None else lemma
+    if pos is None:
+        return None
+    base = wn.lemma(word, pos) if tag in INFLECTED else wn.base(word, pos)
+    return base.replace("_", " ") if base is not None else None
 
 
 def wordnet_readings(word, wn):
@@ -123,6 +139,48 @@ def wordnet_readings(word, wn):
         else:
             tag = "Adv"
         out.append((base, tag))
+    return out
+
+
+DOUBLED = re.compile(r"(?:^|[^aeiou])[aeiou]([bdgklmnprtv])$")
+
+
+def inflection_candidates(lemma, tag):
+    """Regular inflections of a noun's or verb's base form, with the doubled
+    final consonant of a verb ("stopped") as a second spelling: candidates
+    only, each kept when the analyser reads it as a form of the lemma."""
+    pos = "noun" if tag == "N" else "verb" if tag == "V" else None
+    if pos is None or not re.match(r"^[a-z]+$", lemma):
+        return set()
+    out = {form for form, _ in regular_forms(lemma, pos)}
+    m = DOUBLED.search(lemma) if pos == "verb" else None
+    if m:
+        out |= {lemma + m.group(1) + "ed", lemma + m.group(1) + "ing"}
+    return out
+
+
+def added_inflections(lines, analyser, plain, word_table):
+    """Lines for the regular inflections of the dictionary's nouns and verbs
+    that the word list lacks ("caviars", "absinthes"): every candidate the
+    analyser reads as a noun or verb form of the same lemma, with that
+    reading's tag."""
+    known = {l.split(",", 1)[0] for l in lines}
+    wanted = {}
+    for l in lines:
+        m = re.match(r"^(.+?),(.+):([^:]+)\n$", l)
+        if m is None or m.group(1) != m.group(2):
+            continue
+        for form in inflection_candidates(m.group(2), m.group(3)):
+            if form not in known:
+                wanted.setdefault(form, set()).add((m.group(2), "n" if m.group(3) == "N" else "vblex"))
+    out = set()
+    for form, found in readings(sorted(wanted), analyser).items():
+        for lemma, tags in found:
+            if (lemma, tags[0]) not in wanted[form]:
+                continue
+            lt = lexicon_tag(tags)
+            if lt is not None:
+                out.add(line(form, lemma, engine_tag(form, lt, plain, word_table)))
     return out
 
 
@@ -154,10 +212,8 @@ def main():
             pos = wordnet_pos(tag)
             root = None
             if pos is not None:
-                base = wn.base(word, pos)
-                if base is not None:
-                    root = base.replace("_", " ")
-                else:
+                root = wordnet_root(word, tag, wn)
+                if root is None:
                     root = next((lem for lem, tags in analysed.get(word, [])
                                  if lexicon_tag(tags) is not None and wordnet_pos(
                                      engine_tag(word, lexicon_tag(tags), plain, word_table)) == pos),
@@ -166,6 +222,7 @@ def main():
         if word not in analysed and word not in lexicon:
             for base, tag in wordnet_readings(word, wn):
                 lines.add(line(word, base, tag))
+    lines |= added_inflections(lines, analyser, plain, word_table)
     with open(out, "w", encoding="utf-8") as f:
         f.writelines(sorted(lines))
 
