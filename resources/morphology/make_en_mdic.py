@@ -113,7 +113,9 @@ def wordnet_root(word, tag, wn):
     pos = wordnet_pos(tag)
     if pos is None:
         return None
-    base = wn.lemma(word, pos) if tag in INFLECTED else wn.base(word, pos)
+    base = wn.lemma(word, pos) if tag in INFLECTED else None
+    if base is None or base == word.lower():
+        base = wn.base(word, pos)
     return base.replace("_", " ") if base is not None else None
 
 
@@ -146,41 +148,63 @@ DOUBLED = re.compile(r"(?:^|[^aeiou])[aeiou]([bdgklmnprtv])$")
 
 
 def inflection_candidates(lemma, tag):
-    """Regular inflections of a noun's or verb's base form, with the doubled
-    final consonant of a verb ("stopped") as a second spelling: candidates
+    """Regular inflections of a noun's or verb's base form, then, for a verb,
+    the spellings with its final consonant doubled ("stopped"): candidates
     only, each kept when the analyser reads it as a form of the lemma."""
     pos = "noun" if tag == "N" else "verb" if tag == "V" else None
     if pos is None or not re.match(r"^[a-z]+$", lemma):
-        return set()
-    out = {form for form, _ in regular_forms(lemma, pos)}
+        return [], []
+    regular = [form for form, _ in regular_forms(lemma, pos)]
     m = DOUBLED.search(lemma) if pos == "verb" else None
-    if m:
-        out |= {lemma + m.group(1) + "ed", lemma + m.group(1) + "ing"}
-    return out
+    doubled = [lemma + m.group(1) + "ed", lemma + m.group(1) + "ing"] if m else []
+    return regular, doubled
+
+
+# A past tense and a past participle share their place: a lemma that has
+# either spelt already is given no other.
+SLOT = {"Vpp": "Vpt"}
 
 
 def added_inflections(lines, analyser, plain, word_table):
     """Lines for the regular inflections of the dictionary's nouns and verbs
-    that the word list lacks ("caviars", "absinthes"): every candidate the
-    analyser reads as a noun or verb form of the same lemma, with that
-    reading's tag."""
-    known = {l.split(",", 1)[0] for l in lines}
-    wanted = {}
+    that it lacks ("caviars", "absinthes"): a candidate the analyser reads as
+    a noun or verb form of the same lemma, with that reading's tag, when the
+    dictionary has no form of that lemma and tag yet. The analyser also
+    reads misspellings ("acquited", "clutterred"); a lemma whose past tense
+    is known already gets none of them, and a doubled spelling fills only a
+    place the regular one left empty."""
+    known, slots = set(), set()
+    bases = []
     for l in lines:
         m = re.match(r"^(.+?),(.+):([^:]+)\n$", l)
-        if m is None or m.group(1) != m.group(2):
+        if m is None:
             continue
-        for form in inflection_candidates(m.group(2), m.group(3)):
-            if form not in known:
-                wanted.setdefault(form, set()).add((m.group(2), "n" if m.group(3) == "N" else "vblex"))
+        known.add(m.group(1))
+        slots.add((m.group(2), SLOT.get(m.group(3), m.group(3))))
+        if m.group(1) == m.group(2) and m.group(3) in ("N", "V"):
+            bases.append((m.group(2), m.group(3)))
     out = set()
-    for form, found in readings(sorted(wanted), analyser).items():
-        for lemma, tags in found:
-            if (lemma, tags[0]) not in wanted[form]:
-                continue
-            lt = lexicon_tag(tags)
-            if lt is not None:
-                out.add(line(form, lemma, engine_tag(form, lt, plain, word_table)))
+    for step in (0, 1):
+        wanted = {}
+        for lemma, tag in bases:
+            for form in inflection_candidates(lemma, tag)[step]:
+                if form not in known:
+                    wanted.setdefault(form, set()).add((lemma, "n" if tag == "N" else "vblex"))
+        found_lines = set()
+        for form, found in readings(sorted(wanted), analyser).items():
+            for lemma, tags in found:
+                if (lemma, tags[0]) not in wanted[form]:
+                    continue
+                lt = lexicon_tag(tags)
+                if lt is None:
+                    continue
+                tag = engine_tag(form, lt, plain, word_table)
+                if (lemma, SLOT.get(tag, tag)) not in slots:
+                    found_lines.add((form, lemma, tag))
+        for form, lemma, tag in found_lines:
+            out.add(line(form, lemma, tag))
+        slots |= {(lemma, SLOT.get(tag, tag)) for _, lemma, tag in found_lines}
+        known |= {form for form, _, _ in found_lines}
     return out
 
 
