@@ -144,22 +144,8 @@ def wordnet_readings(word, wn):
     return out
 
 
-DOUBLED = re.compile(r"(?:^|[^aeiou])[aeiou]([bdgklmnprtv])$")
-
-
-def inflection_candidates(lemma, tag):
-    """Regular inflections of a noun's or verb's base form, then, for a verb,
-    the spellings with its final consonant doubled ("stopped"): candidates
-    only, each kept when the analyser reads it as a form of the lemma."""
-    pos = "noun" if tag == "N" else "verb" if tag == "V" else None
-    if pos is None or not re.match(r"^[a-z]+$", lemma):
-        return [], []
-    regular = [form for form, _ in regular_forms(lemma, pos)]
-    m = DOUBLED.search(lemma) if pos == "verb" else None
-    doubled = [lemma + m.group(1) + "ed", lemma + m.group(1) + "ing"] if m else []
-    return regular, doubled
-
-
+# The tags an added inflection of a noun or verb may take.
+INFLECTION_TAGS = {"n": {"Npl"}, "vblex": {"V3sg", "Vpt", "Vpp", "Ving"}}
 # A past tense and a past participle share their place: a lemma that has
 # either spelt already is given no other.
 SLOT = {"Vpp": "Vpt"}
@@ -168,12 +154,11 @@ SLOT = {"Vpp": "Vpt"}
 def added_inflections(lines, analyser, plain, word_table):
     """Lines for the regular inflections of the dictionary's nouns and verbs
     that it lacks ("caviars", "absinthes"): a candidate the analyser reads as
-    a noun or verb form of the same lemma, with that reading's tag, when the
+    an inflection of the same lemma, with that reading's tag, when the
     dictionary has no form of that lemma and tag yet. The analyser also
-    reads misspellings ("acquited", "clutterred"); a lemma whose past tense
-    is known already gets none of them, and a doubled spelling fills only a
-    place the regular one left empty."""
-    known, slots = set(), set()
+    reads misspellings ("acquited", "clutterred"); a lemma whose form of the
+    tag is known already gets none of them."""
+    known, slots, wanted = set(), set(), {}
     bases = []
     for l in lines:
         m = re.match(r"^(.+?),(.+):([^:]+)\n$", l)
@@ -181,30 +166,21 @@ def added_inflections(lines, analyser, plain, word_table):
             continue
         known.add(m.group(1))
         slots.add((m.group(2), SLOT.get(m.group(3), m.group(3))))
-        if m.group(1) == m.group(2) and m.group(3) in ("N", "V"):
-            bases.append((m.group(2), m.group(3)))
+        if m.group(1) == m.group(2) and m.group(3) in ("N", "V") and re.match(r"^[a-z]+$", m.group(2)):
+            bases.append((m.group(2), "noun" if m.group(3) == "N" else "verb"))
+    for lemma, pos in bases:
+        for form, _ in regular_forms(lemma, pos):
+            if form not in known:
+                wanted.setdefault(form, set()).add((lemma, "n" if pos == "noun" else "vblex"))
     out = set()
-    for step in (0, 1):
-        wanted = {}
-        for lemma, tag in bases:
-            for form in inflection_candidates(lemma, tag)[step]:
-                if form not in known:
-                    wanted.setdefault(form, set()).add((lemma, "n" if tag == "N" else "vblex"))
-        found_lines = set()
-        for form, found in readings(sorted(wanted), analyser).items():
-            for lemma, tags in found:
-                if (lemma, tags[0]) not in wanted[form]:
-                    continue
-                lt = lexicon_tag(tags)
-                if lt is None:
-                    continue
-                tag = engine_tag(form, lt, plain, word_table)
-                if (lemma, SLOT.get(tag, tag)) not in slots:
-                    found_lines.add((form, lemma, tag))
-        for form, lemma, tag in found_lines:
-            out.add(line(form, lemma, tag))
-        slots |= {(lemma, SLOT.get(tag, tag)) for _, lemma, tag in found_lines}
-        known |= {form for form, _, _ in found_lines}
+    for form, found in readings(sorted(wanted), analyser).items():
+        for lemma, tags in found:
+            if (lemma, tags[0]) not in wanted[form]:
+                continue
+            lt = lexicon_tag(tags)
+            tag = engine_tag(form, lt, plain, word_table) if lt is not None else None
+            if tag in INFLECTION_TAGS[tags[0]] and (lemma, SLOT.get(tag, tag)) not in slots:
+                out.add(line(form, lemma, tag))
     return out
 
 

@@ -113,9 +113,9 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   EXPECT_GE(share, 0.80);
 }
 
-// Plurals and verb forms the word list lacks or that WordNet also lists as
-// words of their own still belong to their lemma: the noun's equivalents
-// hold its plural, the verb's its inflections.
+// Plurals and verb forms the word list lacks, or that WordNet also lists as
+// words of their own, still belong to their lemma: a noun's equivalents
+// hold its plural, a verb's its inflections.
 struct LemmaForms {
   const char *name;
   const char *word;
@@ -154,8 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The word list has the singular only.
         LemmaForms{"plural_not_in_the_word_list", "caviar", {"caviar", "caviars"}},
         LemmaForms{"plural_of_a_mass_noun", "absinthe", {"absinthe", "absinthes"}},
-        // A verb whose final consonant doubles.
-        LemmaForms{"doubled_consonant", "blog", {"blog", "blogged", "blogging", "blogs"}}),
+        // The word list has the verb's present participle only.
+        LemmaForms{"verb_forms_not_in_the_word_list", "reposition",
+                   {"reposition", "repositioned", "repositioning", "repositions"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
