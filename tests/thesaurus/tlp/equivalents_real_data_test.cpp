@@ -10,6 +10,7 @@
 // (abaci, addenda); docs/language-packages.md has the table.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,7 +89,8 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   language_pkg_mem_engine *e = init_language_pkg_mem_engine(p);
   d_string *out = init_d_string(256);
   std::ifstream in(dir / "expected.txt");
-  size_t words = 0, agreeing = 0;
+  // Besides agreeing: words given more forms than the generator's, fewer.
+  size_t words = 0, agreeing = 0, more = 0, fewer = 0;
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
     const std::string word = line.substr(0, tab);
@@ -99,7 +101,12 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
     const int32_t n = generate_morpho_equivalent_language_pkg(out, word.c_str(), c, p, e);
     for (const std::string &f : tlp_test::pieces(out->buffer, n > 0 ? out->length : 0)) ours.insert(f);
     ++words;
-    if (ours == expected) ++agreeing;
+    if (ours == expected)
+      ++agreeing;
+    else if (std::includes(ours.begin(), ours.end(), expected.begin(), expected.end()))
+      ++more;
+    else if (std::includes(expected.begin(), expected.end(), ours.begin(), ours.end()))
+      ++fewer;
   }
   free_d_string(out);
   rm_language_pkg_mem_engine(e, p);
@@ -109,7 +116,8 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   ASSERT_GT(words, 10000u);
   const double share = static_cast<double>(agreeing) / static_cast<double>(words);
   RecordProperty("agreeing_share", std::to_string(share));
-  std::printf("equivalents agreeing with the generator: %zu of %zu (%.1f %%)\n", agreeing, words, 100 * share);
+  std::printf("equivalents agreeing with the generator: %zu of %zu (%.1f %%); more forms %zu, fewer %zu, other %zu\n",
+              agreeing, words, 100 * share, more, fewer, words - agreeing - more - fewer);
   EXPECT_GE(share, 0.80);
 }
 
