@@ -164,7 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         LemmaForms{"plural_of_a_mass_noun", "absinthe", {"absinthe", "absinthes"}},
         // The word list has the verb's present participle only.
         LemmaForms{"verb_forms_not_in_the_word_list", "reposition",
-                   {"reposition", "repositioned", "repositioning", "repositions"}}),
+                   {"reposition", "repositioned", "repositioning", "repositions"}},
+        // The analyser also reads "acquited" and "clutterred"; the known
+        // spellings keep them out.
+        LemmaForms{"misspelt_past_kept_out", "acquit", {"acquit", "acquits", "acquitted", "acquitting"}},
+        LemmaForms{"misspelt_doubling_kept_out", "clutter", {"clutter", "cluttered", "cluttering", "clutters"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
