@@ -14,7 +14,9 @@ the list and of the lexicon is analysed; each analysis becomes a line
     reading's part of speech gives way to WordNet's base form of the word;
   - the lexicon's tags of a word, with the tagger's own roots (WordNet's
     base form, else the analyser's lemma, else the word);
-  - for a listed word neither of them knows, WordNet's base forms.
+  - for a listed word neither of them knows, WordNet's base forms;
+  - the regular inflections of its nouns and verbs that the list lacks,
+    where the analyser reads them as forms of the lemma.
 """
 import os
 import re
