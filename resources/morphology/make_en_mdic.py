@@ -14,14 +14,16 @@ the list and of the lexicon is analysed; each analysis becomes a line
     reading's part of speech gives way to WordNet's base form of the word;
   - the lexicon's tags of a word, with the tagger's own roots (WordNet's
     base form, else the analyser's lemma, else the word);
-  - for a listed word neither of them knows, WordNet's base forms.
+  - for a listed word neither of them knows, WordNet's base forms;
+  - the regular inflections of its nouns and verbs that the list lacks,
+    where the analyser reads them as forms of the lemma.
 """
 import os
 import re
 import subprocess
 import sys
 
-from make_english import WordNet, engine_tag, read_lexicon, read_table, wordnet_pos
+from make_english import WordNet, engine_tag, read_lexicon, read_table, regular_forms, wordnet_pos
 
 # Bytes the analyser's stream format reserves: words holding one are left
 # to the lexicon.
@@ -92,13 +94,31 @@ def readings(words, analyser):
     return out
 
 
+# Tags of inflected forms: their base form is found the way morphy finds
+# it, the detachment rules before the word itself.
+INFLECTED = {"Npl", "V3sg", "Vpt", "Vpp", "Ving", "Acomp", "Asup"}
+
+
 def checked_root(word, lemma, tag, wn):
     """WordNet's base form of the word for the reading's part of speech where
     it has one (the analyser's lemmas are partly British: "sceptic" for
-    "skeptic"), else the analyser's lemma."""
+    "skeptic"), else the analyser's lemma. An inflected reading takes the
+    base the rules give before the word itself: WordNet also lists some
+    plurals as nouns of their own ("acres", "arts", "clams"), and their
+    plural reading belongs to the singular."""
+    base = wordnet_root(word, tag, wn)
+    return base if base is not None else lemma
+
+
+def wordnet_root(word, tag, wn):
+    """WordNet's base form of the word for the tag's part of speech, or None."""
     pos = wordnet_pos(tag)
-    base = wn.base(word, pos) if pos is not None else None
-    return base.replace("_", " ") if base is not None else lemma
+    if pos is None:
+        return None
+    base = wn.lemma(word, pos) if tag in INFLECTED else None
+    if base is None or base == word.lower():
+        base = wn.base(word, pos)
+    return base.replace("_", " ") if base is not None else None
 
 
 def wordnet_readings(word, wn):
@@ -123,6 +143,46 @@ def wordnet_readings(word, wn):
         else:
             tag = "Adv"
         out.append((base, tag))
+    return out
+
+
+# The tags an added inflection of a noun or verb may take.
+INFLECTION_TAGS = {"n": {"Npl"}, "vblex": {"V3sg", "Vpt", "Vpp", "Ving"}}
+# A past tense and a past participle share their place: a lemma that has
+# either spelt already is given no other.
+SLOT = {"Vpp": "Vpt"}
+
+
+def added_inflections(lines, analyser, plain, word_table):
+    """Lines for the regular inflections of the dictionary's nouns and verbs
+    that it lacks ("caviars", "absinthes"): a candidate the analyser reads as
+    an inflection of the same lemma, with that reading's tag, when the
+    dictionary has no form of that lemma and tag yet. The analyser also
+    reads misspellings ("acquited", "clutterred"); a lemma whose form of the
+    tag is known already gets none of them."""
+    known, slots, wanted = set(), set(), {}
+    bases = []
+    for l in lines:
+        m = re.match(r"^(.+?),(.+):([^:]+)\n$", l)
+        if m is None:
+            continue
+        known.add(m.group(1))
+        slots.add((m.group(2), SLOT.get(m.group(3), m.group(3))))
+        if m.group(1) == m.group(2) and m.group(3) in ("N", "V") and re.match(r"^[a-z]+$", m.group(2)):
+            bases.append((m.group(2), "noun" if m.group(3) == "N" else "verb"))
+    for lemma, pos in bases:
+        for form, _ in regular_forms(lemma, pos):
+            if form not in known:
+                wanted.setdefault(form, set()).add((lemma, "n" if pos == "noun" else "vblex"))
+    out = set()
+    for form, found in readings(sorted(wanted), analyser).items():
+        for lemma, tags in found:
+            if (lemma, tags[0]) not in wanted[form]:
+                continue
+            lt = lexicon_tag(tags)
+            tag = engine_tag(form, lt, plain, word_table) if lt is not None else None
+            if tag in INFLECTION_TAGS[tags[0]] and (lemma, SLOT.get(tag, tag)) not in slots:
+                out.add(line(form, lemma, tag))
     return out
 
 
@@ -154,10 +214,8 @@ def main():
             pos = wordnet_pos(tag)
             root = None
             if pos is not None:
-                base = wn.base(word, pos)
-                if base is not None:
-                    root = base.replace("_", " ")
-                else:
+                root = wordnet_root(word, tag, wn)
+                if root is None:
                     root = next((lem for lem, tags in analysed.get(word, [])
                                  if lexicon_tag(tags) is not None and wordnet_pos(
                                      engine_tag(word, lexicon_tag(tags), plain, word_table)) == pos),
@@ -166,6 +224,7 @@ def main():
         if word not in analysed and word not in lexicon:
             for base, tag in wordnet_readings(word, wn):
                 lines.add(line(word, base, tag))
+    lines |= added_inflections(lines, analyser, plain, word_table)
     with open(out, "w", encoding="utf-8") as f:
         f.writelines(sorted(lines))
 

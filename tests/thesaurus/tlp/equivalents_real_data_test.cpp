@@ -4,10 +4,13 @@
 // generator gives their lemmas under every noun and verb tag the analyser
 // used. The share that agrees as sets is reported; the floor below guards
 // it. (The aim is 95 %; with the English dictionary of the build the share
-// is 74 %: that dictionary knows verb readings of nouns the analyser does
-// not (clam, weekend) and lacks forms the generator makes (caviars).)
+// is 81 %. Nearly all the rest are forms the dictionary has from the word
+// list, WordNet and the tagger's lexicon that the analyser does not know
+// at all: verb readings of nouns (accented, clammed) and learned plurals
+// (abaci, addenda); docs/language-packages.md has the table.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,7 +89,8 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   language_pkg_mem_engine *e = init_language_pkg_mem_engine(p);
   d_string *out = init_d_string(256);
   std::ifstream in(dir / "expected.txt");
-  size_t words = 0, agreeing = 0;
+  // Besides agreeing: words given more forms than the generator's, fewer.
+  size_t words = 0, agreeing = 0, more = 0, fewer = 0;
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
     const std::string word = line.substr(0, tab);
@@ -97,7 +101,12 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
     const int32_t n = generate_morpho_equivalent_language_pkg(out, word.c_str(), c, p, e);
     for (const std::string &f : tlp_test::pieces(out->buffer, n > 0 ? out->length : 0)) ours.insert(f);
     ++words;
-    if (ours == expected) ++agreeing;
+    if (ours == expected)
+      ++agreeing;
+    else if (std::includes(ours.begin(), ours.end(), expected.begin(), expected.end()))
+      ++more;
+    else if (std::includes(expected.begin(), expected.end(), ours.begin(), ours.end()))
+      ++fewer;
   }
   free_d_string(out);
   rm_language_pkg_mem_engine(e, p);
@@ -107,8 +116,59 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   ASSERT_GT(words, 10000u);
   const double share = static_cast<double>(agreeing) / static_cast<double>(words);
   RecordProperty("agreeing_share", std::to_string(share));
-  std::printf("equivalents agreeing with the generator: %zu of %zu (%.1f %%)\n", agreeing, words, 100 * share);
-  EXPECT_GE(share, 0.70);
+  std::printf("equivalents agreeing with the generator: %zu of %zu (%.1f %%); more forms %zu, fewer %zu, other %zu\n",
+              agreeing, words, 100 * share, more, fewer, words - agreeing - more - fewer);
+  EXPECT_GE(share, 0.80);
 }
+
+// Plurals and verb forms the word list lacks, or that WordNet also lists as
+// words of their own, still belong to their lemma: a noun's equivalents
+// hold its plural, a verb's its inflections.
+struct LemmaForms {
+  const char *name;
+  const char *word;
+  std::set<std::string> forms;
+};
+
+class EnglishPackageForms : public ::testing::TestWithParam<LemmaForms> {};
+
+TEST_P(EnglishPackageForms, AreTheLemmasNounAndVerbForms) {
+  const std::filesystem::path package = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.tlp";
+  if (!std::filesystem::exists(package)) GTEST_SKIP() << "en.utf8.tlp is not built";
+  const auto dir = quv_test::scratch_dir("tlp_forms_");
+  tlp_test::write_text(dir / "tlp.context", "English: Noun, Verb\n");
+  language_pkg *p = load_language_pkg(package.c_str());
+  ASSERT_NE(p, nullptr);
+  language_pkg_context *c = load_txt_language_pkg_context((dir / "tlp.context").c_str());
+  language_pkg_mem_engine *e = init_language_pkg_mem_engine(p);
+  d_string *out = init_d_string(256);
+  const int32_t n = generate_morpho_equivalent_language_pkg(out, GetParam().word, c, p, e);
+  const auto got = tlp_test::pieces(out->buffer, n > 0 ? out->length : 0);
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), GetParam().forms);
+  free_d_string(out);
+  rm_language_pkg_mem_engine(e, p);
+  rm_language_pkg_context(c, 0);
+  rm_language_pkg(p, 0);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lemmas, EnglishPackageForms,
+    ::testing::Values(
+        // WordNet lists these plurals as nouns of their own.
+        LemmaForms{"plural_listed_as_a_noun", "acres", {"acre", "acres"}},
+        LemmaForms{"plural_listed_as_a_noun_singular", "affair", {"affair", "affairs"}},
+        LemmaForms{"plural_ies_listed_as_a_noun", "allies", {"allied", "allies", "ally", "allying"}},
+        // The word list has the singular only.
+        LemmaForms{"plural_not_in_the_word_list", "caviar", {"caviar", "caviars"}},
+        LemmaForms{"plural_of_a_mass_noun", "absinthe", {"absinthe", "absinthes"}},
+        // The word list has the verb's present participle only.
+        LemmaForms{"verb_forms_not_in_the_word_list", "reposition",
+                   {"reposition", "repositioned", "repositioning", "repositions"}},
+        // The analyser also reads "acquited" and "clutterred"; the known
+        // spellings keep them out.
+        LemmaForms{"misspelt_past_kept_out", "acquit", {"acquit", "acquits", "acquitted", "acquitting"}},
+        LemmaForms{"misspelt_doubling_kept_out", "clutter", {"clutter", "cluttered", "cluttering", "clutters"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
