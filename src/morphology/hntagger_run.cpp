@@ -40,6 +40,33 @@ int32_t at(const dl_tab *t, uint32_t i) { return get_at_dl_tab(t, i); }
 // ---------------------------------------------------------------------------
 // Engine
 
+namespace {
+
+// Releases the engine's own sentence cursor. Its tokens go back to the word
+// tokenizer it holds, so the sentence tokenizer itself may already be gone.
+void drop_kept_cursor(hntagger_engine *e) {
+  if (e->kept_cursor == nullptr) return;
+  rm_token_sentence_tkzo(e->kept_cursor, nullptr, e->kept_cursor->owner);
+  if (tokenizer_o *tk = e->kept_cursor_tokenizer; tk != nullptr && tk->rm != nullptr) tk->rm(tk, tk->owner);
+  e->kept_cursor = nullptr;
+  e->kept_cursor_tkzo = nullptr;
+  e->kept_cursor_tokenizer = nullptr;
+}
+
+// The engine's own cursor over `stk`, made anew when it was made for another.
+sentence_token *kept_cursor(hntagger_engine *e, sentence_tkzo *stk) {
+  if (e->kept_cursor != nullptr && e->kept_cursor_tkzo == stk) return e->kept_cursor;
+  drop_kept_cursor(e);
+  e->kept_cursor = get_token_sentence_tkzo(stk);
+  if (e->kept_cursor == nullptr) return nullptr;
+  e->kept_cursor_tkzo = stk;
+  e->kept_cursor_tokenizer = stk->tkzo;
+  if (stk->tkzo != nullptr) hold_shared_tokenizer(stk->tkzo);
+  return e->kept_cursor;
+}
+
+}  // namespace
+
 hntagger_engine *init_hntagger_engine() {
   auto *e = static_cast<hntagger_engine *>(kx_alloc0(sizeof(hntagger_engine)));
   if (e == nullptr) return nullptr;
@@ -79,6 +106,7 @@ void rm_hntagger_engine(hntagger_engine *e, int32_t tag) {
   rm_d_strings(e->strings, 0);
   if (e->sentence_result != nullptr) rm_hntagger_result(e->sentence_result, e->sentence_result->owner);
   delete e->work;
+  drop_kept_cursor(e);
   if (e->walk_token != nullptr) {
     e->walk_tokenizer->rmToken(e->walk_tokenizer, e->walk_token, e->walk_token->owner);
     e->walk_tokenizer->rm(e->walk_tokenizer, e->walk_tokenizer->owner);
@@ -658,8 +686,9 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
   e->whole->nb_groups = 0;
   // The whole text is kept, so that concept texts can be cut from it.
   strcpy_d_string(result->text, text);
-  const bool own = e->sentence_cursor == nullptr || e->cursor_tkzo != stk;
-  sentence_token *cursor = own ? get_token_sentence_tkzo(stk) : e->sentence_cursor;
+  const bool given = e->sentence_cursor != nullptr && e->cursor_tkzo == stk;
+  sentence_token *cursor = given ? e->sentence_cursor : kept_cursor(e, stk);
+  if (cursor == nullptr) return 0;
   int32_t number = 0;
   for (sentence_token *s = first_token_sentence_tkzo(cursor, text, stk, e->ltk); s != nullptr;
        s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
@@ -669,7 +698,6 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
                                         number++);
     append_state(e->whole, result, e->state, e->sentence_result, first);
   }
-  if (own) rm_token_sentence_tkzo(cursor, stk, cursor->owner);
   join_words(e->whole, result);
   e->by_sentence = 1;
   return result->nb_words;

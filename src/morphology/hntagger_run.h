@@ -104,6 +104,12 @@ struct hntagger_engine {
   // tokenizer walk it rather than make one each (not owned).
   struct sentence_token *sentence_cursor;
   sentence_tkzo *cursor_tkzo;
+  // Without the caller's cursor: the engine's own, made on the first run
+  // with a sentence tokenizer and kept for the next runs with it, with a
+  // reference on the word tokenizer whose tokens it holds.
+  struct sentence_token *kept_cursor;
+  sentence_tkzo *kept_cursor_tkzo;
+  tokenizer_o *kept_cursor_tokenizer;
 };
 
 hntagger_internal *init_hntagger_internal();
