@@ -415,13 +415,58 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
 
 namespace {
 
+// The flat copy of a list automaton's transitions, made when the scratch
+// holds another automaton's or the automaton has changed since.
+void flatten(hntagger_engine_scratch *w, const AT_L44 *a) {
+  if (w->flat_of == a && w->flat_states == a->nb_states && w->flat_trans == a->nb_trans &&
+      w->flat_nodes == a->nb_nodes && w->flat_unsorted == a->unsorted)
+    return;
+  bool ascending = true;
+  w->flat_first.assign(a->nb_states + 1, 0);
+  w->flat_labels.clear();
+  w->flat_arrivals.clear();
+  for (uint32_t s = 0; s < a->nb_states; ++s) {
+    w->flat_first[s] = static_cast<uint32_t>(w->flat_labels.size());
+    for (uint32_t n = a->state[s].first; n != 0;) {
+      const node_at_l44 *node = node_at_l44_of(a, n);
+      if (w->flat_labels.size() > w->flat_first[s] && w->flat_labels.back() > node->label) ascending = false;
+      w->flat_labels.push_back(node->label);
+      w->flat_arrivals.push_back(node->arrival);
+      n = node->next;
+    }
+  }
+  w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
+  w->flat_of = a;
+  w->flat_states = a->nb_states;
+  w->flat_trans = a->nb_trans;
+  w->flat_nodes = a->nb_nodes;
+  w->flat_unsorted = a->unsorted;
+  w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
+}
+
+// The arrival of the first transition in list order with the label, as the
+// automaton's own list walk finds it.
+uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+  const uint32_t *labels = w->flat_labels.data();
+  uint32_t first = w->flat_first[state];
+  const uint32_t last = w->flat_first[state + 1];
+  if (w->flat_mode == 2) {
+    first = static_cast<uint32_t>(std::lower_bound(labels + first, labels + last, symbol) - labels);
+    return first < last && labels[first] == symbol ? w->flat_arrivals[first] : static_cast<uint32_t>(NONE);
+  }
+  for (uint32_t k = first; k < last; ++k) {
+    if (labels[k] == symbol) return w->flat_arrivals[k];
+    if (w->flat_mode == 1 && labels[k] > symbol) break;
+  }
+  return static_cast<uint32_t>(NONE);
+}
+
 // The target of the rule automaton from a state on a symbol, or none.
 uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
   if (aut->type == 649345) {
-    AT_L44 *a = static_cast<AT_L44 *>(aut->fso_object);
+    const AT_L44 *a = static_cast<const AT_L44 *>(aut->fso_object);
     if (state >= a->nb_states) return static_cast<uint32_t>(NONE);
-    uint32_t node = find_label_at_l44(a, state, symbol);
-    return node == 0 ? static_cast<uint32_t>(NONE) : node_at_l44_of(a, node)->arrival;
+    return flat_step(w, state, symbol);
   }
   if (w->cursor == nullptr || w->cursor_owner != aut) {
     if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
@@ -486,6 +531,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
+  if (aut->type == 649345) flatten(w, static_cast<const AT_L44 *>(aut->fso_object));
   std::vector<chart_entry> &chart = w->chart;
   std::vector<uint32_t> &current = w->current, &next = w->next;
   chart.clear();

@@ -38,5 +38,19 @@ struct hntagger_engine_scratch {
   std::vector<std::vector<uint32_t>> states;
   std::vector<std::pair<int32_t, uint32_t>> back;
   std::vector<uint32_t> selected;
+  // The rule automaton's transitions copied state by state into flat
+  // arrays (list order kept), so that a step reads one contiguous run
+  // instead of following the automaton's linked nodes. Made again when the
+  // automaton is another or has changed.
+  const void *flat_of = nullptr;
+  uint32_t flat_states = 0, flat_trans = 0, flat_nodes = 0;
+  int32_t flat_unsorted = 0;
+  // 0: a list is walked whole; 1: a walk stops at a greater label (the
+  // automaton says its lists are sorted); 2: every list is sorted, so a
+  // list is searched by halves.
+  int32_t flat_mode = 0;
+  std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
+  std::vector<uint32_t> flat_labels;
+  std::vector<uint32_t> flat_arrivals;
   ~hntagger_engine_scratch();
 };
