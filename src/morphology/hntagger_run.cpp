@@ -221,6 +221,59 @@ bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const cha
 
 }  // namespace
 
+namespace {
+
+using word_memo = hntagger_engine_scratch::word_memo;
+
+// The engine's memo slot of a word, filled with its lowered form's code on
+// a miss; null for a word the memo does not keep (too long for a slot, or
+// while tracing or with the reverse compound switch).
+word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hntagger_dic *d) {
+  hntagger_engine_scratch *w = e->work;
+  const size_t length = strlen(W);
+  if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
+    return nullptr;
+  if (w->memo_of != d || w->memo_table != d->word_table || w->memo_entries != d->entry_count ||
+      w->memo_case_insensitive != e->case_insensitive || w->memo.empty()) {
+    w->memo.assign(hntagger_engine_scratch::kMemoSlots, word_memo{});
+    w->memo_of = d;
+    w->memo_table = d->word_table;
+    w->memo_entries = d->entry_count;
+    w->memo_case_insensitive = e->case_insensitive;
+  }
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  word_memo &slot = w->memo[h & (hntagger_engine_scratch::kMemoSlots - 1)];
+  if (slot.length == length && slot.hash == h && std::memcmp(slot.word, W, length) == 0) return &slot;
+  slot.hash = h;
+  slot.length = static_cast<uint8_t>(length);
+  slot.known = 0;
+  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, L, nullptr));
+  std::memcpy(slot.word, W, length);
+  return &slot;
+}
+
+// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
+// through its memo slot when it has one.
+int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const char *W, int32_t merge,
+                    const char *L, const char *F, const hntagger_dic *d) {
+  if (slot != nullptr && (slot->known >> merge) & 1) {
+    for (uint32_t k = 0; k < slot->nb_tags[merge]; ++k) set_at_dl_tab(e->tags, k, slot->tags[merge][k]);
+    *cls = slot->cls[merge];
+    return slot->nb_tags[merge];
+  }
+  const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, F, e->case_insensitive, d);
+  if (slot != nullptr && n >= 0 && n <= 4) {
+    slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
+    slot->nb_tags[merge] = static_cast<uint8_t>(n);
+    slot->cls[merge] = *cls;
+    for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
+  }
+  return n;
+}
+
+}  // namespace
+
 void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
                      hntagger_engine *e) {
   const hntagger_dic *d = tagger->dic;
@@ -250,7 +303,9 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
     }
     const char *L = get_buff_d_string(e->lower);
     const char *F = get_buff_d_string(e->first_lower);
-    set_at_dl_tab(s->word_code, i, static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
+    word_memo *slot = memo_slot(e, W, L, d);
+    set_at_dl_tab(s->word_code, i,
+                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
     set_at_dl_tab(s->forced_tag, i, NONE);
     set_at_dl_tab(s->forced_weight, i, NONE);
     set_at_dl_tab(s->second_class, i, NONE);
@@ -275,10 +330,9 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       continue;
     }
     int32_t cls = NONE;
-    lookup_g_word_hntagger_dic(e->tags, &cls, W, 1, L, F, e->case_insensitive, d);
+    memo_lookup(e, slot, &cls, W, 1, L, F, d);
     set_at_dl_tab(s->second_class, i, cls);
-    int32_t n = lookup_g_word_hntagger_dic(e->tags, &cls, W, sentence_start ? 1 : 0, L, F,
-                                           e->case_insensitive, d);
+    int32_t n = memo_lookup(e, slot, &cls, W, sentence_start ? 1 : 0, L, F, d);
     set_at_dl_tab(s->dic_class, i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
@@ -702,13 +756,19 @@ void join_words(hntagger_internal *whole, const hntagger_result *r) {
   clear_d_string(joined);
   uint32_t pos = 0;
   for (uint32_t i = 0; i < r->nb_words; ++i) {
-    set_at_dl_tab(whole->char_words, pos++, static_cast<int32_t>(i));
+    const char *word = get_at_d_strings(nullptr, r->word_texts, i);
+    const auto bytes = static_cast<uint32_t>(strlen(word));
+    // The '/' and every byte of the word belong to word i; the last cell
+    // first, so one growth check makes room for them all.
+    if (set_at_dl_tab(whole->char_words, pos + bytes, static_cast<int32_t>(i)) != nullptr)
+      std::fill_n(whole->char_words->cells + pos, bytes, static_cast<int32_t>(i));
+    pos += bytes + 1;
     d_string_add_char(joined, '/');
-    for (const char *p = get_at_d_strings(nullptr, r->word_texts, i); *p; ++p) {
-      set_at_dl_tab(whole->char_words, pos++, static_cast<int32_t>(i));
-      char c = *p;
-      d_string_add_char(joined, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
+    const uint64_t from = joined->length;
+    memcat_d_string(joined, word, bytes);
+    char *b = get_buff_d_string(joined);
+    for (uint64_t k = from; k < joined->length; ++k)
+      if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
   }
   set_at_dl_tab(whole->char_words, pos, static_cast<int32_t>(r->nb_words));
   d_string_add_char(joined, '/');
