@@ -233,11 +233,13 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hnt
   const size_t length = strlen(W);
   if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
     return nullptr;
-  if (w->memo_of != d || w->memo_table != d->word_table || w->memo_entries != d->entry_count ||
-      w->memo_case_insensitive != e->case_insensitive || w->memo.empty()) {
+  if (w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
+      w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
+      w->memo.empty()) {
     w->memo.assign(hntagger_engine_scratch::kMemoSlots, word_memo{});
     w->memo_of = d;
     w->memo_table = d->word_table;
+    w->memo_pool = d->pool;
     w->memo_entries = d->entry_count;
     w->memo_case_insensitive = e->case_insensitive;
   }
@@ -472,7 +474,8 @@ namespace {
 // The flat copy of a list automaton's transitions, made when the scratch
 // holds another automaton's or the automaton has changed since.
 void flatten(hntagger_engine_scratch *w, const AT_L44 *a) {
-  if (w->flat_of == a && w->flat_states == a->nb_states && w->flat_trans == a->nb_trans &&
+  if (w->flat_of == a && w->flat_state_table == a->state && w->flat_states == a->nb_states &&
+      w->flat_trans == a->nb_trans &&
       w->flat_nodes == a->nb_nodes && w->flat_unsorted == a->unsorted)
     return;
   bool ascending = true;
@@ -491,6 +494,7 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a) {
   }
   w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
   w->flat_of = a;
+  w->flat_state_table = a->state;
   w->flat_states = a->nb_states;
   w->flat_trans = a->nb_trans;
   w->flat_nodes = a->nb_nodes;

@@ -75,6 +75,10 @@ struct hntagger_result {
   dl2_tab *match_lists;
 };
 
+// An engine keeps, from run to run, what it read of the taggers it ran
+// (their rule automaton flat, their dictionary's answers for recent words),
+// told apart by the tables' addresses and sizes: it is released before the
+// taggers it ran, or with them.
 struct hntagger_engine {
   int32_t ref_count;
   int32_t owner;

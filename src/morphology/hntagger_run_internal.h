@@ -56,6 +56,7 @@ struct hntagger_engine_scratch {
   std::vector<word_memo> memo;
   const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
   const void *memo_table = nullptr;
+  const void *memo_pool = nullptr;
   uint32_t memo_entries = 0;
   int32_t memo_case_insensitive = 0;
   // The rule automaton's transitions copied state by state into flat
@@ -63,6 +64,7 @@ struct hntagger_engine_scratch {
   // instead of following the automaton's linked nodes. Made again when the
   // automaton is another or has changed.
   const void *flat_of = nullptr;
+  const void *flat_state_table = nullptr;
   uint32_t flat_states = 0, flat_trans = 0, flat_nodes = 0;
   int32_t flat_unsorted = 0;
   // 0: a list is walked whole; 1: a walk stops at a greater label (the
