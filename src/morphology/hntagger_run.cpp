@@ -40,6 +40,33 @@ int32_t at(const dl_tab *t, uint32_t i) { return get_at_dl_tab(t, i); }
 // ---------------------------------------------------------------------------
 // Engine
 
+namespace {
+
+// Releases the engine's own sentence cursor. Its tokens go back to the word
+// tokenizer it holds, so the sentence tokenizer itself may already be gone.
+void drop_kept_cursor(hntagger_engine *e) {
+  if (e->kept_cursor == nullptr) return;
+  rm_token_sentence_tkzo(e->kept_cursor, nullptr, e->kept_cursor->owner);
+  if (tokenizer_o *tk = e->kept_cursor_tokenizer; tk != nullptr && tk->rm != nullptr) tk->rm(tk, tk->owner);
+  e->kept_cursor = nullptr;
+  e->kept_cursor_tkzo = nullptr;
+  e->kept_cursor_tokenizer = nullptr;
+}
+
+// The engine's own cursor over `stk`, made anew when it was made for another.
+sentence_token *kept_cursor(hntagger_engine *e, sentence_tkzo *stk) {
+  if (e->kept_cursor != nullptr && e->kept_cursor_tkzo == stk) return e->kept_cursor;
+  drop_kept_cursor(e);
+  e->kept_cursor = get_token_sentence_tkzo(stk);
+  if (e->kept_cursor == nullptr) return nullptr;
+  e->kept_cursor_tkzo = stk;
+  e->kept_cursor_tokenizer = stk->tkzo;
+  if (stk->tkzo != nullptr) hold_shared_tokenizer(stk->tkzo);
+  return e->kept_cursor;
+}
+
+}  // namespace
+
 hntagger_engine *init_hntagger_engine() {
   auto *e = static_cast<hntagger_engine *>(kx_alloc0(sizeof(hntagger_engine)));
   if (e == nullptr) return nullptr;
@@ -79,6 +106,7 @@ void rm_hntagger_engine(hntagger_engine *e, int32_t tag) {
   rm_d_strings(e->strings, 0);
   if (e->sentence_result != nullptr) rm_hntagger_result(e->sentence_result, e->sentence_result->owner);
   delete e->work;
+  drop_kept_cursor(e);
   if (e->walk_token != nullptr) {
     e->walk_tokenizer->rmToken(e->walk_tokenizer, e->walk_token, e->walk_token->owner);
     e->walk_tokenizer->rm(e->walk_tokenizer, e->walk_tokenizer->owner);
@@ -193,6 +221,61 @@ bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const cha
 
 }  // namespace
 
+namespace {
+
+using word_memo = hntagger_engine_scratch::word_memo;
+
+// The engine's memo slot of a word, filled with its lowered form's code on
+// a miss; null for a word the memo does not keep (too long for a slot, or
+// while tracing or with the reverse compound switch).
+word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hntagger_dic *d) {
+  hntagger_engine_scratch *w = e->work;
+  const size_t length = strlen(W);
+  if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
+    return nullptr;
+  if (w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
+      w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
+      w->memo.empty()) {
+    w->memo.assign(hntagger_engine_scratch::kMemoSlots, word_memo{});
+    w->memo_of = d;
+    w->memo_table = d->word_table;
+    w->memo_pool = d->pool;
+    w->memo_entries = d->entry_count;
+    w->memo_case_insensitive = e->case_insensitive;
+  }
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  word_memo &slot = w->memo[h & (hntagger_engine_scratch::kMemoSlots - 1)];
+  if (slot.length == length && slot.hash == h && std::memcmp(slot.word, W, length) == 0) return &slot;
+  slot.hash = h;
+  slot.length = static_cast<uint8_t>(length);
+  slot.known = 0;
+  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, L, nullptr));
+  std::memcpy(slot.word, W, length);
+  return &slot;
+}
+
+// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
+// through its memo slot when it has one.
+int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const char *W, int32_t merge,
+                    const char *L, const char *F, const hntagger_dic *d) {
+  if (slot != nullptr && (slot->known >> merge) & 1) {
+    for (uint32_t k = 0; k < slot->nb_tags[merge]; ++k) set_at_dl_tab(e->tags, k, slot->tags[merge][k]);
+    *cls = slot->cls[merge];
+    return slot->nb_tags[merge];
+  }
+  const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, F, e->case_insensitive, d);
+  if (slot != nullptr && n >= 0 && n <= 4) {
+    slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
+    slot->nb_tags[merge] = static_cast<uint8_t>(n);
+    slot->cls[merge] = *cls;
+    for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
+  }
+  return n;
+}
+
+}  // namespace
+
 void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
                      hntagger_engine *e) {
   const hntagger_dic *d = tagger->dic;
@@ -222,7 +305,9 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
     }
     const char *L = get_buff_d_string(e->lower);
     const char *F = get_buff_d_string(e->first_lower);
-    set_at_dl_tab(s->word_code, i, static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
+    word_memo *slot = memo_slot(e, W, L, d);
+    set_at_dl_tab(s->word_code, i,
+                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
     set_at_dl_tab(s->forced_tag, i, NONE);
     set_at_dl_tab(s->forced_weight, i, NONE);
     set_at_dl_tab(s->second_class, i, NONE);
@@ -247,10 +332,9 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       continue;
     }
     int32_t cls = NONE;
-    lookup_g_word_hntagger_dic(e->tags, &cls, W, 1, L, F, e->case_insensitive, d);
+    memo_lookup(e, slot, &cls, W, 1, L, F, d);
     set_at_dl_tab(s->second_class, i, cls);
-    int32_t n = lookup_g_word_hntagger_dic(e->tags, &cls, W, sentence_start ? 1 : 0, L, F,
-                                           e->case_insensitive, d);
+    int32_t n = memo_lookup(e, slot, &cls, W, sentence_start ? 1 : 0, L, F, d);
     set_at_dl_tab(s->dic_class, i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
@@ -387,13 +471,60 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
 
 namespace {
 
+// The flat copy of a list automaton's transitions, made when the scratch
+// holds another automaton's or the automaton has changed since.
+void flatten(hntagger_engine_scratch *w, const AT_L44 *a) {
+  if (w->flat_of == a && w->flat_state_table == a->state && w->flat_states == a->nb_states &&
+      w->flat_trans == a->nb_trans &&
+      w->flat_nodes == a->nb_nodes && w->flat_unsorted == a->unsorted)
+    return;
+  bool ascending = true;
+  w->flat_first.assign(a->nb_states + 1, 0);
+  w->flat_labels.clear();
+  w->flat_arrivals.clear();
+  for (uint32_t s = 0; s < a->nb_states; ++s) {
+    w->flat_first[s] = static_cast<uint32_t>(w->flat_labels.size());
+    for (uint32_t n = a->state[s].first; n != 0;) {
+      const node_at_l44 *node = node_at_l44_of(a, n);
+      if (w->flat_labels.size() > w->flat_first[s] && w->flat_labels.back() > node->label) ascending = false;
+      w->flat_labels.push_back(node->label);
+      w->flat_arrivals.push_back(node->arrival);
+      n = node->next;
+    }
+  }
+  w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
+  w->flat_of = a;
+  w->flat_state_table = a->state;
+  w->flat_states = a->nb_states;
+  w->flat_trans = a->nb_trans;
+  w->flat_nodes = a->nb_nodes;
+  w->flat_unsorted = a->unsorted;
+  w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
+}
+
+// The arrival of the first transition in list order with the label, as the
+// automaton's own list walk finds it.
+uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+  const uint32_t *labels = w->flat_labels.data();
+  uint32_t first = w->flat_first[state];
+  const uint32_t last = w->flat_first[state + 1];
+  if (w->flat_mode == 2) {
+    first = static_cast<uint32_t>(std::lower_bound(labels + first, labels + last, symbol) - labels);
+    return first < last && labels[first] == symbol ? w->flat_arrivals[first] : static_cast<uint32_t>(NONE);
+  }
+  for (uint32_t k = first; k < last; ++k) {
+    if (labels[k] == symbol) return w->flat_arrivals[k];
+    if (w->flat_mode == 1 && labels[k] > symbol) break;
+  }
+  return static_cast<uint32_t>(NONE);
+}
+
 // The target of the rule automaton from a state on a symbol, or none.
 uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
   if (aut->type == 649345) {
-    AT_L44 *a = static_cast<AT_L44 *>(aut->fso_object);
+    const AT_L44 *a = static_cast<const AT_L44 *>(aut->fso_object);
     if (state >= a->nb_states) return static_cast<uint32_t>(NONE);
-    uint32_t node = find_label_at_l44(a, state, symbol);
-    return node == 0 ? static_cast<uint32_t>(NONE) : node_at_l44_of(a, node)->arrival;
+    return flat_step(w, state, symbol);
   }
   if (w->cursor == nullptr || w->cursor_owner != aut) {
     if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
@@ -458,6 +589,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
+  if (aut->type == 649345) flatten(w, static_cast<const AT_L44 *>(aut->fso_object));
   std::vector<chart_entry> &chart = w->chart;
   std::vector<uint32_t> &current = w->current, &next = w->next;
   chart.clear();
@@ -628,13 +760,19 @@ void join_words(hntagger_internal *whole, const hntagger_result *r) {
   clear_d_string(joined);
   uint32_t pos = 0;
   for (uint32_t i = 0; i < r->nb_words; ++i) {
-    set_at_dl_tab(whole->char_words, pos++, static_cast<int32_t>(i));
+    const char *word = get_at_d_strings(nullptr, r->word_texts, i);
+    const auto bytes = static_cast<uint32_t>(strlen(word));
+    // The '/' and every byte of the word belong to word i; the last cell
+    // first, so one growth check makes room for them all.
+    if (set_at_dl_tab(whole->char_words, pos + bytes, static_cast<int32_t>(i)) != nullptr)
+      std::fill_n(whole->char_words->cells + pos, bytes, static_cast<int32_t>(i));
+    pos += bytes + 1;
     d_string_add_char(joined, '/');
-    for (const char *p = get_at_d_strings(nullptr, r->word_texts, i); *p; ++p) {
-      set_at_dl_tab(whole->char_words, pos++, static_cast<int32_t>(i));
-      char c = *p;
-      d_string_add_char(joined, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
+    const uint64_t from = joined->length;
+    memcat_d_string(joined, word, bytes);
+    char *b = get_buff_d_string(joined);
+    for (uint64_t k = from; k < joined->length; ++k)
+      if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
   }
   set_at_dl_tab(whole->char_words, pos, static_cast<int32_t>(r->nb_words));
   d_string_add_char(joined, '/');
@@ -658,8 +796,9 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
   e->whole->nb_groups = 0;
   // The whole text is kept, so that concept texts can be cut from it.
   strcpy_d_string(result->text, text);
-  const bool own = e->sentence_cursor == nullptr || e->cursor_tkzo != stk;
-  sentence_token *cursor = own ? get_token_sentence_tkzo(stk) : e->sentence_cursor;
+  const bool given = e->sentence_cursor != nullptr && e->cursor_tkzo == stk;
+  sentence_token *cursor = given ? e->sentence_cursor : kept_cursor(e, stk);
+  if (cursor == nullptr) return 0;
   int32_t number = 0;
   for (sentence_token *s = first_token_sentence_tkzo(cursor, text, stk, e->ltk); s != nullptr;
        s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
@@ -669,7 +808,6 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
                                         number++);
     append_state(e->whole, result, e->state, e->sentence_result, first);
   }
-  if (own) rm_token_sentence_tkzo(cursor, stk, cursor->owner);
   join_words(e->whole, result);
   e->by_sentence = 1;
   return result->nb_words;

@@ -75,6 +75,10 @@ struct hntagger_result {
   dl2_tab *match_lists;
 };
 
+// An engine keeps, from run to run, what it read of the taggers it ran
+// (their rule automaton flat, their dictionary's answers for recent words),
+// told apart by the tables' addresses and sizes: it is released before the
+// taggers it ran, or with them.
 struct hntagger_engine {
   int32_t ref_count;
   int32_t owner;
@@ -104,6 +108,12 @@ struct hntagger_engine {
   // tokenizer walk it rather than make one each (not owned).
   struct sentence_token *sentence_cursor;
   sentence_tkzo *cursor_tkzo;
+  // Without the caller's cursor: the engine's own, made on the first run
+  // with a sentence tokenizer and kept for the next runs with it, with a
+  // reference on the word tokenizer whose tokens it holds.
+  struct sentence_token *kept_cursor;
+  sentence_tkzo *kept_cursor_tkzo;
+  tokenizer_o *kept_cursor_tokenizer;
 };
 
 hntagger_internal *init_hntagger_internal();

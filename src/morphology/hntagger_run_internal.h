@@ -38,5 +38,41 @@ struct hntagger_engine_scratch {
   std::vector<std::vector<uint32_t>> states;
   std::vector<std::pair<int32_t, uint32_t>> back;
   std::vector<uint32_t> selected;
+  // The dictionary's answers for recent words: a word's code among the
+  // tags and its look-ups come from the tagger's tables alone, and running
+  // text says the same words again and again. Direct-mapped, made on the
+  // first run, emptied when the dictionary is another.
+  struct word_memo {
+    uint32_t hash;
+    uint8_t length;   // 0: empty slot
+    uint8_t known;    // bit m: the look-up with merge flag m is kept
+    uint8_t nb_tags[2];
+    int32_t code;     // the lowered word's code among the tags
+    int32_t cls[2];
+    int32_t tags[2][4];
+    char word[28];
+  };
+  static constexpr uint32_t kMemoSlots = 4096;
+  std::vector<word_memo> memo;
+  const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
+  const void *memo_table = nullptr;
+  const void *memo_pool = nullptr;
+  uint32_t memo_entries = 0;
+  int32_t memo_case_insensitive = 0;
+  // The rule automaton's transitions copied state by state into flat
+  // arrays (list order kept), so that a step reads one contiguous run
+  // instead of following the automaton's linked nodes. Made again when the
+  // automaton is another or has changed.
+  const void *flat_of = nullptr;
+  const void *flat_state_table = nullptr;
+  uint32_t flat_states = 0, flat_trans = 0, flat_nodes = 0;
+  int32_t flat_unsorted = 0;
+  // 0: a list is walked whole; 1: a walk stops at a greater label (the
+  // automaton says its lists are sorted); 2: every list is sorted, so a
+  // list is searched by halves.
+  int32_t flat_mode = 0;
+  std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
+  std::vector<uint32_t> flat_labels;
+  std::vector<uint32_t> flat_arrivals;
   ~hntagger_engine_scratch();
 };

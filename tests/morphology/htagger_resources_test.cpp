@@ -125,6 +125,53 @@ TEST_P(WrappedTaggers, TagExactlyAsTheRuleTagger) {
   rm_htagger(h, 0);
 }
 
+// Each word's tag, root and span, one line per word.
+std::string tagged(hntagger_result *r, uint32_t n) {
+  std::string out;
+  for (uint32_t w = 0; w < n; ++w)
+    out += std::to_string(get_start_hntagger_result(r, w)) + " " + get_word_hntagger_result(r, w) + " " +
+           get_tagname_hntagger_result(r, w) + " " + get_root_hntagger_result(r, w) + "\n";
+  return out;
+}
+
+// An engine keeps what it learnt of a tagger's tables from run to run; one
+// engine serving the English and the German tagger in turn tags every text
+// as an engine of that tagger alone.
+TEST(TaggerEngine, ServesTwoTaggersInTurnAsEachAlone) {
+  const std::string en = kZxine + "en.utf8.std.hntagger", de = kZxine + "de.utf8.std.hntagger";
+  if (!fs::exists(en) || !fs::exists(de)) GTEST_SKIP() << "no " << en << " or " << de;
+  std::vector<std::string> english = fortunes_in("/usr/share/games/fortunes");
+  std::vector<std::string> german = fortunes_in("/usr/share/games/fortunes/de");
+  if (english.size() < 200 || german.size() < 200) GTEST_SKIP() << "no fortunes";
+  hntagger *taggers[2] = {load_hntagger(en.c_str()), load_hntagger(de.c_str())};
+  ASSERT_NE(taggers[0], nullptr);
+  ASSERT_NE(taggers[1], nullptr);
+  hntagger_result *results[2] = {init_hntagger_result(taggers[0]), init_hntagger_result(taggers[1])};
+  hntagger_engine *alone[2] = {init_hntagger_engine(), init_hntagger_engine()};
+  hntagger_engine *shared = init_hntagger_engine();
+  size_t differing = 0;
+  std::string first_difference;
+  for (size_t k = 0; k < 200; ++k)
+    for (int lang = 0; lang < 2; ++lang) {
+      // Both taggers over both languages' texts, so that the same words
+      // meet both dictionaries.
+      for (const std::string *text : {&english[k], &german[k]}) {
+        hntagger_result *r = results[lang];
+        const uint32_t n = tag_string_hntagger(r, text->c_str(), taggers[lang], alone[lang], nullptr, nullptr);
+        const std::string expected = tagged(r, n);
+        const uint32_t m = tag_string_hntagger(r, text->c_str(), taggers[lang], shared, nullptr, nullptr);
+        if (tagged(r, m) != expected && differing++ == 0) first_difference = *text;
+      }
+    }
+  EXPECT_EQ(differing, 0u) << first_difference;
+  rm_hntagger_engine(shared, 0);
+  for (int lang = 0; lang < 2; ++lang) {
+    rm_hntagger_engine(alone[lang], 0);
+    rm_hntagger_result(results[lang], 0);
+    rm_hntagger(taggers[lang], 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Resources, WrappedTaggers,
     testing::Values(LangCase{"en", [] { return fortunes_in("/usr/share/games/fortunes"); }},

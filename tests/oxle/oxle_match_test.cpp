@@ -240,7 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
     Tokenizations, WarmEngine,
     testing::Values(WarmCase{"WholeText", "tokenizer charset [A-Za-z0-9]\n"},
                     WarmCase{"SentenceBySentence",
-                             "tokenizer charset [A-Za-z0-9]\nsentences en.utf8.stkzo\nmode 1\n"}),
+                             "tokenizer charset [A-Za-z0-9]\nsentences en.utf8.stkzo\nmode 1\n"},
+                    // The English tagger tags each chunk sentence by
+                    // sentence: its run keeps its sentence cursor too.
+                    WarmCase{"TaggedSentenceBySentence",
+                             "tokenizer file en.words.tkzo\ntagger en.utf8.std.htagger\n"
+                             "sentences en.utf8.stkzo\nmode 1\n"}),
     [](const testing::TestParamInfo<WarmCase> &i) { return i.param.name; });
 
 }  // namespace

@@ -107,7 +107,7 @@ uint32_t after_last_item(const ti *l, ti_cursor *c, uint32_t t, uint32_t start) 
     t = scan(l, t, c->label, start);
     if (t != ABSENT) return land(c, l, t);
     if (++c->last_item_transition >= n) return land(c, l, ABSENT);
-    const uint32_t through = row_cell(l->item_transitions, x, c->last_item_transition);
+    const uint32_t through = cell(l->item_transitions, x);
     t = first_transition_of(l, tr(l, through, TR_ARRIVAL));
   }
 }
@@ -117,7 +117,7 @@ uint32_t start_last_item(const ti *l, ti_cursor *c, uint32_t x, uint32_t start) 
   c->last_item = x;
   c->last_item_transition = 0;
   if (cell(l->item_nb_transitions, x) == 0) return land(c, l, ABSENT);
-  const uint32_t through = row_cell(l->item_transitions, x, 0);
+  const uint32_t through = cell(l->item_transitions, x);
   return after_last_item(l, c, first_transition_of(l, tr(l, through, TR_ARRIVAL)), start);
 }
 
@@ -198,7 +198,7 @@ ti *init_ti() {
   for (dl_tab **t : {&l->word_sentence, &l->word_paragraph, &l->word_start, &l->word_end,
                      &l->word_tk_type, &l->sentence_starts, &l->word_labels, &l->no_break,
                      &l->present_labels, &l->label_counts, &l->item_nb_transitions,
-                     &l->position_state, &l->position_counts, &l->exclusion_labels,
+                     &l->item_transitions, &l->position_state, &l->position_counts, &l->exclusion_labels,
                      &l->exclusion_first, &l->exclusion_count})
     *t = init_dl_tab(1024);
   l->label_present = init_d_string(100);
@@ -208,7 +208,6 @@ ti *init_ti() {
   l->graph = init_ti_graph();
   l->rel = init_ti_rel();
   l->label_items = init_dl2_tab(1000);
-  l->item_transitions = init_dl2_tab(1000);
   l->position_items = init_dl2_tab(1000);
   l->fact_exclusions = init_hash_long(109);
   l->fact_keys = init_hash_string(100, 0);
@@ -283,7 +282,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   for (dl_tab *t : {l->word_sentence, l->word_paragraph, l->word_start, l->word_end,
                     l->word_tk_type, l->sentence_starts, l->word_labels, l->no_break,
                     l->present_labels, l->label_counts, l->item_nb_transitions,
-                    l->position_state, l->position_counts, l->exclusion_labels,
+                    l->item_transitions, l->position_state, l->position_counts, l->exclusion_labels,
                     l->exclusion_first, l->exclusion_count})
     free_dl_tab(t);
   free_d_string(l->label_present);
@@ -293,7 +292,6 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   free_ti_graph(l->graph);
   rm_ti_rel(l->rel, 0);
   free_dl2_tab(l->label_items);
-  free_dl2_tab(l->item_transitions);
   free_dl2_tab(l->position_items);
   free_hash_long(l->fact_exclusions);
   free_hash_string(l->fact_keys);

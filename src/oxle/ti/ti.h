@@ -92,7 +92,7 @@ struct ti {
   dl_tab *label_counts;
   dl2_tab *label_items;
   dl_tab *item_nb_transitions;
-  dl2_tab *item_transitions;
+  dl_tab *item_transitions;  // per item: its graph transition (an item has one)
   dl_tab *position_state;
   dl_tab *position_counts;
   dl2_tab *position_items;

@@ -7,7 +7,6 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/alph_o.h"
 #include "oxle/ti/ti.h"
-#include "oxle/ti/ti_rows.h"
 
 namespace {
 
@@ -79,15 +78,14 @@ int32_t add_item_ti_graph(ti *l, const ti_item *item) {
     put(g->out_degrees, s, cell(g->out_degrees, s) + 1);
   }
   put(l->item_nb_transitions, item->id, 1);
-  ti_rows::put(l->item_transitions, item->id, 0, static_cast<int32_t>(t), ti_rows::ITEM_TRANSITIONS);
+  put(l->item_transitions, item->id, t);
   return 1;
 }
 
 int32_t remove_item_ti_graph(ti *l, const ti_item *item) {
   ti_graph *g = l->graph;
-  const uint32_t n = cell(l->item_nb_transitions, item->id);
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t t = ti_rows::cell(l->item_transitions, item->id, k);
+  if (cell(l->item_nb_transitions, item->id) != 0) {
+    const uint32_t t = cell(l->item_transitions, item->id);
     const uint32_t s = cell(g->transitions, t), p = cell(g->transitions, t + 2),
                    next = cell(g->transitions, t + 3);
     if (p == ABSENT) {

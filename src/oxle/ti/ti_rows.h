@@ -1,8 +1,8 @@
-// Row access of the lattice's two-dimensional tables (items by label, by
-// position and the transitions of each item) in the innermost loops of
-// adding and finding items: the row is reached once, and a missing row is
-// made with the capacity its table needs (an item has one transition, a
-// label or a position many items) rather than the general 100 cells.
+// Row access of the lattice's two-dimensional tables (items by label and by
+// position) in the innermost loops of adding and finding items: the row is
+// reached once, and a missing row is made with a few cells rather than the
+// general 100: most positions and labels hold a handful of items, and small
+// rows keep a chunk's rows in the cache (a row doubles when it fills).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,7 @@
 namespace ti_rows {
 
 // Row capacities by table.
-constexpr uint32_t ITEM_TRANSITIONS = 1;
-constexpr uint32_t ITEMS = 100;
+constexpr uint32_t ITEMS = 16;
 
 inline dl_tab *row(const dl2_tab *t, uint32_t r) {
   return t == nullptr ? nullptr : static_cast<dl_tab *>(get_at_dp_tab(t->rows, r));
