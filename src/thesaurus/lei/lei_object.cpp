@@ -31,9 +31,9 @@
 #include "thesaurus/lei/tei_fso.h"
 #include "thesaurus/light_concepts/light_concepts.h"
 #include "tokenize/charset_tkize.h"
-#include "tokenize/set_tab_regset.h"
 #include "tokenize/classifier.h"
 #include "tokenize/sentence_tkzo.h"
+#include "tokenize/set_tab_regset.h"
 #include "tokenize/tokenizer_o.h"
 
 int32_t set_tkzo_lei(lei *o, tokenizer_o *tk) {
