@@ -19,6 +19,18 @@
 //     inside Python.
 //   LoadWordNetDatabase: load_ssem_db of the predicate database of
 //     wordnet-base's noun and verb synsets (95,884 concepts).
+//   ExtractLei / ExtractLeiSentences / ExtractLeiHistory: extract_lei of
+//     each of the 100,000 lines with the object of light concepts FIRST
+//     (miscfiles' proper names) and CAP (wamerican's capitalised words), the
+//     database NAME(FIRST,CAP) and the rule FIRST-0 CAP-1: one sentence a
+//     line; the lines cut into sentences; and cut, with the history pass and
+//     DERIVED_FIRSTNAMES of the proper names.
+//   NltkExtractRels: nltk's extract_rels over the same lines' words with
+//     the same entity spans (bench/lei_rels_peer.py), timed inside Python.
+//   TagLei: tag_lei of 10,000 lines with the English dictionary and 50
+//     tagging rules.
+//   BuildLei / LoadLei: build_lei of one configuration of every kind of key
+//     against load_lei of the object it builds.
 //
 // The untimed set-up writes the lines, the rules and the graphs' edges once.
 #include <benchmark/benchmark.h>
@@ -27,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -39,9 +52,14 @@
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
+#include "fst/fso_io.h"
 #include "thesaurus/lei/best_path_tei.h"
 #include "thesaurus/lei/lei.h"
+#include "thesaurus/lei/lei_context.h"
 #include "thesaurus/lei/lei_engine.h"
+#include "thesaurus/lei/lei_extract.h"
+#include "thesaurus/lei/lei_files.h"
+#include "thesaurus/lei/lei_result.h"
 #include "thesaurus/lei/lei_fst_rules.h"
 #include "thesaurus/lei/ssem_db.h"
 #include "thesaurus/lei/tei.h"
@@ -49,7 +67,10 @@
 #include "thesaurus/light_concepts/light_concepts.h"
 #include "thesaurus/light_concepts/light_concepts_builder.h"
 #include "tokenize/charset_tkize.h"
+#include "tokenize/classifier.h"
+#include "tokenize/huf_hash_string.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
 #include "twenty_expressions.h"
 
@@ -410,6 +431,263 @@ void BM_LoadWordNetDatabase(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadWordNetDatabase)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the running side
+
+// The real-data object's parts, written once: the light concepts, the
+// database, the rule, the derived first names, the tagging rules and the
+// configurations over them.
+struct RealData {
+  std::string first, cap, conf, conf_history, conf_all, tag_conf, saved;
+  bool ok = false, tagging = false;
+};
+
+std::vector<std::string> command_words(const std::string &command) {
+  std::vector<std::string> out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      std::string w = line;
+      while (!w.empty() && (w.back() == '\n' || w.back() == '\r')) w.pop_back();
+      if (!w.empty()) out.push_back(w);
+    }
+    pclose(p);
+  }
+  return out;
+}
+
+bool only_letters(const std::string &w, bool capitalised) {
+  if (w.empty()) return false;
+  for (size_t i = 0; i < w.size(); ++i) {
+    const auto c = static_cast<unsigned char>(w[i]);
+    if (!std::isalpha(c) || c >= 0x80) return false;
+    if (capitalised && (i == 0 ? !std::isupper(c) : !std::islower(c))) return false;
+  }
+  return true;
+}
+
+// The English dictionary of the ready tree, or $LEI_BENCH_MDIC.
+std::string english_dictionary() {
+  if (const char *d = std::getenv("LEI_BENCH_MDIC")) return d;
+  return QUV_BUILD_ROOT "/misc/zxine/en.utf8.AnaInfTagFas.mdic";
+}
+
+// 50 tagging rules over the dictionary's commonest tags: 25 that weigh a
+// tag after another, 25 that add a phrase item over a pair.
+std::string fifty_tagging_rules() {
+  const char *tags[] = {"Det", "N", "V", "A", "Adv", "Prep", "Pro", "PN", "Npl", "C"};
+  std::string out;
+  for (int k = 0; k < 50; ++k) {
+    const char *a = tags[k % 10], *b = tags[(k / 10 + k + 1) % 10];
+    out += k < 25 ? std::string(":") + a + "/// :" + b + "//ADDW/1\n"
+                  : std::string(":") + a + "/P" + std::to_string(k) + "/[ADD/2 :" + b + "//ADD]/\n";
+  }
+  return out;
+}
+
+const RealData &real_data() {
+  static const RealData r = [] {
+    RealData out;
+    const std::string dir = files().dir;
+    const auto first = command_words("zcat /usr/share/dict/propernames.gz 2>/dev/null");
+    std::vector<std::string> cap;
+    for (const std::string &w : command_words("cat /usr/share/dict/american-english 2>/dev/null"))
+      if (only_letters(w, true)) cap.push_back(w);
+    if (first.empty() || cap.empty()) return out;
+    out.first = dir + "/first.txt";
+    out.cap = dir + "/cap.txt";
+    std::ofstream fl(out.first), cl(out.cap), lc(dir + "/names.conf"), derived(dir + "/derived.txt");
+    for (const std::string &w : first) {
+      fl << w << "\n";
+      lc << "CLASSIFIER:FIRST:" << w << "\n";
+      derived << w << "," << w << "\n";
+    }
+    for (const std::string &w : cap) {
+      cl << w << "\n";
+      lc << "CLASSIFIER:CAP:" << w << "\n";
+    }
+    fl.close(), cl.close(), lc.close(), derived.close();
+    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+    light_concepts *names = build_from_conf_light_concepts((dir + "/names.conf").c_str(), tk);
+    if (names == nullptr || save_light_concepts((dir + "/names.lc").c_str(), names) == 0) return out;
+    rm_light_concepts(names, 0);
+    std::ofstream(dir + "/name.db.txt") << "CONCEPT:FIRST\nCONCEPT:CAP\nRELTYPE:NAME:FIRST:CAP\n";
+    ssem_db *db = build_ssem_db((dir + "/name.db.txt").c_str());
+    if (db == nullptr) return out;
+    save_ssem_db((dir + "/name.ssem").c_str(), db);
+    rm_ssem_db(db, 0);
+    FSOBJECT *rule = build_lei_rules_fso("NAME: FIRST=FIRST-0 CAP=CAP-1\n", nullptr);
+    if (rule == nullptr || save_fso((dir + "/name.fso").c_str(), rule) == 0) return out;
+    rm_fsobject(rule);
+    set_trace_build_classifier(0);
+    classifier *dn = build_classifier_with_strings((dir + "/derived.txt").c_str(), 0, ',', 0);
+    if (dn == nullptr || save_classifier((dir + "/derived.cl").c_str(), dn) == 0) return out;
+    rm_classifier(dn, 0);
+    std::ofstream(dir + "/tag.gram") << fifty_tagging_rules();
+    const std::string base = "TOKENIZER=charset:[A-Za-z]\nLIGHT_CONCEPTS=names.lc\nSSEMDB=name.ssem\nFSRULES=name.fso\n";
+    const std::string dictionary = english_dictionary();
+    out.tagging = std::filesystem::exists(dictionary);
+    const std::string tagging = "GRAM=tag.gram\nMDIC=" + dictionary + "\n";
+    out.conf = dir + "/name.conf";
+    out.conf_history = dir + "/history.conf";
+    out.conf_all = dir + "/all.conf";
+    out.tag_conf = dir + "/tag.conf";
+    out.saved = dir + "/all.lei";
+    std::ofstream(out.conf) << base;
+    std::ofstream(out.conf_history) << base << "DERIVED_FIRSTNAMES=derived.cl\n";
+    std::ofstream(out.conf_all) << base << "DERIVED_FIRSTNAMES=derived.cl\n" << (out.tagging ? tagging : "");
+    std::ofstream(out.tag_conf) << "TOKENIZER=charset:[A-Za-z]\n" << tagging;
+    out.ok = true;
+    return out;
+  }();
+  return r;
+}
+
+lei *built(const std::string &conf) {
+  lei_config *c = load_lei_config(conf.c_str());
+  if (c == nullptr) return nullptr;
+  lei *o = build_lei(c);
+  rm_lei_config(c);
+  return o;
+}
+
+// One sentence a line, or the lines cut by the sentence tokenizer of the
+// object's tokenizer, with or without the history pass (which runs over
+// sentences only).
+enum class Pass { OneSentence, Sentences, History };
+
+void extraction(benchmark::State &state, Pass pass) {
+  const RealData &r = real_data();
+  lei *o = r.ok ? built(pass == Pass::History ? r.conf_history : r.conf) : nullptr;
+  if (o == nullptr || o->light == nullptr || o->fst_rules == nullptr) {
+    state.SkipWithError("no real-data object (fortunes, miscfiles or wamerican missing?)");
+    rm_lei(o, 0);
+    return;
+  }
+  if (pass != Pass::OneSentence) o->sentence_tokenizer = build_sentence_tkzo(o->tokenizer);
+  lei_context *context = init_lei_context(0);
+  set_no_sentence_tk_lei_context(context, pass == Pass::OneSentence ? 1 : 0);
+  set_do_history_lei_context(context, pass == Pass::History ? 1 : 0);
+  lei_engine *engine = init_lei_engine();
+  lei_result *result = init_lei_result();
+  const std::vector<std::string> &lines = files().text;
+  double facts = 0;
+  for (auto _ : state) {
+    facts = 0;
+    for (const std::string &l : lines) {
+      extract_lei(result, l.c_str(), o, context, engine);
+      facts += get_nb_facts_lei_result(result);
+    }
+  }
+  state.counters["facts"] = facts;
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+  rm_lei_result(result, 0);
+  rm_lei_engine(engine, o, 0);
+  rm_lei_context(context, 0);
+  rm_lei(o, 0);
+}
+
+void BM_ExtractLei(benchmark::State &state) { extraction(state, Pass::OneSentence); }
+BENCHMARK(BM_ExtractLei)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractLeiSentences(benchmark::State &state) { extraction(state, Pass::Sentences); }
+BENCHMARK(BM_ExtractLeiSentences)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractLeiHistory(benchmark::State &state) { extraction(state, Pass::History); }
+BENCHMARK(BM_ExtractLeiHistory)->Unit(benchmark::kMillisecond);
+
+void BM_NltkExtractRels(benchmark::State &state) {
+  const RealData &r = real_data();
+  if (!r.ok) {
+    state.SkipWithError("no real-data lists");
+    return;
+  }
+  const std::string peer = QUV_SOURCE_DIR_TEXT "/bench/lei_rels_peer.py";
+  double seconds = 0, relations = 0, pairs = 0;
+  for (auto _ : state) {
+    seconds = -1;
+    const std::string command = "/usr/bin/python3 " + peer + " " + files().lines + " " + r.first + " " + r.cap;
+    if (FILE *p = popen((command + " 2>/dev/null").c_str(), "r")) {
+      if (std::fscanf(p, "%lf %lf %lf", &seconds, &relations, &pairs) != 3) seconds = -1;
+      pclose(p);
+    }
+    if (seconds < 0) {
+      state.SkipWithError("python3-nltk did not run");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["relations"] = relations;
+  state.counters["rule_pairs"] = pairs;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files().text.size()));
+}
+BENCHMARK(BM_NltkExtractRels)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+constexpr size_t TAGGED_LINES = 10000;
+
+void BM_TagLei(benchmark::State &state) {
+  const RealData &r = real_data();
+  lei *o = r.ok && r.tagging ? built(r.tag_conf) : nullptr;
+  if (o == nullptr || o->dictionary == nullptr || get_alph_lei(o) == nullptr) {
+    state.SkipWithError("no English dictionary (build mdic_resources_en, or set LEI_BENCH_MDIC)");
+    rm_lei(o, 0);
+    return;
+  }
+  lei_engine *engine = init_lei_engine();
+  const std::vector<std::string> &lines = files().text;
+  const size_t n = std::min(TAGGED_LINES, lines.size());
+  double tagged = 0;
+  for (auto _ : state) {
+    tagged = 0;
+    for (size_t i = 0; i < n; ++i) {
+      set_string_tei(engine->graph, lines[i].c_str());
+      tag_lei(engine->graph, o, engine);
+      tagged += engine->graph->nb_words;
+    }
+  }
+  state.counters["words"] = tagged;
+  state.counters["sentences_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
+  rm_lei_engine(engine, o, 0);
+  rm_lei(o, 0);
+}
+BENCHMARK(BM_TagLei)->Unit(benchmark::kMillisecond);
+
+void BM_BuildLei(benchmark::State &state) {
+  const RealData &r = real_data();
+  if (!r.ok) {
+    state.SkipWithError("no real-data lists");
+    return;
+  }
+  for (auto _ : state) {
+    lei *o = built(r.conf_all);
+    benchmark::DoNotOptimize(o);
+    rm_lei(o, 0);
+  }
+  state.counters["with_dictionary"] = r.tagging ? 1 : 0;
+}
+BENCHMARK(BM_BuildLei)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLei(benchmark::State &state) {
+  const RealData &r = real_data();
+  static const bool saved = [&] {
+    lei *o = r.ok ? built(r.conf_all) : nullptr;
+    const bool done = o != nullptr && save_lei(r.saved.c_str(), o) != 0;
+    rm_lei(o, 0);
+    return done;
+  }();
+  if (!saved) {
+    state.SkipWithError("no object to load");
+    return;
+  }
+  for (auto _ : state) {
+    lei *o = load_lei(r.saved.c_str());
+    benchmark::DoNotOptimize(o);
+    rm_lei(o, 0);
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(r.saved));
+}
+BENCHMARK(BM_LoadLei)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/at_val.h"
 #include "foundation/d_string.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_context.h"
@@ -14,66 +13,18 @@
 #include "thesaurus/lei/lei_files.h"
 #include "thesaurus/lei/lei_result.h"
 #include "thesaurus/lei/tei.h"
-#include "thesaurus/light_concepts/light_concepts.h"
-#include "tokenize/charset_tkize.h"
-#include "tokenize/tokenizer_o.h"
 #include "thstool.h"
 #include "thstool_extract.h"
 
 namespace {
-
-// The configuration keys that thstool reads itself: a TOKENIZER written
-// `charset:[...]` (the configuration took it for a path in its folder) and
-// LIGHT_CONCEPTS.
-struct own_keys {
-  std::string charset;
-  std::string light;
-};
-
-own_keys take_own_keys(lei_config *config) {
-  own_keys k;
-  if (const char *t = get_info_value_at_val("TOKENIZER", config->keys)) {
-    const std::string v = t;
-    const size_t at = v.find("charset:");
-    if (at != std::string::npos) {
-      k.charset = v.substr(at + 8);
-      remove_attribute_at_val(config->keys, "TOKENIZER");
-    }
-  }
-  if (const char *l = get_info_value_at_val("LIGHT_CONCEPTS", config->keys)) k.light = l;
-  return k;
-}
 
 // lei CONFIG OUT
 int lei_command(int argc, char **argv) {
   if (argc != 3) return 2;
   lei_config *config = load_lei_config(argv[1]);
   if (config == nullptr) return thstool_fail(std::string("cannot read the configuration ") + argv[1]);
-  const own_keys own = take_own_keys(config);
   lei *o = build_lei(config);
   rm_lei_config(config);
-  if (!own.charset.empty()) {
-    charset_tkize *c = init_from_regset_charset_tkize(own.charset.c_str());
-    if (c == nullptr) {
-      rm_lei(o, 0);
-      return thstool_fail("not a character set: " + own.charset);
-    }
-    rm_tokenizer_o(o->tokenizer, 0);
-    o->tokenizer = nullptr;
-    tokenizer_o *tk = charset_tkize_to_tokenizer_o(c);
-    tk->ref_count = 1;
-    o->tokenizer = tk;
-    set_tkzo_lei(o, tk);
-  }
-  if (!own.light.empty()) {
-    light_concepts *lc = load_light_concepts(own.light.c_str());
-    if (lc == nullptr) {
-      rm_lei(o, 0);
-      return thstool_fail("cannot load the light concepts " + own.light);
-    }
-    lc->ref_count = 1;
-    o->light = lc;
-  }
   if (thstool_failed()) {
     rm_lei(o, 0);
     return thstool_fail(std::string("no fact-extraction object from ") + argv[1]);

@@ -82,15 +82,20 @@ struct lei_config {
   at_val *keys;
 };
 // Lines KEY=path ('#' lines are comments, blank lines are passed over,
-// blanks around '=' dropped, a relative path taken in the file's folder).
+// blanks around '=' dropped, a relative path taken in the file's folder;
+// a TOKENIZER of `charset:[...]` is kept as written).
 // None after "Unable to open %s." or "%s: line %u is not KEY=path." (level
 // 0).
 lei_config *load_lei_config(const char *path);
 void rm_lei_config(lei_config *config);
 // An object from the configuration's keys (GRAM, TOKENIZER,
 // SENTENCE_TOKENIZER, MDIC, CONCEPTS, HNTAGGER, SSEMDB, FSRULES,
-// DERIVED_FIRSTNAMES, NH_HISTORY_RULES); a key whose file does not load is
-// skipped. Never none.
+// DERIVED_FIRSTNAMES, NH_HISTORY_RULES, LIGHT_CONCEPTS); a key whose file
+// does not load is skipped. A TOKENIZER of `charset:[...]` is a
+// character-set tokenizer of the bracketed set, set after every other key
+// (the concepts take it too); a set that is not bracketed or has no member
+// reports "Not a character set: %s" and leaves the object without. Never
+// none.
 lei *build_lei(const lei_config *config);
 
 // ---------------------------------------------------------------- lookups

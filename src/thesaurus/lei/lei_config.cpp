@@ -59,7 +59,9 @@ lei_config *load_lei_config(const char *path) {
       ok = false;
       break;
     }
-    set_info_at_val(c->keys, k.c_str(), (v[0] == '/' ? v : folder + v).c_str());
+    // A character-set tokenizer is written in place of a path.
+    const bool as_written = v[0] == '/' || (k == "TOKENIZER" && v.rfind("charset:", 0) == 0);
+    set_info_at_val(c->keys, k.c_str(), (as_written ? v : folder + v).c_str());
   }
   if (!ok) {
     rm_lei_config(c);

@@ -274,8 +274,11 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
   g->token_source = 1;
   const char *all = g->current->buffer;
-  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr) {
+  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr)
     clear_tei_history(g->history);
+  // Mentions come from concept items alone, which only concepts give.
+  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr &&
+      o->concept_defs != nullptr) {
     for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
          t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
       g->sentence_offset = static_cast<uint32_t>(t->start);

@@ -29,8 +29,11 @@
 #include "thesaurus/lei/ssem_db.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
+#include "thesaurus/light_concepts/light_concepts.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/classifier.h"
 #include "tokenize/sentence_tkzo.h"
+#include "tokenize/set_tab_regset.h"
 #include "tokenize/tokenizer_o.h"
 
 int32_t set_tkzo_lei(lei *o, tokenizer_o *tk) {
@@ -72,6 +75,15 @@ lei *from_gram(const char *path) {
   return o == nullptr ? init_lei() : o;
 }
 
+// The set parser takes anything, reading a text without its brackets as
+// its first byte and a broken one as what it could read: a tokenizer set
+// is bracketed and has a member.
+bool is_bracketed_set(const char *set) {
+  const size_t n = std::strlen(set);
+  unsigned char table[256];
+  return n >= 2 && set[0] == '[' && set[n - 1] == ']' && set_tab_regset(table, set) > 0;
+}
+
 void attach_histories(lei *o) {
   if (o->history == nullptr) o->history = init_lei_history();
   if (o->history->person == nullptr) o->history->person = init_lei_nh_history();
@@ -81,8 +93,15 @@ void attach_histories(lei *o) {
 
 lei *build_lei(const lei_config *c) {
   lei *o = from_gram(key(c, "GRAM"));
+  tokenizer_o *charset_tokenizer = nullptr;
   if (const char *p = key(c, "TOKENIZER")) {
-    if (tokenizer_o *tk = universal_load_tokenizer_o(p)) {
+    if (std::strncmp(p, "charset:", 8) == 0) {
+      charset_tkize *cs = is_bracketed_set(p + 8) ? init_from_regset_charset_tkize(p + 8) : nullptr;
+      if (cs != nullptr)
+        charset_tokenizer = charset_tkize_to_tokenizer_o(cs);
+      else
+        kx_exception(0, (std::string("Not a character set: ") + (p + 8)).c_str());
+    } else if (tokenizer_o *tk = universal_load_tokenizer_o(p)) {
       rm_tokenizer_o(o->tokenizer, 0);
       o->tokenizer = tk;
     }
@@ -151,6 +170,23 @@ lei *build_lei(const lei_config *c) {
         rm_lei_fst_rules(o->history->person->rules, 0);
         o->history->person->rules = r;
       }
+    }
+  }
+  // Set last, so that the concepts loaded above cut their texts with it
+  // too.
+  if (charset_tokenizer != nullptr) {
+    rm_tokenizer_o(o->tokenizer, 0);
+    charset_tokenizer->ref_count = 1;
+    o->tokenizer = charset_tokenizer;
+    set_tkzo_lei(o, charset_tokenizer);
+  }
+  // No key fills the light concepts but this one; they are kept with the
+  // object's file.
+  if (const char *p = key(c, "LIGHT_CONCEPTS")) {
+    if (light_concepts *lc = load_light_concepts(p)) {
+      rm_light_concepts(o->light, 0);
+      lc->ref_count = 1;
+      o->light = lc;
     }
   }
   return o;

@@ -116,6 +116,29 @@ TEST_F(Extraction, FactsOfOneSentenceWithTheirArguments) {
   EXPECT_EQ(facts(""), Facts{});
 }
 
+// The engine's graph keeps its alphabet copy from text to text; another
+// object's extraction must not label its words in that copy.
+TEST_F(Extraction, OneEngineServesObjectsOfOtherAlphabetsInTurn) {
+  rules({{"LIKES", {"PER", "PER"}, 1}}, "LIKES: Ann=PER-0 likes Bob=PER-1\n");
+  lei *first = o;
+  o = init_lei();
+  o->tokenizer = thesaurus_test::classed_tokenizer();
+  o->tokenizer->ref_count = 1;
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  lei *second = o;
+  for (int round = 0; round < 2; ++round) {
+    o = first;
+    EXPECT_EQ(facts("Ann likes Bob"), Facts({"LIKES[0-2](0-12) PER=Ann PER=Bob"})) << round;
+    EXPECT_EQ(facts("John hired Mary"), Facts{}) << round;
+    o = second;
+    EXPECT_EQ(facts("John hired Mary"), Facts({"HIRES[0-2](0-14) PER=John PER=Mary"})) << round;
+    EXPECT_EQ(facts("Ann likes Bob"), Facts{}) << round;
+  }
+  rm_lei_engine(e, second, 0);
+  e = nullptr;
+  rm_lei(first, 0);
+}
+
 TEST_F(Extraction, TheOneSentenceFlagLetsAFactSpanSentences) {
   sentences();
   rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired . Mary=PER-1\n");

@@ -29,7 +29,12 @@
 #include "thesaurus/lei/ssem_db.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
+#include "thesaurus/lei/lei_files.h"
+#include "thesaurus/light_concepts/light_concepts.h"
+#include "thesaurus/light_concepts/light_concepts_builder.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/classifier.h"
+#include "tokenize/sent_info.h"
 #include "tokenize/huf_hash_string.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -205,6 +210,82 @@ TEST_F(Files, AConfigurationThatDoesNotOpenIsReported) {
   EXPECT_EQ(load_lei_config(at("none.cfg").c_str()), nullptr);
   EXPECT_EQ(g_reports, std::vector<std::string>{"Unable to open " + at("none.cfg") + "."});
 }
+
+// ---------------------------------------------------------------- character-set tokenizer and light concepts
+
+struct OwnKeys {
+  const char *name;
+  std::string text;                 // the configuration file
+  std::vector<std::string> words;   // "Ab1cd e" as the object's tokenizer cuts it
+  int32_t light_concepts;           // -1 for none
+  std::vector<std::string> reports; // paths in the scratch folder by name
+};
+
+class ConfigurationKeys : public Files, public ::testing::WithParamInterface<OwnKeys> {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    thesaurus_test::write_file(at("lc.conf"), "CLASSIFIER:FIRST:John\nCLASSIFIER:FIRST:Mary\nCLASSIFIER:CAP:Smith\n");
+    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+    light_concepts *lc = build_from_conf_light_concepts(at("lc.conf").c_str(), tk);
+    ASSERT_NE(lc, nullptr);
+    ASSERT_EQ(save_light_concepts(at("names.lc").c_str(), lc), 1);
+    rm_light_concepts(lc, 0);
+  }
+};
+
+std::vector<std::string> words_of(tokenizer_o *tk, const char *text) {
+  std::vector<std::string> out;
+  if (tk == nullptr) return out;
+  sent_info *si = init_sent_info();
+  const uint32_t n = tokenize_to_sent_info(si, text, tk);
+  for (uint32_t i = 0; i < n; ++i) out.emplace_back(si_word(si, i));
+  rm_sent_info(si, tk, 0);
+  return out;
+}
+
+TEST_P(ConfigurationKeys, BuildTheirPartsOrReportWhyNot) {
+  const OwnKeys &k = GetParam();
+  thesaurus_test::write_file(at("lei.cfg"), k.text);
+  lei_config *c = load_lei_config(at("lei.cfg").c_str());
+  ASSERT_NE(c, nullptr);
+  lei *o = build_lei(c);
+  rm_lei_config(c);
+  ASSERT_NE(o, nullptr);
+  std::vector<std::string> reports;
+  for (std::string r : g_reports) {
+    if (const size_t at = r.find(dir.path() + "/"); at != std::string::npos) r.erase(at, dir.path().size() + 1);
+    reports.push_back(r);
+  }
+  EXPECT_EQ(reports, k.reports);
+  EXPECT_EQ(words_of(get_tkzo_lei(o), "Ab1cd e"), k.words);
+  EXPECT_EQ(o->light == nullptr ? -1 : o->light->nb_concepts, k.light_concepts);
+  // Both are kept with the object's file.
+  ASSERT_EQ(save_lei(at("o.lei").c_str(), o), 1);
+  rm_lei(o, 0);
+  lei *back = load_lei(at("o.lei").c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(words_of(get_tkzo_lei(back), "Ab1cd e"), k.words);
+  EXPECT_EQ(back->light == nullptr ? -1 : back->light->nb_concepts, k.light_concepts);
+  rm_lei(back, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ConfigurationKeys,
+    ::testing::Values(
+        OwnKeys{"CharacterSet", "TOKENIZER=charset:[A-Za-z]\n", {"Ab", "cd", "e"}, -1, {}},
+        // The set is not a path in the configuration's folder.
+        OwnKeys{"CharacterSetWithDigits", "TOKENIZER = charset:[a-z0-9]\n", {"b1cd", "e"}, -1, {}},
+        OwnKeys{"UnbracketedSet", "TOKENIZER=charset:A-Z\n", {}, -1, {"Not a character set: A-Z"}},
+        OwnKeys{"UnclosedSet", "TOKENIZER=charset:[A-Z\n", {}, -1, {"Not a character set: [A-Z"}},
+        OwnKeys{"EmptySet", "TOKENIZER=charset:[]\n", {}, -1, {"Not a character set: []"}},
+        OwnKeys{"LightConcepts", "LIGHT_CONCEPTS=names.lc\n", {}, 2, {}},
+        OwnKeys{"LightConceptsAndCharacterSet", "LIGHT_CONCEPTS=names.lc\nTOKENIZER=charset:[A-Za-z]\n",
+                {"Ab", "cd", "e"}, 2, {}},
+        OwnKeys{"LightConceptsThatDoNotOpen", "LIGHT_CONCEPTS=none.lc\n", {}, -1, {"Unable to open none.lc."}},
+        OwnKeys{"LightConceptsOfAnotherFile", "LIGHT_CONCEPTS=plain.txt\n", {}, -1,
+                {"Incorrect file type in plain.txt."}}),
+    [](const ::testing::TestParamInfo<OwnKeys> &i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- tokenizers and lookups
 

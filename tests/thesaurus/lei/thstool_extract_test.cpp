@@ -57,6 +57,29 @@ TEST_F(ThstoolExtract, AFailedBuildLeavesTheEarlierOutputAsItWas) {
   EXPECT_EQ(tool.run("facts --bad " + tool.at("x.lei")).status, 2);
 }
 
+struct FailedKey {
+  const char *name;
+  const char *conf;
+  const char *message;
+};
+
+class ThstoolFailedKeys : public ThstoolExtract, public ::testing::WithParamInterface<FailedKey> {};
+
+TEST_P(ThstoolFailedKeys, FailTheBuildWithTheLibrarysMessage) {
+  thesaurus_test::write_file(tool.at("bad.conf"), GetParam().conf);
+  const auto r = tool.run("lei " + tool.at("bad.conf") + " " + tool.at("x.lei"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(tool.at("x.lei")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ThstoolFailedKeys,
+    ::testing::Values(FailedKey{"NotACharacterSet", "TOKENIZER=charset:A-Z\n", "Not a character set: A-Z"},
+                      FailedKey{"LightConceptsThatDoNotOpen", "LIGHT_CONCEPTS=none.lc\n", "Unable to open"},
+                      FailedKey{"LightConceptsOfAnotherFile", "LIGHT_CONCEPTS=db.txt\n", "Incorrect file type"}),
+    [](const ::testing::TestParamInfo<FailedKey> &i) { return std::string(i.param.name); });
+
 TEST_F(ThstoolExtract, TaggingRulesChooseTheReadingTheyWeigh) {
   // The English dictionary reads "saw" as the noun saw or the past of see;
   // a rule raising a verb after a determiner makes the second the heavier,
