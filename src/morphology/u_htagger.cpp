@@ -543,6 +543,9 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
     return 0;
   }
   const uint32_t kind = t->tokenizer->kind;
+  // Only the classic form reads the words' information; a wrapped rule
+  // tagger looks its words up in its own dictionary.
+  const bool lexicon_read = t->wrapped->hntagger == nullptr;
   // Built in place for every new word of a sentence.
   static thread_local std::string stored;
   for (utoken *x = first_token_u_tokenizer_o(t->tokenizer, token, e->text->units); x != nullptr;
@@ -561,7 +564,7 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
     // The word, NUL-terminated in place, is its own key; the blank after it
     // comes once it is stored.
     const char *key = words->buffer + base;
-    if (bytes > 0 && get_info_hash_string(key, e->word_info) == HS_ABSENT) {
+    if (lexicon_read && bytes > 0 && get_info_hash_string(key, e->word_info) == HS_ABSENT) {
       clear_d_string(info);
       if (x->info != nullptr) append_utf8(info, x->info->units, unit_count(x->info->units), nullptr, 0);
       word_info_into(stored, std::string_view(key, bytes), std::string_view(info->buffer, info->length), kind);
