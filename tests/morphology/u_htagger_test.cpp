@@ -16,6 +16,7 @@
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/utoken.h"
+#include "htagger_classic_fixture.h"
 #include "language_tagger_fixture.h"
 #include "morphology/htagger.h"
 #include "morphology/tagger_o.h"
@@ -253,6 +254,31 @@ TEST_F(ChineseUnicodeTagger, WithoutAPatternSetThereAreNoPhrases) {
   --t->tokenizer->ref_count;
   t->tokenizer = nullptr;
   others.push_back(t);
+}
+
+// A classic wrapped tagger reads each word's information from the Unicode
+// tokenizer; a dictionary that knows no Chinese word leaves the tags to it.
+class ClassicWrappedUnicodeTagger : public ClassicTaggerTest {};
+
+TEST_F(ClassicWrappedUnicodeTagger, TakesTheTokenizersInformationAsItsLexicon) {
+  if (!have({"zh.utkzo", "chmap.bin"})) GTEST_SKIP() << "needs the built Chinese parts";
+  ClassicTexts texts;
+  texts.tokens += "[^ \\t\\r\\n]+,2\n";
+  u_htagger *t = wrap_u_htagger(build(save_parts(texts)), (kMisc + "zh.utkzo").c_str(),
+                                (kMisc + "chmap.bin").c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  u_htagger_result *r = init_u_htagger_result(t);
+  u_htagger_engine *e = init_u_htagger_engine();
+  const int32_t n = tag_string_u_htagger(r, "北京大学", 85, t, e, nullptr);
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < n; ++i) {
+    const char *w = get_word_u_htagger_result(r, i), *tag = get_tagname_u_htagger_result(r, i);
+    got.push_back(std::string(w ? w : "") + "/" + (tag ? tag : "?"));
+  }
+  EXPECT_EQ(got, std::vector<std::string>{"北京大学/nt"});
+  rm_u_htagger_engine(e, 0);
+  rm_u_htagger_result(r, 0);
+  rm_u_htagger(t, 0);
 }
 
 TEST_F(ChineseUnicodeTagger, VietnameseTakesTheDirectPathOnlyForUtfEight) {
