@@ -544,8 +544,10 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
   }
   const uint32_t kind = t->tokenizer->kind;
   // Only the classic form reads the words' information; a wrapped rule
-  // tagger looks its words up in its own dictionary.
+  // tagger looks its words up in its own dictionary, and the Japanese
+  // tokenizer need not give any.
   const bool lexicon_read = t->wrapped->hntagger == nullptr;
+  set_information_spjmdic_token(t->tokenizer, token, lexicon_read ? 1 : 0);
   // Built in place for every new word of a sentence.
   static thread_local std::string stored;
   for (utoken *x = first_token_u_tokenizer_o(t->tokenizer, token, e->text->units); x != nullptr;

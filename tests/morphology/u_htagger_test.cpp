@@ -25,6 +25,7 @@
 #include "segment/c_mdic.h"
 #include "segment/cutf8.h"
 #include "segment/j_mdic.h"
+#include "segment/jp_sp_tokenizer.h"
 #include "segment/k_mdic.h"
 #include "segment/u_tokenizer_loader.h"
 #include "support/recording_hook.h"
@@ -254,6 +255,47 @@ TEST_F(ChineseUnicodeTagger, WithoutAPatternSetThereAreNoPhrases) {
   --t->tokenizer->ref_count;
   t->tokenizer = nullptr;
   others.push_back(t);
+}
+
+// The Japanese tokenizer's words without their information: the same
+// words, each with an empty information text, and the information back once
+// it is wanted again; another kind's token is left alone.
+TEST(JapaneseTokenizerInformation, CanBeLeftOutAndTakenBack) {
+  if (!have({"jp.utkzo", "zh.utkzo"})) GTEST_SKIP() << "needs the built Japanese and Chinese tokenizers";
+  u_tokenizer_o *tk = load_u_tokenizer_o((kMisc + "jp.utkzo").c_str());
+  ASSERT_NE(tk, nullptr);
+  utoken *token = get_token_u_tokenizer_o(tk);
+  // "東京に行く ls" in UCS-2: dictionary words and an ASCII run.
+  const std::u16string text = u"東京に行く ls";
+  std::vector<uint16_t> units(text.begin(), text.end());
+  units.push_back(0);
+  auto cut = [&] {
+    std::vector<std::pair<std::u16string, size_t>> out;
+    for (utoken *x = first_token_u_tokenizer_o(tk, token, units.data()); x != nullptr;
+         x = next_token_u_tokenizer_o(tk, token, units.data()))
+      out.emplace_back(std::u16string(x->text->units, x->text->units + x->text->length), x->info->length);
+    return out;
+  };
+  const auto with = cut();
+  ASSERT_GE(with.size(), 4u);
+  for (const auto &[word, info] : with) EXPECT_GT(info, 0u);
+  EXPECT_EQ(set_information_spjmdic_token(tk, token, 0), 1);
+  const auto without = cut();
+  ASSERT_EQ(without.size(), with.size());
+  for (size_t i = 0; i < with.size(); ++i) {
+    EXPECT_TRUE(without[i].first == with[i].first) << i;
+    EXPECT_EQ(without[i].second, 0u) << i;
+  }
+  EXPECT_EQ(set_information_spjmdic_token(tk, token, 1), 1);
+  EXPECT_EQ(cut(), with);
+  u_tokenizer_o *zh = load_u_tokenizer_o((kMisc + "zh.utkzo").c_str());
+  ASSERT_NE(zh, nullptr);
+  utoken *zh_token = get_token_u_tokenizer_o(zh);
+  EXPECT_EQ(set_information_spjmdic_token(zh, zh_token, 0), 0);
+  rm_token_u_tokenizer_o(zh, zh_token, 0);
+  rm_u_tokenizer_o(zh, zh->owner);
+  rm_token_u_tokenizer_o(tk, token, 0);
+  rm_u_tokenizer_o(tk, tk->owner);
 }
 
 // A classic wrapped tagger reads each word's information from the Unicode
