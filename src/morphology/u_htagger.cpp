@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encodings/chmap.h"
@@ -422,12 +423,13 @@ mdic *get_mdic_u_htagger(const u_htagger *t) {
 // ---------------------------------------------------------------------------
 // Tagging
 
-// The information stored for a word: items of root ':' tag joined by
-// commas. The Chinese kinds give bare tags separated by blanks or commas,
-// each of which becomes an item of the word itself.
-std::string word_info_u_htagger(const std::string &word, const std::string &raw, uint32_t kind) {
-  // Built in place: it runs for every new word of a sentence.
-  std::string info;
+namespace {
+
+// The information stored for a word into `info` (emptied first): items of
+// root ':' tag joined by commas. The Chinese kinds give bare tags separated
+// by blanks or commas, each of which becomes an item of the word itself.
+void word_info_into(std::string &info, std::string_view word, std::string_view raw, uint32_t kind) {
+  info.clear();
   if (kind == static_cast<uint32_t>(CMDIC_FILE_TYPE) || kind == static_cast<uint32_t>(CUTF8_KIND)) {
     info.reserve(word.size() + raw.size() + 2);
     info.append(word).push_back(';');
@@ -438,7 +440,7 @@ std::string word_info_u_htagger(const std::string &word, const std::string &raw,
         info.push_back(c);
     }
   } else {
-    info = raw;
+    info.assign(raw);
   }
   bool replaced = false;
   for (char &c : info)
@@ -446,15 +448,71 @@ std::string word_info_u_htagger(const std::string &word, const std::string &raw,
       c = ':';
       replaced = true;
     }
-  if (info.find(',') != std::string::npos) return info;
+  if (info.find(',') != std::string::npos) return;
   if (kind == static_cast<uint32_t>(KMDIC_TYPE)) {
     const size_t bar = info.find('|');
     if (bar != std::string::npos) info.resize(bar);
   }
-  if (!replaced) info.insert(0, word + ":");
-  return info;
+  if (!replaced) info.insert(0, std::string(word).append(1, ':'));
 }
 
+// Appends the UTF-8 form of `count` units to `out` (kept NUL-terminated);
+// with `cells`, each byte written records start + the index of its unit
+// (a surrogate pair's both bytes record its first unit). The bytes
+// written, or 0 when no room could be made.
+uint32_t append_utf8(d_string *out, const uint16_t *units, uint32_t count, int32_t *cells, int32_t start) {
+  if (d_string_additional_space(out, 4ull * count + 2) == 0) return 0;
+  auto *dst = reinterpret_cast<unsigned char *>(out->buffer + out->length);
+  uint32_t o = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t c = units[k];
+    const uint32_t first = k;
+    if (c < 0x80) {
+      if (cells != nullptr) cells[o] = start + static_cast<int32_t>(k);
+      dst[o++] = static_cast<unsigned char>(c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < count && units[k + 1] >= 0xDC00 && units[k + 1] <= 0xDFFF)
+      c = 0x10000 + (((c & 0x3FF) << 10) | (units[++k] & 0x3FFu));
+    uint32_t n;
+    if (c < 0x800) {
+      dst[o] = static_cast<unsigned char>(0xC0 | (c >> 6));
+      dst[o + 1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      n = 2;
+    } else if (c <= 0xFFFF) {
+      dst[o] = static_cast<unsigned char>(0xE0 | (c >> 12));
+      dst[o + 1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      dst[o + 2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      n = 3;
+    } else {
+      dst[o] = static_cast<unsigned char>(0xF0 | (c >> 18));
+      dst[o + 1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+      dst[o + 2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      dst[o + 3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      n = 4;
+    }
+    if (cells != nullptr)
+      for (uint32_t j = 0; j < n; ++j) cells[o + j] = start + static_cast<int32_t>(first);
+    o += n;
+  }
+  out->length += o;
+  out->buffer[out->length] = 0;
+  return o;
+}
+
+uint32_t unit_count(const uint16_t *units) {
+  uint32_t n = 0;
+  while (units[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string word_info_u_htagger(const std::string &word, const std::string &raw, uint32_t kind) {
+  std::string info;
+  word_info_into(info, word, raw, kind);
+  return info;
+}
 
 int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t encoding, u_htagger *t,
                              u_htagger_engine *e, tokenizer_o *tk) {
@@ -472,7 +530,6 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
   clear_d_ustring(e->text);
   clear_hash_string(e->word_info);
   d_string *words = get_ds_dt_engine(e->scratch);
-  d_string *piece = get_ds_dt_engine(e->scratch);
   d_string *info = get_ds_dt_engine(e->scratch);
   clear_d_string(words);
   const uint64_t length = std::strlen(text);
@@ -482,37 +539,40 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
   utoken *token = token_for(e, t->tokenizer);
   if (token == nullptr) {
     release_ds_dt_engine(e->scratch, words);
-    release_ds_dt_engine(e->scratch, piece);
     release_ds_dt_engine(e->scratch, info);
     return 0;
   }
   const uint32_t kind = t->tokenizer->kind;
+  // Only the classic form reads the words' information; a wrapped rule
+  // tagger looks its words up in its own dictionary, and the Japanese
+  // tokenizer need not give any.
+  const bool lexicon_read = t->wrapped->hntagger == nullptr;
+  set_information_spjmdic_token(t->tokenizer, token, lexicon_read ? 1 : 0);
+  // Built in place for every new word of a sentence.
+  static thread_local std::string stored;
   for (utoken *x = first_token_u_tokenizer_o(t->tokenizer, token, e->text->units); x != nullptr;
        x = next_token_u_tokenizer_o(t->tokenizer, token, e->text->units)) {
     const uint16_t *units = x->text->units;
     if (units[0] == 0x3000 && units[1] == 0) continue;
-    // The maps are written before they are read: no clearing (a clear
-    // zero-fills a table's whole capacity).
-    clear_d_string(piece);
-    fromuni_map_chmap(piece, e->byte_map, units, kUtf8, t->map);
-    // Each byte of the word maps back to its unit; the last cell first, so
-    // one growth check makes room for the whole word.
+    // The word goes straight into the word string, each of its bytes
+    // mapped back to its unit of the text. The maps are written before
+    // they are read: no clearing (a clear zero-fills a table's capacity).
+    const uint32_t count = unit_count(units);
     const uint32_t base = static_cast<uint32_t>(words->length);
-    const uint32_t bytes = static_cast<uint32_t>(piece->length);
-    if (utf8 && bytes > 0 && set_at_dl_tab(e->position_map, base + bytes - 1, 0) != nullptr) {
-      int32_t *cells = e->position_map->cells + base;
-      for (uint32_t j = 0; j < bytes; ++j)
-        cells[j] = static_cast<int32_t>(x->start) + at(e->byte_map, static_cast<int32_t>(j));
+    int32_t *cells = nullptr;
+    if (utf8 && count > 0 && set_at_dl_tab(e->position_map, base + 4 * count - 1, 0) != nullptr)
+      cells = e->position_map->cells + base;
+    const uint32_t bytes = append_utf8(words, units, count, cells, static_cast<int32_t>(x->start));
+    // The word, NUL-terminated in place, is its own key; the blank after it
+    // comes once it is stored.
+    const char *key = words->buffer + base;
+    if (lexicon_read && bytes > 0 && get_info_hash_string(key, e->word_info) == HS_ABSENT) {
+      clear_d_string(info);
+      if (x->info != nullptr) append_utf8(info, x->info->units, unit_count(x->info->units), nullptr, 0);
+      word_info_into(stored, std::string_view(key, bytes), std::string_view(info->buffer, info->length), kind);
+      add_string_elt_hash_string(e->word_info, key, stored.c_str());
     }
-    memcat_d_string(words, piece->buffer, bytes);
     d_string_add_char(words, ' ');
-    if (piece->length == 0 || get_string_hash_string(info, piece->buffer, e->word_info) != kNone)
-      continue;
-    clear_d_string(info);
-    if (x->info != nullptr) fromuni_map_chmap(info, nullptr, x->info->units, kUtf8, t->map);
-    const std::string stored = word_info_u_htagger(std::string(piece->buffer, piece->length),
-                                                std::string(info->buffer, info->length), kind);
-    add_string_elt_hash_string(e->word_info, piece->buffer, stored.c_str());
   }
   int32_t n = 0;
   if (words->length > 0)
@@ -536,7 +596,6 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
     set_at_dl_tab(r->ends, static_cast<uint32_t>(i), z);
   }
   release_ds_dt_engine(e->scratch, words);
-  release_ds_dt_engine(e->scratch, piece);
   release_ds_dt_engine(e->scratch, info);
   return n;
 }

@@ -50,7 +50,7 @@ struct u_htagger_engine {
   d_ustring *text;          // the UCS-2 form of the text
   dt_engine *scratch;
   htagger_engine *inner;
-  hash_string *word_info;   // word (UTF-8) -> its information, per call
+  hash_string *word_info;   // word (UTF-8) -> its information, per call, for a classic wrapped tagger
   // The position maps of a UTF-8 call, kept from call to call.
   dl_tab *source_map;       // UCS-2 index -> byte offset in the text
   dl_tab *byte_map;         // byte of a converted token -> UCS-2 index in it

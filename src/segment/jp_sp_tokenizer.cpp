@@ -150,7 +150,10 @@ void hand_out_ascii(utoken *token, spjmdic_utoken_idata *d, const ::token *t, ui
   if (t->word != nullptr)
     for (uint64_t k = 0; k < t->word->length; ++k)
       d_ustring_add_char(token->text, static_cast<uint8_t>(t->word->buffer[k]));
-  strcpy_ascii_d_ustring(token->info, "ASCII");
+  if (d->no_information)
+    clear_d_ustring(token->info);
+  else
+    strcpy_ascii_d_ustring(token->info, "ASCII");
   token->type = t->type;
 }
 
@@ -228,7 +231,10 @@ utoken *find_next_token_spjmdic_tokenizer(u_tokenizer_o *tk, utoken *token, cons
         token->type = 2;
         d->word_number++;
       }
-      get_wddicinfo_j_state_ustring(token->info, token->text->units, code, dic);
+      if (d->no_information)
+        clear_d_ustring(token->info);
+      else
+        get_wddicinfo_j_state_ustring(token->info, token->text->units, code, dic);
       if (dic->compound_cls != nullptr &&
           lookup_string_entry_u_classifier(token->compound, token->text->units, '/', dic->compound_cls)) {
         token->is_compound = 1;
@@ -291,6 +297,14 @@ j_mdic *japanese_dictionary(u_tokenizer_o *tk) {
 }
 
 }  // namespace
+
+int32_t set_information_spjmdic_token(u_tokenizer_o *tk, utoken *token, int32_t wanted) {
+  if (tk == nullptr || token == nullptr || token->tokenizer_data == nullptr ||
+      tk->get_token != getToken_spjmdic_tokenizer)
+    return 0;
+  static_cast<spjmdic_utoken_idata *>(token->tokenizer_data)->no_information = wanted ? 0 : 1;
+  return 1;
+}
 
 u_tokenizer_o *init_u_tokenizer_o_spjmdic_tokenizer() {
   u_tokenizer_o *tk = init_u_tokenizer_o();

@@ -52,6 +52,7 @@ struct spjmdic_utoken_idata {
   loc_seg_jmdic_engine *engine;
   spjmdic_chunks *chunks;
   int32_t chunk_index;
+  int32_t no_information;  // 1: the tokens' information stays empty
 };
 
 spjmdic_chunks *init_spjmdic_chunks();
@@ -60,6 +61,12 @@ void break_unibuff_spjmdic_chunks(spjmdic_chunks *chunks, const uint16_t *text);
 // Chunk i's text and its start position; null past the last chunk.
 const uint16_t *get_chunk_spjmdic_utoken_idata(uint32_t *start, uint32_t *end, const spjmdic_chunks *chunks,
                                                int32_t i);
+
+// Whether the words handed out through `token` (made by `tk`) carry their
+// dictionary information; a caller that never reads it saves a look-up
+// and a text per word. 1 when set, 0 when the token is not one of this
+// tokenizer's.
+int32_t set_information_spjmdic_token(u_tokenizer_o *tk, utoken *token, int32_t wanted);
 
 spjmdic_utoken_idata *init_spjmdic_utoken_idata();
 void clear_spjmdic_utoken_idata(spjmdic_utoken_idata *data);

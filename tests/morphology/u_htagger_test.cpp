@@ -16,6 +16,7 @@
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/utoken.h"
+#include "htagger_classic_fixture.h"
 #include "language_tagger_fixture.h"
 #include "morphology/htagger.h"
 #include "morphology/tagger_o.h"
@@ -24,6 +25,7 @@
 #include "segment/c_mdic.h"
 #include "segment/cutf8.h"
 #include "segment/j_mdic.h"
+#include "segment/jp_sp_tokenizer.h"
 #include "segment/k_mdic.h"
 #include "segment/u_tokenizer_loader.h"
 #include "support/recording_hook.h"
@@ -253,6 +255,72 @@ TEST_F(ChineseUnicodeTagger, WithoutAPatternSetThereAreNoPhrases) {
   --t->tokenizer->ref_count;
   t->tokenizer = nullptr;
   others.push_back(t);
+}
+
+// The Japanese tokenizer's words without their information: the same
+// words, each with an empty information text, and the information back once
+// it is wanted again; another kind's token is left alone.
+TEST(JapaneseTokenizerInformation, CanBeLeftOutAndTakenBack) {
+  if (!have({"jp.utkzo", "zh.utkzo"})) GTEST_SKIP() << "needs the built Japanese and Chinese tokenizers";
+  u_tokenizer_o *tk = load_u_tokenizer_o((kMisc + "jp.utkzo").c_str());
+  ASSERT_NE(tk, nullptr);
+  utoken *token = get_token_u_tokenizer_o(tk);
+  // "東京に行く ls" in UCS-2: dictionary words and an ASCII run.
+  const std::u16string text = u"東京に行く ls";
+  std::vector<uint16_t> units(text.begin(), text.end());
+  units.push_back(0);
+  auto cut = [&] {
+    std::vector<std::pair<std::u16string, size_t>> out;
+    for (utoken *x = first_token_u_tokenizer_o(tk, token, units.data()); x != nullptr;
+         x = next_token_u_tokenizer_o(tk, token, units.data()))
+      out.emplace_back(std::u16string(x->text->units, x->text->units + x->text->length), x->info->length);
+    return out;
+  };
+  const auto with = cut();
+  ASSERT_GE(with.size(), 4u);
+  for (const auto &[word, info] : with) EXPECT_GT(info, 0u);
+  EXPECT_EQ(set_information_spjmdic_token(tk, token, 0), 1);
+  const auto without = cut();
+  ASSERT_EQ(without.size(), with.size());
+  for (size_t i = 0; i < with.size(); ++i) {
+    EXPECT_TRUE(without[i].first == with[i].first) << i;
+    EXPECT_EQ(without[i].second, 0u) << i;
+  }
+  EXPECT_EQ(set_information_spjmdic_token(tk, token, 1), 1);
+  EXPECT_EQ(cut(), with);
+  u_tokenizer_o *zh = load_u_tokenizer_o((kMisc + "zh.utkzo").c_str());
+  ASSERT_NE(zh, nullptr);
+  utoken *zh_token = get_token_u_tokenizer_o(zh);
+  EXPECT_EQ(set_information_spjmdic_token(zh, zh_token, 0), 0);
+  rm_token_u_tokenizer_o(zh, zh_token, 0);
+  rm_u_tokenizer_o(zh, zh->owner);
+  rm_token_u_tokenizer_o(tk, token, 0);
+  rm_u_tokenizer_o(tk, tk->owner);
+}
+
+// A classic wrapped tagger reads each word's information from the Unicode
+// tokenizer; a dictionary that knows no Chinese word leaves the tags to it.
+class ClassicWrappedUnicodeTagger : public ClassicTaggerTest {};
+
+TEST_F(ClassicWrappedUnicodeTagger, TakesTheTokenizersInformationAsItsLexicon) {
+  if (!have({"zh.utkzo", "chmap.bin"})) GTEST_SKIP() << "needs the built Chinese parts";
+  ClassicTexts texts;
+  texts.tokens += "[^ \\t\\r\\n]+,2\n";
+  u_htagger *t = wrap_u_htagger(build(save_parts(texts)), (kMisc + "zh.utkzo").c_str(),
+                                (kMisc + "chmap.bin").c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  u_htagger_result *r = init_u_htagger_result(t);
+  u_htagger_engine *e = init_u_htagger_engine();
+  const int32_t n = tag_string_u_htagger(r, "北京大学", 85, t, e, nullptr);
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < n; ++i) {
+    const char *w = get_word_u_htagger_result(r, i), *tag = get_tagname_u_htagger_result(r, i);
+    got.push_back(std::string(w ? w : "") + "/" + (tag ? tag : "?"));
+  }
+  EXPECT_EQ(got, std::vector<std::string>{"北京大学/nt"});
+  rm_u_htagger_engine(e, 0);
+  rm_u_htagger_result(r, 0);
+  rm_u_htagger(t, 0);
 }
 
 TEST_F(ChineseUnicodeTagger, VietnameseTakesTheDirectPathOnlyForUtfEight) {
