@@ -33,6 +33,35 @@ inline uint32_t character_length(const unsigned char *text, uint32_t left) {
   return n;
 }
 
+// The bytes a lead asks for: 1 for ASCII, a continuation byte or 0xF8 to
+// 0xFF, else 2, 3 or 4.
+constexpr uint8_t lead_width(unsigned c) {
+  return c < 0xC0 || c >= 0xF8 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+struct lead_widths {
+  uint8_t w[256];
+  constexpr lead_widths() : w() {
+    for (unsigned c = 0; c < 256; ++c) w[c] = lead_width(c);
+  }
+};
+constexpr lead_widths kLeadWidths;
+
+// character_length where the text surely holds text[0..3] (left >= 3: the
+// NUL after the text may be the last of them), without a branch: the lead's
+// width from a table, the continuation bytes after it counted in one word
+// (a NUL or any byte that does not continue the character stops them, as
+// the loop's `left` does at the text's end).
+inline uint32_t character_length_in_word(const unsigned char *text) {
+  uint32_t w;
+  std::memcpy(&w, text, 4);
+  // Bytes 1..3 of the word, zero where they continue a character; byte 3
+  // of the result is never zero, so the count stops there.
+  const uint32_t stops = (((w >> 8) & 0x00C0C0C0u) ^ 0x00808080u) | 0x01000000u;
+  const uint32_t continued = static_cast<uint32_t>(__builtin_ctz(stops)) >> 3;
+  const uint32_t extra = kLeadWidths.w[text[0]] - 1u;
+  return 1 + (continued < extra ? continued : extra);
+}
+
 }  // namespace
 
 // Runs of up to 32 bytes, keyed by their bytes in one, two or four words
@@ -402,7 +431,7 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
   const bool english = tk->english != nullptr;
   // Filled in a local table and a local position, which no store can touch
   // unseen, then handed to the data.
-  unitok_batch_entry out[UNITOK_BATCH];
+  unitok_batch_entry out[UNITOK_BATCH + 2];
   uint32_t n = 0;
   bool open = data->run_start != UNITOK_NO_RUN;
   uint32_t pos = data->position;
@@ -413,7 +442,8 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
       // goes through the step, which gives the same tokens.
       if (pos >= length) break;
       if (bytes[pos] >= 0x80 || !english) {
-        const uint32_t c = character_length(bytes + pos, length - pos);
+        const uint32_t c = length - pos >= 3 ? character_length_in_word(bytes + pos)
+                                             : character_length(bytes + pos, length - pos);
         out[n++] = {pos, pos + c - 1, 0};
         pos += c;
         continue;
@@ -426,14 +456,20 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
         if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 1 <= UNITOK_BATCH) {
           uint32_t k = 0;
           if (!e.outside()) {
-            for (; k < count && k < 2; ++k) out[n++] = {pos + (e.span[k] & 15u), pos + (e.span[k] >> 4), e.type[k]};
+            // Both slot tokens written, the count telling how many stand
+            // (the batch has two spare cells): no branch on one or two.
+            out[n] = {pos + (e.span[0] & 15u), pos + (e.span[0] >> 4), e.type[0]};
+            out[n + 1] = {pos + (e.span[1] & 15u), pos + (e.span[1] >> 4), e.type[1]};
+            k = count < 2 ? count : 2;
+            n += k;
           }
           for (; k < count; ++k) {
             const unitok_run_memo::piece &p = data->memo->pieces[e.first() + k];
             out[n++] = {pos + p.start, pos + p.end, p.type};
           }
           pos += r;
-          if (bytes[pos - 1] == ' ') out[n++] = {pos - 1, pos - 1, 5};
+          out[n] = {pos - 1, pos - 1, 5};
+          n += bytes[pos - 1] == ' ' ? 1 : 0;
           continue;
         }
         if (n > 0) break;  // the next batch has room for it
@@ -447,7 +483,9 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
     ++n;
   }
   data->position = pos;
-  std::memcpy(data->batch, out, n * sizeof out[0]);
+  // The whole table in fixed-size moves rather than a copy call of n cells.
+  static_assert(sizeof data->batch == UNITOK_BATCH * sizeof out[0]);
+  std::memcpy(data->batch, out, sizeof data->batch);
   data->batch_count = n;
   data->batch_next = 0;
 }
