@@ -67,7 +67,7 @@ inline uint32_t character_length_in_word(const unsigned char *text) {
 // Runs of up to 32 bytes, keyed by their bytes in one, two or four words
 // (a run holds no NUL, so the key also tells its length; a free slot has
 // key 0), in three open-addressed tables by key width that double when
-// three quarters full up to 65,536, 32,768 and 16,384 slots, and are all
+// half full up to 65,536, 32,768 and 16,384 slots, and are all
 // emptied when one is full then or when the walk meets another English
 // tokenizer. A slot carries the run's first two tokens itself, and the
 // usual short run has a 16-byte slot, so that a run costs a single read of
@@ -123,7 +123,9 @@ struct unitok_run_memo {
         if (same(s, key) || s.key[0] == 0) return s;
       }
     }
-    bool full() const { return 4 * used >= 3 * slots.size(); }
+    // Half full: few probes go past a key's own slot, and a probe that
+    // does is a branch the processor guesses wrong.
+    bool full() const { return 2 * used >= slots.size(); }
     bool at_largest() const { return bits >= MaxBits; }
     void clear() {
       bits = kFirstBits;
@@ -143,13 +145,17 @@ struct unitok_run_memo {
   table<1, 16> short_runs;
   table<2, 15> long_runs;
   table<4, 14> longer_runs;
-  std::vector<piece> pieces;
+  // The runs' tokens one after another, then kPad empty pieces, so that
+  // the walk may read the four pieces from any run's first without asking
+  // how many it has.
+  static constexpr uint32_t kPad = 4;
+  std::vector<piece> pieces = std::vector<piece>(kPad);
 
   void clear() {
     short_runs.clear();
     long_runs.clear();
     longer_runs.clear();
-    pieces.clear();
+    pieces.assign(kPad, piece{});
   }
   // Room for one more run in `t`: doubled, or everything emptied when `t`
   // is at its largest (the pieces are shared).
@@ -185,14 +191,24 @@ inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key
       n += 8;
       continue;
     }
-    // Near the end: byte by byte.
-    uint32_t k = 0;
-    while (n + k < left && k < 8 && text[n + k] < 0x80) {
-      key[w] |= uint64_t{text[n + k]} << (8 * k);
-      ++k;
+    // Near the end, fewer than 8 bytes left: the word gathered from two
+    // overlapping loads of the bytes that are there (or from three single
+    // bytes), the bytes past the end stopping the run as a high bit does.
+    const uint32_t rest = left - n;
+    const unsigned char *at = text + n;
+    uint64_t word = 0;
+    if (rest >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, at, 4);
+      std::memcpy(&b, at + rest - 4, 4);
+      word = a | (uint64_t{b} << (8 * (rest - 4)));
+    } else if (rest > 0) {
+      word = uint64_t{at[0]} | (uint64_t{at[rest / 2]} << (8 * (rest / 2))) | (uint64_t{at[rest - 1]} << (8 * (rest - 1)));
     }
-    n += k;
-    if (k < 8) return n;
+    const uint64_t stops = (word & 0x8080808080808080ULL) | (uint64_t{0x80} << (8 * rest));
+    const auto k = static_cast<uint32_t>(__builtin_ctzll(stops)) >> 3;
+    key[w] = k == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * k));
+    return n + k;
   }
   while (n < left && text[n] < 0x80) ++n;
   return n;
@@ -227,15 +243,17 @@ template <class T>
     m.clear();
     s = &table.find(key);
   }
+  m.pieces.resize(m.pieces.size() - unitok_run_memo::kPad);
   const auto first = static_cast<uint32_t>(m.pieces.size());
   english_pieces(tk, data, reinterpret_cast<const char *>(run), n, &m.pieces);
   const auto count = static_cast<uint32_t>(m.pieces.size()) - first;
   if (count >= unitok_run_memo::kOutside) {
     // More tokens than bytes: an English tokenizer that repeats itself,
     // left to cut this run on its own.
-    m.pieces.resize(first);
+    m.pieces.resize(first + unitok_run_memo::kPad);
     return unitok_run_memo::kNotKept;
   }
+  m.pieces.resize(m.pieces.size() + unitok_run_memo::kPad);
   unitok_run_memo::entry e{first << 8 | count, {0, 0}, {0, 0}};
   // Spans of 4 bits each fit runs of up to 16 bytes.
   if (n > 16 && count > 0) e.first_count |= unitok_run_memo::kOutside;
@@ -425,13 +443,12 @@ bool emit_piece(unitok_data *data, unitok_batch_entry *t, const unitok_run_memo:
 
 // The walk's next tokens into the batch, as many as it holds; the batch is
 // empty at the end of the text.
-void fill_batch(unitok *tk, unitok_data *data, const char *text) {
+// `out` is the data's batch, which nothing else reaches meanwhile: its
+// stores cannot change the text, so the text's bytes stay in registers.
+void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_entry *__restrict out) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   const uint32_t length = data->text_length;
   const bool english = tk->english != nullptr;
-  // Filled in a local table and a local position, which no store can touch
-  // unseen, then handed to the data.
-  unitok_batch_entry out[UNITOK_BATCH + 2];
   uint32_t n = 0;
   bool open = data->run_start != UNITOK_NO_RUN;
   uint32_t pos = data->position;
@@ -453,14 +470,21 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
       if (r <= unitok_run_memo::kMaxRun) {
         const unitok_run_memo::entry e = memo_entry(tk, data, bytes + pos, r, key);
         const uint32_t count = e.count();
-        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 1 <= UNITOK_BATCH) {
+        // Room for four cells and the blank: the usual run writes them all
+        // and the count tells how many stand, with no branch on it.
+        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 4 <= UNITOK_BATCH) {
           uint32_t k = 0;
           if (!e.outside()) {
-            // Both slot tokens written, the count telling how many stand
-            // (the batch has two spare cells): no branch on one or two.
             out[n] = {pos + (e.span[0] & 15u), pos + (e.span[0] >> 4), e.type[0]};
             out[n + 1] = {pos + (e.span[1] & 15u), pos + (e.span[1] >> 4), e.type[1]};
-            k = count < 2 ? count : 2;
+            if (count <= 4) {
+              const unitok_run_memo::piece *p = data->memo->pieces.data() + e.first();
+              out[n + 2] = {pos + p[2].start, pos + p[2].end, p[2].type};
+              out[n + 3] = {pos + p[3].start, pos + p[3].end, p[3].type};
+              k = count;
+            } else {
+              k = 2;
+            }
             n += k;
           }
           for (; k < count; ++k) {
@@ -483,9 +507,6 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
     ++n;
   }
   data->position = pos;
-  // The whole table in fixed-size moves rather than a copy call of n cells.
-  static_assert(sizeof data->batch == UNITOK_BATCH * sizeof out[0]);
-  std::memcpy(data->batch, out, sizeof data->batch);
   data->batch_count = n;
   data->batch_next = 0;
 }
@@ -532,7 +553,7 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
 
 [[gnu::noinline]] token *refill_and_hand_out(unitok *tk, token *t, unitok_data *data, const char *text) {
   if (data->position >= data->text_length && data->run_start == UNITOK_NO_RUN) return nullptr;
-  fill_batch(tk, data, text);
+  fill_batch(tk, data, text, data->batch);
   return data->batch_count == 0 ? nullptr : hand_out(t, data, text);
 }
 
