@@ -214,6 +214,38 @@ inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key
   return n;
 }
 
+// Where the walk may read 32 bytes from the text's position pos: the text
+// itself while it holds them, else the tail copy, whose bytes past the text
+// are 0xFF. A select, not a branch: which one it is follows the text's
+// length, which no processor guesses.
+inline const unsigned char *readable_at(const unitok_data *data, const unsigned char *bytes, uint32_t pos) {
+  const unsigned char *in_text = bytes + pos;
+  // The offset is below 32 whenever the tail is the one taken.
+  const unsigned char *in_tail = data->tail + ((pos - data->tail_from) & (UNITOK_TAIL - 1));
+  return data->text_length - pos >= UNITOK_TAIL ? in_text : in_tail;
+}
+
+// scan_run over 32 readable bytes at `at` (see readable_at), the text's end
+// among them read as a byte with its high bit set; a run past 32 bytes goes
+// on in the text itself.
+inline uint32_t scan_run_readable(const unsigned char *at, const unsigned char *text, uint32_t left, uint64_t *key) {
+  for (int w = 0; w < kKeyWords; ++w) {
+    uint64_t word;
+    std::memcpy(&word, at + 8 * w, 8);
+    const uint64_t high_bits = word & 0x8080808080808080ULL;
+    if (high_bits != 0) {
+      const auto k = static_cast<uint32_t>(__builtin_ctzll(high_bits)) >> 3;
+      key[w] = k == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * k));
+      for (int v = w + 1; v < kKeyWords; ++v) key[v] = 0;
+      return 8 * static_cast<uint32_t>(w) + k;
+    }
+    key[w] = word;
+  }
+  uint32_t n = 8 * kKeyWords;
+  while (n < left && text[n] < 0x80) ++n;
+  return n;
+}
+
 // The run's tokens from the English tokenizer, as the walk would take them:
 // up to the first that is missing or lies outside the run.
 void english_pieces(unitok *tk, unitok_data *data, const char *run, uint32_t n,
@@ -458,15 +490,15 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
       // run the memo knows whose tokens all fit the batch. Anything else
       // goes through the step, which gives the same tokens.
       if (pos >= length) break;
-      if (bytes[pos] >= 0x80 || !english) {
-        const uint32_t c = length - pos >= 3 ? character_length_in_word(bytes + pos)
-                                             : character_length(bytes + pos, length - pos);
+      const unsigned char *at = readable_at(data, bytes, pos);
+      if (at[0] >= 0x80 || !english) {
+        const uint32_t c = character_length_in_word(at);
         out[n++] = {pos, pos + c - 1, 0};
         pos += c;
         continue;
       }
       uint64_t key[kKeyWords];
-      const uint32_t r = scan_run(bytes + pos, length - pos, key);
+      const uint32_t r = scan_run_readable(at, bytes + pos, length - pos, key);
       if (r <= unitok_run_memo::kMaxRun) {
         const unitok_run_memo::entry e = memo_entry(tk, data, bytes + pos, r, key);
         const uint32_t count = e.count();
@@ -525,7 +557,6 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
   const uint32_t start = data->batch[i].start;
   const uint32_t end = data->batch[i].end;
   const int32_t type = data->batch[i].type;
-  const uint32_t room = data->text_length + 1 - start;
   d_string *w = t->word;
   char *buffer = w->buffer;
   const uint64_t capacity = w->capacity;
@@ -533,14 +564,14 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
   t->type = type;
   t->start = static_cast<int32_t>(start);
   t->end = static_cast<int32_t>(end);
-  if (n <= 8 && room >= 8 && capacity > 8) {
-    uint64_t a;
-    std::memcpy(&a, text + start, 8);
-    std::memcpy(buffer, &a, 8);
-  } else if (n <= 16 && room >= 16 && capacity > 16) {
+  if (n <= 16 && capacity > 16) {
+    // 16 bytes from the text, or from the tail near its end.
+    const char *in_text = text + start;
+    const char *in_tail = reinterpret_cast<const char *>(data->tail) + ((start - data->tail_from) & (UNITOK_TAIL - 1));
+    const char *from = data->text_length - start >= 16 ? in_text : in_tail;
     uint64_t a, b;
-    std::memcpy(&a, text + start, 8);
-    std::memcpy(&b, text + start + 8, 8);
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
     std::memcpy(buffer, &a, 8);
     std::memcpy(buffer + 8, &b, 8);
   } else {
@@ -670,7 +701,12 @@ token *first_token_unitok(unitok *tk, token *t, const char *text) {
     return nullptr;
   auto *data = static_cast<unitok_data *>(t->kind_data);
   clear_unitok_data(data);
-  data->text_length = static_cast<uint32_t>(std::strlen(text));
+  const auto length = static_cast<uint32_t>(std::strlen(text));
+  data->text_length = length;
+  const uint32_t from = length > UNITOK_TAIL ? length - UNITOK_TAIL : 0;
+  std::memset(data->tail, 0xFF, sizeof data->tail);
+  std::memcpy(data->tail, text + from, length - from);
+  data->tail_from = from;
   return next_from_batch(tk, t, data, text);
 }
 

@@ -190,8 +190,9 @@ TEST(UnitokWalk, ManyRunsOfEveryShapeAgreeWithTheDefinition) {
 
 // Every lead class followed by every mix of continuation bytes, ASCII and
 // other leads, up to three bytes, in the middle of a text and cut by its
-// end: the characters end where the definition ends them, however near the
-// text's NUL they lie.
+// end, after texts of every length around the last 16 and 32 bytes: the
+// characters end where the definition ends them, however near the text's
+// NUL they lie.
 TEST(UnitokWalk, MalformedAndCutCharactersAgreeWithTheDefinition) {
   tokenizer_o *tk = unitok_over_english();
   tokenizer_o *plain = english();
@@ -212,6 +213,16 @@ TEST(UnitokWalk, MalformedAndCutCharactersAgreeWithTheDefinition) {
   token *t = tk->getToken(tk);
   for (const std::string &tail : tails) {
     for (const std::string &text : {"ab" + tail, "ab" + tail + kZhong + "cd", tail + "x", tail}) {
+      std::vector<Span> got;
+      for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+        got.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
+      ASSERT_EQ(got, reference_walk(plain, text)) << ::testing::PrintToString(text);
+    }
+  }
+  const std::string filler = "ab cd" + kZhong + "efgh ij" + kWen + "klmnopqrstuvwxyz 0123456789" + kZhong;
+  for (size_t before = 0; before <= 40; ++before) {
+    for (const std::string &tail : tails) {
+      const std::string text = filler.substr(0, before) + tail;
       std::vector<Span> got;
       for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
         got.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
