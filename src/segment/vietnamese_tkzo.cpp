@@ -109,10 +109,7 @@ struct chunk_scratch {
 // The matches from one byte through the direct layout, each handed to the
 // sink with its end node and final type; the last byte of the longest, or
 // -1. The layout's tables are read in place, the cell widths fixed per
-// instance. Whether a state is final is not branched on: every step hands
-// the sink a flag with the end and type, and the sink lets a step that is
-// no match change nothing (whether a state ends a word follows no pattern
-// a processor could guess).
+// instance.
 template <int32_t LabelWidth, int32_t DestWidth, class Sink>
 int32_t walk_direct_cells(const MUL_DIR_4 *d, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
   const uint32_t r = d->band, empty = d->empty_label, terminal = d->terminal_label;
@@ -129,15 +126,12 @@ int32_t walk_direct_cells(const MUL_DIR_4 *d, const unsigned char *bytes, int32_
       break;
     state = mul_dir_4_cell(dest, DestWidth, state + label);
     if (state == kAbsent) break;
-    // The end-of-word cell, or cell 0 for a state too near the table's end
-    // to have one (then no match).
-    const bool inside = uint64_t{state} + max_label < size;
-    const uint32_t at = inside ? state + terminal : 0;
-    const auto type = static_cast<int32_t>(mul_dir_4_cell(dest, DestWidth, at));
-    const bool final = inside && mul_dir_4_cell(labels, LabelWidth, at) == terminal && type != 0 &&
-                       type != static_cast<int32_t>(kAbsent);
-    sink(final, q + 1, type);
-    reach = final ? q : reach;
+    if (uint64_t{state} + max_label >= size) continue;
+    if (mul_dir_4_cell(labels, LabelWidth, state + terminal) != terminal) continue;
+    const auto type = static_cast<int32_t>(mul_dir_4_cell(dest, DestWidth, state + terminal));
+    if (type == 0 || type == static_cast<int32_t>(kAbsent)) continue;
+    sink(q + 1, type);
+    reach = q;
   }
   return reach;
 }
@@ -152,7 +146,7 @@ int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int3
     if (state == kAbsent) break;
     const int32_t type = fso->stateType(fso, state);
     if (type == 0) continue;
-    sink(true, q + 1, type);
+    sink(q + 1, type);
     reach = q;
   }
   return reach;
@@ -160,25 +154,23 @@ int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int3
 
 // Walks the chunk from every node a path reaches with the walk given,
 // relaxing the edges met; a position where no match begins gets the
-// one-byte edge, so that every position reaches the end. A step that is no
-// match relaxes node n + 1, which no path uses; and the relaxation itself
-// is written without a branch.
+// one-byte edge, so that every position reaches the end.
 template <class Walk>
 void settle_chunk(chunk_node *node, int32_t n, Walk &&walk) {
   node[0].dist = 0;
   for (int32_t u = 0; u < n; ++u) {
     if (node[u].dist == static_cast<int32_t>(kAbsent)) continue;
     const int32_t next = node[u].dist + 1;
-    auto relax = [&](bool match, int32_t to, int32_t type) {
-      chunk_node &m = node[match ? to : n + 1];
-      const bool shorter = next < m.dist;
-      m.dist = shorter ? next : m.dist;
-      m.from = shorter ? u : m.from;
-      m.type = shorter ? type : m.type;
+    auto relax = [&](int32_t to, int32_t type) {
+      if (next < node[to].dist) {
+        node[to].dist = next;
+        node[to].from = u;
+        node[to].type = type;
+      }
     };
     const int32_t reach = walk(u, relax);
     node[u].reach = reach;
-    if (reach < 0) relax(true, u + 1, 0);
+    if (reach < 0) relax(u + 1, 0);
   }
 }
 
@@ -196,7 +188,7 @@ class coverage {
     const int32_t from = longest_ > 0 ? std::max(frontier_, b - longest_ + 1) : frontier_;
     for (int32_t p = from; p <= b; ++p) {
       if (node_[p].reach == kNotWalked) {
-        auto ignore = [](bool, int32_t, int32_t) {};
+        auto ignore = [](int32_t, int32_t) {};
         node_[p].reach = walk_(p, ignore);
       }
       reach_ = std::max(reach_, node_[p].reach);
@@ -275,8 +267,7 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
   thread_local chunk_scratch g;
   const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
   FSOBJECT *fso = tk->dictionary;
-  // Nodes 0 .. n, and n + 1 for the steps that are no match.
-  g.nodes.assign(static_cast<size_t>(n) + 2, chunk_node{static_cast<int32_t>(kAbsent), -1, 0, kNotWalked});
+  g.nodes.assign(static_cast<size_t>(n) + 1, chunk_node{static_cast<int32_t>(kAbsent), -1, 0, kNotWalked});
   chunk_node *node = g.nodes.data();
   if (fso != nullptr && fso->type == MUL_DIR_4_TYPE) {
     const auto *d = static_cast<const MUL_DIR_4 *>(fso->fso_object);
