@@ -214,6 +214,14 @@ inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key
   return n;
 }
 
+// a when c, else b, through a mask: a `?:` the compiler is free to turn
+// into a branch, and it does.
+template <class T>
+inline T *select_pointer(bool c, T *a, T *b) {
+  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(c);
+  return reinterpret_cast<T *>((reinterpret_cast<uintptr_t>(a) & mask) | (reinterpret_cast<uintptr_t>(b) & ~mask));
+}
+
 // Where the walk may read 32 bytes from the text's position pos: the text
 // itself while it holds them, else the tail copy, whose bytes past the text
 // are 0xFF. A select, not a branch: which one it is follows the text's
@@ -222,7 +230,7 @@ inline const unsigned char *readable_at(const unitok_data *data, const unsigned 
   const unsigned char *in_text = bytes + pos;
   // The offset is below 32 whenever the tail is the one taken.
   const unsigned char *in_tail = data->tail + ((pos - data->tail_from) & (UNITOK_TAIL - 1));
-  return data->text_length - pos >= UNITOK_TAIL ? in_text : in_tail;
+  return select_pointer(data->text_length - pos >= UNITOK_TAIL, in_text, in_tail);
 }
 
 // scan_run over 32 readable bytes at `at` (see readable_at), the text's end
@@ -568,7 +576,7 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
     // 16 bytes from the text, or from the tail near its end.
     const char *in_text = text + start;
     const char *in_tail = reinterpret_cast<const char *>(data->tail) + ((start - data->tail_from) & (UNITOK_TAIL - 1));
-    const char *from = data->text_length - start >= 16 ? in_text : in_tail;
+    const char *from = select_pointer(data->text_length - start >= 16, in_text, in_tail);
     uint64_t a, b;
     std::memcpy(&a, from, 8);
     std::memcpy(&b, from + 8, 8);

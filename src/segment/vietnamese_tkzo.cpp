@@ -110,12 +110,26 @@ struct chunk_scratch {
 // sink with its end node and final type; the last byte of the longest, or
 // -1. The layout's tables are read in place, the cell widths fixed per
 // instance.
+// The layout's fields a walk reads, taken once per chunk: read through the
+// record at every walk they are loaded again after each node store.
+struct direct_cells {
+  uint32_t empty, terminal, max_label;
+  uint64_t size;
+  const uint8_t *labels, *dest;
+  explicit direct_cells(const MUL_DIR_4 *d)
+      : empty(d->empty_label),
+        terminal(d->terminal_label),
+        max_label(static_cast<uint32_t>(d->max_labels[d->band])),
+        size(d->size),
+        labels(d->tables[d->band]),
+        dest(d->dest) {}
+};
+
 template <int32_t LabelWidth, int32_t DestWidth, class Sink>
-int32_t walk_direct_cells(const MUL_DIR_4 *d, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
-  const uint32_t r = d->band, empty = d->empty_label, terminal = d->terminal_label;
-  const auto max_label = static_cast<uint32_t>(d->max_labels[r]);
-  const uint64_t size = d->size;
-  const uint8_t *labels = d->tables[r], *dest = d->dest;
+int32_t walk_direct_cells(const direct_cells c, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
+  const uint32_t empty = c.empty, terminal = c.terminal, max_label = c.max_label;
+  const uint64_t size = c.size;
+  const uint8_t *labels = c.labels, *dest = c.dest;
   int32_t reach = -1;
   uint32_t state = 0;
   for (int32_t q = s; q < n; ++q) {
@@ -256,8 +270,9 @@ void settle_and_cut(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scra
 template <int32_t LabelWidth, int32_t DestWidth>
 void cut_direct(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scratch &g, chunk_node *node,
                 const MUL_DIR_4 *d, const unsigned char *bytes, int32_t o, int32_t n) {
-  settle_and_cut(tk, data, g, node, bytes, o, n, [&](int32_t s, auto &sink) {
-    return walk_direct_cells<LabelWidth, DestWidth>(d, bytes, s, n, sink);
+  const direct_cells cells(d);
+  settle_and_cut(tk, data, g, node, bytes, o, n, [cells, bytes, n](int32_t s, auto &sink) {
+    return walk_direct_cells<LabelWidth, DestWidth>(cells, bytes, s, n, sink);
   });
 }
 
