@@ -39,6 +39,20 @@ size_t chunk_end(const char *text, size_t from, size_t length) {
   }
 }
 
+// A word at the tables' end: in place within their room, as nearly every
+// word is once they have grown, else through the public routine.
+inline void add_word(vietnamese_token_data *data, int32_t start, int32_t end, int32_t info) {
+  const auto i = static_cast<uint32_t>(data->count);
+  if (i < data->starts->size && i < data->ends->size && i < data->infos->size) [[likely]] {
+    data->starts->cells[i] = start;
+    data->ends->cells[i] = end;
+    data->infos->cells[i] = info;
+    data->count = static_cast<int32_t>(i + 1);
+    return;
+  }
+  add_word_vietnamese_token_data(data, start, end, info);
+}
+
 // Parts of a part description cut from the word start .. end: each part a
 // word with its tag's number. False after a format report.
 bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *info, int32_t start, int32_t end) {
@@ -243,20 +257,20 @@ void words_of_path(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scrat
         else
           set_at_dl_tab(data->ends, last, end);
       } else {
-        add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
+        add_word(data, start, end, VIETNAMESE_NO_INFO);
       }
       continue;
     }
     const int32_t number = at.type - 1;
     if (number >= 0 && number < tk->nb_info_is_parts && tk->info_is_parts[number] == 0) {
-      add_word_vietnamese_token_data(data, start, end, number);
+      add_word(data, start, end, number);
       continue;
     }
     const char *info = get_info_vietnamese_tkzo(tk, number);
     if (info[0] >= '0' && info[0] <= '9')
       add_parts(tk, data, info, start, end);
     else
-      add_word_vietnamese_token_data(data, start, end, number);
+      add_word(data, start, end, number);
   }
 }
 
@@ -309,10 +323,19 @@ token *hand_out(token *t, const char *text) {
   auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
   if (data->cursor >= data->count) return nullptr;
   const auto c = static_cast<uint32_t>(data->cursor++);
-  const int32_t start = cell_at(data->starts, c), end = cell_at(data->ends, c);
+  int32_t start, end, type;
+  if (c < data->starts->size && c < data->ends->size && c < data->infos->size) [[likely]] {
+    start = data->starts->cells[c];
+    end = data->ends->cells[c];
+    type = data->infos->cells[c];
+  } else {
+    start = cell_at(data->starts, c);
+    end = cell_at(data->ends, c);
+    type = cell_at(data->infos, c);
+  }
   t->start = start;
   t->end = end;
-  t->type = cell_at(data->infos, c);
+  t->type = type;
   // A short word moves in two words where the text holds them up to its NUL.
   const auto n = static_cast<uint32_t>(end - start + 1);
   d_string *w = t->word;
