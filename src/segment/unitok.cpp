@@ -145,17 +145,13 @@ struct unitok_run_memo {
   table<1, 16> short_runs;
   table<2, 15> long_runs;
   table<4, 14> longer_runs;
-  // The runs' tokens one after another, then kPad empty pieces, so that
-  // the walk may read the four pieces from any run's first without asking
-  // how many it has.
-  static constexpr uint32_t kPad = 4;
-  std::vector<piece> pieces = std::vector<piece>(kPad);
+  std::vector<piece> pieces;
 
   void clear() {
     short_runs.clear();
     long_runs.clear();
     longer_runs.clear();
-    pieces.assign(kPad, piece{});
+    pieces.clear();
   }
   // Room for one more run in `t`: doubled, or everything emptied when `t`
   // is at its largest (the pieces are shared).
@@ -283,17 +279,15 @@ template <class T>
     m.clear();
     s = &table.find(key);
   }
-  m.pieces.resize(m.pieces.size() - unitok_run_memo::kPad);
   const auto first = static_cast<uint32_t>(m.pieces.size());
   english_pieces(tk, data, reinterpret_cast<const char *>(run), n, &m.pieces);
   const auto count = static_cast<uint32_t>(m.pieces.size()) - first;
   if (count >= unitok_run_memo::kOutside) {
     // More tokens than bytes: an English tokenizer that repeats itself,
     // left to cut this run on its own.
-    m.pieces.resize(first + unitok_run_memo::kPad);
+    m.pieces.resize(first);
     return unitok_run_memo::kNotKept;
   }
-  m.pieces.resize(m.pieces.size() + unitok_run_memo::kPad);
   unitok_run_memo::entry e{first << 8 | count, {0, 0}, {0, 0}};
   // Spans of 4 bits each fit runs of up to 16 bytes.
   if (n > 16 && count > 0) e.first_count |= unitok_run_memo::kOutside;
@@ -510,21 +504,16 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
       if (r <= unitok_run_memo::kMaxRun) {
         const unitok_run_memo::entry e = memo_entry(tk, data, bytes + pos, r, key);
         const uint32_t count = e.count();
-        // Room for four cells and the blank: the usual run writes them all
-        // and the count tells how many stand, with no branch on it.
-        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 4 <= UNITOK_BATCH) {
+        // Room for the slot's two cells and the blank: the usual run
+        // writes both and the count tells how many stand, with no branch on
+        // one or two (runs of more are few: a branch is cheaper for them
+        // than reading their pieces every time).
+        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 2 <= UNITOK_BATCH) {
           uint32_t k = 0;
           if (!e.outside()) {
             out[n] = {pos + (e.span[0] & 15u), pos + (e.span[0] >> 4), e.type[0]};
             out[n + 1] = {pos + (e.span[1] & 15u), pos + (e.span[1] >> 4), e.type[1]};
-            if (count <= 4) {
-              const unitok_run_memo::piece *p = data->memo->pieces.data() + e.first();
-              out[n + 2] = {pos + p[2].start, pos + p[2].end, p[2].type};
-              out[n + 3] = {pos + p[3].start, pos + p[3].end, p[3].type};
-              k = count;
-            } else {
-              k = 2;
-            }
+            k = count < 2 ? count : 2;
             n += k;
           }
           for (; k < count; ++k) {
