@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +34,7 @@
 
 #include "encodings/unicode/utf8_conv.h"
 #include "foundation/binio.h"
+#include "foundation/d_string.h"
 #include "foundation/d_ustring.h"
 #include "foundation/file_cookies.h"
 #include "foundation/utoken.h"
@@ -203,6 +205,18 @@ void byte_tokenizer_bench(benchmark::State &state, const char *file) {
       for (int64_t v : {int64_t{x->start}, int64_t{x->end}, int64_t{x->type}})
         digest = (digest ^ static_cast<uint64_t>(v)) * 1099511628211ULL;
   state.counters["digest_low24"] = static_cast<double>(digest & 0xFFFFFF);
+  // QUV_BENCH_TOKENS_DIR=folder writes every token (start, end, type and
+  // its bytes, one a line) to <folder>/<file>.tokens, so that two builds'
+  // tokens can be compared byte for byte.
+  if (const char *dir = std::getenv("QUV_BENCH_TOKENS_DIR"); dir != nullptr && dir[0] != 0) {
+    FILE *out = std::fopen((std::string(dir) + "/" + file + ".tokens").c_str(), "wb");
+    if (out != nullptr) {
+      for (const std::string &line : c.lines)
+        for (token *x = tk->first_token(tk, t, line.c_str()); x != nullptr; x = tk->next_token(tk, t, line.c_str()))
+          std::fprintf(out, "%d\t%d\t%d\t%s\n", x->start, x->end, x->type, x->word != nullptr ? x->word->buffer : "");
+      std::fclose(out);
+    }
+  }
   report(state, c, best, peer_s, n);
   state.counters["peer_words"] = static_cast<double>(peer_words);
   tk->rmToken(tk, t, 0);

@@ -33,12 +33,41 @@ inline uint32_t character_length(const unsigned char *text, uint32_t left) {
   return n;
 }
 
+// The bytes a lead asks for: 1 for ASCII, a continuation byte or 0xF8 to
+// 0xFF, else 2, 3 or 4.
+constexpr uint8_t lead_width(unsigned c) {
+  return c < 0xC0 || c >= 0xF8 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+struct lead_widths {
+  uint8_t w[256];
+  constexpr lead_widths() : w() {
+    for (unsigned c = 0; c < 256; ++c) w[c] = lead_width(c);
+  }
+};
+constexpr lead_widths kLeadWidths;
+
+// character_length where the text surely holds text[0..3] (left >= 3: the
+// NUL after the text may be the last of them), without a branch: the lead's
+// width from a table, the continuation bytes after it counted in one word
+// (a NUL or any byte that does not continue the character stops them, as
+// the loop's `left` does at the text's end).
+inline uint32_t character_length_in_word(const unsigned char *text) {
+  uint32_t w;
+  std::memcpy(&w, text, 4);
+  // Bytes 1..3 of the word, zero where they continue a character; byte 3
+  // of the result is never zero, so the count stops there.
+  const uint32_t stops = (((w >> 8) & 0x00C0C0C0u) ^ 0x00808080u) | 0x01000000u;
+  const uint32_t continued = static_cast<uint32_t>(__builtin_ctz(stops)) >> 3;
+  const uint32_t extra = kLeadWidths.w[text[0]] - 1u;
+  return 1 + (continued < extra ? continued : extra);
+}
+
 }  // namespace
 
 // Runs of up to 32 bytes, keyed by their bytes in one, two or four words
 // (a run holds no NUL, so the key also tells its length; a free slot has
 // key 0), in three open-addressed tables by key width that double when
-// three quarters full up to 65,536, 32,768 and 16,384 slots, and are all
+// half full up to 65,536, 32,768 and 16,384 slots, and are all
 // emptied when one is full then or when the walk meets another English
 // tokenizer. A slot carries the run's first two tokens itself, and the
 // usual short run has a 16-byte slot, so that a run costs a single read of
@@ -94,7 +123,9 @@ struct unitok_run_memo {
         if (same(s, key) || s.key[0] == 0) return s;
       }
     }
-    bool full() const { return 4 * used >= 3 * slots.size(); }
+    // Half full: few probes go past a key's own slot, and a probe that
+    // does is a branch the processor guesses wrong.
+    bool full() const { return 2 * used >= slots.size(); }
     bool at_largest() const { return bits >= MaxBits; }
     void clear() {
       bits = kFirstBits;
@@ -156,15 +187,65 @@ inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key
       n += 8;
       continue;
     }
-    // Near the end: byte by byte.
-    uint32_t k = 0;
-    while (n + k < left && k < 8 && text[n + k] < 0x80) {
-      key[w] |= uint64_t{text[n + k]} << (8 * k);
-      ++k;
+    // Near the end, fewer than 8 bytes left: the word gathered from two
+    // overlapping loads of the bytes that are there (or from three single
+    // bytes), the bytes past the end stopping the run as a high bit does.
+    const uint32_t rest = left - n;
+    const unsigned char *at = text + n;
+    uint64_t word = 0;
+    if (rest >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, at, 4);
+      std::memcpy(&b, at + rest - 4, 4);
+      word = a | (uint64_t{b} << (8 * (rest - 4)));
+    } else if (rest > 0) {
+      word = uint64_t{at[0]} | (uint64_t{at[rest / 2]} << (8 * (rest / 2))) | (uint64_t{at[rest - 1]} << (8 * (rest - 1)));
     }
-    n += k;
-    if (k < 8) return n;
+    const uint64_t stops = (word & 0x8080808080808080ULL) | (uint64_t{0x80} << (8 * rest));
+    const auto k = static_cast<uint32_t>(__builtin_ctzll(stops)) >> 3;
+    key[w] = k == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * k));
+    return n + k;
   }
+  while (n < left && text[n] < 0x80) ++n;
+  return n;
+}
+
+// a when c, else b, through a mask: a `?:` the compiler is free to turn
+// into a branch, and it does.
+template <class T>
+inline T *select_pointer(bool c, T *a, T *b) {
+  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(c);
+  return reinterpret_cast<T *>((reinterpret_cast<uintptr_t>(a) & mask) | (reinterpret_cast<uintptr_t>(b) & ~mask));
+}
+
+// Where the walk may read 32 bytes from the text's position pos: the text
+// itself while it holds them, else the tail copy, whose bytes past the text
+// are 0xFF. A select, not a branch: which one it is follows the text's
+// length, which no processor guesses.
+inline const unsigned char *readable_at(const unitok_data *data, const unsigned char *bytes, uint32_t pos) {
+  const unsigned char *in_text = bytes + pos;
+  // The offset is below 32 whenever the tail is the one taken.
+  const unsigned char *in_tail = data->tail + ((pos - data->tail_from) & (UNITOK_TAIL - 1));
+  return select_pointer(data->text_length - pos >= UNITOK_TAIL, in_text, in_tail);
+}
+
+// scan_run over 32 readable bytes at `at` (see readable_at), the text's end
+// among them read as a byte with its high bit set; a run past 32 bytes goes
+// on in the text itself.
+inline uint32_t scan_run_readable(const unsigned char *at, const unsigned char *text, uint32_t left, uint64_t *key) {
+  for (int w = 0; w < kKeyWords; ++w) {
+    uint64_t word;
+    std::memcpy(&word, at + 8 * w, 8);
+    const uint64_t high_bits = word & 0x8080808080808080ULL;
+    if (high_bits != 0) {
+      const auto k = static_cast<uint32_t>(__builtin_ctzll(high_bits)) >> 3;
+      key[w] = k == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * k));
+      for (int v = w + 1; v < kKeyWords; ++v) key[v] = 0;
+      return 8 * static_cast<uint32_t>(w) + k;
+    }
+    key[w] = word;
+  }
+  uint32_t n = 8 * kKeyWords;
   while (n < left && text[n] < 0x80) ++n;
   return n;
 }
@@ -396,13 +477,12 @@ bool emit_piece(unitok_data *data, unitok_batch_entry *t, const unitok_run_memo:
 
 // The walk's next tokens into the batch, as many as it holds; the batch is
 // empty at the end of the text.
-void fill_batch(unitok *tk, unitok_data *data, const char *text) {
+// `out` is the data's batch, which nothing else reaches meanwhile: its
+// stores cannot change the text, so the text's bytes stay in registers.
+void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_entry *__restrict out) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   const uint32_t length = data->text_length;
   const bool english = tk->english != nullptr;
-  // Filled in a local table and a local position, which no store can touch
-  // unseen, then handed to the data.
-  unitok_batch_entry out[UNITOK_BATCH];
   uint32_t n = 0;
   bool open = data->run_start != UNITOK_NO_RUN;
   uint32_t pos = data->position;
@@ -412,28 +492,37 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
       // run the memo knows whose tokens all fit the batch. Anything else
       // goes through the step, which gives the same tokens.
       if (pos >= length) break;
-      if (bytes[pos] >= 0x80 || !english) {
-        const uint32_t c = character_length(bytes + pos, length - pos);
+      const unsigned char *at = readable_at(data, bytes, pos);
+      if (at[0] >= 0x80 || !english) {
+        const uint32_t c = character_length_in_word(at);
         out[n++] = {pos, pos + c - 1, 0};
         pos += c;
         continue;
       }
       uint64_t key[kKeyWords];
-      const uint32_t r = scan_run(bytes + pos, length - pos, key);
+      const uint32_t r = scan_run_readable(at, bytes + pos, length - pos, key);
       if (r <= unitok_run_memo::kMaxRun) {
         const unitok_run_memo::entry e = memo_entry(tk, data, bytes + pos, r, key);
         const uint32_t count = e.count();
-        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 1 <= UNITOK_BATCH) {
+        // Room for the slot's two cells and the blank: the usual run
+        // writes both and the count tells how many stand, with no branch on
+        // one or two (runs of more are few: a branch is cheaper for them
+        // than reading their pieces every time).
+        if (e.first_count != unitok_run_memo::kNotKept.first_count && n + count + 2 <= UNITOK_BATCH) {
           uint32_t k = 0;
           if (!e.outside()) {
-            for (; k < count && k < 2; ++k) out[n++] = {pos + (e.span[k] & 15u), pos + (e.span[k] >> 4), e.type[k]};
+            out[n] = {pos + (e.span[0] & 15u), pos + (e.span[0] >> 4), e.type[0]};
+            out[n + 1] = {pos + (e.span[1] & 15u), pos + (e.span[1] >> 4), e.type[1]};
+            k = count < 2 ? count : 2;
+            n += k;
           }
           for (; k < count; ++k) {
             const unitok_run_memo::piece &p = data->memo->pieces[e.first() + k];
             out[n++] = {pos + p.start, pos + p.end, p.type};
           }
           pos += r;
-          if (bytes[pos - 1] == ' ') out[n++] = {pos - 1, pos - 1, 5};
+          out[n] = {pos - 1, pos - 1, 5};
+          n += bytes[pos - 1] == ' ' ? 1 : 0;
           continue;
         }
         if (n > 0) break;  // the next batch has room for it
@@ -447,7 +536,6 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text) {
     ++n;
   }
   data->position = pos;
-  std::memcpy(data->batch, out, n * sizeof out[0]);
   data->batch_count = n;
   data->batch_next = 0;
 }
@@ -466,7 +554,6 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
   const uint32_t start = data->batch[i].start;
   const uint32_t end = data->batch[i].end;
   const int32_t type = data->batch[i].type;
-  const uint32_t room = data->text_length + 1 - start;
   d_string *w = t->word;
   char *buffer = w->buffer;
   const uint64_t capacity = w->capacity;
@@ -474,14 +561,14 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
   t->type = type;
   t->start = static_cast<int32_t>(start);
   t->end = static_cast<int32_t>(end);
-  if (n <= 8 && room >= 8 && capacity > 8) {
-    uint64_t a;
-    std::memcpy(&a, text + start, 8);
-    std::memcpy(buffer, &a, 8);
-  } else if (n <= 16 && room >= 16 && capacity > 16) {
+  if (n <= 16 && capacity > 16) {
+    // 16 bytes from the text, or from the tail near its end.
+    const char *in_text = text + start;
+    const char *in_tail = reinterpret_cast<const char *>(data->tail) + ((start - data->tail_from) & (UNITOK_TAIL - 1));
+    const char *from = select_pointer(data->text_length - start >= 16, in_text, in_tail);
     uint64_t a, b;
-    std::memcpy(&a, text + start, 8);
-    std::memcpy(&b, text + start + 8, 8);
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
     std::memcpy(buffer, &a, 8);
     std::memcpy(buffer + 8, &b, 8);
   } else {
@@ -494,7 +581,7 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
 
 [[gnu::noinline]] token *refill_and_hand_out(unitok *tk, token *t, unitok_data *data, const char *text) {
   if (data->position >= data->text_length && data->run_start == UNITOK_NO_RUN) return nullptr;
-  fill_batch(tk, data, text);
+  fill_batch(tk, data, text, data->batch);
   return data->batch_count == 0 ? nullptr : hand_out(t, data, text);
 }
 
@@ -611,7 +698,12 @@ token *first_token_unitok(unitok *tk, token *t, const char *text) {
     return nullptr;
   auto *data = static_cast<unitok_data *>(t->kind_data);
   clear_unitok_data(data);
-  data->text_length = static_cast<uint32_t>(std::strlen(text));
+  const auto length = static_cast<uint32_t>(std::strlen(text));
+  data->text_length = length;
+  const uint32_t from = length > UNITOK_TAIL ? length - UNITOK_TAIL : 0;
+  std::memset(data->tail, 0xFF, sizeof data->tail);
+  std::memcpy(data->tail, text + from, length - from);
+  data->tail_from = from;
   return next_from_batch(tk, t, data, text);
 }
 

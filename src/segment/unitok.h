@@ -35,6 +35,7 @@ struct unitok_batch_entry {
   int32_t type;
 };
 constexpr uint32_t UNITOK_BATCH = 32;
+constexpr uint32_t UNITOK_TAIL = 32;
 
 struct unitok_data {
   uint32_t position;     // where the walk goes on
@@ -58,6 +59,12 @@ struct unitok_data {
   uint32_t batch_count;
   uint32_t batch_next;
   unitok_batch_entry batch[UNITOK_BATCH];
+  // Memory only: the text's last 32 bytes (all of a shorter one) from
+  // tail_from on, then bytes 0xFF, so that the walk reads the last bytes a
+  // word at a time with no question of the text's end (0xFF ends a run and
+  // continues no character).
+  uint32_t tail_from;
+  unsigned char tail[2 * UNITOK_TAIL];
 };
 
 unitok *init_unitok();

@@ -39,6 +39,20 @@ size_t chunk_end(const char *text, size_t from, size_t length) {
   }
 }
 
+// A word at the tables' end: in place within their room, as nearly every
+// word is once they have grown, else through the public routine.
+inline void add_word(vietnamese_token_data *data, int32_t start, int32_t end, int32_t info) {
+  const auto i = static_cast<uint32_t>(data->count);
+  if (i < data->starts->size && i < data->ends->size && i < data->infos->size) [[likely]] {
+    data->starts->cells[i] = start;
+    data->ends->cells[i] = end;
+    data->infos->cells[i] = info;
+    data->count = static_cast<int32_t>(i + 1);
+    return;
+  }
+  add_word_vietnamese_token_data(data, start, end, info);
+}
+
 // Parts of a part description cut from the word start .. end: each part a
 // word with its tag's number. False after a format report.
 bool add_parts(vietnamese_tkzo *tk, vietnamese_token_data *data, const char *info, int32_t start, int32_t end) {
@@ -110,12 +124,26 @@ struct chunk_scratch {
 // sink with its end node and final type; the last byte of the longest, or
 // -1. The layout's tables are read in place, the cell widths fixed per
 // instance.
+// The layout's fields a walk reads, taken once per chunk: read through the
+// record at every walk they are loaded again after each node store.
+struct direct_cells {
+  uint32_t empty, terminal, max_label;
+  uint64_t size;
+  const uint8_t *labels, *dest;
+  explicit direct_cells(const MUL_DIR_4 *d)
+      : empty(d->empty_label),
+        terminal(d->terminal_label),
+        max_label(static_cast<uint32_t>(d->max_labels[d->band])),
+        size(d->size),
+        labels(d->tables[d->band]),
+        dest(d->dest) {}
+};
+
 template <int32_t LabelWidth, int32_t DestWidth, class Sink>
-int32_t walk_direct_cells(const MUL_DIR_4 *d, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
-  const uint32_t r = d->band, empty = d->empty_label, terminal = d->terminal_label;
-  const auto max_label = static_cast<uint32_t>(d->max_labels[r]);
-  const uint64_t size = d->size;
-  const uint8_t *labels = d->tables[r], *dest = d->dest;
+int32_t walk_direct_cells(const direct_cells c, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
+  const uint32_t empty = c.empty, terminal = c.terminal, max_label = c.max_label;
+  const uint64_t size = c.size;
+  const uint8_t *labels = c.labels, *dest = c.dest;
   int32_t reach = -1;
   uint32_t state = 0;
   for (int32_t q = s; q < n; ++q) {
@@ -229,20 +257,20 @@ void words_of_path(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scrat
         else
           set_at_dl_tab(data->ends, last, end);
       } else {
-        add_word_vietnamese_token_data(data, start, end, VIETNAMESE_NO_INFO);
+        add_word(data, start, end, VIETNAMESE_NO_INFO);
       }
       continue;
     }
     const int32_t number = at.type - 1;
     if (number >= 0 && number < tk->nb_info_is_parts && tk->info_is_parts[number] == 0) {
-      add_word_vietnamese_token_data(data, start, end, number);
+      add_word(data, start, end, number);
       continue;
     }
     const char *info = get_info_vietnamese_tkzo(tk, number);
     if (info[0] >= '0' && info[0] <= '9')
       add_parts(tk, data, info, start, end);
     else
-      add_word_vietnamese_token_data(data, start, end, number);
+      add_word(data, start, end, number);
   }
 }
 
@@ -256,8 +284,9 @@ void settle_and_cut(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scra
 template <int32_t LabelWidth, int32_t DestWidth>
 void cut_direct(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scratch &g, chunk_node *node,
                 const MUL_DIR_4 *d, const unsigned char *bytes, int32_t o, int32_t n) {
-  settle_and_cut(tk, data, g, node, bytes, o, n, [&](int32_t s, auto &sink) {
-    return walk_direct_cells<LabelWidth, DestWidth>(d, bytes, s, n, sink);
+  const direct_cells cells(d);
+  settle_and_cut(tk, data, g, node, bytes, o, n, [cells, bytes, n](int32_t s, auto &sink) {
+    return walk_direct_cells<LabelWidth, DestWidth>(cells, bytes, s, n, sink);
   });
 }
 
@@ -294,10 +323,19 @@ token *hand_out(token *t, const char *text) {
   auto *data = static_cast<vietnamese_token_data *>(t->kind_data);
   if (data->cursor >= data->count) return nullptr;
   const auto c = static_cast<uint32_t>(data->cursor++);
-  const int32_t start = cell_at(data->starts, c), end = cell_at(data->ends, c);
+  int32_t start, end, type;
+  if (c < data->starts->size && c < data->ends->size && c < data->infos->size) [[likely]] {
+    start = data->starts->cells[c];
+    end = data->ends->cells[c];
+    type = data->infos->cells[c];
+  } else {
+    start = cell_at(data->starts, c);
+    end = cell_at(data->ends, c);
+    type = cell_at(data->infos, c);
+  }
   t->start = start;
   t->end = end;
-  t->type = cell_at(data->infos, c);
+  t->type = type;
   // A short word moves in two words where the text holds them up to its NUL.
   const auto n = static_cast<uint32_t>(end - start + 1);
   d_string *w = t->word;

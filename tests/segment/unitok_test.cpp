@@ -188,6 +188,52 @@ TEST(UnitokWalk, ManyRunsOfEveryShapeAgreeWithTheDefinition) {
   rm_tokenizer_o(tk, 0);
 }
 
+// Every lead class followed by every mix of continuation bytes, ASCII and
+// other leads, up to three bytes, in the middle of a text and cut by its
+// end, after texts of every length around the last 16 and 32 bytes: the
+// characters end where the definition ends them, however near the text's
+// NUL they lie.
+TEST(UnitokWalk, MalformedAndCutCharactersAgreeWithTheDefinition) {
+  tokenizer_o *tk = unitok_over_english();
+  tokenizer_o *plain = english();
+  const unsigned char leads[] = {0x80, 0xBF, 0xC0, 0xC3, 0xDF, 0xE0, 0xE4, 0xEF, 0xF0, 0xF4, 0xF7, 0xF8, 0xFF};
+  const unsigned char after[] = {0x80, 0xBF, 'a', ' ', 0xC3, 0xE4};
+  std::vector<std::string> tails;
+  for (unsigned char lead : leads) {
+    tails.emplace_back(1, static_cast<char>(lead));
+    for (size_t a = 0; a < std::size(after); ++a) {
+      std::string two = tails.back().substr(0, 1) + static_cast<char>(after[a]);
+      tails.push_back(two);
+      for (size_t b = 0; b < std::size(after); ++b) {
+        tails.push_back(two + static_cast<char>(after[b]));
+        for (size_t c = 0; c < std::size(after); c += 2) tails.push_back(two + static_cast<char>(after[b]) + static_cast<char>(after[c]));
+      }
+    }
+  }
+  token *t = tk->getToken(tk);
+  for (const std::string &tail : tails) {
+    for (const std::string &text : {"ab" + tail, "ab" + tail + kZhong + "cd", tail + "x", tail}) {
+      std::vector<Span> got;
+      for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+        got.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
+      ASSERT_EQ(got, reference_walk(plain, text)) << ::testing::PrintToString(text);
+    }
+  }
+  const std::string filler = "ab cd" + kZhong + "efgh ij" + kWen + "klmnopqrstuvwxyz 0123456789" + kZhong;
+  for (size_t before = 0; before <= 40; ++before) {
+    for (const std::string &tail : tails) {
+      const std::string text = filler.substr(0, before) + tail;
+      std::vector<Span> got;
+      for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+        got.push_back({x->start, x->end, std::string(x->word->buffer, x->word->length)});
+      ASSERT_EQ(got, reference_walk(plain, text)) << ::testing::PrintToString(text);
+    }
+  }
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(plain, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
 TEST(UnitokWalk, ATokenMovedToAnotherEnglishTokenizerTakesItsCuts) {
   tokenizer_o *digits = unitok_over_english();
   unitok *rec = init_unitok();
