@@ -138,9 +138,10 @@ struct speller_search_scratch {
   fake_cell_at_lt12 *run;
   uint32_t run_capacity;
   // The dictionary prefixes spelled so far, (prefix, byte) to prefix, and
-  // the (prefix, dictionary state, position and flag) already expanded.
+  // the (prefix, dictionary state, position and flag) reached, with the
+  // cheapest cost each was made at and whether it was expanded.
   key_table prefixes;
-  key_table expanded;
+  key_table reached;
 };
 
 namespace {
@@ -206,23 +207,39 @@ bool grow_keys(key_table &t) {
   memset(t.slots, 0xFF, n * sizeof(key_slot));
   for (uint32_t k = 0; k < old_n; ++k)
     if (t.spare[k].value != NO_VALUE) *find_key(t, t.spare[k].a, t.spare[k].b, t.spare[k].c) = t.spare[k];
+  // Both areas as large, so that a later search of as many keys, whichever
+  // area it starts in, allocates nothing; a failure here only costs that.
+  room_keys(t.spare, t.spare_capacity, n);
   return true;
+}
+
+// The key's slot, made (its value NO_VALUE) when it was not there; null
+// when the table has no room for it.
+key_slot *place_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
+  key_slot *s = find_key(t, a, b, c);
+  if (s->value != NO_VALUE) return s;
+  if ((uint64_t{t.count} + 1) * 2 > uint64_t{t.mask} + 1) {
+    if (!grow_keys(t)) return nullptr;
+    s = find_key(t, a, b, c);
+  }
+  *s = key_slot{a, b, c, NO_VALUE};
+  ++t.count;
+  return s;
 }
 
 // The key's value, else `value` stored as new (*added then true). A key
 // the table has no room for is taken as new without being stored.
 uint32_t intern_key(key_table &t, uint32_t a, uint32_t b, uint32_t c, uint32_t value, bool *added) {
-  key_slot *s = find_key(t, a, b, c);
-  *added = s->value == NO_VALUE;
+  key_slot *s = place_key(t, a, b, c);
+  *added = s == nullptr || s->value == NO_VALUE;
   if (!*added) return s->value;
-  if ((uint64_t{t.count} + 1) * 2 > uint64_t{t.mask} + 1) {
-    if (!grow_keys(t)) return value;
-    s = find_key(t, a, b, c);
-  }
-  *s = key_slot{a, b, c, value};
-  ++t.count;
+  if (s != nullptr) s->value = value;
   return value;
 }
+
+// A reached key's value: the bits of the cheapest cost it was made at, and
+// this bit once a record of it was expanded (no cost is negative).
+constexpr uint32_t EXPANDED = 0x80000000u;
 
 void free_keys(key_table &t) {
   kx_free(t.slots);
@@ -314,15 +331,23 @@ struct search {
   bool dedup = false;
   uint32_t prefixes = 1;  // the empty prefix is 0
 
-  bool was_expanded(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag) {
-    key_slot *s = find_key(x->expanded, prefix, dstate, position << 8 | flag);
-    return s->value != NO_VALUE;
+  // True when no record of the key was made at a cost as low, nor
+  // expanded; the cost is then the key's.
+  bool cheapest_yet(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag, float cost) {
+    key_slot *s = place_key(x->reached, prefix, dstate, position << 8 | flag);
+    if (s == nullptr) return true;
+    if (s->value != NO_VALUE && ((s->value & EXPANDED) != 0 || bits_float(s->value) <= cost))
+      return false;
+    memcpy(&s->value, &cost, sizeof cost);
+    return true;
   }
-  // Marks the record expanded; false when it was already.
+  // Marks the record's key expanded; false when it was already.
   bool first_expansion(const open_node &r) {
-    bool added = false;
-    intern_key(x->expanded, r.prefix, r.state, uint32_t{r.position} << 8 | r.flag, 1, &added);
-    return added;
+    key_slot *s = place_key(x->reached, r.prefix, r.state, uint32_t{r.position} << 8 | r.flag);
+    if (s == nullptr) return true;
+    if (s->value != NO_VALUE && (s->value & EXPANDED) != 0) return false;
+    s->value = (s->value == NO_VALUE ? 0 : s->value) | EXPANDED;
+    return true;
   }
 
   bool accepted(float cost) const {
@@ -337,11 +362,11 @@ struct search {
       return;
     }
     if (created >= bound || full) return;
-    // The prefix the candidate spells; a (prefix, state, position, flag)
-    // already expanded was reached at no greater cost (records come out
-    // cheapest first, and no edit lowers a cost), and its expansion makes
-    // every word this one's would, each at no greater cost: the candidate
-    // adds nothing.
+    // The prefix the candidate spells. A record of the same (prefix,
+    // state, position, flag) made at no greater cost comes out first
+    // (records come out cheapest first, and no edit lowers a cost), or
+    // already came out; its expansion makes every word this one's would,
+    // each at no greater cost: the candidate adds nothing.
     uint32_t prefix = x->nodes[from].prefix;
     if (dedup) {
       if (output != SPELL_NO_OUTPUT) {
@@ -349,7 +374,7 @@ struct search {
         prefix = intern_key(x->prefixes, prefix, output, 0, prefixes, &added);
         if (added) ++prefixes;
       }
-      if (was_expanded(prefix, dstate, position, flag)) return;
+      if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) return;
     }
     // The trie numbers its states in 16 bits: once it is full no candidate
     // is made any more, whatever the phase's bound; the records already
@@ -760,7 +785,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   // records above the window need not be expanded, when no cost is
   // negative.
   monotone = P->maxstates == 0 && costs_not_negative();
-  dedup = monotone && !failed && reset_keys(x->prefixes) && reset_keys(x->expanded);
+  dedup = monotone && !failed && reset_keys(x->prefixes) && reset_keys(x->reached);
   bool idle = false;  // nothing more will be created
   open_key top{};
   bool have = !failed && P->maxstates != 1 && open.pop(&top);
@@ -871,7 +896,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->renumber);
   if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
   free_keys(x->prefixes);
-  free_keys(x->expanded);
+  free_keys(x->reached);
   kx_free(x);
 }
 

@@ -206,9 +206,9 @@ TEST(SuggestionSearch, StatesWithManyTransitions) {
 // the word the dictionary holds is found.
 TEST(SuggestionSearch, StopsGrowingWhenTheTrieIsFull) {
   std::vector<std::string> words{"abcdefgh"};
-  for (char a = 'a'; a <= 'p'; ++a)
-    for (char b = 'a'; b <= 'p'; ++b)
-      for (char c = 'a'; c <= 'p'; ++c) words.push_back({a, b, c});
+  for (char a = 'a'; a <= 't'; ++a)
+    for (char b = 'a'; b <= 't'; ++b)
+      for (char c = 'a'; c <= 't'; ++c) words.push_back({a, b, c});
   speller_phase *p = phase_of(ID | INS | DEL | REP, 0.5f);
   speller *sp = speller_of(spell_test::dictionary(words), p);
   RecordingHooks hooks;
