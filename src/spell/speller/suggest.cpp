@@ -330,6 +330,8 @@ struct search {
   // negative and no bound counts the states.
   bool dedup = false;
   uint32_t prefixes = 1;  // the empty prefix is 0
+  // The last (prefix, byte) looked up and the prefix it gave.
+  uint32_t last_parent = NO_VALUE, last_output = NO_VALUE, last_prefix = 0;
 
   // True when no record of the key was made at a cost as low, nor
   // expanded; the cost is then the key's.
@@ -370,9 +372,15 @@ struct search {
     uint32_t prefix = x->nodes[from].prefix;
     if (dedup) {
       if (output != SPELL_NO_OUTPUT) {
-        bool added = false;
-        prefix = intern_key(x->prefixes, prefix, output, 0, prefixes, &added);
-        if (added) ++prefixes;
+        // A record's candidates come in runs of one dictionary byte.
+        if (prefix != last_parent || output != last_output) {
+          bool added = false;
+          last_parent = prefix;
+          last_output = output;
+          last_prefix = intern_key(x->prefixes, prefix, output, 0, prefixes, &added);
+          if (added) ++prefixes;
+        }
+        prefix = last_prefix;
       }
       if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) return;
     }
