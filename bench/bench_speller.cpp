@@ -2,7 +2,9 @@
 // typos of the fortunes' words (one edit each, some capitalised, none that
 // hunspell accepts), loading the speller against loading hunspell's
 // dictionary, and the allocations a word makes once the engines have
-// grown. The peers are references only.
+// grown. The suggestion benchmarks also count how often the word a typo was
+// made from is the first suggestion and among the first five. The peers
+// are references only.
 #include <benchmark/benchmark.h>
 
 #include <aspell.h>
@@ -17,6 +19,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/d_string.h"
@@ -73,14 +76,22 @@ Hunspell &hunspell() {
   return h;
 }
 
-const std::vector<std::string> &typos() {
-  static const std::vector<std::string> list = [] {
-    std::vector<std::string> words = fortune_words(), out;
+// A typo and the word it was made from (capitalised as the typo is).
+struct typo_case {
+  std::string typo;
+  std::string intended;
+};
+
+const std::vector<typo_case> &typo_cases() {
+  static const std::vector<typo_case> list = [] {
+    std::vector<std::string> words = fortune_words();
+    std::vector<typo_case> out;
     std::mt19937 rng(20261220u);
     std::shuffle(words.begin(), words.end(), rng);
     for (std::string w : words) {
       if (out.size() == 2000) break;
       if (!hunspell().spell(w)) continue;
+      std::string intended = w;
       const size_t at = rng() % w.size();
       switch (rng() % 4) {
         case 0: w.erase(at, 1); break;
@@ -89,14 +100,50 @@ const std::vector<std::string> &typos() {
         default:
           if (at + 1 < w.size()) std::swap(w[at], w[at + 1]);
       }
-      if (out.size() % 5 == 0) w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+      if (out.size() % 5 == 0) {
+        w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+        intended[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(intended[0])));
+      }
       if (w.empty() || hunspell().spell(w)) continue;
-      out.push_back(w);
+      out.push_back(typo_case{w, intended});
     }
     return out;
   }();
   return list;
 }
+
+const std::vector<std::string> &typos() {
+  static const std::vector<std::string> list = [] {
+    std::vector<std::string> out;
+    for (const typo_case &c : typo_cases()) out.push_back(c.typo);
+    return out;
+  }();
+  return list;
+}
+
+// How often the intended word is the first suggestion and among the first
+// five: the rank of each typo's intended word is noted inside the timed
+// loop (a comparison of a few short strings), the shares set after it.
+struct quality {
+  uint64_t first = 0, five = 0, words = 0;
+  // The suggestions of typo k, best first, as count and accessor.
+  template <class Nth>
+  void note(size_t k, size_t n, Nth nth) {
+    ++words;
+    const std::string &want = typo_cases()[k].intended;
+    for (size_t r = 0; r < n && r < 5; ++r) {
+      if (nth(r) != want) continue;
+      if (r == 0) ++first;
+      ++five;
+      break;
+    }
+  }
+  void set(benchmark::State &state) const {
+    const double n = words == 0 ? 1.0 : static_cast<double>(words);
+    state.counters["first_is_intended"] = static_cast<double>(first) / n;
+    state.counters["top5_has_intended"] = static_cast<double>(five) / n;
+  }
+};
 
 speller *our_speller() {
   static speller *sp = load_speller(kSpeller.c_str());
@@ -127,15 +174,25 @@ void BM_SuggestOurs(benchmark::State &state) {
     return;
   }
   our_buffers b;
+  quality q;
   for (auto _ : state)
-    for (const std::string &t : typos()) benchmark::DoNotOptimize(b.suggest(sp, t));
+    for (size_t k = 0; k < typos().size(); ++k) {
+      const uint32_t n = b.suggest(sp, typos()[k]);
+      q.note(k, n, [&](size_t r) { return std::string_view(b.text->buffer + b.offsets->cells[r]); });
+    }
   state.counters["words"] = static_cast<double>(typos().size());
+  q.set(state);
 }
 
 void BM_SuggestHunspell(benchmark::State &state) {
+  quality q;
   for (auto _ : state)
-    for (const std::string &t : typos()) benchmark::DoNotOptimize(hunspell().suggest(t));
+    for (size_t k = 0; k < typos().size(); ++k) {
+      const std::vector<std::string> list = hunspell().suggest(typos()[k]);
+      q.note(k, list.size(), [&](size_t r) { return std::string_view(list[r]); });
+    }
   state.counters["words"] = static_cast<double>(typos().size());
+  q.set(state);
 }
 
 void BM_SuggestAspell(benchmark::State &state) {
@@ -149,13 +206,22 @@ void BM_SuggestAspell(benchmark::State &state) {
     return;
   }
   AspellSpeller *a = to_aspell_speller(made);
+  quality q;
+  std::vector<std::string> first_five;  // the enumeration reuses its buffer
   for (auto _ : state)
-    for (const std::string &t : typos()) {
+    for (size_t k = 0; k < typos().size(); ++k) {
+      const std::string &t = typos()[k];
       const AspellWordList *list = aspell_speller_suggest(a, t.c_str(), static_cast<int>(t.size()));
-      benchmark::DoNotOptimize(list);
+      first_five.clear();
+      AspellStringEnumeration *e = aspell_word_list_elements(list);
+      for (const char *w; first_five.size() < 5 && (w = aspell_string_enumeration_next(e)) != nullptr;)
+        first_five.push_back(w);
+      q.note(k, first_five.size(), [&](size_t r) { return first_five[r]; });
+      delete_aspell_string_enumeration(e);
     }
   delete_aspell_speller(a);
   state.counters["words"] = static_cast<double>(typos().size());
+  q.set(state);
 }
 
 void BM_LoadOurs(benchmark::State &state) {

@@ -77,6 +77,27 @@ struct open_node {
   uint8_t flag;
   uint8_t output;        // the byte its trie transition carries
   uint8_t refused;       // the trie could not take its transition
+  uint32_t prefix;       // number of the dictionary prefix it has spelled
+};
+
+// An open-addressing table of three-word keys, each with a value, kept from
+// one search to the next: it starts each search small (cleared cheaply)
+// and doubles into its second area when half full, so that a word's few
+// keys stay in a few cache lines and a word allocates nothing once both
+// areas have grown.
+struct key_slot {
+  uint32_t a, b, c, value;
+};
+constexpr uint32_t NO_VALUE = UINT32_MAX;
+constexpr uint32_t KEY_TABLE_START = 1024;
+
+struct key_table {
+  key_slot *slots;
+  key_slot *spare;
+  uint32_t slot_capacity;
+  uint32_t spare_capacity;
+  uint32_t mask;  // the slots in use, less one
+  uint32_t count;
 };
 
 }  // namespace
@@ -116,6 +137,11 @@ struct speller_search_scratch {
   pheap *order_heap;
   fake_cell_at_lt12 *run;
   uint32_t run_capacity;
+  // The dictionary prefixes spelled so far, (prefix, byte) to prefix, and
+  // the (prefix, dictionary state, position and flag) reached, with the
+  // cheapest cost each was made at and whether it was expanded.
+  key_table prefixes;
+  key_table reached;
 };
 
 namespace {
@@ -133,6 +159,91 @@ void *cursor_for(speller_search_scratch *x, FSOBJECT *fso, FSOBJECT *own) {
 
 void done_cursor(speller_search_scratch *x, FSOBJECT *fso, void *cursor) {
   if (cursor != nullptr && cursor != x->h_cursor) fso->freeTransX(fso, cursor);
+}
+
+uint32_t key_hash(uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 13);
+}
+
+bool room_keys(key_slot *&area, uint32_t &capacity, uint64_t n) {
+  if (n <= capacity) return true;
+  void *p = kx_realloc(area, n * sizeof(key_slot));
+  if (p == nullptr) return false;
+  area = static_cast<key_slot *>(p);
+  capacity = static_cast<uint32_t>(n);
+  return true;
+}
+
+// Empties the table for a search: its first KEY_TABLE_START slots.
+bool reset_keys(key_table &t) {
+  if (!room_keys(t.slots, t.slot_capacity, KEY_TABLE_START)) return false;
+  t.mask = KEY_TABLE_START - 1;
+  t.count = 0;
+  memset(t.slots, 0xFF, KEY_TABLE_START * sizeof(key_slot));
+  return true;
+}
+
+// The slot of the key: its own, else the empty one where it would go (the
+// table is never more than half full).
+key_slot *find_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
+  for (uint32_t i = key_hash(a, b, c) & t.mask;; i = (i + 1) & t.mask) {
+    key_slot *s = t.slots + i;
+    if (s->value == NO_VALUE || (s->a == a && s->b == b && s->c == c)) return s;
+  }
+}
+
+// Doubles the slots in use into the other area, which becomes the table;
+// false when the memory could not be had, the table then as it was.
+bool grow_keys(key_table &t) {
+  const uint64_t n = (uint64_t{t.mask} + 1) * 2;
+  if (n > (uint64_t{1} << 30) || !room_keys(t.spare, t.spare_capacity, n)) return false;
+  const uint32_t old_n = t.mask + 1;
+  std::swap(t.slots, t.spare);
+  std::swap(t.slot_capacity, t.spare_capacity);
+  t.mask = static_cast<uint32_t>(n - 1);
+  memset(t.slots, 0xFF, n * sizeof(key_slot));
+  for (uint32_t k = 0; k < old_n; ++k)
+    if (t.spare[k].value != NO_VALUE) *find_key(t, t.spare[k].a, t.spare[k].b, t.spare[k].c) = t.spare[k];
+  // Both areas as large, so that a later search of as many keys, whichever
+  // area it starts in, allocates nothing; a failure here only costs that.
+  room_keys(t.spare, t.spare_capacity, n);
+  return true;
+}
+
+// The key's slot, made (its value NO_VALUE) when it was not there; null
+// when the table has no room for it.
+key_slot *place_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
+  key_slot *s = find_key(t, a, b, c);
+  if (s->value != NO_VALUE) return s;
+  if ((uint64_t{t.count} + 1) * 2 > uint64_t{t.mask} + 1) {
+    if (!grow_keys(t)) return nullptr;
+    s = find_key(t, a, b, c);
+  }
+  *s = key_slot{a, b, c, NO_VALUE};
+  ++t.count;
+  return s;
+}
+
+// The key's value, else `value` stored as new (*added then true). A key
+// the table has no room for is taken as new without being stored.
+uint32_t intern_key(key_table &t, uint32_t a, uint32_t b, uint32_t c, uint32_t value, bool *added) {
+  key_slot *s = place_key(t, a, b, c);
+  *added = s == nullptr || s->value == NO_VALUE;
+  if (!*added) return s->value;
+  if (s != nullptr) s->value = value;
+  return value;
+}
+
+// A reached key's value: the bits of the cheapest cost it was made at, and
+// this bit once a record of it was expanded (no cost is negative).
+constexpr uint32_t EXPANDED = 0x80000000u;
+
+void free_keys(key_table &t) {
+  kx_free(t.slots);
+  kx_free(t.spare);
 }
 
 speller_search_scratch *scratch_of(speller_word_engine *we) {
@@ -215,6 +326,32 @@ struct search {
   bool full = false;  // the trie cannot take another state
   bool failed = false;  // scratch memory could not be had
 
+  // Dominated records are left out (see candidate) when no cost is
+  // negative and no bound counts the states.
+  bool dedup = false;
+  uint32_t prefixes = 1;  // the empty prefix is 0
+  // The last (prefix, byte) looked up and the prefix it gave.
+  uint32_t last_parent = NO_VALUE, last_output = NO_VALUE, last_prefix = 0;
+
+  // True when no record of the key was made at a cost as low, nor
+  // expanded; the cost is then the key's.
+  bool cheapest_yet(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag, float cost) {
+    key_slot *s = place_key(x->reached, prefix, dstate, position << 8 | flag);
+    if (s == nullptr) return true;
+    if (s->value != NO_VALUE && ((s->value & EXPANDED) != 0 || bits_float(s->value) <= cost))
+      return false;
+    memcpy(&s->value, &cost, sizeof cost);
+    return true;
+  }
+  // Marks the record's key expanded; false when it was already.
+  bool first_expansion(const open_node &r) {
+    key_slot *s = place_key(x->reached, r.prefix, r.state, uint32_t{r.position} << 8 | r.flag);
+    if (s == nullptr) return true;
+    if (s->value != NO_VALUE && (s->value & EXPANDED) != 0) return false;
+    s->value = (s->value == NO_VALUE ? 0 : s->value) | EXPANDED;
+    return true;
+  }
+
   bool accepted(float cost) const {
     return within(phase->threshold, cost, SPELL_COST_CEILING, best);
   }
@@ -227,6 +364,26 @@ struct search {
       return;
     }
     if (created >= bound || full) return;
+    // The prefix the candidate spells. A record of the same (prefix,
+    // state, position, flag) made at no greater cost comes out first
+    // (records come out cheapest first, and no edit lowers a cost), or
+    // already came out; its expansion makes every word this one's would,
+    // each at no greater cost: the candidate adds nothing.
+    uint32_t prefix = x->nodes[from].prefix;
+    if (dedup) {
+      if (output != SPELL_NO_OUTPUT) {
+        // A record's candidates come in runs of one dictionary byte.
+        if (prefix != last_parent || output != last_output) {
+          bool added = false;
+          last_parent = prefix;
+          last_output = output;
+          last_prefix = intern_key(x->prefixes, prefix, output, 0, prefixes, &added);
+          if (added) ++prefixes;
+        }
+        prefix = last_prefix;
+      }
+      if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) return;
+    }
     // The trie numbers its states in 16 bits: once it is full no candidate
     // is made any more, whatever the phase's bound; the records already
     // made are still examined for solutions.
@@ -241,7 +398,7 @@ struct search {
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
     x->nodes[created] = open_node{dstate, from, 0, 0.0f, 0, static_cast<uint16_t>(position), flag,
-                                  static_cast<uint8_t>(output), 0};
+                                  static_cast<uint8_t>(output), 0, prefix};
     open.push(open_key{cost, created});
     if (!deferred) {
       add_state_at_lt12(we->spell_aut);
@@ -615,7 +772,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0};
+    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0};
     open.push(open_key{0.0f, 0});
   }
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
@@ -636,6 +793,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   // records above the window need not be expanded, when no cost is
   // negative.
   monotone = P->maxstates == 0 && costs_not_negative();
+  dedup = monotone && !failed && reset_keys(x->prefixes) && reset_keys(x->reached);
   bool idle = false;  // nothing more will be created
   open_key top{};
   bool have = !failed && P->maxstates != 1 && open.pop(&top);
@@ -645,6 +803,12 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
       fprintf(stderr, germanic ? "**%d[%d,%d](%f,%c):" : "**%d[%d,%d](%f,%c):\n",
               static_cast<int>(top.id), static_cast<int>(r.position), static_cast<int>(r.state),
               top.cost, germanic ? r.flag : (r.flag == 0 ? 'z' : r.flag));
+    }
+    // A record whose key was expanded before, at no greater cost, spells
+    // nothing new, solution or not.
+    if (dedup && !idle && !first_expansion(r)) {
+      have = open.pop(&top);
+      continue;
     }
     const bool is_final_d = d_final(r.state);
     if (r.flag == 0 && is_final_d && h_final(r.position)) solution(top.id, top.cost);
@@ -739,6 +903,8 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->on_path);
   kx_free(x->renumber);
   if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
+  free_keys(x->prefixes);
+  free_keys(x->reached);
   kx_free(x);
 }
 

@@ -14,6 +14,7 @@
 #include "spell/speller/speller_core.h"
 #include "spell/speller/speller_engine.h"
 #include "spell/speller/speller_fixtures.h"
+#include "spell/speller/image_fixtures.h"
 #include "spell/speller/cost_phases.h"
 #include "spell/speller/speller_word_state.h"
 #include "spell/speller/suggest.h"
@@ -205,9 +206,9 @@ TEST(SuggestionSearch, StatesWithManyTransitions) {
 // the word the dictionary holds is found.
 TEST(SuggestionSearch, StopsGrowingWhenTheTrieIsFull) {
   std::vector<std::string> words{"abcdefgh"};
-  for (char a = 'a'; a <= 'j'; ++a)
-    for (char b = 'a'; b <= 'j'; ++b)
-      for (char c = 'a'; c <= 'j'; ++c) words.push_back({a, b, c});
+  for (char a = 'a'; a <= 't'; ++a)
+    for (char b = 'a'; b <= 't'; ++b)
+      for (char c = 'a'; c <= 't'; ++c) words.push_back({a, b, c});
   speller_phase *p = phase_of(ID | INS | DEL | REP, 0.5f);
   speller *sp = speller_of(spell_test::dictionary(words), p);
   RecordingHooks hooks;
@@ -219,5 +220,74 @@ TEST(SuggestionSearch, StopsGrowingWhenTheTrieIsFull) {
   EXPECT_EQ(found.count("abcdefgh"), 1u);
   rm_speller(sp, 0);
 }
+
+}  // namespace
+
+namespace {
+
+// Without a bound on the states the search leaves out every record whose
+// prefix, dictionary state, position and pending transposition were
+// expanded before at no greater cost. A bound the search never reaches
+// turns that off: the same words must come at the same costs either way.
+struct SameAnswersCase {
+  const char *name;
+  std::vector<std::string> words;
+  const char *word;
+  uint32_t edits;
+  float threshold;
+  bool germanic;
+  bool packed;  // minimised and packed as the speller builder makes it
+};
+
+class LeftOutRecords : public ::testing::TestWithParam<SameAnswersCase> {};
+
+TEST_P(LeftOutRecords, ChangeNoSuggestionNorCost) {
+  const SameAnswersCase &c = GetParam();
+  std::map<std::string, float> answers[2];
+  int32_t states[2] = {0, 0};
+  for (int bounded = 0; bounded < 2; ++bounded) {
+    speller_phase *p = phase_of(c.edits);
+    p->threshold = c.threshold;
+    p->maxstates = bounded != 0 ? 1000000000 : 0;
+    FSOBJECT *d = c.packed ? image_test::packed_dictionary(c.words) : spell_test::dictionary(c.words);
+    speller *sp = speller_of(d, p, c.germanic);
+    answers[bounded] = suggest(sp, c.word, &states[bounded]);
+    rm_speller(sp, 0);
+  }
+  EXPECT_FALSE(answers[1].empty());
+  EXPECT_EQ(answers[0], answers[1]);
+  // The same prefixes come by many paths here: fewer records are made.
+  EXPECT_LT(states[0], states[1]);
+  EXPECT_LT(states[1], 65536) << "the trie filled up: the case shows nothing";
+}
+
+const std::vector<std::string> kNeighbours{
+    "cart", "carts", "cast", "casts", "cat", "cats", "chart", "charts", "scat", "scar",
+    "star", "start", "tart", "acts", "arc", "arcs", "carat", "carta", "ca", "at"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftOutRecords,
+    ::testing::Values(
+        SameAnswersCase{"EveryEditWide", kNeighbours, "csat", ID | INS | DEL | REP | TRA, 10.0f,
+                        false, false},
+        SameAnswersCase{"EveryEditInTheWindow", kNeighbours, "ctars", ID | INS | DEL | REP | TRA,
+                        1.5f, false, false},
+        SameAnswersCase{"CapitalFirstLetter", kNeighbours, "Csat", ID | INS | DEL | REP | TRA,
+                        10.0f, false, false},
+        SameAnswersCase{"AllCapitals", kNeighbours, "CSAT", ID | INS | DEL | REP | TRA, 10.0f,
+                        false, false},
+        SameAnswersCase{"BlanksBetweenWords", kNeighbours, "catscart", ID | DEL | REP | WS, 1.5f,
+                        false, false},
+        SameAnswersCase{"CompoundLinks", {"car#t", "ca#t", "cat#s", "c#at", "sc#at"}, "cats",
+                        ID | INS | DEL | REP | TRA, 10.0f, true, false},
+        // Prefixes that end in one dictionary state ("b", "c" and "h" here)
+        // are told apart.
+        SameAnswersCase{"PackedSharedStates",
+                        {"bat", "bats", "cat", "cats", "hat", "hats", "bet", "bets", "scat",
+                         "scats", "at", "ats"},
+                        "cbats", ID | INS | DEL | REP | TRA, 10.0f, false, true},
+        SameAnswersCase{"PackedInTheWindow", kNeighbours, "csart", ID | INS | DEL | REP | TRA,
+                        1.5f, false, true}),
+    [](const ::testing::TestParamInfo<SameAnswersCase> &info) { return info.param.name; });
 
 }  // namespace
