@@ -15,7 +15,7 @@ PACKAGES=(
   python3 icu-devtools gettext locales libicu-dev python3-icu
   libthai-data libdatrie1-bin libthai-dev hunspell-vi
   bison flex fortunes-ru
-  liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es apertium apertium-eng-spa hunspell hunspell-fr manpages-fr
+  liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es apertium apertium-eng-spa hunspell hunspell-fr manpages-fr debian-reference-fr
   hunspell-tools aspell aspell-en libaspell-dev hunspell-de-de fortunes-de hunspell-es
   wngerman wspanish witalian wportuguese wdutch wswedish wpolish wdanish wnorwegian
   fortunes-es fortunes-it fortunes-pl manpages-nl manpages-pt manpages-sv manpages-da manpages-nb

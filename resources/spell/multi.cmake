@@ -37,3 +37,34 @@ add_custom_command(
   VERBATIM)
 list(APPEND SPELL_OUTPUTS ${QUV_MISC_DIR}/spell.ms)
 set(SPELL_MULTI 1)
+
+# The ranked French speller: word counts of the French Debian Reference
+# (debian-reference-fr) as a classifier (fr.freq.cl) and fr.rs, the plain
+# French speller ranked by them.
+set(FR_REFERENCE /usr/share/debian-reference/debian-reference.fr.txt.gz)
+if(EXISTS ${FR_REFERENCE} AND EXISTS /usr/share/dict/french)
+  set(FR_COUNTS ${CMAKE_CURRENT_BINARY_DIR}/fr_counts.txt)
+  set(FR_FREQ ${QUV_MISC_DIR}/fr.freq.cl)
+  set(FR_RS ${QUV_MISC_DIR}/fr.rs)
+  set(FR_RS_CONFIG ${CMAKE_CURRENT_BINARY_DIR}/fr_rs.cfg)
+  file(WRITE ${FR_RS_CONFIG} "fr: ${QUV_MISC_DIR}/fr.latin1.speller, SIMPLE_FREQ=${FR_FREQ}\n")
+  add_custom_command(
+    OUTPUT ${FR_COUNTS}
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/fr_counts.py ${FR_COUNTS}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fr_counts.py ${FR_REFERENCE}
+    COMMENT "French word counts"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${FR_FREQ}
+    COMMAND spelltool ranked --classifier ${FR_COUNTS} ${FR_FREQ}
+    DEPENDS spelltool ${FR_COUNTS}
+    COMMENT "French word frequencies fr.freq.cl"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${FR_RS}
+    COMMAND spelltool ranked --write ${FR_RS_CONFIG} ${FR_RS}
+    DEPENDS spelltool ${FR_FREQ} ${QUV_MISC_DIR}/fr.latin1.speller ${FR_RS_CONFIG}
+    COMMENT "Ranked French speller fr.rs"
+    VERBATIM)
+  list(APPEND SPELL_OUTPUTS ${FR_FREQ} ${FR_RS})
+endif()

@@ -3,6 +3,7 @@
 
 #include "foundation/hooks.h"
 #include "fst/layouts/dir_table.h"
+#include "fst/layouts/lt_checked.h"
 #include "fst/props.h"
 
 dir_image_plan dir_plan_image(const dir_image_parts &parts, uint64_t after_head) {
@@ -66,10 +67,24 @@ bool dir_relocate_image_parts(const dir_image_refs &refs, uint8_t empty_mark, ui
     if (check == nullptr || (wide == nullptr) == (narrow == nullptr) ||
         (with_outputs != (outputs != nullptr)))
       return false;
-    if (am_relocation_window_open() &&
-        !dir_cells_sound(static_cast<const uint8_t *>(check), static_cast<const int32_t *>(wide),
-                         static_cast<const uint16_t *>(narrow), refs.length, empty_mark, final_mark))
-      return false;
+    if (am_relocation_window_open()) {
+      // The same table may have been checked already in this relocation.
+      const void *values = wide != nullptr ? wide : narrow;
+      const lt_checked_part part{LT_CHECKED_DIR_CELLS,
+                                 uint64_t{empty_mark} | uint64_t{final_mark} << 8 |
+                                     uint64_t{wide != nullptr} << 16,
+                                 {check, values},
+                                 {n, (wide != nullptr ? 4 : 2) * n}};
+      uint64_t answer = 0;
+      if (!lt_checked_find(part, &answer)) {
+        if (!dir_cells_sound(static_cast<const uint8_t *>(check),
+                             static_cast<const int32_t *>(wide),
+                             static_cast<const uint16_t *>(narrow), refs.length, empty_mark,
+                             final_mark))
+          return false;
+        lt_checked_note(part, 1);
+      }
+    }
   }
   props *p = offset_pointers_props_with_plmr(props_head, delta, sign, region);
   if (p == nullptr) return false;

@@ -216,17 +216,41 @@ FSOBJECT *dir_pruned_copy(FSOBJECT *source, std::vector<uint32_t> *renumber) {
   return copy;
 }
 
+namespace {
+
+// Cells [from, to) hold no value past last_base outside the marked cells.
+// Branch-free over a block, so that the loop vectorises; the caller stops
+// at the first bad block.
+template <class V>
+bool block_sound(const uint8_t *check, const V *value, uint32_t from, uint32_t to,
+                 uint8_t empty_mark, uint8_t final_mark, uint32_t last_base) {
+  uint32_t bad = 0;
+  for (uint32_t i = from; i < to; ++i) {
+    const uint32_t marked = (check[i] == empty_mark) | (check[i] == final_mark);
+    bad |= (static_cast<uint32_t>(value[i]) > last_base) & (marked ^ 1u);
+  }
+  return bad == 0;
+}
+
+template <class V>
+bool cells_sound(const uint8_t *check, const V *value, uint32_t length, uint8_t empty_mark,
+                 uint8_t final_mark) {
+  const uint32_t last_base = length - 256;
+  constexpr uint32_t kBlock = 4096;
+  for (uint32_t from = 0; from < length; from += kBlock) {
+    const uint32_t to = length - from < kBlock ? length : from + kBlock;
+    if (!block_sound(check, value, from, to, empty_mark, final_mark, last_base)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool dir_cells_sound(const uint8_t *check, const int32_t *wide, const uint16_t *narrow,
                      uint32_t length, uint8_t empty_mark, uint8_t final_mark) {
   if (length < 256 || check == nullptr || (wide == nullptr) == (narrow == nullptr)) return false;
-  const uint32_t last_base = length - 256;
-  for (uint32_t i = 0; i < length; ++i) {
-    uint8_t c = check[i];
-    if (c == empty_mark || c == final_mark) continue;
-    uint32_t v = wide != nullptr ? static_cast<uint32_t>(wide[i]) : narrow[i];
-    if (v > last_base) return false;
-  }
-  return true;
+  return wide != nullptr ? cells_sound(check, wide, length, empty_mark, final_mark)
+                         : cells_sound(check, narrow, length, empty_mark, final_mark);
 }
 
 bool dir_accept_read_cells(uint32_t length, uint32_t nb_states, uint32_t nb_trans, uint8_t **check,

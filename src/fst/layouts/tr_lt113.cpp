@@ -3,6 +3,8 @@
 #include "fst/layouts/tr_lt113.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "foundation/d_string.h"
@@ -137,42 +139,65 @@ TR_LT113 *tr_l143_2_tr_lt113(TR_L143 *tr) {
   return out;
 }
 
-bool tr_lt113_array_sound(const uint8_t *array, uint32_t size, uint32_t nb_states,
-                          uint32_t *nb_trans) {
+bool tr_lt113_array_check(const uint8_t *array, uint32_t size, uint32_t nb_states,
+                          uint32_t *nb_trans, uint8_t *sorted) {
   if (size == 0) {
     *nb_trans = 0;
+    if (sorted != nullptr) *sorted = 1;
     return nb_states == 0;
   }
-  if (array == nullptr) return false;
-  std::vector<bool> is_start(size, false);
-  uint64_t count = 0, trans = 0;
+  // The last byte ends the last list: a scan that stops at an end byte
+  // cannot then leave the array.
+  if (array == nullptr || array[size - 1] != END_TRANSI_TR_LT113) return false;
+  // One walk marks the state starts (bits in words), counts states, sees
+  // the order of inputs and gathers the destinations. They may point
+  // forward, so they are tried against the marks afterwards, in a loop
+  // without branches over the gathered list rather than a second walk.
+  std::vector<uint64_t> is_start((size + 63) / 64, 0);
+  // At most one transition in 5 bytes; every slot used is written first.
+  std::unique_ptr<uint32_t[]> destinations(new (std::nothrow) uint32_t[size / 5 + 1]);
+  if (destinations == nullptr) return false;
+  uint32_t *d = destinations.get();
+  uint64_t count = 0;
+  uint32_t unsorted = 0;
   uint32_t at = 0;
   while (at < size) {
     if (count >= nb_states || at > TR_LT113_MAX_OFFSET) return false;
-    is_start[at] = true;
+    is_start[at >> 6] |= uint64_t{1} << (at & 63);
     ++count;
     if (array[at] == IS_TERMINAL_TR_LT113) ++at;
-    while (at < size && array[at] != END_TRANSI_TR_LT113) {
-      if (size - at < 5) return false;
+    // A transition needs its 5 bytes and the end byte after it inside the
+    // array: at + 5 < size.
+    uint32_t previous = 0;
+    while (array[at] != END_TRANSI_TR_LT113) {
+      if (size - at <= 5) return false;
+      unsorted |= array[at] < previous;
+      previous = array[at];
+      *d++ = cel_d_tr_lt113(array, at);
       at += 5;
-      ++trans;
     }
-    if (at >= size) return false;  // the list is not ended
     ++at;
   }
+  const uint64_t trans = static_cast<uint64_t>(d - destinations.get());
   if (count != nb_states || trans > UINT32_MAX) return false;
-  // Every destination must be a state start.
-  at = 0;
-  while (at < size) {
-    if (array[at] == IS_TERMINAL_TR_LT113) ++at;
-    for (; array[at] != END_TRANSI_TR_LT113; at += 5) {
-      uint32_t d = cel_d_tr_lt113(array, at);
-      if (d >= size || !is_start[d]) return false;
-    }
-    ++at;
+  // Every destination must be a state start: inside (so that its mark
+  // exists) and marked.
+  uint64_t bad = 0;
+  for (uint64_t k = 0; k < trans; ++k) {
+    const uint32_t to = destinations[k];
+    const uint64_t inside = to < size;
+    const uint64_t word = is_start[inside != 0 ? to >> 6 : 0];
+    bad |= (inside ^ 1u) | (~word >> (to & 63) & 1u);
   }
+  if (bad != 0) return false;
   *nb_trans = static_cast<uint32_t>(trans);
+  if (sorted != nullptr) *sorted = unsorted == 0 ? 1 : 0;
   return true;
+}
+
+bool tr_lt113_array_sound(const uint8_t *array, uint32_t size, uint32_t nb_states,
+                          uint32_t *nb_trans) {
+  return tr_lt113_array_check(array, size, nb_states, nb_trans, nullptr);
 }
 
 uint8_t tr_lt113_inputs_sorted(const uint8_t *array, uint32_t size) {

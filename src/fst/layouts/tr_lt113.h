@@ -82,6 +82,10 @@ TR_LT113 *read_tr_lt113(FILE *stream);
 // state start; the transitions counted go to *nb_trans.
 bool tr_lt113_array_sound(const uint8_t *array, uint32_t size, uint32_t nb_states,
                           uint32_t *nb_trans);
+// The same check, which also gives what tr_lt113_inputs_sorted would in
+// *sorted (when not null): one walk of the array instead of two.
+bool tr_lt113_array_check(const uint8_t *array, uint32_t size, uint32_t nb_states,
+                          uint32_t *nb_trans, uint8_t *sorted);
 
 // 1 when every state's transitions of a sound array come in non-decreasing
 // order of input byte.

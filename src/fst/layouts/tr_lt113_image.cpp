@@ -6,6 +6,7 @@
 #include "foundation/binio.h"
 #include "foundation/hooks.h"
 #include "foundation/plmr.h"
+#include "fst/layouts/lt_checked.h"
 #include "fst/layouts/lt_image.h"
 #include "fst/layouts/tr_lt113.h"
 #include "fst/props.h"
@@ -62,11 +63,25 @@ TR_LT113 *offset_pointers_tr_lt113_with_plmr(const void *image, uint64_t delta, 
   if (!lt_relocate_image(kx_get_le64(head + 8), &ref, &extent, 1, delta, sign, region, 2, &p, &array))
     return nullptr;
   uint32_t counted = kx_get_le32(head + 20);
-  // An image from outside is walked like a file before anything follows it.
-  if ((array == nullptr) != (size == 0) ||
-      (am_relocation_window_open() &&
-       (!tr_lt113_array_sound(static_cast<const uint8_t *>(array), size, nb_states, &counted) ||
-        counted != kx_get_le32(head + 20)))) {
+  uint8_t sorted = 0;
+  // An image from outside is walked like a file before anything follows it
+  // (or found equal to one already walked in this relocation).
+  bool sound = (array == nullptr) == (size == 0);
+  if (sound && am_relocation_window_open()) {
+    const lt_checked_part part{LT_CHECKED_TR_LT113, nb_states, {array, nullptr}, {size, 0}};
+    uint64_t answer = 0;
+    if (lt_checked_find(part, &answer)) {
+      counted = static_cast<uint32_t>(answer);
+      sorted = static_cast<uint8_t>(answer >> 32);
+    } else if (tr_lt113_array_check(static_cast<const uint8_t *>(array), size, nb_states, &counted,
+                                    &sorted)) {
+      lt_checked_note(part, counted | uint64_t{sorted} << 32);
+    } else {
+      sound = false;
+    }
+    sound = sound && counted == kx_get_le32(head + 20);
+  }
+  if (!sound) {
     if (region == nullptr) rm_client_shmem_props(p);
     return nullptr;
   }
@@ -85,7 +100,7 @@ TR_LT113 *offset_pointers_tr_lt113_with_plmr(const void *image, uint64_t delta, 
   tr->size = size;
   tr->region = region;
   // Only an image that was walked is known to be sound enough to check.
-  if (am_relocation_window_open()) tr->inputs_sorted = tr_lt113_inputs_sorted(tr->array, size);
+  tr->inputs_sorted = sorted;
   return tr;
 }
 

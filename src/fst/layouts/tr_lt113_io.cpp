@@ -48,7 +48,7 @@ TR_LT113 *read_tr_lt113(FILE *stream) {
     return bad_body(tr);
   if (!dir_read_check(stream, size, &tr->array)) return bad_body(tr);
   tr->size = size;
-  if (!tr_lt113_array_sound(tr->array, tr->size, tr->nb_states, &tr->nb_trans)) return bad_body(tr);
-  tr->inputs_sorted = tr_lt113_inputs_sorted(tr->array, tr->size);
+  if (!tr_lt113_array_check(tr->array, tr->size, tr->nb_states, &tr->nb_trans, &tr->inputs_sorted))
+    return bad_body(tr);
   return tr;
 }

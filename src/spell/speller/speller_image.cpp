@@ -19,6 +19,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_tab_l13_image.h"
+#include "fst/layouts/lt_checked.h"
 #include "grammar/gene_map/gene_map_fso.h"
 #include "spell/cspeller/cspeller.h"
 #include "spell/speller/cost_phases.h"
@@ -634,6 +635,8 @@ thsrs_speller *relocate_thsrs(reader r) {
 
 speller *relocate_speller(reader r) {
   if (!sp_image::record_in_window(r.in, kSpeller)) return nullptr;
+  // The active automaton is the main one laid down again: checked once.
+  lt_checked_scope checked;
   auto *sp = take_record<speller>(r);
   if (sp == nullptr) return nullptr;
   sp->ref_count = r.u32(0);
@@ -679,6 +682,7 @@ speller *relocate_speller(reader r) {
 
 thread_speller *relocate_thread_speller(reader r) {
   if (!sp_image::record_in_window(r.in, kThreadSpeller)) return nullptr;
+  lt_checked_scope checked;
   auto *ts = take_record<thread_speller>(r);
   if (ts == nullptr) return nullptr;
   ts->ref_count = r.u32(0);

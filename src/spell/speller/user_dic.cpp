@@ -302,8 +302,11 @@ int32_t rm_user_dic_user_dic_set(user_dic_set *set, uint32_t index, int32_t owne
 
 void free_user_dic_set(user_dic_set *set) {
   if (set == nullptr) return;
-  // With one active dictionary the union is that dictionary's automaton.
-  if (set->nb_active >= 2) release(set->active_union);
+  // With one active dictionary the union is that dictionary's automaton,
+  // held once more by the activation: that hold goes first, then the
+  // dictionary's own with the dictionary.
+  release(set->active_union);
+  set->active_union = nullptr;
   for (uint32_t k = 0; k < set->nb_dics; ++k) free_user_dic(set->dics[k]);
   kx_free(set->dics);
   free_d_string(set->active_flags);

@@ -285,6 +285,111 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"SizePastTheFile", 17, 200, "Bad TR_LT113 in file."}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The array check walks once and finds list ends and destinations its own
+// way; a plain byte-by-byte walk of the layout must agree with it on every
+// array, sound or not: whether it is sound, the transitions and the order.
+struct plain_walk {
+  bool sound = false;
+  uint32_t trans = 0;
+  uint8_t sorted = 1;
+};
+
+plain_walk walk_plainly(const std::vector<uint8_t> &a, uint32_t nb_states) {
+  plain_walk w;
+  const uint32_t size = static_cast<uint32_t>(a.size());
+  std::vector<bool> start(size, false);
+  std::vector<uint32_t> destinations;
+  uint32_t states = 0;
+  for (uint32_t at = 0; at < size;) {
+    if (states == nb_states || at > TR_LT113_MAX_OFFSET) return w;
+    start[at] = true;
+    ++states;
+    if (a[at] == IS_TERMINAL_TR_LT113) ++at;
+    for (uint32_t previous = 0;; at += 5) {
+      if (at >= size) return w;
+      if (a[at] == END_TRANSI_TR_LT113) break;
+      if (at + 5 >= size) return w;  // the transition or its list's end is cut
+      if (a[at] < previous) w.sorted = 0;
+      previous = a[at];
+      destinations.push_back(a[at + 2] | a[at + 3] << 8 | a[at + 4] << 16);
+    }
+    ++at;
+  }
+  if (states != nb_states) return w;
+  for (uint32_t d : destinations)
+    if (d >= size || !start[d]) return w;
+  w.sound = true;
+  w.trans = static_cast<uint32_t>(destinations.size());
+  return w;
+}
+
+// A transducer of a few hundred states with several transitions each, in
+// an order of inputs that is not always sorted when `shuffled`.
+std::vector<uint8_t> sample_array(uint32_t *nb_states, bool shuffled) {
+  std::string spec;
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  const uint32_t states = 300;
+  for (uint32_t s = 0; s + 1 < states; ++s) {
+    const uint32_t n = 1 + next() % 6;
+    std::string letters = "abcdefghij";
+    if (!shuffled) letters = letters.substr(0, n);
+    for (uint32_t k = 0; k < n; ++k) {
+      const char c = shuffled ? letters[next() % letters.size()] : letters[k];
+      const uint32_t to = k == 0 ? s + 1 : s + 1 + next() % (states - s - 1);
+      spec += std::to_string(s) + c + ":x" + std::to_string(to) + " ";
+    }
+  }
+  TR_L143 *src = tr_l143_of(spec, {states - 1, 5, 17});
+  TR_LT113 *tr = tr_l143_2_tr_lt113(src);
+  free_tr_l143(src);
+  std::vector<uint8_t> a(tr->array, tr->array + tr->size);
+  *nb_states = tr->nb_states;
+  rm_tr_lt113(tr, 0);
+  return a;
+}
+
+void expect_agreement(const std::vector<uint8_t> &a, uint32_t nb_states, const std::string &what) {
+  const plain_walk want = walk_plainly(a, nb_states);
+  uint32_t trans = 0;
+  uint8_t sorted = 2;
+  const bool sound = tr_lt113_array_check(a.data(), static_cast<uint32_t>(a.size()), nb_states,
+                                          &trans, &sorted);
+  ASSERT_EQ(sound, want.sound) << what;
+  if (!sound) return;
+  EXPECT_EQ(trans, want.trans) << what;
+  EXPECT_EQ(sorted, want.sorted) << what;
+  uint32_t alone = 0;
+  EXPECT_TRUE(tr_lt113_array_sound(a.data(), static_cast<uint32_t>(a.size()), nb_states, &alone));
+  EXPECT_EQ(alone, trans);
+  EXPECT_EQ(tr_lt113_inputs_sorted(a.data(), static_cast<uint32_t>(a.size())), sorted) << what;
+}
+
+class TrLt113Check : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TrLt113Check, AgreesWithAPlainWalkOnEveryOneByteChange) {
+  uint32_t nb_states = 0;
+  const std::vector<uint8_t> good = sample_array(&nb_states, GetParam());
+  ASSERT_GT(good.size(), 1000u);
+  expect_agreement(good, nb_states, "unchanged");
+  for (uint32_t n : {nb_states - 1, nb_states + 1}) expect_agreement(good, n, "another state count");
+  // Every byte set to the two marks, to a small destination byte and to
+  // its neighbour's value; then cut at every length.
+  for (size_t at = 0; at < good.size(); ++at)
+    for (int value : {254, 255, 1, good[at] + 1}) {
+      std::vector<uint8_t> bad = good;
+      bad[at] = static_cast<uint8_t>(value);
+      expect_agreement(bad, nb_states, "byte " + std::to_string(at) + " = " + std::to_string(value));
+    }
+  for (size_t length = 0; length < good.size(); length += 7) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + length);
+    expect_agreement(cut, nb_states, "cut at " + std::to_string(length));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrays, TrLt113Check, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "InputsShuffled" : "InputsSorted"; });
+
 TEST(TrLt113Files, AnotherHeaderIsRefused) {
   TR_LT113 *tr = packed("0a:x1", {1});
   std::vector<unsigned char> b = file_bytes(tr);

@@ -20,6 +20,7 @@
 #include "foundation/plmr.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/tr_lt113.h"
 #include "spell/speller/image_fixtures.h"
 #include "spell/speller/speller_image.h"
 #include "spell/speller/user_dic.h"
@@ -327,6 +328,34 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"speller_outside", speller_outside, "mmap() load error\n"},
                       damage_case{"phase_count_beyond", phases_count_beyond, "mmap() load error\n"}),
     [](const ::testing::TestParamInfo<damage_case> &info) { return std::string(info.param.name); });
+
+// The main automaton is laid down twice and the second copy is taken as
+// checked when it equals the first: a change to either copy alone still
+// refuses the image.
+class SpellerImageAutomatonCopy : public SpellerImages, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpellerImageAutomatonCopy, DamagedCopyIsRefused) {
+  ASSERT_EQ(create_mmapfile_thread_speller(ts_, path("t.ss").c_str(), nullptr), 1);
+  std::ifstream in(path("t.ss"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const FSOBJECT *main = ts_->speller->core->main_fso;
+  ASSERT_EQ(main->type, FSO_TYPE_TR_LT113);
+  const auto *tr = static_cast<const TR_LT113 *>(main->fso_object);
+  const std::string array(reinterpret_cast<const char *>(tr->array), tr->size);
+  std::vector<size_t> copies;
+  for (size_t at = bytes.find(array); at != std::string::npos; at = bytes.find(array, at + 1))
+    copies.push_back(at);
+  ASSERT_EQ(copies.size(), 2u);
+  // The last list loses its end byte.
+  bytes[copies[GetParam()] + array.size() - 1] = 'q';
+  std::ofstream(path("bad.ss"), std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+  RecordingHooks hooks;
+  EXPECT_EQ(image_test::kept([&] { return get_mmap_thread_speller(path("bad.ss").c_str()); }), nullptr);
+  EXPECT_TRUE(hooks.saw("mmap() load error\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SpellerImageAutomatonCopy, ::testing::Values(0, 1),
+                         [](const auto &info) { return info.param == 0 ? "MainCopy" : "ActiveCopy"; });
 
 TEST_F(SpellerImages, MissingFileCannotBeOpened) {
   RecordingHooks hooks;

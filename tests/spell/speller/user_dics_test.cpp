@@ -11,6 +11,7 @@
 #include "fst/fsobject.h"
 #include "spell/speller/speller_engine.h"
 #include "spell/speller/user_dic.h"
+#include "spell/speller/image_fixtures.h"
 #include "speller_fixtures.h"
 
 namespace {
@@ -165,6 +166,61 @@ TEST(UserDicSet, ThreeActiveRebuildAfterDeactivation) {
   EXPECT_TRUE(accepts(s.set->active_union, "bird"));
   EXPECT_FALSE(accepts(s.set->active_union, "dog"));
 }
+
+// Dictionaries read from binary files may hold packed automata, which
+// cannot be added to: their union is built into an editable transducer,
+// however the dictionaries come and go.
+TEST(UserDicSet, PackedDictionariesJoinIntoAnEditableUnion) {
+  Speller s;
+  const uint32_t a = add_dic_user_dic_set(s.set, init_user_dic_with_fso(image_test::packed_dictionary({"cat", "cab"})));
+  const uint32_t b = add_dic_user_dic_set(s.set, init_user_dic_with_fso(image_test::packed_dictionary({"dog"})));
+  const uint32_t c = add_dic_user_dic_set(s.set, init_user_dic_with_fso(image_test::packed_dictionary({"bird"})));
+  ASSERT_EQ(s.dic(a)->fso->type, FSO_TYPE_TR_LT113);
+  for (uint32_t k : {a, b, c}) ASSERT_NE(activate_udic_user_dic_set(s.set, k), 0) << k;
+  FSOBJECT *all = s.set->active_union;
+  ASSERT_NE(all, nullptr);
+  EXPECT_NE(all->type, FSO_TYPE_TR_LT113);
+  for (const char *w : {"cat", "cab", "dog", "bird"}) EXPECT_TRUE(accepts(all, w)) << w;
+  // Rebuilt from the first active one, which is packed.
+  EXPECT_EQ(deactivate_user_dic_user_dic_set(s.set, c, 0), 1);
+  EXPECT_NE(s.set->active_union->type, FSO_TYPE_TR_LT113);
+  for (const char *w : {"cat", "dog"}) EXPECT_TRUE(accepts(s.set->active_union, w)) << w;
+  EXPECT_FALSE(accepts(s.set->active_union, "bird"));
+  EXPECT_EQ(deactivate_user_dic_user_dic_set(s.set, a, 0), 1);
+  EXPECT_EQ(s.set->active_union, s.dic(b)->fso);
+  // The dictionaries' own automata are untouched.
+  EXPECT_TRUE(accepts(s.dic(a)->fso, "cab"));
+  EXPECT_FALSE(accepts(s.dic(a)->fso, "dog"));
+}
+
+// Activation holds the automaton of a lone active dictionary; freeing the
+// set lets that hold go, whatever the number of active ones. A packed
+// automaton is released, not destroyed, so a hold left behind keeps it.
+class UserDicSetFree : public ::testing::TestWithParam<int> {};
+
+TEST_P(UserDicSetFree, LeavesOnlyTheCallersHold) {
+  user_dic_set *set = init_user_dic_set();
+  std::vector<FSOBJECT *> automata;
+  for (int k = 0; k < 2; ++k) {
+    FSOBJECT *fso = image_test::packed_dictionary({k == 0 ? "cat" : "dog"});
+    ASSERT_EQ(fso->destroy, nullptr);
+    ++fso->ref_count;  // the test's own
+    automata.push_back(fso);
+    add_dic_user_dic_set(set, init_user_dic_with_fso(fso));
+  }
+  std::vector<int32_t> before;
+  for (FSOBJECT *fso : automata) before.push_back(fso->ref_count);
+  for (int k = 0; k < GetParam(); ++k) activate_udic_user_dic_set(set, static_cast<uint32_t>(k));
+  free_user_dic_set(set);
+  // The dictionaries' holds went with them; the test's remains.
+  for (size_t k = 0; k < automata.size(); ++k) {
+    EXPECT_EQ(automata[k]->ref_count, before[k] - 1) << k;
+    rm_fsobject(automata[k]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, UserDicSetFree, ::testing::Values(0, 1, 2),
+                         [](const auto &info) { return std::to_string(info.param) + "Active"; });
 
 TEST(UserDicSet, CurrentMovesToTheLowestOtherActive) {
   Speller s;
