@@ -26,6 +26,22 @@ def collections_files():
                   and "." not in p[len(FOLDER):])
 
 
+def count(counts, w):
+    """Counts a word as written and, when capitalised, in lower case too."""
+    if not w:
+        return
+    counts[w] += 1
+    if w[0].isupper() and w[1:].islower():
+        counts[w.lower()] += 1
+
+
+def write_counts(counts, out):
+    """Writes "word,count" lines sorted by their ISO-8859-1 bytes."""
+    with open(out, "wb") as f:
+        for w in sorted(counts, key=lambda x: x.encode("latin-1")):
+            f.write(("%s,%d\n" % (w, counts[w])).encode("latin-1"))
+
+
 def main():
     out = sys.argv[1]
     counts = collections.Counter()
@@ -33,15 +49,8 @@ def main():
     for path in collections_files():
         with open(path, encoding="latin-1") as f:
             for m in word.finditer(f.read()):
-                w = m.group(0).strip("'")
-                if not w:
-                    continue
-                counts[w] += 1
-                if w[0].isupper() and w[1:].islower():
-                    counts[w.lower()] += 1
-    with open(out, "wb") as f:
-        for w in sorted(counts, key=lambda x: x.encode("latin-1")):
-            f.write(("%s,%d\n" % (w, counts[w])).encode("latin-1"))
+                count(counts, m.group(0).strip("'"))
+    write_counts(counts, out)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ import re
 import subprocess
 import sys
 
+from fortune_counts import count, write_counts
+
 
 def texts():
     listed = subprocess.run(["dpkg", "-L", "debian-reference-fr"],
@@ -32,13 +34,8 @@ def main():
     for path in texts():
         with gzip.open(path, "rt", encoding="utf-8") as f:
             for m in word.finditer(f.read()):
-                w = m.group(0)
-                counts[w] += 1
-                if w[0].isupper() and w[1:].islower():
-                    counts[w.lower()] += 1
-    with open(out, "wb") as f:
-        for w in sorted(counts, key=lambda x: x.encode("latin-1")):
-            f.write(("%s,%d\n" % (w, counts[w])).encode("latin-1"))
+                count(counts, m.group(0))
+    write_counts(counts, out)
 
 
 if __name__ == "__main__":

@@ -50,8 +50,8 @@ if(EXISTS ${FR_REFERENCE} AND EXISTS /usr/share/dict/french)
   file(WRITE ${FR_RS_CONFIG} "fr: ${QUV_MISC_DIR}/fr.latin1.speller, SIMPLE_FREQ=${FR_FREQ}\n")
   add_custom_command(
     OUTPUT ${FR_COUNTS}
-    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/fr_counts.py ${FR_COUNTS}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fr_counts.py ${FR_REFERENCE}
+    COMMAND python3 -B ${CMAKE_CURRENT_SOURCE_DIR}/fr_counts.py ${FR_COUNTS}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fr_counts.py ${CMAKE_CURRENT_SOURCE_DIR}/fortune_counts.py ${FR_REFERENCE}
     COMMENT "French word counts"
     VERBATIM)
   add_custom_command(

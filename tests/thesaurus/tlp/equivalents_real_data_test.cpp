@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/d_string.h"
 #include "support/scratch_dir.h"
@@ -72,6 +73,37 @@ with open(sys.argv[2], 'w') as o:
             o.write('%s\t%s\n' % (w, ','.join(sorted(s))))
 )";
 
+// The shipped English package under a Noun and Verb context, with an
+// engine and an output string; released on every path.
+struct NounVerbPackage {
+  language_pkg *p = nullptr;
+  language_pkg_context *c = nullptr;
+  language_pkg_mem_engine *e = nullptr;
+  d_string *out = nullptr;
+
+  explicit NounVerbPackage(const std::filesystem::path &package, const std::filesystem::path &dir) {
+    tlp_test::write_text(dir / "tlp.context", "English: Noun, Verb\n");
+    p = load_language_pkg(package.c_str());
+    if (p == nullptr) return;
+    c = load_txt_language_pkg_context((dir / "tlp.context").c_str());
+    e = init_language_pkg_mem_engine(p);
+    out = init_d_string(256);
+  }
+  ~NounVerbPackage() {
+    if (p == nullptr) return;
+    free_d_string(out);
+    rm_language_pkg_mem_engine(e, p);
+    rm_language_pkg_context(c, 0);
+    rm_language_pkg(p, 0);
+  }
+  // The word's equivalents, as the package lists them.
+  std::vector<std::string> forms(const char *word) {
+    clear_d_string(out);
+    const int32_t n = generate_morpho_equivalent_language_pkg(out, word, c, p, e);
+    return tlp_test::pieces(out->buffer, n > 0 ? out->length : 0);
+  }
+};
+
 TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   const std::filesystem::path package = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.tlp";
   if (!std::filesystem::exists(package) || !std::filesystem::exists(std::string(kApertium) + "eng-spa.automorf.bin") ||
@@ -82,12 +114,8 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
   const std::string command = "/usr/bin/python3 " + (dir / "reference.py").string() + " " + kApertium + " " +
                               (dir / "expected.txt").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
-  tlp_test::write_text(dir / "tlp.context", "English: Noun, Verb\n");
-  language_pkg *p = load_language_pkg(package.c_str());
-  ASSERT_NE(p, nullptr);
-  language_pkg_context *c = load_txt_language_pkg_context((dir / "tlp.context").c_str());
-  language_pkg_mem_engine *e = init_language_pkg_mem_engine(p);
-  d_string *out = init_d_string(256);
+  NounVerbPackage pkg(package, dir);
+  ASSERT_NE(pkg.p, nullptr);
   std::ifstream in(dir / "expected.txt");
   // Besides agreeing: words given more forms than the generator's, fewer.
   size_t words = 0, agreeing = 0, more = 0, fewer = 0;
@@ -97,9 +125,7 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
     std::set<std::string> expected, ours;
     std::istringstream items(line.substr(tab + 1));
     for (std::string f; std::getline(items, f, ',');) expected.insert(f);
-    clear_d_string(out);
-    const int32_t n = generate_morpho_equivalent_language_pkg(out, word.c_str(), c, p, e);
-    for (const std::string &f : tlp_test::pieces(out->buffer, n > 0 ? out->length : 0)) ours.insert(f);
+    for (const std::string &f : pkg.forms(word.c_str())) ours.insert(f);
     ++words;
     if (ours == expected)
       ++agreeing;
@@ -108,10 +134,6 @@ TEST(EnglishPackageRealData, FortunesNounsAndVerbsGetTheGeneratorsForms) {
     else if (std::includes(expected.begin(), expected.end(), ours.begin(), ours.end()))
       ++fewer;
   }
-  free_d_string(out);
-  rm_language_pkg_mem_engine(e, p);
-  rm_language_pkg_context(c, 0);
-  rm_language_pkg(p, 0);
   std::filesystem::remove_all(dir);
   ASSERT_GT(words, 10000u);
   const double share = static_cast<double>(agreeing) / static_cast<double>(words);
@@ -136,19 +158,12 @@ TEST_P(EnglishPackageForms, AreTheLemmasNounAndVerbForms) {
   const std::filesystem::path package = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.tlp";
   if (!std::filesystem::exists(package)) GTEST_SKIP() << "en.utf8.tlp is not built";
   const auto dir = quv_test::scratch_dir("tlp_forms_");
-  tlp_test::write_text(dir / "tlp.context", "English: Noun, Verb\n");
-  language_pkg *p = load_language_pkg(package.c_str());
-  ASSERT_NE(p, nullptr);
-  language_pkg_context *c = load_txt_language_pkg_context((dir / "tlp.context").c_str());
-  language_pkg_mem_engine *e = init_language_pkg_mem_engine(p);
-  d_string *out = init_d_string(256);
-  const int32_t n = generate_morpho_equivalent_language_pkg(out, GetParam().word, c, p, e);
-  const auto got = tlp_test::pieces(out->buffer, n > 0 ? out->length : 0);
-  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), GetParam().forms);
-  free_d_string(out);
-  rm_language_pkg_mem_engine(e, p);
-  rm_language_pkg_context(c, 0);
-  rm_language_pkg(p, 0);
+  {
+    NounVerbPackage pkg(package, dir);
+    ASSERT_NE(pkg.p, nullptr);
+    const auto got = pkg.forms(GetParam().word);
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), GetParam().forms);
+  }
   std::filesystem::remove_all(dir);
 }
 
