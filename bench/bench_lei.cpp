@@ -578,6 +578,17 @@ void extraction(benchmark::State &state, Pass pass) {
       facts += get_nb_facts_lei_result(result);
     }
   }
+  // $LEI_BENCH_FACTS: every line's facts written once, untimed, so that two
+  // builds' answers can be compared whole.
+  if (const char *dump = std::getenv("LEI_BENCH_FACTS"); dump != nullptr && pass == Pass::OneSentence) {
+    if (FILE *out = std::fopen(dump, "w")) {
+      for (const std::string &l : lines) {
+        extract_lei(result, l.c_str(), o, context, engine);
+        display_facts_lei_result(out, result, l.c_str(), o);
+      }
+      std::fclose(out);
+    }
+  }
   state.counters["facts"] = facts;
   state.counters["lines"] = static_cast<double>(lines.size());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));

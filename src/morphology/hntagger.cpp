@@ -1,5 +1,7 @@
 #include "morphology/hntagger.h"
 
+#include <atomic>
+
 #include <cstring>
 #include <vector>
 
@@ -65,8 +67,12 @@ bool final_values_fit_hntagger(FSOBJECT *aut, uint32_t n) {
 }
 
 hntagger *init_hntagger() {
+  static std::atomic<uint64_t> next_serial{1};
   auto *t = static_cast<hntagger *>(kx_alloc0(sizeof(hntagger)));
-  if (t != nullptr) t->internal_encoding = 3;
+  if (t != nullptr) {
+    t->internal_encoding = 3;
+    t->serial = next_serial.fetch_add(1, std::memory_order_relaxed);
+  }
   return t;
 }
 

@@ -45,6 +45,9 @@ struct hntagger {
   hntagger_concept *concepts;
   static_hash_long *syntax_index;
   dl_tab *syntax_lists;
+  // Given at creation and never given again: what an engine's kept tables
+  // are told apart by, as a freed tagger's addresses may be another's.
+  uint64_t serial;
 };
 
 // Zero-filled, internal encoding 3.

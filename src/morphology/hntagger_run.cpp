@@ -228,15 +228,16 @@ using word_memo = hntagger_engine_scratch::word_memo;
 // The engine's memo slot of a word, filled with its lowered form's code on
 // a miss; null for a word the memo does not keep (too long for a slot, or
 // while tracing or with the reverse compound switch).
-word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hntagger_dic *d) {
+word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hntagger_dic *d, uint64_t serial) {
   hntagger_engine_scratch *w = e->work;
   const size_t length = strlen(W);
   if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
     return nullptr;
-  if (w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
+  if (w->memo_serial != serial || w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
       w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
       w->memo.empty()) {
     w->memo.assign(hntagger_engine_scratch::kMemoSlots, word_memo{});
+    w->memo_serial = serial;
     w->memo_of = d;
     w->memo_table = d->word_table;
     w->memo_pool = d->pool;
@@ -305,7 +306,7 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
     }
     const char *L = get_buff_d_string(e->lower);
     const char *F = get_buff_d_string(e->first_lower);
-    word_memo *slot = memo_slot(e, W, L, d);
+    word_memo *slot = memo_slot(e, W, L, d, tagger->serial);
     set_at_dl_tab(s->word_code, i,
                   slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
     set_at_dl_tab(s->forced_tag, i, NONE);
@@ -473,8 +474,8 @@ namespace {
 
 // The flat copy of a list automaton's transitions, made when the scratch
 // holds another automaton's or the automaton has changed since.
-void flatten(hntagger_engine_scratch *w, const AT_L44 *a) {
-  if (w->flat_of == a && w->flat_state_table == a->state && w->flat_states == a->nb_states &&
+void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
+  if (w->flat_serial == serial && w->flat_of == a && w->flat_state_table == a->state && w->flat_states == a->nb_states &&
       w->flat_trans == a->nb_trans &&
       w->flat_nodes == a->nb_nodes && w->flat_unsorted == a->unsorted)
     return;
@@ -493,6 +494,7 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a) {
     }
   }
   w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
+  w->flat_serial = serial;
   w->flat_of = a;
   w->flat_state_table = a->state;
   w->flat_states = a->nb_states;
@@ -589,7 +591,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
-  if (aut->type == 649345) flatten(w, static_cast<const AT_L44 *>(aut->fso_object));
+  if (aut->type == 649345) flatten(w, static_cast<const AT_L44 *>(aut->fso_object), tagger->serial);
   std::vector<chart_entry> &chart = w->chart;
   std::vector<uint32_t> &current = w->current, &next = w->next;
   chart.clear();

@@ -54,6 +54,7 @@ struct hntagger_engine_scratch {
   };
   static constexpr uint32_t kMemoSlots = 4096;
   std::vector<word_memo> memo;
+  uint64_t memo_serial = 0;       // the tagger the memo was filled for
   const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
   const void *memo_table = nullptr;
   const void *memo_pool = nullptr;
@@ -63,6 +64,7 @@ struct hntagger_engine_scratch {
   // arrays (list order kept), so that a step reads one contiguous run
   // instead of following the automaton's linked nodes. Made again when the
   // automaton is another or has changed.
+  uint64_t flat_serial = 0;  // the tagger whose automaton it is
   const void *flat_of = nullptr;
   const void *flat_state_table = nullptr;
   uint32_t flat_states = 0, flat_trans = 0, flat_nodes = 0;

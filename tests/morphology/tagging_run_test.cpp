@@ -89,6 +89,35 @@ TEST_F(TaggingDetails, UrlKeepsItsForcedWeightAgainstALowerRule) {
   EXPECT_EQ(tag("the http://a.b/c"), "the:DT http://a.b/c:url");
 }
 
+// An engine outlives the taggers it runs: each later tagger, made where
+// the one before was freed and of its shape, gets its own dictionary
+// answers and its own rules, not the kept ones of the tagger before.
+TEST_F(TaggingDetails, AKeptEngineAnswersEachLaterTaggerOfTheSameShapeByItsOwnTables) {
+  struct Case {
+    const char *met, *rule, *expected;
+  };
+  const Case cases[] = {
+      {"met,0:VBD\n", "100 :DT/:DT :NNS/:NNS\n", "the:DT dogs:NNS met:VBD"},
+      {"met,0:NN\n", "100 :DT/:DT :VBZ/:VBZ\n", "the:DT dogs:VBZ met:NN"},
+      {"met,0:VBD\n", "100 :DT/:DT :NNS/:NNS\n", "the:DT dogs:NNS met:VBD"},
+  };
+  engine = init_hntagger_engine();
+  for (const Case &c : cases) {
+    SmallTaggerTexts t;
+    const size_t at = t.dic.find("met,0:VBD\n");
+    t.dic.replace(at, std::string("met,0:VBD\n").size(), c.met);
+    t.rules = c.rule;
+    tagger = make(t);
+    ASSERT_NE(tagger, nullptr);
+    result = init_hntagger_result(tagger);
+    EXPECT_EQ(tag("the dogs met"), c.expected) << c.met << c.rule;
+    rm_hntagger_result(result, 0);
+    rm_hntagger(tagger, 0);
+    result = nullptr;
+    tagger = nullptr;
+  }
+}
+
 TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
   start(SmallTaggerTexts{});
   ASSERT_EQ(tag_string_hntagger(result, "the dogs bark", tagger, engine, nullptr, nullptr), 3u);

@@ -1,6 +1,8 @@
 // The fact-extraction object's lifetime.
 #include "thesaurus/lei/lei.h"
 
+#include <atomic>
+
 #include "concepts/tx/concepts.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
@@ -15,7 +17,12 @@
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
 
-lei *init_lei() { return static_cast<lei *>(kx_alloc0(sizeof(lei))); }
+lei *init_lei() {
+  static std::atomic<uint64_t> next_serial{1};
+  auto *o = static_cast<lei *>(kx_alloc0(sizeof(lei)));
+  if (o != nullptr) o->serial = next_serial.fetch_add(1, std::memory_order_relaxed);
+  return o;
+}
 
 void rm_lei(lei *o, int32_t owner) {
   if (o == nullptr || o->owner_tag != owner) return;

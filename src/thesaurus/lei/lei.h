@@ -51,6 +51,9 @@ struct lei {
   FSOBJECT *rule_fso;
   lei_fst_rules *fst_rules;
   lei_history *history;
+  // Given at creation and never given again: the engine's alphabet copies
+  // are told apart by it, as a freed object's address may be another's.
+  uint64_t serial;
 };
 
 struct lei_set {

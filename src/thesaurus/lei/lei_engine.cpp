@@ -91,6 +91,7 @@ void rm_lei_engine(lei_engine *e, lei *object, int32_t owner) {
   if (e->result != nullptr && lei_hook_table.rm_result != nullptr) lei_hook_table.rm_result(e->result, 0);
   rm_lei(e->scratch, e->scratch == nullptr ? 0 : e->scratch->owner_tag);
   free_dl_tab(e->search_nodes);
+  if (e->alph_cp_serials != nullptr) free_dl_tab(e->alph_cp_serials);
   // Last: the graphs' alphabet copies live in it.
   e->mrph->ref_count = 0;
   rm_mrph_engine(e->mrph, e->mrph->owner);

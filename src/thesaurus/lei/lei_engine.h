@@ -59,6 +59,9 @@ struct lei_engine {
   // argument weight): a plain table rather than named tree nodes, so that a
   // search allocates nothing once it has grown.
   dl_tab *search_nodes;
+  // Per copy of the morphology engine's, the serial of the object it was
+  // made for (two cells, low half first); made on first use.
+  dl_tab *alph_cp_serials;
 };
 
 // All parts made; reference count 0.

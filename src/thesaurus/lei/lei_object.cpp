@@ -280,7 +280,7 @@ ssem_db *get_ssemdb_lei(const lei *o, uint32_t i) {
 void sync_tei_lei(tei *g, lei *o, lei_engine *e) {
   ALPH_O *A = get_alph_lei(o);
   if (A == nullptr || A->kind != LEI_ALPH_SET_KIND) {
-    set_alph_tei(g, A, e);
+    set_object_alph_tei(g, A, o != nullptr ? o->serial : 0, e);
     return;
   }
   // A count of 0 is the object's own holding: the graph's set adds one, and

@@ -161,9 +161,46 @@ void install_alph(tei *graph, ALPH_O *alph) {
 }
 }  // namespace
 
-void set_alph_tei(tei *graph, ALPH_O *alph, lei_engine *engine) {
+namespace {
+
+// The serial each of the morphology engine's copies was made for, two
+// cells (low and high halves) a copy.
+uint64_t copy_serial(const lei_engine *e, uint32_t i) {
+  const auto lo = static_cast<uint32_t>(get_at_dl_tab(e->alph_cp_serials, 2 * i));
+  const auto hi = static_cast<uint32_t>(get_at_dl_tab(e->alph_cp_serials, 2 * i + 1));
+  return uint64_t{hi} << 32 | lo;
+}
+
+ALPH_O *copy_for(lei_engine *e, ALPH_O *alph, uint64_t serial) {
+  mrph_engine *m = e->mrph;
+  if (e->alph_cp_serials == nullptr) e->alph_cp_serials = init_dl_tab(16);
+  const char *busy = get_buff_d_string(m->alph_cp_busy);
+  // A free copy of this address made for another serial is another
+  // alphabet's: its slot stops answering for the address (the copy itself
+  // goes with the engine).
+  for (int32_t i = 0; i < m->nb_alph_cp; ++i) {
+    const auto u = static_cast<uint32_t>(i);
+    if (busy[i] == 0 && get_at_dp_tab(m->alph_cp_sources, u) == alph && copy_serial(e, u) != serial)
+      set_at_dp_tab(m->alph_cp_sources, u, nullptr);
+  }
+  ALPH_O *copy = get_alph_cp_mrph_engine(m, alph);
+  if (copy == nullptr) return nullptr;
+  for (int32_t i = 0; i < m->nb_alph_cp; ++i)
+    if (get_at_dp_tab(m->alph_cp, static_cast<uint32_t>(i)) == copy) {
+      set_at_dl_tab(e->alph_cp_serials, 2 * static_cast<uint32_t>(i), static_cast<int32_t>(serial & 0xffffffffu));
+      set_at_dl_tab(e->alph_cp_serials, 2 * static_cast<uint32_t>(i) + 1, static_cast<int32_t>(serial >> 32));
+      break;
+    }
+  return copy;
+}
+
+}  // namespace
+
+void set_alph_tei(tei *graph, ALPH_O *alph, lei_engine *engine) { set_object_alph_tei(graph, alph, 0, engine); }
+
+void set_object_alph_tei(tei *graph, ALPH_O *alph, uint64_t serial, lei_engine *engine) {
   if (graph->alph == nullptr && alph != nullptr && engine != nullptr) {
-    ALPH_O *copy = get_alph_cp_mrph_engine(engine->mrph, alph);
+    ALPH_O *copy = copy_for(engine, alph, serial);
     if (copy != nullptr) {
       // The engine keeps its own reference; this one is the graph's.
       add_count_alph_o(copy);

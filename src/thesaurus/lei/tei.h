@@ -124,6 +124,11 @@ void release_sentence_token_tei(tei *graph, lei *object);
 // the engine's morphology engine (band 0 of the store too); an installed
 // alphabet stays. A store without a band-1 alphabet gets an integer one.
 void set_alph_tei(tei *graph, ALPH_O *alph, lei_engine *engine);
+// The same for the alphabet of the object of the given serial: a copy kept
+// for an alphabet at this address made for another serial (another object,
+// since freed, whose memory the alphabet now lies in) is never handed out
+// again. set_alph_tei is serial 0, the bare alphabet's.
+void set_object_alph_tei(tei *graph, ALPH_O *alph, uint64_t serial, lei_engine *engine);
 // Hands the alphabet copy back to the morphology engine and forgets it.
 void release_tei(tei *graph, lei_engine *engine);
 // An alphabet set is released (owner 0) and forgotten; any other alphabet

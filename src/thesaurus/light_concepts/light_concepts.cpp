@@ -20,6 +20,7 @@
 #include "fst/isin_fso.h"
 #include "tokenize/fpat.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -36,16 +37,6 @@ bool short_of(FILE *stream, int64_t n) {
   return left >= 0 && left < n;
 }
 
-// The word of a position through a map that covers the text; positions at
-// or past the map's end belong to the last word.
-int32_t word_at(const dl_tab *map, int32_t position, uint32_t covered, uint32_t nb_words) {
-  if (nb_words == 0) return 0;
-  if (position < 0) return 0;
-  if (static_cast<uint32_t>(position) >= covered) return static_cast<int32_t>(nb_words - 1);
-  const int32_t w = get_at_dl_tab(map, static_cast<uint32_t>(position));
-  return w >= 0 && static_cast<uint32_t>(w) < nb_words ? w : static_cast<int32_t>(nb_words - 1);
-}
-
 void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set, int32_t ws,
                      int32_t we, int32_t bs, int32_t be) {
   if (set < 0 || set >= lc->nb_sets) return;
@@ -55,6 +46,79 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
     const char *name = get_at_static_d_strings(c, lc->names);
     add_match_light_concepts_results(r, name ? name : "", ws, we, bs, be);
   }
+}
+
+}  // namespace
+
+// What one extraction builds and the next reuses: the words joined by '/'
+// between two more, and per position of that string (less the first '/')
+// and per byte of the text, the word it lies in. Each grows to the longest
+// text seen and is written over, never cleared, so a line costs its own
+// length only.
+struct light_concepts_scratch {
+  std::string padded;
+  std::vector<int32_t> flat_map, byte_map, records;
+};
+
+namespace {
+
+// The words as the pattern set reads them, "/w1/w2/.../", a '/' inside a
+// word standing as " s"; flat_map[i] the word of position i of that string
+// less its first '/' (the matches' positions, counted in the padded string,
+// are read through it as they come), the separator before a word belonging to the word before
+// it and the last position to the last word; byte_map, when asked for,
+// each byte up to the last word's end, bytes between words belonging to the
+// earlier one.
+void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
+  const uint32_t n = si->nb_words;
+  s.padded.clear();
+  s.flat_map.clear();
+  s.padded.push_back('/');
+  int32_t previous_end = -1;
+  for (uint32_t j = 0; j < n; ++j) {
+    const token *t = si_token(si, j);
+    const auto jw = static_cast<int32_t>(j);
+    if (j > 0) {
+      s.flat_map.push_back(jw - 1);
+      s.padded.push_back('/');
+    }
+    const char *w = t->word->buffer;
+    const size_t len = std::strlen(w);
+    if (std::memchr(w, '/', len) == nullptr) {
+      s.padded.append(w, len);
+      s.flat_map.insert(s.flat_map.end(), len, jw);
+    } else {
+      for (size_t k = 0; k < len; ++k) {
+        if (w[k] == '/') {
+          s.padded.append(" s");
+          s.flat_map.push_back(jw);
+          s.flat_map.push_back(jw);
+        } else {
+          s.padded.push_back(w[k]);
+          s.flat_map.push_back(jw);
+        }
+      }
+    }
+    if (bytes) {
+      const int32_t from = j == 0 ? 0 : t->start;
+      const int32_t to = std::max(t->end, t->start - 1);
+      if (s.byte_map.size() < static_cast<size_t>(to) + 1) s.byte_map.resize(static_cast<size_t>(to) + 1);
+      for (int32_t b = previous_end + 1; b < t->start; ++b) s.byte_map[static_cast<size_t>(b)] = j == 0 ? 0 : jw - 1;
+      for (int32_t b = from; b <= t->end; ++b) s.byte_map[static_cast<size_t>(b)] = jw;
+    }
+    previous_end = t->end;
+  }
+  if (n > 0) s.flat_map.push_back(static_cast<int32_t>(n - 1));
+  s.padded.push_back('/');
+}
+
+// The word of a position through a map of `covered` entries; positions at
+// or past its end belong to the last word.
+int32_t word_in(const std::vector<int32_t> &map, int32_t position, uint32_t covered, uint32_t nb_words) {
+  if (nb_words == 0 || position < 0) return 0;
+  if (static_cast<uint32_t>(position) >= covered) return static_cast<int32_t>(nb_words - 1);
+  const int32_t w = map[static_cast<size_t>(position)];
+  return w >= 0 && static_cast<uint32_t>(w) < nb_words ? w : static_cast<int32_t>(nb_words - 1);
 }
 
 }  // namespace
@@ -152,6 +216,7 @@ light_concepts_engine *init_light_concepts_engine() {
 
 void rm_light_concepts_engine(light_concepts_engine *e, int32_t tag) {
   if (e == nullptr) return;
+  delete e->scratch;
   rm_dt_engine(e->pools, tag);
   kx_free(e);
 }
@@ -162,16 +227,15 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
                                light_concepts_engine *engine, int32_t flag) {
   clear_light_concepts_results(r);
   if (lc == nullptr || text == nullptr) return 1;
+  light_concepts_scratch own;
+  light_concepts_scratch *sc = &own;
+  if (engine != nullptr) {
+    if (engine->scratch == nullptr) engine->scratch = new light_concepts_scratch;
+    sc = engine->scratch;
+  }
   dt_engine *pools = engine != nullptr ? engine->pools : nullptr;
-  d_string *flat = pools ? get_ds_dt_engine(pools) : init_d_string(256);
-  d_string *padded = pools ? get_ds_dt_engine(pools) : init_d_string(256);
-  dl_tab *byte_map = pools ? get_dl_dt_engine(pools) : init_dl_tab(256);
-  dl_tab *flat_map = pools ? get_dl_dt_engine(pools) : init_dl_tab(256);
   dl_tab *pos = pools ? get_dl_dt_engine(pools) : init_dl_tab(64);
   dl_tab *info = pools ? get_dl_dt_engine(pools) : init_dl_tab(32);
-  clear_d_string(flat);
-  clear_dl_tab(byte_map);
-  clear_dl_tab(flat_map);
 
   uint32_t words = 0;
   if (lc->tokenizer != nullptr) {
@@ -182,28 +246,25 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
     }
     r->tokenizer = lc->tokenizer;
     words = tokenize_to_sent_info(r->sentence, text, lc->tokenizer);
-    sent_info_to_flat_string_map(flat, byte_map, flat_map, r->sentence, 0, nullptr);
+    words_string(*sc, r->sentence, lc->regex != nullptr);
   } else {
     r->sentence->nb_words = 0;
+    sc->padded.assign("//");
+    sc->flat_map.clear();
   }
-  const auto flat_covered = static_cast<uint32_t>(flat->length) + (words > 0 ? 1 : 0);
+  // The flat string is the padded one less its two outer '/'.
+  const auto flat_covered = static_cast<uint32_t>(sc->padded.size() - 2) + (words > 0 ? 1 : 0);
   uint32_t byte_covered = 0;
   if (words > 0) byte_covered = static_cast<uint32_t>(si_end(r->sentence, words - 1)) + 1;
 
   if (lc->patterns != nullptr && words > 0) {
-    clear_d_string(padded);
-    strcat_d_string(padded, "/");
-    strcat_d_string(padded, get_buff_d_string(flat));
-    strcat_d_string(padded, "/");
-    clear_dl_tab(pos);
-    clear_dl_tab(info);
-    const int32_t n = match_string_fpat(pos, nullptr, info, get_buff_d_string(padded), lc->patterns,
-                                        flag == 0 ? 1 : 0);
+    // The matcher writes each match it counts before reading it back.
+    const int32_t n = match_string_fpat(pos, nullptr, info, sc->padded.c_str(), lc->patterns, flag == 0 ? 1 : 0);
     for (int32_t m = 0; m < n; ++m) {
       const int32_t start = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m));
       const int32_t end = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m + 1)) - 1;
-      const int32_t ws = word_at(flat_map, start, flat_covered, words);
-      const int32_t we = word_at(flat_map, end, flat_covered, words);
+      const int32_t ws = word_in(sc->flat_map, start, flat_covered, words);
+      const int32_t we = word_in(sc->flat_map, end, flat_covered, words);
       add_set_results(r, lc, get_at_dl_tab(info, static_cast<uint32_t>(m)) - 1, ws, we,
                       si_start(r->sentence, static_cast<uint32_t>(ws)),
                       si_end(r->sentence, static_cast<uint32_t>(we)));
@@ -214,7 +275,8 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
     clear_dl_tab(pos);
     clear_dl_tab(info);
     const int32_t n = match_string_fso_with_info(pos, info, text, lc->regex, 0);
-    std::vector<int32_t> rec;
+    std::vector<int32_t> &rec = sc->records;
+    rec.clear();
     rec.reserve(static_cast<size_t>(n > 0 ? n : 0) * 4);
     for (int32_t m = 0; m < n; ++m) {
       rec.push_back(get_at_dl_tab(pos, static_cast<uint32_t>(2 * m)));
@@ -227,19 +289,15 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
     const uint32_t kept = count > 1 ? filter_contained_lpc(rec.data(), count) : count;
     for (uint32_t i = 0; i < kept; ++i) {
       const int32_t *t = rec.data() + 4 * i;
-      add_set_results(r, lc, t[2], word_at(byte_map, t[0], byte_covered, words),
-                      word_at(byte_map, t[1], byte_covered, words), t[0], t[1]);
+      add_set_results(r, lc, t[2], word_in(sc->byte_map, t[0], byte_covered, words),
+                      word_in(sc->byte_map, t[1], byte_covered, words), t[0], t[1]);
     }
   }
 
   if (pools) {
-    release_ds_dt_engine(pools, flat);
-    release_ds_dt_engine(pools, padded);
-    for (dl_tab *t : {byte_map, flat_map, pos, info}) release_dl_dt_engine(pools, t);
+    for (dl_tab *t : {pos, info}) release_dl_dt_engine(pools, t);
   } else {
-    free_d_string(flat);
-    free_d_string(padded);
-    for (dl_tab *t : {byte_map, flat_map, pos, info}) free_dl_tab(t);
+    for (dl_tab *t : {pos, info}) free_dl_tab(t);
   }
   return 1;
 }

@@ -48,8 +48,11 @@ struct light_concepts_results {
   dl_tab *byte_ends;       // inclusive
 };
 
+struct light_concepts_scratch;
+
 struct light_concepts_engine {
   dt_engine *pools;
+  light_concepts_scratch *scratch;  // the word string and maps, made on first use
 };
 
 // The layout: type, version 1, then per component its marker and body or

@@ -73,6 +73,39 @@ TEST_F(EngineGraph, TheGraphLabelsInACopySoTheRuleAlphabetNeverGrows) {
   rm_alph_o(other, 0);
 }
 
+// An object made where a freed one was may find its alphabet where the
+// freed object's lay; the engine must copy the new alphabet, not hand back
+// the copy it kept of the old one.
+TEST_F(EngineGraph, AnotherObjectsAlphabetAtTheSameAddressGetsItsOwnCopy) {
+  tei *g = e->graph;
+  lei *before = init_lei();
+  before->rule_alph = rules;
+  set_string_tei(g, "John");
+  sync_tei_lei(g, before, e);
+  ASSERT_NE(g->alph, nullptr);
+  release_tei(g, e);
+  before->rule_alph = nullptr;
+  rm_lei(before, 0);
+  // The alphabet now holds what another object's would.
+  inAddString_alph_o(rules, "Acme");
+  lei *after = init_lei();
+  after->rule_alph = rules;
+  sync_tei_lei(g, after, e);
+  ASSERT_NE(g->alph, nullptr);
+  EXPECT_EQ(inString_alph_o(g->alph, "Acme", nullptr), inString_alph_o(rules, "Acme", nullptr));
+  EXPECT_EQ(inString_alph_o(g->alph, "PERSON", nullptr), inString_alph_o(rules, "PERSON", nullptr));
+  release_tei(g, e);
+  // The same object again takes the copy made for it.
+  sync_tei_lei(g, after, e);
+  ALPH_O *again = g->alph;
+  release_tei(g, e);
+  sync_tei_lei(g, after, e);
+  EXPECT_EQ(g->alph, again);
+  release_tei(g, e);
+  after->rule_alph = nullptr;
+  rm_lei(after, 0);
+}
+
 TEST_F(EngineGraph, AReleasedCopyIsReusedEmptiedOfItsAdditions) {
   tei *g = e->graph;
   set_string_tei(g, "hired");
