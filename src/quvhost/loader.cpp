@@ -13,6 +13,11 @@
 
 #include "host/function_call.h"
 
+
+// A module stays mapped until the process ends, even after dlclose: its
+// process-wide tables (made once, on first use) are still reachable then,
+// and a module loaded again in the same process finds them as it left them.
+constexpr int kModuleOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 namespace quvhost {
 
 constexpr uint64_t QUV_KIND_FUNCTION_MODULE = 1;
@@ -115,7 +120,7 @@ const LoadedModule *ModuleLoader::load(const std::string &module, uint64_t expec
     session_.log.message(175, 30, module.c_str(), path.c_str());
     return nullptr;
   }
-  void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void *h = dlopen(path.c_str(), kModuleOpenFlags);
   if (!h) {
     const char *e = dlerror();
     session_.log.message(175, 31, module.c_str(), e ? e : "unknown reason");
@@ -154,7 +159,7 @@ int ModuleLoader::load_function_modules() {
   int registered = 0;
   for (const std::string &module : names) {
     if (loaded_.count(module)) continue;
-    void *h = dlopen(module_path(module).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *h = dlopen(module_path(module).c_str(), kModuleOpenFlags);
     if (!h) continue;
     // The kind is read from the records before anything in the library runs.
     auto *vi = static_cast<const unsigned char *>(dlsym(h, "vi_mcn"));
