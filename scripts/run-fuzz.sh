@@ -69,6 +69,8 @@ export build seconds seeds scratch
 shopt -s nullglob
 targets=()
 for f in "$build"/fuzz/fuzz_*; do
+  # A target's name has no dot; a linker's half-written output does.
+  case "$(basename "$f")" in *.*) continue ;; esac
   [ -x "$f" ] && targets+=("$f")
 done
 echo "run-fuzz: ${#targets[@]} targets, ${seconds}s each, $jobs at a time"

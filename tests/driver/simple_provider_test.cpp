@@ -38,7 +38,7 @@ class SimpleProvider : public ::testing::TestWithParam<const char *> {
 TEST_P(SimpleProvider, FindsTheWordsOfAUtf8Session) {
   const char *texts[] = {
       "Caf\xC3\xA9 na\xC3\xAFve, \xC3\xBC" "ber Stra\xC3\x9F" "e.",
-      "\xC3\x89T\xC3\x89 \xC2\xAB" "cr\xC3\xA8me\xC2\xBB 5\xE2\x82\xAC",
+      ("\xC3\x89T\xC3\x89 \xC2\xAB" "cr\xC3\xA8me\xC2\xBB 5\xE2\x82\xAC"),
       "\xE4\xB9\x99 \xE5\x85\x80 ABC\xE4\xBD\xA0\xE5\xA5\xBD",
       "Hello, world. e-mail ok)",
   };

@@ -22,8 +22,6 @@ uint32_t new_state(FSOBJECT *f) {
   return nbStates_fsobject(f) - 1;
 }
 
-constexpr uint32_t kNone = 100000000;
-
 struct dag_trans {
   uint32_t label;
   uint32_t target;
