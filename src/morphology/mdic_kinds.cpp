@@ -65,6 +65,8 @@ int32_t match_fso_mdic_o(FSOBJECT *fso, const char *word, uint32_t start, dl_tab
     kx_exception(KX_LEVEL_ERROR, "do not support yet\n");
     return 0;
   }
+  // An automaton without states (a damaged file's) has no start to walk from.
+  if (nbStates_fsobject(fso) == 0) return 0;
   const uint32_t length = static_cast<uint32_t>(std::strlen(word));
   fso_cursor cursor(fso);
   // A run of spaces reads no byte: it is bounded, so that an automaton

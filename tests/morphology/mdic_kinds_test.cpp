@@ -93,6 +93,19 @@ TEST(SpaceTolerantMatchOnDamagedLists, ASpaceLoopEnds) {
   fso->rmO(fso, 0);
 }
 
+// A list read from a damaged file may have no state at all: nothing
+// matches, and the walk reads no state.
+TEST(SpaceTolerantMatchOnDamagedLists, AnAutomatonWithoutStatesMatchesNothing) {
+  FSOBJECT *fso = at_l13_to_fsobject(init_at_l13(4));
+  ASSERT_NE(fso, nullptr);
+  ASSERT_EQ(nbStates_fsobject(fso), 0u);
+  dl_tab *ends = init_dl_tab(4), *infos = init_dl_tab(4);
+  EXPECT_EQ(match_fso_mdic_o(fso, "a", 0, ends, infos), 0);
+  free_dl_tab(ends);
+  free_dl_tab(infos);
+  fso->rmO(fso, 0);
+}
+
 TEST(InformationList, OneEntryPerLine) {
   auto dir = quv_test::scratch_dir("mdic_info_");
   d_strings *t = build_info_mdic_o(write_file(dir, "info.txt", "N\r\nV+Past\n\nA").c_str());
