@@ -68,3 +68,30 @@ if(EXISTS ${FR_REFERENCE} AND EXISTS /usr/share/dict/french)
     VERBATIM)
   list(APPEND SPELL_OUTPUTS ${FR_FREQ} ${FR_RS})
 endif()
+
+# The French speller of en.qspeller's "fr" line, fr.forms.latin1.speller:
+# the words of wfrench and the forms of hunspell-fr's list that hunspell
+# accepts (fr_forms.py), with the one-edit phase of the French speller
+# above. wfrench alone lacks many plurals, verb forms and the technical
+# words of everyday requests ("cookie", "horodatages", "désallouée").
+set(FR_HUNSPELL /usr/share/hunspell/fr)
+if(EXISTS ${FR_HUNSPELL}.dic AND EXISTS ${FR_HUNSPELL}.aff AND EXISTS /usr/share/dict/french)
+  set(FR_FORMS ${CMAKE_CURRENT_BINARY_DIR}/fr_forms.txt)
+  set(FR_FORMS_SPELLER ${QUV_MISC_DIR}/fr.forms.latin1.speller)
+  add_custom_command(
+    OUTPUT ${FR_FORMS}
+    COMMAND python3 -B ${CMAKE_CURRENT_SOURCE_DIR}/fr_forms.py ${FR_HUNSPELL}.dic ${FR_HUNSPELL}.aff
+            /usr/share/dict/french ${FR_FORMS}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fr_forms.py ${CMAKE_CURRENT_SOURCE_DIR}/latin1_words.py
+            ${FR_HUNSPELL}.dic ${FR_HUNSPELL}.aff /usr/share/dict/french
+    COMMENT "French forms word list"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${FR_FORMS_SPELLER}
+    COMMAND spelltool build ${FR_FORMS} ${CMAKE_CURRENT_SOURCE_DIR}/latin1_edits.phase ${FR_FORMS_SPELLER}
+    DEPENDS spelltool ${FR_FORMS} ${CMAKE_CURRENT_SOURCE_DIR}/latin1_edits.phase
+    COMMENT "French speller fr.forms.latin1.speller"
+    VERBATIM)
+  list(APPEND SPELL_OUTPUTS ${FR_FORMS_SPELLER})
+  set(SPELL_FR_FORMS 1)
+endif()

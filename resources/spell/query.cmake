@@ -4,8 +4,8 @@
 # text configuration en.qspeller, which adds the character map, the case
 # mapping, the ranked English speller and the French and German spellers;
 # and spell.sqs, the memory image of spell.qsp.
-if(NOT SPELL_MULTI OR NOT SPELL_RANKED OR NOT TARGET encodings_resources)
-  message(STATUS "spell.qsp: spell.ms, en.rs or the encoding resources are missing")
+if(NOT SPELL_MULTI OR NOT SPELL_RANKED OR NOT SPELL_FR_FORMS OR NOT TARGET encodings_resources)
+  message(STATUS "spell.qsp: spell.ms, en.rs, fr.forms.latin1.speller or the encoding resources are missing")
   return()
 endif()
 set(QS_CASE ${QUV_MISC_DIR}/latin1.case)

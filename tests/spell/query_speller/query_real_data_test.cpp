@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "morphology/real_text.h"
 #include "spell/query_speller/query_spell.h"
 #include "spell/query_speller/query_speller.h"
 #include "spell/query_speller/query_speller_context.h"
@@ -92,6 +93,23 @@ std::vector<std::string> licence_words() {
   for (const auto &e : fs::directory_iterator(dir)) {
     if (e.is_symlink() || !e.is_regular_file()) continue;
     add_words(words, spell_peer::run("cat '" + e.path().string() + "'"), kEnglishLetters);
+  }
+  return {words.begin(), words.end()};
+}
+
+// The French letters of ISO-8859-1, the speller's encoding.
+const std::u32string kFrenchLetters = U"abcdefghijklmnopqrstuvwxyz\u00e0\u00e2\u00e7\u00e8\u00e9\u00ea\u00eb\u00ee\u00ef\u00f4\u00f9\u00fb\u00fc";
+
+// The words of the French manual pages of sections 1 and 8.
+std::vector<std::string> manual_words() {
+  std::set<std::string> words;
+  for (const char *section : {"/usr/share/man/fr/man1", "/usr/share/man/fr/man8"}) {
+    if (!fs::exists(section)) continue;
+    std::vector<fs::path> pages;
+    for (const auto &e : fs::directory_iterator(section))
+      if (e.path().extension() == ".gz") pages.push_back(e.path());
+    std::sort(pages.begin(), pages.end());
+    for (const fs::path &p : pages) add_words(words, real_text::page_text(p.string()), kFrenchLetters);
   }
   return {words.begin(), words.end()};
 }
@@ -220,7 +238,8 @@ TEST_P(QueryRealData, RestoresRequestsAsOftenAsHunspell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, QueryRealData,
-    ::testing::Values(language_case{"English", "en", "en_US", kEnglishLetters, licence_words}),
+    ::testing::Values(language_case{"English", "en", "en_US", kEnglishLetters, licence_words},
+                      language_case{"French", "fr", "fr", kFrenchLetters, manual_words}),
     [](const ::testing::TestParamInfo<language_case> &info) { return info.param.name; });
 
 }  // namespace
