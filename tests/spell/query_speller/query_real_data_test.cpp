@@ -1,12 +1,12 @@
 // The ready tree's query speller en.qspeller on real requests, beside
 // hunspell (its pipe mode): requests of one to five words that hunspell
-// knows, from the licences in /usr/share/common-licenses under the key
-// "en", each with one typo (one edit of one word, a typo hunspell
-// refuses), sent in UTF-8. The
-// corrected request must be the intended one, within 2 points, as often
-// as the request with hunspell's first suggestion put in place of each
-// word it flags; every corrected word's span starts and ends on whole
-// UTF-8 characters.
+// knows, each with one typo (one edit of one word, a typo hunspell
+// refuses), sent in UTF-8: from the licences in /usr/share/common-licenses
+// under the key "en", and from the French manual pages (manpages-fr,
+// sections 1 and 8) under "fr". The corrected request must be the
+// intended one, within 2 points, as often as the request with hunspell's
+// first suggestion put in place of each word it flags; every corrected
+// word's span starts and ends on whole UTF-8 characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
