@@ -8,10 +8,12 @@
 // first suggestion put in place of each word it flags; every corrected
 // word's span starts and ends on whole UTF-8 characters.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -139,6 +141,22 @@ bool starts_character(const std::string &s, int32_t at) {
          (static_cast<size_t>(at) == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80);
 }
 
+// The words of the list that hunspell accepts with the dictionary (one a
+// line in and out, its -G mode).
+std::set<std::string> peer_accepts(const std::string &dictionary, const std::vector<std::string> &words) {
+  const fs::path in = fs::temp_directory_path() / ("quv_query_real_data_" + std::to_string(getpid()));
+  {
+    std::ofstream f(in, std::ios::binary);
+    for (const std::string &w : words) f << w << '\n';
+  }
+  std::istringstream out(spell_peer::run("hunspell -G -i utf-8 -d /usr/share/hunspell/" + dictionary + " < '" +
+                                         in.string() + "' 2>/dev/null"));
+  fs::remove(in);
+  std::set<std::string> accepted;
+  for (std::string line; std::getline(out, line);) accepted.insert(line);
+  return accepted;
+}
+
 struct language_case {
   std::string name;
   std::string key;
@@ -162,11 +180,13 @@ TEST_P(QueryRealData, RestoresRequestsAsOftenAsHunspell) {
   const std::string peer = "hunspell -a -i utf-8 -d /usr/share/hunspell/" + lc.dictionary;
   const std::vector<std::string> all = lc.words();
   ASSERT_GT(all.size(), 1000u);
-  const auto known_answers = spell_peer::ask_peer(peer, all);
-  ASSERT_EQ(known_answers.size(), all.size());
+  // The words hunspell knows, by its list mode: its pipe mode would make
+  // suggestions for every word it refuses, minutes of work for the French
+  // pages' thousands of names and English words.
+  const std::set<std::string> accepted = peer_accepts(lc.dictionary, all);
   std::vector<std::string> known;
-  for (size_t i = 0; i < all.size(); i++)
-    if (known_answers[i].accepted) known.push_back(all[i]);
+  for (const std::string &w : all)
+    if (accepted.count(w) != 0) known.push_back(w);
 
   // Requests of 1 to 5 known words, one word of each given a typo.
   std::mt19937 rng(20261220u);
