@@ -75,7 +75,10 @@ endif()
 # above. wfrench alone lacks many plurals, verb forms and the technical
 # words of everyday requests ("cookie", "horodatages", "désallouée").
 set(FR_HUNSPELL /usr/share/hunspell/fr)
-if(EXISTS ${FR_HUNSPELL}.dic AND EXISTS ${FR_HUNSPELL}.aff AND EXISTS /usr/share/dict/french)
+find_program(HUNSPELL_PROGRAM hunspell)
+find_program(UNMUNCH_PROGRAM unmunch)
+if(EXISTS ${FR_HUNSPELL}.dic AND EXISTS ${FR_HUNSPELL}.aff AND EXISTS /usr/share/dict/french
+   AND HUNSPELL_PROGRAM AND UNMUNCH_PROGRAM)
   set(FR_FORMS ${CMAKE_CURRENT_BINARY_DIR}/fr_forms.txt)
   set(FR_FORMS_SPELLER ${QUV_MISC_DIR}/fr.forms.latin1.speller)
   add_custom_command(
