@@ -9,12 +9,15 @@ pronouns to the words ("l'", "qu'", ...), leaves flag text behind and makes
 some forms the language does not have. So each form loses its elided
 prefix and anything after a '/', forms holding a digit or another
 apostrophe are left out, and only the forms that hunspell itself accepts
-with the same dictionary (its -G mode) are kept. To these come the words of
-WORDS (wfrench, one a line). A capitalised word whose lower-case form is
-also there is left out: the speller finds the capitalised form by itself,
-and a copy of its own would make it a suggestion of its own. OUT holds each
-word once, in ISO-8859-1, one a line, sorted by byte; words outside Latin-1
-are left out.
+with the same dictionary (its -G mode) are kept.
+
+To these come the words of WORDS (wfrench, one a line). The pieces of a
+word with an apostrophe inside are words too, and a word ending in an
+apostrophe is left out. A capitalised word whose lower-case form is also
+there is left out: the speller finds the capitalised form by itself, and a
+copy of its own would make it a suggestion of its own. OUT holds each word
+once, in ISO-8859-1, one a line, sorted by byte; words outside Latin-1 are
+left out.
 """
 import os
 import re
@@ -51,7 +54,13 @@ def main():
     words = accepted(candidates(dic, aff), dic)
     with open(listed, "rb") as f:
         words.update(w.strip() for w in f.read().decode("utf-8", errors="replace").splitlines())
-    words.discard("")
+    # The query speller's letter tokenizer cuts a request at apostrophes:
+    # the pieces of "aujourd'hui" and "prud'homme" are what it checks, and a
+    # word ending in an apostrophe ("aujourd'") can never be typed, only
+    # suggested, and then doubles the apostrophe that follows.
+    for word in [w for w in words if "'" in w]:
+        words.update(word.split("'"))
+    words = {w for w in words if w and not w.endswith("'")}
     kept = [w for w in words if w[:1].islower() or w.lower() not in words]
     write_latin1_words("\n".join(kept), out)
 

@@ -262,4 +262,47 @@ INSTANTIATE_TEST_SUITE_P(
                       language_case{"French", "fr", "fr", kFrenchLetters, manual_words}),
     [](const ::testing::TestParamInfo<language_case> &info) { return info.param.name; });
 
+// French words with an apostrophe inside, elided articles and pronouns: the
+// letter tokenizer cuts the request at the apostrophe, and the pieces must
+// pass as they are or be corrected without a second apostrophe.
+struct apostrophe_case {
+  std::string name, sent, corrected;
+};
+
+void PrintTo(const apostrophe_case &c, std::ostream *os) { *os << '"' << c.sent << '"'; }
+
+class FrenchApostrophes : public ::testing::TestWithParam<apostrophe_case> {};
+
+TEST_P(FrenchApostrophes, KeepOneApostrophe) {
+  if (!fs::exists(kConfig)) GTEST_SKIP() << "no " << kConfig;
+  const apostrophe_case &c = GetParam();
+  query_speller *qs = load_txt_query_speller(kConfig.c_str());
+  ASSERT_NE(qs, nullptr);
+  query_speller_context *context = create_default_context_query_speller(qs);
+  ASSERT_EQ(set_active_key_query_speller_context(context, "fr", qs), 1);
+  set_encoding_query_speller_context(context, 85);
+  query_speller_engine *engine = init_query_speller_engine();
+  d_string *out = init_d_string(256);
+  apply_top_suggestions_query_speller(out, c.sent.c_str(), qs, context, engine, 0);
+  EXPECT_EQ(std::string(get_buff_d_string(out)), c.corrected);
+  free_d_string(out);
+  rm_query_speller_engine(engine, qs, engine->owner_tag);
+  rm_query_speller_context(context, context->owner_tag);
+  rm_query_speller(qs, qs->owner_tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FrenchApostrophes,
+    ::testing::Values(apostrophe_case{"Aujourdhui", "aujourd'hui", "aujourd'hui"},
+                      apostrophe_case{"Prudhomme", "prud'homme", "prud'homme"},
+                      apostrophe_case{"Entrouvert", "porte entr'ouverte", "porte entr'ouverte"},
+                      apostrophe_case{"Quelquun", "quelqu'un", "quelqu'un"},
+                      apostrophe_case{"Lorsquil", "lorsqu'il chante", "lorsqu'il chante"},
+                      apostrophe_case{"Presquile", "presqu'\u00eele", "presqu'\u00eele"},
+                      apostrophe_case{"ElidedArticle", "l'optoin du fichier", "l'option du fichier"},
+                      apostrophe_case{"ElidedPronoun", "qu'il chrche", "qu'il cherche"},
+                      apostrophe_case{"TypoBeforeApostrophe", "aujurd'hui", "aujourd'hui"},
+                      apostrophe_case{"ApostropheLeftOut", "aujourdhui", "aujourd'hui"}),
+    [](const ::testing::TestParamInfo<apostrophe_case> &info) { return info.param.name; });
+
 }  // namespace
