@@ -178,7 +178,10 @@ TEST_P(QueryRealData, RestoresRequestsAsOftenAsHunspell) {
   if (!fs::exists(kConfig)) GTEST_SKIP() << "no " << kConfig;
   if (!spell_peer::have("hunspell")) GTEST_SKIP() << "no hunspell";
   const std::string peer = "hunspell -a -i utf-8 -d /usr/share/hunspell/" + lc.dictionary;
+  if (!fs::exists("/usr/share/hunspell/" + lc.dictionary + ".dic"))
+    GTEST_SKIP() << "no hunspell dictionary " << lc.dictionary;
   const std::vector<std::string> all = lc.words();
+  if (all.empty()) GTEST_SKIP() << "no " << lc.name << " texts";
   ASSERT_GT(all.size(), 1000u);
   // The words hunspell knows, by its list mode: its pipe mode would make
   // suggestions for every word it refuses, minutes of work for the French
