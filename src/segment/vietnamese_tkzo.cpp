@@ -497,10 +497,10 @@ struct piece_answer {
   uint32_t marks;
 };
 
-// The words of the piece bytes[0 .. n), `readable` bytes being readable
-// from its start (the text's NUL included).
+// The words of the piece bytes[0 .. n); `key` holds the same bytes and 32
+// may be read from it.
 piece_answer look_up_piece(vietnamese_tkzo *tk, piece_memo &m, const unsigned char *bytes, int32_t n,
-                           size_t readable) {
+                           const unsigned char *key) {
   if (n > kKeyBytes) {
     thread_local std::vector<piece_word> scratch;
     scratch.clear();
@@ -508,12 +508,7 @@ piece_answer look_up_piece(vietnamese_tkzo *tk, piece_memo &m, const unsigned ch
     return {scratch.data(), static_cast<uint32_t>(scratch.size()), marks};
   }
   uint64_t w[4];
-  if (readable >= static_cast<size_t>(kKeyBytes)) {
-    std::memcpy(w, bytes, sizeof w);
-  } else {
-    std::memset(w, 0, sizeof w);
-    std::memcpy(w, bytes, static_cast<size_t>(n));
-  }
+  std::memcpy(w, key, sizeof w);
   for (int32_t i = 0; i < 4; ++i) {
     const int32_t v = std::clamp(n - 8 * i, 0, 8);
     w[i] &= v == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * v)) - 1;
@@ -548,26 +543,70 @@ piece_answer look_up_piece(vietnamese_tkzo *tk, piece_memo &m, const unsigned ch
   return {m.words.data() + first, s.count, marks};
 }
 
-// The end of the piece from b: its non-blank bytes, then its blanks.
-inline int32_t piece_end(const unsigned char *bytes, int32_t b, int32_t n) {
-  int32_t e = b;
-  while (e < n && bytes[e] != ' ') ++e;
-  while (e < n && bytes[e] == ' ') ++e;
-  return e;
+// The text read in whole words: its last 32 bytes (or all of a shorter
+// one) are also kept in a copy ended by zero bytes, so that 32 bytes can be
+// read from any position up to the NUL without passing the text's end.
+struct text_reader {
+  const unsigned char *text;
+  int64_t tail_from;
+  unsigned char tail[96];
+  text_reader(const char *t, size_t length) : text(reinterpret_cast<const unsigned char *>(t)) {
+    tail_from = length > 32 ? static_cast<int64_t>(length) - 32 : 0;
+    std::memset(tail, 0, sizeof tail);
+    std::memcpy(tail, text + tail_from, length - static_cast<size_t>(tail_from));
+  }
+  const unsigned char *at(int64_t p) const { return p >= tail_from ? tail + (p - tail_from) : text + p; }
+};
+
+// Per byte of the word, 0x80 where it is not a blank (exact, no carries
+// between bytes).
+inline uint64_t non_blank_bytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t t = x ^ 0x2020202020202020ULL;
+  return (((t & kLow7) + kLow7) | t) & ~kLow7;
+}
+
+// The end of the piece from b in the chunk at offset o of n bytes: its
+// non-blank bytes, then its blanks, eight bytes at a time.
+inline int32_t piece_end(const text_reader &r, int64_t o, int32_t b, int32_t n) {
+  int64_t e = o + b;
+  for (;;) {
+    if (e >= o + n) return n;
+    uint64_t x;
+    std::memcpy(&x, r.at(e), 8);
+    const uint64_t blanks = ~non_blank_bytes(x) & 0x8080808080808080ULL;
+    if (blanks != 0) {
+      e += std::countr_zero(blanks) >> 3;
+      break;
+    }
+    e += 8;
+  }
+  if (e >= o + n) return n;
+  for (;;) {
+    uint64_t x;
+    std::memcpy(&x, r.at(e), 8);
+    const uint64_t others = non_blank_bytes(x);
+    if (others != 0) {
+      e += std::countr_zero(others) >> 3;
+      break;
+    }
+    e += 8;
+  }
+  return e >= o + n ? n : static_cast<int32_t>(e - o);
 }
 
 // One chunk of n bytes at offset o, piece by piece.
-void tokenize_chunk_pieces(vietnamese_tkzo *tk, vietnamese_token_data *data, piece_memo &m, const char *text,
+void tokenize_chunk_pieces(vietnamese_tkzo *tk, vietnamese_token_data *data, piece_memo &m, const text_reader &r,
                            int32_t o, int32_t n) {
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text + o);
+  const unsigned char *bytes = r.text + o;
   bool last_mergeable = false;
   for (int32_t b = 0; b < n;) {
-    int32_t e = piece_end(bytes, b, n);
-    const size_t readable = size_t{data->text_length} + 1 - static_cast<size_t>(o + b);
-    piece_answer a = look_up_piece(tk, m, bytes + b, e - b, readable);
+    int32_t e = piece_end(r, o, b, n);
+    const unsigned char *key = r.at(int64_t{o} + b);
+    piece_answer a = look_up_piece(tk, m, bytes + b, e - b, key);
     while ((a.marks & kPieceOpen) != 0 && e < n) {
-      e = piece_end(bytes, e, n);
-      a = look_up_piece(tk, m, bytes + b, e - b, readable);
+      e = piece_end(r, o, e, n);
+      a = look_up_piece(tk, m, bytes + b, e - b, key);
     }
     const int32_t base = o + b;
     uint32_t k = 0;
@@ -859,10 +898,11 @@ int32_t tokenize_all_vietnamese_tkzo(vietnamese_tkzo *tk, vietnamese_token_data 
   const size_t length = std::strlen(text);
   data->text_length = static_cast<uint32_t>(length);
   piece_memo *memo = tk->memo_serial != 0 && tk->dictionary != nullptr ? &memo_of(tk->memo_serial) : nullptr;
+  const text_reader reader(text, length);
   for (size_t o = 0; o < length;) {
     const size_t end = chunk_end(text, o, length);
     if (memo != nullptr)
-      tokenize_chunk_pieces(tk, data, *memo, text, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
+      tokenize_chunk_pieces(tk, data, *memo, reader, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
     else
       tokenize_chunk(tk, data, text, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
     o = end;
