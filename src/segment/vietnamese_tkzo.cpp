@@ -650,17 +650,18 @@ token *hand_out(token *t, const char *text) {
   t->start = start;
   t->end = end;
   t->type = type;
-  // A short word moves in two words where the text holds them up to its NUL.
+  // A short word moves in one 16-byte read: from its start, or near the
+  // text's end from the last 16 bytes up to the NUL, shifted down.
   const auto n = static_cast<uint32_t>(end - start + 1);
   d_string *w = t->word;
-  if (start >= 0 && n <= 16 && static_cast<uint64_t>(start) + 16 <= uint64_t{data->text_length} + 1 &&
-      w->capacity > 16) {
+  const uint64_t room = uint64_t{data->text_length} + 1;
+  if (start >= 0 && n <= 16 && room >= 16 && w->capacity > 16) {
+    const uint64_t from = std::min(static_cast<uint64_t>(start), room - 16);
+    unsigned __int128 v;
+    std::memcpy(&v, text + from, 16);
+    v >>= 8 * (static_cast<uint64_t>(start) - from);
     char *buffer = w->buffer;
-    uint64_t a, b;
-    std::memcpy(&a, text + start, 8);
-    std::memcpy(&b, text + start + 8, 8);
-    std::memcpy(buffer, &a, 8);
-    std::memcpy(buffer + 8, &b, 8);
+    std::memcpy(buffer, &v, 16);
     buffer[n] = 0;
     w->length = n;
     return t;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -523,6 +525,27 @@ TEST_F(VietnameseTest, CopiedTokenWalksOnFromTheSameWord) {
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->start, 2);
   EXPECT_EQ(x->end, 3);
+  tk->rmToken(tk, copy, 0);
+  tk->rmToken(tk, t, 0);
+}
+
+// A token copied over one that last walked a longer text hands out the
+// words of the copy's text reading only that text (a sanitizer build shows
+// a read past its end).
+TEST_F(VietnameseTest, CopyOverATokenOfALongerTextReadsOnlyTheShortText) {
+  build("ab,N\ncd,V\n");
+  const std::string long_text(200, 'x');
+  const std::unique_ptr<char[]> text(new char[7]);
+  std::memcpy(text.get(), "abcdab", 7);
+  token *t = tk->getToken(tk);
+  token *copy = tk->getToken(tk);
+  ASSERT_NE(tk->first_token(tk, copy, long_text.c_str()), nullptr);
+  ASSERT_NE(tk->first_token(tk, t, text.get()), nullptr);
+  tk->cpToken(tk, copy, t);
+  std::vector<std::string> got;
+  for (token *x = tk->next_token(tk, copy, text.get()); x != nullptr; x = tk->next_token(tk, copy, text.get()))
+    got.push_back(x->word->buffer);
+  EXPECT_EQ(got, (std::vector<std::string>{"cd", "ab"}));
   tk->rmToken(tk, copy, 0);
   tk->rmToken(tk, t, 0);
 }
