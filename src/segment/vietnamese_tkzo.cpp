@@ -555,7 +555,14 @@ struct text_reader {
     std::memset(tail, 0, sizeof tail);
     std::memcpy(tail, text + tail_from, length - static_cast<size_t>(tail_from));
   }
-  const unsigned char *at(int64_t p) const { return p >= tail_from ? tail + (p - tail_from) : text + p; }
+  // The copy or the text chosen by a mask: a branch here goes wrong at
+  // the end of every text.
+  const unsigned char *at(int64_t p) const {
+    const auto in_text = reinterpret_cast<uintptr_t>(text + p);
+    const auto in_tail = reinterpret_cast<uintptr_t>(tail) + static_cast<uintptr_t>(p - tail_from);
+    const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(p >= tail_from);
+    return reinterpret_cast<const unsigned char *>(in_text ^ ((in_text ^ in_tail) & mask));
+  }
 };
 
 // Per byte of the word, 0x80 where it is not a blank (exact, no carries
