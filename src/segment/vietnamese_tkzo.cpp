@@ -428,31 +428,40 @@ uint32_t settle_piece(vietnamese_tkzo *tk, const unsigned char *bytes, int32_t n
   return piece_words(tk, g, bytes, n, walk, out);
 }
 
-// Pieces of up to 32 bytes are kept, keyed by their bytes in four words
-// (zero past the piece's end) and their length, in an open-addressed table
-// that doubles at half full up to kMostSlots and is then emptied.
+// Pieces of up to 32 bytes are kept, keyed by their bytes in two words
+// (up to 16 bytes, nearly all of them) or four (zero past the piece's end)
+// and their length, in two open-addressed tables that double at half full
+// up to kMostSlots, the memo then emptied. Short pieces' slots are 24 bytes,
+// so that the memo of a text's usual pieces stays in the second-level cache.
 constexpr int32_t kKeyBytes = 32;
 constexpr uint32_t kFirstSlots = 1u << 12;
 constexpr uint32_t kMostSlots = 1u << 16;
 constexpr size_t kMostWords = size_t{1} << 18;
 
-struct memo_slot {
-  uint64_t key[4];
-  uint32_t length;  // 0: an empty slot
-  uint32_t marks;
-  uint32_t first;   // of its words in the memo's word list
-  uint32_t count;
+template <int Words>
+struct memo_table {
+  struct slot {
+    uint64_t key[Words];
+    uint32_t meta;   // length (bits 0-7; 0: an empty slot), marks (8-15), word count (16-31)
+    uint32_t first;  // of its words in the memo's word list
+  };
+  std::vector<slot> slots;
+  uint32_t used = 0;
+  void reset() {
+    slots.assign(kFirstSlots, slot{});
+    used = 0;
+  }
 };
 
 struct piece_memo {
   uint64_t serial = 0;
-  std::vector<memo_slot> slots;
-  uint32_t used = 0;
+  memo_table<2> short_pieces;
+  memo_table<4> long_pieces;
   std::vector<piece_word> words;
   void reset(uint64_t number) {
     serial = number;
-    slots.assign(kFirstSlots, memo_slot{});
-    used = 0;
+    short_pieces.reset();
+    long_pieces.reset();
     words.clear();
   }
 };
@@ -469,25 +478,25 @@ piece_memo &memo_of(uint64_t serial) {
   return m;
 }
 
-inline uint64_t key_hash(const uint64_t *w, uint32_t length) {
-  uint64_t h = w[0] ^ std::rotl(w[1], 17) ^ std::rotl(w[2], 31) ^ std::rotl(w[3], 47) ^ length;
+template <int Words>
+inline uint32_t key_hash(const uint64_t *w, uint32_t length, size_t slots) {
+  uint64_t h = w[0] ^ std::rotl(w[1], 17) ^ length;
+  if constexpr (Words > 2) h ^= std::rotl(w[2], 31) ^ std::rotl(w[3], 47);
   h *= 0x9E3779B97F4A7C15ULL;
-  return h ^ (h >> 29);
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h >> 32) & static_cast<uint32_t>(slots - 1);
 }
 
-inline uint32_t slot_of(const piece_memo &m, uint64_t hash) {
-  return static_cast<uint32_t>(hash >> 32) & static_cast<uint32_t>(m.slots.size() - 1);
-}
-
-void grow(piece_memo &m) {
-  std::vector<memo_slot> old(m.slots.size() * 2);
-  old.swap(m.slots);
-  const auto mask = static_cast<uint32_t>(m.slots.size() - 1);
-  for (const memo_slot &s : old) {
-    if (s.length == 0) continue;
-    uint32_t i = slot_of(m, key_hash(s.key, s.length));
-    while (m.slots[i].length != 0) i = (i + 1) & mask;
-    m.slots[i] = s;
+template <int Words>
+void grow(memo_table<Words> &t) {
+  std::vector<typename memo_table<Words>::slot> old(t.slots.size() * 2);
+  old.swap(t.slots);
+  const auto mask = static_cast<uint32_t>(t.slots.size() - 1);
+  for (const auto &s : old) {
+    if ((s.meta & 0xFF) == 0) continue;
+    uint32_t i = key_hash<Words>(s.key, s.meta & 0xFF, t.slots.size());
+    while ((t.slots[i].meta & 0xFF) != 0) i = (i + 1) & mask;
+    t.slots[i] = s;
   }
 }
 
@@ -497,50 +506,56 @@ struct piece_answer {
   uint32_t marks;
 };
 
-// The words of the piece bytes[0 .. n); `key` holds the same bytes and 32
-// may be read from it.
-piece_answer look_up_piece(vietnamese_tkzo *tk, piece_memo &m, const unsigned char *bytes, int32_t n,
-                           const unsigned char *key) {
-  if (n > kKeyBytes) {
-    thread_local std::vector<piece_word> scratch;
-    scratch.clear();
-    const uint32_t marks = settle_piece(tk, bytes, n, scratch);
-    return {scratch.data(), static_cast<uint32_t>(scratch.size()), marks};
-  }
-  uint64_t w[4];
+// The piece in the table of its key's width, settled and added when new.
+template <int Words>
+piece_answer find_piece(vietnamese_tkzo *tk, piece_memo &m, memo_table<Words> &t, const unsigned char *bytes,
+                        int32_t n, const unsigned char *key) {
+  uint64_t w[Words];
   std::memcpy(w, key, sizeof w);
-  for (int32_t i = 0; i < 4; ++i) {
+  for (int32_t i = 0; i < Words; ++i) {
     const int32_t v = std::clamp(n - 8 * i, 0, 8);
     w[i] &= v == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * v)) - 1;
   }
   const auto length = static_cast<uint32_t>(n);
-  const uint64_t hash = key_hash(w, length);
-  const auto mask = static_cast<uint32_t>(m.slots.size() - 1);
-  for (uint32_t i = slot_of(m, hash);; i = (i + 1) & mask) {
-    const memo_slot &s = m.slots[i];
-    if (s.length == 0) break;
-    if (s.length == length && ((s.key[0] ^ w[0]) | (s.key[1] ^ w[1]) | (s.key[2] ^ w[2]) | (s.key[3] ^ w[3])) == 0)
-      return {m.words.data() + s.first, s.count, s.marks};
+  const auto mask = static_cast<uint32_t>(t.slots.size() - 1);
+  for (uint32_t i = key_hash<Words>(w, length, t.slots.size());; i = (i + 1) & mask) {
+    const auto &s = t.slots[i];
+    if ((s.meta & 0xFF) == 0) break;
+    uint64_t differ = (s.meta & 0xFF) ^ length;
+    for (int32_t k = 0; k < Words; ++k) differ |= s.key[k] ^ w[k];
+    if (differ == 0) return {m.words.data() + s.first, s.meta >> 16, (s.meta >> 8) & 0xFF};
   }
   if (m.words.size() > kMostWords) m.reset(m.serial);
-  if (2 * (m.used + 1) > m.slots.size()) {
-    if (m.slots.size() < kMostSlots)
-      grow(m);
+  if (2 * (t.used + 1) > t.slots.size()) {
+    if (t.slots.size() < kMostSlots)
+      grow(t);
     else
       m.reset(m.serial);
   }
   const auto first = static_cast<uint32_t>(m.words.size());
   const uint32_t marks = settle_piece(tk, bytes, n, m.words);
-  uint32_t i = slot_of(m, hash);
-  while (m.slots[i].length != 0) i = (i + 1) & static_cast<uint32_t>(m.slots.size() - 1);
-  memo_slot &s = m.slots[i];
+  const auto count = static_cast<uint32_t>(m.words.size()) - first;
+  uint32_t i = key_hash<Words>(w, length, t.slots.size());
+  while ((t.slots[i].meta & 0xFF) != 0) i = (i + 1) & static_cast<uint32_t>(t.slots.size() - 1);
+  auto &s = t.slots[i];
   std::memcpy(s.key, w, sizeof w);
-  s.length = length;
-  s.marks = marks;
+  s.meta = length | marks << 8 | count << 16;
   s.first = first;
-  s.count = static_cast<uint32_t>(m.words.size()) - first;
-  ++m.used;
-  return {m.words.data() + first, s.count, marks};
+  ++t.used;
+  return {m.words.data() + first, count, marks};
+}
+
+// The words of the piece bytes[0 .. n); `key` holds the same bytes and 32
+// may be read from it.
+piece_answer look_up_piece(vietnamese_tkzo *tk, piece_memo &m, const unsigned char *bytes, int32_t n,
+                           const unsigned char *key) {
+  if (n <= 16) [[likely]]
+    return find_piece(tk, m, m.short_pieces, bytes, n, key);
+  if (n <= kKeyBytes) return find_piece(tk, m, m.long_pieces, bytes, n, key);
+  thread_local std::vector<piece_word> scratch;
+  scratch.clear();
+  const uint32_t marks = settle_piece(tk, bytes, n, scratch);
+  return {scratch.data(), static_cast<uint32_t>(scratch.size()), marks};
 }
 
 // The text read in whole words: its last 32 bytes (or all of a shorter
