@@ -12,7 +12,10 @@
 // - vi_tkzo: vi.tkzo over the vi lines (UTF-8) beside the same ICU run
 //   (goal 1.0 or less).
 // `vs_peer` is our fastest iteration over the peer's fastest of three runs,
-// the steadiest figures on a shared machine; `digest_low24` folds the byte
+// the steadiest figures on a shared machine (`first_vs_peer` the same for
+// our first iteration, which fills the tokenizers' memos; `cold_vs_peer`
+// each distinct text once, by a freshly read tokenizer; `chunks_vs_peer`
+// vi.tkzo without its memo of pieces, each chunk walked whole); `digest_low24` folds the byte
 // tokenizers' tokens, so that a faster walk can be seen to keep them.
 #include <benchmark/benchmark.h>
 #include <thai/thbrk.h>
@@ -21,7 +24,9 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +60,7 @@ struct Corpus {
   std::vector<std::string> lines;
   std::vector<std::u16string> texts;
   size_t bytes = 0;
+  size_t distinct = 0;  // texts before repeating
 };
 
 const Corpus &corpus(const std::string &locale) {
@@ -64,6 +70,7 @@ const Corpus &corpus(const std::string &locale) {
   Corpus &c = cache[locale];
   const std::vector<std::string> lines = translation_lines(locale, QUV_SOURCE_DIR_TEXT);
   if (lines.empty()) return c;
+  c.distinct = lines.size();
   d_ustring *u = init_d_ustring(256);
   while (c.bytes < kBytes) {
     for (const std::string &line : lines) {
@@ -120,17 +127,21 @@ double fastest(const std::function<void()> &f) {
 void report(benchmark::State &state, const Corpus &c, double best, double peer_s, uint64_t tokens) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
   state.counters["texts"] = static_cast<double>(c.texts.size());
+  state.counters["distinct_texts"] = static_cast<double>(c.distinct);
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["peer_s"] = peer_s;
   state.counters["vs_peer"] = peer_s > 0 ? best / peer_s : 0;
 }
 
-uint64_t icu_words(const Corpus &c, const char *locale) {
+// ICU's words of the first `count` texts (all by default).
+uint64_t icu_words(const Corpus &c, const char *locale, size_t count = SIZE_MAX) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> bi(icu::BreakIterator::createWordInstance(icu::Locale(locale), status));
   if (U_FAILURE(status)) return 0;
   uint64_t n = 0;
-  for (const std::u16string &t : c.texts) {
+  count = std::min(count, c.texts.size());
+  for (size_t k = 0; k < count; ++k) {
+    const std::u16string &t = c.texts[k];
     icu::UnicodeString s(false, t.data(), static_cast<int32_t>(t.size()));
     bi->setText(s);
     for (int32_t b = bi->next(); b != icu::BreakIterator::DONE; b = bi->next()) ++n;
@@ -186,7 +197,7 @@ void byte_tokenizer_bench(benchmark::State &state, const char *file) {
   const double peer_s = fastest([&] { peer_words = icu_words(c, "vi"); });
   token *t = tk->getToken(tk);
   uint64_t n = 0;
-  double best = 0;
+  double best = 0, first = 0;
   for (auto _ : state) {
     const double s = seconds_of([&] {
       n = 0;
@@ -195,7 +206,45 @@ void byte_tokenizer_bench(benchmark::State &state, const char *file) {
           ++n;
     });
     if (best == 0 || s < best) best = s;
+    if (first == 0) first = s;
     state.SetIterationTime(s);
+  }
+  // The first iteration fills the tokenizers' memos (unitok's runs, the
+  // Vietnamese pieces); the later ones find them filled.
+  state.counters["first_vs_peer"] = peer_s > 0 ? first / peer_s : 0;
+  // Cold: each distinct text once, by a tokenizer freshly read (its memos
+  // empty), the fastest of three such; against ICU over the same texts.
+  double cold = 0;
+  for (int k = 0; k < 3; ++k) {
+    tokenizer_o *fresh = load_byte_tokenizer(file);
+    if (fresh == nullptr) break;
+    token *ft = fresh->getToken(fresh);
+    const double s = seconds_of([&] {
+      for (size_t i = 0; i < c.distinct; ++i) {
+        const char *line = c.lines[i].c_str();
+        for (token *x = fresh->first_token(fresh, ft, line); x != nullptr; x = fresh->next_token(fresh, ft, line))
+          benchmark::DoNotOptimize(x);
+      }
+    });
+    if (cold == 0 || s < cold) cold = s;
+    fresh->rmToken(fresh, ft, 0);
+    rm_tokenizer_o(fresh, 0);
+  }
+  const double peer_cold = fastest([&] { benchmark::DoNotOptimize(icu_words(c, "vi", c.distinct)); });
+  state.counters["cold_vs_peer"] = peer_cold > 0 ? cold / peer_cold : 0;
+  // The Vietnamese tokenizer without its memo (each chunk walked whole),
+  // over the whole text, the fastest of three passes.
+  if (tk->kind == VIETNAMESE_TKZO_KIND) {
+    auto *rec = static_cast<vietnamese_tkzo *>(tk->impl);
+    const uint64_t memo = rec->memo_serial;
+    rec->memo_serial = 0;
+    const double whole = fastest([&] {
+      for (const std::string &line : c.lines)
+        for (token *x = tk->first_token(tk, t, line.c_str()); x != nullptr; x = tk->next_token(tk, t, line.c_str()))
+          benchmark::DoNotOptimize(x);
+    });
+    rec->memo_serial = memo;
+    state.counters["chunks_vs_peer"] = peer_s > 0 ? whole / peer_s : 0;
   }
   // Every token's span and type folded into one number, outside the timed
   // runs, so that a faster walk can be seen to give the same tokens.

@@ -1,9 +1,12 @@
-// The Vietnamese tokenizer: arbitrary UTF-8 text through its walk and the
-// Unicode adapter, or a valid stream changed by the fuzzer's bytes through
-// the byte tokenizer's read slot and the Unicode tokenizer loader.
+// The Vietnamese tokenizer: arbitrary UTF-8 text through its walk (with and
+// without its memo of pieces, which must agree) and the Unicode adapter, or
+// a valid stream changed by the fuzzer's bytes through the byte tokenizer's
+// read slot and the Unicode tokenizer loader.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/checksum.h"
@@ -28,6 +31,19 @@ void walk(tokenizer_o *tk, const char *text) {
   tk->rmToken(tk, t, 0);
 }
 
+// The words of a text, the walk checked as above.
+std::vector<std::tuple<int32_t, int32_t, int32_t, std::string>> words(tokenizer_o *tk, const char *text) {
+  std::vector<std::tuple<int32_t, int32_t, int32_t, std::string>> out;
+  token *t = tk->getToken(tk);
+  const size_t n = std::char_traits<char>::length(text);
+  for (token *x = tk->first_token(tk, t, text); x != nullptr; x = tk->next_token(tk, t, text)) {
+    if (x->start < 0 || x->end < x->start || static_cast<size_t>(x->end) >= n) __builtin_trap();
+    out.emplace_back(x->start, x->end, x->type, x->word->buffer);
+  }
+  tk->rmToken(tk, t, 0);
+  return out;
+}
+
 void walk_units(u_tokenizer_o *tk, const uint16_t *text) {
   utoken *token = get_token_u_tokenizer_o(tk);
   for (utoken *t = first_token_u_tokenizer_o(tk, token, text); t != nullptr;
@@ -40,7 +56,11 @@ void walk_units(u_tokenizer_o *tk, const uint16_t *text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fst_fuzz::quiet_hooks();
-  static tokenizer_o *tk = vietnamese_tkzo_to_tokenizer_o(thai_vi_fuzz::vietnamese_tokenizer());
+  static tokenizer_o *tk = [] {
+    vietnamese_tkzo *rec = thai_vi_fuzz::vietnamese_tokenizer();
+    set_bounds_vietnamese_tkzo(rec);  // the memo of pieces on
+    return vietnamese_tkzo_to_tokenizer_o(rec);
+  }();
   static u_tokenizer_o *u_tk = vietnamese_tkzo_to_u_tokenizer_o(tk);
   if (size == 0) return 0;
   const int mode = data[0] % 4;
@@ -49,7 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (mode == 0) {
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.substr(0, text.find('\0'));
-    walk(tk, text.c_str());
+    // The pieces' words, remembered and met again, are those of the chunks
+    // walked whole.
+    auto *rec = static_cast<vietnamese_tkzo *>(tk->impl);
+    const auto remembered = words(tk, text.c_str());
+    if (words(tk, text.c_str()) != remembered) __builtin_trap();
+    const uint64_t memo = rec->memo_serial;
+    rec->memo_serial = 0;
+    const auto whole = words(tk, text.c_str());
+    rec->memo_serial = memo;
+    if (whole != remembered) __builtin_trap();
     return 0;
   }
   if (mode == 1) {

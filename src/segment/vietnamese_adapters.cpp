@@ -124,6 +124,7 @@ token *cp_token_tokenizer_o_vietnamese_tkzo(tokenizer_o *, token *dst, const tok
                                    get_at_dl_tab(from->infos, i));
   }
   to->cursor = from->cursor;
+  to->text_length = from->text_length;
   return dst;
 }
 

@@ -1,6 +1,9 @@
 #include "segment/vietnamese_tkzo.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -140,13 +143,15 @@ struct direct_cells {
 };
 
 template <int32_t LabelWidth, int32_t DestWidth, class Sink>
-int32_t walk_direct_cells(const direct_cells c, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
+int32_t walk_direct_cells(const direct_cells c, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink,
+                          bool &alive) {
   const uint32_t empty = c.empty, terminal = c.terminal, max_label = c.max_label;
   const uint64_t size = c.size;
   const uint8_t *labels = c.labels, *dest = c.dest;
   int32_t reach = -1;
   uint32_t state = 0;
-  for (int32_t q = s; q < n; ++q) {
+  int32_t q = s;
+  for (; q < n; ++q) {
     const uint32_t label = bytes[q];
     if (uint64_t{state} + label >= size) break;
     if (label == empty || label == terminal || label > max_label ||
@@ -161,15 +166,18 @@ int32_t walk_direct_cells(const direct_cells c, const unsigned char *bytes, int3
     sink(q + 1, type);
     reach = q;
   }
+  alive = q == n;
   return reach;
 }
 
 // The same through the object's slots, for other layouts.
 template <class Sink>
-int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink) {
+int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int32_t s, int32_t n, Sink &&sink,
+                   bool &alive) {
   int32_t reach = -1;
   uint32_t state = 0;
-  for (int32_t q = s; q < n; ++q) {
+  int32_t q = s;
+  for (; q < n; ++q) {
     state = step_c_mdic_fso(fso, cursor, state, bytes[q]);
     if (state == kAbsent) break;
     const int32_t type = fso->stateType(fso, state);
@@ -177,6 +185,7 @@ int32_t walk_slots(FSOBJECT *fso, void *cursor, const unsigned char *bytes, int3
     sink(q + 1, type);
     reach = q;
   }
+  alive = q == n;
   return reach;
 }
 
@@ -196,7 +205,8 @@ void settle_chunk(chunk_node *node, int32_t n, Walk &&walk) {
         node[to].type = type;
       }
     };
-    const int32_t reach = walk(u, relax);
+    bool alive = false;
+    const int32_t reach = walk(u, relax, alive);
     node[u].reach = reach;
     if (reach < 0) relax(u + 1, 0);
   }
@@ -217,7 +227,8 @@ class coverage {
     for (int32_t p = from; p <= b; ++p) {
       if (node_[p].reach == kNotWalked) {
         auto ignore = [](int32_t, int32_t) {};
-        node_[p].reach = walk_(p, ignore);
+        bool alive = false;
+        node_[p].reach = walk_(p, ignore, alive);
       }
       reach_ = std::max(reach_, node_[p].reach);
     }
@@ -285,8 +296,8 @@ template <int32_t LabelWidth, int32_t DestWidth>
 void cut_direct(vietnamese_tkzo *tk, vietnamese_token_data *data, chunk_scratch &g, chunk_node *node,
                 const MUL_DIR_4 *d, const unsigned char *bytes, int32_t o, int32_t n) {
   const direct_cells cells(d);
-  settle_and_cut(tk, data, g, node, bytes, o, n, [cells, bytes, n](int32_t s, auto &sink) {
-    return walk_direct_cells<LabelWidth, DestWidth>(cells, bytes, s, n, sink);
+  settle_and_cut(tk, data, g, node, bytes, o, n, [cells, bytes, n](int32_t s, auto &sink, bool &alive) {
+    return walk_direct_cells<LabelWidth, DestWidth>(cells, bytes, s, n, sink, alive);
   });
 }
 
@@ -309,10 +320,335 @@ void tokenize_chunk(vietnamese_tkzo *tk, vietnamese_token_data *data, const char
       dw == 2 ? cut_direct<4, 2>(tk, data, g, node, d, bytes, o, n) : cut_direct<4, 4>(tk, data, g, node, d, bytes, o, n);
   } else if (fso != nullptr) {
     walk_cursor cursor(fso);
-    settle_and_cut(tk, data, g, node, bytes, o, n,
-                   [&](int32_t s, auto &sink) { return walk_slots(fso, cursor.get(), bytes, s, n, sink); });
+    settle_and_cut(tk, data, g, node, bytes, o, n, [&](int32_t s, auto &sink, bool &alive) {
+      return walk_slots(fso, cursor.get(), bytes, s, n, sink, alive);
+    });
   } else {
-    settle_and_cut(tk, data, g, node, bytes, o, n, [](int32_t, auto &) { return -1; });
+    settle_and_cut(tk, data, g, node, bytes, o, n, [](int32_t, auto &, bool &alive) {
+      alive = false;
+      return -1;
+    });
+  }
+}
+
+// Pieces. A chunk is cut before every non-blank byte that follows a blank,
+// into pieces of a run of non-blank bytes and its blanks. When no match
+// that starts in a piece reaches past its end, every path passes through
+// the cut, each node after it is reached only from the piece's own nodes,
+// and which byte a match covers is settled inside the piece: the piece's
+// words are those its bytes alone give, save that a first unknown byte
+// joins the piece before's last unknown word under the rule of one chunk.
+// So the words of a piece are kept, per thread and tokenizer, and a piece
+// met again costs one look-up. A piece some walk runs off the end of is
+// joined to the next one and the two looked up as one.
+struct piece_word {
+  int32_t start, end;  // from the piece's first byte
+  int32_t number;      // info number, VIETNAMESE_NO_INFO for unknown bytes
+  int32_t parts;       // 1: cut by its part description when handed on
+};
+
+enum : uint32_t {
+  kPieceOpen = 1,           // a walk from the piece is alive past its end
+  kPieceFirstUnknown = 2,   // its path starts with a one-byte unknown edge
+  kPieceLastMergeable = 4,  // its path ends with one, over a byte no match covers
+};
+
+// The words of one piece of n bytes as a chunk of its own, and its marks.
+template <class Walk>
+uint32_t piece_words(vietnamese_tkzo *tk, chunk_scratch &g, const unsigned char *bytes, int32_t n, Walk &walk,
+                     std::vector<piece_word> &out) {
+  g.nodes.assign(static_cast<size_t>(n) + 1, chunk_node{static_cast<int32_t>(kAbsent), -1, 0, kNotWalked});
+  chunk_node *node = g.nodes.data();
+  settle_chunk(node, n, walk);
+  g.path.clear();
+  for (int32_t v = n; v > 0 && node[v].from >= 0; v = node[v].from) g.path.push_back(v);
+  coverage<Walk> cover(node, tk, bytes, walk);
+  const size_t first = out.size();
+  uint32_t marks = 0;
+  for (size_t k = g.path.size(); k-- > 0;) {
+    const int32_t to = g.path[k];
+    const chunk_node &at = node[to];
+    const int32_t s = at.from;
+    if (at.type == 0) {
+      if (s == 0) marks |= kPieceFirstUnknown;
+      if (out.size() > first && s > 0 && node[s].type == 0 && !cover.covered(s - 1))
+        out.back().end = to - 1;
+      else
+        out.push_back({s, to - 1, VIETNAMESE_NO_INFO, 0});
+      continue;
+    }
+    const int32_t number = at.type - 1;
+    int32_t parts = 0;
+    if (!(number >= 0 && number < tk->nb_info_is_parts && tk->info_is_parts[number] == 0)) {
+      const char *info = get_info_vietnamese_tkzo(tk, number);
+      parts = info[0] >= '0' && info[0] <= '9' ? 1 : 0;
+    }
+    out.push_back({s, to - 1, number, parts});
+  }
+  if (n > 0 && node[n].from >= 0 && node[n].type == 0 && !cover.covered(n - 1)) marks |= kPieceLastMergeable;
+  auto ignore = [](int32_t, int32_t) {};
+  for (int32_t p = 0; p < n; ++p) {
+    bool alive = false;
+    walk(p, ignore, alive);
+    if (alive) {
+      marks |= kPieceOpen;
+      break;
+    }
+  }
+  return marks;
+}
+
+// The piece's words through the walk its dictionary's layout takes.
+uint32_t settle_piece(vietnamese_tkzo *tk, const unsigned char *bytes, int32_t n, std::vector<piece_word> &out) {
+  thread_local chunk_scratch g;
+  FSOBJECT *fso = tk->dictionary;
+  if (fso != nullptr && fso->type == MUL_DIR_4_TYPE) {
+    const auto *d = static_cast<const MUL_DIR_4 *>(fso->fso_object);
+    const direct_cells cells(d);
+    auto direct = [&]<int32_t LabelWidth, int32_t DestWidth>() {
+      auto walk = [cells, bytes, n](int32_t s, auto &sink, bool &alive) {
+        return walk_direct_cells<LabelWidth, DestWidth>(cells, bytes, s, n, sink, alive);
+      };
+      return piece_words(tk, g, bytes, n, walk, out);
+    };
+    const int32_t lw = d->widths[d->band], dw = d->dest_width;
+    if (lw == 1) return dw == 2 ? direct.operator()<1, 2>() : direct.operator()<1, 4>();
+    if (lw == 2) return dw == 2 ? direct.operator()<2, 2>() : direct.operator()<2, 4>();
+    return dw == 2 ? direct.operator()<4, 2>() : direct.operator()<4, 4>();
+  }
+  if (fso != nullptr) {
+    walk_cursor cursor(fso);
+    auto walk = [&](int32_t s, auto &sink, bool &alive) { return walk_slots(fso, cursor.get(), bytes, s, n, sink, alive); };
+    return piece_words(tk, g, bytes, n, walk, out);
+  }
+  auto walk = [](int32_t, auto &, bool &alive) {
+    alive = false;
+    return -1;
+  };
+  return piece_words(tk, g, bytes, n, walk, out);
+}
+
+// Pieces of up to 32 bytes are kept, keyed by their bytes in two words
+// (up to 16 bytes, nearly all of them) or four (zero past the piece's end)
+// and their length, in two open-addressed tables that double at half full
+// up to kMostSlots, the memo then emptied. Short pieces' slots are 24 bytes,
+// so that the memo of a text's usual pieces stays in the second-level cache.
+constexpr int32_t kKeyBytes = 32;
+constexpr uint32_t kFirstSlots = 1u << 12;
+constexpr uint32_t kMostSlots = 1u << 16;
+constexpr size_t kMostWords = size_t{1} << 18;
+
+template <int Words>
+struct memo_table {
+  struct slot {
+    uint64_t key[Words];
+    uint32_t meta;   // length (bits 0-7; 0: an empty slot), marks (8-15), word count (16-31)
+    uint32_t first;  // of its words in the memo's word list
+  };
+  std::vector<slot> slots;
+  uint32_t used = 0;
+  void reset() {
+    slots.assign(kFirstSlots, slot{});
+    used = 0;
+  }
+};
+
+struct piece_memo {
+  uint64_t serial = 0;
+  memo_table<2> short_pieces;
+  memo_table<4> long_pieces;
+  std::vector<piece_word> words;
+  void reset(uint64_t number) {
+    serial = number;
+    short_pieces.reset();
+    long_pieces.reset();
+    words.clear();
+  }
+};
+
+// The memo of the tokenizer in this thread: a few are kept, so that a
+// program using two tokenizers in turn does not empty it at every text.
+piece_memo &memo_of(uint64_t serial) {
+  thread_local std::array<piece_memo, 4> memos;
+  thread_local uint32_t next = 0;
+  for (piece_memo &m : memos)
+    if (m.serial == serial) return m;
+  piece_memo &m = memos[next++ % memos.size()];
+  m.reset(serial);
+  return m;
+}
+
+template <int Words>
+inline uint32_t key_hash(const uint64_t *w, uint32_t length, size_t slots) {
+  uint64_t h = w[0] ^ std::rotl(w[1], 17) ^ length;
+  if constexpr (Words > 2) h ^= std::rotl(w[2], 31) ^ std::rotl(w[3], 47);
+  h *= 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h >> 32) & static_cast<uint32_t>(slots - 1);
+}
+
+template <int Words>
+void grow(memo_table<Words> &t) {
+  std::vector<typename memo_table<Words>::slot> old(t.slots.size() * 2);
+  old.swap(t.slots);
+  const auto mask = static_cast<uint32_t>(t.slots.size() - 1);
+  for (const auto &s : old) {
+    if ((s.meta & 0xFF) == 0) continue;
+    uint32_t i = key_hash<Words>(s.key, s.meta & 0xFF, t.slots.size());
+    while ((t.slots[i].meta & 0xFF) != 0) i = (i + 1) & mask;
+    t.slots[i] = s;
+  }
+}
+
+struct piece_answer {
+  const piece_word *words;
+  uint32_t count;
+  uint32_t marks;
+};
+
+// The piece in the table of its key's width, settled and added when new.
+template <int Words>
+piece_answer find_piece(vietnamese_tkzo *tk, piece_memo &m, memo_table<Words> &t, const unsigned char *bytes,
+                        int32_t n, const unsigned char *key) {
+  uint64_t w[Words];
+  std::memcpy(w, key, sizeof w);
+  for (int32_t i = 0; i < Words; ++i) {
+    const int32_t v = std::clamp(n - 8 * i, 0, 8);
+    w[i] &= v == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * v)) - 1;
+  }
+  const auto length = static_cast<uint32_t>(n);
+  const auto mask = static_cast<uint32_t>(t.slots.size() - 1);
+  for (uint32_t i = key_hash<Words>(w, length, t.slots.size());; i = (i + 1) & mask) {
+    const auto &s = t.slots[i];
+    if ((s.meta & 0xFF) == 0) break;
+    uint64_t differ = (s.meta & 0xFF) ^ length;
+    for (int32_t k = 0; k < Words; ++k) differ |= s.key[k] ^ w[k];
+    if (differ == 0) return {m.words.data() + s.first, s.meta >> 16, (s.meta >> 8) & 0xFF};
+  }
+  if (m.words.size() > kMostWords) m.reset(m.serial);
+  if (2 * (t.used + 1) > t.slots.size()) {
+    if (t.slots.size() < kMostSlots)
+      grow(t);
+    else
+      m.reset(m.serial);
+  }
+  const auto first = static_cast<uint32_t>(m.words.size());
+  const uint32_t marks = settle_piece(tk, bytes, n, m.words);
+  const auto count = static_cast<uint32_t>(m.words.size()) - first;
+  uint32_t i = key_hash<Words>(w, length, t.slots.size());
+  while ((t.slots[i].meta & 0xFF) != 0) i = (i + 1) & static_cast<uint32_t>(t.slots.size() - 1);
+  auto &s = t.slots[i];
+  std::memcpy(s.key, w, sizeof w);
+  s.meta = length | marks << 8 | count << 16;
+  s.first = first;
+  ++t.used;
+  return {m.words.data() + first, count, marks};
+}
+
+// The words of the piece bytes[0 .. n); `key` holds the same bytes and 32
+// may be read from it.
+piece_answer look_up_piece(vietnamese_tkzo *tk, piece_memo &m, const unsigned char *bytes, int32_t n,
+                           const unsigned char *key) {
+  if (n <= 16) [[likely]]
+    return find_piece(tk, m, m.short_pieces, bytes, n, key);
+  if (n <= kKeyBytes) return find_piece(tk, m, m.long_pieces, bytes, n, key);
+  thread_local std::vector<piece_word> scratch;
+  scratch.clear();
+  const uint32_t marks = settle_piece(tk, bytes, n, scratch);
+  return {scratch.data(), static_cast<uint32_t>(scratch.size()), marks};
+}
+
+// The text read in whole words: its last 32 bytes (or all of a shorter
+// one) are also kept in a copy ended by zero bytes, so that 32 bytes can be
+// read from any position up to the NUL without passing the text's end.
+struct text_reader {
+  const unsigned char *text;
+  int64_t tail_from;
+  unsigned char tail[96];
+  text_reader(const char *t, size_t length) : text(reinterpret_cast<const unsigned char *>(t)) {
+    tail_from = length > 32 ? static_cast<int64_t>(length) - 32 : 0;
+    std::memset(tail, 0, sizeof tail);
+    std::memcpy(tail, text + tail_from, length - static_cast<size_t>(tail_from));
+  }
+  // The copy or the text chosen by a mask: a branch here goes wrong at
+  // the end of every text.
+  const unsigned char *at(int64_t p) const {
+    const auto in_text = reinterpret_cast<uintptr_t>(text + p);
+    const auto in_tail = reinterpret_cast<uintptr_t>(tail) + static_cast<uintptr_t>(p - tail_from);
+    const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(p >= tail_from);
+    return reinterpret_cast<const unsigned char *>(in_text ^ ((in_text ^ in_tail) & mask));
+  }
+};
+
+// Per byte of the word, 0x80 where it is not a blank (exact, no carries
+// between bytes).
+inline uint64_t non_blank_bytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t t = x ^ 0x2020202020202020ULL;
+  return (((t & kLow7) + kLow7) | t) & ~kLow7;
+}
+
+// The end of the piece from b in the chunk at offset o of n bytes: its
+// non-blank bytes, then its blanks, eight bytes at a time.
+inline int32_t piece_end(const text_reader &r, int64_t o, int32_t b, int32_t n) {
+  int64_t e = o + b;
+  for (;;) {
+    if (e >= o + n) return n;
+    uint64_t x;
+    std::memcpy(&x, r.at(e), 8);
+    const uint64_t blanks = ~non_blank_bytes(x) & 0x8080808080808080ULL;
+    if (blanks != 0) {
+      e += std::countr_zero(blanks) >> 3;
+      break;
+    }
+    e += 8;
+  }
+  if (e >= o + n) return n;
+  for (;;) {
+    uint64_t x;
+    std::memcpy(&x, r.at(e), 8);
+    const uint64_t others = non_blank_bytes(x);
+    if (others != 0) {
+      e += std::countr_zero(others) >> 3;
+      break;
+    }
+    e += 8;
+  }
+  return e >= o + n ? n : static_cast<int32_t>(e - o);
+}
+
+// One chunk of n bytes at offset o, piece by piece.
+void tokenize_chunk_pieces(vietnamese_tkzo *tk, vietnamese_token_data *data, piece_memo &m, const text_reader &r,
+                           int32_t o, int32_t n) {
+  const unsigned char *bytes = r.text + o;
+  bool last_mergeable = false;
+  for (int32_t b = 0; b < n;) {
+    int32_t e = piece_end(r, o, b, n);
+    const unsigned char *key = r.at(int64_t{o} + b);
+    piece_answer a = look_up_piece(tk, m, bytes + b, e - b, key);
+    while ((a.marks & kPieceOpen) != 0 && e < n) {
+      e = piece_end(r, o, e, n);
+      a = look_up_piece(tk, m, bytes + b, e - b, key);
+    }
+    const int32_t base = o + b;
+    uint32_t k = 0;
+    if (b > 0 && last_mergeable && (a.marks & kPieceFirstUnknown) != 0 && a.count > 0 && data->count > 0) {
+      const auto last = static_cast<uint32_t>(data->count - 1);
+      if (last < data->ends->size)
+        data->ends->cells[last] = base + a.words[0].end;
+      else
+        set_at_dl_tab(data->ends, last, base + a.words[0].end);
+      k = 1;
+    }
+    for (; k < a.count; ++k) {
+      const piece_word &w = a.words[k];
+      if (w.parts != 0)
+        add_parts(tk, data, get_info_vietnamese_tkzo(tk, w.number), base + w.start, base + w.end);
+      else
+        add_word(data, base + w.start, base + w.end, w.number);
+    }
+    last_mergeable = (a.marks & kPieceLastMergeable) != 0;
+    b = e;
   }
 }
 
@@ -336,17 +672,18 @@ token *hand_out(token *t, const char *text) {
   t->start = start;
   t->end = end;
   t->type = type;
-  // A short word moves in two words where the text holds them up to its NUL.
+  // A short word moves in one 16-byte read: from its start, or near the
+  // text's end from the last 16 bytes up to the NUL, shifted down.
   const auto n = static_cast<uint32_t>(end - start + 1);
   d_string *w = t->word;
-  if (start >= 0 && n <= 16 && static_cast<uint64_t>(start) + 16 <= uint64_t{data->text_length} + 1 &&
-      w->capacity > 16) {
+  const uint64_t room = uint64_t{data->text_length} + 1;
+  if (start >= 0 && n <= 16 && room >= 16 && w->capacity > 16) {
+    const uint64_t from = std::min(static_cast<uint64_t>(start), room - 16);
+    unsigned __int128 v;
+    std::memcpy(&v, text + from, 16);
+    v >>= 8 * (static_cast<uint64_t>(start) - from);
     char *buffer = w->buffer;
-    uint64_t a, b;
-    std::memcpy(&a, text + start, 8);
-    std::memcpy(&b, text + start + 8, 8);
-    std::memcpy(buffer, &a, 8);
-    std::memcpy(buffer + 8, &b, 8);
+    std::memcpy(buffer, &v, 16);
     buffer[n] = 0;
     w->length = n;
     return t;
@@ -457,6 +794,8 @@ vietnamese_tkzo *read_vietnamese_tkzo(FILE *stream) {
 
 void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk) {
   if (tk == nullptr) return;
+  static std::atomic<uint64_t> next_memo{1};
+  tk->memo_serial = next_memo.fetch_add(1, std::memory_order_relaxed);
   kx_free(tk->info_is_parts);
   tk->info_is_parts = nullptr;
   tk->nb_info_is_parts = 0;
@@ -581,9 +920,14 @@ int32_t tokenize_all_vietnamese_tkzo(vietnamese_tkzo *tk, vietnamese_token_data 
   if (tk == nullptr || text == nullptr) return 0;
   const size_t length = std::strlen(text);
   data->text_length = static_cast<uint32_t>(length);
+  piece_memo *memo = tk->memo_serial != 0 && tk->dictionary != nullptr ? &memo_of(tk->memo_serial) : nullptr;
+  const text_reader reader(text, length);
   for (size_t o = 0; o < length;) {
     const size_t end = chunk_end(text, o, length);
-    tokenize_chunk(tk, data, text, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
+    if (memo != nullptr)
+      tokenize_chunk_pieces(tk, data, *memo, reader, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
+    else
+      tokenize_chunk(tk, data, text, static_cast<int32_t>(o), static_cast<int32_t>(end - o));
     o = end;
   }
   return data->count;

@@ -46,11 +46,17 @@ struct vietnamese_tkzo {
   // string is looked up only to cut it.
   uint8_t *info_is_parts;
   int32_t nb_info_is_parts;
+  // Memory only, set with the bounds: a number no other tokenizer of this
+  // process gets, naming the per-thread memo of the words of the text
+  // pieces met (a run of non-blank bytes with its blanks). 0: no memo, every
+  // chunk walked whole.
+  uint64_t memo_serial;
 };
 
 // Sets the two bounds above from the tokenizer's dictionary (unknown, every
-// byte possible, for a cyclic one or none), and the part-description marks
-// of its infos.
+// byte possible, for a cyclic one or none), the part-description marks of
+// its infos, and a fresh memo number (call it again after changing the
+// dictionary or the infos).
 void set_bounds_vietnamese_tkzo(vietnamese_tkzo *tk);
 
 // The words of one text, in the data field of a token.

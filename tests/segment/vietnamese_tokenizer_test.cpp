@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/binio.h"
@@ -323,6 +326,70 @@ TEST_F(VietnameseTest, DirectWalkAgreesWithTheSlotWalk) {
   rm_tokenizer_o(direct, 0);
 }
 
+// Every token of a tokenizer over the text: span, bytes and type number.
+std::vector<std::tuple<int, int, std::string, int>> all_tokens(tokenizer_o *tk, const std::string &text) {
+  std::vector<std::tuple<int, int, std::string, int>> out;
+  token *t = tk->getToken(tk);
+  for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+    out.emplace_back(x->start, x->end, x->word->buffer, x->type);
+  tk->rmToken(tk, t, 0);
+  return out;
+}
+
+// The words of a piece of text (non-blank bytes and their blanks) are kept
+// and reused: against each chunk walked whole (memo number 0), with entries
+// and an expression running over blanks into later pieces, part
+// descriptions, unknown runs across pieces, pieces longer than the memo's
+// key and pieces alike but for one word of it, full stops; texts met twice, two tokenizers in turn over the same
+// texts, and enough distinct pieces to grow the memo and empty it.
+TEST_F(VietnameseTest, RememberedPiecesGiveTheWordsOfWholeChunks) {
+  build("chao ban,X\nsinh,Y\nzz,Z\nab,W\n");
+  tokenizer_o *other = tk;
+  tk = nullptr;
+  build("xin,V\nxin chao,INTJ\nchao,V\nban,N\nao,X\nhoc sinh,N\nsinh,V\nhoc,V\n\xC4\x83n c\xC6\xA1m,V\n\xC4\x83n,V\n"
+        "ab cd ef gh,Q\ncd ef,R\nnhanh,A\nanh,N\n",
+        "nhanh anh,6/3|A/N\nban hoc,3/1/3|N/X/V\n", "k +m,E\n");
+  const char *pieces[] = {"xin", "chao", "ban", "hoc", "sinh", "\xC4\x83n", "c\xC6\xA1m", "ab", "cd", "ef", "gh",
+                          "nhanh", "anh", "zz", "k", "m", "xk", "abcdefghijklmnopqrstuvwxyzabcdefghij", "q.", "!",
+                          "7", "%s:", "abcdefghijklmnopqrstuvwxyzab", "abcdefghijklmnopqrstuvwxyzcd",
+                          "cdefghijklmnopqrstuvwxyzab", "ab1defghijklmnopqrstuvwxyzab"};
+  const char *blanks[] = {" ", " ", " ", "  ", "   ", "", ". "};
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<std::string> texts;
+  for (int k = 0; k < 300; ++k) {
+    std::string text;
+    const uint32_t count = 1 + next(25);
+    for (uint32_t w = 0; w < count; ++w) {
+      text += pieces[next(std::size(pieces))];
+      text += blanks[next(std::size(blanks))];
+    }
+    texts.push_back(text);
+    texts.push_back(text);
+  }
+  for (int k = 0; k < 500; ++k) {
+    std::string text;
+    for (int w = 0; w < 100; ++w) text += std::string(w % 3 == 0 ? "xin" : "u") + std::to_string(k * 100 + w) + " ";
+    texts.push_back(text);
+  }
+  auto whole = [](tokenizer_o *t, const std::string &text) {
+    auto *rec = static_cast<vietnamese_tkzo *>(t->impl);
+    const uint64_t memo = rec->memo_serial;
+    rec->memo_serial = 0;
+    auto out = all_tokens(t, text);
+    rec->memo_serial = memo;
+    return out;
+  };
+  for (const std::string &text : texts) {
+    ASSERT_EQ(all_tokens(tk, text), whole(tk, text)) << text;
+    ASSERT_EQ(all_tokens(other, text), whole(other, text)) << text;
+  }
+  rm_tokenizer_o(other, 0);
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> spans(u_tokenizer_o *u_tk, const std::u16string &text,
                                                   std::vector<std::u16string> *infos = nullptr) {
   std::vector<std::pair<uint32_t, uint32_t>> out;
@@ -458,6 +525,27 @@ TEST_F(VietnameseTest, CopiedTokenWalksOnFromTheSameWord) {
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->start, 2);
   EXPECT_EQ(x->end, 3);
+  tk->rmToken(tk, copy, 0);
+  tk->rmToken(tk, t, 0);
+}
+
+// A token copied over one that last walked a longer text hands out the
+// words of the copy's text reading only that text (a sanitizer build shows
+// a read past its end).
+TEST_F(VietnameseTest, CopyOverATokenOfALongerTextReadsOnlyTheShortText) {
+  build("ab,N\ncd,V\n");
+  const std::string long_text(200, 'x');
+  const std::unique_ptr<char[]> text(new char[7]);
+  std::memcpy(text.get(), "abcdab", 7);
+  token *t = tk->getToken(tk);
+  token *copy = tk->getToken(tk);
+  ASSERT_NE(tk->first_token(tk, copy, long_text.c_str()), nullptr);
+  ASSERT_NE(tk->first_token(tk, t, text.get()), nullptr);
+  tk->cpToken(tk, copy, t);
+  std::vector<std::string> got;
+  for (token *x = tk->next_token(tk, copy, text.get()); x != nullptr; x = tk->next_token(tk, copy, text.get()))
+    got.push_back(x->word->buffer);
+  EXPECT_EQ(got, (std::vector<std::string>{"cd", "ab"}));
   tk->rmToken(tk, copy, 0);
   tk->rmToken(tk, t, 0);
 }
