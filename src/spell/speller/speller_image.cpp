@@ -605,7 +605,13 @@ cspeller *relocate_cspeller(reader r) {
   c->ref_count = r.u32(0);
   c->owner_tag = -1;
   c->dictionary = relocate_dir(r, 8);
-  c->transducer = sp_image::fso_relocated(r, 16);
+  {
+    // The transducer is read only through its slots, by the corrections'
+    // walk (transduce): a packed one is not walked here (see
+    // lt_slots_only_scope), which is most of a mapping's time.
+    lt_slots_only_scope slots_only;
+    c->transducer = sp_image::fso_relocated(r, 16);
+  }
   c->extra = sp_image::fso_relocated(r, 32);
   c->split_dictionary = relocate_dir(r, 40);
   if (!r.ok) {
