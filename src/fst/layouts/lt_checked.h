@@ -39,14 +39,15 @@ void lt_checked_note(const lt_checked_part &part, uint64_t answer);
 
 // Opens a scope in which a packed transducer relocated from an image is not
 // walked (scopes nest). The caller vouches that the object will be read
-// only through its FSOBJECT's slots, and those bound every read by the
-// array whatever its bytes say: a state or transition offset that names no
-// state start reads a shorter list or none, never past the array. So the
-// walk, which proves that every destination is a state start and that the
-// stored counts are the array's, matters for correct answers of a damaged
-// image, not for memory safety; a sound image answers the same either way.
-// What is still checked costs no walk: the array lies in the window, its
-// last byte ends a list, and the stored counts fit its length.
+// only through its FSOBJECT's slots, or through its array with each read
+// bounded as the slots bound theirs: by the array, whatever its bytes say.
+// A state or transition offset that names no state start then reads a
+// shorter list or none, never past the array. So the walk, which proves
+// that every destination is a state start and that the stored counts are
+// the array's, matters for correct answers of a damaged image, not for
+// memory safety; a sound image answers the same either way. What is still
+// checked costs no walk: the array lies in the window, its last byte ends
+// a list, and the stored counts fit its length.
 struct lt_slots_only_scope {
   lt_slots_only_scope();
   ~lt_slots_only_scope();
