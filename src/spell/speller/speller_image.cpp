@@ -668,6 +668,9 @@ speller *relocate_speller(reader r) {
     return offset_pointers_at_tab_l13_with_plmr(p, r.delta, r.sign, r.region);
   });
   sp->context = sub_record<speller_context>(r, 88, kContext, relocate_context);
+  // Every speller has a context (the checks and searches read it without
+  // asking): an image without one is not a speller's.
+  if (sp->context == nullptr) r.ok = false;
   {
     // Read as the main automaton is (see relocate_core).
     lt_slots_only_scope slots_only;

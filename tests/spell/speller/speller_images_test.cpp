@@ -290,6 +290,13 @@ std::string speller_outside(const std::string &good) {
   kx_put_le64(reinterpret_cast<unsigned char *>(b.data()) + 40, base + b.size() + 4096);
   return b;
 }
+std::string context_missing(const std::string &good) {
+  std::string b = good;
+  auto *bytes = reinterpret_cast<unsigned char *>(b.data());
+  const uint64_t speller_at = kx_get_le64(bytes + 40) - kx_get_le64(bytes + 8);
+  kx_put_le64(bytes + speller_at + 88, 0);
+  return b;
+}
 std::string phases_count_beyond(const std::string &good) {
   // The context record lies after the speller's core in member order; find
   // it by its phase count and raise the count past the image.
@@ -326,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"record_cut", cut_record, "mmap() load error\n"},
                       damage_case{"half_the_image", cut_half, "mmap() load error\n"},
                       damage_case{"speller_outside", speller_outside, "mmap() load error\n"},
-                      damage_case{"phase_count_beyond", phases_count_beyond, "mmap() load error\n"}),
+                      damage_case{"phase_count_beyond", phases_count_beyond, "mmap() load error\n"},
+                      damage_case{"context_missing", context_missing, "mmap() load error\n"}),
     [](const ::testing::TestParamInfo<damage_case> &info) { return std::string(info.param.name); });
 
 // The main automaton is laid down twice and the second copy is taken as
