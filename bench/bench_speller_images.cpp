@@ -85,23 +85,27 @@ std::vector<std::string> probe_words() {
   return words;
 }
 
-// 8 processes each load the speller (mapped or read), check the words,
-// report their memory and wait until all have reported; the counters are
-// the sums over the 8.
+// 8 processes each load the speller (mapped or read) and check the words;
+// when all 8 have, each reports its memory, and all stay until every report
+// is read. Measured before the last process had mapped, the first ones
+// would share the image's pages with fewer and count more of them. The
+// counters are the sums over the 8.
 void run_processes(benchmark::State &state, bool mapped) {
   const std::string &path = mapped ? kImage : kFile;
   if (!have(path, state)) return;
   const std::vector<std::string> words = probe_words();
   constexpr int kProcesses = 8;
   for (auto _ : state) {
-    int report[2], hold[2];
-    if (pipe(report) != 0 || pipe(hold) != 0) {
+    int ready[2], report[2], go[2], hold[2];
+    if (pipe(ready) != 0 || pipe(report) != 0 || pipe(go) != 0 || pipe(hold) != 0) {
       state.SkipWithError("pipe");
       return;
     }
     for (int p = 0; p < kProcesses; ++p) {
       if (fork() != 0) continue;
+      close(ready[0]);
       close(report[0]);
+      close(go[1]);
       close(hold[1]);
       thread_speller *ts = mapped ? get_mmap_thread_speller(path.c_str())
                                   : load_thread_speller(path.c_str(), 0);
@@ -110,27 +114,40 @@ void run_processes(benchmark::State &state, bool mapped) {
         std::string word = w;
         if (ts != nullptr) is_word_correct_thread_speller(word.data(), ts, engine);
       }
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
       long sizes[2];
       memory_of_self(&sizes[0], &sizes[1]);
       if (write(report[1], sizes, sizeof sizes) != sizeof sizes) _exit(1);
-      char c;
       // Every process stays until the parent has read all reports, so
       // that the proportional sizes count the sharing.
       if (read(hold[0], &c, 1) < 0) _exit(1);
       _exit(0);
     }
+    close(ready[1]);
     close(report[1]);
+    close(go[0]);
     close(hold[0]);
+    int started = 0;
+    for (char c; started < kProcesses && read(ready[0], &c, 1) == 1;) ++started;
+    const std::string all(kProcesses, 1);
+    if (write(go[1], all.data(), all.size()) != static_cast<ssize_t>(all.size())) started = 0;
     long rss = 0, pss = 0;
-    for (int p = 0; p < kProcesses; ++p) {
+    for (int p = 0; p < started; ++p) {
       long sizes[2] = {0, 0};
       if (read(report[0], sizes, sizeof sizes) != sizeof sizes) break;
       rss += sizes[0];
       pss += sizes[1];
     }
+    close(go[1]);
     close(hold[1]);
+    close(ready[0]);
     close(report[0]);
     while (wait(nullptr) > 0) {
+    }
+    if (started != kProcesses) {
+      state.SkipWithError("a process did not start");
+      return;
     }
     state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
     state.counters["pss_MiB"] = static_cast<double>(pss) / 1024.0;

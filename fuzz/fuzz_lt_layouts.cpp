@@ -3,7 +3,9 @@
 // AT_LT14 (any layout of the table reaches the readers). The first byte picks the way in: 0
 // the generic reader (a layout code and the layout's body), anything else a
 // memory image relocated inside a relocation window over the bytes that
-// follow. Whatever is accepted is walked, searched, applied and released.
+// follow; 2 relocates it for a reader that goes only through the slots, so
+// a packed transducer is not walked and only its slots are used. Whatever
+// is accepted is walked, searched, applied (when walked) and released.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,12 +18,13 @@
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_lt12.h"
+#include "fst/layouts/lt_checked.h"
 #include "fst/layouts/tr_lt113.h"
 #include "fst_fuzz_support.h"
 
 namespace {
 
-void exercise(FSOBJECT *fso, const uint8_t *data, size_t size) {
+void exercise(FSOBJECT *fso, const uint8_t *data, size_t size, bool slots_only) {
   // A walk from state 0 over at most 4096 states.
   void *c = fso->getTransX(fso);
   std::vector<uint32_t> queue = fst_fuzz::initial_state(fso);
@@ -40,7 +43,7 @@ void exercise(FSOBJECT *fso, const uint8_t *data, size_t size) {
     if (ALPH_O *alph = fso->getAlph(fso, band); alph != nullptr && alph->nbStrings != nullptr)
       alph->nbStrings(alph);
   std::string text(reinterpret_cast<const char *>(data), size < 24 ? size : 24);
-  if (fso->type == FSO_TYPE_TR_LT113) {
+  if (fso->type == FSO_TYPE_TR_LT113 && !slots_only) {
     apply_tr_lt113_work *work = alloc_apply_tr_lt113(8, 32);
     char *outputs[8];
     for (int32_t mode : {1, 2})
@@ -89,10 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int sign;
     am_delta_sign(image, fso_image_get64(image + FSO_IMAGE_ADDRESS_AT), &delta, &sign);
     am_relocation_window window(image, size);
-    fso = offset_pointers_fsobject(image, delta, sign);
+    if (pick == 2) {
+      lt_slots_only_scope slots_only;
+      fso = offset_pointers_fsobject(image, delta, sign);
+    } else {
+      fso = offset_pointers_fsobject(image, delta, sign);
+    }
   }
   if (fso == nullptr) return 0;
-  exercise(fso, data, size);
+  exercise(fso, data, size, pick == 2);
   rm_fsobject(fso);
   return 0;
 }

@@ -17,6 +17,7 @@ struct noted {
 constexpr size_t kMostNoted = 16;
 
 thread_local int t_depth = 0;
+thread_local int t_slots_only = 0;
 thread_local std::vector<noted> t_noted;
 
 bool in_window(const lt_checked_part &p) {
@@ -44,6 +45,12 @@ lt_checked_scope::lt_checked_scope() { ++t_depth; }
 lt_checked_scope::~lt_checked_scope() {
   if (--t_depth == 0) t_noted.clear();
 }
+
+lt_slots_only_scope::lt_slots_only_scope() { ++t_slots_only; }
+
+lt_slots_only_scope::~lt_slots_only_scope() { --t_slots_only; }
+
+bool lt_slots_only() { return t_slots_only > 0; }
 
 bool lt_checked_find(const lt_checked_part &part, uint64_t *answer) {
   if (t_depth == 0 || !am_relocation_window_open() || !in_window(part)) return false;

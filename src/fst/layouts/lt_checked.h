@@ -37,6 +37,26 @@ bool lt_checked_find(const lt_checked_part &part, uint64_t *answer);
 // noted without an open scope or outside the relocation window.
 void lt_checked_note(const lt_checked_part &part, uint64_t answer);
 
+// Opens a scope in which a packed transducer relocated from an image is not
+// walked (scopes nest). The caller vouches that the object will be read
+// only through its FSOBJECT's slots, or through its array with each read
+// bounded as the slots bound theirs: by the array, whatever its bytes say.
+// A state or transition offset that names no state start then reads a
+// shorter list or none, never past the array. So the walk, which proves
+// that every destination is a state start and that the stored counts are
+// the array's, matters for correct answers of a damaged image, not for
+// memory safety; a sound image answers the same either way. What is still
+// checked costs no walk: the array lies in the window, its last byte ends
+// a list, and the stored counts fit its length.
+struct lt_slots_only_scope {
+  lt_slots_only_scope();
+  ~lt_slots_only_scope();
+  lt_slots_only_scope(const lt_slots_only_scope &) = delete;
+  lt_slots_only_scope &operator=(const lt_slots_only_scope &) = delete;
+};
+// True while such a scope is open on the thread.
+bool lt_slots_only();
+
 // Kinds of parts.
 constexpr uint32_t LT_CHECKED_TR_LT113 = 1;
 constexpr uint32_t LT_CHECKED_DIR_CELLS = 2;

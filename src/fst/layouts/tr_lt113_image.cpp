@@ -30,6 +30,21 @@ void emit(am_image_writer &out, const TR_LT113 *tr) {
   lt_emit_image(out, tr->prop, &part, 1);
 }
 
+// What a transducer read only through the slots needs besides its place in
+// the window (see lt_slots_only_scope): an array whose last byte ends a
+// list, and stored counts that fit its length, as every sound array's do
+// (one end byte a state, at most one mark a state, 5 bytes a transition).
+// The counts are what the record reports; they stay below the array's
+// length, so nothing sized by them is larger than the array allows.
+bool slots_only_sound(const uint8_t *array, uint32_t size, uint32_t nb_states, uint32_t nb_trans) {
+  if (size == 0) return nb_states == 0 && nb_trans == 0;
+  if (array[size - 1] != END_TRANSI_TR_LT113 || nb_states == 0 ||
+      nb_states > uint64_t{TR_LT113_MAX_OFFSET} + 1)
+    return false;
+  const uint64_t least = nb_states + uint64_t{5} * nb_trans;
+  return least <= size && size <= least + nb_states;
+}
+
 }  // namespace
 
 uint64_t mem_tr_lt113(const TR_LT113 *tr) {
@@ -65,9 +80,13 @@ TR_LT113 *offset_pointers_tr_lt113_with_plmr(const void *image, uint64_t delta, 
   uint32_t counted = kx_get_le32(head + 20);
   uint8_t sorted = 0;
   // An image from outside is walked like a file before anything follows it
-  // (or found equal to one already walked in this relocation).
+  // (or found equal to one already walked in this relocation), unless the
+  // caller reads it only through the slots.
   bool sound = (array == nullptr) == (size == 0);
-  if (sound && am_relocation_window_open()) {
+  const bool outside = sound && am_relocation_window_open();
+  if (outside && lt_slots_only()) {
+    sound = slots_only_sound(static_cast<const uint8_t *>(array), size, nb_states, counted);
+  } else if (outside) {
     const lt_checked_part part{LT_CHECKED_TR_LT113, nb_states, {array, nullptr}, {size, 0}};
     uint64_t answer = 0;
     if (lt_checked_find(part, &answer)) {
@@ -99,7 +118,8 @@ TR_LT113 *offset_pointers_tr_lt113_with_plmr(const void *image, uint64_t delta, 
   tr->array = const_cast<uint8_t *>(static_cast<const uint8_t *>(array));
   tr->size = size;
   tr->region = region;
-  // Only an image that was walked is known to be sound enough to check.
+  // Only an image that was walked is known to be sound enough to check
+  // (one that was not reads each state's transitions to the end).
   tr->inputs_sorted = sorted;
   return tr;
 }

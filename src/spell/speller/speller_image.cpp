@@ -508,7 +508,15 @@ speller_core *relocate_core(reader r) {
   if (c == nullptr) return nullptr;
   c->ref_count = r.u32(0);
   c->owner_tag = -1;
-  c->main_fso = sp_image::fso_relocated(r, 8);
+  {
+    // The main automaton is read only through its slots (the checks'
+    // and searches' walks, the first arrivals, the union with user
+    // dictionaries) or, by the search, through its array with every read
+    // bounded by its size: a packed one is not walked (see
+    // lt_slots_only_scope).
+    lt_slots_only_scope slots_only;
+    c->main_fso = sp_image::fso_relocated(r, 8);
+  }
   c->first_index = static_cast<uint32_t *>(const_cast<void *>(r.moved(16, kFirstTable)));
   c->map = sub_relocated<gene_map_fso>(r, 32, [&r](const void *p) {
     return offset_pointers_gene_map_fso_with_plmr(p, r.delta, r.sign, r.region);
@@ -605,7 +613,13 @@ cspeller *relocate_cspeller(reader r) {
   c->ref_count = r.u32(0);
   c->owner_tag = -1;
   c->dictionary = relocate_dir(r, 8);
-  c->transducer = sp_image::fso_relocated(r, 16);
+  {
+    // The transducer is read only through its slots, by the corrections'
+    // walk (transduce): a packed one is not walked here (see
+    // lt_slots_only_scope), which is most of a mapping's time.
+    lt_slots_only_scope slots_only;
+    c->transducer = sp_image::fso_relocated(r, 16);
+  }
   c->extra = sp_image::fso_relocated(r, 32);
   c->split_dictionary = relocate_dir(r, 40);
   if (!r.ok) {
@@ -635,7 +649,8 @@ thsrs_speller *relocate_thsrs(reader r) {
 
 speller *relocate_speller(reader r) {
   if (!sp_image::record_in_window(r.in, kSpeller)) return nullptr;
-  // The active automaton is the main one laid down again: checked once.
+  // The active automaton is the main one laid down again: the parts both
+  // hold are checked once.
   lt_checked_scope checked;
   auto *sp = take_record<speller>(r);
   if (sp == nullptr) return nullptr;
@@ -653,7 +668,14 @@ speller *relocate_speller(reader r) {
     return offset_pointers_at_tab_l13_with_plmr(p, r.delta, r.sign, r.region);
   });
   sp->context = sub_record<speller_context>(r, 88, kContext, relocate_context);
-  sp->active_fso = sp_image::fso_relocated(r, 96);
+  // Every speller has a context (the checks and searches read it without
+  // asking): an image without one is not a speller's.
+  if (sp->context == nullptr) r.ok = false;
+  {
+    // Read as the main automaton is (see relocate_core).
+    lt_slots_only_scope slots_only;
+    sp->active_fso = sp_image::fso_relocated(r, 96);
+  }
   sp->initial_state = r.u32(104);
   sp->alphabet = sub_relocated<accentuated_char>(r, 112, [&r](const void *p) {
     return offset_pointers_accentuated_char_with_plmr(p, r.delta, r.sign, r.region);

@@ -290,6 +290,13 @@ std::string speller_outside(const std::string &good) {
   kx_put_le64(reinterpret_cast<unsigned char *>(b.data()) + 40, base + b.size() + 4096);
   return b;
 }
+std::string context_missing(const std::string &good) {
+  std::string b = good;
+  auto *bytes = reinterpret_cast<unsigned char *>(b.data());
+  const uint64_t speller_at = kx_get_le64(bytes + 40) - kx_get_le64(bytes + 8);
+  kx_put_le64(bytes + speller_at + 88, 0);
+  return b;
+}
 std::string phases_count_beyond(const std::string &good) {
   // The context record lies after the speller's core in member order; find
   // it by its phase count and raise the count past the image.
@@ -326,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"record_cut", cut_record, "mmap() load error\n"},
                       damage_case{"half_the_image", cut_half, "mmap() load error\n"},
                       damage_case{"speller_outside", speller_outside, "mmap() load error\n"},
-                      damage_case{"phase_count_beyond", phases_count_beyond, "mmap() load error\n"}),
+                      damage_case{"phase_count_beyond", phases_count_beyond, "mmap() load error\n"},
+                      damage_case{"context_missing", context_missing, "mmap() load error\n"}),
     [](const ::testing::TestParamInfo<damage_case> &info) { return std::string(info.param.name); });
 
 // The main automaton is laid down twice and the second copy is taken as
@@ -356,6 +364,54 @@ TEST_P(SpellerImageAutomatonCopy, DamagedCopyIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Images, SpellerImageAutomatonCopy, ::testing::Values(0, 1),
                          [](const auto &info) { return info.param == 0 ? "MainCopy" : "ActiveCopy"; });
+
+// A mapping does not walk the main automaton's copies to prove that every
+// destination starts a state: the automaton is read only through reads
+// bounded by its array. An image whose destinations all name another
+// offset maps, and every check and suggestion on it ends without reading
+// past the array (the largest offset lies far outside the mapping). The
+// answers themselves may be wrong.
+struct destination_damage {
+  const char *name;
+  uint32_t (*to)(uint32_t size);
+  friend std::ostream &operator<<(std::ostream &out, const destination_damage &d) { return out << d.name; }
+};
+
+class SpellerImageUnwalkedAutomaton : public SpellerImages,
+                                      public ::testing::WithParamInterface<destination_damage> {};
+
+TEST_P(SpellerImageUnwalkedAutomaton, DestinationsThatStartNoStateAnswerWithinTheArray) {
+  ASSERT_EQ(create_mmapfile_thread_speller(ts_, path("t.ss").c_str(), nullptr), 1);
+  std::ifstream in(path("t.ss"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto *tr = static_cast<const TR_LT113 *>(ts_->speller->core->main_fso->fso_object);
+  const std::string array(reinterpret_cast<const char *>(tr->array), tr->size);
+  std::vector<size_t> copies;
+  for (size_t at = bytes.find(array); at != std::string::npos; at = bytes.find(array, at + 1))
+    copies.push_back(at);
+  ASSERT_EQ(copies.size(), 2u);
+  const uint32_t to = GetParam().to(tr->size);
+  for (uint32_t s = 0; s < tr->size; ++s) {
+    for (s = first_tr_lt113(tr, s); tr->array[s] != END_TRANSI_TR_LT113; s += 5)
+      for (size_t copy : copies)
+        for (int b = 0; b < 3; ++b) bytes[copy + s + 2 + b] = static_cast<char>(to >> (8 * b));
+  }
+  std::ofstream(path("bad.ss"), std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+  thread_speller *mapped = image_test::kept([&] { return get_mmap_thread_speller(path("bad.ss").c_str()); });
+  ASSERT_NE(mapped, nullptr);
+  // A label read from the wrong offset may be one the search refuses with
+  // a report (a word's separator): reported, not ended.
+  RecordingHooks hooks;
+  EXPECT_NE(answers(mapped, probes()), "");
+  free_mmap_thread_speller(mapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, SpellerImageUnwalkedAutomaton,
+    ::testing::Values(destination_damage{"IntoATransition", [](uint32_t) { return 3u; }},
+                      destination_damage{"TheLastByte", [](uint32_t n) { return n - 1; }},
+                      destination_damage{"TheLargest", [](uint32_t) { return TR_LT113_MAX_OFFSET; }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SpellerImages, MissingFileCannotBeOpened) {
   RecordingHooks hooks;
