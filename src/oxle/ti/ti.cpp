@@ -425,15 +425,22 @@ ti_item *get_ti_item(ti *l) {
 int32_t add_item_ti(ti *l, ti_item *item) {
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   item->active = 1;
-  set_at_d_string(l->item_removed, item->id, 0);
+  // A warm lattice reuses ids below the removal marks' length: their byte
+  // is stored in place, without the call.
+  d_string *removed = l->item_removed;
+  if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
+  else set_at_d_string(removed, item->id, 0);
   add_item_ti_graph(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
   ti_rows::put(l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
-  for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
-    const uint32_t n = cell(l->position_counts, p);
-    ti_rows::put(l->position_items, p, n, static_cast<int32_t>(item->id), ti_rows::ITEMS);
-    put(l->position_counts, p, n + 1);
+  if (has_positions(item)) {
+    const int32_t id = static_cast<int32_t>(item->id);
+    for (uint32_t p = item->start; p <= item->end; ++p) {
+      const uint32_t n = cell(l->position_counts, p);
+      ti_rows::put(l->position_items, p, n, id, ti_rows::ITEMS);
+      put(l->position_counts, p, n + 1);
+    }
   }
   clear_item_ti_rel(l->rel, item->id);
   return 1;
