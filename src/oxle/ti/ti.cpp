@@ -29,8 +29,13 @@ constexpr uint32_t ABSENT = KX_ABSENT;
 
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
-uint32_t row_cell(const dl2_tab *t, uint32_t row, uint32_t column) {
-  return ti_rows::cell(t, row, column);
+// The first `count` cells of a row, no more than the row holds (a stale
+// count of a position past the chunk's words has no row).
+const int32_t *row_of(const ti_row_table *t, uint32_t row, uint32_t *count) {
+  uint32_t room = 0;
+  const int32_t *cells = ti_rows::row(t, row, &room);
+  if (*count > room) *count = room;
+  return cells;
 }
 
 // The six cells of graph transition t.
@@ -58,9 +63,11 @@ const ti_item *item_of(const ti *l, uint32_t id) {
 
 // Takes one id out of the first `count` cells of a row, the others keeping
 // their order; true when it was there.
-bool remove_from_row(dl2_tab *rows, uint32_t row, uint32_t count, uint32_t id) {
-  int32_t *cells = get_line_dl2_tab(rows, row);
+bool remove_from_row(ti_row_table *rows, uint32_t row, uint32_t count, uint32_t id) {
+  uint32_t room = 0;
+  int32_t *cells = ti_rows::row(rows, row, &room);
   if (cells == nullptr) return false;
+  if (count > room) count = room;
   for (uint32_t i = 0; i < count; ++i)
     if (static_cast<uint32_t>(cells[i]) == id) {
       std::memmove(cells + i, cells + i + 1, sizeof(int32_t) * (count - 1 - i));
@@ -123,9 +130,10 @@ uint32_t start_last_item(const ti *l, ti_cursor *c, uint32_t x, uint32_t start) 
 
 // Unanchored walks over a label row or a position row.
 uint32_t next_in_label_row(const ti *l, ti_cursor *c, uint32_t start) {
-  const uint32_t n = cell(l->label_counts, c->label);
+  uint32_t n = cell(l->label_counts, c->label);
+  const int32_t *cells = row_of(&l->label_items, c->label, &n);
   while (c->label_list_pos < n) {
-    const uint32_t id = row_cell(l->label_items, c->label, c->label_list_pos++);
+    const auto id = static_cast<uint32_t>(cells[c->label_list_pos++]);
     if (start == ABSENT || item_of(l, id)->start == start) return c->item = id;
   }
   return c->item = ABSENT;
@@ -133,9 +141,10 @@ uint32_t next_in_label_row(const ti *l, ti_cursor *c, uint32_t start) {
 
 uint32_t next_in_position_row(const ti *l, ti_cursor *c) {
   const uint32_t p = c->start_pos;
-  const uint32_t n = cell(l->position_counts, p);
+  uint32_t n = cell(l->position_counts, p);
+  const int32_t *cells = row_of(&l->position_items, p, &n);
   while (c->position_list_pos < n) {
-    const uint32_t id = row_cell(l->position_items, p, c->position_list_pos++);
+    const auto id = static_cast<uint32_t>(cells[c->position_list_pos++]);
     const ti_item *it = item_of(l, id);
     if (it->label == c->label && it->start == p) return c->item = id;
   }
@@ -207,8 +216,8 @@ ti *init_ti() {
   l->item_removed = init_d_string(1000);
   l->graph = init_ti_graph();
   l->rel = init_ti_rel();
-  l->label_items = init_dl2_tab(1000);
-  l->position_items = init_dl2_tab(1000);
+  ti_rows::init(&l->label_items);
+  ti_rows::init(&l->position_items);
   l->fact_exclusions = init_hash_long(109);
   l->fact_keys = init_hash_string(100, 0);
   l->info_strings = init_hash_string(100, 0);
@@ -291,8 +300,8 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   free_d_string(l->item_removed);
   free_ti_graph(l->graph);
   rm_ti_rel(l->rel, 0);
-  free_dl2_tab(l->label_items);
-  free_dl2_tab(l->position_items);
+  ti_rows::release(&l->label_items);
+  ti_rows::release(&l->position_items);
   free_hash_long(l->fact_exclusions);
   free_hash_string(l->fact_keys);
   free_hash_string(l->info_strings);
@@ -320,6 +329,8 @@ void clear_ti(ti *l) {
   // Zeroed where they are rather than made anew, so that a warm lattice
   // clears without allocating.
   for (dl_tab *t : {l->label_counts, l->item_nb_transitions, l->position_state}) clear_dl_tab(t);
+  ti_rows::clear(&l->label_items);
+  ti_rows::clear(&l->position_items);
   clear_hash_long(l->fact_exclusions);
   clear_hash_string(l->fact_keys);
   clear_hash_string(l->info_strings);
@@ -432,13 +443,13 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   else set_at_d_string(removed, item->id, 0);
   add_item_ti_graph(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
-  ti_rows::put(l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
+  ti_rows::put(&l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   if (has_positions(item)) {
     const int32_t id = static_cast<int32_t>(item->id);
     for (uint32_t p = item->start; p <= item->end; ++p) {
       const uint32_t n = cell(l->position_counts, p);
-      ti_rows::put(l->position_items, p, n, id, ti_rows::ITEMS);
+      ti_rows::put(&l->position_items, p, n, id, ti_rows::ITEMS);
       put(l->position_counts, p, n + 1);
     }
   }
@@ -447,9 +458,10 @@ int32_t add_item_ti(ti *l, ti_item *item) {
 }
 
 uint32_t add_item_if_missing_ti(ti *l, ti_item *item) {
-  const uint32_t n = cell(l->position_counts, item->start);
+  uint32_t n = cell(l->position_counts, item->start);
+  const int32_t *cells = row_of(&l->position_items, item->start, &n);
   for (uint32_t i = 0; i < n; ++i) {
-    const ti_item *other = item_of(l, row_cell(l->position_items, item->start, i));
+    const ti_item *other = item_of(l, static_cast<uint32_t>(cells[i]));
     if (other && other->label == item->label && other->end == item->end &&
         other->start == item->start && other->priority == item->priority)
       return other->id;
@@ -462,11 +474,11 @@ int32_t remove_item_ti(ti *l, uint32_t id, void *) {
   auto *item = static_cast<ti_item *>(get_at_dp_tab(l->items, id));
   if (item == nullptr || id >= l->nb_items) return 0;
   const uint32_t count = cell(l->label_counts, item->label);
-  if (!remove_from_row(l->label_items, item->label, count, id)) return 0;
+  if (!remove_from_row(&l->label_items, item->label, count, id)) return 0;
   put(l->label_counts, item->label, count - 1);
   for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
     const uint32_t n = cell(l->position_counts, p);
-    if (remove_from_row(l->position_items, p, n, id)) put(l->position_counts, p, n - 1);
+    if (remove_from_row(&l->position_items, p, n, id)) put(l->position_counts, p, n - 1);
   }
   remove_item_ti_graph(l, item);
   set_at_d_string(l->item_removed, id, 1);
