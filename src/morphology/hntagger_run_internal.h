@@ -53,7 +53,7 @@ struct hntagger_engine_scratch {
     int32_t tags[2][4];
     char word[28];
   };
-  static constexpr uint32_t kMemoSlots = 4096;
+  static constexpr uint32_t kMemoSlots = 16384;
   std::vector<word_memo> memo;
   uint64_t memo_serial = 0;       // the tagger the memo was filled for
   const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
