@@ -23,9 +23,37 @@
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
 
+// A direct-mapped memo of string labels: a chunk's words and tags repeat,
+// and each lattice label otherwise costs a look-up in the rule alphabet and
+// one in the chunk's own strings. A slot counts only in the generation it
+// was filled in; the generation moves on whenever the numbering may change.
+struct ti_label_memo {
+  static constexpr uint32_t SLOTS = 4096;
+  static constexpr uint32_t TEXT = 22;
+  struct slot {
+    uint32_t generation;
+    uint32_t hash;
+    uint32_t label;
+    uint8_t length;
+    char text[TEXT];
+  };
+  uint32_t generation;
+  slot slots[SLOTS];
+};
+
 namespace {
 
 constexpr uint32_t ABSENT = KX_ABSENT;
+
+// Every memo slot out of date.
+void forget_labels(ti *l) {
+  ti_label_memo *m = l->label_memo;
+  if (m == nullptr) return;
+  if (++m->generation == 0) {
+    std::memset(m->slots, 0, sizeof m->slots);
+    m->generation = 1;
+  }
+}
 
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
@@ -306,6 +334,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   free_hash_string(l->fact_keys);
   free_hash_string(l->info_strings);
   free_d_string(l->scratch);
+  kx_free(l->label_memo);
   kx_free(l);
 }
 
@@ -336,6 +365,7 @@ void clear_ti(ti *l) {
   clear_hash_string(l->info_strings);
   l->nb_exclusion_labels = 0;
   clear_ti_rel(l->rel);
+  forget_labels(l);
 }
 
 int32_t set_input_string_ti(ti *l, const char *text) {
@@ -344,6 +374,8 @@ int32_t set_input_string_ti(ti *l, const char *text) {
 }
 
 int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
+  // The chunk's own strings go, or the numbering changes whole.
+  forget_labels(l);
   if (l->alph == nullptr) {
     alph_set *set = init_alph_set();
     set_threadid_alph_set(set, l->owner);
@@ -379,8 +411,37 @@ int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
   return 0;
 }
 
-uint32_t get_label_with_presence_ti(ti *l, const char *text) {
+namespace {
+
+uint32_t label_of(ti *l, const char *text) {
+  const size_t length = std::strlen(text);
+  if (length == 0 || length > ti_label_memo::TEXT) return l->alph->inAddString(l->alph, text);
+  if (l->label_memo == nullptr) {
+    l->label_memo = static_cast<ti_label_memo *>(kx_alloc0(sizeof(ti_label_memo)));
+    if (l->label_memo == nullptr) return l->alph->inAddString(l->alph, text);
+    l->label_memo->generation = 1;
+  }
+  ti_label_memo *m = l->label_memo;
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
+  ti_label_memo::slot &s = m->slots[h & (ti_label_memo::SLOTS - 1)];
+  if (s.generation == m->generation && s.hash == h && s.length == length &&
+      std::memcmp(s.text, text, length) == 0)
+    return s.label;
   const uint32_t label = l->alph->inAddString(l->alph, text);
+  if (label == ABSENT) return label;
+  s.generation = m->generation;
+  s.hash = h;
+  s.label = label;
+  s.length = static_cast<uint8_t>(length);
+  std::memcpy(s.text, text, length);
+  return label;
+}
+
+}  // namespace
+
+uint32_t get_label_with_presence_ti(ti *l, const char *text) {
+  const uint32_t label = label_of(l, text);
   if (label < l->nb_rule_labels && get_at_d_string(l->label_present, label) == 0) {
     put(l->present_labels, l->nb_present_labels++, label);
     set_at_d_string(l->label_present, label, 1);

@@ -128,6 +128,10 @@ struct ti {
   tokenizer_o *word_token_tokenizer;
   sentence_token *sentence_record;
   sentence_tkzo *sentence_record_tkzo;
+  // Memory only: the labels of recent short strings, valid while the
+  // lattice alphabet's numbering is (until the next sync_alph_ti or
+  // clear_ti); made on first use.
+  struct ti_label_memo *label_memo;
 };
 
 // A walker position: the item just matched and/or a graph state; both
