@@ -396,8 +396,8 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
   s->nb_lex_concepts = 0;
   const hntagger_lexical *x = tagger->lexical;
   if (x == nullptr || x->patterns == nullptr) return 0;
-  clear_dl_tab(e->positions);
-  clear_dl_tab(e->values);
+  // The matcher writes its matches from cell 0 and reads none past them,
+  // so the tables are not zeroed for each sentence.
   int32_t matches = match_string_fpat(e->positions, nullptr, e->values, get_buff_d_string(s->joined),
                                       x->patterns, 1);
   int32_t applied = 0;
