@@ -331,8 +331,11 @@ TEST(TextItemLatticeAlphabet, ANewRuleAlphabetReplacesThePrimary) {
   EXPECT_EQ(sync_alph_ti(x.l, other), 0);
   EXPECT_EQ(x.l->nb_rule_labels, 47u);
   EXPECT_EQ(x.label("extra"), 46u);
+  EXPECT_EQ(x.label("x"), 47u);
   EXPECT_EQ(sync_alph_ti(x.l, x.rules), 0);
   EXPECT_EQ(x.l->nb_rule_labels, 46u);
+  // The chunk's strings are numbered anew after the rule labels.
+  EXPECT_EQ(x.label("x"), 46u);
   rm_alph_o(other, 0);
 }
 
