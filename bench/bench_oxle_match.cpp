@@ -39,14 +39,20 @@
 
 namespace {
 
-constexpr size_t kBytes = 10u * 1000u * 1000u;
+// 10 MB, or $OXLE_BENCH_BYTES (a smaller text for a profiler's runs).
+size_t text_bytes() {
+  const char *v = std::getenv("OXLE_BENCH_BYTES");
+  const long long n = v != nullptr ? std::atoll(v) : 0;
+  return n > 0 ? static_cast<size_t>(n) : 10u * 1000u * 1000u;
+}
 const std::string kWork = std::string(QUV_BUILD_ROOT) + "/../resources/oxle";
 
 const std::string &text() {
   static const std::string t = [] {
     std::string all = oxle_corpus::licences() + oxle_corpus::fortunes();
-    while (!all.empty() && all.size() < kBytes) all += all;
-    return all.substr(0, kBytes);
+    const size_t bytes = text_bytes();
+    while (!all.empty() && all.size() < bytes) all += all;
+    return all.substr(0, bytes);
   }();
   return t;
 }

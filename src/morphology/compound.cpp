@@ -298,6 +298,10 @@ int32_t analyze(d_string *parts_out, d_string *analyses, const char *word, const
   if (md == nullptr || md->fso == nullptr) return 0;
   const std::string w = normalised(md, word, raw);
   std::vector<std::string> parts = find_parts(md, w, refuse_whole);
+  // A word the dictionary holds only as written (a proper name such as
+  // "Mary", whose lowered form is no word) is that one part, rather than
+  // no analysis at all.
+  if (parts.empty() && !refuse_whole && w != word && is_word(md, word)) parts = {word};
   if (words_only) {
     clear_d_string(parts_out);
     clear_d_string(analyses);

@@ -396,8 +396,8 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
   s->nb_lex_concepts = 0;
   const hntagger_lexical *x = tagger->lexical;
   if (x == nullptr || x->patterns == nullptr) return 0;
-  clear_dl_tab(e->positions);
-  clear_dl_tab(e->values);
+  // The matcher writes its matches from cell 0 and reads none past them,
+  // so the tables are not zeroed for each sentence.
   int32_t matches = match_string_fpat(e->positions, nullptr, e->values, get_buff_d_string(s->joined),
                                       x->patterns, 1);
   int32_t applied = 0;
@@ -646,18 +646,54 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   w->cursor_owner = nullptr;
 }
 
-void wrap_up_hntagger_internal(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
-                               hntagger_engine *e) {
+namespace {
+
+// The name of a tag code as the wrap-up writes it: read from the tags'
+// alphabet the first time the engine meets the code with this tagger, then
+// kept (a tagger's tags repeat from word to word). `scratch` holds a name
+// that is not kept.
+const char *tag_name(hntagger_engine *e, const hntagger_dic *d, uint64_t serial, int32_t tag,
+                     d_string *scratch) {
+  hntagger_engine_scratch *w = e->work;
+  const uint32_t count = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
+  if (w->names_serial != serial || w->names_of != d->tags_alph || w->names_count != count) {
+    w->names_serial = serial;
+    w->names_of = d->tags_alph;
+    w->names_count = count;
+    w->tag_names.assign(count, std::string());
+    w->tag_named.assign(count, 0);
+  }
+  clear_d_string(scratch);
+  if (tag < 0 || static_cast<uint32_t>(tag) >= count) {
+    getDString_alph_o(d->tags_alph, scratch, static_cast<uint32_t>(mapped_tag_hntagger_dic(d, tag)));
+    return get_buff_d_string(scratch);
+  }
+  const auto c = static_cast<uint32_t>(tag);
+  if (w->tag_named[c] == 0) {
+    getDString_alph_o(d->tags_alph, scratch, static_cast<uint32_t>(mapped_tag_hntagger_dic(d, tag)));
+    w->tag_names[c].assign(get_buff_d_string(scratch), scratch->length);
+    w->tag_named[c] = 1;
+  }
+  return w->tag_names[c].c_str();
+}
+
+// The wrap-up of a run's words into `into` from its word `first` on, their
+// offsets moved by `offset`: the run's own result when it is tagged alone,
+// the whole text's when a sentence is, so that a sentence's words, tags and
+// roots are written once rather than written and copied.
+void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
+                  hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset) {
   const hntagger_dic *d = tagger->dic;
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
   for (uint32_t i = 0; i < result->nb_words; ++i) {
     token *t = si_token(result->words, i);
     const char *W = get_buff_d_string(t->word);
+    const uint32_t o = first + i;
     if (at(s->preassigned, i) != 0) {
       set_at_dl_tab(result->tag_codes, i, get_at_dl2_tab(s->cand_tags, i, 0));
-      set_at_d_strings(result->roots, i, W);
-      set_at_d_strings(result->tag_names, i, get_buff_d_string(t->mapped));
+      set_at_d_strings(into->roots, o, W);
+      set_at_d_strings(into->tag_names, o, get_buff_d_string(t->mapped));
     } else {
       const int32_t count = at(s->nb_candidates, i);
       int32_t best = -1, best_weight = 0;
@@ -672,22 +708,30 @@ void wrap_up_hntagger_internal(hntagger_result *result, hntagger_internal *s, hn
       set_at_dl_tab(result->tag_codes, i, tag);
       if (root_of_word_hntagger_dic(root, W, at(s->dic_class, i), tag, d) == 0)
         root_of_word_hntagger_dic(root, W, at(s->second_class, i), tag, d);
-      set_at_d_strings(result->roots, i, get_buff_d_string(root));
-      clear_d_string(name);
-      getDString_alph_o(d->tags_alph, name, static_cast<uint32_t>(mapped_tag_hntagger_dic(d, tag)));
-      set_at_d_strings(result->tag_names, i, get_buff_d_string(name));
+      set_at_d_strings(into->roots, o, get_buff_d_string(root));
+      set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
     }
-    set_at_dl_tab(result->offsets, 2 * i, t->start);
-    set_at_dl_tab(result->offsets, 2 * i + 1, t->end);
-    set_at_d_strings(result->word_texts, i, W);
+    set_at_dl_tab(into->offsets, 2 * o, t->start + offset);
+    set_at_dl_tab(into->offsets, 2 * o + 1, t->end + offset);
+    set_at_d_strings(into->word_texts, o, W);
   }
+}
+
+}  // namespace
+
+void wrap_up_hntagger_internal(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
+                               hntagger_engine *e) {
+  wrap_up_into(result, s, tagger, e, result, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Runs
 
-uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text, hntagger *tagger,
-                                      hntagger_engine *e, tokenizer_o *tk) {
+namespace {
+
+// A run's stages up to the wrap-up.
+void run_stages(hntagger_result *result, const char *text, hntagger *tagger, hntagger_engine *e,
+                tokenizer_o *tk) {
   clear_hntagger_result(result);
   clear_hntagger_internal(e->state);
   e->by_sentence = 0;
@@ -720,6 +764,13 @@ uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text,
       display_hntagger_internal(stdout, result, e->state, tagger);
     }
   }
+}
+
+}  // namespace
+
+uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text, hntagger *tagger,
+                                      hntagger_engine *e, tokenizer_o *tk) {
+  run_stages(result, text, tagger, e, tk);
   wrap_up_hntagger_internal(result, e->state, tagger, e);
   return result->nb_words;
 }
@@ -753,6 +804,24 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
     int32_t ec = at(whole->lex_ending_count, o);
     set_at_dl2_tab(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_ending_count, o, ec + 1);
+  }
+}
+
+// The sentence's token records copied into the whole text's result, their
+// offsets and word numbers moved. (Handing the records over instead, and
+// the whole result's spare ones back, was no faster: the next sentence's
+// tokens then land in records that are cold in the cache.)
+void take_tokens(hntagger_result *target, const hntagger_result *sentence, int32_t offset,
+                 int32_t number) {
+  for (uint32_t w = 0; w < sentence->nb_words; ++w) {
+    const uint32_t at = target->nb_words;
+    token *record = add_token_si(target->words, si_token(sentence->words, w), sentence->tokenizer);
+    record->word_start = static_cast<int32_t>(at);
+    record->word_end = static_cast<int32_t>(at) + 1;
+    record->start += offset;
+    record->end += offset;
+    record->sent_id = number;
+    target->nb_words = at + 1;
   }
 }
 
@@ -802,13 +871,15 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
   sentence_token *cursor = given ? e->sentence_cursor : kept_cursor(e, stk);
   if (cursor == nullptr) return 0;
   int32_t number = 0;
+  hntagger_result *sentence = e->sentence_result;
   for (sentence_token *s = first_token_sentence_tkzo(cursor, text, stk, e->ltk); s != nullptr;
        s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
     const uint32_t first = result->nb_words;
-    tag_string_hntagger_internal(e->sentence_result, get_buff_sentence_token(s), tagger, e, tk);
-    append_hntagger_results_with_offset(result, e->sentence_result, get_start_sentence_token(s),
-                                        number++);
-    append_state(e->whole, result, e->state, e->sentence_result, first);
+    const int32_t offset = get_start_sentence_token(s);
+    run_stages(sentence, get_buff_sentence_token(s), tagger, e, tk);
+    wrap_up_into(sentence, e->state, tagger, e, result, first, offset);
+    take_tokens(result, sentence, offset, number++);
+    append_state(e->whole, result, e->state, sentence, first);
   }
   join_words(e->whole, result);
   e->by_sentence = 1;

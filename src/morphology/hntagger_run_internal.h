@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tokenize/tokenizer_o.h"
@@ -52,7 +53,7 @@ struct hntagger_engine_scratch {
     int32_t tags[2][4];
     char word[28];
   };
-  static constexpr uint32_t kMemoSlots = 4096;
+  static constexpr uint32_t kMemoSlots = 16384;
   std::vector<word_memo> memo;
   uint64_t memo_serial = 0;       // the tagger the memo was filled for
   const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
@@ -73,6 +74,14 @@ struct hntagger_engine_scratch {
   // automaton says its lists are sorted); 2: every list is sorted, so a
   // list is searched by halves.
   int32_t flat_mode = 0;
+  // The name the wrap-up gives each tag code (its mapped tag's name among
+  // the tags), read once per code for the tagger and tags they came from:
+  // tag_named[c] is 1 once tag_names[c] holds code c's name.
+  uint64_t names_serial = 0;
+  const void *names_of = nullptr;
+  uint32_t names_count = 0;
+  std::vector<std::string> tag_names;
+  std::vector<uint8_t> tag_named;
   std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
   std::vector<uint32_t> flat_labels;
   std::vector<uint32_t> flat_arrivals;

@@ -35,6 +35,11 @@ class TextBuild : public ::testing::Test {
     mdic_text_options options{accents ? table.c_str() : nullptr, 0, 0};
     return build_mdic_from_text((dir_ / "dic.txt").c_str(), (dir_ / "work").c_str(), &options);
   }
+  mdic *plain(const std::string &text) {
+    std::ofstream(dir_ / "plain.txt") << text;
+    mdic_text_options options{nullptr, 0, 0};
+    return build_mdic_from_text((dir_ / "plain.txt").c_str(), (dir_ / "work").c_str(), &options);
+  }
   // A compounding dictionary of the text with the loops the builder makes.
   mdic *german(const std::string &text, FSOBJECT *(*loops_of)(FSOBJECT *)) {
     std::ofstream(dir_ / "de.txt") << text;
@@ -85,6 +90,25 @@ TEST_F(TextBuild, WorkFilesUseTheSourceBaseName) {
   for (const char *suffix : {".sort", ".word", ".cod"})
     EXPECT_TRUE(std::filesystem::exists(dir_ / "work" / (std::string("dic.txt") + suffix)))
         << suffix;
+  rm_mdic(md, 0);
+}
+
+TEST_F(TextBuild, TheAnalysisReadsTheLoweredWordElseTheWrittenOne) {
+  // The analysis lowers the word first; a name held only as written
+  // ("Mary") is still analysed, while a lowered form the dictionary holds
+  // ("john", the noun) keeps answering for the capitalised word.
+  mdic *md = plain("Mary,Mary:PN\nJohn,John:PN\njohn,john:N\nlamb,lamb:N\n");
+  ASSERT_NE(md, nullptr);
+  const TextCase cases[] = {{"Mary", "Mary:PN"}, {"John", "john:N"}, {"lamb", "lamb:N"},
+                            {"Lamb", "lamb:N"},  {"mary", ""},       {"MARY", ""}};
+  d_string *parts = init_d_string(16), *analyses = init_d_string(16);
+  for (const auto &c : cases) {
+    const int32_t n = analyze_gcompound_mdic(parts, analyses, c.word, md, nullptr, 0);
+    EXPECT_EQ(n, c.analyses[0] != 0 ? 1 : 0) << c.word;
+    if (n == 1) EXPECT_STREQ(analyses->buffer, c.analyses) << c.word;
+  }
+  free_d_string(parts);
+  free_d_string(analyses);
   rm_mdic(md, 0);
 }
 

@@ -299,6 +299,31 @@ const Case lattice_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TextItemLattice, testing::ValuesIn(lattice_cases),
                          [](const auto &info) { return info.param.name; });
 
+// Rows start with a few cells and move when they fill: a label's row and a
+// position's row that outgrow theirs, in turn, keep every item in the order
+// added, removal takes one out of a moved row, and the next chunk starts
+// with no rows.
+TEST(TextItemLatticeRows, RowsThatOutgrowTheirCellsKeepEveryItemInOrder) {
+  Lattice x;
+  x.words("a b c", {{0, 0}, {2, 2}, {4, 4}});
+  std::string cities, args;
+  for (int i = 0; i < 40; ++i) {
+    cities += std::to_string(x.item("city", 0, 1)) + " ";
+    if (i < 20) args += std::to_string(x.item("arg", 1, 2)) + " ";
+  }
+  const uint32_t last = x.item("city", 2, 3);
+  EXPECT_EQ(with_label(x, anywhere, "city"), cities + std::to_string(last) + " ");
+  EXPECT_EQ(with_label_at(x, anywhere, "arg", 1), args);
+  // Position 2 holds 23 items, fewer than the label's 41: its row is walked.
+  EXPECT_EQ(with_label_at(x, anywhere, "city", 2), std::to_string(last) + " ");
+  remove_item_ti(x.l, 5, nullptr);
+  EXPECT_EQ(with_label_at(x, anywhere, "city", 0).substr(0, 8), "3 7 9 11");
+  EXPECT_EQ(get_at_dl_tab(x.l->position_counts, 1), 2 + 39 + 20);
+  x.words("a", {{0, 0}});
+  EXPECT_EQ(with_label(x, anywhere, "city"), "");
+  EXPECT_EQ(with_label(x, anywhere, "a"), "0 ");
+}
+
 TEST(TextItemLatticeAlphabet, ANewRuleAlphabetReplacesThePrimary) {
   Lattice x;
   ALPH_O *other = rule_alphabet({"extra"});
@@ -306,8 +331,11 @@ TEST(TextItemLatticeAlphabet, ANewRuleAlphabetReplacesThePrimary) {
   EXPECT_EQ(sync_alph_ti(x.l, other), 0);
   EXPECT_EQ(x.l->nb_rule_labels, 47u);
   EXPECT_EQ(x.label("extra"), 46u);
+  EXPECT_EQ(x.label("x"), 47u);
   EXPECT_EQ(sync_alph_ti(x.l, x.rules), 0);
   EXPECT_EQ(x.l->nb_rule_labels, 46u);
+  // The chunk's strings are numbered anew after the rule labels.
+  EXPECT_EQ(x.label("x"), 46u);
   rm_alph_o(other, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "oxle/ox/ox_walker.h"
 #include "oxle/pli/pli_args.h"
 #include "oxle/ti/ti.h"
+#include "oxle/ti/ti_rows.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ struct Action {
       here.n = 0;
       const uint32_t count = at(lattice->position_counts, p);
       for (uint32_t k = 0; k < count; ++k)
-        here.add(static_cast<uint32_t>(get_at_dl2_tab(lattice->position_items, p, k)));
+        here.add(ti_rows::cell(&lattice->position_items, p, k));
       for (uint32_t k = 0; k < here.n; ++k) {
         const ti_item *it = item(here[k]);
         if (it && (it->start == p || it->end == p)) remove_item_ti(lattice, here[k], engine);

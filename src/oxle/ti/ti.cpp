@@ -23,14 +23,47 @@
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
 
+// A direct-mapped memo of string labels: a chunk's words and tags repeat,
+// and each lattice label otherwise costs a look-up in the rule alphabet and
+// one in the chunk's own strings. A slot counts only in the generation it
+// was filled in; the generation moves on whenever the numbering may change.
+struct ti_label_memo {
+  static constexpr uint32_t SLOTS = 4096;
+  static constexpr uint32_t TEXT = 22;
+  struct slot {
+    uint32_t generation;
+    uint32_t hash;
+    uint32_t label;
+    uint8_t length;
+    char text[TEXT];
+  };
+  uint32_t generation;
+  slot slots[SLOTS];
+};
+
 namespace {
 
 constexpr uint32_t ABSENT = KX_ABSENT;
 
+// Every memo slot out of date.
+void forget_labels(ti *l) {
+  ti_label_memo *m = l->label_memo;
+  if (m == nullptr) return;
+  if (++m->generation == 0) {
+    std::memset(m->slots, 0, sizeof m->slots);
+    m->generation = 1;
+  }
+}
+
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
-uint32_t row_cell(const dl2_tab *t, uint32_t row, uint32_t column) {
-  return ti_rows::cell(t, row, column);
+// The first `count` cells of a row, no more than the row holds (a stale
+// count of a position past the chunk's words has no row).
+const int32_t *row_of(const ti_row_table *t, uint32_t row, uint32_t *count) {
+  uint32_t room = 0;
+  const int32_t *cells = ti_rows::row(t, row, &room);
+  if (*count > room) *count = room;
+  return cells;
 }
 
 // The six cells of graph transition t.
@@ -58,9 +91,11 @@ const ti_item *item_of(const ti *l, uint32_t id) {
 
 // Takes one id out of the first `count` cells of a row, the others keeping
 // their order; true when it was there.
-bool remove_from_row(dl2_tab *rows, uint32_t row, uint32_t count, uint32_t id) {
-  int32_t *cells = get_line_dl2_tab(rows, row);
+bool remove_from_row(ti_row_table *rows, uint32_t row, uint32_t count, uint32_t id) {
+  uint32_t room = 0;
+  int32_t *cells = ti_rows::row(rows, row, &room);
   if (cells == nullptr) return false;
+  if (count > room) count = room;
   for (uint32_t i = 0; i < count; ++i)
     if (static_cast<uint32_t>(cells[i]) == id) {
       std::memmove(cells + i, cells + i + 1, sizeof(int32_t) * (count - 1 - i));
@@ -123,9 +158,10 @@ uint32_t start_last_item(const ti *l, ti_cursor *c, uint32_t x, uint32_t start) 
 
 // Unanchored walks over a label row or a position row.
 uint32_t next_in_label_row(const ti *l, ti_cursor *c, uint32_t start) {
-  const uint32_t n = cell(l->label_counts, c->label);
+  uint32_t n = cell(l->label_counts, c->label);
+  const int32_t *cells = row_of(&l->label_items, c->label, &n);
   while (c->label_list_pos < n) {
-    const uint32_t id = row_cell(l->label_items, c->label, c->label_list_pos++);
+    const auto id = static_cast<uint32_t>(cells[c->label_list_pos++]);
     if (start == ABSENT || item_of(l, id)->start == start) return c->item = id;
   }
   return c->item = ABSENT;
@@ -133,9 +169,10 @@ uint32_t next_in_label_row(const ti *l, ti_cursor *c, uint32_t start) {
 
 uint32_t next_in_position_row(const ti *l, ti_cursor *c) {
   const uint32_t p = c->start_pos;
-  const uint32_t n = cell(l->position_counts, p);
+  uint32_t n = cell(l->position_counts, p);
+  const int32_t *cells = row_of(&l->position_items, p, &n);
   while (c->position_list_pos < n) {
-    const uint32_t id = row_cell(l->position_items, p, c->position_list_pos++);
+    const auto id = static_cast<uint32_t>(cells[c->position_list_pos++]);
     const ti_item *it = item_of(l, id);
     if (it->label == c->label && it->start == p) return c->item = id;
   }
@@ -207,8 +244,8 @@ ti *init_ti() {
   l->item_removed = init_d_string(1000);
   l->graph = init_ti_graph();
   l->rel = init_ti_rel();
-  l->label_items = init_dl2_tab(1000);
-  l->position_items = init_dl2_tab(1000);
+  ti_rows::init(&l->label_items);
+  ti_rows::init(&l->position_items);
   l->fact_exclusions = init_hash_long(109);
   l->fact_keys = init_hash_string(100, 0);
   l->info_strings = init_hash_string(100, 0);
@@ -291,12 +328,13 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   free_d_string(l->item_removed);
   free_ti_graph(l->graph);
   rm_ti_rel(l->rel, 0);
-  free_dl2_tab(l->label_items);
-  free_dl2_tab(l->position_items);
+  ti_rows::release(&l->label_items);
+  ti_rows::release(&l->position_items);
   free_hash_long(l->fact_exclusions);
   free_hash_string(l->fact_keys);
   free_hash_string(l->info_strings);
   free_d_string(l->scratch);
+  kx_free(l->label_memo);
   kx_free(l);
 }
 
@@ -320,11 +358,14 @@ void clear_ti(ti *l) {
   // Zeroed where they are rather than made anew, so that a warm lattice
   // clears without allocating.
   for (dl_tab *t : {l->label_counts, l->item_nb_transitions, l->position_state}) clear_dl_tab(t);
+  ti_rows::clear(&l->label_items);
+  ti_rows::clear(&l->position_items);
   clear_hash_long(l->fact_exclusions);
   clear_hash_string(l->fact_keys);
   clear_hash_string(l->info_strings);
   l->nb_exclusion_labels = 0;
   clear_ti_rel(l->rel);
+  forget_labels(l);
 }
 
 int32_t set_input_string_ti(ti *l, const char *text) {
@@ -333,6 +374,8 @@ int32_t set_input_string_ti(ti *l, const char *text) {
 }
 
 int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
+  // The chunk's own strings go, or the numbering changes whole.
+  forget_labels(l);
   if (l->alph == nullptr) {
     alph_set *set = init_alph_set();
     set_threadid_alph_set(set, l->owner);
@@ -368,8 +411,37 @@ int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
   return 0;
 }
 
-uint32_t get_label_with_presence_ti(ti *l, const char *text) {
+namespace {
+
+uint32_t label_of(ti *l, const char *text) {
+  const size_t length = std::strlen(text);
+  if (length == 0 || length > ti_label_memo::TEXT) return l->alph->inAddString(l->alph, text);
+  if (l->label_memo == nullptr) {
+    l->label_memo = static_cast<ti_label_memo *>(kx_alloc0(sizeof(ti_label_memo)));
+    if (l->label_memo == nullptr) return l->alph->inAddString(l->alph, text);
+    l->label_memo->generation = 1;
+  }
+  ti_label_memo *m = l->label_memo;
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
+  ti_label_memo::slot &s = m->slots[h & (ti_label_memo::SLOTS - 1)];
+  if (s.generation == m->generation && s.hash == h && s.length == length &&
+      std::memcmp(s.text, text, length) == 0)
+    return s.label;
   const uint32_t label = l->alph->inAddString(l->alph, text);
+  if (label == ABSENT) return label;
+  s.generation = m->generation;
+  s.hash = h;
+  s.label = label;
+  s.length = static_cast<uint8_t>(length);
+  std::memcpy(s.text, text, length);
+  return label;
+}
+
+}  // namespace
+
+uint32_t get_label_with_presence_ti(ti *l, const char *text) {
+  const uint32_t label = label_of(l, text);
   if (label < l->nb_rule_labels && get_at_d_string(l->label_present, label) == 0) {
     put(l->present_labels, l->nb_present_labels++, label);
     set_at_d_string(l->label_present, label, 1);
@@ -425,24 +497,32 @@ ti_item *get_ti_item(ti *l) {
 int32_t add_item_ti(ti *l, ti_item *item) {
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   item->active = 1;
-  set_at_d_string(l->item_removed, item->id, 0);
+  // A warm lattice reuses ids below the removal marks' length: their byte
+  // is stored in place, without the call.
+  d_string *removed = l->item_removed;
+  if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
+  else set_at_d_string(removed, item->id, 0);
   add_item_ti_graph(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
-  ti_rows::put(l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
+  ti_rows::put(&l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
-  for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
-    const uint32_t n = cell(l->position_counts, p);
-    ti_rows::put(l->position_items, p, n, static_cast<int32_t>(item->id), ti_rows::ITEMS);
-    put(l->position_counts, p, n + 1);
+  if (has_positions(item)) {
+    const int32_t id = static_cast<int32_t>(item->id);
+    for (uint32_t p = item->start; p <= item->end; ++p) {
+      const uint32_t n = cell(l->position_counts, p);
+      ti_rows::put(&l->position_items, p, n, id, ti_rows::ITEMS);
+      put(l->position_counts, p, n + 1);
+    }
   }
   clear_item_ti_rel(l->rel, item->id);
   return 1;
 }
 
 uint32_t add_item_if_missing_ti(ti *l, ti_item *item) {
-  const uint32_t n = cell(l->position_counts, item->start);
+  uint32_t n = cell(l->position_counts, item->start);
+  const int32_t *cells = row_of(&l->position_items, item->start, &n);
   for (uint32_t i = 0; i < n; ++i) {
-    const ti_item *other = item_of(l, row_cell(l->position_items, item->start, i));
+    const ti_item *other = item_of(l, static_cast<uint32_t>(cells[i]));
     if (other && other->label == item->label && other->end == item->end &&
         other->start == item->start && other->priority == item->priority)
       return other->id;
@@ -455,11 +535,11 @@ int32_t remove_item_ti(ti *l, uint32_t id, void *) {
   auto *item = static_cast<ti_item *>(get_at_dp_tab(l->items, id));
   if (item == nullptr || id >= l->nb_items) return 0;
   const uint32_t count = cell(l->label_counts, item->label);
-  if (!remove_from_row(l->label_items, item->label, count, id)) return 0;
+  if (!remove_from_row(&l->label_items, item->label, count, id)) return 0;
   put(l->label_counts, item->label, count - 1);
   for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
     const uint32_t n = cell(l->position_counts, p);
-    if (remove_from_row(l->position_items, p, n, id)) put(l->position_counts, p, n - 1);
+    if (remove_from_row(&l->position_items, p, n, id)) put(l->position_counts, p, n - 1);
   }
   remove_item_ti_graph(l, item);
   set_at_d_string(l->item_removed, id, 1);

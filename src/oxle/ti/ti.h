@@ -45,6 +45,18 @@ enum : int32_t {
 // Relation types.
 constexpr uint32_t TI_REL_PREDICATE_ARG = 1;
 
+// Rows of item ids (by label, by position) in one arena for the chunk: row
+// r holds room[r] cells from cells[first[r]] on (room 0: no row yet); a row
+// that fills moves to the arena's end with twice the room. Neighbouring
+// positions' rows lie side by side, and reaching a cell reads no row
+// record. clear_ti empties the arena.
+struct ti_row_table {
+  dl_tab *first;
+  dl_tab *room;
+  dl_tab *cells;
+  uint32_t used;
+};
+
 struct ti_item {
   uint32_t id;
   uint32_t active;    // 1 once add_item_ti accepted it
@@ -90,12 +102,12 @@ struct ti {
   ti_graph *graph;
   ti_rel *rel;
   dl_tab *label_counts;
-  dl2_tab *label_items;
+  ti_row_table label_items;
   dl_tab *item_nb_transitions;
   dl_tab *item_transitions;  // per item: its graph transition (an item has one)
   dl_tab *position_state;
   dl_tab *position_counts;
-  dl2_tab *position_items;
+  ti_row_table position_items;
   hash_long *fact_exclusions;
   dl_tab *exclusion_labels;
   int32_t nb_exclusion_labels;
@@ -116,6 +128,10 @@ struct ti {
   tokenizer_o *word_token_tokenizer;
   sentence_token *sentence_record;
   sentence_tkzo *sentence_record_tkzo;
+  // Memory only: the labels of recent short strings, valid while the
+  // lattice alphabet's numbering is (until the next sync_alph_ti or
+  // clear_ti); made on first use.
+  struct ti_label_memo *label_memo;
 };
 
 // A walker position: the item just matched and/or a graph state; both

@@ -1,5 +1,6 @@
 #include "oxle/ti/ti_build.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,12 @@ uint32_t word_item(ti *l, uint32_t w, uint32_t sentence) {
 }
 
 void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
-  std::string name = ":";
-  name += tag ? tag : "";
-  add_plain(l, get_label_with_presence_ti(l, name.c_str()), w, w + 1, sentence);
+  // ":TAG", built in the lattice's scratch string.
+  d_string *name = l->scratch;
+  clear_d_string(name);
+  d_string_add_char(name, ':');
+  if (tag) strcat_d_string(name, tag);
+  add_plain(l, get_label_with_presence_ti(l, name->buffer), w, w + 1, sentence);
 }
 
 void store_word(ti *l, uint32_t w, const char *text, uint32_t start, uint32_t end,
@@ -408,8 +412,10 @@ void flat_word(d_string *out, const char *word) {
 }
 
 void map_to(dl_tab *map, uint32_t from, uint32_t to, uint32_t k) {
-  if (map == nullptr) return;
-  for (uint32_t x = from; x <= to; ++x) put(map, x, k);
+  if (map == nullptr || to < from) return;
+  // The last cell first: one growth check makes room for the whole run.
+  if (set_at_dl_tab(map, to, static_cast<int32_t>(k)) == nullptr) return;
+  std::fill(map->cells + from, map->cells + to, static_cast<int32_t>(k));
 }
 
 }  // namespace

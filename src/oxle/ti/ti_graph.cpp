@@ -66,8 +66,15 @@ int32_t add_item_ti_graph(ti *l, const ti_item *item) {
   const uint32_t t = g->nb_transition_cells;
   g->nb_transition_cells = t + 6;
   const uint32_t last = cell(g->last_transition, s);
-  const uint32_t cells[6] = {s, a, last, ABSENT, item->id, item->label};
-  for (uint32_t k = 0; k < 6; ++k) put(g->transitions, t + k, cells[k]);
+  // The last cell first: one growth check makes room for all six.
+  if (set_at_dl_tab(g->transitions, t + 5, static_cast<int32_t>(item->label)) != nullptr) {
+    int32_t *c = g->transitions->cells + t;
+    c[0] = static_cast<int32_t>(s);
+    c[1] = static_cast<int32_t>(a);
+    c[2] = static_cast<int32_t>(last);
+    c[3] = static_cast<int32_t>(ABSENT);
+    c[4] = static_cast<int32_t>(item->id);
+  }
   if (last == ABSENT) {
     put(g->first_transition, s, t);
     put(g->last_transition, s, t);

@@ -1,44 +1,79 @@
-// Row access of the lattice's two-dimensional tables (items by label and by
-// position) in the innermost loops of adding and finding items: the row is
-// reached once, and a missing row is made with a few cells rather than the
-// general 100: most positions and labels hold a handful of items, and small
+// Row access of the lattice's row tables (items by label and by position)
+// in the innermost loops of adding and finding items. A row starts with a
+// few cells: most positions and labels hold a handful of items, and small
 // rows keep a chunk's rows in the cache (a row doubles when it fills).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/tables.h"
-#include "foundation/two_dim_tables.h"
+#include "oxle/ti/ti.h"
 
 namespace ti_rows {
 
 // Row capacities by table.
 constexpr uint32_t ITEMS = 16;
 
-inline dl_tab *row(const dl2_tab *t, uint32_t r) {
-  return t == nullptr ? nullptr : static_cast<dl_tab *>(get_at_dp_tab(t->rows, r));
+inline bool init(ti_row_table *t) {
+  t->first = init_dl_tab(1024);
+  t->room = init_dl_tab(1024);
+  t->cells = init_dl_tab(16 * 1024);
+  t->used = 0;
+  return t->first != nullptr && t->room != nullptr && t->cells != nullptr;
 }
 
-// 100000000 for a missing row, else the row's cell (0 beyond its size), as
-// get_at_dl2_tab answers.
-inline uint32_t cell(const dl2_tab *t, uint32_t r, uint32_t column) {
-  const dl_tab *cells = row(t, r);
-  return cells == nullptr ? 100000000u : static_cast<uint32_t>(get_at_dl_tab(cells, column));
+inline void release(ti_row_table *t) {
+  free_dl_tab(t->first);
+  free_dl_tab(t->room);
+  free_dl_tab(t->cells);
 }
 
-// Stores a cell, making the row with `capacity` cells when it is missing;
-// false when nothing could be stored.
-inline bool put(dl2_tab *t, uint32_t r, uint32_t column, int32_t value, uint32_t capacity) {
-  dl_tab *cells = row(t, r);
-  if (cells == nullptr) {
-    if (t == nullptr || (cells = init_dl_tab(capacity)) == nullptr) return false;
-    if (set_at_dp_tab(t->rows, r, cells) == nullptr) {
-      free_dl_tab(cells);
-      return false;
-    }
-    if (r > t->highest) t->highest = r;
+// Every row gone; the arena's memory is kept.
+inline void clear(ti_row_table *t) {
+  if (t->room != nullptr) clear_dl_tab(t->room);
+  t->used = 0;
+}
+
+// The row's cells (room of them), or null for a missing row.
+inline int32_t *row(const ti_row_table *t, uint32_t r, uint32_t *room = nullptr) {
+  const auto n = static_cast<uint32_t>(get_at_dl_tab(t->room, r));
+  if (room != nullptr) *room = n;
+  return n == 0 ? nullptr : t->cells->cells + get_at_dl_tab(t->first, r);
+}
+
+// 100000000 for a missing row, else the row's cell (0 beyond its room).
+inline uint32_t cell(const ti_row_table *t, uint32_t r, uint32_t column) {
+  uint32_t room = 0;
+  const int32_t *cells = row(t, r, &room);
+  if (cells == nullptr) return 100000000u;
+  return column < room ? static_cast<uint32_t>(cells[column]) : 0;
+}
+
+// Stores a cell, making the row with `capacity` cells when it is missing
+// and moving it to the arena's end with twice the room when the column is
+// past it; false when nothing could be stored.
+inline bool put(ti_row_table *t, uint32_t r, uint32_t column, int32_t value, uint32_t capacity) {
+  const auto room = static_cast<uint32_t>(get_at_dl_tab(t->room, r));
+  if (column < room) {
+    t->cells->cells[get_at_dl_tab(t->first, r) + column] = value;
+    return true;
   }
-  return set_at_dl_tab(cells, column, value) != nullptr;
+  uint32_t grown = room == 0 ? capacity : 2 * room;
+  while (grown <= column) grown *= 2;
+  const uint32_t at = t->used;
+  const int32_t old_first = get_at_dl_tab(t->first, r);
+  // The arena's last new cell first: one growth check for the whole row.
+  if (set_at_dl_tab(t->cells, at + grown - 1, 0) == nullptr) return false;
+  if (set_at_dl_tab(t->first, r, old_first) == nullptr || set_at_dl_tab(t->room, r, 0) == nullptr)
+    return false;
+  int32_t *cells = t->cells->cells;
+  if (room != 0) std::copy_n(cells + old_first, room, cells + at);
+  t->first->cells[r] = static_cast<int32_t>(at);
+  t->room->cells[r] = static_cast<int32_t>(grown);
+  t->used = at + grown;
+  cells[at + column] = value;
+  return true;
 }
 
 }  // namespace ti_rows
