@@ -13,7 +13,11 @@ OUT_DIR receives:
   of speech turned into the tagger's tags by ja_tag_table.txt, the entries
   in the order of their lowest cost, so that the likeliest comes first;
 - forms.txt, the same readings as "surface,base:TAG" lines for morphtool
-  mdic.
+  mdic;
+- tag_mapping.txt, ja_tag_mapping.txt with the tags of the tagger's classes
+  of unknown words taken from IPAdic's unknown-word table (unk.def): per
+  character class the part of speech of its cheapest entry, through the
+  same table (UNKNOWN_CLASSES says which class gives which).
 The quotation marks of make_chinese.QUOTATION_MARKS are "PUC" alone, the
 tag by which the Unicode tagger finds quotations.
 """
@@ -21,7 +25,7 @@ import glob
 import os
 import sys
 
-from make_chinese import QUOTATION_MARKS, write_tagger_texts
+from make_chinese import QUOTATION_MARKS, write, write_tagger_texts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dictionaries"))
@@ -47,6 +51,47 @@ def tag_of(parts, table):
         if parts[:len(fields)] == fields:
             return tag
     return None
+
+
+# The tagger's built-in classes of unknown words and the character class of
+# unk.def whose words they hold: lower-case and capitalised words are
+# letters (ALPHA; kana and ideographs fall into the lower-case class too,
+# and their classes' cheapest entries agree with ALPHA's), numbers, dates
+# and times digits. Punctuation keeps ja_tag_mapping.txt's tag: unk.def
+# files ASCII symbols under a noun, while the dictionary's own symbol
+# entries (記号) are symbols.
+UNKNOWN_CLASSES = (("inc", "ALPHA"), ("PN", "ALPHA"), ("digit", "NUMERIC"), ("date", "NUMERIC"),
+                   ("time", "NUMERIC"))
+
+
+def unknown_tags(folder, table):
+    """Per character class of unk.def, the tag of its cheapest entry."""
+    best = {}
+    for line in read_text(os.path.join(folder, "unk.def")).splitlines():
+        f = line.split(",")
+        if len(f) < 8:
+            continue
+        try:
+            cost = int(f[3])
+        except ValueError:
+            continue
+        tag = tag_of(f[4:8], table)
+        if tag is not None and (f[0] not in best or cost < best[f[0]][0]):
+            best[f[0]] = (cost, tag)
+    return {name: tag for name, (_, tag) in best.items()}
+
+
+def tag_mapping(folder, table, written=os.path.join(HERE, "ja_tag_mapping.txt")):
+    """The lines of the tagger's tag mapping: the written lines but those of
+    the unknown-word classes, then those from unk.def."""
+    tags = unknown_tags(folder, table)
+    missing = sorted({c for _, c in UNKNOWN_CLASSES if c not in tags})
+    if missing:
+        sys.exit("make_japanese.py: unk.def has no entry of " + ", ".join(missing))
+    ours = {name for name, _ in UNKNOWN_CLASSES}
+    with open(written, encoding="utf-8") as f:
+        lines = [l for l in f if l.split()[:1] and l.split()[0] not in ours]
+    return lines + ["%s %s\n" % (name, tags[c]) for name, c in UNKNOWN_CLASSES]
 
 
 def entry(word, root, tag):
@@ -90,7 +135,8 @@ def readings(folder, table):
 def main():
     folder, out = sys.argv[1:3]
     os.makedirs(out, exist_ok=True)
-    found = readings(folder, read_table())
+    table = read_table()
+    found = readings(folder, table)
     for c in QUOTATION_MARKS:
         found[c] = {(c, "PUC"): 0}
     dic, forms = [], []
@@ -99,7 +145,9 @@ def main():
         dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in pairs)))
         for (base, tag), _ in pairs:
             forms.append("%s,%s:%s\n" % (word, base if usable(base) else word, tag))
-    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", "ja_tag_mapping.txt", "ja_rules.txt")
+    mapping = os.path.join(os.path.abspath(out), "tag_mapping.txt")
+    write(mapping, tag_mapping(folder, table))
+    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", mapping, "ja_rules.txt")
     print("ja tagger texts: %d words" % len(found))
 
 

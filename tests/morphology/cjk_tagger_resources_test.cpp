@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "書か/V/書く ない/AX/ない 実行/N/実行 さ/V/する れる/V/れる で/AX/だ ある/AX/ある "
                 "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
+        // Words the dictionary lacks take the cheapest part of speech its
+        // unknown-word table gives their characters: a common noun.
         TagCase{"jp_latin_words_are_N", "jp", "file Linux", "file/N/file Linux/N/Linux"},
+        TagCase{"jp_unknown_kana_ideographs_greek_are_N", "jp", "ヂュヴァ ぽぽぬ 鬱鬱鬱 αβγ",
+                "ヂュヴァ/N/ヂュヴァ ぽぽぬ/N/ぽぽぬ 鬱鬱鬱/N/鬱鬱鬱 αβγ/N/αβγ"},
         TagCase{"jp_punctuation_is_S", "jp", "。 ( - 「", "。/S/。 (/S/( -/S/- 「/S/「"},
         TagCase{"jp_quotation_marks_are_PUC", "jp", "《 東京 》", "《/PUC/《 東京/K/東京 》/PUC/》"}),
     [](const ::testing::TestParamInfo<TagCase> &i) { return std::string(i.param.name); });
