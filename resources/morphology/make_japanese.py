@@ -11,8 +11,10 @@ OUT_DIR receives:
   blank-joined words of the Japanese tokenizer (jp.utkzo): per surface form
   one entry per distinct (base form, tag), the base form as root, the parts
   of speech turned into the tagger's tags by ja_tag_table.txt, the entries
-  in the order of their lowest cost, so that the likeliest comes first;
-- forms.txt, the same readings as "surface,base:TAG" lines for morphtool
+  in the order of their lowest cost, so that the likeliest comes first; the
+  contracted verb forms (CONTRACTED) only for a word that has no other
+  reading;
+- forms.txt, every reading as "surface,base:TAG" lines for morphtool
   mdic;
 - tag_mapping.txt, ja_tag_mapping.txt with the tags of the tagger's classes
   of unknown words taken from IPAdic's unknown-word table (unk.def): per
@@ -94,6 +96,13 @@ def tag_mapping(folder, table, written=os.path.join(HERE, "ja_tag_mapping.txt"))
     return lines + ["%s %s\n" % (name, tags[c]) for name, c in UNKNOWN_CLASSES]
 
 
+# IPAdic's contracted verb forms, which stand before ん in casual speech
+# ("分かんない"): they give short words such as "と", "の" and "へ" a verb
+# reading that written text hardly ever has, and a verb there would be the
+# context of every rule on a verb.
+CONTRACTED = ("体言接続特殊",)
+
+
 def entry(word, root, tag):
     # Bytes cut from the end of the word and the text appended give the
     # root; a root the dictionary text cannot hold is the word itself.
@@ -111,7 +120,8 @@ def usable(word):
 
 
 def readings(folder, table):
-    """Per surface form, its (base form, tag) pairs with their lowest cost."""
+    """Per surface form, its (base form, tag) pairs with their lowest cost
+    and whether every entry of the pair is a contracted form."""
     found = {}
     for path in sorted(glob.glob(os.path.join(folder, "*.csv"))):
         for line in read_text(path).splitlines():
@@ -126,9 +136,13 @@ def readings(folder, table):
             if tag is None:
                 continue
             base = f[10] if f[10] != "*" else f[0]
+            contracted = f[9].startswith(CONTRACTED)
             pairs = found.setdefault(f[0], {})
             key = (base, tag)
-            pairs[key] = min(pairs.get(key, cost), cost)
+            if key in pairs:
+                cost = min(pairs[key][0], cost)
+                contracted = contracted and pairs[key][1]
+            pairs[key] = (cost, contracted)
     return found
 
 
@@ -138,11 +152,12 @@ def main():
     table = read_table()
     found = readings(folder, table)
     for c in QUOTATION_MARKS:
-        found[c] = {(c, "PUC"): 0}
+        found[c] = {(c, "PUC"): (0, False)}
     dic, forms = [], []
     for word in sorted(found):
-        pairs = sorted(found[word].items(), key=lambda kv: (kv[1], kv[0]))
-        dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in pairs)))
+        pairs = sorted(found[word].items(), key=lambda kv: (kv[1][0], kv[0]))
+        tagged = [p for p in pairs if not p[1][1]] or pairs
+        dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in tagged)))
         for (base, tag), _ in pairs:
             forms.append("%s,%s:%s\n" % (word, base if usable(base) else word, tag))
     mapping = os.path.join(os.path.abspath(out), "tag_mapping.txt")

@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         // reading first.
         TagCase{"jp_base_form_root", "jp", "書い た", "書い/V/書く た/AX/た"},
         TagCase{"jp_likeliest_reading", "jp", "は 東京 この", "は/P/は 東京/K/東京 この/DN/この"},
+        // A contracted verb form (点る's 点, before ん) is no reading of a
+        // word that has others, cheaper as it may be.
+        TagCase{"jp_contracted_verb_form_left_out", "jp", "点 を 分", "点/N/点 を/P/を 分/N/分"},
         // Context decides between readings.
         TagCase{"jp_context_rules", "jp", "書か ない 実行 さ れる で ある 必要 な し た",
                 "書か/V/書く ない/AX/ない 実行/N/実行 さ/V/する れる/V/れる で/AX/だ ある/AX/ある "
