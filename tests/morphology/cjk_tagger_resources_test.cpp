@@ -75,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"jp_context_rules", "jp", "書か ない 実行 さ れる で ある 必要 な し た",
                 "書か/V/書く ない/AX/ない 実行/N/実行 さ/V/する れる/V/れる で/AX/だ ある/AX/ある "
                 "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
+        TagCase{"jp_verb_stem_before_verb_endings", "jp", "設定 を 行い ます 記録 し まし た",
+                "設定/N/設定 を/P/を 行い/V/行う ます/AX/ます 記録/N/記録 し/V/する まし/AX/ます た/AX/た"},
+        TagCase{"jp_negative_after_teiru", "jp", "使用 し てい ない", "使用/N/使用 し/V/する てい/N/てい ない/AX/ない"},
+        TagCase{"jp_volitional_after_auxiliary", "jp", "だろ う", "だろ/AX/だ う/AX/う"},
+        TagCase{"jp_copula_conditional", "jp", "可能 で あれ ば", "可能/N/可能 で/AX/だ あれ/AX/ある ば/P/ば"},
+        // の nominalises after a verb's dictionary form; after a noun or a
+        // particle with a rare verb reading (へ, 経る) it stays the particle.
+        TagCase{"jp_nominaliser_or_particle", "jp", "する の は へ の アクセス",
+                "する/V/する の/N/の は/P/は へ/P/へ の/P/の アクセス/N/アクセス"},
+        TagCase{"jp_number_of_after_noun", "jp", "ファイル 数 の 数", "ファイル/N/ファイル 数/N/数 の/P/の 数/N/数"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         // Words the dictionary lacks take the cheapest part of speech its
         // unknown-word table gives their characters: a common noun.
