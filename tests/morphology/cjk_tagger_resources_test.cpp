@@ -77,6 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
         TagCase{"jp_verb_stem_before_verb_endings", "jp", "設定 を 行い ます 記録 し まし た",
                 "設定/N/設定 を/P/を 行い/V/行う ます/AX/ます 記録/N/記録 し/V/する まし/AX/ます た/AX/た"},
+        TagCase{"jp_suru_before_passive_and_beki", "jp", "表示 さ れる 注意 す べき 得 られる",
+                "表示/N/表示 さ/V/する れる/V/れる 注意/N/注意 す/V/する べき/AX/べし 得/V/得る られる/V/られる"},
+        // The progressive's root is おりる, the cheaper verb reading: a rule
+        // chooses a tag, not one of the tag's roots.
+        TagCase{"jp_progressive_oru", "jp", "記録 し て おり", "記録/N/記録 し/V/する て/P/て おり/V/おりる"},
+        TagCase{"jp_negative_copula", "jp", "そう で ない 可能 で は なく 有効 では ない",
+                "そう/AV/そう で/AX/だ ない/AX/ない 可能/N/可能 で/P/で は/P/は なく/AX/ない 有効/N/有効 では/CN/では "
+                "ない/AX/ない"},
         TagCase{"jp_negative_after_teiru", "jp", "使用 し てい ない", "使用/N/使用 し/V/する てい/N/てい ない/AX/ない"},
         TagCase{"jp_volitional_after_auxiliary", "jp", "だろ う", "だろ/AX/だ う/AX/う"},
         TagCase{"jp_copula_conditional", "jp", "可能 で あれ ば", "可能/N/可能 で/AX/だ あれ/AX/ある ば/P/ば"},
