@@ -92,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         // particle with a rare verb reading (へ, 経る) it stays the particle.
         TagCase{"jp_nominaliser_or_particle", "jp", "する の は へ の アクセス",
                 "する/V/する の/N/の は/P/は へ/P/へ の/P/の アクセス/N/アクセス"},
+        TagCase{"jp_prefix_before_particle_is_noun", "jp", "元 に 毎 の 元 ファイル",
+                "元/N/元 に/P/に 毎/N/毎 の/P/の 元/PF/元 ファイル/N/ファイル"},
+        TagCase{"jp_verb_after_object_particle", "jp", "設定 を 行い 、 マニュアル を 見よ",
+                "設定/N/設定 を/P/を 行い/V/行う 、/S/、 マニュアル/N/マニュアル を/P/を 見よ/V/見る"},
+        // A number is the tagger's digit class to the rules.
+        TagCase{"jp_comparison_yori_and_base_suffix", "jp", "それ より も 16 進 10 より",
+                "それ/DM/それ より/P/より も/P/も 16/NN/16 進/N/進 10/NN/10 より/P/より"},
         TagCase{"jp_number_of_after_noun", "jp", "ファイル 数 の 数", "ファイル/N/ファイル 数/N/数 の/P/の 数/N/数"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         // Words the dictionary lacks take the cheapest part of speech its
