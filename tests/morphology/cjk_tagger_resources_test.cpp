@@ -99,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A number is the tagger's digit class to the rules.
         TagCase{"jp_comparison_yori_and_base_suffix", "jp", "それ より も 16 進 10 より",
                 "それ/DM/それ より/P/より も/P/も 16/NN/16 進/N/進 10/NN/10 より/P/より"},
+        TagCase{"jp_conditional_verbs", "jp", "必要 が あれ ば 可能 で あれ ば なら ず",
+                "必要/N/必要 が/P/が あれ/V/ある ば/P/ば 可能/N/可能 で/AX/だ あれ/AX/ある ば/P/ば なら/V/なる ず/AX/ぬ"},
+        TagCase{"jp_suffix_nouns", "jp", "長 さ 定義 済み 開発 向け",
+                "長/AJ/長い さ/N/さ 定義/N/定義 済み/N/済み 開発/N/開発 向け/N/向け"},
         TagCase{"jp_number_of_after_noun", "jp", "ファイル 数 の 数", "ファイル/N/ファイル 数/N/数 の/P/の 数/N/数"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         // Words the dictionary lacks take the cheapest part of speech its
