@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The progressive's root is おりる, the cheaper verb reading: a rule
         // chooses a tag, not one of the tag's roots.
         TagCase{"jp_progressive_oru", "jp", "記録 し て おり", "記録/N/記録 し/V/する て/P/て おり/V/おりる"},
+        TagCase{"jp_negative_after_adjective", "jp", "正しく ない いずれ か",
+                "正しく/AJ/正しい ない/AX/ない いずれ/DM/いずれ か/P/か"},
         TagCase{"jp_negative_copula", "jp", "そう で ない 可能 で は なく 有効 では ない",
                 "そう/AV/そう で/AX/だ ない/AX/ない 可能/N/可能 で/P/で は/P/は なく/AX/ない 有効/N/有効 では/CN/では "
                 "ない/AX/ない"},
@@ -101,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "それ/DM/それ より/P/より も/P/も 16/NN/16 進/N/進 10/NN/10 より/P/より"},
         TagCase{"jp_conditional_verbs", "jp", "必要 が あれ ば 可能 で あれ ば なら ず",
                 "必要/N/必要 が/P/が あれ/V/ある ば/P/ば 可能/N/可能 で/AX/だ あれ/AX/ある ば/P/ば なら/V/なる ず/AX/ぬ"},
-        TagCase{"jp_suffix_nouns", "jp", "長 さ 定義 済み 開発 向け",
-                "長/AJ/長い さ/N/さ 定義/N/定義 済み/N/済み 開発/N/開発 向け/N/向け"},
+        TagCase{"jp_suffix_nouns", "jp", "長 さ 定義 済み 開発 向け 固定 長 の 長 さ",
+                "長/AJ/長い さ/N/さ 定義/N/定義 済み/N/済み 開発/N/開発 向け/N/向け 固定/N/固定 長/N/長 の/P/の "
+                "長/AJ/長い さ/N/さ"},
         TagCase{"jp_number_of_after_noun", "jp", "ファイル 数 の 数", "ファイル/N/ファイル 数/N/数 の/P/の 数/N/数"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         // Words the dictionary lacks take the cheapest part of speech its
