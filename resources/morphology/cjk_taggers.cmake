@@ -42,8 +42,8 @@ endif()
 set(ipadic_dir /usr/share/mecab/dic/ipadic)
 if(Python3_FOUND AND EXISTS ${ipadic_dir}/Noun.csv)
   cjk_tagger(jp make_japanese.py ${ipadic_dir} make_chinese.py
-             ${CMAKE_SOURCE_DIR}/resources/dictionaries/make_text_dictionaries.py ja_tag_table.txt ja_tag_mapping.txt
-             ja_word_tokens.txt ja_rules.txt)
+             ${CMAKE_SOURCE_DIR}/resources/dictionaries/make_text_dictionaries.py ${ipadic_dir}/unk.def
+             ja_tag_table.txt ja_tag_mapping.txt ja_word_tokens.txt ja_rules.txt)
 else()
   message(STATUS "Japanese tagger resources: mecab-ipadic's entries are missing (scripts/install-deps.sh)")
 endif()

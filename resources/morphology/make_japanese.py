@@ -11,9 +11,15 @@ OUT_DIR receives:
   blank-joined words of the Japanese tokenizer (jp.utkzo): per surface form
   one entry per distinct (base form, tag), the base form as root, the parts
   of speech turned into the tagger's tags by ja_tag_table.txt, the entries
-  in the order of their lowest cost, so that the likeliest comes first;
-- forms.txt, the same readings as "surface,base:TAG" lines for morphtool
-  mdic.
+  in the order of their lowest cost, so that the likeliest comes first; the
+  contracted verb forms (CONTRACTED) only for a word that has no other
+  reading;
+- forms.txt, every reading as "surface,base:TAG" lines for morphtool
+  mdic;
+- tag_mapping.txt, ja_tag_mapping.txt with the tags of the tagger's classes
+  of unknown words taken from IPAdic's unknown-word table (unk.def): per
+  character class the part of speech of its cheapest entry, through the
+  same table (UNKNOWN_CLASSES says which class gives which).
 The quotation marks of make_chinese.QUOTATION_MARKS are "PUC" alone, the
 tag by which the Unicode tagger finds quotations.
 """
@@ -21,7 +27,7 @@ import glob
 import os
 import sys
 
-from make_chinese import QUOTATION_MARKS, write_tagger_texts
+from make_chinese import QUOTATION_MARKS, write, write_tagger_texts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dictionaries"))
@@ -49,6 +55,54 @@ def tag_of(parts, table):
     return None
 
 
+# The tagger's built-in classes of unknown words and the character class of
+# unk.def whose words they hold: lower-case and capitalised words are
+# letters (ALPHA; kana and ideographs fall into the lower-case class too,
+# and their classes' cheapest entries agree with ALPHA's), numbers, dates
+# and times digits. Punctuation keeps ja_tag_mapping.txt's tag: unk.def
+# files ASCII symbols under a noun, while the dictionary's own symbol
+# entries (記号) are symbols.
+UNKNOWN_CLASSES = (("inc", "ALPHA"), ("PN", "ALPHA"), ("digit", "NUMERIC"), ("date", "NUMERIC"),
+                   ("time", "NUMERIC"))
+
+
+def unknown_tags(folder, table):
+    """Per character class of unk.def, the tag of its cheapest entry."""
+    best = {}
+    for line in read_text(os.path.join(folder, "unk.def")).splitlines():
+        f = line.split(",")
+        if len(f) < 8:
+            continue
+        try:
+            cost = int(f[3])
+        except ValueError:
+            continue
+        tag = tag_of(f[4:8], table)
+        if tag is not None and (f[0] not in best or cost < best[f[0]][0]):
+            best[f[0]] = (cost, tag)
+    return {name: tag for name, (_, tag) in best.items()}
+
+
+def tag_mapping(folder, table, written=os.path.join(HERE, "ja_tag_mapping.txt")):
+    """The lines of the tagger's tag mapping: the written lines but those of
+    the unknown-word classes, then those from unk.def."""
+    tags = unknown_tags(folder, table)
+    missing = sorted({c for _, c in UNKNOWN_CLASSES if c not in tags})
+    if missing:
+        sys.exit("make_japanese.py: unk.def has no entry of " + ", ".join(missing))
+    ours = {name for name, _ in UNKNOWN_CLASSES}
+    with open(written, encoding="utf-8") as f:
+        lines = [l for l in f if l.split()[:1] and l.split()[0] not in ours]
+    return lines + ["%s %s\n" % (name, tags[c]) for name, c in UNKNOWN_CLASSES]
+
+
+# IPAdic's contracted verb forms, which stand before ん in casual speech
+# ("分かんない"): they give short words such as "と", "の" and "へ" a verb
+# reading that written text hardly ever has, and a verb there would be the
+# context of every rule on a verb.
+CONTRACTED = ("体言接続特殊",)
+
+
 def entry(word, root, tag):
     # Bytes cut from the end of the word and the text appended give the
     # root; a root the dictionary text cannot hold is the word itself.
@@ -66,7 +120,8 @@ def usable(word):
 
 
 def readings(folder, table):
-    """Per surface form, its (base form, tag) pairs with their lowest cost."""
+    """Per surface form, its (base form, tag) pairs with their lowest cost
+    and whether every entry of the pair is a contracted form."""
     found = {}
     for path in sorted(glob.glob(os.path.join(folder, "*.csv"))):
         for line in read_text(path).splitlines():
@@ -81,25 +136,33 @@ def readings(folder, table):
             if tag is None:
                 continue
             base = f[10] if f[10] != "*" else f[0]
+            contracted = f[9].startswith(CONTRACTED)
             pairs = found.setdefault(f[0], {})
             key = (base, tag)
-            pairs[key] = min(pairs.get(key, cost), cost)
+            if key in pairs:
+                cost = min(pairs[key][0], cost)
+                contracted = contracted and pairs[key][1]
+            pairs[key] = (cost, contracted)
     return found
 
 
 def main():
     folder, out = sys.argv[1:3]
     os.makedirs(out, exist_ok=True)
-    found = readings(folder, read_table())
+    table = read_table()
+    found = readings(folder, table)
     for c in QUOTATION_MARKS:
-        found[c] = {(c, "PUC"): 0}
+        found[c] = {(c, "PUC"): (0, False)}
     dic, forms = [], []
     for word in sorted(found):
-        pairs = sorted(found[word].items(), key=lambda kv: (kv[1], kv[0]))
-        dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in pairs)))
+        pairs = sorted(found[word].items(), key=lambda kv: (kv[1][0], kv[0]))
+        tagged = [p for p in pairs if not p[1][1]] or pairs
+        dic.append("%s,%s\n" % (word, ",".join(entry(word, b, t) for (b, t), _ in tagged)))
         for (base, tag), _ in pairs:
             forms.append("%s,%s:%s\n" % (word, base if usable(base) else word, tag))
-    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", "ja_tag_mapping.txt", "ja_rules.txt")
+    mapping = os.path.join(os.path.abspath(out), "tag_mapping.txt")
+    write(mapping, tag_mapping(folder, table))
+    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", mapping, "ja_rules.txt")
     print("ja tagger texts: %d words" % len(found))
 
 

@@ -68,12 +68,51 @@ INSTANTIATE_TEST_SUITE_P(
         // reading first.
         TagCase{"jp_base_form_root", "jp", "書い た", "書い/V/書く た/AX/た"},
         TagCase{"jp_likeliest_reading", "jp", "は 東京 この", "は/P/は 東京/K/東京 この/DN/この"},
+        // A contracted verb form (点る's 点, before ん) is no reading of a
+        // word that has others, cheaper as it may be.
+        TagCase{"jp_contracted_verb_form_left_out", "jp", "点 を 分", "点/N/点 を/P/を 分/N/分"},
         // Context decides between readings.
         TagCase{"jp_context_rules", "jp", "書か ない 実行 さ れる で ある 必要 な し た",
                 "書か/V/書く ない/AX/ない 実行/N/実行 さ/V/する れる/V/れる で/AX/だ ある/AX/ある "
                 "必要/N/必要 な/AX/だ し/V/する た/AX/た"},
+        TagCase{"jp_verb_stem_before_verb_endings", "jp", "設定 を 行い ます 記録 し まし た",
+                "設定/N/設定 を/P/を 行い/V/行う ます/AX/ます 記録/N/記録 し/V/する まし/AX/ます た/AX/た"},
+        TagCase{"jp_suru_before_passive_and_beki", "jp", "表示 さ れる 注意 す べき 得 られる",
+                "表示/N/表示 さ/V/する れる/V/れる 注意/N/注意 す/V/する べき/AX/べし 得/V/得る られる/V/られる"},
+        // The progressive's root is おりる, the cheaper verb reading: a rule
+        // chooses a tag, not one of the tag's roots.
+        TagCase{"jp_progressive_oru", "jp", "記録 し て おり", "記録/N/記録 し/V/する て/P/て おり/V/おりる"},
+        TagCase{"jp_negative_after_adjective", "jp", "正しく ない いずれ か",
+                "正しく/AJ/正しい ない/AX/ない いずれ/DM/いずれ か/P/か"},
+        TagCase{"jp_negative_copula", "jp", "そう で ない 可能 で は なく 有効 では ない",
+                "そう/AV/そう で/AX/だ ない/AX/ない 可能/N/可能 で/P/で は/P/は なく/AX/ない 有効/N/有効 では/CN/では "
+                "ない/AX/ない"},
+        TagCase{"jp_negative_after_teiru", "jp", "使用 し てい ない", "使用/N/使用 し/V/する てい/N/てい ない/AX/ない"},
+        TagCase{"jp_volitional_after_auxiliary", "jp", "だろ う", "だろ/AX/だ う/AX/う"},
+        TagCase{"jp_copula_conditional", "jp", "可能 で あれ ば", "可能/N/可能 で/AX/だ あれ/AX/ある ば/P/ば"},
+        // の nominalises after a verb's dictionary form; after a noun or a
+        // particle with a rare verb reading (へ, 経る) it stays the particle.
+        TagCase{"jp_nominaliser_or_particle", "jp", "する の は へ の アクセス",
+                "する/V/する の/N/の は/P/は へ/P/へ の/P/の アクセス/N/アクセス"},
+        TagCase{"jp_prefix_before_particle_is_noun", "jp", "元 に 毎 の 元 ファイル",
+                "元/N/元 に/P/に 毎/N/毎 の/P/の 元/PF/元 ファイル/N/ファイル"},
+        TagCase{"jp_verb_after_object_particle", "jp", "設定 を 行い 、 マニュアル を 見よ",
+                "設定/N/設定 を/P/を 行い/V/行う 、/S/、 マニュアル/N/マニュアル を/P/を 見よ/V/見る"},
+        // A number is the tagger's digit class to the rules.
+        TagCase{"jp_comparison_yori_and_base_suffix", "jp", "それ より も 16 進 10 より",
+                "それ/DM/それ より/P/より も/P/も 16/NN/16 進/N/進 10/NN/10 より/P/より"},
+        TagCase{"jp_conditional_verbs", "jp", "必要 が あれ ば 可能 で あれ ば なら ず",
+                "必要/N/必要 が/P/が あれ/V/ある ば/P/ば 可能/N/可能 で/AX/だ あれ/AX/ある ば/P/ば なら/V/なる ず/AX/ぬ"},
+        TagCase{"jp_suffix_nouns", "jp", "長 さ 定義 済み 開発 向け 固定 長 の 長 さ",
+                "長/AJ/長い さ/N/さ 定義/N/定義 済み/N/済み 開発/N/開発 向け/N/向け 固定/N/固定 長/N/長 の/P/の "
+                "長/AJ/長い さ/N/さ"},
+        TagCase{"jp_number_of_after_noun", "jp", "ファイル 数 の 数", "ファイル/N/ファイル 数/N/数 の/P/の 数/N/数"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
+        // Words the dictionary lacks take the cheapest part of speech its
+        // unknown-word table gives their characters: a common noun.
         TagCase{"jp_latin_words_are_N", "jp", "file Linux", "file/N/file Linux/N/Linux"},
+        TagCase{"jp_unknown_kana_ideographs_greek_are_N", "jp", "ヂュヴァ ぽぽぬ 鬱鬱鬱 αβγ",
+                "ヂュヴァ/N/ヂュヴァ ぽぽぬ/N/ぽぽぬ 鬱鬱鬱/N/鬱鬱鬱 αβγ/N/αβγ"},
         TagCase{"jp_punctuation_is_S", "jp", "。 ( - 「", "。/S/。 (/S/( -/S/- 「/S/「"},
         TagCase{"jp_quotation_marks_are_PUC", "jp", "《 東京 》", "《/PUC/《 東京/K/東京 》/PUC/》"}),
     [](const ::testing::TestParamInfo<TagCase> &i) { return std::string(i.param.name); });

@@ -131,12 +131,13 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
   RecordProperty("same_role_percent", std::to_string(role));
   RecordProperty("known_same_role_percent", std::to_string(known_role));
   RecordProperty("base_form_root_percent", std::to_string(root));
-  // MeCab guesses the words its dictionary lacks from their characters:
-  // ASCII punctuation becomes a noun, Latin words proper nouns, where the
-  // tagger has punctuation and nouns; the goal of 90% holds for the words
-  // MeCab knows, the floor for all is lower.
-  EXPECT_GE(known_role, 95.0);
-  EXPECT_GE(role, 85.0);
+  // MeCab guesses the words its dictionary lacks from their characters and
+  // context: ASCII punctuation becomes a noun, a quarter of the Latin words
+  // proper nouns, where the tagger has punctuation and common nouns; the
+  // goal of 90% holds for the words MeCab knows, the floor for all is lower.
+  // The floors sit just under the figures of the tagger's context rules.
+  EXPECT_GE(known_role, 98.0);
+  EXPECT_GE(role, 88.0);
   EXPECT_GE(root, 95.0);
 }
 
