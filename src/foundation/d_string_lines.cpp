@@ -233,8 +233,12 @@ uint64_t load_file_pointer_d_string(d_string *s, FILE *stream) {
   if (s->capacity < 1024) d_string_adjust_size(s, 1024);
   if (s->buffer == nullptr || s->capacity == 0) return 0;
   for (;;) {
-    if (s->capacity < sat_add(s->length, 1024)) d_string_adjust_size(s, s->length + 1024);
-    uint64_t room = std::min<uint64_t>(s->capacity - s->length, 1024);
+    // Doubling keeps a large stream's read linear; growing by a fixed block
+    // copied the whole buffer again for every kilobyte.
+    uint64_t want = sat_add(s->length, 1024);
+    if (s->capacity < want && !exp_adjust_size_d_string(s, want, 2.0f))
+      d_string_adjust_size(s, want);
+    uint64_t room = s->capacity - s->length;
     if (room == 0) break;  // no memory for more
     size_t r = fread(s->buffer + s->length, 1, room, stream);
     s->length += r;

@@ -296,6 +296,25 @@ TEST(DStringStreamLoad, FilePointerGrowsByChunks) {
   free_d_string(s);
 }
 
+TEST(DStringStreamLoad, FilePointerReadsALargeStreamWhole) {
+  // Several megabytes cross many growth steps; every byte must land in order.
+  std::string text;
+  for (int i = 0; text.size() < (5u << 20); i++) text += "row " + std::to_string(i) + "\r\n";
+  size_t rows = 0;
+  std::string expected;
+  for (char c : text)
+    if (c == '\r') rows++; else expected += c;
+  FILE *f = stream_of(text);
+  d_string *s = init_d_string(0);
+  EXPECT_EQ(load_file_pointer_d_string(s, f), rows);
+  ASSERT_EQ(s->length, expected.size());
+  EXPECT_EQ(std::string(s->buffer, s->length), expected);
+  EXPECT_EQ(s->buffer[s->length], 0);
+  EXPECT_LE(s->capacity, 2 * text.size() + 2048);  // grown by doubling, not far beyond
+  fclose(f);
+  free_d_string(s);
+}
+
 TEST(DStringStreamLoad, FreadReadsUpToTheCount) {
   FILE *f = stream_of("abcdef");
   d_string *s = init_d_string(0);
