@@ -105,7 +105,9 @@ TEST_F(TextBuild, TheAnalysisReadsTheLoweredWordElseTheWrittenOne) {
   for (const auto &c : cases) {
     const int32_t n = analyze_gcompound_mdic(parts, analyses, c.word, md, nullptr, 0);
     EXPECT_EQ(n, c.analyses[0] != 0 ? 1 : 0) << c.word;
-    if (n == 1) EXPECT_STREQ(analyses->buffer, c.analyses) << c.word;
+    if (n == 1) {
+      EXPECT_STREQ(analyses->buffer, c.analyses) << c.word;
+    }
   }
   free_d_string(parts);
   free_d_string(analyses);
