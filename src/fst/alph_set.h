@@ -57,10 +57,9 @@ ALPH_O *alph_set_to_alph_o(alph_set *set);
 // Extendable alphabet
 
 struct hash_alph_part {
-  hash_alph_index *index;  // text -> number, and per text where it starts
+  hash_alph_index *index;  // the texts, and text -> number
   uint32_t count;          // texts held
-  uint32_t used;           // bytes of `texts` in use
-  d_string *texts;         // the texts, each ended by a NUL byte
+  uint32_t used;           // bytes the texts take, a NUL after each
 };
 
 struct hash_alph {

@@ -8,6 +8,7 @@
 // Emptying the extension clears only the slots its texts took.
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct hash_alph_entry {
 struct hash_alph_index {
   std::vector<uint64_t> slots;  // hash's high half << 32 | entry + 1; 0 free
   std::vector<hash_alph_entry> entries;
+  std::string texts;            // the texts, each ended by a NUL byte
 };
 
 namespace {
@@ -42,19 +44,17 @@ uint64_t hash_of(const char *text, uint32_t length) { return std::hash<std::stri
 bool init_part(hash_alph_part *part) {
   part->index = new hash_alph_index;
   part->index->slots.assign(kFirstSlots, 0);
-  part->texts = init_d_string(1000);
-  return part->texts != nullptr;
+  return true;
 }
 
 void free_part(hash_alph_part *part) {
   delete part->index;
   part->index = nullptr;
-  if (part->texts != nullptr) free_d_string(part->texts);
 }
 
 const char *text_in(const hash_alph_part &part, uint32_t i) {
   if (i >= part.count) return "";
-  return part.texts->buffer + part.index->entries[i].offset;
+  return part.index->texts.data() + part.index->entries[i].offset;
 }
 
 uint32_t held(const hash_alph *alph) { return alph->base.count + alph->extension.count; }
@@ -66,7 +66,7 @@ uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, 
   const hash_alph_index &x = *part.index;
   const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
   const uint64_t high = h >> 32;
-  const char *texts = part.texts->buffer;
+  const char *texts = x.texts.data();
   for (auto i = static_cast<uint32_t>(h) & mask;; i = (i + 1) & mask) {
     const uint64_t slot = x.slots[i];
     if (slot == 0) return kUnindexed;
@@ -94,26 +94,26 @@ void grow(hash_alph_part &part) {
   for (uint32_t e = 0; e < x.entries.size(); ++e) {
     hash_alph_entry &n = x.entries[e];
     if (n.home == kUnindexed) continue;
-    const uint64_t h = hash_of(part.texts->buffer + n.offset, n.length);
+    const uint64_t h = hash_of(x.texts.data() + n.offset, n.length);
     n.home = free_slot(x.slots, h);
     x.slots[n.home] = slot_of(h, e);
   }
 }
 
 // A text spelt like one the part holds gives that one its number (the
-// latest number wins, as in a string hash) and is stored again unindexed.
-int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h, uint32_t number) {
+// latest number wins, as in a string hash) and is stored again unindexed;
+// `absent` when the caller has just looked for it in both parts.
+int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h, uint32_t number, bool absent) {
   if (alph->locked) {
     pup_exeption(KX_LEVEL_ERROR, "Operation not permitted, alphabet locked.");
     return 0;
   }
   hash_alph_part &part = alph->mode == 0 ? alph->base : alph->extension;
   hash_alph_index &x = *part.index;
-  if (memcpy_pos_d_string(part.texts, part.used, text, length + 1) == nullptr) return 0;
   uint32_t home = kUnindexed;
   if (number > kMaxValue) {
     kx_exception(KX_LEVEL_ERROR, "number is too big");
-  } else if (const uint32_t e = find_in(part, text, length, h); e != kUnindexed) {
+  } else if (const uint32_t e = absent ? kUnindexed : find_in(part, text, length, h); e != kUnindexed) {
     x.entries[e].value = number;
   } else {
     if (2 * (x.entries.size() + 1) > x.slots.size()) grow(part);
@@ -121,6 +121,7 @@ int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h,
     x.slots[home] = slot_of(h, part.count);
   }
   x.entries.push_back({part.used, length, number, home});
+  x.texts.append(text, length + 1);
   part.used += length + 1;
   ++part.count;
   return 1;
@@ -142,7 +143,7 @@ hash_alph *init_hash_alph() {
 
 int32_t add_elt_hash_alph(hash_alph *alph, const char *text, uint32_t number) {
   const auto length = static_cast<uint32_t>(strlen(text));
-  return add_text(alph, text, length, hash_of(text, length), number);
+  return add_text(alph, text, length, hash_of(text, length), number, false);
 }
 
 // Keys with their length, so that the empty text is a key like any other.
@@ -167,6 +168,7 @@ int32_t reset_alph_alph(hash_alph *alph) {
   for (const hash_alph_entry &n : x.entries)
     if (n.home != kUnindexed) x.slots[n.home] = 0;
   x.entries.clear();
+  x.texts.clear();
   alph->extension.count = 0;
   alph->extension.used = 0;
   return 0;
@@ -201,7 +203,7 @@ uint32_t inAddString_hash_alph(ALPH_O *alph, const char *text) {
   for (const hash_alph_part *part : {&inner->base, &inner->extension})
     if (const uint32_t e = find_in(*part, text, length, h); e != kUnindexed) return part->index->entries[e].value;
   const uint32_t n = held(inner);
-  return add_text(inner, text, length, h, n) ? n : FSO_ABSENT;
+  return add_text(inner, text, length, h, n, true) ? n : FSO_ABSENT;
 }
 uint32_t getDString_hash_alph(ALPH_O *alph, d_string *out, uint32_t number) {
   return get_dstr_hash_alph(out, number, hash_alph_of(alph));
