@@ -7,9 +7,7 @@
 // and a fixed table's chains would lengthen with every text it holds.
 // Emptying the extension clears only the slots its texts took.
 #include <cstring>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "foundation/d_string.h"
@@ -39,7 +37,28 @@ constexpr uint32_t kFirstSlots = 16;
 // As the string hashes refuse them.
 constexpr uint32_t kMaxValue = 99999999;
 
-uint64_t hash_of(const char *text, uint32_t length) { return std::hash<std::string_view>{}(std::string_view(text, length)); }
+// Eight bytes at a time, each step and the end mixed as splitmix64 mixes:
+// the texts are mostly short words, for which a general byte hash spends
+// more on its set-up than on the bytes.
+uint64_t hash_of(const char *text, uint32_t length) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ length;
+  const char *p = text;
+  uint32_t left = length;
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 31;
+  }
+  // The tail byte by byte into a register: copied to memory and read back
+  // whole, it would wait for the narrow stores.
+  uint64_t v = 0;
+  for (uint32_t k = 0; k < left; ++k) v |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  h = (h ^ v) * 0x94d049bb133111ebull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
 
 bool init_part(hash_alph_part *part) {
   part->index = new hash_alph_index;

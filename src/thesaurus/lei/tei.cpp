@@ -344,12 +344,17 @@ tei_item *get_item_tei(const tei *graph, uint32_t id) {
 
 tei_item *init_tei_item() { return static_cast<tei_item *>(kx_alloc0(sizeof(tei_item))); }
 
+// The item and its range in one piece of the region: an item always has one.
 tei_item *plmr_init_tei_item(plmr *region) {
-  auto *item = static_cast<tei_item *>(plmr_alloc(region, sizeof(tei_item)));
-  if (item == nullptr) return nullptr;
-  memset(item, 0, sizeof *item);
-  item->range = plmr_init_tei_item_range(region);
-  return item->range == nullptr ? nullptr : item;
+  struct item_and_range {
+    tei_item item;
+    tei_item_range range;
+  };
+  auto *both = static_cast<item_and_range *>(plmr_alloc(region, sizeof(item_and_range)));
+  if (both == nullptr) return nullptr;
+  memset(both, 0, sizeof *both);
+  both->item.range = &both->range;
+  return &both->item;
 }
 
 tei_item_range *plmr_init_tei_item_range(plmr *region) {
