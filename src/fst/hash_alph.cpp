@@ -80,15 +80,20 @@ uint32_t held(const hash_alph *alph) { return alph->base.count + alph->extension
 
 uint64_t slot_of(uint64_t h, uint32_t entry) { return (h >> 32) << 32 | (uint64_t{entry} + 1); }
 
-// The entry of the text in the part, or kUnindexed.
-uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h) {
+// The entry of the text in the part, or kUnindexed and, when asked for, the
+// free slot that ended the search (where the text would go).
+uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
+                 uint32_t *free = nullptr) {
   const hash_alph_index &x = *part.index;
   const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
   const uint64_t high = h >> 32;
   const char *texts = x.texts.data();
   for (auto i = static_cast<uint32_t>(h) & mask;; i = (i + 1) & mask) {
     const uint64_t slot = x.slots[i];
-    if (slot == 0) return kUnindexed;
+    if (slot == 0) {
+      if (free != nullptr) *free = i;
+      return kUnindexed;
+    }
     if (slot >> 32 != high) continue;
     const auto e = static_cast<uint32_t>(slot) - 1;
     const hash_alph_entry &n = x.entries[e];
@@ -122,7 +127,8 @@ void grow(hash_alph_part &part) {
 // A text spelt like one the part holds gives that one its number (the
 // latest number wins, as in a string hash) and is stored again unindexed;
 // `absent` when the caller has just looked for it in both parts.
-int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h, uint32_t number, bool absent) {
+int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h, uint32_t number, bool absent,
+                 uint32_t free = kUnindexed) {
   if (alph->locked) {
     pup_exeption(KX_LEVEL_ERROR, "Operation not permitted, alphabet locked.");
     return 0;
@@ -135,8 +141,11 @@ int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h,
   } else if (const uint32_t e = absent ? kUnindexed : find_in(part, text, length, h); e != kUnindexed) {
     x.entries[e].value = number;
   } else {
-    if (2 * (x.entries.size() + 1) > x.slots.size()) grow(part);
-    home = free_slot(x.slots, h);
+    if (2 * (x.entries.size() + 1) > x.slots.size()) {
+      grow(part);
+      free = kUnindexed;
+    }
+    home = free != kUnindexed ? free : free_slot(x.slots, h);
     x.slots[home] = slot_of(h, part.count);
   }
   x.entries.push_back({part.used, length, number, home});
@@ -219,10 +228,14 @@ uint32_t inAddString_hash_alph(ALPH_O *alph, const char *text) {
   hash_alph *inner = hash_alph_of(alph);
   const auto length = static_cast<uint32_t>(strlen(text));
   const uint64_t h = hash_of(text, length);
-  for (const hash_alph_part *part : {&inner->base, &inner->extension})
-    if (const uint32_t e = find_in(*part, text, length, h); e != kUnindexed) return part->index->entries[e].value;
+  if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed) return inner->base.index->entries[e].value;
+  uint32_t free = kUnindexed;
+  if (const uint32_t e = find_in(inner->extension, text, length, h, &free); e != kUnindexed)
+    return inner->extension.index->entries[e].value;
   const uint32_t n = held(inner);
-  return add_text(inner, text, length, h, n, true) ? n : FSO_ABSENT;
+  // The free slot found is the extension's, where an addition goes unless
+  // the alphabet still adds to its base.
+  return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : free) ? n : FSO_ABSENT;
 }
 uint32_t getDString_hash_alph(ALPH_O *alph, d_string *out, uint32_t number) {
   return get_dstr_hash_alph(out, number, hash_alph_of(alph));

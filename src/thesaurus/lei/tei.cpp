@@ -70,6 +70,7 @@ tei *init_tei() {
   g->items = init_dp_tab(100);
   g->item_nb_trans = init_dl_tab(100);
   g->item_trans = init_dl2_tab(100);
+  g->item_first_trans = init_dl_tab(100);
   g->rel = init_tei_rel();
   g->store = init_tei_fso();
   if (g->store != nullptr) {
@@ -98,6 +99,7 @@ void rm_tei(tei *graph, lei *object, int32_t owner) {
   free_dp_tab(graph->items);
   free_dl_tab(graph->item_nb_trans);
   free_dl2_tab(graph->item_trans);
+  free_dl_tab(graph->item_first_trans);
   free_plmr(graph->region);
   rm_tei_rel(graph->rel, 0);
   // The view's last holding releases the store's; then the graph's own.
@@ -318,7 +320,10 @@ uint32_t add_trans_for_item_fso(tei *graph, uint32_t from, uint32_t item, uint32
   graph->view->nb_transitions = graph->store->nb_transitions;
   if (t != TEI_FSO_NONE && item != TEI_NONE) {
     uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, item));
-    set_at_dl2_tab(graph->item_trans, item, k, static_cast<int32_t>(t));
+    if (k == 0)
+      set_at_dl_tab(graph->item_first_trans, item, static_cast<int32_t>(t));
+    else
+      set_at_dl2_tab(graph->item_trans, item, k - 1, static_cast<int32_t>(t));
     set_at_dl_tab(graph->item_nb_trans, item, static_cast<int32_t>(k + 1));
   }
   return t;
@@ -331,7 +336,9 @@ int32_t disable_item_tei(tei *graph, uint32_t id) {
   item->enabled = 0;
   uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, id));
   for (uint32_t j = 0; j < k; ++j)
-    delete_trans_tei_fso(graph->store, static_cast<uint32_t>(get_at_dl2_tab(graph->item_trans, id, j)),
+    delete_trans_tei_fso(graph->store,
+                         static_cast<uint32_t>(j == 0 ? get_at_dl_tab(graph->item_first_trans, id)
+                                                      : get_at_dl2_tab(graph->item_trans, id, j - 1)),
                          nullptr);
   graph->view->nb_transitions = graph->store->nb_transitions;
   return 1;

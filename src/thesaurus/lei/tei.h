@@ -90,7 +90,8 @@ struct tei {
   uint32_t nb_items;
   dp_tab *items;
   dl_tab *item_nb_trans;
-  dl2_tab *item_trans;
+  dl2_tab *item_trans;        // per item its transitions after the first
+  dl_tab *item_first_trans;   // per item its first transition: most have one
   tei_rel *rel;
   tei_fso *store;
   FSOBJECT *view;
