@@ -58,6 +58,17 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
 struct light_concepts_scratch {
   std::string padded;
   std::vector<int32_t> word_starts, byte_map, records;
+  // The matchers' positions and values, kept rather than taken from the
+  // engine's pools and given back for every text.
+  dl_tab *positions = init_dl_tab(64);
+  dl_tab *values = init_dl_tab(32);
+  light_concepts_scratch() = default;
+  light_concepts_scratch(const light_concepts_scratch &) = delete;
+  light_concepts_scratch &operator=(const light_concepts_scratch &) = delete;
+  ~light_concepts_scratch() {
+    free_dl_tab(positions);
+    free_dl_tab(values);
+  }
 };
 
 namespace {
@@ -241,9 +252,8 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
     if (engine->scratch == nullptr) engine->scratch = new light_concepts_scratch;
     sc = engine->scratch;
   }
-  dt_engine *pools = engine != nullptr ? engine->pools : nullptr;
-  dl_tab *pos = pools ? get_dl_dt_engine(pools) : init_dl_tab(64);
-  dl_tab *info = pools ? get_dl_dt_engine(pools) : init_dl_tab(32);
+  dl_tab *pos = sc->positions;
+  dl_tab *info = sc->values;
 
   uint32_t words = 0;
   const sent_info *si = r->sentence;
@@ -308,11 +318,6 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
     }
   }
 
-  if (pools) {
-    for (dl_tab *t : {pos, info}) release_dl_dt_engine(pools, t);
-  } else {
-    for (dl_tab *t : {pos, info}) free_dl_tab(t);
-  }
   return 1;
 }
 
