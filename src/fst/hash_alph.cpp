@@ -284,6 +284,12 @@ ALPH_O *create_extandable_alph_o(ALPH_O *source) {
     rm_hash_alph(inner, 0);
     return nullptr;
   }
+  // Room for the source's texts at once, rather than doubling up to it.
+  hash_alph_index &base = *inner->base.index;
+  uint32_t room = kFirstSlots;
+  while (room < 2 * static_cast<uint64_t>(n) + 2) room *= 2;
+  base.slots.assign(room, 0);
+  base.entries.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     clear_d_string(text);
     source->getDString(source, text, i);
