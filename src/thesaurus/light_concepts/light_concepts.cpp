@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -246,11 +247,15 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
                      light_concepts_engine *engine, int32_t flag) {
   clear_light_concepts_results(r);
   if (lc == nullptr || text == nullptr) return 1;
-  light_concepts_scratch own;
-  light_concepts_scratch *sc = &own;
+  // Scratch of this call's own only without an engine to keep it.
+  std::unique_ptr<light_concepts_scratch> own;
+  light_concepts_scratch *sc = nullptr;
   if (engine != nullptr) {
     if (engine->scratch == nullptr) engine->scratch = new light_concepts_scratch;
     sc = engine->scratch;
+  } else {
+    own = std::make_unique<light_concepts_scratch>();
+    sc = own.get();
   }
   dl_tab *pos = sc->positions;
   dl_tab *info = sc->values;
