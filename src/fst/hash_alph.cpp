@@ -83,7 +83,7 @@ uint64_t slot_of(uint64_t h, uint32_t entry) { return (h >> 32) << 32 | (uint64_
 // The entry of the text in the part, or kUnindexed and, when asked for, the
 // free slot that ended the search (where the text would go).
 uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
-                 uint32_t *free = nullptr) {
+                 uint32_t *vacant = nullptr) {
   const hash_alph_index &x = *part.index;
   const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
   const uint64_t high = h >> 32;
@@ -91,7 +91,7 @@ uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, 
   for (auto i = static_cast<uint32_t>(h) & mask;; i = (i + 1) & mask) {
     const uint64_t slot = x.slots[i];
     if (slot == 0) {
-      if (free != nullptr) *free = i;
+      if (vacant != nullptr) *vacant = i;
       return kUnindexed;
     }
     if (slot >> 32 != high) continue;
@@ -128,7 +128,7 @@ void grow(hash_alph_part &part) {
 // latest number wins, as in a string hash) and is stored again unindexed;
 // `absent` when the caller has just looked for it in both parts.
 int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h, uint32_t number, bool absent,
-                 uint32_t free = kUnindexed) {
+                 uint32_t vacant = kUnindexed) {
   if (alph->locked) {
     pup_exeption(KX_LEVEL_ERROR, "Operation not permitted, alphabet locked.");
     return 0;
@@ -143,9 +143,9 @@ int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h,
   } else {
     if (2 * (x.entries.size() + 1) > x.slots.size()) {
       grow(part);
-      free = kUnindexed;
+      vacant = kUnindexed;
     }
-    home = free != kUnindexed ? free : free_slot(x.slots, h);
+    home = vacant != kUnindexed ? vacant : free_slot(x.slots, h);
     x.slots[home] = slot_of(h, part.count);
   }
   x.entries.push_back({part.used, length, number, home});
@@ -229,13 +229,13 @@ uint32_t inAddString_hash_alph(ALPH_O *alph, const char *text) {
   const auto length = static_cast<uint32_t>(strlen(text));
   const uint64_t h = hash_of(text, length);
   if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed) return inner->base.index->entries[e].value;
-  uint32_t free = kUnindexed;
-  if (const uint32_t e = find_in(inner->extension, text, length, h, &free); e != kUnindexed)
+  uint32_t vacant = kUnindexed;
+  if (const uint32_t e = find_in(inner->extension, text, length, h, &vacant); e != kUnindexed)
     return inner->extension.index->entries[e].value;
   const uint32_t n = held(inner);
   // The free slot found is the extension's, where an addition goes unless
   // the alphabet still adds to its base.
-  return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : free) ? n : FSO_ABSENT;
+  return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : vacant) ? n : FSO_ABSENT;
 }
 uint32_t getDString_hash_alph(ALPH_O *alph, d_string *out, uint32_t number) {
   return get_dstr_hash_alph(out, number, hash_alph_of(alph));
