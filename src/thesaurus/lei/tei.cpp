@@ -36,8 +36,15 @@ std::string label_text(const tei *graph, uint32_t label) {
   return out;
 }
 
+// The store's states up to `state`, the view counting them as its own
+// addState does (called straight: every word adds one).
 void ensure_state(tei *graph, uint32_t state) {
-  while (graph->view->nb_states <= state) graph->view->addState(graph->view);
+  FSOBJECT *v = graph->view;
+  while (v->nb_states <= state) {
+    const uint32_t before = graph->store->nb_states;
+    if (add_state_tei_fso(graph->store) == before) return;  // no memory (reported by the table)
+    ++v->nb_states;
+  }
 }
 
 bool word_in_sentence(const tei *graph, uint32_t i) { return i < graph->nb_words; }
