@@ -28,16 +28,12 @@
 
 namespace {
 
-// "charset:[...]" makes a character-set tokenizer of the bracketed set;
-// anything else names a tokenizer file.
+// "charset:[...]" makes a character-set tokenizer of the bracketed set (as
+// the fact-extraction configuration's does); anything else names a
+// tokenizer file.
 tokenizer_o *tokenizer_of(const char *spec) {
   if (std::strncmp(spec, "charset:", 8) == 0) {
-    charset_tkize *c = init_from_regset_charset_tkize(spec + 8);
-    if (c == nullptr) {
-      std::fprintf(stderr, "ERROR: not a character set: %s\n", spec + 8);
-      return nullptr;
-    }
-    return charset_tkize_to_tokenizer_o(c);
+    return charset_tokenizer_of_set(spec + 8);
   }
   tokenizer_o *tk = universal_load_tokenizer_o(spec);
   if (tk == nullptr) std::fprintf(stderr, "ERROR: cannot load the tokenizer %s\n", spec);

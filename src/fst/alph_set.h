@@ -5,8 +5,9 @@
 //   ones, and only the last one grows. The primary is not written with the
 //   set; its owner puts it back after reading.
 // - an extendable alphabet (kind 2873843) is a copy of an alphabet's
-//   numbering in a string hash, with an extension part that numbers new
-//   texts after them and can be emptied.
+//   numbering in an open-addressing index, with an extension part that
+//   numbers new texts after them and can be emptied at the cost of what it
+//   holds.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct ALPH_O;
 struct dp_tab;
 struct dl_tab;
 struct d_string;
-struct hash_string;
+struct hash_alph_index;
 
 struct alph_set {
   int32_t owner_tag;
@@ -56,11 +57,9 @@ ALPH_O *alph_set_to_alph_o(alph_set *set);
 // Extendable alphabet
 
 struct hash_alph_part {
-  hash_string *table;  // text -> number
-  uint32_t count;      // texts held
-  uint32_t used;       // bytes of `texts` in use
-  dl_tab *offsets;     // per text (in order of addition), where it starts
-  d_string *texts;     // the texts, each ended by a NUL byte
+  hash_alph_index *index;  // the texts, and text -> number
+  uint32_t count;          // texts held
+  uint32_t used;           // bytes the texts take, a NUL after each
 };
 
 struct hash_alph {

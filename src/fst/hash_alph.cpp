@@ -1,37 +1,159 @@
 // The extendable alphabet (kind 2873843).
+//
+// Each part numbers its texts through an open-addressing index of its own
+// (linear probing, at most half full, doubled as it fills) rather than a
+// string hash of a fixed bucket count: a copy lives as long as its engine,
+// so its base may be large and its extension may grow over a long text,
+// and a fixed table's chains would lengthen with every text it holds.
+// Emptying the extension clears only the slots its texts took.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/d_string.h"
-#include "foundation/hash_string.h"
 #include "foundation/hooks.h"
-#include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/alph_set.h"
 #include "fst/labels.h"
 
+// Per text of a part, in order of addition: where it starts in the part's
+// texts, its length, its number and the slot that holds it (none for a text
+// spelt like an earlier one, whose entry took the new number). A slot holds
+// the high half of the text's hash beside its entry, so that most texts of
+// another spelling are passed over without reading their entry.
+struct hash_alph_entry {
+  uint32_t offset, length, value, home;
+};
+struct hash_alph_index {
+  std::vector<uint64_t> slots;  // hash's high half << 32 | entry + 1; 0 free
+  std::vector<hash_alph_entry> entries;
+  std::string texts;            // the texts, each ended by a NUL byte
+};
+
 namespace {
 
-constexpr uint32_t kTableSize = 1237;
+constexpr uint32_t kUnindexed = 0xffffffffu;
+constexpr uint32_t kFirstSlots = 16;
+// As the string hashes refuse them.
+constexpr uint32_t kMaxValue = 99999999;
+
+// Eight bytes at a time, each step and the end mixed as splitmix64 mixes:
+// the texts are mostly short words, for which a general byte hash spends
+// more on its set-up than on the bytes.
+uint64_t hash_of(const char *text, uint32_t length) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ length;
+  const char *p = text;
+  uint32_t left = length;
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 31;
+  }
+  // The tail byte by byte into a register: copied to memory and read back
+  // whole, it would wait for the narrow stores.
+  uint64_t v = 0;
+  for (uint32_t k = 0; k < left; ++k) v |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  h = (h ^ v) * 0x94d049bb133111ebull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
 
 bool init_part(hash_alph_part *part) {
-  part->table = init_hash_string(kTableSize, 0);
-  part->offsets = init_dl_tab(1000);
-  part->texts = init_d_string(1000);
-  return part->table != nullptr && part->offsets != nullptr && part->texts != nullptr;
+  part->index = new hash_alph_index;
+  part->index->slots.assign(kFirstSlots, 0);
+  return true;
 }
 
 void free_part(hash_alph_part *part) {
-  if (part->table != nullptr) free_hash_string(part->table);
-  if (part->offsets != nullptr) free_dl_tab(part->offsets);
-  if (part->texts != nullptr) free_d_string(part->texts);
+  delete part->index;
+  part->index = nullptr;
 }
 
 const char *text_in(const hash_alph_part &part, uint32_t i) {
   if (i >= part.count) return "";
-  return part.texts->buffer + get_at_dl_tab(part.offsets, i);
+  return part.index->texts.data() + part.index->entries[i].offset;
 }
 
 uint32_t held(const hash_alph *alph) { return alph->base.count + alph->extension.count; }
+
+uint64_t slot_of(uint64_t h, uint32_t entry) { return (h >> 32) << 32 | (uint64_t{entry} + 1); }
+
+// The entry of the text in the part, or kUnindexed and, when asked for, the
+// free slot that ended the search (where the text would go).
+uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
+                 uint32_t *vacant = nullptr) {
+  const hash_alph_index &x = *part.index;
+  const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
+  const uint64_t high = h >> 32;
+  const char *texts = x.texts.data();
+  for (auto i = static_cast<uint32_t>(h) & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = x.slots[i];
+    if (slot == 0) {
+      if (vacant != nullptr) *vacant = i;
+      return kUnindexed;
+    }
+    if (slot >> 32 != high) continue;
+    const auto e = static_cast<uint32_t>(slot) - 1;
+    const hash_alph_entry &n = x.entries[e];
+    if (n.length == length && std::memcmp(texts + n.offset, text, length) == 0) return e;
+  }
+}
+
+// A free slot for a hash; a table at most half full always has one.
+uint32_t free_slot(const std::vector<uint64_t> &slots, uint64_t h) {
+  const auto mask = static_cast<uint32_t>(slots.size() - 1);
+  auto i = static_cast<uint32_t>(h) & mask;
+  while (slots[i] != 0) i = (i + 1) & mask;
+  return i;
+}
+
+// Twice the slots; each indexed entry moves to the slot of its text's hash,
+// hashed again (growth is rare enough that keeping every hash whole would
+// cost more than it saves).
+void grow(hash_alph_part &part) {
+  hash_alph_index &x = *part.index;
+  x.slots.assign(x.slots.size() * 2, 0);
+  for (uint32_t e = 0; e < x.entries.size(); ++e) {
+    hash_alph_entry &n = x.entries[e];
+    if (n.home == kUnindexed) continue;
+    const uint64_t h = hash_of(x.texts.data() + n.offset, n.length);
+    n.home = free_slot(x.slots, h);
+    x.slots[n.home] = slot_of(h, e);
+  }
+}
+
+// A text spelt like one the part holds gives that one its number (the
+// latest number wins, as in a string hash) and is stored again unindexed;
+// `absent` when the caller has just looked for it in both parts.
+int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h, uint32_t number, bool absent,
+                 uint32_t vacant = kUnindexed) {
+  if (alph->locked) {
+    pup_exeption(KX_LEVEL_ERROR, "Operation not permitted, alphabet locked.");
+    return 0;
+  }
+  hash_alph_part &part = alph->mode == 0 ? alph->base : alph->extension;
+  hash_alph_index &x = *part.index;
+  uint32_t home = kUnindexed;
+  if (number > kMaxValue) {
+    kx_exception(KX_LEVEL_ERROR, "number is too big");
+  } else if (const uint32_t e = absent ? kUnindexed : find_in(part, text, length, h); e != kUnindexed) {
+    x.entries[e].value = number;
+  } else {
+    if (2 * (x.entries.size() + 1) > x.slots.size()) {
+      grow(part);
+      vacant = kUnindexed;
+    }
+    home = vacant != kUnindexed ? vacant : free_slot(x.slots, h);
+    x.slots[home] = slot_of(h, part.count);
+  }
+  x.entries.push_back({part.used, length, number, home});
+  x.texts.append(text, length + 1);
+  part.used += length + 1;
+  ++part.count;
+  return 1;
+}
 
 }  // namespace
 
@@ -48,27 +170,17 @@ hash_alph *init_hash_alph() {
 }
 
 int32_t add_elt_hash_alph(hash_alph *alph, const char *text, uint32_t number) {
-  if (alph->locked) {
-    pup_exeption(KX_LEVEL_ERROR, "Operation not permitted, alphabet locked.");
-    return 0;
-  }
-  hash_alph_part &part = alph->mode == 0 ? alph->base : alph->extension;
-  size_t length = strlen(text);
-  if (memcpy_pos_d_string(part.texts, part.used, text, length + 1) == nullptr ||
-      set_at_dl_tab(part.offsets, part.count, static_cast<int32_t>(part.used)) == nullptr)
-    return 0;
-  add_elt_ws_hash_string(part.table, text, static_cast<uint32_t>(length), number);
-  part.used += static_cast<uint32_t>(length) + 1;
-  ++part.count;
-  return 1;
+  const auto length = static_cast<uint32_t>(strlen(text));
+  return add_text(alph, text, length, hash_of(text, length), number, false);
 }
 
 // Keys with their length, so that the empty text is a key like any other.
 uint32_t get_info_hash_alph(const char *text, const hash_alph *alph) {
-  uint32_t length = static_cast<uint32_t>(strlen(text));
-  uint32_t n = get_info_ws_hash_string(text, length, alph->base.table);
-  if (n != FSO_ABSENT) return n;
-  return get_info_ws_hash_string(text, length, alph->extension.table);
+  const auto length = static_cast<uint32_t>(strlen(text));
+  const uint64_t h = hash_of(text, length);
+  for (const hash_alph_part *part : {&alph->base, &alph->extension})
+    if (const uint32_t e = find_in(*part, text, length, h); e != kUnindexed) return part->index->entries[e].value;
+  return FSO_ABSENT;
 }
 
 uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alph) {
@@ -80,7 +192,11 @@ uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alp
 }
 
 int32_t reset_alph_alph(hash_alph *alph) {
-  clear_hash_string(alph->extension.table);
+  hash_alph_index &x = *alph->extension.index;
+  for (const hash_alph_entry &n : x.entries)
+    if (n.home != kUnindexed) x.slots[n.home] = 0;
+  x.entries.clear();
+  x.texts.clear();
   alph->extension.count = 0;
   alph->extension.used = 0;
   return 0;
@@ -110,10 +226,16 @@ uint32_t inString_hash_alph(ALPH_O *alph, const char *text, dt_engine *) {
 // numbering.
 uint32_t inAddString_hash_alph(ALPH_O *alph, const char *text) {
   hash_alph *inner = hash_alph_of(alph);
-  uint32_t n = get_info_hash_alph(text, inner);
-  if (n != FSO_ABSENT) return n;
-  n = held(inner);
-  return add_elt_hash_alph(inner, text, n) ? n : FSO_ABSENT;
+  const auto length = static_cast<uint32_t>(strlen(text));
+  const uint64_t h = hash_of(text, length);
+  if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed) return inner->base.index->entries[e].value;
+  uint32_t vacant = kUnindexed;
+  if (const uint32_t e = find_in(inner->extension, text, length, h, &vacant); e != kUnindexed)
+    return inner->extension.index->entries[e].value;
+  const uint32_t n = held(inner);
+  // The free slot found is the extension's, where an addition goes unless
+  // the alphabet still adds to its base.
+  return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : vacant) ? n : FSO_ABSENT;
 }
 uint32_t getDString_hash_alph(ALPH_O *alph, d_string *out, uint32_t number) {
   return get_dstr_hash_alph(out, number, hash_alph_of(alph));
@@ -162,6 +284,12 @@ ALPH_O *create_extandable_alph_o(ALPH_O *source) {
     rm_hash_alph(inner, 0);
     return nullptr;
   }
+  // Room for the source's texts at once, rather than doubling up to it.
+  hash_alph_index &base = *inner->base.index;
+  uint32_t room = kFirstSlots;
+  while (room < 2 * static_cast<uint64_t>(n) + 2) room *= 2;
+  base.slots.assign(room, 0);
+  base.entries.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     clear_d_string(text);
     source->getDString(source, text, i);

@@ -189,6 +189,51 @@ TEST(HashAlph, ExtendableCopyGrowsAfterTheSourceAndEmptiesItsExtension) {
   rm_alph_o(source, 0);
 }
 
+// A copy lives as long as its engine: a large base and an extension that
+// has grown and been emptied many times must still number every text.
+TEST(HashAlph, ManyTextsKeepTheirNumbersThroughGrowthAndResets) {
+  constexpr uint32_t kBase = 3000, kAdded = 5000;
+  ALPH_O *source = primary_of(kBase);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  ASSERT_NE(ext, nullptr);
+  for (uint32_t i = 1; i < kBase; ++i) ASSERT_EQ(ext->inString(ext, ("w" + std::to_string(i)).c_str(), nullptr), i);
+  for (int round = 0; round < 3; ++round) {
+    const std::string tag = "r" + std::to_string(round) + "-";
+    for (uint32_t i = 0; i < kAdded; ++i) ASSERT_EQ(ext->inAddString(ext, (tag + std::to_string(i)).c_str()), kBase + i);
+    for (uint32_t i = 0; i < kAdded; i += 7) {
+      EXPECT_EQ(ext->inAddString(ext, (tag + std::to_string(i)).c_str()), kBase + i);
+      EXPECT_EQ(text_of(ext, kBase + i), tag + std::to_string(i));
+    }
+    EXPECT_EQ(ext->nbStrings(ext), kBase + kAdded);
+    reset_alph_alph(static_cast<hash_alph *>(ext->inner));
+    for (uint32_t i = 0; i < kAdded; i += 13)
+      EXPECT_EQ(ext->inString(ext, (tag + std::to_string(i)).c_str(), nullptr), 100000000u);
+    EXPECT_EQ(ext->inString(ext, "w2999", nullptr), 2999u);
+  }
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
+
+// The later of two numbers of one spelling answers; both numbers keep the
+// text.
+TEST(HashAlph, ATextAddedTwiceAnswersItsLaterNumber) {
+  hash_alph *h = init_hash_alph();
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(add_elt_hash_alph(h, "a", 0), 1);
+  ASSERT_EQ(add_elt_hash_alph(h, "", 1), 1);
+  ASSERT_EQ(add_elt_hash_alph(h, "a", 2), 1);
+  EXPECT_EQ(get_info_hash_alph("a", h), 2u);
+  EXPECT_EQ(get_info_hash_alph("", h), 1u);
+  EXPECT_EQ(get_info_hash_alph("b", h), 100000000u);
+  d_string *s = init_d_string(8);
+  get_dstr_hash_alph(s, 0, h);
+  EXPECT_STREQ(s->buffer, "a");
+  get_dstr_hash_alph(s, 2, h);
+  EXPECT_STREQ(s->buffer, "a");
+  free_d_string(s);
+  rm_hash_alph(h, 0);
+}
+
 TEST(HashAlph, LockedAlphabetAddsNothing) {
   RecordingHooks hooks;
   ALPH_O *source = primary_of(3);

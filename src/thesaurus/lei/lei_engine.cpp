@@ -1,6 +1,8 @@
 // The fact-extraction engine's lifetime.
 #include "thesaurus/lei/lei_engine.h"
 
+#include <vector>
+
 #include "concepts/tx/concepts.h"
 #include "foundation/dt_engine.h"
 #include "foundation/dt_ntree.h"
@@ -18,6 +20,17 @@
 #include "thesaurus/light_concepts/light_concepts.h"
 #include "tokenize/classifier.h"
 #include "tokenize/ltk_engine.h"
+
+// A handful of entries: one per member of a set object at most.
+struct lei_light_cuts {
+  struct entry {
+    uint64_t serial;
+    const light_concepts *light;
+    const tokenizer_o *own, *graph;
+    int32_t same;
+  };
+  std::vector<entry> seen;
+};
 
 namespace {
 template <typename T> T *referenced(T *part) {
@@ -92,6 +105,7 @@ void rm_lei_engine(lei_engine *e, lei *object, int32_t owner) {
   rm_lei(e->scratch, e->scratch == nullptr ? 0 : e->scratch->owner_tag);
   free_dl_tab(e->search_nodes);
   if (e->alph_cp_serials != nullptr) free_dl_tab(e->alph_cp_serials);
+  delete e->light_cuts;
   // Last: the graphs' alphabet copies live in it.
   e->mrph->ref_count = 0;
   rm_mrph_engine(e->mrph, e->mrph->owner);
@@ -106,4 +120,21 @@ hntagger_result *get_hntagger_result_lei_engine(lei_engine *e, hntagger *tagger)
 u_htagger_result *get_uhtagger_result_lei_engine(lei_engine *e, u_htagger *tagger) {
   if (e->uh_result == nullptr) e->uh_result = init_u_htagger_result(tagger);
   return e->uh_result;
+}
+
+int32_t light_cut_shared_lei_engine(lei_engine *e, lei *o, tokenizer_o *tk) {
+  if (e == nullptr || o == nullptr || o->light == nullptr || tk == nullptr) return 0;
+  light_concepts *lc = o->light;
+  const tokenizer_o *own = get_tokenizer_light_concepts(lc);
+  if (own == nullptr) return 0;
+  if (e->light_cuts == nullptr) e->light_cuts = new lei_light_cuts;
+  std::vector<lei_light_cuts::entry> &seen = e->light_cuts->seen;
+  for (const auto &k : seen)
+    if (k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk) return k.same;
+  // A few objects in turn keep their answers; a long run of new ones starts
+  // the list again.
+  if (seen.size() >= 16) seen.clear();
+  const int32_t same = same_cut_light_concepts(lc, tk);
+  seen.push_back({o->serial, lc, own, tk, same});
+  return same;
 }

@@ -29,6 +29,8 @@ struct light_concepts_engine;
 struct light_concepts_results;
 struct lei_result;
 struct dl_tab;
+struct tokenizer_o;
+struct lei_light_cuts;
 
 struct lei_engine {
   int32_t ref_count;
@@ -62,6 +64,9 @@ struct lei_engine {
   // Per copy of the morphology engine's, the serial of the object it was
   // made for (two cells, low half first); made on first use.
   dl_tab *alph_cp_serials;
+  // Per object serial, light concepts and graph tokenizer seen, whether the
+  // light concepts' tokenizer cuts as the graph's does; made on first use.
+  lei_light_cuts *light_cuts;
 };
 
 // All parts made; reference count 0.
@@ -73,3 +78,7 @@ void rm_lei_engine(lei_engine *engine, lei *object, int32_t owner);
 // The engine's tagger result, made for the tagger on the first call.
 hntagger_result *get_hntagger_result_lei_engine(lei_engine *engine, hntagger *tagger);
 u_htagger_result *get_uhtagger_result_lei_engine(lei_engine *engine, u_htagger *tagger);
+// 1 when the object's light concepts cut texts as `tokenizer` does
+// (same_cut_light_concepts), so that they may read the graph's words; the
+// answer is kept for the object's serial and both tokenizers' addresses.
+int32_t light_cut_shared_lei_engine(lei_engine *engine, lei *object, tokenizer_o *tokenizer);

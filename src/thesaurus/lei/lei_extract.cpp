@@ -28,6 +28,7 @@
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_history.h"
 #include "thesaurus/light_concepts/light_concepts.h"
+#include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
 
 namespace {
@@ -198,7 +199,14 @@ void apply_concepts_lei(tei *graph, lei *o, lei_context *context, lei_engine *en
 void apply_light_concepts_lei(tei *graph, lei *o, lei_context *, lei_engine *engine) {
   if (o->light == nullptr || engine == nullptr) return;
   light_concepts_results *r = engine->lc_results;
-  extract_light_concepts(r, get_current_string_tei(graph), o->light, engine->lc_engine, 0);
+  // The graph's words serve when the light concepts would cut the sentence
+  // alike; else they tokenise it themselves.
+  tokenizer_o *cut = graph->unicode == 0 ? graph->tokenizer : nullptr;
+  if (cut != nullptr && graph->si != nullptr && graph->si->nb_words == graph->nb_words &&
+      light_cut_shared_lei_engine(engine, o, cut) != 0)
+    extract_light_concepts_words(r, get_current_string_tei(graph), graph->si, o->light, engine->lc_engine, 0);
+  else
+    extract_light_concepts(r, get_current_string_tei(graph), o->light, engine->lc_engine, 0);
   for (int32_t i = 0; i < r->nb_matches; ++i) {
     const char *name = get_at_d_strings(nullptr, r->names, static_cast<uint32_t>(i));
     add_concept_item(graph, name != nullptr ? name : "", static_cast<uint32_t>(get_at_dl_tab(r->word_starts, static_cast<uint32_t>(i))),

@@ -30,10 +30,9 @@
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
 #include "thesaurus/light_concepts/light_concepts.h"
-#include "tokenize/charset_tkize.h"
+#include "thesaurus/light_concepts/light_concepts_builder.h"
 #include "tokenize/classifier.h"
 #include "tokenize/sentence_tkzo.h"
-#include "tokenize/set_tab_regset.h"
 #include "tokenize/tokenizer_o.h"
 
 int32_t set_tkzo_lei(lei *o, tokenizer_o *tk) {
@@ -75,15 +74,6 @@ lei *from_gram(const char *path) {
   return o == nullptr ? init_lei() : o;
 }
 
-// The set parser takes anything, reading a text without its brackets as
-// its first byte and a broken one as what it could read: a tokenizer set
-// is bracketed and has a member.
-bool is_bracketed_set(const char *set) {
-  const size_t n = std::strlen(set);
-  unsigned char table[256];
-  return n >= 2 && set[0] == '[' && set[n - 1] == ']' && set_tab_regset(table, set) > 0;
-}
-
 void attach_histories(lei *o) {
   if (o->history == nullptr) o->history = init_lei_history();
   if (o->history->person == nullptr) o->history->person = init_lei_nh_history();
@@ -96,11 +86,7 @@ lei *build_lei(const lei_config *c) {
   tokenizer_o *charset_tokenizer = nullptr;
   if (const char *p = key(c, "TOKENIZER")) {
     if (std::strncmp(p, "charset:", 8) == 0) {
-      charset_tkize *cs = is_bracketed_set(p + 8) ? init_from_regset_charset_tkize(p + 8) : nullptr;
-      if (cs != nullptr)
-        charset_tokenizer = charset_tkize_to_tokenizer_o(cs);
-      else
-        kx_exception(0, (std::string("Not a character set: ") + (p + 8)).c_str());
+      charset_tokenizer = charset_tokenizer_of_set(p + 8);
     } else if (tokenizer_o *tk = universal_load_tokenizer_o(p)) {
       rm_tokenizer_o(o->tokenizer, 0);
       o->tokenizer = tk;

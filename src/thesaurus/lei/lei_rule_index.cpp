@@ -34,6 +34,8 @@ void lei_rule_index::range(uint32_t state, uint32_t label, uint32_t *first, uint
   *first = *last = 0;
   if (state + 1 >= begin.size()) return;
   auto lo = entries.begin() + begin[state], hi = entries.begin() + begin[state + 1];
+  // Most graph labels (the words) lie beyond every label a rule state reads.
+  if (lo == hi || label < lo->label || label > (hi - 1)->label) return;
   auto p = std::equal_range(lo, hi, lei_rule_entry{label, 0, 0, 0, 0},
                             [](const lei_rule_entry &a, const lei_rule_entry &b) { return a.label < b.label; });
   *first = static_cast<uint32_t>(p.first - entries.begin());

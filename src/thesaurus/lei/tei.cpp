@@ -36,8 +36,15 @@ std::string label_text(const tei *graph, uint32_t label) {
   return out;
 }
 
+// The store's states up to `state`, the view counting them as its own
+// addState does (called straight: every word adds one).
 void ensure_state(tei *graph, uint32_t state) {
-  while (graph->view->nb_states <= state) graph->view->addState(graph->view);
+  FSOBJECT *v = graph->view;
+  while (v->nb_states <= state) {
+    const uint32_t before = graph->store->nb_states;
+    if (add_state_tei_fso(graph->store) == before) return;  // no memory (reported by the table)
+    ++v->nb_states;
+  }
 }
 
 bool word_in_sentence(const tei *graph, uint32_t i) { return i < graph->nb_words; }
@@ -70,6 +77,7 @@ tei *init_tei() {
   g->items = init_dp_tab(100);
   g->item_nb_trans = init_dl_tab(100);
   g->item_trans = init_dl2_tab(100);
+  g->item_first_trans = init_dl_tab(100);
   g->rel = init_tei_rel();
   g->store = init_tei_fso();
   if (g->store != nullptr) {
@@ -98,6 +106,7 @@ void rm_tei(tei *graph, lei *object, int32_t owner) {
   free_dp_tab(graph->items);
   free_dl_tab(graph->item_nb_trans);
   free_dl2_tab(graph->item_trans);
+  free_dl_tab(graph->item_first_trans);
   free_plmr(graph->region);
   rm_tei_rel(graph->rel, 0);
   // The view's last holding releases the store's; then the graph's own.
@@ -318,7 +327,10 @@ uint32_t add_trans_for_item_fso(tei *graph, uint32_t from, uint32_t item, uint32
   graph->view->nb_transitions = graph->store->nb_transitions;
   if (t != TEI_FSO_NONE && item != TEI_NONE) {
     uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, item));
-    set_at_dl2_tab(graph->item_trans, item, k, static_cast<int32_t>(t));
+    if (k == 0)
+      set_at_dl_tab(graph->item_first_trans, item, static_cast<int32_t>(t));
+    else
+      set_at_dl2_tab(graph->item_trans, item, k - 1, static_cast<int32_t>(t));
     set_at_dl_tab(graph->item_nb_trans, item, static_cast<int32_t>(k + 1));
   }
   return t;
@@ -331,7 +343,9 @@ int32_t disable_item_tei(tei *graph, uint32_t id) {
   item->enabled = 0;
   uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, id));
   for (uint32_t j = 0; j < k; ++j)
-    delete_trans_tei_fso(graph->store, static_cast<uint32_t>(get_at_dl2_tab(graph->item_trans, id, j)),
+    delete_trans_tei_fso(graph->store,
+                         static_cast<uint32_t>(j == 0 ? get_at_dl_tab(graph->item_first_trans, id)
+                                                      : get_at_dl2_tab(graph->item_trans, id, j - 1)),
                          nullptr);
   graph->view->nb_transitions = graph->store->nb_transitions;
   return 1;
@@ -344,12 +358,17 @@ tei_item *get_item_tei(const tei *graph, uint32_t id) {
 
 tei_item *init_tei_item() { return static_cast<tei_item *>(kx_alloc0(sizeof(tei_item))); }
 
+// The item and its range in one piece of the region: an item always has one.
 tei_item *plmr_init_tei_item(plmr *region) {
-  auto *item = static_cast<tei_item *>(plmr_alloc(region, sizeof(tei_item)));
-  if (item == nullptr) return nullptr;
-  memset(item, 0, sizeof *item);
-  item->range = plmr_init_tei_item_range(region);
-  return item->range == nullptr ? nullptr : item;
+  struct item_and_range {
+    tei_item item;
+    tei_item_range range;
+  };
+  auto *both = static_cast<item_and_range *>(plmr_alloc(region, sizeof(item_and_range)));
+  if (both == nullptr) return nullptr;
+  memset(both, 0, sizeof *both);
+  both->item.range = &both->range;
+  return &both->item;
 }
 
 tei_item_range *plmr_init_tei_item_range(plmr *region) {

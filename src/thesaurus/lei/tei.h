@@ -90,7 +90,7 @@ struct tei {
   uint32_t nb_items;
   dp_tab *items;
   dl_tab *item_nb_trans;
-  dl2_tab *item_trans;
+  dl2_tab *item_trans;  // per item its transitions after the first
   tei_rel *rel;
   tei_fso *store;
   FSOBJECT *view;
@@ -99,6 +99,7 @@ struct tei {
   // tokenizer in use is forgotten at each clear, the records are not, and
   // only their maker can release them.
   tokenizer_o *records_tokenizer;
+  dl_tab *item_first_trans;  // per item its first transition: most have one
 };
 
 // ---------------------------------------------------------------- lifetime

@@ -128,20 +128,3 @@ int32_t delete_trans_tei_fso(tei_fso *store, uint32_t index, uint32_t *source) {
   return 1;
 }
 
-uint32_t source_tei_fso(const tei_fso *store, uint32_t index) {
-  return is_record(store, index) ? word(store, index + W_SOURCE) : TEI_FSO_NONE;
-}
-uint32_t target_tei_fso(const tei_fso *store, uint32_t index) {
-  return is_record(store, index) ? word(store, index + W_TARGET) : TEI_FSO_NONE;
-}
-uint32_t label_tei_fso(const tei_fso *store, uint32_t index, uint32_t band) {
-  if (!is_record(store, index) || band >= TEI_FSO_BANDS) return TEI_FSO_NONE;
-  return word(store, index + W_LABEL0 + band);
-}
-uint32_t first_trans_tei_fso(const tei_fso *store, uint32_t state) {
-  if (store == nullptr || state >= store->nb_states) return TEI_FSO_NONE;
-  return static_cast<uint32_t>(get_at_dl_tab(store->first_trans, state));
-}
-uint32_t next_trans_tei_fso(const tei_fso *store, uint32_t index) {
-  return is_record(store, index) ? word(store, index + W_NEXT) : TEI_FSO_NONE;
-}

@@ -17,9 +17,10 @@
 
 #include <cstdint>
 
+#include "foundation/tables.h"
+
 struct ALPH_O;    // fst/alph_o.h
 struct props;     // fst/props.h
-struct dl_tab;    // foundation/tables.h
 struct FSOBJECT;  // fst/fsobject.h
 
 // "no transition", "no state", "no item".
@@ -65,14 +66,31 @@ uint32_t add_trans_tei_fso(tei_fso *store, uint32_t from, const uint32_t *labels
 int32_t delete_trans_tei_fso(tei_fso *store, uint32_t index, uint32_t *source);
 
 // Readers of one transition record; TEI_FSO_NONE for an index that is not a
-// record of the used part.
-uint32_t source_tei_fso(const tei_fso *store, uint32_t index);
-uint32_t target_tei_fso(const tei_fso *store, uint32_t index);
-uint32_t label_tei_fso(const tei_fso *store, uint32_t index, uint32_t band);
+// record of the used part. Inline: the rule matchers read every transition
+// of a graph through them.
+inline bool is_record_tei_fso(const tei_fso *s, uint32_t index) {
+  return s != nullptr && index < s->used_words && index % TEI_FSO_RECORD_WORDS == 0 &&
+         index + TEI_FSO_RECORD_WORDS <= s->used_words;
+}
+inline uint32_t source_tei_fso(const tei_fso *store, uint32_t index) {
+  return is_record_tei_fso(store, index) ? static_cast<uint32_t>(store->trans->cells[index + 0]) : TEI_FSO_NONE;
+}
+inline uint32_t target_tei_fso(const tei_fso *store, uint32_t index) {
+  return is_record_tei_fso(store, index) ? static_cast<uint32_t>(store->trans->cells[index + 3]) : TEI_FSO_NONE;
+}
+inline uint32_t label_tei_fso(const tei_fso *store, uint32_t index, uint32_t band) {
+  if (!is_record_tei_fso(store, index) || band >= TEI_FSO_BANDS) return TEI_FSO_NONE;
+  return static_cast<uint32_t>(store->trans->cells[index + 4 + band]);
+}
 // First transition of a state and the next of the same state; TEI_FSO_NONE
 // at the end or for a state or index outside the tables.
-uint32_t first_trans_tei_fso(const tei_fso *store, uint32_t state);
-uint32_t next_trans_tei_fso(const tei_fso *store, uint32_t index);
+inline uint32_t first_trans_tei_fso(const tei_fso *store, uint32_t state) {
+  if (store == nullptr || state >= store->nb_states) return TEI_FSO_NONE;
+  return static_cast<uint32_t>(get_at_dl_tab(store->first_trans, state));
+}
+inline uint32_t next_trans_tei_fso(const tei_fso *store, uint32_t index) {
+  return is_record_tei_fso(store, index) ? static_cast<uint32_t>(store->trans->cells[index + 2]) : TEI_FSO_NONE;
+}
 
 // A new view over the store, holding one reference to it; its state and
 // transition counts are the store's. Null without memory.

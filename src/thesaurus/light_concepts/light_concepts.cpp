@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,52 +52,56 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
 }  // namespace
 
 // What one extraction builds and the next reuses: the words joined by '/'
-// between two more, and per position of that string (less the first '/')
-// and per byte of the text, the word it lies in. Each grows to the longest
-// text seen and is written over, never cleared, so a line costs its own
-// length only.
+// between two more, where each word starts in that string less its first
+// '/', and per byte of the text the word it lies in. Each grows to the
+// longest text seen and is written over, never cleared, so a line costs
+// its own length only.
 struct light_concepts_scratch {
   std::string padded;
-  std::vector<int32_t> flat_map, byte_map, records;
+  std::vector<int32_t> word_starts, byte_map, records;
+  // The matchers' positions and values, kept rather than taken from the
+  // engine's pools and given back for every text.
+  dl_tab *positions = init_dl_tab(64);
+  dl_tab *values = init_dl_tab(32);
+  light_concepts_scratch() = default;
+  light_concepts_scratch(const light_concepts_scratch &) = delete;
+  light_concepts_scratch &operator=(const light_concepts_scratch &) = delete;
+  ~light_concepts_scratch() {
+    free_dl_tab(positions);
+    free_dl_tab(values);
+  }
 };
 
 namespace {
 
 // The words as the pattern set reads them, "/w1/w2/.../", a '/' inside a
-// word standing as " s"; flat_map[i] the word of position i of that string
-// less its first '/' (the matches' positions, counted in the padded string,
-// are read through it as they come), the separator before a word belonging to the word before
-// it and the last position to the last word; byte_map, when asked for,
-// each byte up to the last word's end, bytes between words belonging to the
-// earlier one.
+// word standing as " s"; word_starts[j] the position of word j's first byte
+// in that string less its first '/' (the matches' positions, counted in the
+// padded string, are read through it as they come: the separator before a
+// word belongs to the word before it, the last position to the last word);
+// byte_map, when asked for, each byte up to the last word's end, bytes
+// between words belonging to the earlier one.
 void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
   const uint32_t n = si->nb_words;
   s.padded.clear();
-  s.flat_map.clear();
+  s.word_starts.resize(n);
   s.padded.push_back('/');
   int32_t previous_end = -1;
   for (uint32_t j = 0; j < n; ++j) {
     const token *t = si_token(si, j);
     const auto jw = static_cast<int32_t>(j);
-    if (j > 0) {
-      s.flat_map.push_back(jw - 1);
-      s.padded.push_back('/');
-    }
+    if (j > 0) s.padded.push_back('/');
+    s.word_starts[j] = static_cast<int32_t>(s.padded.size() - 1);
     const char *w = t->word->buffer;
     const size_t len = std::strlen(w);
     if (std::memchr(w, '/', len) == nullptr) {
       s.padded.append(w, len);
-      s.flat_map.insert(s.flat_map.end(), len, jw);
     } else {
       for (size_t k = 0; k < len; ++k) {
-        if (w[k] == '/') {
+        if (w[k] == '/')
           s.padded.append(" s");
-          s.flat_map.push_back(jw);
-          s.flat_map.push_back(jw);
-        } else {
+        else
           s.padded.push_back(w[k]);
-          s.flat_map.push_back(jw);
-        }
       }
     }
     if (bytes) {
@@ -108,8 +113,18 @@ void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
     }
     previous_end = t->end;
   }
-  if (n > 0) s.flat_map.push_back(static_cast<int32_t>(n - 1));
   s.padded.push_back('/');
+}
+
+// The word of a position of the string less its first '/': the last word
+// starting at or before it, the last word at or past the string's `covered`
+// positions.
+int32_t word_at(const std::vector<int32_t> &starts, int32_t position, uint32_t covered, uint32_t nb_words) {
+  if (nb_words == 0 || position < 0) return 0;
+  if (static_cast<uint32_t>(position) >= covered) return static_cast<int32_t>(nb_words - 1);
+  const auto end = starts.begin() + nb_words;
+  const auto after = std::upper_bound(starts.begin(), end, position);
+  return after == starts.begin() ? 0 : static_cast<int32_t>(after - starts.begin() - 1);
 }
 
 // The word of a position through a map of `covered` entries; positions at
@@ -223,22 +238,36 @@ void rm_light_concepts_engine(light_concepts_engine *e, int32_t tag) {
 
 // --------------------------------------------------------------- extraction
 
-int32_t extract_light_concepts(light_concepts_results *r, const char *text, light_concepts *lc,
-                               light_concepts_engine *engine, int32_t flag) {
+namespace {
+
+// The extraction over the text's words: `given` when a caller's tokenizer
+// of the same cut took them, else the light concepts' own tokenizer's (none
+// without one).
+int32_t extract_over(light_concepts_results *r, const char *text, const sent_info *given, light_concepts *lc,
+                     light_concepts_engine *engine, int32_t flag) {
   clear_light_concepts_results(r);
   if (lc == nullptr || text == nullptr) return 1;
-  light_concepts_scratch own;
-  light_concepts_scratch *sc = &own;
+  // Scratch of this call's own only without an engine to keep it.
+  std::unique_ptr<light_concepts_scratch> own;
+  light_concepts_scratch *sc = nullptr;
   if (engine != nullptr) {
     if (engine->scratch == nullptr) engine->scratch = new light_concepts_scratch;
     sc = engine->scratch;
+  } else {
+    own = std::make_unique<light_concepts_scratch>();
+    sc = own.get();
   }
-  dt_engine *pools = engine != nullptr ? engine->pools : nullptr;
-  dl_tab *pos = pools ? get_dl_dt_engine(pools) : init_dl_tab(64);
-  dl_tab *info = pools ? get_dl_dt_engine(pools) : init_dl_tab(32);
+  dl_tab *pos = sc->positions;
+  dl_tab *info = sc->values;
 
   uint32_t words = 0;
-  if (lc->tokenizer != nullptr) {
+  const sent_info *si = r->sentence;
+  if (given != nullptr) {
+    r->sentence->nb_words = 0;
+    si = given;
+    words = given->nb_words;
+    words_string(*sc, given, lc->regex != nullptr);
+  } else if (lc->tokenizer != nullptr) {
     // The sentence's tokens belong to the tokenizer that made them.
     if (r->tokenizer != nullptr && r->tokenizer != lc->tokenizer) {
       rm_sent_info(r->sentence, r->tokenizer, 0);
@@ -246,16 +275,16 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
     }
     r->tokenizer = lc->tokenizer;
     words = tokenize_to_sent_info(r->sentence, text, lc->tokenizer);
+    si = r->sentence;
     words_string(*sc, r->sentence, lc->regex != nullptr);
   } else {
     r->sentence->nb_words = 0;
     sc->padded.assign("//");
-    sc->flat_map.clear();
   }
   // The flat string is the padded one less its two outer '/'.
   const auto flat_covered = static_cast<uint32_t>(sc->padded.size() - 2) + (words > 0 ? 1 : 0);
   uint32_t byte_covered = 0;
-  if (words > 0) byte_covered = static_cast<uint32_t>(si_end(r->sentence, words - 1)) + 1;
+  if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
 
   if (lc->patterns != nullptr && words > 0) {
     // The matcher writes each match it counts before reading it back.
@@ -263,11 +292,11 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
     for (int32_t m = 0; m < n; ++m) {
       const int32_t start = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m));
       const int32_t end = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m + 1)) - 1;
-      const int32_t ws = word_in(sc->flat_map, start, flat_covered, words);
-      const int32_t we = word_in(sc->flat_map, end, flat_covered, words);
+      const int32_t ws = word_at(sc->word_starts, start, flat_covered, words);
+      const int32_t we = word_at(sc->word_starts, end, flat_covered, words);
       add_set_results(r, lc, get_at_dl_tab(info, static_cast<uint32_t>(m)) - 1, ws, we,
-                      si_start(r->sentence, static_cast<uint32_t>(ws)),
-                      si_end(r->sentence, static_cast<uint32_t>(we)));
+                      si_start(si, static_cast<uint32_t>(ws)),
+                      si_end(si, static_cast<uint32_t>(we)));
     }
   }
 
@@ -294,12 +323,50 @@ int32_t extract_light_concepts(light_concepts_results *r, const char *text, ligh
     }
   }
 
-  if (pools) {
-    for (dl_tab *t : {pos, info}) release_dl_dt_engine(pools, t);
-  } else {
-    for (dl_tab *t : {pos, info}) free_dl_tab(t);
-  }
   return 1;
+}
+
+}  // namespace
+
+int32_t extract_light_concepts(light_concepts_results *r, const char *text, light_concepts *lc,
+                               light_concepts_engine *engine, int32_t flag) {
+  return extract_over(r, text, nullptr, lc, engine, flag);
+}
+
+int32_t extract_light_concepts_words(light_concepts_results *r, const char *text, const sent_info *words,
+                                     light_concepts *lc, light_concepts_engine *engine, int32_t flag) {
+  if (words == nullptr || lc == nullptr || lc->tokenizer == nullptr) return extract_over(r, text, nullptr, lc, engine, flag);
+  return extract_over(r, text, words, lc, engine, flag);
+}
+
+namespace {
+
+std::string written(tokenizer_o *tk) {
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *f = open_memstream(&bytes, &size);
+  if (f == nullptr) return {};
+  write_tokenizer_o(tk, f);
+  std::fclose(f);
+  std::string out(bytes != nullptr ? bytes : "", size);
+  std::free(bytes);
+  return out;
+}
+
+}  // namespace
+
+int32_t same_cut_light_concepts(light_concepts *lc, tokenizer_o *tk) {
+  if (lc == nullptr || lc->tokenizer == nullptr || tk == nullptr) return 0;
+  tokenizer_o *own = lc->tokenizer;
+  if (own == tk) return 1;
+  // A character-set tokenizer is its byte table or automaton alone, when
+  // both are walked by the same functions; other kinds may carry what their
+  // files do not hold.
+  if (own->kind != TKZ_KIND_CHARSET || tk->kind != TKZ_KIND_CHARSET || own->first_token != tk->first_token ||
+      own->next_token != tk->next_token)
+    return 0;
+  const std::string a = written(own);
+  return !a.empty() && a == written(tk) ? 1 : 0;
 }
 
 // ------------------------------------------------------------------- object

@@ -79,6 +79,17 @@ tokenizer_o *get_tokenizer_light_concepts(light_concepts *lc);
 int32_t extract_light_concepts(light_concepts_results *results, const char *text,
                                light_concepts *lc, light_concepts_engine *engine, int32_t flag);
 
+// The same over words another tokenizer already took from the text, one
+// that cuts as the light concepts' own does (same_cut_light_concepts); the
+// results' sentence is left empty. Light concepts without a tokenizer, or no
+// words given, run as extract_light_concepts.
+int32_t extract_light_concepts_words(light_concepts_results *results, const char *text, const sent_info *words,
+                                     light_concepts *lc, light_concepts_engine *engine, int32_t flag);
+// 1 when the tokenizer cuts every text as the light concepts' own does: it
+// is that tokenizer, or both are character-set tokenizers walked by the same
+// functions and written alike. 0 otherwise, and without either tokenizer.
+int32_t same_cut_light_concepts(light_concepts *lc, tokenizer_o *tokenizer);
+
 light_concepts_results *init_light_concepts_results();
 // Not guarded by an owner tag; the sentence's tokens go back through the
 // stored tokenizer.

@@ -23,8 +23,10 @@
 #include "fst/layouts/at_dir_13.h"
 #include "grammar/parse_repository/parse_repository.h"
 #include "grammar/treg/treg.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/fpat.h"
 #include "tokenize/fpat_builders.h"
+#include "tokenize/set_tab_regset.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -547,4 +549,20 @@ light_concepts *build_from_conf_light_concepts(const char *path, tokenizer_o *to
   rm_light_concepts_builder_engine(e, 0);
   rm_light_concepts_builder(b, 0);
   return lc;
+}
+
+// The set parser takes anything, reading a text without its brackets as its
+// first byte and a broken one as what it could read: a tokenizer set is
+// bracketed and has a member.
+tokenizer_o *charset_tokenizer_of_set(const char *set) {
+  const size_t n = set != nullptr ? std::strlen(set) : 0;
+  unsigned char table[256];
+  charset_tkize *cs = n >= 2 && set[0] == '[' && set[n - 1] == ']' && set_tab_regset(table, set) > 0
+                          ? init_from_regset_charset_tkize(set)
+                          : nullptr;
+  if (cs == nullptr) {
+    kx_exception(0, (std::string("Not a character set: ") + (set != nullptr ? set : "")).c_str());
+    return nullptr;
+  }
+  return charset_tkize_to_tokenizer_o(cs);
 }

@@ -72,6 +72,10 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
 // tokenizer is held for the build and released with the builder, on every
 // path: the object keeps a reference of its own.
 light_concepts *build_from_conf_light_concepts(const char *path, tokenizer_o *tokenizer);
+// The tokenizer a `charset:` value names: a character-set tokenizer of the
+// set that follows, which must be bracketed and hold at least one member
+// ("[A-Za-z]"); else "Not a character set: %s" (level 0) and none.
+tokenizer_o *charset_tokenizer_of_set(const char *set);
 // One configuration line: 1 with kind 1 ("CLASSIFIER:") or 2 ("REGEX:"),
 // the name and the value; 0 for a line that is no entry.
 int32_t parse_conf_file_line_light_concepts(int32_t *kind, d_string *name, d_string *value,

@@ -10,6 +10,7 @@
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "thesaurus/classed_tokenizer.h"
+#include "thesaurus/file_helpers.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_context.h"
 #include "thesaurus/lei/lei_engine.h"
@@ -21,6 +22,8 @@
 #include "thesaurus/lei/ssem_db.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_history.h"
+#include "thesaurus/light_concepts/light_concepts_builder.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/lang_tokenizer.h"
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
@@ -247,5 +250,41 @@ TEST_F(Extraction, EachMemberOfASetNamesItsOwnFacts) {
   e = nullptr;
   rm_lei(s, 0);
 }
+
+// Light concepts read the graph's words only when their own tokenizer
+// would cut the sentence alike; else they cut it themselves, and a word the
+// object's tokenizer shortens is not theirs.
+struct LightCutCase {
+  const char *name;
+  const char *light_set;  // the light concepts' tokenizer; the object's is [A-Za-z]
+  const char *text;
+  Facts expected;
+};
+
+class LightConceptsCut : public Extraction, public ::testing::WithParamInterface<LightCutCase> {};
+
+TEST_P(LightConceptsCut, FactsOverTheLightConceptsOwnWords) {
+  const LightCutCase &k = GetParam();
+  rm_tokenizer_o(o->tokenizer, 0);
+  o->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+  o->tokenizer->ref_count = 1;
+  rules({{"NAME", {"FIRST", "CAP"}, 1}}, "NAME: FIRST=FIRST-0 CAP=CAP-1\n");
+  thesaurus_test::ScratchDir dir;
+  thesaurus_test::write_file(dir.path() + "/lc.conf", "CLASSIFIER:FIRST:Ann\nCLASSIFIER:CAP:Lee\n");
+  o->light = build_from_conf_light_concepts((dir.path() + "/lc.conf").c_str(),
+                                            charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(k.light_set)));
+  ASSERT_NE(o->light, nullptr);
+  set_no_sentence_tk_lei_context(c, 1);
+  EXPECT_EQ(facts(k.text), k.expected);
+}
+
+const LightCutCase kLightCutCases[] = {
+    {"same_cut_other_object", "[A-Za-z]", "Ann Lee9", {"NAME[0-1](0-6) FIRST=Ann CAP=Lee"}},
+    {"other_cut_longer_word", "[A-Za-z0-9]", "Ann Lee9", {}},
+    {"other_cut_same_words", "[A-Za-z0-9]", "Ann Lee", {"NAME[0-1](0-6) FIRST=Ann CAP=Lee"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tokenizers, LightConceptsCut, ::testing::ValuesIn(kLightCutCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

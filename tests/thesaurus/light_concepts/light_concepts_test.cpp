@@ -18,6 +18,8 @@
 #include "thesaurus/file_helpers.h"
 #include "thesaurus/light_concepts/light_concepts.h"
 #include "thesaurus/light_concepts/light_concepts_builder.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/sent_info.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace {
@@ -37,10 +39,14 @@ light_concepts *build(const std::vector<std::string> &lines, bool with_tokenizer
   return build_from_conf_light_concepts(path.c_str(), with_tokenizer ? thesaurus_test::classed_tokenizer() : nullptr);
 }
 
-Results extract(light_concepts *lc, const char *text, int32_t flag = 0) {
+// Through the object's own tokenizer, or over the words given.
+Results extract(light_concepts *lc, const char *text, int32_t flag = 0, const sent_info *words = nullptr) {
   light_concepts_results *r = init_light_concepts_results();
   light_concepts_engine *e = init_light_concepts_engine();
-  EXPECT_EQ(extract_light_concepts(r, text, lc, e, flag), 1);
+  if (words != nullptr)
+    EXPECT_EQ(extract_light_concepts_words(r, text, words, lc, e, flag), 1);
+  else
+    EXPECT_EQ(extract_light_concepts(r, text, lc, e, flag), 1);
   Results out;
   for (int32_t i = 0; i < r->nb_matches; ++i) {
     const auto k = static_cast<uint32_t>(i);
@@ -67,6 +73,23 @@ TEST_P(Extraction, ResultsInOrder) {
   light_concepts *lc = build(c.config);
   ASSERT_NE(lc, nullptr);
   EXPECT_EQ(extract(lc, c.text), c.expected);
+  rm_light_concepts(lc, 0);
+}
+
+// Words another tokenizer of the same cut took give the same results. The
+// words' record held a longer text's tokens before, so that only as many as
+// it now counts may be read.
+TEST_P(Extraction, OverWordsAlreadyTakenTheSame) {
+  const ExtractCase &c = GetParam();
+  light_concepts *lc = build(c.config);
+  ASSERT_NE(lc, nullptr);
+  tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+  sent_info *words = init_sent_info();
+  tokenize_to_sent_info(words, "zz yy xx ww vv uu tt ss rr qq", tk);
+  tokenize_to_sent_info(words, c.text, tk);
+  EXPECT_EQ(extract(lc, c.text, 0, words), c.expected);
+  rm_sent_info(words, tk, 0);
+  rm_tokenizer_o(tk, 0);
   rm_light_concepts(lc, 0);
 }
 
@@ -106,6 +129,52 @@ const ExtractCase kExtractCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Extraction, testing::ValuesIn(kExtractCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Whether a tokenizer may stand for the object's own: the same object, or
+// a character-set tokenizer of the same set walked the same way.
+struct CutCase {
+  const char *name;
+  const char *set;     // the other tokenizer's set; none for the object's own
+  bool classed;        // walked as the object's own is (with case classes)
+  bool same;
+};
+
+class SameCut : public testing::TestWithParam<CutCase> {};
+
+TEST_P(SameCut, OnlyATokenizerThatCutsAlike) {
+  const CutCase &c = GetParam();
+  light_concepts *lc = build({"CLASSIFIER:CITY:Paris"});
+  ASSERT_NE(lc, nullptr);
+  tokenizer_o *other = nullptr;
+  if (c.set != nullptr)
+    other = c.classed ? thesaurus_test::classed_tokenizer(c.set)
+                      : charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(c.set));
+  EXPECT_EQ(same_cut_light_concepts(lc, other != nullptr ? other : lc->tokenizer), c.same ? 1 : 0);
+  if (other != nullptr) rm_tokenizer_o(other, 0);
+  rm_light_concepts(lc, 0);
+}
+
+const CutCase kCutCases[] = {
+    {"its_own", nullptr, true, true},
+    {"same_set_same_walk", "[-A-Za-z0-9/]", true, true},
+    {"another_set", "[-A-Za-z0-9]", true, false},
+    {"same_set_another_walk", "[-A-Za-z0-9/]", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tokenizers, SameCut, testing::ValuesIn(kCutCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SameCut, NoTokenizerOnEitherSideCutsNothingAlike) {
+  light_concepts *with = build({"CLASSIFIER:CITY:Paris"});
+  light_concepts *without = build({"REGEX:BANG:!+"}, false);
+  ASSERT_NE(with, nullptr);
+  ASSERT_NE(without, nullptr);
+  EXPECT_EQ(same_cut_light_concepts(with, nullptr), 0);
+  EXPECT_EQ(same_cut_light_concepts(without, with->tokenizer), 0);
+  EXPECT_EQ(same_cut_light_concepts(nullptr, with->tokenizer), 0);
+  rm_light_concepts(with, 0);
+  rm_light_concepts(without, 0);
+}
 
 struct FilterCase {
   const char *name;
