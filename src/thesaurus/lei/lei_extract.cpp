@@ -155,6 +155,10 @@ void tag_lei(tei *graph, lei *o, lei_engine *engine) {
   best_path_tei(graph, engine);
   dl_tab *rels = init_dl_tab(16), *ends = init_dl_tab(16);
   for (uint32_t i = 0; i < graph->nb_words; ++i) {
+    // A word the path gives no tag keeps none: the cells still hold the
+    // previous text's labels, numbered in that text's alphabet.
+    set_at_dl_tab(graph->tag_label, i, static_cast<int32_t>(TEI_NONE));
+    set_at_dl_tab(graph->root_label, i, static_cast<int32_t>(TEI_NONE));
     const auto word = static_cast<uint32_t>(get_at_dl_tab(graph->word_to_item, i));
     const uint32_t n = get_rel_start_at_tei(rels, word, graph);
     for (uint32_t k = 0; k < n; ++k) {

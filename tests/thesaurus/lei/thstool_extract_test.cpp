@@ -102,4 +102,21 @@ TEST_F(ThstoolExtract, TaggingRulesChooseTheReadingTheyWeigh) {
   }
 }
 
+TEST_F(ThstoolExtract, AWordWithoutAnalysesKeepsNoLabelOfTheLineBefore) {
+  // Each line has its own alphabet: a label left from the line before would
+  // name another text, or none.
+  const std::string dictionary = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.AnaInfTagFas.mdic";
+  if (!std::filesystem::exists(dictionary)) GTEST_SKIP() << "needs the built English dictionary";
+  thesaurus_test::write_file(tool.at("tag.rules"), ":Det/// :V//ADDW/5\n");
+  thesaurus_test::write_file(tool.at("tag.conf"), "TOKENIZER=charset:[A-Za-z]\nGRAM=tag.rules\nMDIC=" + dictionary + "\n");
+  ASSERT_EQ(tool.run("lei " + tool.at("tag.conf") + " " + tool.at("t.lei")).status, 0);
+  thesaurus_test::write_file(tool.at("in"), "the saw\nXyzzy\nthe Xyzzy saw\n");
+  const std::string command = std::string("cat ") + tool.at("in") + " | " + QUV_BUILD_ROOT + "/bin/thstool tag " +
+                              tool.at("t.lei") + " >" + tool.at("out");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string out = thesaurus_test::file_bytes(tool.at("out"));
+  EXPECT_NE(out.find("[0,4] /Xyzzy/:  \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[4,8] /Xyzzy/:  \n"), std::string::npos) << out;
+}
+
 }  // namespace
