@@ -77,7 +77,10 @@ struct open_node {
   uint8_t flag;
   uint8_t output;        // the byte its trie transition carries
   uint8_t refused;       // the trie could not take its transition
+  uint8_t superseded;    // a cheaper record of its key was made later
   uint32_t prefix;       // number of the dictionary prefix it has spelled
+  float cost;
+  uint32_t next_same;    // the record made before it at the same prefix and position
 };
 
 // An open-addressing table of three-word keys, each with a value, kept from
@@ -142,6 +145,11 @@ struct speller_search_scratch {
   // cheapest cost each was made at and whether it was expanded.
   key_table prefixes;
   key_table reached;
+  // For a word of few hypothesis states, the reached records by prefix
+  // and position instead: the last record made at each, a row of positions
+  // for each prefix, the records chained from there (see `reached_row`).
+  uint32_t *rows;
+  uint32_t rows_capacity;
 };
 
 namespace {
@@ -240,6 +248,9 @@ uint32_t intern_key(key_table &t, uint32_t a, uint32_t b, uint32_t c, uint32_t v
 // A reached key's value: the bits of the cheapest cost it was made at, and
 // this bit once a record of it was expanded (no cost is negative).
 constexpr uint32_t EXPANDED = 0x80000000u;
+// The most hypothesis states a word may have for the reached records to
+// be kept in rows.
+constexpr uint32_t ROW_POSITIONS = 64;
 
 void free_keys(key_table &t) {
   kx_free(t.slots);
@@ -333,6 +344,33 @@ struct search {
   // The last (prefix, byte) looked up and the prefix it gave.
   uint32_t last_parent = NO_VALUE, last_output = NO_VALUE, last_prefix = 0;
 
+  // With rows (a word of few hypothesis states): the records of a prefix
+  // and position are chained from its cell, the last made first, so the
+  // first of a key is its cheapest. A record that comes out already
+  // superseded is one whose key was expanded first (see the main loop).
+  uint32_t row_width = 0;
+  uint32_t replaced = NO_VALUE;  // the key's record the candidate replaces
+  bool new_row(uint32_t prefix) {
+    const uint64_t end = (uint64_t{prefix} + 1) * row_width;
+    if (!room(x->rows, x->rows_capacity, end)) return false;
+    std::fill(x->rows + end - row_width, x->rows + end, NO_VALUE);
+    return true;
+  }
+  // True when no record of the key was made at a cost as low; *old gets
+  // the key's last record, if any.
+  bool cheapest_in_row(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag,
+                       float cost, uint32_t *old) {
+    *old = NO_VALUE;
+    for (uint32_t id = x->rows[uint64_t{prefix} * row_width + position]; id != NO_VALUE;
+         id = x->nodes[id].next_same) {
+      const open_node &n = x->nodes[id];
+      if (n.state != dstate || n.flag != flag) continue;
+      if (n.cost <= cost) return false;
+      *old = id;
+      return true;
+    }
+    return true;
+  }
   // True when no record of the key was made at a cost as low, nor
   // expanded; the cost is then the key's.
   bool cheapest_yet(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag, float cost) {
@@ -378,11 +416,22 @@ struct search {
           last_parent = prefix;
           last_output = output;
           last_prefix = intern_key(x->prefixes, prefix, output, 0, prefixes, &added);
-          if (added) ++prefixes;
+          if (added) {
+            if (row_width != 0 && !new_row(prefixes)) {
+              failed = full = true;
+              return;
+            }
+            ++prefixes;
+          }
         }
         prefix = last_prefix;
       }
-      if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) return;
+      if (row_width != 0) {
+        if (!cheapest_in_row(prefix, dstate, position, static_cast<uint8_t>(flag), cost, &replaced))
+          return;
+      } else if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) {
+        return;
+      }
     }
     // The trie numbers its states in 16 bits: once it is full no candidate
     // is made any more, whatever the phase's bound; the records already
@@ -398,7 +447,15 @@ struct search {
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
     x->nodes[created] = open_node{dstate, from, 0, 0.0f, 0, static_cast<uint16_t>(position), flag,
-                                  static_cast<uint8_t>(output), 0, prefix};
+                                  static_cast<uint8_t>(output), 0, 0, prefix, cost, NO_VALUE};
+    if (row_width != 0) {
+      // The record is the last of its prefix and position; the one it
+      // replaces as its key's cheapest is passed over when it comes out.
+      uint32_t &last = x->rows[uint64_t{prefix} * row_width + position];
+      x->nodes[created].next_same = last;
+      last = created;
+      if (replaced != NO_VALUE) x->nodes[replaced].superseded = 1;
+    }
     open.push(open_key{cost, created});
     if (!deferred) {
       add_state_at_lt12(we->spell_aut);
@@ -772,7 +829,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0};
+    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0.0f, NO_VALUE};
     open.push(open_key{0.0f, 0});
   }
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
@@ -793,7 +850,18 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   // records above the window need not be expanded, when no cost is
   // negative.
   monotone = P->maxstates == 0 && costs_not_negative();
-  dedup = monotone && !failed && reset_keys(x->prefixes) && reset_keys(x->reached);
+  dedup = monotone && !failed && reset_keys(x->prefixes);
+  // Rows for a word of few hypothesis states (each prefix a row of them,
+  // the root record opening the empty prefix's), else the table.
+  if (dedup && h_flat <= ROW_POSITIONS) {
+    row_width = h_flat;
+    if (new_row(0)) {
+      x->rows[0] = 0;
+    } else {
+      row_width = 0;
+    }
+  }
+  if (dedup && row_width == 0) dedup = reset_keys(x->reached);
   bool idle = false;  // nothing more will be created
   open_key top{};
   bool have = !failed && P->maxstates != 1 && open.pop(&top);
@@ -806,7 +874,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     }
     // A record whose key was expanded before, at no greater cost, spells
     // nothing new, solution or not.
-    if (dedup && !idle && !first_expansion(r)) {
+    if (dedup && !idle && (row_width != 0 ? r.superseded != 0 : !first_expansion(r))) {
       have = open.pop(&top);
       continue;
     }
@@ -905,6 +973,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
   free_keys(x->prefixes);
   free_keys(x->reached);
+  kx_free(x->rows);
   kx_free(x);
 }
 

@@ -265,6 +265,13 @@ const std::vector<std::string> kNeighbours{
     "cart", "carts", "cast", "casts", "cat", "cats", "chart", "charts", "scat", "scar",
     "star", "start", "tart", "acts", "arc", "arcs", "carat", "carta", "ca", "at"};
 
+const char *const kLongSuffix = "thirtylettersofasuffixtolengthen";
+std::vector<std::string> with_suffix(const std::vector<std::string> &words, const char *suffix) {
+  std::vector<std::string> out;
+  for (const std::string &w : words) out.push_back(w + suffix);
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeftOutRecords,
     ::testing::Values(
@@ -287,7 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "scats", "at", "ats"},
                         "cbats", ID | INS | DEL | REP | TRA, 10.0f, false, true},
         SameAnswersCase{"PackedInTheWindow", kNeighbours, "csart", ID | INS | DEL | REP | TRA,
-                        1.5f, false, true}),
+                        1.5f, false, true},
+        // A word of more hypothesis states than a row holds (capitals: two
+        // paths), whose records are kept in the table instead.
+        SameAnswersCase{"ManyHypothesisStates", with_suffix(kNeighbours, kLongSuffix),
+                        "CSATTHIRTYLETTERSOFASUFFIXTOLENGTHEN", ID | INS | DEL | REP | TRA, 3.0f,
+                        false, true}),
     [](const ::testing::TestParamInfo<SameAnswersCase> &info) { return info.param.name; });
 
 }  // namespace
