@@ -289,6 +289,11 @@ struct open_heap {
     keys[p] = k;
     return true;
   }
+  // With no cost NaN, `cheaper` is `<`, an order: the hole goes to the
+  // cheaper child, the left one on a tie, while that child is cheaper than
+  // the record sifted, which is where the comparisons below take it, with
+  // the child chosen without a branch.
+  bool ordered = false;
   bool pop(open_key *out) {
     if (n == 0) return false;
     *out = keys[0];
@@ -296,6 +301,16 @@ struct open_heap {
     // hole moves instead of swapping (the same comparisons).
     const open_key e = keys[--n];
     uint32_t i = 0;
+    if (ordered) {
+      for (uint32_t l = 1; l < n; l = 2 * i + 1) {
+        const uint32_t c = l + (l + 1 < n && keys[l + 1].cost < keys[l].cost ? 1 : 0);
+        if (!(keys[c].cost < e.cost)) break;
+        keys[i] = keys[c];
+        i = c;
+      }
+      if (n > 0) keys[i] = e;
+      return true;
+    }
     for (;;) {
       const uint32_t l = 2 * i + 1, r = 2 * i + 2;
       uint32_t chosen = i;
@@ -850,6 +865,8 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   // records above the window need not be expanded, when no cost is
   // negative.
   monotone = P->maxstates == 0 && costs_not_negative();
+  // Every cost is then a sum of costs that are not NaN, and so not NaN.
+  open.ordered = monotone;
   dedup = monotone && !failed && reset_keys(x->prefixes);
   // Rows for a word of few hypothesis states (each prefix a row of them,
   // the root record opening the empty prefix's), else the table.
