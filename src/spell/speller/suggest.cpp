@@ -732,15 +732,28 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   const speller_phase *P = phase;
   const float cid = P->do_phonetics != 0 ? P->identity_spell_cost : P->identity_cost;
   const uint32_t s = r.state;
-  const uint32_t *dt = read_d(s, d_bands);
-  if (dt == nullptr) {
-    failed = true;
-    return;
-  }
+  // The D state's transitions in order: the byte array read in place, as
+  // `read_d` reads it, else the table `read_d` makes.
+  auto each_d = [&](auto f) {
+    if (d_direct != nullptr) {
+      const uint8_t *a = d_direct->array;
+      const uint64_t size = d_direct->size;
+      uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+      for (; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
+        f(a[at], a[at + 1], cel_d_tr_lt113(a, static_cast<uint32_t>(at)));
+      return true;
+    }
+    const uint32_t *dt = read_d(s, d_bands);
+    if (dt == nullptr) return false;
+    for (uint32_t j = 0; dt[j] != END; j += 3) f(dt[j], dt[j + 1], dt[j + 2]);
+    return true;
+  };
   if (r.flag != 0) {
-    if (P->do_transposition != 0)
-      for (uint32_t j = 0; dt[j] != END; j += 3)
-        if (dt[j] == r.flag) candidate(i, cost, r.position, dt[j + 2], dt[j], 0, "T2");
+    if (P->do_transposition != 0 &&
+        !each_d([&](uint32_t d0, uint32_t, uint32_t dn) {
+          if (d0 == r.flag) candidate(i, cost, r.position, dn, d0, 0, "T2");
+        }))
+      failed = true;
     return;
   }
   // An edit whose own cost already leaves the window makes nothing
@@ -771,8 +784,7 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   // a state outside the flat table is read on demand into its own area.
   uint32_t *tr_spare = nullptr;
   uint32_t tr_capacity = 0;
-  for (uint32_t j = 0; dt[j] != END; j += 3) {
-    const uint32_t d0 = dt[j], d1 = dt[j + 1], dn = dt[j + 2];
+  const bool read = each_d([&](uint32_t d0, uint32_t d1, uint32_t dn) {
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const uint32_t h0 = ht[q];
       const uint32_t h1 = ht[q + 1];
@@ -826,7 +838,8 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         candidate(i, c2, r.position, dn, SPELL_NO_OUTPUT, 0, "Cl");
       }
     }
-  }
+  });
+  if (!read) failed = true;
   kx_free(tr_spare);
 }
 
