@@ -784,6 +784,25 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   // a state outside the flat table is read on demand into its own area.
   uint32_t *tr_spare = nullptr;
   uint32_t tr_capacity = 0;
+  // Most records are far enough from the best that only identities are
+  // left (four in five in the English edit phase): each transition's byte
+  // is then only compared with the hypotheses', its arrival read on a
+  // match; the candidates come in the same order.
+  if (!replace && !transpose && !insert && !phon4 && !link && P->do_phonetics == 0 &&
+      d_direct != nullptr) {
+    if (!identity) return;
+    const uint8_t *a = d_direct->array;
+    const uint64_t size = d_direct->size;
+    uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+    for (; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
+      const uint32_t d0 = a[at];
+      for (uint32_t q = 0; q < 4 * nh; q += 4)
+        if (ht[q] == d0)
+          candidate(i, cost + bits_float(ht[q + 2]) + P->identity_cost, ht[q + 3],
+                    cel_d_tr_lt113(a, static_cast<uint32_t>(at)), d0, 0, "Id");
+    }
+    return;
+  }
   const bool read = each_d([&](uint32_t d0, uint32_t d1, uint32_t dn) {
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const uint32_t h0 = ht[q];
