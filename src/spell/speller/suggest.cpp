@@ -785,9 +785,9 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   uint32_t *tr_spare = nullptr;
   uint32_t tr_capacity = 0;
   // Most records are far enough from the best that only identities are
-  // left (four in five in the English edit phase): each transition's byte
-  // is then only compared with the hypotheses', its arrival read on a
-  // match; the candidates come in the same order.
+  // left (three in four of the English edit phase's): each transition's
+  // byte is then only compared with the hypotheses', its arrival read on
+  // a match; the candidates come in the same order.
   if (!replace && !transpose && !insert && !phon4 && !link && P->do_phonetics == 0 &&
       d_direct != nullptr) {
     if (!identity) return;
