@@ -175,6 +175,8 @@ void BM_SuggestOurs(benchmark::State &state) {
   }
   our_buffers b;
   quality q;
+  // The typos are made (with hunspell's checks) before the timed loop.
+  typos();
   for (auto _ : state)
     for (size_t k = 0; k < typos().size(); ++k) {
       const uint32_t n = b.suggest(sp, typos()[k]);
@@ -186,6 +188,7 @@ void BM_SuggestOurs(benchmark::State &state) {
 
 void BM_SuggestHunspell(benchmark::State &state) {
   quality q;
+  typos();
   for (auto _ : state)
     for (size_t k = 0; k < typos().size(); ++k) {
       const std::vector<std::string> list = hunspell().suggest(typos()[k]);
@@ -207,6 +210,7 @@ void BM_SuggestAspell(benchmark::State &state) {
   }
   AspellSpeller *a = to_aspell_speller(made);
   quality q;
+  typos();
   std::vector<std::string> first_five;  // the enumeration reuses its buffer
   for (auto _ : state)
     for (size_t k = 0; k < typos().size(); ++k) {

@@ -77,7 +77,10 @@ struct open_node {
   uint8_t flag;
   uint8_t output;        // the byte its trie transition carries
   uint8_t refused;       // the trie could not take its transition
+  uint8_t superseded;    // a cheaper record of its key was made later
   uint32_t prefix;       // number of the dictionary prefix it has spelled
+  float cost;
+  uint32_t next_same;    // the record made before it at the same prefix and position
 };
 
 // An open-addressing table of three-word keys, each with a value, kept from
@@ -142,6 +145,11 @@ struct speller_search_scratch {
   // cheapest cost each was made at and whether it was expanded.
   key_table prefixes;
   key_table reached;
+  // For a word of few hypothesis states, the reached records by prefix
+  // and position instead: the last record made at each, a row of positions
+  // for each prefix, the records chained from there (see `reached_row`).
+  uint32_t *rows;
+  uint32_t rows_capacity;
 };
 
 namespace {
@@ -240,6 +248,9 @@ uint32_t intern_key(key_table &t, uint32_t a, uint32_t b, uint32_t c, uint32_t v
 // A reached key's value: the bits of the cheapest cost it was made at, and
 // this bit once a record of it was expanded (no cost is negative).
 constexpr uint32_t EXPANDED = 0x80000000u;
+// The most hypothesis states a word may have for the reached records to
+// be kept in rows.
+constexpr uint32_t ROW_POSITIONS = 64;
 
 void free_keys(key_table &t) {
   kx_free(t.slots);
@@ -278,6 +289,11 @@ struct open_heap {
     keys[p] = k;
     return true;
   }
+  // With no cost NaN, `cheaper` is `<`, an order: the hole goes to the
+  // cheaper child, the left one on a tie, while that child is cheaper than
+  // the record sifted, which is where the comparisons below take it, with
+  // the child chosen without a branch.
+  bool ordered = false;
   bool pop(open_key *out) {
     if (n == 0) return false;
     *out = keys[0];
@@ -285,6 +301,16 @@ struct open_heap {
     // hole moves instead of swapping (the same comparisons).
     const open_key e = keys[--n];
     uint32_t i = 0;
+    if (ordered) {
+      for (uint32_t l = 1; l < n; l = 2 * i + 1) {
+        const uint32_t c = l + (l + 1 < n && keys[l + 1].cost < keys[l].cost ? 1 : 0);
+        if (!(keys[c].cost < e.cost)) break;
+        keys[i] = keys[c];
+        i = c;
+      }
+      if (n > 0) keys[i] = e;
+      return true;
+    }
     for (;;) {
       const uint32_t l = 2 * i + 1, r = 2 * i + 2;
       uint32_t chosen = i;
@@ -333,6 +359,33 @@ struct search {
   // The last (prefix, byte) looked up and the prefix it gave.
   uint32_t last_parent = NO_VALUE, last_output = NO_VALUE, last_prefix = 0;
 
+  // With rows (a word of few hypothesis states): the records of a prefix
+  // and position are chained from its cell, the last made first, so the
+  // first of a key is its cheapest. A record that comes out already
+  // superseded is one whose key was expanded first (see the main loop).
+  uint32_t row_width = 0;
+  uint32_t replaced = NO_VALUE;  // the key's record the candidate replaces
+  bool new_row(uint32_t prefix) {
+    const uint64_t end = (uint64_t{prefix} + 1) * row_width;
+    if (!room(x->rows, x->rows_capacity, end)) return false;
+    std::fill(x->rows + end - row_width, x->rows + end, NO_VALUE);
+    return true;
+  }
+  // True when no record of the key was made at a cost as low; *old gets
+  // the key's last record, if any.
+  bool cheapest_in_row(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag,
+                       float cost, uint32_t *old) {
+    *old = NO_VALUE;
+    for (uint32_t id = x->rows[uint64_t{prefix} * row_width + position]; id != NO_VALUE;
+         id = x->nodes[id].next_same) {
+      const open_node &n = x->nodes[id];
+      if (n.state != dstate || n.flag != flag) continue;
+      if (n.cost <= cost) return false;
+      *old = id;
+      return true;
+    }
+    return true;
+  }
   // True when no record of the key was made at a cost as low, nor
   // expanded; the cost is then the key's.
   bool cheapest_yet(uint32_t prefix, uint32_t dstate, uint32_t position, uint8_t flag, float cost) {
@@ -378,11 +431,22 @@ struct search {
           last_parent = prefix;
           last_output = output;
           last_prefix = intern_key(x->prefixes, prefix, output, 0, prefixes, &added);
-          if (added) ++prefixes;
+          if (added) {
+            if (row_width != 0 && !new_row(prefixes)) {
+              failed = full = true;
+              return;
+            }
+            ++prefixes;
+          }
         }
         prefix = last_prefix;
       }
-      if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) return;
+      if (row_width != 0) {
+        if (!cheapest_in_row(prefix, dstate, position, static_cast<uint8_t>(flag), cost, &replaced))
+          return;
+      } else if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) {
+        return;
+      }
     }
     // The trie numbers its states in 16 bits: once it is full no candidate
     // is made any more, whatever the phase's bound; the records already
@@ -398,7 +462,15 @@ struct search {
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
     x->nodes[created] = open_node{dstate, from, 0, 0.0f, 0, static_cast<uint16_t>(position), flag,
-                                  static_cast<uint8_t>(output), 0, prefix};
+                                  static_cast<uint8_t>(output), 0, 0, prefix, cost, NO_VALUE};
+    if (row_width != 0) {
+      // The record is the last of its prefix and position; the one it
+      // replaces as its key's cheapest is passed over when it comes out.
+      uint32_t &last = x->rows[uint64_t{prefix} * row_width + position];
+      x->nodes[created].next_same = last;
+      last = created;
+      if (replaced != NO_VALUE) x->nodes[replaced].superseded = 1;
+    }
     open.push(open_key{cost, created});
     if (!deferred) {
       add_state_at_lt12(we->spell_aut);
@@ -660,15 +732,28 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   const speller_phase *P = phase;
   const float cid = P->do_phonetics != 0 ? P->identity_spell_cost : P->identity_cost;
   const uint32_t s = r.state;
-  const uint32_t *dt = read_d(s, d_bands);
-  if (dt == nullptr) {
-    failed = true;
-    return;
-  }
+  // The D state's transitions in order: the byte array read in place, as
+  // `read_d` reads it, else the table `read_d` makes.
+  auto each_d = [&](auto f) {
+    if (d_direct != nullptr) {
+      const uint8_t *a = d_direct->array;
+      const uint64_t size = d_direct->size;
+      uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+      for (; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
+        f(a[at], a[at + 1], cel_d_tr_lt113(a, static_cast<uint32_t>(at)));
+      return true;
+    }
+    const uint32_t *dt = read_d(s, d_bands);
+    if (dt == nullptr) return false;
+    for (uint32_t j = 0; dt[j] != END; j += 3) f(dt[j], dt[j + 1], dt[j + 2]);
+    return true;
+  };
   if (r.flag != 0) {
-    if (P->do_transposition != 0)
-      for (uint32_t j = 0; dt[j] != END; j += 3)
-        if (dt[j] == r.flag) candidate(i, cost, r.position, dt[j + 2], dt[j], 0, "T2");
+    if (P->do_transposition != 0 &&
+        !each_d([&](uint32_t d0, uint32_t, uint32_t dn) {
+          if (d0 == r.flag) candidate(i, cost, r.position, dn, d0, 0, "T2");
+        }))
+      failed = true;
     return;
   }
   // An edit whose own cost already leaves the window makes nothing
@@ -699,8 +784,26 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
   // a state outside the flat table is read on demand into its own area.
   uint32_t *tr_spare = nullptr;
   uint32_t tr_capacity = 0;
-  for (uint32_t j = 0; dt[j] != END; j += 3) {
-    const uint32_t d0 = dt[j], d1 = dt[j + 1], dn = dt[j + 2];
+  // Most records are far enough from the best that only identities are
+  // left (three in four of the English edit phase's): each transition's
+  // byte is then only compared with the hypotheses', its arrival read on
+  // a match; the candidates come in the same order.
+  if (!replace && !transpose && !insert && !phon4 && !link && P->do_phonetics == 0 &&
+      d_direct != nullptr) {
+    if (!identity) return;
+    const uint8_t *a = d_direct->array;
+    const uint64_t size = d_direct->size;
+    uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+    for (; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
+      const uint32_t d0 = a[at];
+      for (uint32_t q = 0; q < 4 * nh; q += 4)
+        if (ht[q] == d0)
+          candidate(i, cost + bits_float(ht[q + 2]) + P->identity_cost, ht[q + 3],
+                    cel_d_tr_lt113(a, static_cast<uint32_t>(at)), d0, 0, "Id");
+    }
+    return;
+  }
+  const bool read = each_d([&](uint32_t d0, uint32_t d1, uint32_t dn) {
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const uint32_t h0 = ht[q];
       const uint32_t h1 = ht[q + 1];
@@ -754,7 +857,8 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         candidate(i, c2, r.position, dn, SPELL_NO_OUTPUT, 0, "Cl");
       }
     }
-  }
+  });
+  if (!read) failed = true;
   kx_free(tr_spare);
 }
 
@@ -772,7 +876,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0};
+    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0.0f, NO_VALUE};
     open.push(open_key{0.0f, 0});
   }
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
@@ -793,7 +897,20 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   // records above the window need not be expanded, when no cost is
   // negative.
   monotone = P->maxstates == 0 && costs_not_negative();
-  dedup = monotone && !failed && reset_keys(x->prefixes) && reset_keys(x->reached);
+  // Every cost is then a sum of costs that are not NaN, and so not NaN.
+  open.ordered = monotone;
+  dedup = monotone && !failed && reset_keys(x->prefixes);
+  // Rows for a word of few hypothesis states (each prefix a row of them,
+  // the root record opening the empty prefix's), else the table.
+  if (dedup && h_flat <= ROW_POSITIONS) {
+    row_width = h_flat;
+    if (new_row(0)) {
+      x->rows[0] = 0;
+    } else {
+      row_width = 0;
+    }
+  }
+  if (dedup && row_width == 0) dedup = reset_keys(x->reached);
   bool idle = false;  // nothing more will be created
   open_key top{};
   bool have = !failed && P->maxstates != 1 && open.pop(&top);
@@ -806,7 +923,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     }
     // A record whose key was expanded before, at no greater cost, spells
     // nothing new, solution or not.
-    if (dedup && !idle && !first_expansion(r)) {
+    if (dedup && !idle && (row_width != 0 ? r.superseded != 0 : !first_expansion(r))) {
       have = open.pop(&top);
       continue;
     }
@@ -905,6 +1022,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   if (x->order_heap != nullptr) rm_pheap(x->order_heap, x->order_heap->owner);
   free_keys(x->prefixes);
   free_keys(x->reached);
+  kx_free(x->rows);
   kx_free(x);
 }
 

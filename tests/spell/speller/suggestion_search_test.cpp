@@ -237,6 +237,10 @@ struct SameAnswersCase {
   float threshold;
   bool germanic;
   bool packed;  // minimised and packed as the speller builder makes it
+  // The hypotheses' weights: a capital first letter of a lower-case word,
+  // the lowered first letter of an upper-case one.
+  float upper_weight = 0.0f;
+  float lower_cost = 0.0f;
 };
 
 class LeftOutRecords : public ::testing::TestWithParam<SameAnswersCase> {};
@@ -249,6 +253,8 @@ TEST_P(LeftOutRecords, ChangeNoSuggestionNorCost) {
     speller_phase *p = phase_of(c.edits);
     p->threshold = c.threshold;
     p->maxstates = bounded != 0 ? 1000000000 : 0;
+    p->first_letter_to_upper_weight = c.upper_weight;
+    p->upper_to_lower_cost = c.lower_cost;
     FSOBJECT *d = c.packed ? image_test::packed_dictionary(c.words) : spell_test::dictionary(c.words);
     speller *sp = speller_of(d, p, c.germanic);
     answers[bounded] = suggest(sp, c.word, &states[bounded]);
@@ -264,6 +270,23 @@ TEST_P(LeftOutRecords, ChangeNoSuggestionNorCost) {
 const std::vector<std::string> kNeighbours{
     "cart", "carts", "cast", "casts", "cat", "cats", "chart", "charts", "scat", "scar",
     "star", "start", "tart", "acts", "arc", "arcs", "carat", "carta", "ca", "at"};
+
+const char *const kLongSuffix = "thirtylettersofasuffixtolengthen";
+std::vector<std::string> with_suffix(const std::vector<std::string> &words, const char *suffix) {
+  std::vector<std::string> out;
+  for (const std::string &w : words) out.push_back(w + suffix);
+  return out;
+}
+
+// The words and each capitalised.
+std::vector<std::string> with_capitals(const std::vector<std::string> &words) {
+  std::vector<std::string> out = words;
+  for (std::string w : words) {
+    w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    out.push_back(w);
+  }
+  return out;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeftOutRecords,
@@ -287,7 +310,18 @@ INSTANTIATE_TEST_SUITE_P(
                          "scats", "at", "ats"},
                         "cbats", ID | INS | DEL | REP | TRA, 10.0f, false, true},
         SameAnswersCase{"PackedInTheWindow", kNeighbours, "csart", ID | INS | DEL | REP | TRA,
-                        1.5f, false, true}),
+                        1.5f, false, true},
+        // Weighted hypotheses, and records far enough from the best that
+        // only identities are left to them.
+        SameAnswersCase{"PackedWeightedHypotheses", with_capitals(kNeighbours), "csart",
+                        ID | INS | DEL | REP | TRA, 1.5f, false, true, 0.3f, 0.1f},
+        SameAnswersCase{"PackedWeightedCapitals", with_capitals(kNeighbours), "CSART",
+                        ID | INS | DEL | REP | TRA, 1.5f, false, true, 0.3f, 0.1f},
+        // A word of more hypothesis states than a row holds (capitals: two
+        // paths), whose records are kept in the table instead.
+        SameAnswersCase{"ManyHypothesisStates", with_suffix(kNeighbours, kLongSuffix),
+                        "CSATTHIRTYLETTERSOFASUFFIXTOLENGTHEN", ID | INS | DEL | REP | TRA, 3.0f,
+                        false, true}),
     [](const ::testing::TestParamInfo<SameAnswersCase> &info) { return info.param.name; });
 
 }  // namespace
