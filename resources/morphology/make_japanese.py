@@ -66,16 +66,24 @@ UNKNOWN_CLASSES = (("inc", "ALPHA"), ("PN", "ALPHA"), ("digit", "NUMERIC"), ("da
                    ("time", "NUMERIC"))
 
 
+def costed(line, fields):
+    """The fields of an IPAdic line and its word cost (the fourth field),
+    or (None, 0) for a line of fewer fields or no number there."""
+    f = line.split(",")
+    if len(f) < fields:
+        return None, 0
+    try:
+        return f, int(f[3])
+    except ValueError:
+        return None, 0
+
+
 def unknown_tags(folder, table):
     """Per character class of unk.def, the tag of its cheapest entry."""
     best = {}
     for line in read_text(os.path.join(folder, "unk.def")).splitlines():
-        f = line.split(",")
-        if len(f) < 8:
-            continue
-        try:
-            cost = int(f[3])
-        except ValueError:
+        f, cost = costed(line, 8)
+        if f is None:
             continue
         tag = tag_of(f[4:8], table)
         if tag is not None and (f[0] not in best or cost < best[f[0]][0]):
@@ -125,12 +133,8 @@ def readings(folder, table):
     found = {}
     for path in sorted(glob.glob(os.path.join(folder, "*.csv"))):
         for line in read_text(path).splitlines():
-            f = line.split(",")
-            if len(f) < 11 or '"' in line or not usable(f[0]):
-                continue
-            try:
-                cost = int(f[3])
-            except ValueError:
+            f, cost = costed(line, 11)
+            if f is None or '"' in line or not usable(f[0]):
                 continue
             tag = tag_of(f[4:8], table)
             if tag is None:
