@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "foundation/images.h"
 #include "foundation/tables.h"
 #include "spell/speller/image_fixtures.h"
 #include "spell/speller/speller.h"
@@ -20,6 +21,7 @@
 #include "spell/speller/thread_speller.h"
 #include "spell/speller/user_dic.h"
 #include "spell/speller/word_check.h"
+#include "support/recording_hook.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -233,6 +235,102 @@ TEST(MappedUserDics, RealSpellerFromItsFileAndItsImageAnswerAlike) {
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(accepts(again, "quvhost"));
   close(kind::mapped, again);
+}
+
+// An image that carries a user dictionary of its own (packed, inactive):
+// the mapped speller activates it and joins a dictionary of the process's
+// to it; the image's dictionary takes no words, and the mapping is left as
+// it was.
+TEST(MappedUserDics, ImagesDictionaryJoinsTheProcesssOwn) {
+  const fs::path dir = quv_test::scratch_dir("mapped_udic_", true);
+  speller *sp = image_test::image_speller(image_test::image_words());
+  add_dic_user_dic_set(sp->user_dics,
+                       init_user_dic_with_fso(image_test::packed_dictionary({"qdscore", "quvine"})));
+  thread_speller *made = init_thread_speller(sp, nullptr);
+  const source s{"", (dir / "t.ss").string()};
+  ASSERT_EQ(create_mmapfile_thread_speller(made, s.image.c_str(), nullptr), 1);
+  rm_thread_speller(made, 0);
+  const std::string image_bytes = bytes_of(s.image);
+
+  thread_speller *ts = open(kind::mapped, s);
+  ASSERT_NE(ts, nullptr);
+  speller *msp = get_sp_thread_speller(ts);
+  ASSERT_EQ(nb_user_dic_speller(msp), 1u);
+  EXPECT_FALSE(accepts(ts, "qdscore"));
+  EXPECT_EQ(activate_user_dic_speller(msp, 0), 1u);
+  EXPECT_TRUE(accepts(ts, "qdscore"));
+  {
+    RecordingHooks hooks;
+    std::string word = "zxutil";
+    EXPECT_EQ(add_word_user_dic_speller(0, msp, word.data()), 1u);
+    EXPECT_TRUE(hooks.saw("A user dictionary in a memory image cannot take words."));
+    EXPECT_EQ(msp->user_dics->dics[0]->nb_words, 0u);
+  }
+  const uint32_t own = new_user_dic_speller(msp);
+  EXPECT_EQ(own, 1u);
+  std::string word = "zxutil";
+  EXPECT_EQ(add_word_user_dic_speller(own, msp, word.data()), 1u);
+  EXPECT_EQ(activate_user_dic_speller(msp, own), 1u);
+  for (const char *w : {"qdscore", "quvine", "zxutil", "cat"}) EXPECT_TRUE(accepts(ts, w)) << w;
+  EXPECT_EQ(deactivate_user_dic_speller(msp, 0, 0), 1u);
+  EXPECT_FALSE(accepts(ts, "qdscore"));
+  EXPECT_TRUE(accepts(ts, "zxutil"));
+  close(kind::mapped, ts);
+
+  EXPECT_EQ(bytes_of(s.image), image_bytes);
+  thread_speller *again = open(kind::mapped, s);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(nb_user_dic_speller(get_sp_thread_speller(again)), 1u);
+  EXPECT_EQ(is_user_dic_active_speller(0, get_sp_thread_speller(again)), 0);
+  EXPECT_FALSE(accepts(again, "zxutil"));
+  close(kind::mapped, again);
+  fs::remove_all(dir);
+}
+
+// A set relocated on its own has no speller to take a set of its own for
+// it: every change is refused with the message and the set stays as it
+// lies.
+TEST(MappedUserDics, RelocatedSetRefusesChanges) {
+  user_dic_set *set = init_user_dic_set();
+  add_dic_user_dic_set(set, init_user_dic_with_fso(image_test::packed_dictionary({"quv"})));
+  add_dic_user_dic_set(set, init_user_dic_with_fso(image_test::packed_dictionary({"zxine"})));
+  activate_udic_user_dic_set(set, 0);
+  const uint64_t size = mem_user_dic_set(set);
+  std::vector<uint64_t> b(size / 8, 0);
+  ASSERT_EQ(serialize_user_dic_set(b.data(), set), size);
+  std::vector<uint64_t> moved = b;
+  uint64_t delta = 0;
+  int sign = 0;
+  am_delta_sign(moved.data(), am_bits(b.data()), &delta, &sign);
+  user_dic_set *back =
+      image_test::kept([&] { return offset_pointers_user_dic_set(moved.data(), delta, sign); });
+  ASSERT_NE(back, nullptr);
+  const std::vector<uint64_t> relocated = moved;
+
+  struct change {
+    const char *what;
+    uint32_t (*apply)(user_dic_set *);
+    uint32_t refused;
+  };
+  const change changes[] = {
+      {"add", [](user_dic_set *t) { return add_dic_user_dic_set(t, nullptr); }, 100000000u},
+      {"activate", [](user_dic_set *t) { return uint32_t(activate_udic_user_dic_set(t, 1)); }, 0u},
+      {"deactivate",
+       [](user_dic_set *t) { return uint32_t(deactivate_user_dic_user_dic_set(t, 0, 0)); }, 0u},
+      {"remove", [](user_dic_set *t) { return uint32_t(rm_user_dic_user_dic_set(t, 0, 0)); }, 0u},
+  };
+  for (const change &c : changes) {
+    RecordingHooks hooks;
+    EXPECT_EQ(c.apply(back), c.refused) << c.what;
+    EXPECT_TRUE(hooks.saw("A user dictionary set in a memory image cannot be changed.")) << c.what;
+    EXPECT_EQ(back->nb_dics, 2u) << c.what;
+    EXPECT_EQ(back->nb_active, 1u) << c.what;
+    EXPECT_EQ(back->dics[0]->active, 1) << c.what;
+    EXPECT_EQ(back->dics[1]->active, 0) << c.what;
+  }
+  EXPECT_EQ(moved, relocated);
+  deactivate_user_dic_user_dic_set(set, 0, 0);
+  free_user_dic_set(set);
 }
 
 }  // namespace
