@@ -171,6 +171,30 @@ TEST_P(SmallSpeller, DeactivationTakesTheWordsAwayAndActivationBack) {
   close(GetParam().k, ts);
 }
 
+// The way the configurations' user dictionary option goes: a word list
+// read into a new dictionary, activated by an eager union.
+TEST_P(SmallSpeller, WordListThenHardwiredActivation) {
+  thread_speller *ts = open(GetParam().k, src_);
+  ASSERT_NE(ts, nullptr);
+  speller *sp = get_sp_thread_speller(ts);
+  const fs::path list = dir_ / "words.txt";
+  {
+    std::ofstream out(list);
+    out << "quvine\n\nzxutil\n";
+  }
+  FILE *in = std::fopen(list.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  const uint32_t k = load_user_dic_speller(sp, in);
+  std::fclose(in);
+  ASSERT_EQ(k, 0u);
+  EXPECT_EQ(sp->user_dics->dics[k]->nb_words, 2u);
+  EXPECT_EQ(hardwire_activate_user_dic_speller(sp, k), 1u);
+  EXPECT_TRUE(accepts(ts, "quvine"));
+  EXPECT_TRUE(accepts(ts, "zxutil"));
+  EXPECT_NE(answers(ts, kProbes).find("zxutl no:zxutil"), std::string::npos);
+  close(GetParam().k, ts);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SmallSpeller,
                          ::testing::Values(case_{"loaded", kind::loaded}, case_{"mapped", kind::mapped}),
                          [](const auto &info) { return std::string(info.param.name); });
