@@ -46,27 +46,27 @@ class word_scratch {
   explicit word_scratch(speller *sp) : sp_(sp) {
     if (sp->word_engine != nullptr) {
       we_ = get_speller_word_engine(sp);
+      taken_ = we_ != nullptr;
     } else {
       we_ = made_we_ = new_speller_word_engine();
     }
     engine_ = sp->engine;
     if (engine_ == nullptr) engine_ = made_engine_ = new_speller_engine();
-    if (engine_ == nullptr) we_ = nullptr;
   }
   ~word_scratch() {
-    if (made_we_ != nullptr)
-      rm_speller_word_engine(made_we_, 0);
-    else if (we_ != nullptr)
-      release_speller_word_engine(sp_);
+    if (taken_) release_speller_word_engine(sp_);
+    if (made_we_ != nullptr) rm_speller_word_engine(made_we_, 0);
     if (made_engine_ != nullptr) rm_speller_engine(made_engine_, 0);
   }
   word_scratch(const word_scratch &) = delete;
   word_scratch &operator=(const word_scratch &) = delete;
-  speller_word_engine *word_engine() const { return we_; }
+  // Null when there is nothing to work in.
+  speller_word_engine *word_engine() const { return engine_ != nullptr ? we_ : nullptr; }
   speller_engine *engine() const { return engine_; }
 
  private:
   speller *sp_;
+  bool taken_ = false;  // the speller's own word engine, given back at the end
   speller_word_engine *we_ = nullptr, *made_we_ = nullptr;
   speller_engine *engine_ = nullptr, *made_engine_ = nullptr;
 };
