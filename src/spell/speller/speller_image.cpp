@@ -731,10 +731,10 @@ thread_speller *relocate_thread_speller(reader r) {
 
 // ---------------------------------------------------------------- the process's own parts
 
-// What a relocated speller took of the process's own after relocation
-// (whatever relocation left none of, or a set taken before its first
-// change, user dictionaries, the automaton searched over them, the ignore
-// list); what lies in the image or the region is left alone.
+// What a relocated speller was given of the process's own after
+// relocation: the user dictionary set it took before its first change,
+// with its dictionaries and the automaton searched over them, and an
+// ignore list. What lies in the image or the region is left alone.
 void release_own_parts(speller *sp) {
   if (sp == nullptr) return;
   user_dic_set *set = sp->user_dics;
