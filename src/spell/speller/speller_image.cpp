@@ -18,6 +18,7 @@
 #include "fst/fso_image.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
+#include "fst/layouts/at_l13.h"
 #include "fst/layouts/at_tab_l13_image.h"
 #include "fst/layouts/lt_checked.h"
 #include "grammar/gene_map/gene_map_fso.h"
@@ -728,10 +729,32 @@ thread_speller *relocate_thread_speller(reader r) {
   return ts;
 }
 
+// ---------------------------------------------------------------- the process's own parts
+
+// What a relocated speller was given of the process's own after
+// relocation: the user dictionary set it took before its first change,
+// with its dictionaries and the automaton searched over them, and an
+// ignore list. What lies in the image or the region is left alone.
+void release_own_parts(speller *sp) {
+  if (sp == nullptr) return;
+  user_dic_set *set = sp->user_dics;
+  if (set != nullptr && set->owner_tag != -1) {
+    // The searched automaton was rebuilt over the set's union, which it
+    // holds: it goes first.
+    if (sp->active_fso != nullptr) sp->active_fso->rmO(sp->active_fso, 0);
+    sp->active_fso = nullptr;
+    rm_user_dic_set(set, 0);
+    sp->user_dics = nullptr;
+  }
+  if (sp->ignore_list != nullptr) rm_at_l13(sp->ignore_list, 0);
+  sp->ignore_list = nullptr;
+}
+
 // ---------------------------------------------------------------- standalone forms
 
 struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
   using type = thread_speller;
+  static void release_own(thread_speller *t) { release_own_parts(t->speller); }
   static bool refused(const thread_speller *t) { return ::refused(t); }
   static uint64_t mem(const thread_speller *t) { return mem_thread_speller(t); }
   static uint64_t serialize(void *d, const thread_speller *t) { return serialize_thread_speller(d, t); }
@@ -747,6 +770,7 @@ struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
 // image_mapping, image_length and image_region.
 struct speller_traits {
   using type = speller;
+  static void release_own(speller *s) { release_own_parts(s); }
   static bool refused(const speller *s) { return ::refused(s); }
   static uint64_t mem(const speller *s) { return mem_speller(s); }
   static uint64_t serialize(void *d, const speller *s) { return serialize_speller(d, s); }

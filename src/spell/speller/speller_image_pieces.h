@@ -305,6 +305,15 @@ int32_t create_file_direct(const typename Tr::type *object, const char *path) {
   remove(path);
   return 0;
 }
+// A mapped object's release: first what the process gave it of its own
+// after the mapping (a type whose traits have release_own), then the
+// mapping and the region.
+template <class Tr>
+void free_mapped(typename Tr::type *object) {
+  if constexpr (requires { Tr::release_own(object); })
+    if (object != nullptr) Tr::release_own(object);
+  am_free_mmap<Tr>(object);
+}
 template <class Tr>
 void *share(const typename Tr::type *object, int32_t key, uint64_t *size) {
   if (Tr::refused(object)) return nullptr;
@@ -360,7 +369,7 @@ void *share(const typename Tr::type *object, int32_t key, uint64_t *size) {
     return am_get_mmap_with_plmr<TRAITS>(path, region);                                         \
   }                                                                                             \
   T *get_mmap_##T(const char *path) { return am_get_mmap<TRAITS>(path); }                       \
-  void free_mmap_##T(T *object) { am_free_mmap<TRAITS>(object); }                               \
+  void free_mmap_##T(T *object) { sp_image::free_mapped<TRAITS>(object); }                      \
   int32_t write_mmapfile_##T(const T *object, FILE *stream, uint64_t *size) {                   \
     return sp_image::write_file<TRAITS>(object, stream, size);                                  \
   }                                                                                             \

@@ -12,6 +12,8 @@
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_context.h"
 #include "spell/speller/speller_core.h"
+#include "spell/speller/speller_engine.h"
+#include "spell/speller/speller_word_state.h"
 #include "spell/speller/user_dic.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
@@ -19,6 +21,55 @@
 namespace {
 
 constexpr uint32_t NONE = 100000000;
+
+// A speller relocated from an image keeps the image's set as it lies: its
+// slots are sized to the image and its flags lie in the mapping, which is
+// read-only and shared. Before its first change the speller takes a set of
+// its own listing the same dictionaries; the image's stays untouched, and
+// the image's release gives the own set back. False when memory ran out.
+bool own_set(speller *sp) {
+  user_dic_set *set = sp->user_dics;
+  if (set != nullptr && set->owner_tag != -1) return true;
+  user_dic_set *own = own_copy_user_dic_set(set);
+  if (own == nullptr) return false;
+  ++own->ref_count;
+  sp->user_dics = own;
+  return true;
+}
+
+// What adding words works in: the speller's own word engine (none while it
+// is busy, and then nothing is added) and engine; for a speller that has no
+// scratch of its own (relocated from an image, or read for threads, whose
+// checks go through a thread speller engine) ones made for the call.
+class word_scratch {
+ public:
+  explicit word_scratch(speller *sp) : sp_(sp) {
+    if (sp->word_engine != nullptr) {
+      we_ = get_speller_word_engine(sp);
+      taken_ = we_ != nullptr;
+    } else {
+      we_ = made_we_ = new_speller_word_engine();
+    }
+    engine_ = sp->engine;
+    if (engine_ == nullptr) engine_ = made_engine_ = new_speller_engine();
+  }
+  ~word_scratch() {
+    if (taken_) release_speller_word_engine(sp_);
+    if (made_we_ != nullptr) rm_speller_word_engine(made_we_, 0);
+    if (made_engine_ != nullptr) rm_speller_engine(made_engine_, 0);
+  }
+  word_scratch(const word_scratch &) = delete;
+  word_scratch &operator=(const word_scratch &) = delete;
+  // Null when there is nothing to work in.
+  speller_word_engine *word_engine() const { return engine_ != nullptr ? we_ : nullptr; }
+  speller_engine *engine() const { return engine_; }
+
+ private:
+  speller *sp_;
+  bool taken_ = false;  // the speller's own word engine, given back at the end
+  speller_word_engine *we_ = nullptr, *made_we_ = nullptr;
+  speller_engine *engine_ = nullptr, *made_engine_ = nullptr;
+};
 
 bool bad_index(const speller *sp, uint32_t index) {
   const user_dic_set *set = sp->user_dics;
@@ -51,7 +102,7 @@ void rebuild_active(speller *sp, bool lazy) {
 }
 
 uint32_t activate(speller *sp, uint32_t index, bool lazy) {
-  if (bad_index(sp, index)) return 0;
+  if (!own_set(sp) || bad_index(sp, index)) return 0;
   if (sp->user_dics->dics[index]->active != 0) return 1;
   activate_udic_user_dic_set(sp->user_dics, index);
   rebuild_active(sp, lazy);
@@ -82,11 +133,11 @@ void words_of_file(speller *sp, FILE *stream, Add add) {
   free_d_string(line);
 }
 
-user_dic_speller_parts parts_of(speller *sp, speller_word_engine *we) {
+user_dic_speller_parts parts_of(speller *sp, const word_scratch &scratch) {
   user_dic_speller_parts parts{};
-  parts.word_engine = we;
+  parts.word_engine = scratch.word_engine();
   parts.map = sp->core != nullptr ? sp->core->map : nullptr;
-  parts.engine = sp->engine;
+  parts.engine = scratch.engine();
   parts.set = sp->user_dics;
   parts.to_local = sp->to_local;
   parts.from_local = sp->from_local;
@@ -96,24 +147,23 @@ user_dic_speller_parts parts_of(speller *sp, speller_word_engine *we) {
 }  // namespace
 
 uint32_t add_word_user_dic(user_dic *dic, char *word, speller *sp) {
-  speller_word_engine *we = get_speller_word_engine(sp);
-  if (we == nullptr) return dic->nb_words;
-  const user_dic_speller_parts parts = parts_of(sp, we);
-  const uint32_t n = add_word_parts_user_dic(dic, word, &parts);
-  release_speller_word_engine(sp);
-  return n;
+  // An active dictionary's word also goes into the set's union.
+  if (!own_set(sp)) return dic->nb_words;
+  const word_scratch scratch(sp);
+  if (scratch.word_engine() == nullptr) return dic->nb_words;
+  const user_dic_speller_parts parts = parts_of(sp, scratch);
+  return add_word_parts_user_dic(dic, word, &parts);
 }
 
 user_dic *load_user_dic(FILE *stream, speller *sp) {
-  speller_word_engine *we = get_speller_word_engine(sp);
-  if (we == nullptr) return nullptr;
-  const user_dic_speller_parts parts = parts_of(sp, we);
-  user_dic *dic = load_parts_user_dic(stream, &parts);
-  release_speller_word_engine(sp);
-  return dic;
+  const word_scratch scratch(sp);
+  if (scratch.word_engine() == nullptr) return nullptr;
+  const user_dic_speller_parts parts = parts_of(sp, scratch);
+  return load_parts_user_dic(stream, &parts);
 }
 
 uint32_t add_user_dic_speller(speller *sp, user_dic *dic) {
+  if (!own_set(sp)) return NONE;
   return add_dic_user_dic_set(sp->user_dics, dic);
 }
 
@@ -132,13 +182,14 @@ uint32_t hardwire_activate_user_dic_speller(speller *sp, uint32_t index) {
 }
 
 void activate_current_user_dic_speller(speller *sp) {
+  if (!own_set(sp)) return;
   const uint32_t k = sp->user_dics->current;
   if (k != NONE && !bad_index(sp, k) && sp->user_dics->dics[k]->active == 0)
     activate_udic_user_dic_set(sp->user_dics, k);
 }
 
 uint32_t deactivate_user_dic_speller(speller *sp, uint32_t index, int32_t owner) {
-  if (bad_index(sp, index)) return 0;
+  if (!own_set(sp) || bad_index(sp, index)) return 0;
   if (sp->user_dics->dics[index]->active == 0) return 1;
   deactivate_user_dic_user_dic_set(sp->user_dics, index, owner);
   if (sp->active_fso != nullptr) rebuild_active(sp, true);
@@ -146,14 +197,14 @@ uint32_t deactivate_user_dic_speller(speller *sp, uint32_t index, int32_t owner)
 }
 
 uint32_t rm_user_dic_speller(speller *sp, uint32_t index, int32_t owner) {
-  if (bad_index(sp, index)) return 0;
+  if (!own_set(sp) || bad_index(sp, index)) return 0;
   if (sp->user_dics->dics[index]->active != 0) deactivate_user_dic_speller(sp, index, owner);
   rm_user_dic_user_dic_set(sp->user_dics, index, owner);
   return 1;
 }
 
 uint32_t set_current_user_dic_speller(speller *sp, uint32_t index) {
-  if (bad_index(sp, index)) return 0;
+  if (!own_set(sp) || bad_index(sp, index)) return 0;
   if (sp->user_dics->dics[index]->active == 0) activate_user_dic_speller(sp, index);
   sp->user_dics->current = index;
   return 1;
@@ -169,6 +220,7 @@ int32_t is_user_dic_active_speller(uint32_t index, const speller *sp) {
 }
 
 int32_t add_word_current_user_dic_speller(speller *sp, char *word) {
+  if (!own_set(sp)) return 0;
   user_dic_set *set = sp->user_dics;
   uint32_t k = set->current;
   if (set->nb_dics == 0) {

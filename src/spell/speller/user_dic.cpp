@@ -46,6 +46,19 @@ void translate(char *word, const unsigned char *table) {
   }
 }
 
+// A dictionary or set whose owner tag is -1 lies in a memory image: its
+// automaton, slots and flags are the mapping's (read-only, shared with
+// other processes) or a region's, sized to the image, so nothing of it is
+// grown or written here.
+bool in_image(const user_dic *dic) { return dic->owner_tag == -1; }
+bool in_image(const user_dic_set *set) { return set->owner_tag == -1; }
+
+bool refused_in_image(const user_dic_set *set) {
+  if (!in_image(set)) return false;
+  speller_report("A user dictionary set in a memory image cannot be changed.");
+  return true;
+}
+
 bool good_index(const user_dic_set *set, uint32_t index) {
   return index < set->nb_dics && set->dics[index] != nullptr;
 }
@@ -117,6 +130,10 @@ uint32_t add_word_parts_user_dic(user_dic *dic, char *word, const user_dic_spell
   // With the word engine busy there is no scratch to work in: nothing is
   // added, and the word stays as given.
   if (we == nullptr || word[0] == 0) return dic->nb_words;
+  if (in_image(dic)) {
+    speller_report("A user dictionary in a memory image cannot take words.");
+    return dic->nb_words;
+  }
   translate(word, parts->to_local);
   const size_t n = strlen(word);
   if (parts->map != nullptr)
@@ -234,7 +251,28 @@ user_dic_set *init_user_dic_set() {
   return set;
 }
 
+user_dic_set *own_copy_user_dic_set(const user_dic_set *set) {
+  user_dic_set *own = init_user_dic_set();
+  if (own == nullptr || set == nullptr) return own;
+  for (uint32_t k = 0; k < set->nb_dics; ++k) {
+    user_dic *d = set->dics != nullptr ? set->dics[k] : nullptr;
+    if (add_dic_user_dic_set(own, d) == kNone) {
+      own->nb_dics = 0;  // the dictionaries are the image's: only the copy goes
+      free_user_dic_set(own);
+      return nullptr;
+    }
+    const d_string *flags = set->active_flags;
+    if (flags != nullptr && k < flags->length)
+      set_at_d_string(own->active_flags, k, flags->buffer[k]);
+  }
+  own->current = set->current;
+  own->nb_active = set->nb_active;
+  own->active_union = held(set->active_union);
+  return own;
+}
+
 uint32_t add_dic_user_dic_set(user_dic_set *set, user_dic *dic) {
+  if (refused_in_image(set)) return kNone;
   if (set->nb_dics == set->capacity) {
     void *p = kx_realloc(set->dics, sizeof(user_dic *) * (set->capacity + 10));
     if (p == nullptr) return kNone;
@@ -249,6 +287,7 @@ uint32_t add_dic_user_dic_set(user_dic_set *set, user_dic *dic) {
 }
 
 int32_t activate_udic_user_dic_set(user_dic_set *set, uint32_t index) {
+  if (refused_in_image(set)) return 0;
   if (!good_index(set, index) || set->dics[index]->active) return 0;
   user_dic *dic = set->dics[index];
   dic->active = 1;
@@ -263,6 +302,7 @@ int32_t activate_udic_user_dic_set(user_dic_set *set, uint32_t index) {
 
 int32_t deactivate_user_dic_user_dic_set(user_dic_set *set, uint32_t index, int32_t owner) {
   (void)owner;
+  if (refused_in_image(set)) return 0;
   if (!good_index(set, index)) return 0;
   user_dic *dic = set->dics[index];
   if (!dic->active) return 1;
@@ -291,6 +331,7 @@ int32_t deactivate_user_dic_user_dic_set(user_dic_set *set, uint32_t index, int3
 }
 
 int32_t rm_user_dic_user_dic_set(user_dic_set *set, uint32_t index, int32_t owner) {
+  if (refused_in_image(set)) return 0;
   if (!good_index(set, index)) return 0;
   if (set->dics[index]->active) deactivate_user_dic_user_dic_set(set, index, owner);
   rm_user_dic(set->dics[index], 0);

@@ -87,6 +87,16 @@ int32_t assert_struct_user_dic(const user_dic *dic);
 // ---------------------------------------------------------------- user_dic_set
 
 user_dic_set *init_user_dic_set();
+// A set of the process's own, on the heap, listing the same dictionaries
+// in the same slots (not held: those of an image are never released),
+// with the same flags, current index and union (held): what a relocated
+// set becomes before its first change, the relocated one left as it lies.
+// Null when memory runs out; an empty set for none.
+user_dic_set *own_copy_user_dic_set(const user_dic_set *set);
+// The changes below refuse a set that lies in a memory image (owner tag
+// -1) with "A user dictionary set in a memory image cannot be changed."
+// and change nothing; adding words to a dictionary of an image is refused
+// with "A user dictionary in a memory image cannot take words.".
 // Appended inactive; held when the dictionary's owner tag is 0. Its index.
 uint32_t add_dic_user_dic_set(user_dic_set *set, user_dic *dic);
 // 0 for a bad index or an active dictionary; else non-zero once active.
