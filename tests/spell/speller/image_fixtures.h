@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
@@ -15,13 +17,38 @@
 #include "fst/layouts/tr_l143_fso.h"
 #include "fst/layouts/tr_lt113.h"
 #include "spell/speller/thread_fixtures.h"
+#include "spell/speller/thread_speller.h"
 #include "spell/speller/whitespace_filter.h"
+#include "spell/speller/word_check.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace image_test {
+
+// Every check, suggestion list and cost of the words, as one text.
+inline std::string answers(thread_speller *ts, const std::vector<std::string> &words) {
+  thread_speller_engine *engine = init_thread_speller_engine();
+  d_string *text = init_d_string(100);
+  dl_tab *offsets = init_dl_tab(10);
+  df_tab *costs = init_df_tab(10);
+  std::string out;
+  for (const std::string &w : words) {
+    std::string word = w;
+    out += w + (is_word_correct_thread_speller(word.data(), ts, engine) != 0 ? " ok:" : " no:");
+    const uint32_t n =
+        suggest_correction_with_cost_thread_speller(text, offsets, costs, '|', w.c_str(), ts, engine);
+    out += std::string(get_buff_d_string(text), text->length);
+    for (uint32_t i = 0; i < n && i < costs->size; ++i) out += " " + std::to_string(costs->cells[i]);
+    out += "\n";
+  }
+  free_df_tab(costs);
+  free_dl_tab(offsets);
+  free_d_string(text);
+  rm_thread_speller_engine(engine, 0);
+  return out;
+}
 
 // A relocated speller keeps the records that its parts' relocations take
 // from the heap (automaton records, tokenizers, walk tables) until the

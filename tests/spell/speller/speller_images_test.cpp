@@ -33,28 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every check, suggestion list and cost of the words, as one text.
-std::string answers(thread_speller *ts, const std::vector<std::string> &words) {
-  thread_speller_engine *engine = init_thread_speller_engine();
-  d_string *text = init_d_string(100);
-  dl_tab *offsets = init_dl_tab(10);
-  df_tab *costs = init_df_tab(10);
-  std::string out;
-  for (const std::string &w : words) {
-    std::string word = w;
-    out += w + (is_word_correct_thread_speller(word.data(), ts, engine) != 0 ? " ok:" : " no:");
-    const uint32_t n =
-        suggest_correction_with_cost_thread_speller(text, offsets, costs, '|', w.c_str(), ts, engine);
-    out += std::string(get_buff_d_string(text), text->length);
-    for (uint32_t i = 0; i < n && i < costs->size; ++i) out += " " + std::to_string(costs->cells[i]);
-    out += "\n";
-  }
-  free_df_tab(costs);
-  free_dl_tab(offsets);
-  free_d_string(text);
-  rm_thread_speller_engine(engine, 0);
-  return out;
-}
+using image_test::answers;
 
 const std::vector<std::string> &probes() {
   static const std::vector<std::string> words = {"cat",     "cta",   "carts", "hous",  "mouse",
