@@ -42,14 +42,17 @@ std::set<std::string> entries(const std::string &dir) {
   return names;
 }
 
-// True when the file holds at least one line and every line is one of `lines`.
+// True when every line of the file is one of `lines` and one of them is 10
+// bytes or longer. Other tests' temporary files, made meanwhile in the same
+// directory, hold short lines such as "a" and "b" that any large random set
+// also holds; a run file of the long random lines always has a long one.
 bool holds_only_lines_of(const std::string &path, const std::vector<std::string> &lines) {
   FILE *f = fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   std::set<std::string> known(lines.begin(), lines.end());
   std::string line;
   size_t count = 0;
-  bool all_known = true;
+  bool all_known = true, long_line = false;
   for (int c; (c = fgetc(f)) != EOF;) {
     if (c != '\n') {
       line.push_back(static_cast<char>(c));
@@ -57,10 +60,11 @@ bool holds_only_lines_of(const std::string &path, const std::vector<std::string>
     }
     ++count;
     all_known = all_known && known.count(line) > 0;
+    long_line = long_line || line.size() >= 10;
     line.clear();
   }
   fclose(f);
-  return count > 0 && all_known;
+  return count > 0 && all_known && long_line;
 }
 
 class TSort : public ::testing::Test {
