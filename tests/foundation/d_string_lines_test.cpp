@@ -299,7 +299,7 @@ TEST(DStringStreamLoad, FilePointerGrowsByChunks) {
 TEST(DStringStreamLoad, FilePointerReadsALargeStreamWhole) {
   // Hundreds of kilobytes cross many growth steps; every byte must land in order.
   std::string text;
-  for (int i = 0; text.size() < (640u << 10); i++) text += "row " + std::to_string(i) + "\r\n";
+  for (int i = 0; text.size() < (640u << 10); i++) text += "row " + std::to_string(i) + std::string(90, 'x') + "\r\n";
   size_t rows = 0;
   std::string expected;
   for (char c : text)
