@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -11,8 +12,11 @@
 #include "foundation/hooks.h"
 #include "foundation/jeepsort.h"
 #include "foundation/tables.h"
+#include "fst/stream_words.h"
 #include "spell/cspeller/cspeller.h"
+#include "spell/speller/cost_phases.h"
 #include "spell/speller/speller.h"
+#include "spell/speller/speller_context.h"
 #include "spell/speller/speller_engine.h"
 #include "spell/speller/speller_image.h"
 #include "spell/speller/speller_report.h"
@@ -27,6 +31,10 @@ namespace {
 constexpr int32_t NONE_TAG = 100000000;
 constexpr uint32_t IMAGE_OWNER = 0xFFFFFFFFu;  // -1: a record inside a memory image
 constexpr uint32_t EDIT_CELLS = 100;
+// Before the speller's tag: the phases' settings that the speller block's
+// phase records do not carry (see write_phase_settings).
+constexpr int32_t PHASE_SETTINGS_TAG = 2093894;
+constexpr float NEW_ACCENT_VARIANT_COST = 0.03f;
 
 thread_speller_image_hook image_hook = load_image_thread_speller;
 thread_speller_thesaurus_release thesaurus_release = nullptr;
@@ -56,6 +64,78 @@ void drop_own_scratch(speller *sp) {
   sp->word_engine = nullptr;
   sp->word_state_free = 0;
   sp->word_engine_free = 0;
+}
+
+// A phase record in a speller block carries neither the rescoring switch
+// nor the accent-variant cost: its reader takes the rescoring from
+// `do_phonetics` and the cost from a new phase. A phase set otherwise
+// would answer differently once read back (and differently from its memory
+// image, which carries both).
+bool read_back_differs(const speller_phase *p) {
+  const int32_t scale = p->do_phonetics != 0 ? 1 : 0;
+  return p->phase_scale != scale ||
+         std::memcmp(&p->accent_variant_cost, &NEW_ACCENT_VARIANT_COST, sizeof(float)) != 0;
+}
+
+const speller_context *phases_of(const speller *sp) {
+  if (sp == nullptr || sp->context == nullptr || sp->context->phases == nullptr) return nullptr;
+  return sp->context;
+}
+
+// Written only when a phase needs it, so that the block of a speller
+// whose phases read back as they are keeps its bytes (and older readers
+// keep reading it): the tag, the phase count, then for each phase its
+// rescoring switch and the bits of its accent-variant cost.
+void write_phase_settings(FILE *stream, const speller *sp) {
+  const speller_context *c = phases_of(sp);
+  if (c == nullptr) return;
+  bool needed = false;
+  for (uint32_t i = 0; i < c->nb_phases && !needed; ++i)
+    needed = c->phases[i] != nullptr && read_back_differs(c->phases[i]);
+  if (!needed) return;
+  kx_write_int32_t(stream, PHASE_SETTINGS_TAG);
+  kx_write_int32_t(stream, static_cast<int32_t>(c->nb_phases));
+  for (uint32_t i = 0; i < c->nb_phases; ++i) {
+    const speller_phase *p = c->phases[i];
+    kx_write_int32_t(stream, p != nullptr ? p->phase_scale : 0);
+    kx_write_float(stream, p != nullptr ? p->accent_variant_cost : NEW_ACCENT_VARIANT_COST);
+  }
+}
+
+struct phase_setting {
+  int32_t scale;
+  float accent;
+};
+
+// The settings after the tag; false when the count cannot be right.
+bool read_phase_settings(FILE *stream, std::vector<phase_setting> *settings) {
+  int32_t n = 0;
+  if (!speller_get_i32(stream, &n) || n < 0) return false;
+  const int64_t left = kx_stream_bytes_left(stream);
+  if (left >= 0 && static_cast<int64_t>(n) * 8 > left) return false;
+  settings->resize(static_cast<size_t>(n));
+  for (phase_setting &s : *settings) {
+    uint32_t bits = 0;
+    if (!speller_get_i32(stream, &s.scale) || (s.scale != 0 && s.scale != 1) ||
+        !fst_get_u32(stream, &bits))
+      return false;
+    std::memcpy(&s.accent, &bits, sizeof bits);
+  }
+  return true;
+}
+
+// The settings go to the speller's phases, one each.
+bool apply_phase_settings(speller *sp, const std::vector<phase_setting> &settings) {
+  const speller_context *c = phases_of(sp);
+  if (c == nullptr || c->nb_phases != settings.size()) return false;
+  for (uint32_t i = 0; i < c->nb_phases; ++i) {
+    speller_phase *p = c->phases[i];
+    if (p == nullptr) continue;
+    p->phase_scale = settings[i].scale;
+    p->scale_fn = settings[i].scale != 0 ? phonetic_scale : nullptr;
+    p->accent_variant_cost = settings[i].accent;
+  }
+  return true;
 }
 
 thread_speller *wrap(speller *sp, cspeller *csp) {
@@ -126,6 +206,7 @@ int32_t write_thread_speller(FILE *stream, const thread_speller *ts) {
   kx_write_int32_t(stream, THREAD_SPELLER_TYPE);
   kx_write_int32_t(stream, THREAD_SPELLER_VERSION);
   if (ts->speller != nullptr) {
+    write_phase_settings(stream, ts->speller);
     kx_write_int32_t(stream, SPELLER_TYPE);
     if (write_speller(stream, ts->speller) == 0) return 0;
   } else {
@@ -145,9 +226,18 @@ thread_speller *read_thread_speller(FILE *stream) {
   if (!speller_get_i32(stream, &type) || type != THREAD_SPELLER_TYPE) return nullptr;
   if (!speller_get_i32(stream, &version) || version != THREAD_SPELLER_VERSION) return nullptr;
   if (!speller_get_i32(stream, &tag)) return nullptr;
+  std::vector<phase_setting> settings;
+  const bool has_settings = tag == PHASE_SETTINGS_TAG;
+  if (has_settings && (!read_phase_settings(stream, &settings) || !speller_get_i32(stream, &tag) ||
+                       tag != SPELLER_TYPE))
+    return nullptr;
   speller *sp = nullptr;
   if (tag == SPELLER_TYPE) {
     if ((sp = read_main_process_speller(stream)) == nullptr) return nullptr;
+    if (has_settings && !apply_phase_settings(sp, settings)) {
+      rm_speller(sp, 0);
+      return nullptr;
+    }
   } else if (tag != NONE_TAG) {
     return nullptr;
   }

@@ -5,7 +5,12 @@
 //
 // Block (type 2093893): int32 2093893, int32 version 1, 32098 + speller
 // block or 100000000, 9837832 + compound speller body or 100000000. A
-// thread speller file: the 8-byte header (106, 2093893), then the block.
+// speller whose phases would not read back as they are (a rescoring switch
+// other than `do_phonetics`, an accent-variant cost other than 0.03: the
+// speller block's phase records carry neither) has them before its tag:
+// int32 2093894, int32 phase count, then per phase int32 rescoring switch
+// (0 or 1) and the float bits of its accent-variant cost. A thread speller
+// file: the 8-byte header (106, 2093893), then the block.
 // `load_thread_speller` also takes a speller file (32098) or a compound
 // speller file (9837832).
 #pragma once

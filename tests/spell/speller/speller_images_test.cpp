@@ -241,6 +241,22 @@ TEST_F(SpellerImages, MappedFileAnswersAsTheObjectAndMappingsAreIndependent) {
   free_mmap_thread_speller(loaded);
 }
 
+// The thread speller file, its image and the object both were made from
+// answer every check, suggestion and cost alike.
+TEST_F(SpellerImages, SavedFileAnswersAsTheObjectAndItsImage) {
+  ASSERT_EQ(save_thread_speller(path("t.tspeller").c_str(), ts_), 1);
+  ASSERT_EQ(create_mmapfile_thread_speller(ts_, path("t.ss").c_str(), nullptr), 1);
+  const std::string expected = answers(ts_, probes());
+  thread_speller *read = load_thread_speller(path("t.tspeller").c_str(), 0);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(answers(read, probes()), expected);
+  thread_speller *mapped = image_test::kept([&] { return get_mmap_thread_speller(path("t.ss").c_str()); });
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(answers(mapped, probes()), expected);
+  free_mmap_thread_speller(mapped);
+  rm_thread_speller(read, 0);
+}
+
 TEST_F(SpellerImages, CallersRegionHoldsTheRecords) {
   ASSERT_EQ(create_mmapfile_speller(ts_->speller, path("s.ss").c_str(), nullptr), 1);
   plmr *region = init_plmr(65536);

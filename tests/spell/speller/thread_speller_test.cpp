@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/tables.h"
 #include "spell/cspeller/cspeller_fixtures.h"
+#include "spell/speller/cost_phases.h"
+#include "spell/speller/speller_context.h"
 #include "spell/speller/speller_word_state.h"
 #include "spell/speller/thread_fixtures.h"
 #include "spell/speller/word_check.h"
@@ -174,6 +177,104 @@ TEST_F(ThreadSpellerFile, EveryTruncationGivesNone) {
     if (back != nullptr) rm_thread_speller(back, 0);
   }
 }
+
+// A phase's rescoring switch and accent-variant cost, which the speller
+// block's phase records leave out, come back from a thread speller file
+// as the object had them; a file of phases that read back as they are
+// keeps the plain block.
+struct phase_case {
+  const char *name;
+  int32_t do_phonetics;
+  int32_t phase_scale;
+  float accent;
+  bool settings_written;
+};
+void PrintTo(const phase_case &c, std::ostream *os) { *os << c.name; }
+
+class ThreadSpellerPhaseSettings : public ::testing::TestWithParam<phase_case> {
+ protected:
+  void SetUp() override { dir_ = quv_test::scratch_dir("tspeller_phases_"); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const char *name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+// A speller of two phases, the second set as the case says.
+thread_speller *phased_speller(const phase_case &c) {
+  speller *sp = spell_test::word_speller({"house", "mouse"});
+  speller_phase *second = init_speller_phase();
+  second->do_identity = second->do_replacement = 1;
+  second->replace_cost = 1.0f;
+  second->threshold = 1.0f;
+  second->do_phonetics = c.do_phonetics;
+  second->phase_scale = c.phase_scale;
+  second->scale_fn = c.phase_scale != 0 ? phonetic_scale : nullptr;
+  second->accent_variant_cost = c.accent;
+  set_phase_speller(sp, second, 1);
+  return init_thread_speller(sp, nullptr);
+}
+
+TEST_P(ThreadSpellerPhaseSettings, ReadBackAsWritten) {
+  const phase_case &c = GetParam();
+  thread_speller *ts = phased_speller(c);
+  ASSERT_EQ(save_thread_speller(path("t.bin").c_str(), ts), 1);
+  rm_thread_speller(ts, 0);
+  std::ifstream in(path("t.bin"), std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(word_at(b, 16) != SPELLER_TYPE, c.settings_written);
+  thread_speller *back = load_thread_speller(path("t.bin").c_str(), 0);
+  ASSERT_NE(back, nullptr);
+  const speller_context *context = back->speller->context;
+  ASSERT_EQ(context->nb_phases, 2u);
+  const speller_phase *p = context->phases[1];
+  EXPECT_EQ(p->phase_scale, c.phase_scale);
+  EXPECT_EQ(p->scale_fn != nullptr, c.phase_scale != 0);
+  EXPECT_EQ(p->do_phonetics, c.do_phonetics);
+  EXPECT_FLOAT_EQ(p->accent_variant_cost, c.accent);
+  EXPECT_EQ(context->phases[0]->phase_scale, 0);
+  EXPECT_TRUE(correct(back, "house"));
+  rm_thread_speller(back, 0);
+}
+
+// Every cut of a file with the settings gives none, and so does a count
+// that is not the speller's.
+TEST(ThreadSpellerPhaseSettingsDamage, GivesNone) {
+  const std::filesystem::path dir = quv_test::scratch_dir("tspeller_phases_");
+  const std::string file = (dir / "t.bin").string(), damaged = (dir / "d.bin").string();
+  thread_speller *ts = phased_speller(phase_case{"rescored", 0, 1, 0.03f, true});
+  ASSERT_EQ(save_thread_speller(file.c_str(), ts), 1);
+  rm_thread_speller(ts, 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(word_at(b, 20), 2);  // the count follows the tag
+  std::vector<std::string> cases;
+  for (size_t cut = 16; cut < 48; ++cut) cases.push_back(b.substr(0, cut));
+  for (uint32_t count : {1u, 3u, 0xFFFFFFFFu}) {
+    std::string bad = b;
+    for (int i = 0; i < 4; ++i) bad[20 + i] = static_cast<char>((count >> (8 * i)) & 0xff);
+    cases.push_back(bad);
+  }
+  std::string switch_of_two = b;
+  switch_of_two[24] = 2;  // a rescoring switch is 0 or 1
+  cases.push_back(switch_of_two);
+  RecordingHooks hooks;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::ofstream(damaged, std::ios::binary).write(cases[k].data(), static_cast<long>(cases[k].size()));
+    thread_speller *back = load_thread_speller(damaged.c_str(), 0);
+    EXPECT_EQ(back, nullptr) << "case " << k;
+    if (back != nullptr) rm_thread_speller(back, 0);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, ThreadSpellerPhaseSettings,
+    ::testing::Values(phase_case{"plain", 0, 0, 0.03f, false},
+                      phase_case{"phonetic_and_rescored", 1, 1, 0.03f, false},
+                      phase_case{"rescored_without_phonetics", 0, 1, 0.03f, true},
+                      phase_case{"phonetic_without_rescoring", 1, 0, 0.03f, true},
+                      phase_case{"other_accent_cost", 0, 0, 0.25f, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 thread_speller *image_stub(const char *, uint32_t owner) {
   thread_speller *ts = init_thread_speller(nullptr, nullptr);
