@@ -9,9 +9,12 @@
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
+#include "foundation/images.h"
+#include "foundation/binio.h"
 #include "fst/fsobject.h"
 #include "fst/p_engine.h"
 #include "spell/query_speller/query_speller_context.h"
+#include "spell/query_speller/query_speller_image.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/speller/multi_speller.h"
 #include "spell/speller/thread_speller.h"
@@ -99,8 +102,13 @@ void rm_query_speller(query_speller *qs, int32_t owner) {
     qs->ref_count--;
     return;
   }
-  // An image's speller and its parts belong to the image.
-  if (qs->owner_tag == -1) return;
+  // An image's speller and its parts belong to the image; one mapped from
+  // its own file (its loader set the mapping words) is given back with
+  // what the configuration added to it.
+  if (qs->owner_tag == -1) {
+    if (qs->image_address != 0) free_mmap_query_speller(qs);
+    return;
+  }
   for (uint32_t i = 0; i < qs->nb_special_spellers; i++) {
     if (qs->special_spellers && qs->special_spellers[i])
       rm_thread_speller(qs->special_spellers[i], qs->special_spellers[i]->owner_tag);
@@ -135,16 +143,27 @@ int32_t add_key_speller_query_speller(query_speller *qs, const char *key, thread
   return 1;
 }
 
+bool grown_rspellers_query_speller(const query_speller *qs) {
+  if (qs == nullptr) return false;
+  if (qs->owner_tag != -1) return qs->rspellers != nullptr;
+  // Only a record mapped from its own file knows the image's count: the
+  // word at +152 of the record image at the mapping's start.
+  if (qs->image_address == 0 || qs->image_length < 160) return false;
+  const auto *image = static_cast<const unsigned char *>(am_pointer(qs->image_address));
+  return qs->nb_rspellers > kx_get_le32(image + 152);
+}
+
 int32_t add_key_rspeller_query_speller(query_speller *qs, const char *key, rspeller *rs) {
   if (qs == nullptr || key == nullptr || rs == nullptr) return 0;
   qs->has_rspellers = 1;
   qs->rspellers_keyed = 1;
   if (qs->rspeller_keys == nullptr) qs->rspeller_keys = init_hash_string(100, 0);
   add_elt_hash_string(qs->rspeller_keys, key, qs->nb_rspellers);
+  // An image's array belongs to the image.
+  const bool image_array = qs->owner_tag == -1 && !grown_rspellers_query_speller(qs);
   auto **grown = static_cast<rspeller **>(kx_alloc0(sizeof(rspeller *) * (qs->nb_rspellers + 1)));
   for (uint32_t i = 0; i < qs->nb_rspellers; i++) grown[i] = qs->rspellers[i];
-  // An image's array belongs to the image.
-  if (qs->owner_tag != -1) kx_free(qs->rspellers);
+  if (!image_array) kx_free(qs->rspellers);
   qs->rspellers = grown;
   rs->ref_count++;
   qs->rspellers[qs->nb_rspellers++] = rs;

@@ -105,6 +105,10 @@ int32_t name_key_speller_query_speller(const query_speller *qs, uint32_t index, 
 
 int32_t add_key_speller_query_speller(query_speller *qs, const char *key, thread_speller *ts);
 int32_t add_key_rspeller_query_speller(query_speller *qs, const char *key, rspeller *rs);
+// True when the ranked speller array is the process's own: always outside
+// an image; in a query speller mapped from its own file, once a ranked
+// speller was added to the image's.
+bool grown_rspellers_query_speller(const query_speller *qs);
 rspeller *get_rspeller_from_key_query_speller(const query_speller *qs, const char *key);
 rspeller *get_rspeller_from_id_query_speller(const query_speller *qs, uint32_t index);
 rspeller *get_rspeller_query_speller(const query_speller *qs, int32_t language);

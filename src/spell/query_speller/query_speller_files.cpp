@@ -372,6 +372,9 @@ query_speller *load_txt_query_speller(const char *path) {
       // Only the name's ending marks an image: ".sqs" inside a folder's
       // name is a plain file.
       qs = name_ends_with(file.c_str(), ".sqs") ? g_image_hook(file.c_str()) : read_file(file.c_str(), 0);
+      // The count stored in an image is the writer's: the configuration is
+      // the mapping's one holder, and its release gives the mapping back.
+      if (qs != nullptr && qs->owner_tag == -1) qs->ref_count = 0;
       continue;
     }
     const bool is_chmap = starts(text, "CHMAP=");

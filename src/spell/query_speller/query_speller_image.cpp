@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "encodings/chmap.h"
 #include "encodings/chmap_images.h"
 #include "encodings/lexicons/lexicon_images.h"
 #include "encodings/unicode/case_images.h"
+#include "encodings/unicode/case_mapping.h"
 #include "foundation/hash_string.h"
+#include "foundation/hooks.h"
 #include "foundation/images.h"
 #include "foundation/plmr.h"
 #include "foundation/tables.h"
@@ -22,7 +25,9 @@
 #include "spell/rspeller/rspeller.h"
 #include "spell/speller/multi_speller.h"
 #include "spell/speller/speller_image_pieces.h"
+#include "spell/speller/speller_image.h"
 #include "spell/speller/thread_speller.h"
+#include "tokenize/classifier.h"
 
 using sp_image::array_piece;
 using sp_image::first_of;
@@ -437,9 +442,9 @@ rspeller *relocate_rspeller(reader r) {
   rs->ref_count = r.u32(0);
   rs->owner_tag = -1;
   rs->image_base = r.u64(8);
-  rs->image_address = r.u64(16);
-  rs->image_length = r.u64(24);
-  rs->image_region = r.u64(32);
+  // The writer's mapping words: set only by the loader that maps the
+  // record as the root of its own file.
+  rs->image_address = rs->image_length = rs->image_region = 0;
   rs->encoding = r.i32(40);
   rs->speller = sub_relocated<thread_speller>(r, 48, [&r](const void *p) { return relocate_ts(r, p); });
   classifier **slots[9] = {&rs->variations,       &rs->reserved1,     &rs->simple_freq,
@@ -462,9 +467,9 @@ multi_speller *relocate_multi(reader r) {
   ms->ref_count = r.u32(0);
   ms->owner_tag = -1;
   ms->image_base = r.u64(8);
-  ms->image_address = r.u64(16);
-  ms->image_length = r.u64(24);
-  ms->image_region = r.u64(32);
+  // The writer's mapping words: set only by the loader that maps the
+  // record as the root of its own file.
+  ms->image_address = ms->image_length = ms->image_region = 0;
   ms->nb_languages = r.u32(40);
   ms->lid = sub_relocated<language_id>(r, 48, [&r](const void *p) {
     return offset_pointers_language_id_with_plmr(p, r.delta, r.sign, r.region);
@@ -503,9 +508,9 @@ query_speller *relocate_query_speller(reader r) {
   qs->ref_count = r.u32(0);
   qs->owner_tag = -1;
   qs->image_base = r.u64(8);
-  qs->image_address = r.u64(16);
-  qs->image_length = r.u64(24);
-  qs->image_region = r.u64(32);
+  // The writer's mapping words: set only by the loader that maps the
+  // record as the root of its own file.
+  qs->image_address = qs->image_length = qs->image_region = 0;
   const uint32_t n = qs->nb_special_spellers = r.u32(40);
   auto ts = [](reader e) { return relocate_ts(e, e.in); };
   auto fso = [](reader e) {
@@ -549,11 +554,62 @@ query_speller *relocate_query_speller(reader r) {
   return qs;
 }
 
+// ---------------------------------------------------------------- the process's own parts
+
+// A part whose owner tag is -1 was relocated from the image; any other
+// was put in its place (or added) by the process.
+template <class T>
+bool own_part(const T *part) {
+  return part != nullptr && part->owner_tag != -1;
+}
+
+// A mapped ranked speller's parts that a configuration line installed:
+// classifiers in the image's slots and what was added to its thread
+// speller.
+void release_own_rspeller(rspeller *rs) {
+  classifier **slots[9] = {&rs->variations,       &rs->reserved1,     &rs->simple_freq,
+                           &rs->user_simple_freq, &rs->compound_freq, &rs->user_compound_freq,
+                           &rs->reserved2,        &rs->comp_predefined, &rs->blacklisted_sugg};
+  for (classifier **cl : slots)
+    if (own_part(*cl)) {
+      rm_classifier(*cl, (*cl)->owner_tag);
+      *cl = nullptr;
+    }
+  thread_speller *ts = rs->speller;
+  if (ts != nullptr && ts->owner_tag == 0xFFFFFFFFu && ts->image_address == 0) {
+    release_own_parts_thread_speller(ts);
+  } else if (ts != nullptr) {
+    rm_thread_speller(ts, ts->owner_tag);
+    rs->speller = nullptr;
+  }
+}
+
+// A mapped query speller's parts that a configuration added: the key
+// spellers and ranked spellers of its lines (with the arrays grown for
+// them), the key tables it made, a character map put in place of the
+// image's and the case mapping, which no image carries.
+void release_own_query_speller(query_speller *qs) {
+  if (qs->multi != nullptr && qs->multi->owner_tag == -1)
+    release_own_parts_multi_speller(qs->multi);
+  for (uint32_t i = 0; qs->rspellers != nullptr && i < qs->nb_rspellers; ++i)
+    if (qs->rspellers[i] != nullptr) rm_rspeller(qs->rspellers[i], qs->rspellers[i]->owner_tag);
+  if (grown_rspellers_query_speller(qs)) kx_free(qs->rspellers);
+  qs->rspellers = nullptr;
+  qs->nb_rspellers = 0;
+  if (own_part(qs->rspeller_keys)) free_hash_string(qs->rspeller_keys);
+  qs->rspeller_keys = nullptr;
+  if (qs->map != nullptr && qs->map->owner != -1) rm_chmap(qs->map, qs->map->owner);
+  qs->map = nullptr;
+  if (qs->cmapping != nullptr) rm_case_mapping(qs->cmapping, qs->cmapping->owner);
+  qs->cmapping = nullptr;
+}
+
 // ---------------------------------------------------------------- standalone forms
 
 #define QUERY_IMAGE_TRAITS(T)                                                                 \
   struct T##_traits : sp_image::mapping_words<T> {                                            \
     using type = T;                                                                           \
+    static void release_own(T *o) { release_own_##T(o); }                                    \
     static bool refused(const T *o) { return ::refused(o); }                                  \
     static uint64_t mem(const T *o) { return mem_##T(o); }                                    \
     static uint64_t serialize(void *d, const T *o) { return serialize_##T(d, o); }            \
@@ -562,6 +618,10 @@ query_speller *relocate_query_speller(reader r) {
       return offset_pointers_##T##_with_plmr(image, delta, sign, region);                     \
     }                                                                                         \
   };
+
+// A multi-language speller mapped alone has no configuration that adds
+// to it.
+void release_own_multi_speller(multi_speller *ms) { release_own_parts_multi_speller(ms); }
 
 QUERY_IMAGE_TRAITS(query_speller)
 QUERY_IMAGE_TRAITS(multi_speller)

@@ -1,5 +1,4 @@
 #include "spell/rspeller/rspeller.h"
-#include "spell/query_speller/query_speller_image.h"
 
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/fsobject.h"
 #include "grammar/fso_set/string_fso.h"
+#include "spell/query_speller/query_speller_image.h"
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_report.h"
 #include "spell/speller/speller_user.h"
@@ -56,8 +56,13 @@ void rm_rspeller(rspeller *rs, int32_t owner) {
     rs->ref_count--;
     return;
   }
-  // An image's speller and its parts belong to the image.
-  if (rs->owner_tag == -1) return;
+  // An image's speller and its parts belong to the image; one mapped from
+  // its own file (its loader set the mapping words) is given back with
+  // what its line added to it.
+  if (rs->owner_tag == -1) {
+    if (rs->image_address != 0) free_mmap_rspeller(rs);
+    return;
+  }
   if (rs->speller) rm_thread_speller(rs->speller, rs->speller->owner_tag);
   for (classifier **cl : {&rs->variations, &rs->reserved1, &rs->simple_freq, &rs->user_simple_freq,
                           &rs->compound_freq, &rs->user_compound_freq, &rs->reserved2,
@@ -273,7 +278,13 @@ classifier *classifier_from(const std::string &path, int32_t multi_words) {
 
 rspeller *main_dictionary(const std::string &path) {
   if (name_ends_with(path.c_str(), ".srs")) {
-    if (g_image_hook != nullptr) return g_image_hook(path.c_str());
+    if (g_image_hook != nullptr) {
+      rspeller *rs = g_image_hook(path.c_str());
+      // The count stored in the image is the writer's: a fresh mapping has
+      // no holder yet.
+      if (rs != nullptr && rs->owner_tag == -1) rs->ref_count = 0;
+      return rs;
+    }
     speller_report("%s: cannot open file\n", path.c_str());
     return nullptr;
   }

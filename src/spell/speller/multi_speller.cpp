@@ -68,8 +68,11 @@ void take_count(T *count) {
   *count = *count < 1 ? 2 : *count + 1;
 }
 
+// A thread speller mapped from its own file (owner tag -1) is held too:
+// its last release gives the mapping back.
 void take_thread_speller(thread_speller *ts) {
-  if (ts != nullptr && ts->owner_tag == 0) take_count(&ts->ref_count);
+  if (ts != nullptr && (ts->owner_tag == 0 || ts->owner_tag == 0xFFFFFFFFu))
+    take_count(&ts->ref_count);
 }
 
 // id_index over the slots' ids: the last slot of each id.
@@ -132,6 +135,13 @@ void append_correction(uint32_t k, uint32_t j, dl_tab *spans, dl_tab *offsets, d
                      get_at_df2_tab(f_costs, j, static_cast<uint32_t>(s)));
   }
   set_at_dl_tab(suggestion_offsets, (*slot)++, KX_END_OF_LIST);
+}
+
+// In a record relocated from an image the slot arrays are the image's
+// until a key speller is added: the key table the process made holds a key
+// from then on, and the arrays are the process's own.
+bool grown_arrays(const multi_speller *ms) {
+  return ms->keys != nullptr && ms->keys->owner_tag != -1 && ms->keys->nb_keys > 0;
 }
 
 }  // namespace
@@ -197,6 +207,27 @@ void rm_multi_speller(multi_speller *ms, int32_t owner) {
   if (ms->tokenizer != nullptr) rm_tokenizer_o(ms->tokenizer, ms->tokenizer->owner);
   if (ms->keys != nullptr) free_hash_string(ms->keys);
   kx_free(ms);
+}
+
+void release_own_parts_multi_speller(multi_speller *ms) {
+  if (ms == nullptr || ms->owner_tag != -1) return;
+  // The image's own thread spellers ignore the release; those the lines
+  // added go (a mapped one with its mapping).
+  for (uint32_t k = 0; k < ms->nb_languages; ++k) {
+    if (ms->primary_spellers != nullptr) rm_thread_speller(ms->primary_spellers[k], 0xFFFFFFFFu);
+    if (ms->key_spellers != nullptr) rm_thread_speller(ms->key_spellers[k], 0xFFFFFFFFu);
+  }
+  if (grown_arrays(ms)) {
+    kx_free(ms->lang_ids);
+    kx_free(ms->primary_spellers);
+    kx_free(ms->key_spellers);
+  }
+  ms->lang_ids = nullptr;
+  ms->primary_spellers = ms->key_spellers = nullptr;
+  ms->nb_languages = 0;
+  if (ms->keys != nullptr && ms->keys->owner_tag != -1) free_hash_string(ms->keys);
+  ms->keys = nullptr;
+  ms->keys_used = 0;
 }
 
 void acquire_thread_multi_speller(multi_speller *ms, int32_t owner, int32_t force) {
@@ -358,7 +389,7 @@ void add_key_speller_multi_speller(multi_speller *ms, const char *key, thread_sp
   if (ms == nullptr || key == nullptr) return;
   if (ms->keys == nullptr) ms->keys = init_hash_string(100, 0);
   if (ms->keys == nullptr) return;
-  const bool in_image = ms->owner_tag == -1;
+  const bool in_image = ms->owner_tag == -1 && !grown_arrays(ms);
   const uint32_t n = ms->nb_languages;
   if (!grow_by_one(&ms->key_spellers, n, ts, in_image) ||
       !grow_by_one<thread_speller *>(&ms->primary_spellers, n, nullptr, in_image) ||

@@ -68,6 +68,11 @@ multi_speller *build_multi_speller(uint32_t n, language_id *lid, thread_speller 
 // Only for its owner; decrements above 1; at the last reference releases
 // every part and the record. An image record (owner -1) is left alone.
 void rm_multi_speller(multi_speller *ms, int32_t owner);
+// For a record relocated from an image (owner tag -1): releases what the
+// process added to it (the thread spellers added under keys, a mapped one
+// with its mapping, the slot arrays grown for them, the key table it made)
+// and leaves the image's parts alone. Nothing for any other record.
+void release_own_parts_multi_speller(multi_speller *ms);
 void acquire_thread_multi_speller(multi_speller *ms, int32_t owner, int32_t force);
 
 // 1 when written; 0 (nothing written) when a slot has no primary speller

@@ -79,12 +79,19 @@ language_line parse_value(const std::string &value, const std::string &config) {
 
 // The second file completes the first: a speller takes the other's
 // compound speller, or a compound speller the other's speller.
+// A second file mapped as an image has given a part that lies in its
+// mapping: it stays mapped until the process ends, as the part's holder
+// may.
 void complete_with(thread_speller *first, thread_speller *second) {
+  bool moved = false;
   if (first->speller != nullptr && second->cspeller != nullptr) {
     std::swap(first->cspeller, second->cspeller);
+    moved = true;
   } else if (first->cspeller != nullptr && second->speller != nullptr) {
     std::swap(first->speller, second->speller);
+    moved = true;
   }
+  if (moved && second->owner_tag == 0xFFFFFFFFu) return;
   rm_thread_speller(second, second->owner_tag);
 }
 

@@ -33,6 +33,7 @@
 #include "spell/speller/whitespace_filter.h"
 #include "spell/thsrs_speller/thsrs_speller.h"
 #include "thesaurus/thesaurus/thesaurus.h"
+#include "tokenize/classifier.h"
 
 using sp_image::array_piece;
 using sp_image::first_of;
@@ -711,9 +712,10 @@ thread_speller *relocate_thread_speller(reader r) {
   ts->ref_count = r.u32(0);
   ts->owner_tag = 0xFFFFFFFFu;
   ts->image_base = r.u64(8);
-  ts->image_address = r.u64(16);
-  ts->image_length = r.u64(24);
-  ts->image_region = r.u64(32);
+  // The stored mapping words are the writer's: a record names a mapping
+  // only when its loader maps it (and then sets them), so that a release
+  // never takes a record inside a larger image for the root of one.
+  ts->image_address = ts->image_length = ts->image_region = 0;
   ts->speller = sub_record<speller>(r, 40, kSpeller, relocate_speller);
   ts->cspeller = sub_record<cspeller>(r, 48, kCspeller, relocate_cspeller);
   ts->accepted_words = sub_relocated<hash_string>(r, 56, [&r](const void *p) {
@@ -750,11 +752,48 @@ void release_own_parts(speller *sp) {
   sp->ignore_list = nullptr;
 }
 
+// A part whose owner tag is -1 was relocated from the image; any other
+// was put in its place by the process.
+template <class T>
+bool own(const T *part) {
+  return part != nullptr && part->owner_tag != -1;
+}
+
+}  // namespace
+
+void release_own_parts_thread_speller(thread_speller *ts) {
+  if (ts == nullptr) return;
+  if (ts->speller != nullptr && ts->speller->owner_tag == -1) {
+    release_own_parts(ts->speller);
+  } else if (ts->speller != nullptr) {
+    rm_speller(ts->speller, 0);
+    ts->speller = nullptr;
+  }
+  if (own(ts->cspeller)) {
+    rm_cspeller(ts->cspeller, 0);
+    ts->cspeller = nullptr;
+  }
+  if (own(ts->accepted_words)) {
+    rm_hash_string(ts->accepted_words, ts->accepted_words->owner_tag);
+    ts->accepted_words = nullptr;
+  }
+  if (own(ts->predefined)) {
+    rm_classifier(ts->predefined, ts->predefined->owner_tag);
+    ts->predefined = nullptr;
+  }
+  if (own(ts->thesaurus)) {
+    rm_thsrs_speller(ts->thesaurus, ts->thesaurus->owner_tag);
+    ts->thesaurus = nullptr;
+  }
+}
+
+namespace {
+
 // ---------------------------------------------------------------- standalone forms
 
 struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
   using type = thread_speller;
-  static void release_own(thread_speller *t) { release_own_parts(t->speller); }
+  static void release_own(thread_speller *t) { release_own_parts_thread_speller(t); }
   static bool refused(const thread_speller *t) { return ::refused(t); }
   static uint64_t mem(const thread_speller *t) { return mem_thread_speller(t); }
   static uint64_t serialize(void *d, const thread_speller *t) { return serialize_thread_speller(d, t); }
@@ -814,5 +853,9 @@ SP_IMAGE_STANDALONE(speller, speller_traits)
 std::string image_blocker_thread_speller(const thread_speller *ts) { return blocker(ts); }
 
 thread_speller *load_image_thread_speller(const char *path, uint32_t) {
-  return get_mmap_thread_speller(path);
+  thread_speller *ts = get_mmap_thread_speller(path);
+  // The count stored in the image is the writer's: a fresh mapping has no
+  // holder yet, and its last release gives the mapping back.
+  if (ts != nullptr) ts->ref_count = 0;
+  return ts;
 }

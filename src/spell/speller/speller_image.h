@@ -89,5 +89,14 @@ speller_phase *offset_pointers_speller_phase_with_plmr(const void *image, uint64
 std::string image_blocker_thread_speller(const thread_speller *ts);
 
 // The ".ss" loader that load_thread_speller calls: get_mmap_thread_speller
-// (the owner is not used: a mapped thread speller keeps owner tag -1).
+// (the owner is not used: a mapped thread speller keeps owner tag -1), with
+// no holder yet. Its last rm_thread_speller releases it with
+// free_mmap_thread_speller.
 thread_speller *load_image_thread_speller(const char *path, uint32_t owner);
+
+// What the process put into a thread speller relocated from an image:
+// the speller's own user dictionary set and ignore list, and the parts
+// (compound speller, accepted words, predefined corrections, thesaurus
+// speller, a speller) that stand where the image's were, whose owner tag
+// is not -1. What lies in the image or its region is left alone.
+void release_own_parts_thread_speller(thread_speller *ts);

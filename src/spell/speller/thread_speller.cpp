@@ -172,7 +172,13 @@ void rm_thread_speller(thread_speller *ts, uint32_t owner) {
     if (owner == ts->owner_tag) --ts->ref_count;
     return;
   }
-  if (ts->owner_tag == IMAGE_OWNER) return;
+  if (ts->owner_tag == IMAGE_OWNER) {
+    // A record inside a larger image belongs to it; a thread speller
+    // mapped from its own file (its loader set the mapping words) is
+    // given back with what the process added to it.
+    if (ts->image_address != 0) free_mmap_thread_speller(ts);
+    return;
+  }
   rm_speller(ts->speller, 0);
   rm_cspeller(ts->cspeller, 0);
   if (ts->accepted_words != nullptr) rm_hash_string(ts->accepted_words, 0);
@@ -182,7 +188,10 @@ void rm_thread_speller(thread_speller *ts, uint32_t owner) {
 }
 
 void acquire_thread_thread_speller(thread_speller *ts, uint32_t owner, int32_t force) {
-  if (ts != nullptr && (force != 0 || ts->owner_tag == 0)) ts->owner_tag = owner;
+  // A record in an image keeps its tag: a release that took it for the
+  // owner's would free memory of the image.
+  if (ts == nullptr || ts->owner_tag == IMAGE_OWNER) return;
+  if (force != 0 || ts->owner_tag == 0) ts->owner_tag = owner;
 }
 
 speller *get_sp_thread_speller(const thread_speller *ts) {
