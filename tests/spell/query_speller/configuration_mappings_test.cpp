@@ -114,6 +114,7 @@ struct mapping_case {
   std::function<made(const images &)> load;
   int ss, srs, sqs;
 };
+void PrintTo(const mapping_case &c, std::ostream *os) { *os << c.name; }
 
 class ConfigurationMappings : public ::testing::TestWithParam<mapping_case> {
  protected:
