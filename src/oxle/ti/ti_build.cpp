@@ -93,6 +93,12 @@ uint32_t word_item(ti *l, uint32_t w, uint32_t sentence) {
   return add_plain(l, label, w, w + 1, sentence);
 }
 
+// A tag name the tagger keeps with its colon (":TAG") is the label's text
+// as it stands; other names get the colon in the lattice's scratch string.
+void tag_item_named(ti *l, uint32_t w, uint32_t sentence, const char *colon_tag) {
+  add_plain(l, get_label_with_presence_ti(l, colon_tag), w, w + 1, sentence);
+}
+
 void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
   // ":TAG", built in the lattice's scratch string.
   d_string *name = l->scratch;
@@ -100,6 +106,15 @@ void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
   d_string_add_char(name, ':');
   if (tag) strcat_d_string(name, tag);
   add_plain(l, get_label_with_presence_ti(l, name->buffer), w, w + 1, sentence);
+}
+
+void store_word_place(ti *l, uint32_t w, uint32_t start, uint32_t end, uint32_t sentence,
+                      uint32_t paragraph, int32_t type) {
+  put(l->word_start, w, start);
+  put(l->word_end, w, end);
+  put(l->word_sentence, w, sentence);
+  put(l->word_paragraph, w, paragraph);
+  put(l->word_tk_type, w, static_cast<uint32_t>(type));
 }
 
 void store_word(ti *l, uint32_t w, const char *text, uint32_t start, uint32_t end,
@@ -217,17 +232,31 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
   l->tokenizer = tk;
   for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
   const sent_info *words = result ? sentence_of(result) : nullptr;
+  // The rule-based tagger's words and tag names are read where it wrote
+  // them: the word texts are taken over in one block, and the tag names,
+  // kept with their colon, are the tag items' labels as they stand.
+  const hntagger_result *own = result && result->wrapped && result->wrapped->nb_words == n
+                                   ? result->wrapped
+                                   : nullptr;
+  if (own) {
+    clear_d_strings(l->words);
+    strcat_d_strings(l->words, own->word_texts);
+  }
   uint32_t last_sentence = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
     const uint32_t sentence =
         words && j < words->nb_words ? static_cast<uint32_t>(si_sent_id(words, j)) : 0;
     const token *t = words && j < words->nb_words ? si_token(words, j) : nullptr;
-    store_word(l, j, get_word_htagger_result(result, j), start,
-               static_cast<uint32_t>(get_end_htagger_result(result, j)), sentence,
-               paragraphs.of(start), 0);
+    const auto end = static_cast<uint32_t>(get_end_htagger_result(result, j));
+    if (own) store_word_place(l, j, start, end, sentence, paragraphs.of(start), 0);
+    else
+      store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
+                 paragraphs.of(start), 0);
     word_item(l, j, sentence);
-    tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
+    const char *named = own ? get_at_d_strings(nullptr, own->tag_names, j) : nullptr;
+    if (named && named[0] == ':') tag_item_named(l, j, sentence, named);
+    else tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
     if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
     add_cis_item_ti(j, j, j + 1, sentence, l, rules);
