@@ -1,6 +1,7 @@
 #include "oxle/ti/ti_build.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -427,17 +428,30 @@ uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type) {
 
 namespace {
 
-// Appends a word to a flat string, each "/" as " s"; the runs between
-// are copied whole, as every chunk's words pass through here.
-void flat_word(d_string *out, const char *word) {
-  const char *run = word;
-  for (const char *p = word;; ++p) {
-    if (*p != '/' && *p != 0) continue;
-    if (p > run) memcat_d_string(out, run, static_cast<uint64_t>(p - run));
-    if (*p == 0) return;
-    memcat_d_string(out, " s", 2);
-    run = p + 1;
+// Appends a word to a flat string, each "/" as " s". Room for the worst
+// case is made first and the bytes written in place: every chunk's words
+// pass through here twice.
+void flat_word(d_string *out, const char *word, size_t n) {
+  const uint64_t need = out->length + 2 * n + 1;
+  if (need >= out->capacity && !d_string_adjust_size(out, 2 * need)) return;
+  char *p = out->buffer + out->length;
+  for (size_t i = 0; i < n; ++i) {
+    const char ch = word[i];
+    if (ch == '/') {
+      *p++ = ' ';
+      *p++ = 's';
+    } else {
+      *p++ = ch;
+    }
   }
+  *p = 0;
+  out->length = static_cast<uint64_t>(p - out->buffer);
+}
+
+void flat_separator(d_string *out) {
+  if (out->length + 1 >= out->capacity && !d_string_adjust_size(out, 2 * (out->length + 2))) return;
+  out->buffer[out->length++] = '/';
+  out->buffer[out->length] = 0;
 }
 
 void map_to(dl_tab *map, uint32_t from, uint32_t to, uint32_t k) {
@@ -461,15 +475,19 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
   d_string *lower = l->scratch;
   for (uint32_t k = 0; k < l->nb_words; ++k) {
     if (k > 0) {
-      d_string_add_char(flat, '/');
-      d_string_add_char(lower_flat, '/');
+      flat_separator(flat);
+      flat_separator(lower_flat);
     }
     const uint64_t f0 = flat->length, g0 = lower_flat->length;
     const char *word = get_at_d_strings(nullptr, l->words, k);
-    flat_word(flat, word);
-    if (c) tolower_match_string_ox_classifier(lower, word, c);
-    else strcpy_d_string(lower, word);
-    flat_word(lower_flat, lower->buffer);
+    const size_t n = std::strlen(word);
+    flat_word(flat, word, n);
+    if (c) {
+      tolower_match_string_ox_classifier(lower, word, c);
+      flat_word(lower_flat, lower->buffer, std::strlen(lower->buffer));
+    } else {
+      flat_word(lower_flat, word, n);
+    }
     // Each byte of the word, the separator before it (the word before) and
     // the place just after it map to the word.
     map_to(flat_map, k == 0 ? 1 : static_cast<uint32_t>(f0), static_cast<uint32_t>(flat->length), k);
