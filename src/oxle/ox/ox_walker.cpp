@@ -41,6 +41,12 @@ struct Walk {
   uint32_t limit;
   uint64_t match_cells;  // what the recorded matches hold, counted against the limit
   bool stopped;
+  // The labels present where the node being expanded stands (bit label %
+  // 64): a trigger-set label without its bit finds no item there, and its
+  // look-up is skipped.
+  uint64_t here_labels;
+
+  bool may_find(uint32_t label) const { return (here_labels >> (label & 63)) & 1; }
 
   // ------------------------------------------------------------ trigger set
   uint32_t arrival(uint32_t state, uint32_t label) const {
@@ -573,6 +579,7 @@ struct Walk {
       store(true);
       return;
     }
+    if (!may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
       begin_after(x);
@@ -629,7 +636,7 @@ struct Walk {
         }
       return;
     }
-    if (label < OX_NB_OPERATOR_CODES) return;
+    if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
       begin_after(x);
@@ -686,6 +693,8 @@ struct Walk {
       put(items, 2 * nb + 1, at(set->x2_table, k + 1));
       ++nb;
     }
+    const ti_state here = position_of(n);
+    here_labels = label_mask_at_ti_state(lattice, &here);
     ox_trigset_cursor c;
     for (uint32_t i = 0; i < nb && !stopped; ++i) {
       const uint32_t s = at(items, 2 * i);

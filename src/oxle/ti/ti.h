@@ -244,6 +244,10 @@ uint32_t first_item_ti(const ti *lattice, ti_cursor *cursor, const ti_state *sta
 uint32_t next_item_ti(const ti *lattice, ti_cursor *cursor);
 uint32_t first_label_ti(const ti *lattice, ti_cursor *cursor);
 uint32_t next_label_ti(const ti *lattice, ti_cursor *cursor);
+// A mask of the labels (bit label % 64) of the items the label cursors can
+// find from a state: every bit for a state anywhere in the chunk; no bit
+// set for a label means no item of it there.
+uint64_t label_mask_at_ti_state(const ti *lattice, const ti_state *state);
 uint32_t out_degree_ti(const ti_state *state, const ti *lattice);
 uint32_t nb_labels_at_ti_state(const ti *lattice, const ti_state *state);
 uint32_t nb_items_at_ti_state(const ti *lattice, const ti_state *state);
