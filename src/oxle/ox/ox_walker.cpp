@@ -705,9 +705,14 @@ struct Walk {
           case WALK_IN_MATCH:
           case WALK_ALIGNED_MATCH_1:
           case WALK_ALIGNED_MATCH_2:
+            // A plain label that finds nothing here does nothing.
+            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_OPEN && !may_find(c.label))
+              break;
             in_match(n, o, mode, c.label, c.target);
             break;
           case WALK_IN_MATCH_PUSH:
+            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_CLOSE && !may_find(c.label))
+              break;
             in_match_push(n, o, c.label, c.target);
             break;
           case WALK_ALIGNED:

@@ -449,7 +449,8 @@ void flat_word(d_string *out, const char *word, size_t n) {
 }
 
 void flat_separator(d_string *out) {
-  if (out->length + 1 >= out->capacity && !d_string_adjust_size(out, 2 * (out->length + 2))) return;
+  if (out->length + 1 >= out->capacity && !d_string_adjust_size(out, 2 * (out->length + 2)))
+    return;
   out->buffer[out->length++] = '/';
   out->buffer[out->length] = 0;
 }
