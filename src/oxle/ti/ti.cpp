@@ -598,25 +598,16 @@ uint32_t next_label_ti(const ti *l, ti_cursor *c) {
 }
 
 uint64_t label_mask_at_ti_state(const ti *l, const ti_state *s) {
-  constexpr uint64_t EVERY = ~uint64_t{0};
-  uint32_t t = ABSENT;
-  if (s->graph_state != ABSENT) {
-    t = first_transition_of(l, s->graph_state);
-  } else if (s->last_item != ABSENT) {
+  uint32_t state = s->graph_state;
+  if (state == ABSENT) {
+    if (s->last_item == ABSENT) return ~uint64_t{0};
     // The cursors walk the list of the item's transition's arrival.
     if (cell(l->item_nb_transitions, s->last_item) == 0) return 0;
-    t = first_transition_of(l, tr(l, cell(l->item_transitions, s->last_item), TR_ARRIVAL));
-  } else {
-    return EVERY;
+    state = tr(l, cell(l->item_transitions, s->last_item), TR_ARRIVAL);
   }
-  // A list longer than the graph's transitions is no list: no mask then.
-  const uint32_t bound = l->graph->nb_transition_cells / 6 + 1;
-  uint64_t mask = 0;
-  for (uint32_t k = 0; t != ABSENT; t = tr(l, t, TR_NEXT), ++k) {
-    if (k > bound) return EVERY;
-    mask |= uint64_t{1} << (tr(l, t, TR_LABEL) & 63);
-  }
-  return mask;
+  if (state >= l->graph->nb_states) return 0;
+  const dl_tab *masks = l->graph->label_masks;
+  return static_cast<uint64_t>(cell(masks, 2 * state + 1)) << 32 | cell(masks, 2 * state);
 }
 
 uint32_t out_degree_ti(const ti_state *s, const ti *l) {

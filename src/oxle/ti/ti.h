@@ -163,6 +163,9 @@ struct ti_graph {
   dl_tab *last_transition;
   uint32_t nb_transition_cells;
   dl_tab *transitions;  // six cells each: source, arrival, previous, next, item, label
+  // Per state, two cells (low and high half): bit label % 64 of each label
+  // its transitions have had; a removed item's bit stays.
+  dl_tab *label_masks;
 };
 
 struct ti_rel {
