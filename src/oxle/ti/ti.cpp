@@ -627,8 +627,6 @@ uint32_t nb_items_at_ti_state(const ti *l, const ti_state *s) {
 // ---------------------------------------------------------------------------
 // Words and text
 
-uint32_t get_word_start_ti(uint32_t word, const ti *l) { return cell(l->word_start, word); }
-uint32_t get_word_end_ti(uint32_t word, const ti *l) { return cell(l->word_end, word); }
 
 int32_t get_string_atpos_ti(d_string *out, uint32_t from, uint32_t to, const ti *l) {
   clear_d_string(out);

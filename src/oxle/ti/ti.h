@@ -258,8 +258,13 @@ uint32_t nb_items_at_ti_state(const ti *lattice, const ti_state *state);
 // ---------------------------------------------------------------------------
 // Words and text
 
-uint32_t get_word_start_ti(uint32_t word, const ti *lattice);
-uint32_t get_word_end_ti(uint32_t word, const ti *lattice);
+// Inline: the builders and the classifier pass read them for every word.
+inline uint32_t get_word_start_ti(uint32_t word, const ti *lattice) {
+  return static_cast<uint32_t>(get_at_dl_tab(lattice->word_start, word));
+}
+inline uint32_t get_word_end_ti(uint32_t word, const ti *lattice) {
+  return static_cast<uint32_t>(get_at_dl_tab(lattice->word_end, word));
+}
 // Bytes from..to (inclusive) of the text; 0 with out empty when to < from
 // (or the span leaves the text).
 int32_t get_string_atpos_ti(d_string *out, uint32_t from, uint32_t to, const ti *lattice);
