@@ -308,6 +308,23 @@ const Case lattice_cases[] = {
        return text;
      },
      "3: 0 1 2 100000001 | 3 0 1 | 0 0 0 | 0 100000001 1 1"},
+    {"cleared_lattice_keeps_no_relation_of_the_chunk_before",
+     [](Lattice &x) {
+       // Relations of items 3 and 4, then a chunk of one word: neither id is
+       // an item again, so only the clearing can have emptied their rows.
+       x.words("a b c", {{0, 0}, {2, 2}, {4, 4}});
+       const uint32_t fact = x.item("fact", 0, 3);
+       const uint32_t arg = x.item("arg", 1, 2);
+       add_rel_ti(x.l, TI_REL_PREDICATE_ARG, fact, arg);
+       x.words("a", {{0, 0}});
+       dl_tab *out = init_dl_tab(8);
+       const std::string text = std::to_string(x.l->rel->nb_relations) + " " +
+                                std::to_string(get_rel_start_at_ti(out, fact, x.l)) + " " +
+                                std::to_string(get_rel_end_at_ti(out, arg, x.l));
+       free_dl_tab(out);
+       return text;
+     },
+     "0 0 0"},
     {"rule_labels_stay_chunk_labels_move",
      [](Lattice &x) {
        x.words("x y", {{0, 0}, {2, 2}});
