@@ -255,9 +255,12 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
       store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
                  paragraphs.of(start), 0);
     word_item(l, j, sentence);
-    const char *named = own ? get_at_d_strings(nullptr, own->tag_names, j) : nullptr;
-    if (named && named[0] == ':') tag_item_named(l, j, sentence, named);
-    else tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
+    // The stored name stands for ":" + the tag's name when the name is the
+    // stored one after its colon.
+    const char *tag = get_tagname_htagger_result(result, j);
+    const char *stored = own ? get_at_d_strings(nullptr, own->tag_names, j) : nullptr;
+    if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored);
+    else tag_item(l, j, sentence, tag);
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
     if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
     add_cis_item_ti(j, j, j + 1, sentence, l, rules);
