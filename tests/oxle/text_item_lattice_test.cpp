@@ -177,6 +177,29 @@ const Case lattice_cases[] = {
               with_label_at(x, anywhere, "arg", 2) + "| " + with_label_at(x, {ABSENT, 1}, "city", 1);
      },
      "3 5 | 1 | 6 7 8 | 3 5 "},
+    {"label_masks_hold_the_labels_the_cursors_find",
+     [](Lattice &x) {
+       x.words("a b c", {{0, 0}, {2, 2}, {4, 4}});
+       x.item("city", 1, 3);  // 3
+       x.item("arg", 2, 3);   // 4
+       std::string out;
+       const std::pair<std::string, ti_state> states[] = {
+           {"state 1", {ABSENT, 1}},   {"after 0", {0, ABSENT}}, {"state 2", {ABSENT, 2}},
+           {"after 4", {4, ABSENT}},   {"anywhere", anywhere}};
+       for (const auto &[name, state] : states) {
+         const uint64_t mask = label_mask_at_ti_state(x.l, &state);
+         out += name + ":";
+         for (const char *label : {"a", "b", "c", "city", "arg"}) {
+           const bool bit = (mask >> (x.label(label) & 63)) & 1;
+           // A label the cursors find there has its bit.
+           if (!bit && with_label(x, state, label) != "") out += "(missing " + std::string(label) + ")";
+           if (bit) out += std::string(" ") + label;
+         }
+         out += "|";
+       }
+       return out;
+     },
+     "state 1: b city|after 0: b city|state 2: c arg|after 4:|anywhere: a b c city arg|"},
     {"labels_present_in_first_met_order",
      [](Lattice &x) {
        x.words("", {});
@@ -285,6 +308,23 @@ const Case lattice_cases[] = {
        return text;
      },
      "3: 0 1 2 100000001 | 3 0 1 | 0 0 0 | 0 100000001 1 1"},
+    {"cleared_lattice_keeps_no_relation_of_the_chunk_before",
+     [](Lattice &x) {
+       // Relations of items 3 and 4, then a chunk of one word: neither id is
+       // an item again, so only the clearing can have emptied their rows.
+       x.words("a b c", {{0, 0}, {2, 2}, {4, 4}});
+       const uint32_t fact = x.item("fact", 0, 3);
+       const uint32_t arg = x.item("arg", 1, 2);
+       add_rel_ti(x.l, TI_REL_PREDICATE_ARG, fact, arg);
+       x.words("a", {{0, 0}});
+       dl_tab *out = init_dl_tab(8);
+       const std::string text = std::to_string(x.l->rel->nb_relations) + " " +
+                                std::to_string(get_rel_start_at_ti(out, fact, x.l)) + " " +
+                                std::to_string(get_rel_end_at_ti(out, arg, x.l));
+       free_dl_tab(out);
+       return text;
+     },
+     "0 0 0"},
     {"rule_labels_stay_chunk_labels_move",
      [](Lattice &x) {
        x.words("x y", {{0, 0}, {2, 2}});

@@ -2,6 +2,7 @@
 // lattice selected by the context's match type into the chunk result, and
 // where the chunk driver cuts a text.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,22 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
   std::sort(candidates.order->cells, candidates.order->cells + n, before);
   d_string *covered = get_ds_dt_engine(e->pools);
   d_string_adjust_size(covered, l->nb_words + 1);
-  for (uint32_t w = 0; w <= l->nb_words; ++w) set_at_d_string(covered, w, 0);
+  // The chunk's words are marked in the string's bytes directly; a word past
+  // them (or a string that cannot be written) goes through the accessors.
+  const uint64_t room =
+      covered->growable ? std::min<uint64_t>(l->nb_words + 1, covered->capacity) : 0;
+  if (room > 0) {
+    std::memset(covered->buffer, 0, room);
+    if (room - 1 > covered->length) covered->length = room - 1;
+  }
+  for (uint64_t w = room; w <= l->nb_words; ++w) set_at_d_string(covered, w, 0);
+  const auto is_covered = [covered, room](uint32_t w) {
+    return w < room ? covered->buffer[w] != 0 : get_at_d_string(covered, w) != 0;
+  };
+  const auto cover = [covered, room](uint32_t w) {
+    if (w < room) covered->buffer[w] = 1;
+    else set_at_d_string(covered, w, 1);
+  };
   uint32_t prev_start = 0, prev_end = 0, prev_priority = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const ti_item *it = get_item_at_ti(l, cell(candidates.records, cell(candidates.order, k)));
@@ -215,15 +231,14 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
                       (type == 1 || it->priority == prev_priority);
     if (!(context->longest_match_type && same)) {
       bool overlaps = false;
-      for (uint32_t w = it->start; w < it->end && !overlaps; ++w)
-        overlaps = get_at_d_string(covered, w) != 0;
+      for (uint32_t w = it->start; w < it->end && !overlaps; ++w) overlaps = is_covered(w);
       if (overlaps) continue;
     }
     const bool pass = passes_filter(rules, it);
     // Type 3 blocks the words of a filtered item too; types 1 and 2 only
     // those of an item that is output.
     if (type == 3 || pass)
-      for (uint32_t w = it->start; w < it->end; ++w) set_at_d_string(covered, w, 1);
+      for (uint32_t w = it->start; w < it->end; ++w) cover(w);
     prev_start = it->start;
     prev_end = it->end;
     prev_priority = it->priority;

@@ -41,6 +41,62 @@ struct Walk {
   uint32_t limit;
   uint64_t match_cells;  // what the recorded matches hold, counted against the limit
   bool stopped;
+  // The labels present where the node being expanded stands (bit label %
+  // 64): a trigger-set label without its bit finds no item there, and its
+  // look-up is skipped.
+  uint64_t here_labels;
+
+  bool may_find(uint32_t label) const { return (here_labels >> (label & 63)) & 1; }
+
+  // Per state of a static trigger set, three cells: the mask of its
+  // transitions' labels (low and high half, bit label % 64) and which of the
+  // labels the item modes handle apart it has (SUMMARY_MATCH: a group close
+  // or capture open; SUMMARY_PUSH: a group close or capture close). Null
+  // for a dynamic set.
+  static constexpr int32_t SUMMARY_MATCH = 1, SUMMARY_PUSH = 2;
+  const int32_t *summary = nullptr;
+  uint32_t summary_states = 0;
+
+  void summarise(dl_tab *cells) {
+    if (trigset->dynamic != nullptr || trigset->nb_states == 0) return;
+    const uint32_t n = trigset->nb_states;
+    if (set_at_dl_tab(cells, 3 * n - 1, 0) == nullptr) return;
+    int32_t *out = cells->cells;
+    ox_trigset_cursor c;
+    for (uint32_t s = 0; s < n; ++s) {
+      uint64_t mask = 0;
+      int32_t flags = 0;
+      for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more;
+           more = next_trans_ox_trigset(trigset, &c)) {
+        mask |= uint64_t{1} << (c.label & 63);
+        if (c.label == OP_GROUP_CLOSE) flags |= SUMMARY_MATCH | SUMMARY_PUSH;
+        if (c.label == OP_CAPTURE_OPEN) flags |= SUMMARY_MATCH;
+        if (c.label == OP_CAPTURE_CLOSE) flags |= SUMMARY_PUSH;
+      }
+      out[3 * s] = static_cast<int32_t>(static_cast<uint32_t>(mask));
+      out[3 * s + 1] = static_cast<int32_t>(static_cast<uint32_t>(mask >> 32));
+      out[3 * s + 2] = flags;
+    }
+    summary = out;
+    summary_states = n;
+  }
+
+  // In an item mode, a state whose every transition is a plain label that
+  // finds nothing where the node stands does nothing: its list is not read.
+  bool passes_over(uint32_t mode, uint32_t s) const {
+    if (summary == nullptr || s >= summary_states) return false;
+    int32_t apart = 0;
+    if (mode == WALK_IN_MATCH || mode == WALK_ALIGNED_MATCH_1 || mode == WALK_ALIGNED_MATCH_2)
+      apart = SUMMARY_MATCH;
+    else if (mode == WALK_IN_MATCH_PUSH)
+      apart = SUMMARY_PUSH;
+    else
+      return false;
+    if (summary[3 * s + 2] & apart) return false;
+    const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(summary[3 * s + 1])) << 32 |
+                          static_cast<uint32_t>(summary[3 * s]);
+    return (mask & here_labels) == 0;
+  }
 
   // ------------------------------------------------------------ trigger set
   uint32_t arrival(uint32_t state, uint32_t label) const {
@@ -573,6 +629,7 @@ struct Walk {
       store(true);
       return;
     }
+    if (!may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
       begin_after(x);
@@ -629,7 +686,7 @@ struct Walk {
         }
       return;
     }
-    if (label < OX_NB_OPERATOR_CODES) return;
+    if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
       begin_after(x);
@@ -686,19 +743,27 @@ struct Walk {
       put(items, 2 * nb + 1, at(set->x2_table, k + 1));
       ++nb;
     }
+    const ti_state here = position_of(n);
+    here_labels = label_mask_at_ti_state(lattice, &here);
     ox_trigset_cursor c;
     for (uint32_t i = 0; i < nb && !stopped; ++i) {
       const uint32_t s = at(items, 2 * i);
       uint32_t o = at(items, 2 * i + 1);
+      if (passes_over(mode, s)) continue;
       for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
            more = next_trans_ox_trigset(trigset, &c)) {
         switch (mode) {
           case WALK_IN_MATCH:
           case WALK_ALIGNED_MATCH_1:
           case WALK_ALIGNED_MATCH_2:
+            // A plain label that finds nothing here does nothing.
+            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_OPEN && !may_find(c.label))
+              break;
             in_match(n, o, mode, c.label, c.target);
             break;
           case WALK_IN_MATCH_PUSH:
+            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_CLOSE && !may_find(c.label))
+              break;
             in_match_push(n, o, c.label, c.target);
             break;
           case WALK_ALIGNED:
@@ -734,6 +799,8 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   walk.items = get_dl_dt_engine(pools);
   walk.saved = get_dl_dt_engine(pools);
   walk.args = get_dl_dt_engine(pools);
+  dl_tab *summary = get_dl_dt_engine(pools);
+  walk.summarise(summary);
   trigset_node working;
   open_trigset_node(&working, pools);
   walk.w = &working;
@@ -757,6 +824,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   release_dl_dt_engine(pools, walk.items);
   release_dl_dt_engine(pools, walk.saved);
   release_dl_dt_engine(pools, walk.args);
+  release_dl_dt_engine(pools, summary);
   release_lstack_dt_engine(pools, walk.agenda);
   return 1;
 }

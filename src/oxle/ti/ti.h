@@ -163,6 +163,9 @@ struct ti_graph {
   dl_tab *last_transition;
   uint32_t nb_transition_cells;
   dl_tab *transitions;  // six cells each: source, arrival, previous, next, item, label
+  // Per state, two cells (low and high half): bit label % 64 of each label
+  // its transitions have had; a removed item's bit stays.
+  dl_tab *label_masks;
 };
 
 struct ti_rel {
@@ -244,6 +247,10 @@ uint32_t first_item_ti(const ti *lattice, ti_cursor *cursor, const ti_state *sta
 uint32_t next_item_ti(const ti *lattice, ti_cursor *cursor);
 uint32_t first_label_ti(const ti *lattice, ti_cursor *cursor);
 uint32_t next_label_ti(const ti *lattice, ti_cursor *cursor);
+// A mask of the labels (bit label % 64) of the items the label cursors can
+// find from a state: every bit for a state anywhere in the chunk; no bit
+// set for a label means no item of it there.
+uint64_t label_mask_at_ti_state(const ti *lattice, const ti_state *state);
 uint32_t out_degree_ti(const ti_state *state, const ti *lattice);
 uint32_t nb_labels_at_ti_state(const ti *lattice, const ti_state *state);
 uint32_t nb_items_at_ti_state(const ti *lattice, const ti_state *state);
@@ -251,8 +258,13 @@ uint32_t nb_items_at_ti_state(const ti *lattice, const ti_state *state);
 // ---------------------------------------------------------------------------
 // Words and text
 
-uint32_t get_word_start_ti(uint32_t word, const ti *lattice);
-uint32_t get_word_end_ti(uint32_t word, const ti *lattice);
+// Inline: the builders and the classifier pass read them for every word.
+inline uint32_t get_word_start_ti(uint32_t word, const ti *lattice) {
+  return static_cast<uint32_t>(get_at_dl_tab(lattice->word_start, word));
+}
+inline uint32_t get_word_end_ti(uint32_t word, const ti *lattice) {
+  return static_cast<uint32_t>(get_at_dl_tab(lattice->word_end, word));
+}
 // Bytes from..to (inclusive) of the text; 0 with out empty when to < from
 // (or the span leaves the text).
 int32_t get_string_atpos_ti(d_string *out, uint32_t from, uint32_t to, const ti *lattice);

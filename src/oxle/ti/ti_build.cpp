@@ -1,6 +1,7 @@
 #include "oxle/ti/ti_build.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,12 @@ uint32_t word_item(ti *l, uint32_t w, uint32_t sentence) {
   return add_plain(l, label, w, w + 1, sentence);
 }
 
+// A tag name the tagger keeps with its colon (":TAG") is the label's text
+// as it stands; other names get the colon in the lattice's scratch string.
+void tag_item_named(ti *l, uint32_t w, uint32_t sentence, const char *colon_tag) {
+  add_plain(l, get_label_with_presence_ti(l, colon_tag), w, w + 1, sentence);
+}
+
 void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
   // ":TAG", built in the lattice's scratch string.
   d_string *name = l->scratch;
@@ -100,6 +107,15 @@ void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
   d_string_add_char(name, ':');
   if (tag) strcat_d_string(name, tag);
   add_plain(l, get_label_with_presence_ti(l, name->buffer), w, w + 1, sentence);
+}
+
+void store_word_place(ti *l, uint32_t w, uint32_t start, uint32_t end, uint32_t sentence,
+                      uint32_t paragraph, int32_t type) {
+  put(l->word_start, w, start);
+  put(l->word_end, w, end);
+  put(l->word_sentence, w, sentence);
+  put(l->word_paragraph, w, paragraph);
+  put(l->word_tk_type, w, static_cast<uint32_t>(type));
 }
 
 void store_word(ti *l, uint32_t w, const char *text, uint32_t start, uint32_t end,
@@ -217,17 +233,34 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
   l->tokenizer = tk;
   for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
   const sent_info *words = result ? sentence_of(result) : nullptr;
+  // The rule-based tagger's words and tag names are read where it wrote
+  // them: the word texts are taken over in one block, and the tag names,
+  // kept with their colon, are the tag items' labels as they stand.
+  const hntagger_result *own = result && result->wrapped && result->wrapped->nb_words == n
+                                   ? result->wrapped
+                                   : nullptr;
+  if (own) {
+    clear_d_strings(l->words);
+    strcat_d_strings(l->words, own->word_texts);
+  }
   uint32_t last_sentence = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
     const uint32_t sentence =
         words && j < words->nb_words ? static_cast<uint32_t>(si_sent_id(words, j)) : 0;
     const token *t = words && j < words->nb_words ? si_token(words, j) : nullptr;
-    store_word(l, j, get_word_htagger_result(result, j), start,
-               static_cast<uint32_t>(get_end_htagger_result(result, j)), sentence,
-               paragraphs.of(start), 0);
+    const auto end = static_cast<uint32_t>(get_end_htagger_result(result, j));
+    if (own) store_word_place(l, j, start, end, sentence, paragraphs.of(start), 0);
+    else
+      store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
+                 paragraphs.of(start), 0);
     word_item(l, j, sentence);
-    tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
+    // The stored name stands for ":" + the tag's name when the name is the
+    // stored one after its colon.
+    const char *tag = get_tagname_htagger_result(result, j);
+    const char *stored = own ? get_at_d_strings(nullptr, own->tag_names, j) : nullptr;
+    if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored);
+    else tag_item(l, j, sentence, tag);
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
     if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
     add_cis_item_ti(j, j, j + 1, sentence, l, rules);
@@ -398,17 +431,31 @@ uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type) {
 
 namespace {
 
-// Appends a word to a flat string, each "/" as " s"; the runs between
-// are copied whole, as every chunk's words pass through here.
-void flat_word(d_string *out, const char *word) {
-  const char *run = word;
-  for (const char *p = word;; ++p) {
-    if (*p != '/' && *p != 0) continue;
-    if (p > run) memcat_d_string(out, run, static_cast<uint64_t>(p - run));
-    if (*p == 0) return;
-    memcat_d_string(out, " s", 2);
-    run = p + 1;
+// Appends a word to a flat string, each "/" as " s". Room for the worst
+// case is made first and the bytes written in place: every chunk's words
+// pass through here twice.
+void flat_word(d_string *out, const char *word, size_t n) {
+  const uint64_t need = out->length + 2 * n + 1;
+  if (need >= out->capacity && !d_string_adjust_size(out, 2 * need)) return;
+  char *p = out->buffer + out->length;
+  for (size_t i = 0; i < n; ++i) {
+    const char ch = word[i];
+    if (ch == '/') {
+      *p++ = ' ';
+      *p++ = 's';
+    } else {
+      *p++ = ch;
+    }
   }
+  *p = 0;
+  out->length = static_cast<uint64_t>(p - out->buffer);
+}
+
+void flat_separator(d_string *out) {
+  if (out->length + 1 >= out->capacity && !d_string_adjust_size(out, 2 * (out->length + 2)))
+    return;
+  out->buffer[out->length++] = '/';
+  out->buffer[out->length] = 0;
 }
 
 void map_to(dl_tab *map, uint32_t from, uint32_t to, uint32_t k) {
@@ -432,15 +479,19 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
   d_string *lower = l->scratch;
   for (uint32_t k = 0; k < l->nb_words; ++k) {
     if (k > 0) {
-      d_string_add_char(flat, '/');
-      d_string_add_char(lower_flat, '/');
+      flat_separator(flat);
+      flat_separator(lower_flat);
     }
     const uint64_t f0 = flat->length, g0 = lower_flat->length;
     const char *word = get_at_d_strings(nullptr, l->words, k);
-    flat_word(flat, word);
-    if (c) tolower_match_string_ox_classifier(lower, word, c);
-    else strcpy_d_string(lower, word);
-    flat_word(lower_flat, lower->buffer);
+    const size_t n = std::strlen(word);
+    flat_word(flat, word, n);
+    if (c) {
+      tolower_match_string_ox_classifier(lower, word, c);
+      flat_word(lower_flat, lower->buffer, std::strlen(lower->buffer));
+    } else {
+      flat_word(lower_flat, word, n);
+    }
     // Each byte of the word, the separator before it (the word before) and
     // the place just after it map to the word.
     map_to(flat_map, k == 0 ? 1 : static_cast<uint32_t>(f0), static_cast<uint32_t>(flat->length), k);

@@ -21,6 +21,8 @@ uint32_t new_state(ti_graph *g) {
   put(g->out_degrees, s, 0);
   put(g->first_transition, s, ABSENT);
   put(g->last_transition, s, ABSENT);
+  put(g->label_masks, 2 * s + 1, 0);
+  put(g->label_masks, 2 * s, 0);
   return s;
 }
 
@@ -34,13 +36,14 @@ ti_graph *init_ti_graph() {
   g->first_transition = init_dl_tab(100);
   g->last_transition = init_dl_tab(100);
   g->transitions = init_dl_tab(10000);
+  g->label_masks = init_dl_tab(200);
   return g;
 }
 
 void free_ti_graph(ti_graph *g) {
   if (g == nullptr) return;
   for (dl_tab *t : {g->state_marks, g->out_degrees, g->first_transition, g->last_transition,
-                    g->transitions})
+                    g->transitions, g->label_masks})
     free_dl_tab(t);
   kx_free(g);
 }
@@ -84,6 +87,9 @@ int32_t add_item_ti_graph(ti *l, const ti_item *item) {
     put(g->last_transition, s, t);
     put(g->out_degrees, s, cell(g->out_degrees, s) + 1);
   }
+  const uint32_t bit = item->label & 63, half = 2 * s + (bit >> 5);
+  if (half < g->label_masks->size)
+    g->label_masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
   put(l->item_nb_transitions, item->id, 1);
   put(l->item_transitions, item->id, t);
   return 1;

@@ -46,6 +46,9 @@ void rm_ti_rel(ti_rel *r, uint32_t owner) {
 }
 
 void clear_ti_rel(ti_rel *r) {
+  // Only a relation raises a count (an item's counts are zeroed as it is
+  // added): with none since the last clear every count is still 0.
+  if (r->nb_relations == 0) return;
   r->nb_relations = 0;
   clear_dl_tab(r->start_counts);
   clear_dl_tab(r->end_counts);
