@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -105,10 +109,13 @@ struct unitok_run_memo {
     std::vector<slot> slots = std::vector<slot>(size_t{1} << kFirstBits);
 
     // The top bits of one product spread every byte of the key.
+    // (Each word through its own product, so that they run side by side.)
     static uint32_t index(const uint64_t *key, uint32_t bits) {
-      uint64_t k = key[0];
-      for (int w = 1; w < W; ++w) k = (k ^ (key[w] * 0xC2B2AE3D27D4EB4FULL) ^ (key[w] >> 29)) * 0xFF51AFD7ED558CCDULL;
-      return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+      constexpr uint64_t kTimes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0xFF51AFD7ED558CCDULL,
+                                      0xD6E8FEB86659FD93ULL};
+      uint64_t k = key[0] * kTimes[0];
+      for (int w = 1; w < W; ++w) k ^= key[w] * kTimes[w];
+      return static_cast<uint32_t>(k >> (64 - bits));
     }
     static bool same(const slot &s, const uint64_t *key) {
       for (int w = 0; w < W; ++w)
@@ -147,11 +154,34 @@ struct unitok_run_memo {
   table<4, 14> longer_runs;
   std::vector<piece> pieces;
 
+  // Segments: an ASCII run (or none, at a text's start) with the bytes
+  // outside ASCII after it, up to the next ASCII byte or the text's end, of
+  // at most kMaxSegment bytes. A segment's tokens depend on its bytes alone
+  // (the run's from the English tokenizer, then one a character, which
+  // the next ASCII byte or the end cuts as it would in any text), so one
+  // look-up gives them all: a Vietnamese syllable is one or two segments of
+  // three tokens each, a third of the look-ups the runs and characters
+  // take one by one. The slots' entries say where the tokens are in
+  // segment_tokens (the span and type cells stay unused); those are held
+  // as batch cells relative to the segment's start and copied kSegmentCopy
+  // at a time, so segment_tokens keeps that many spare cells past its last.
+  static constexpr uint32_t kMaxSegment = 31;
+  static constexpr uint32_t kSegmentCopy = 8;
+  static constexpr uint32_t kMaxSegmentTokens = 1u << 19;
+  table<2, 16> short_segments;  // up to 16 bytes
+  table<4, 14> long_segments;
+  std::vector<unitok_batch_entry> segment_tokens = std::vector<unitok_batch_entry>(kSegmentCopy);
+  uint32_t segment_used = 0;
+
   void clear() {
     short_runs.clear();
     long_runs.clear();
     longer_runs.clear();
     pieces.clear();
+    short_segments.clear();
+    long_segments.clear();
+    segment_tokens.assign(kSegmentCopy, unitok_batch_entry{});
+    segment_used = 0;
   }
   // Room for one more run in `t`: doubled, or everything emptied when `t`
   // is at its largest (the pieces are shared).
@@ -313,18 +343,167 @@ template <class T>
   return s.key[0] != 0 ? s.e : new_entry(tk, data, table, run, n, key);
 }
 
-// The memo's entry for a run of at most 32 bytes (filled on a miss).
-[[gnu::always_inline]] inline unitok_run_memo::entry memo_entry(unitok *tk, unitok_data *data, const unsigned char *run, uint32_t n,
-                                         const uint64_t *key) {
+// The walk's memo, emptied when it was filled for another English
+// tokenizer.
+[[gnu::always_inline]] inline unitok_run_memo &memo_of(unitok *tk, unitok_data *data) {
   if (data->memo == nullptr || data->memo->english != tk->english) [[unlikely]] {
     if (data->memo == nullptr) data->memo = new unitok_run_memo;
     data->memo->clear();
     data->memo->english = tk->english;
   }
-  unitok_run_memo &m = *data->memo;
+  return *data->memo;
+}
+
+// The memo's entry for a run of at most 32 bytes (filled on a miss).
+[[gnu::always_inline]] inline unitok_run_memo::entry memo_entry(unitok *tk, unitok_data *data, const unsigned char *run, uint32_t n,
+                                         const uint64_t *key) {
+  unitok_run_memo &m = memo_of(tk, data);
   if (n <= 8) return memo_entry(tk, data, m.short_runs, run, n, key);
   if (n <= 16) return memo_entry(tk, data, m.long_runs, run, n, key);
   return memo_entry(tk, data, m.longer_runs, run, n, key);
+}
+
+// The bytes of the 32 readable at `at` (see readable_at) whose high bit is
+// set, one bit each, byte 0 lowest.
+inline uint32_t high_bits_of_32(const unsigned char *at) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16));
+  return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+#else
+  uint32_t bits = 0;
+  for (int w = 0; w < 4; ++w) {
+    uint64_t word;
+    std::memcpy(&word, at + 8 * w, 8);
+    // Each high bit moved to the top byte, at its byte's place.
+    const uint64_t high = (word & 0x8080808080808080ULL) >> 7;
+    bits |= static_cast<uint32_t>((high * 0x0102040810204080ULL) >> 56) << (8 * w);
+  }
+  return bits;
+#endif
+}
+
+// The length of the segment that starts at `at` (32 readable bytes, the
+// text's own for `left` of them): its ASCII run, then the bytes outside
+// ASCII up to the next ASCII byte or the end; 0 when it is longer than the
+// memo keeps. No branch on the bytes: the bits of the high bytes and of the
+// end say where each part stops.
+inline uint32_t segment_length(const unsigned char *at, uint32_t left) {
+  const uint32_t high = high_bits_of_32(at);
+  // Past the end, the tail's 0xFF bytes end the run, and the bits of
+  // `past` end the bytes after it.
+  const auto past = static_cast<uint32_t>(~uint64_t{0} << std::min(left, 32u));
+  if (high == 0) return 0;  // a run of 32 bytes or more
+  const uint32_t run = static_cast<uint32_t>(__builtin_ctz(high));
+  const uint32_t stops = (~high | past) & (~uint32_t{0} << run);
+  return stops == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(stops));
+}
+
+// Byte masks for keys: 8 bytes from kKeep + 32 - n + 8 * w keep the bytes
+// of word w that lie below n.
+struct key_masks {
+  unsigned char b[64];
+  constexpr key_masks() : b() {
+    for (int k = 0; k < 32; ++k) b[k] = 0xFF;
+  }
+};
+constexpr key_masks kKeep;
+
+template <int W>
+inline void segment_key(const unsigned char *at, uint32_t n, uint64_t *key) {
+  for (int w = 0; w < W; ++w) {
+    uint64_t word, keep;
+    std::memcpy(&word, at + 8 * w, 8);
+    std::memcpy(&keep, kKeep.b + 32 - n + 8 * w, 8);
+    key[w] = word & keep;
+  }
+}
+
+// A segment the memo does not hold yet: its tokens (the run's from the run
+// memo, which may empty the whole memo first), entered; kNotKept when the
+// English tokenizer gives more tokens than a batch holds.
+template <int W, uint32_t MaxBits>
+[[gnu::noinline]] unitok_run_memo::entry new_segment(unitok *tk, unitok_data *data,
+                                                     unitok_run_memo::table<W, MaxBits> &table,
+                                                     const unsigned char *at, uint32_t n, const uint64_t *key) {
+  unitok_batch_entry tokens[UNITOK_BATCH];
+  uint32_t count = 0;
+  uint32_t run = 0;
+  while (run < n && at[run] < 0x80) ++run;
+  if (run > 0) {
+    uint64_t run_key[kKeyWords];
+    scan_run_readable(at, at, run, run_key);
+    const unitok_run_memo::entry e = memo_entry(tk, data, at, run, run_key);
+    if (e.first_count == unitok_run_memo::kNotKept.first_count || e.count() >= UNITOK_BATCH)
+      return unitok_run_memo::kNotKept;
+    for (uint32_t k = 0; k < e.count(); ++k) {
+      const unitok_run_memo::piece &p = data->memo->pieces[e.first() + k];
+      tokens[count++] = {p.start, p.end, p.type};
+    }
+    if (at[run - 1] == ' ') tokens[count++] = {run - 1, run - 1, 5};
+  }
+  for (uint32_t at_byte = run; at_byte < n;) {
+    if (count == UNITOK_BATCH) return unitok_run_memo::kNotKept;
+    const uint32_t c = character_length(at + at_byte, n - at_byte);
+    tokens[count++] = {at_byte, at_byte + c - 1, 0};
+    at_byte += c;
+  }
+  unitok_run_memo &m = *data->memo;
+  auto *s = &table.find(key);
+  if (table.full()) {
+    m.make_room(table);
+    s = &table.find(key);
+  }
+  if (m.segment_used + count > unitok_run_memo::kMaxSegmentTokens) {
+    m.clear();
+    s = &table.find(key);
+  }
+  const uint32_t first = m.segment_used;
+  if (m.segment_tokens.size() < first + count + unitok_run_memo::kSegmentCopy)
+    m.segment_tokens.resize(std::max<size_t>(2 * m.segment_tokens.size(), first + count + unitok_run_memo::kSegmentCopy));
+  std::copy(tokens, tokens + count, m.segment_tokens.begin() + first);
+  m.segment_used = first + count;
+  std::memcpy(s->key, key, sizeof s->key);
+  s->e = {first << 8 | count, {0, 0}, {0, 0}};
+  ++table.used;
+  return s->e;
+}
+
+template <int W, uint32_t MaxBits>
+[[gnu::always_inline]] inline unitok_run_memo::entry segment_entry(unitok *tk, unitok_data *data,
+                                                                   unitok_run_memo::table<W, MaxBits> &table,
+                                                                   const unsigned char *at, uint32_t n) {
+  uint64_t key[W];
+  segment_key<W>(at, n, key);
+  const auto &s = table.find(key);
+  return s.key[0] != 0 ? s.e : new_segment(tk, data, table, at, n, key);
+}
+
+// The entry of memo `m` (the walk's, see memo_of) for the segment of n
+// bytes (1 to kMaxSegment) at `at`.
+[[gnu::always_inline]] inline unitok_run_memo::entry segment_entry(unitok *tk, unitok_data *data, unitok_run_memo &m,
+                                                                   const unsigned char *at, uint32_t n) {
+  if (n <= 16) return segment_entry(tk, data, m.short_segments, at, n);
+  return segment_entry(tk, data, m.long_segments, at, n);
+}
+
+// Eight of a segment's tokens, moved to its place in the text: the cells'
+// starts and ends raised by `pos`, types kept, three 16-byte words at a
+// time.
+static_assert(sizeof(unitok_batch_entry) == 12);
+inline void copy_segment_tokens(unitok_batch_entry *__restrict to, const unitok_batch_entry *__restrict from,
+                                uint32_t pos) {
+  typedef uint32_t cells __attribute__((vector_size(16)));
+  const cells at = {pos, pos, pos, pos};
+  const cells add[3] = {at & cells{~0u, ~0u, 0, ~0u}, at & cells{~0u, 0, ~0u, ~0u}, at & cells{0, ~0u, ~0u, 0}};
+  auto *out = reinterpret_cast<unsigned char *>(to);
+  const auto *in = reinterpret_cast<const unsigned char *>(from);
+  for (int k = 0; k < 6; ++k) {
+    cells c;
+    std::memcpy(&c, in + 16 * k, 16);
+    c += add[k % 3];
+    std::memcpy(out + 16 * k, &c, 16);
+  }
 }
 
 // Gives back the English token and closes the run.
@@ -486,6 +665,7 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
   uint32_t n = 0;
   bool open = data->run_start != UNITOK_NO_RUN;
   uint32_t pos = data->position;
+  unitok_run_memo *memo = english ? &memo_of(tk, data) : nullptr;
   while (n < UNITOK_BATCH) {
     if (!open) {
       // The usual cases without the step's bookkeeping: a character, or a
@@ -493,6 +673,26 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
       // goes through the step, which gives the same tokens.
       if (pos >= length) break;
       const unsigned char *at = readable_at(data, bytes, pos);
+      if (english) {
+        // The usual case: the whole segment's tokens from the memo.
+        const uint32_t seg = segment_length(at, length - pos);
+        if (seg != 0) {
+          const unitok_run_memo::entry e = segment_entry(tk, data, *memo, at, seg);
+          const uint32_t count = e.count();
+          if (e.first_count != unitok_run_memo::kNotKept.first_count) {
+            if (n + std::max(count, unitok_run_memo::kSegmentCopy) <= UNITOK_BATCH) {
+              const unitok_batch_entry *from = memo->segment_tokens.data() + e.first();
+              copy_segment_tokens(out + n, from, pos);
+              for (uint32_t k = unitok_run_memo::kSegmentCopy; k < count; ++k)
+                out[n + k] = {pos + from[k].start, pos + from[k].end, from[k].type};
+              n += count;
+              pos += seg;
+              continue;
+            }
+            if (n > 0) break;  // the next batch has room for it
+          }
+        }
+      }
       if (at[0] >= 0x80 || !english) {
         const uint32_t c = character_length_in_word(at);
         out[n++] = {pos, pos + c - 1, 0};
@@ -586,7 +786,8 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
 }
 
 inline token *next_from_batch(unitok *tk, token *t, unitok_data *data, const char *text) {
-  if (data->batch_next < data->batch_count) return hand_out(t, data, text);
+  if (data->batch_next < data->batch_count) [[likely]]
+    return hand_out(t, data, text);
   return refill_and_hand_out(tk, t, data, text);
 }
 
