@@ -124,7 +124,7 @@ struct unitok_run_memo {
     }
     // The key's slot, or the free one where it goes.
     slot &find(const uint64_t *key) {
-      const auto mask = static_cast<uint32_t>(slots.size() - 1);
+      const uint32_t mask = (uint32_t{1} << bits) - 1;
       for (uint32_t i = index(key, bits);; i = (i + 1) & mask) {
         slot &s = slots[i];
         if (same(s, key) || s.key[0] == 0) return s;
@@ -172,6 +172,14 @@ struct unitok_run_memo {
   table<4, 14> long_segments;
   std::vector<unitok_batch_entry> segment_tokens = std::vector<unitok_batch_entry>(kSegmentCopy);
   uint32_t segment_used = 0;
+
+  // Not part of the memo (clear leaves it): the walk's text, copied when
+  // its first token is asked for, then kTextPad bytes 0xFF, so that the
+  // walk reads 32 bytes from any of its positions and a token's 16 at
+  // once, with no question of the text's end (0xFF ends a run and
+  // continues no character).
+  static constexpr uint32_t kTextPad = 32;
+  std::vector<unsigned char> text;
 
   void clear() {
     short_runs.clear();
@@ -240,28 +248,9 @@ inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key
   return n;
 }
 
-// a when c, else b, through a mask: a `?:` the compiler is free to turn
-// into a branch, and it does.
-template <class T>
-inline T *select_pointer(bool c, T *a, T *b) {
-  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(c);
-  return reinterpret_cast<T *>((reinterpret_cast<uintptr_t>(a) & mask) | (reinterpret_cast<uintptr_t>(b) & ~mask));
-}
-
-// Where the walk may read 32 bytes from the text's position pos: the text
-// itself while it holds them, else the tail copy, whose bytes past the text
-// are 0xFF. A select, not a branch: which one it is follows the text's
-// length, which no processor guesses.
-inline const unsigned char *readable_at(const unitok_data *data, const unsigned char *bytes, uint32_t pos) {
-  const unsigned char *in_text = bytes + pos;
-  // The offset is below 32 whenever the tail is the one taken.
-  const unsigned char *in_tail = data->tail + ((pos - data->tail_from) & (UNITOK_TAIL - 1));
-  return select_pointer(data->text_length - pos >= UNITOK_TAIL, in_text, in_tail);
-}
-
-// scan_run over 32 readable bytes at `at` (see readable_at), the text's end
-// among them read as a byte with its high bit set; a run past 32 bytes goes
-// on in the text itself.
+// scan_run over 32 readable bytes at `at` (the walk's padded copy of the
+// text), the text's end among them read as a byte with its high bit set; a
+// run past 32 bytes goes on in the text itself.
 inline uint32_t scan_run_readable(const unsigned char *at, const unsigned char *text, uint32_t left, uint64_t *key) {
   for (int w = 0; w < kKeyWords; ++w) {
     uint64_t word;
@@ -343,15 +332,22 @@ template <class T>
   return s.key[0] != 0 ? s.e : new_entry(tk, data, table, run, n, key);
 }
 
+// The walk's memory, made when first needed.
+inline unitok_run_memo &memory_of(unitok_data *data) {
+  if (data->memo == nullptr) [[unlikely]]
+    data->memo = new unitok_run_memo;
+  return *data->memo;
+}
+
 // The walk's memo, emptied when it was filled for another English
 // tokenizer.
 [[gnu::always_inline]] inline unitok_run_memo &memo_of(unitok *tk, unitok_data *data) {
-  if (data->memo == nullptr || data->memo->english != tk->english) [[unlikely]] {
-    if (data->memo == nullptr) data->memo = new unitok_run_memo;
-    data->memo->clear();
-    data->memo->english = tk->english;
+  unitok_run_memo &m = memory_of(data);
+  if (m.english != tk->english) [[unlikely]] {
+    m.clear();
+    m.english = tk->english;
   }
-  return *data->memo;
+  return m;
 }
 
 // The memo's entry for a run of at most 32 bytes (filled on a miss).
@@ -363,8 +359,8 @@ template <class T>
   return memo_entry(tk, data, m.longer_runs, run, n, key);
 }
 
-// The bytes of the 32 readable at `at` (see readable_at) whose high bit is
-// set, one bit each, byte 0 lowest.
+// The bytes of the 32 readable at `at` (the walk's padded copy of the
+// text) whose high bit is set, one bit each, byte 0 lowest.
 inline uint32_t high_bits_of_32(const unsigned char *at) {
 #if defined(__SSE2__)
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
@@ -390,7 +386,7 @@ inline uint32_t high_bits_of_32(const unsigned char *at) {
 // end say where each part stops.
 inline uint32_t segment_length(const unsigned char *at, uint32_t left) {
   const uint32_t high = high_bits_of_32(at);
-  // Past the end, the tail's 0xFF bytes end the run, and the bits of
+  // Past the end, the copy's 0xFF bytes end the run, and the bits of
   // `past` end the bytes after it.
   const auto past = static_cast<uint32_t>(~uint64_t{0} << std::min(left, 32u));
   if (high == 0) return 0;  // a run of 32 bytes or more
@@ -666,13 +662,14 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
   bool open = data->run_start != UNITOK_NO_RUN;
   uint32_t pos = data->position;
   unitok_run_memo *memo = english ? &memo_of(tk, data) : nullptr;
+  const unsigned char *copy = memory_of(data).text.data();
   while (n < UNITOK_BATCH) {
     if (!open) {
       // The usual cases without the step's bookkeeping: a character, or a
       // run the memo knows whose tokens all fit the batch. Anything else
       // goes through the step, which gives the same tokens.
       if (pos >= length) break;
-      const unsigned char *at = readable_at(data, bytes, pos);
+      const unsigned char *at = copy + pos;
       if (english) {
         // The usual case: the whole segment's tokens from the memo.
         const uint32_t seg = segment_length(at, length - pos);
@@ -746,8 +743,8 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
 }
 
 // Everything is read before the token is written (their fields could
-// alias), and a short text is moved in one or two words: the text holds
-// them up to its NUL.
+// alias), and a short token is moved in two words from the text's padded
+// copy.
 inline token *hand_out(token *t, unitok_data *data, const char *text) {
   const uint32_t i = data->batch_next;
   data->batch_next = i + 1;
@@ -762,10 +759,8 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
   t->start = static_cast<int32_t>(start);
   t->end = static_cast<int32_t>(end);
   if (n <= 16 && capacity > 16) {
-    // 16 bytes from the text, or from the tail near its end.
-    const char *in_text = text + start;
-    const char *in_tail = reinterpret_cast<const char *>(data->tail) + ((start - data->tail_from) & (UNITOK_TAIL - 1));
-    const char *from = select_pointer(data->text_length - start >= 16, in_text, in_tail);
+    // 16 bytes from the padded copy of the text.
+    const auto *from = reinterpret_cast<const char *>(data->memo->text.data()) + start;
     uint64_t a, b;
     std::memcpy(&a, from, 8);
     std::memcpy(&b, from + 8, 8);
@@ -901,10 +896,10 @@ token *first_token_unitok(unitok *tk, token *t, const char *text) {
   clear_unitok_data(data);
   const auto length = static_cast<uint32_t>(std::strlen(text));
   data->text_length = length;
-  const uint32_t from = length > UNITOK_TAIL ? length - UNITOK_TAIL : 0;
-  std::memset(data->tail, 0xFF, sizeof data->tail);
-  std::memcpy(data->tail, text + from, length - from);
-  data->tail_from = from;
+  std::vector<unsigned char> &copy = memory_of(data).text;
+  if (copy.size() < size_t{length} + unitok_run_memo::kTextPad) copy.resize(size_t{length} + unitok_run_memo::kTextPad);
+  std::memcpy(copy.data(), text, length);
+  std::memset(copy.data() + length, 0xFF, unitok_run_memo::kTextPad);
   return next_from_batch(tk, t, data, text);
 }
 
