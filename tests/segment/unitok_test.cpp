@@ -294,6 +294,8 @@ const SegmentShape kSegmentShapes[] = {
     {"SkippedPunctuation", {"!?", ", ", "--", "."}, {kU, kZhong}},
 };
 
+void PrintTo(const SegmentShape &shape, std::ostream *os) { *os << shape.name; }
+
 class UnitokSegments : public ::testing::TestWithParam<SegmentShape> {};
 
 TEST_P(UnitokSegments, AgreeWithTheDefinition) {
