@@ -50,11 +50,11 @@ struct lead_widths {
 };
 constexpr lead_widths kLeadWidths;
 
-// character_length where the text surely holds text[0..3] (left >= 3: the
-// NUL after the text may be the last of them), without a branch: the lead's
-// width from a table, the continuation bytes after it counted in one word
-// (a NUL or any byte that does not continue the character stops them, as
-// the loop's `left` does at the text's end).
+// character_length where text[0..3] are readable (the walk's padded copy
+// of the text), without a branch: the lead's width from a table, the
+// continuation bytes after it counted in one word (the padding's 0xFF, or
+// any byte that does not continue the character, stops them, as the loop's
+// `left` does at the text's end).
 inline uint32_t character_length_in_word(const unsigned char *text) {
   uint32_t w;
   std::memcpy(&w, text, 4);
