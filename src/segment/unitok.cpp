@@ -488,16 +488,23 @@ template <int W, uint32_t MaxBits>
 // time.
 static_assert(sizeof(unitok_batch_entry) == 12);
 inline void copy_segment_tokens(unitok_batch_entry *__restrict to, const unitok_batch_entry *__restrict from,
-                                uint32_t pos) {
+                                uint32_t pos, uint32_t count) {
   typedef uint32_t cells __attribute__((vector_size(16)));
   const cells at = {pos, pos, pos, pos};
   const cells add[3] = {at & cells{~0u, ~0u, 0, ~0u}, at & cells{~0u, 0, ~0u, ~0u}, at & cells{0, ~0u, ~0u, 0}};
   auto *out = reinterpret_cast<unsigned char *>(to);
   const auto *in = reinterpret_cast<const unsigned char *>(from);
-  for (int k = 0; k < 6; ++k) {
+  for (int k = 0; k < 3; ++k) {
     cells c;
     std::memcpy(&c, in + 16 * k, 16);
-    c += add[k % 3];
+    c += add[k];
+    std::memcpy(out + 16 * k, &c, 16);
+  }
+  if (count <= 4) return;
+  for (int k = 3; k < 6; ++k) {
+    cells c;
+    std::memcpy(&c, in + 16 * k, 16);
+    c += add[k - 3];
     std::memcpy(out + 16 * k, &c, 16);
   }
 }
@@ -679,7 +686,7 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
           if (e.first_count != unitok_run_memo::kNotKept.first_count) {
             if (n + std::max(count, unitok_run_memo::kSegmentCopy) <= UNITOK_BATCH) {
               const unitok_batch_entry *from = memo->segment_tokens.data() + e.first();
-              copy_segment_tokens(out + n, from, pos);
+              copy_segment_tokens(out + n, from, pos, count);
               for (uint32_t k = unitok_run_memo::kSegmentCopy; k < count; ++k)
                 out[n + k] = {pos + from[k].start, pos + from[k].end, from[k].type};
               n += count;
