@@ -163,8 +163,9 @@ struct unitok_run_memo {
   // three tokens each, a third of the look-ups the runs and characters
   // take one by one. The slots' entries say where the tokens are in
   // segment_tokens (the span and type cells stay unused); those are held
-  // as batch cells relative to the segment's start and copied kSegmentCopy
-  // at a time, so segment_tokens keeps that many spare cells past its last.
+  // as batch cells relative to the segment's start and copied four at a
+  // time (up to kSegmentCopy with no check), so segment_tokens keeps that
+  // many spare cells past its last and the batch room for as many.
   static constexpr uint32_t kMaxSegment = 31;
   static constexpr uint32_t kSegmentCopy = 8;
   static constexpr uint32_t kMaxSegmentTokens = 1u << 19;
@@ -483,9 +484,10 @@ template <int W, uint32_t MaxBits>
   return segment_entry(tk, data, m.long_segments, at, n);
 }
 
-// Eight of a segment's tokens, moved to its place in the text: the cells'
-// starts and ends raised by `pos`, types kept, three 16-byte words at a
-// time.
+// A segment's first four tokens, and the next four when it has more,
+// moved to its place in the text: the cells' starts and ends raised by
+// `pos`, types kept, three 16-byte words for four cells (cells past
+// `count` are written too, and later overwritten or left unused).
 static_assert(sizeof(unitok_batch_entry) == 12);
 inline void copy_segment_tokens(unitok_batch_entry *__restrict to, const unitok_batch_entry *__restrict from,
                                 uint32_t pos, uint32_t count) {
