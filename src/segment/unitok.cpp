@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -46,11 +50,11 @@ struct lead_widths {
 };
 constexpr lead_widths kLeadWidths;
 
-// character_length where the text surely holds text[0..3] (left >= 3: the
-// NUL after the text may be the last of them), without a branch: the lead's
-// width from a table, the continuation bytes after it counted in one word
-// (a NUL or any byte that does not continue the character stops them, as
-// the loop's `left` does at the text's end).
+// character_length where text[0..3] are readable (the walk's padded copy
+// of the text), without a branch: the lead's width from a table, the
+// continuation bytes after it counted in one word (the padding's 0xFF, or
+// any byte that does not continue the character, stops them, as the loop's
+// `left` does at the text's end).
 inline uint32_t character_length_in_word(const unsigned char *text) {
   uint32_t w;
   std::memcpy(&w, text, 4);
@@ -105,10 +109,13 @@ struct unitok_run_memo {
     std::vector<slot> slots = std::vector<slot>(size_t{1} << kFirstBits);
 
     // The top bits of one product spread every byte of the key.
+    // (Each word through its own product, so that they run side by side.)
     static uint32_t index(const uint64_t *key, uint32_t bits) {
-      uint64_t k = key[0];
-      for (int w = 1; w < W; ++w) k = (k ^ (key[w] * 0xC2B2AE3D27D4EB4FULL) ^ (key[w] >> 29)) * 0xFF51AFD7ED558CCDULL;
-      return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+      constexpr uint64_t kTimes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0xFF51AFD7ED558CCDULL,
+                                      0xD6E8FEB86659FD93ULL};
+      uint64_t k = key[0] * kTimes[0];
+      for (int w = 1; w < W; ++w) k ^= key[w] * kTimes[w];
+      return static_cast<uint32_t>(k >> (64 - bits));
     }
     static bool same(const slot &s, const uint64_t *key) {
       for (int w = 0; w < W; ++w)
@@ -117,7 +124,7 @@ struct unitok_run_memo {
     }
     // The key's slot, or the free one where it goes.
     slot &find(const uint64_t *key) {
-      const auto mask = static_cast<uint32_t>(slots.size() - 1);
+      const uint32_t mask = (uint32_t{1} << bits) - 1;
       for (uint32_t i = index(key, bits);; i = (i + 1) & mask) {
         slot &s = slots[i];
         if (same(s, key) || s.key[0] == 0) return s;
@@ -147,11 +154,43 @@ struct unitok_run_memo {
   table<4, 14> longer_runs;
   std::vector<piece> pieces;
 
+  // Segments: an ASCII run (or none, at a text's start) with the bytes
+  // outside ASCII after it, up to the next ASCII byte or the text's end, of
+  // at most kMaxSegment bytes. A segment's tokens depend on its bytes alone
+  // (the run's from the English tokenizer, then one a character, which
+  // the next ASCII byte or the end cuts as it would in any text), so one
+  // look-up gives them all: a Vietnamese syllable is one or two segments of
+  // three tokens each, a third of the look-ups the runs and characters
+  // take one by one. The slots' entries say where the tokens are in
+  // segment_tokens (the span and type cells stay unused); those are held
+  // as batch cells relative to the segment's start and copied four at a
+  // time (up to kSegmentCopy with no check), so segment_tokens keeps that
+  // many spare cells past its last and the batch room for as many.
+  static constexpr uint32_t kMaxSegment = 31;
+  static constexpr uint32_t kSegmentCopy = 8;
+  static constexpr uint32_t kMaxSegmentTokens = 1u << 19;
+  table<2, 16> short_segments;  // up to 16 bytes
+  table<4, 14> long_segments;
+  std::vector<unitok_batch_entry> segment_tokens = std::vector<unitok_batch_entry>(kSegmentCopy);
+  uint32_t segment_used = 0;
+
+  // Not part of the memo (clear leaves it): the walk's text, copied when
+  // its first token is asked for, then kTextPad bytes 0xFF, so that the
+  // walk reads 32 bytes from any of its positions and a token's 16 at
+  // once, with no question of the text's end (0xFF ends a run and
+  // continues no character).
+  static constexpr uint32_t kTextPad = 32;
+  std::vector<unsigned char> text;
+
   void clear() {
     short_runs.clear();
     long_runs.clear();
     longer_runs.clear();
     pieces.clear();
+    short_segments.clear();
+    long_segments.clear();
+    segment_tokens.assign(kSegmentCopy, unitok_batch_entry{});
+    segment_used = 0;
   }
   // Room for one more run in `t`: doubled, or everything emptied when `t`
   // is at its largest (the pieces are shared).
@@ -210,28 +249,9 @@ inline uint32_t scan_run(const unsigned char *text, uint32_t left, uint64_t *key
   return n;
 }
 
-// a when c, else b, through a mask: a `?:` the compiler is free to turn
-// into a branch, and it does.
-template <class T>
-inline T *select_pointer(bool c, T *a, T *b) {
-  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(c);
-  return reinterpret_cast<T *>((reinterpret_cast<uintptr_t>(a) & mask) | (reinterpret_cast<uintptr_t>(b) & ~mask));
-}
-
-// Where the walk may read 32 bytes from the text's position pos: the text
-// itself while it holds them, else the tail copy, whose bytes past the text
-// are 0xFF. A select, not a branch: which one it is follows the text's
-// length, which no processor guesses.
-inline const unsigned char *readable_at(const unitok_data *data, const unsigned char *bytes, uint32_t pos) {
-  const unsigned char *in_text = bytes + pos;
-  // The offset is below 32 whenever the tail is the one taken.
-  const unsigned char *in_tail = data->tail + ((pos - data->tail_from) & (UNITOK_TAIL - 1));
-  return select_pointer(data->text_length - pos >= UNITOK_TAIL, in_text, in_tail);
-}
-
-// scan_run over 32 readable bytes at `at` (see readable_at), the text's end
-// among them read as a byte with its high bit set; a run past 32 bytes goes
-// on in the text itself.
+// scan_run over 32 readable bytes at `at` (the walk's padded copy of the
+// text), the text's end among them read as a byte with its high bit set; a
+// run past 32 bytes goes on in the text itself.
 inline uint32_t scan_run_readable(const unsigned char *at, const unsigned char *text, uint32_t left, uint64_t *key) {
   for (int w = 0; w < kKeyWords; ++w) {
     uint64_t word;
@@ -313,18 +333,182 @@ template <class T>
   return s.key[0] != 0 ? s.e : new_entry(tk, data, table, run, n, key);
 }
 
+// The walk's memory, made when first needed.
+inline unitok_run_memo &memory_of(unitok_data *data) {
+  if (data->memo == nullptr) [[unlikely]]
+    data->memo = new unitok_run_memo;
+  return *data->memo;
+}
+
+// The walk's memo, emptied when it was filled for another English
+// tokenizer.
+[[gnu::always_inline]] inline unitok_run_memo &memo_of(unitok *tk, unitok_data *data) {
+  unitok_run_memo &m = memory_of(data);
+  if (m.english != tk->english) [[unlikely]] {
+    m.clear();
+    m.english = tk->english;
+  }
+  return m;
+}
+
 // The memo's entry for a run of at most 32 bytes (filled on a miss).
 [[gnu::always_inline]] inline unitok_run_memo::entry memo_entry(unitok *tk, unitok_data *data, const unsigned char *run, uint32_t n,
                                          const uint64_t *key) {
-  if (data->memo == nullptr || data->memo->english != tk->english) [[unlikely]] {
-    if (data->memo == nullptr) data->memo = new unitok_run_memo;
-    data->memo->clear();
-    data->memo->english = tk->english;
-  }
-  unitok_run_memo &m = *data->memo;
+  unitok_run_memo &m = memo_of(tk, data);
   if (n <= 8) return memo_entry(tk, data, m.short_runs, run, n, key);
   if (n <= 16) return memo_entry(tk, data, m.long_runs, run, n, key);
   return memo_entry(tk, data, m.longer_runs, run, n, key);
+}
+
+// The bytes of the 32 readable at `at` (the walk's padded copy of the
+// text) whose high bit is set, one bit each, byte 0 lowest.
+inline uint32_t high_bits_of_32(const unsigned char *at) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16));
+  return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+#else
+  uint32_t bits = 0;
+  for (int w = 0; w < 4; ++w) {
+    uint64_t word;
+    std::memcpy(&word, at + 8 * w, 8);
+    // Each high bit moved to the top byte, at its byte's place.
+    const uint64_t high = (word & 0x8080808080808080ULL) >> 7;
+    bits |= static_cast<uint32_t>((high * 0x0102040810204080ULL) >> 56) << (8 * w);
+  }
+  return bits;
+#endif
+}
+
+// The length of the segment that starts at `at` (32 readable bytes, the
+// text's own for `left` of them): its ASCII run, then the bytes outside
+// ASCII up to the next ASCII byte or the end; 0 when it is longer than the
+// memo keeps. No branch on the bytes: the bits of the high bytes and of the
+// end say where each part stops.
+inline uint32_t segment_length(const unsigned char *at, uint32_t left) {
+  const uint32_t high = high_bits_of_32(at);
+  // Past the end, the copy's 0xFF bytes end the run, and the bits of
+  // `past` end the bytes after it.
+  const auto past = static_cast<uint32_t>(~uint64_t{0} << std::min(left, 32u));
+  if (high == 0) return 0;  // a run of 32 bytes or more
+  const uint32_t run = static_cast<uint32_t>(__builtin_ctz(high));
+  const uint32_t stops = (~high | past) & (~uint32_t{0} << run);
+  return stops == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(stops));
+}
+
+// Byte masks for keys: 8 bytes from kKeep + 32 - n + 8 * w keep the bytes
+// of word w that lie below n.
+struct key_masks {
+  unsigned char b[64];
+  constexpr key_masks() : b() {
+    for (int k = 0; k < 32; ++k) b[k] = 0xFF;
+  }
+};
+constexpr key_masks kKeep;
+
+template <int W>
+inline void segment_key(const unsigned char *at, uint32_t n, uint64_t *key) {
+  for (int w = 0; w < W; ++w) {
+    uint64_t word, keep;
+    std::memcpy(&word, at + 8 * w, 8);
+    std::memcpy(&keep, kKeep.b + 32 - n + 8 * w, 8);
+    key[w] = word & keep;
+  }
+}
+
+// A segment the memo does not hold yet: its tokens (the run's from the run
+// memo, which may empty the whole memo first), entered; kNotKept when the
+// English tokenizer gives more tokens than a batch holds.
+template <int W, uint32_t MaxBits>
+[[gnu::noinline]] unitok_run_memo::entry new_segment(unitok *tk, unitok_data *data,
+                                                     unitok_run_memo::table<W, MaxBits> &table,
+                                                     const unsigned char *at, uint32_t n, const uint64_t *key) {
+  unitok_batch_entry tokens[UNITOK_BATCH];
+  uint32_t count = 0;
+  uint32_t run = 0;
+  while (run < n && at[run] < 0x80) ++run;
+  if (run > 0) {
+    uint64_t run_key[kKeyWords];
+    scan_run_readable(at, at, run, run_key);
+    const unitok_run_memo::entry e = memo_entry(tk, data, at, run, run_key);
+    if (e.first_count == unitok_run_memo::kNotKept.first_count || e.count() >= UNITOK_BATCH)
+      return unitok_run_memo::kNotKept;
+    for (uint32_t k = 0; k < e.count(); ++k) {
+      const unitok_run_memo::piece &p = data->memo->pieces[e.first() + k];
+      tokens[count++] = {p.start, p.end, p.type};
+    }
+    if (at[run - 1] == ' ') tokens[count++] = {run - 1, run - 1, 5};
+  }
+  for (uint32_t at_byte = run; at_byte < n;) {
+    if (count == UNITOK_BATCH) return unitok_run_memo::kNotKept;
+    const uint32_t c = character_length(at + at_byte, n - at_byte);
+    tokens[count++] = {at_byte, at_byte + c - 1, 0};
+    at_byte += c;
+  }
+  unitok_run_memo &m = *data->memo;
+  auto *s = &table.find(key);
+  if (table.full()) {
+    m.make_room(table);
+    s = &table.find(key);
+  }
+  if (m.segment_used + count > unitok_run_memo::kMaxSegmentTokens) {
+    m.clear();
+    s = &table.find(key);
+  }
+  const uint32_t first = m.segment_used;
+  if (m.segment_tokens.size() < first + count + unitok_run_memo::kSegmentCopy)
+    m.segment_tokens.resize(std::max<size_t>(2 * m.segment_tokens.size(), first + count + unitok_run_memo::kSegmentCopy));
+  std::copy(tokens, tokens + count, m.segment_tokens.begin() + first);
+  m.segment_used = first + count;
+  std::memcpy(s->key, key, sizeof s->key);
+  s->e = {first << 8 | count, {0, 0}, {0, 0}};
+  ++table.used;
+  return s->e;
+}
+
+template <int W, uint32_t MaxBits>
+[[gnu::always_inline]] inline unitok_run_memo::entry segment_entry(unitok *tk, unitok_data *data,
+                                                                   unitok_run_memo::table<W, MaxBits> &table,
+                                                                   const unsigned char *at, uint32_t n) {
+  uint64_t key[W];
+  segment_key<W>(at, n, key);
+  const auto &s = table.find(key);
+  return s.key[0] != 0 ? s.e : new_segment(tk, data, table, at, n, key);
+}
+
+// The entry of memo `m` (the walk's, see memo_of) for the segment of n
+// bytes (1 to kMaxSegment) at `at`.
+[[gnu::always_inline]] inline unitok_run_memo::entry segment_entry(unitok *tk, unitok_data *data, unitok_run_memo &m,
+                                                                   const unsigned char *at, uint32_t n) {
+  if (n <= 16) return segment_entry(tk, data, m.short_segments, at, n);
+  return segment_entry(tk, data, m.long_segments, at, n);
+}
+
+// A segment's first four tokens, and the next four when it has more,
+// moved to its place in the text: the cells' starts and ends raised by
+// `pos`, types kept, three 16-byte words for four cells (cells past
+// `count` are written too, and later overwritten or left unused).
+static_assert(sizeof(unitok_batch_entry) == 12);
+inline void copy_segment_tokens(unitok_batch_entry *__restrict to, const unitok_batch_entry *__restrict from,
+                                uint32_t pos, uint32_t count) {
+  typedef uint32_t cells __attribute__((vector_size(16)));
+  const cells at = {pos, pos, pos, pos};
+  const cells add[3] = {at & cells{~0u, ~0u, 0, ~0u}, at & cells{~0u, 0, ~0u, ~0u}, at & cells{0, ~0u, ~0u, 0}};
+  auto *out = reinterpret_cast<unsigned char *>(to);
+  const auto *in = reinterpret_cast<const unsigned char *>(from);
+  for (int k = 0; k < 3; ++k) {
+    cells c;
+    std::memcpy(&c, in + 16 * k, 16);
+    c += add[k];
+    std::memcpy(out + 16 * k, &c, 16);
+  }
+  if (count <= 4) return;
+  for (int k = 3; k < 6; ++k) {
+    cells c;
+    std::memcpy(&c, in + 16 * k, 16);
+    c += add[k - 3];
+    std::memcpy(out + 16 * k, &c, 16);
+  }
 }
 
 // Gives back the English token and closes the run.
@@ -486,13 +670,35 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
   uint32_t n = 0;
   bool open = data->run_start != UNITOK_NO_RUN;
   uint32_t pos = data->position;
+  unitok_run_memo *memo = english ? &memo_of(tk, data) : nullptr;
+  const unsigned char *copy = memory_of(data).text.data();
   while (n < UNITOK_BATCH) {
     if (!open) {
       // The usual cases without the step's bookkeeping: a character, or a
       // run the memo knows whose tokens all fit the batch. Anything else
       // goes through the step, which gives the same tokens.
       if (pos >= length) break;
-      const unsigned char *at = readable_at(data, bytes, pos);
+      const unsigned char *at = copy + pos;
+      if (english) {
+        // The usual case: the whole segment's tokens from the memo.
+        const uint32_t seg = segment_length(at, length - pos);
+        if (seg != 0) {
+          const unitok_run_memo::entry e = segment_entry(tk, data, *memo, at, seg);
+          const uint32_t count = e.count();
+          if (e.first_count != unitok_run_memo::kNotKept.first_count) {
+            if (n + std::max(count, unitok_run_memo::kSegmentCopy) <= UNITOK_BATCH) {
+              const unitok_batch_entry *from = memo->segment_tokens.data() + e.first();
+              copy_segment_tokens(out + n, from, pos, count);
+              for (uint32_t k = unitok_run_memo::kSegmentCopy; k < count; ++k)
+                out[n + k] = {pos + from[k].start, pos + from[k].end, from[k].type};
+              n += count;
+              pos += seg;
+              continue;
+            }
+            if (n > 0) break;  // the next batch has room for it
+          }
+        }
+      }
       if (at[0] >= 0x80 || !english) {
         const uint32_t c = character_length_in_word(at);
         out[n++] = {pos, pos + c - 1, 0};
@@ -546,8 +752,8 @@ void fill_batch(unitok *tk, unitok_data *data, const char *text, unitok_batch_en
 }
 
 // Everything is read before the token is written (their fields could
-// alias), and a short text is moved in one or two words: the text holds
-// them up to its NUL.
+// alias), and a short token is moved in two words from the text's padded
+// copy.
 inline token *hand_out(token *t, unitok_data *data, const char *text) {
   const uint32_t i = data->batch_next;
   data->batch_next = i + 1;
@@ -562,10 +768,8 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
   t->start = static_cast<int32_t>(start);
   t->end = static_cast<int32_t>(end);
   if (n <= 16 && capacity > 16) {
-    // 16 bytes from the text, or from the tail near its end.
-    const char *in_text = text + start;
-    const char *in_tail = reinterpret_cast<const char *>(data->tail) + ((start - data->tail_from) & (UNITOK_TAIL - 1));
-    const char *from = select_pointer(data->text_length - start >= 16, in_text, in_tail);
+    // 16 bytes from the padded copy of the text.
+    const auto *from = reinterpret_cast<const char *>(data->memo->text.data()) + start;
     uint64_t a, b;
     std::memcpy(&a, from, 8);
     std::memcpy(&b, from + 8, 8);
@@ -586,7 +790,8 @@ inline token *hand_out(token *t, unitok_data *data, const char *text) {
 }
 
 inline token *next_from_batch(unitok *tk, token *t, unitok_data *data, const char *text) {
-  if (data->batch_next < data->batch_count) return hand_out(t, data, text);
+  if (data->batch_next < data->batch_count) [[likely]]
+    return hand_out(t, data, text);
   return refill_and_hand_out(tk, t, data, text);
 }
 
@@ -700,10 +905,10 @@ token *first_token_unitok(unitok *tk, token *t, const char *text) {
   clear_unitok_data(data);
   const auto length = static_cast<uint32_t>(std::strlen(text));
   data->text_length = length;
-  const uint32_t from = length > UNITOK_TAIL ? length - UNITOK_TAIL : 0;
-  std::memset(data->tail, 0xFF, sizeof data->tail);
-  std::memcpy(data->tail, text + from, length - from);
-  data->tail_from = from;
+  std::vector<unsigned char> &copy = memory_of(data).text;
+  if (copy.size() < size_t{length} + unitok_run_memo::kTextPad) copy.resize(size_t{length} + unitok_run_memo::kTextPad);
+  std::memcpy(copy.data(), text, length);
+  std::memset(copy.data() + length, 0xFF, unitok_run_memo::kTextPad);
   return next_from_batch(tk, t, data, text);
 }
 

@@ -44,11 +44,13 @@ struct unitok_data {
   uint32_t text_length;
   d_string *run_text;    // copy of the open run
   token *english_token;  // the English tokenizer's token, kept from run to run
-  // Memory only: the English tokens of short runs met before, kept from
-  // text to text (a run's tokens depend on its bytes alone, and text of
-  // most scripts repeats its few short ASCII runs), and the open run's
-  // place in them: next token, past its last (UNITOK_NO_RUN when the open
-  // run goes through the English tokenizer).
+  // Memory only: the English tokens of short runs met before, and the
+  // tokens of short segments (a run with the characters after it up to the
+  // next ASCII byte), kept from text to text (their tokens depend on their
+  // bytes alone, and text of most scripts repeats its few short ones); a
+  // padded copy of the text; and the open run's place in the run tokens:
+  // next token, past its last (UNITOK_NO_RUN when the open run goes
+  // through the English tokenizer).
   unitok_run_memo *memo;
   uint32_t memo_next;
   uint32_t memo_end;
@@ -59,10 +61,9 @@ struct unitok_data {
   uint32_t batch_count;
   uint32_t batch_next;
   unitok_batch_entry batch[UNITOK_BATCH];
-  // Memory only: the text's last 32 bytes (all of a shorter one) from
-  // tail_from on, then bytes 0xFF, so that the walk reads the last bytes a
-  // word at a time with no question of the text's end (0xFF ends a run and
-  // continues no character).
+  // Memory only and not read by the walk, which reads the padded copy of
+  // the whole text in `memo` instead; kept so that the record's fields stay
+  // as they are.
   uint32_t tail_from;
   unsigned char tail[2 * UNITOK_TAIL];
 };

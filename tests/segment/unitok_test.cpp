@@ -120,11 +120,24 @@ TEST(UnitokWalk, ATokenKeptAcrossTextsGivesTheSpansOfAFreshOne) {
   rm_tokenizer_o(tk, 0);
 }
 
+// A token with its type, for the walks compared with the definition.
+struct Cut {
+  int start, end, type;
+  std::string word;
+  bool operator==(const Cut &o) const {
+    return start == o.start && end == o.end && type == o.type && word == o.word;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Cut &c) {
+  return os << "{" << c.start << "," << c.end << "," << c.type << ",\"" << c.word << "\"}";
+}
+
 // The walk written from its definition: each ASCII run cut by the English
-// tokenizer on its own (a blank at its end a token), every other character
-// a token.
-std::vector<Span> reference_walk(tokenizer_o *english_tk, const std::string &text) {
-  std::vector<Span> out;
+// tokenizer on its own (a blank at its end a token of type 5), every other
+// character a token of type 0.
+std::vector<Cut> reference_cuts(tokenizer_o *english_tk, const std::string &text) {
+  std::vector<Cut> out;
   token *et = english_tk->getToken(english_tk);
   size_t i = 0;
   while (i < text.size()) {
@@ -135,17 +148,32 @@ std::vector<Span> reference_walk(tokenizer_o *english_tk, const std::string &tex
       const std::string run = text.substr(i, j - i);
       for (token *x = english_tk->first_token(english_tk, et, run.c_str()); x != nullptr;
            x = english_tk->next_token(english_tk, et, run.c_str()))
-        out.push_back({static_cast<int>(i) + x->start, static_cast<int>(i) + x->end, run.substr(x->start, x->end - x->start + 1)});
-      if (run.back() == ' ') out.push_back({static_cast<int>(j) - 1, static_cast<int>(j) - 1, " "});
+        out.push_back({static_cast<int>(i) + x->start, static_cast<int>(i) + x->end, x->type,
+                       run.substr(x->start, x->end - x->start + 1)});
+      if (run.back() == ' ') out.push_back({static_cast<int>(j) - 1, static_cast<int>(j) - 1, 5, " "});
       i = j;
       continue;
     }
     const size_t n = character_length_unitok(reinterpret_cast<const unsigned char *>(text.data()) + i,
                                              static_cast<uint32_t>(text.size() - i));
-    out.push_back({static_cast<int>(i), static_cast<int>(i + n) - 1, text.substr(i, n)});
+    out.push_back({static_cast<int>(i), static_cast<int>(i + n) - 1, 0, text.substr(i, n)});
     i += n;
   }
   english_tk->rmToken(english_tk, et, 0);
+  return out;
+}
+
+std::vector<Span> reference_walk(tokenizer_o *english_tk, const std::string &text) {
+  std::vector<Span> out;
+  for (const Cut &c : reference_cuts(english_tk, text)) out.push_back({c.start, c.end, c.word});
+  return out;
+}
+
+// The walk with token `t`, kept from text to text.
+std::vector<Cut> cuts(tokenizer_o *tk, token *t, const std::string &text) {
+  std::vector<Cut> out;
+  for (token *x = tk->first_token(tk, t, text.c_str()); x != nullptr; x = tk->next_token(tk, t, text.c_str()))
+    out.push_back({x->start, x->end, x->type, std::string(x->word->buffer, x->word->length)});
   return out;
 }
 
@@ -229,6 +257,88 @@ TEST(UnitokWalk, MalformedAndCutCharactersAgreeWithTheDefinition) {
       ASSERT_EQ(got, reference_walk(plain, text)) << ::testing::PrintToString(text);
     }
   }
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(plain, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+// The walk looks up a whole segment (an ASCII run with the bytes outside
+// ASCII after it, up to the next ASCII byte) when it is short enough, and
+// copies its tokens in blocks. Segments of every length from 1 to past the
+// longest kept, of runs with up to a dozen tokens and tails of every kind
+// of character (cut and stray ones too), at the start, in the middle and at
+// the end of texts, and texts that are one segment: each met twice, the
+// token kept across texts, agrees with the definition, types included.
+struct SegmentShape {
+  const char *name;
+  std::vector<std::string> runs;   // ASCII runs, "" for none
+  std::vector<std::string> tails;  // what follows each run, outside ASCII
+};
+
+const std::string kU = "\xC6\xB0";                 // two bytes
+const std::string kSmile = "\xF0\x9F\x98\x80";   // four bytes
+
+const SegmentShape kSegmentShapes[] = {
+    {"ShortRunsShortTails", {"", "a", "ab ", " ", "n", "g "}, {kU, kZhong, kU + kZhong, kSmile}},
+    {"RunsNearSixteenBytes", {"abcdefghijklm", "abcdefghijklmn ", "abcdefghijklmno", "abcdefghijklmnop"},
+     {kU, kU + kU, kZhong}},
+    {"TailsNearSixteenBytes", {"a", "ab"}, {kZhong + kZhong + kZhong + kZhong, kZhong + kZhong + kZhong + kZhong + kU,
+                                            kZhong + kZhong + kZhong + kZhong + kZhong}},
+    {"SegmentsNearThirtyTwoBytes", {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz01", "a b c d e f g h i j k l m "},
+     {kU, kU + kU, kZhong, kSmile, kZhong + kSmile}},
+    {"RunsOfManyTokens", {"a b c d e f g h", "a b c d e f g h i", "a,b,c,d,e,f,g,h,i,j,k,l", "1 2 3 4 5 6 7 8 9 10 11 12 "},
+     {kU, kZhong + kU}},
+    {"TailsOfManyCharacters", {"x", "x "}, {std::string(8, '\x80'), kU + kU + kU + kU + kU + kU + kU + kU + kU,
+                                           kU + kU + kU + kU + kU + kU + kU + kU + kU + kU + kU + kU + kU + kU + kU}},
+    {"MalformedTails", {"ab", "c "}, {"\x80", "\xE4\xB8", "\xE4\xB8\xC3", "\xFF\xF8", "\xF0\x9F", "\xC3\xBF\xBF"}},
+    {"SkippedPunctuation", {"!?", ", ", "--", "."}, {kU, kZhong}},
+};
+
+void PrintTo(const SegmentShape &shape, std::ostream *os) { *os << shape.name; }
+
+class UnitokSegments : public ::testing::TestWithParam<SegmentShape> {};
+
+TEST_P(UnitokSegments, AgreeWithTheDefinition) {
+  tokenizer_o *tk = unitok_over_english();
+  tokenizer_o *plain = english();
+  std::vector<std::string> segments;
+  for (const std::string &run : GetParam().runs)
+    for (const std::string &tail : GetParam().tails) segments.push_back(run + tail);
+  std::vector<std::string> texts;
+  for (const std::string &seg : segments) {
+    texts.push_back(seg);
+    texts.push_back(seg + "z");
+    for (const std::string &other : segments) texts.push_back("q " + seg + other + seg);
+  }
+  token *t = tk->getToken(tk);
+  for (int round = 0; round < 2; ++round)
+    for (const std::string &text : texts) ASSERT_EQ(cuts(tk, t, text), reference_cuts(plain, text)) << ::testing::PrintToString(text);
+  tk->rmToken(tk, t, 0);
+  rm_tokenizer_o(plain, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, UnitokSegments, ::testing::ValuesIn(kSegmentShapes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// More distinct segments than the memo holds, short and long ones: it is
+// emptied and filled again, and every text still gives the definition's
+// tokens, the first time and the second.
+TEST(UnitokSegments, MoreThanTheMemoHoldsAgreeWithTheDefinition) {
+  tokenizer_o *tk = unitok_over_english();
+  tokenizer_o *plain = english();
+  std::vector<std::string> texts;
+  for (int k = 0; k < 90000; k += 300) {
+    std::string text;
+    for (int j = k; j < k + 300; ++j) {
+      const std::string number = std::to_string(j);
+      text += j % 3 == 0 ? number + " " + kU : j % 3 == 1 ? number + kZhong + kU : "abcdefghijklmnopq" + number + kU;
+    }
+    texts.push_back(text);
+  }
+  token *t = tk->getToken(tk);
+  for (int round = 0; round < 2; ++round)
+    for (const std::string &text : texts) ASSERT_EQ(cuts(tk, t, text), reference_cuts(plain, text)) << round << " " << text.substr(0, 40);
   tk->rmToken(tk, t, 0);
   rm_tokenizer_o(plain, 0);
   rm_tokenizer_o(tk, 0);
