@@ -25,6 +25,7 @@ struct u_tokenizer_o;   // foundation/utoken.h
 struct chmap;           // encodings/chmap.h
 struct tei_fso;      // thesaurus/lei/tei_fso.h
 struct tei_history;  // the cross-sentence history; none until it is built
+struct tei_item_blocks;  // thesaurus/lei/tei.cpp
 struct lei;          // the fact-extraction object
 struct lei_engine;   // the fact-extraction engine
 
@@ -100,6 +101,9 @@ struct tei {
   // only their maker can release them.
   tokenizer_o *records_tokenizer;
   dl_tab *item_first_trans;  // per item its first transition: most have one
+  // The items and their ranges, in blocks kept from sentence to sentence
+  // and handed out again after each clear.
+  tei_item_blocks *item_blocks;
 };
 
 // ---------------------------------------------------------------- lifetime
@@ -148,6 +152,8 @@ int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer);
 int32_t utokenize_tei(tei *graph, u_tokenizer_o *tokenizer, const chmap *map, uint32_t encoding);
 
 // ---------------------------------------------------------------- items
+// A zeroed item with its own zeroed range, valid until the next clear; null
+// without memory.
 tei_item *get_new_item_tei(tei *graph);
 // The item's id; TEI_NONE when the memory could not be had.
 uint32_t add_item_tei(tei *graph, tei_item *item);

@@ -75,6 +75,14 @@ int32_t clear_tei_fso(tei_fso *store) {
 
 uint32_t add_state_tei_fso(tei_fso *store) {
   uint32_t n = store->nb_states;
+  // The tables only grow: once they hold the state, three plain stores.
+  if (n < store->state_type->size && n < store->first_trans->size && n < store->last_trans->size) {
+    store->state_type->cells[n] = 0;
+    store->first_trans->cells[n] = static_cast<int32_t>(TEI_FSO_NONE);
+    store->last_trans->cells[n] = static_cast<int32_t>(TEI_FSO_NONE);
+    store->nb_states = n + 1;
+    return store->nb_states;
+  }
   if (set_at_dl_tab(store->state_type, n, 0) == nullptr ||
       set_at_dl_tab(store->first_trans, n, static_cast<int32_t>(TEI_FSO_NONE)) == nullptr ||
       set_at_dl_tab(store->last_trans, n, static_cast<int32_t>(TEI_FSO_NONE)) == nullptr)
@@ -86,15 +94,18 @@ uint32_t add_state_tei_fso(tei_fso *store) {
 uint32_t add_trans_tei_fso(tei_fso *store, uint32_t from, const uint32_t *labels, uint32_t to) {
   if (from >= store->nb_states || to >= store->nb_states) return TEI_FSO_NONE;
   uint32_t t = store->used_words;
-  if (t > UINT32_MAX - 8 || dl_tab_adapt_size(store->trans, t + 8) == 0) return TEI_FSO_NONE;
+  // The table is asked to grow only when the record would not fit.
+  if (t > UINT32_MAX - 8 || (t + 8 > store->trans->size && dl_tab_adapt_size(store->trans, t + 8) == 0))
+    return TEI_FSO_NONE;
   store->used_words = t + TEI_FSO_RECORD_WORDS;
-  uint32_t last = static_cast<uint32_t>(get_at_dl_tab(store->last_trans, from));
-  set_word(store, t + W_SOURCE, from);
-  set_word(store, t + W_PREV, last);
-  set_word(store, t + W_NEXT, TEI_FSO_NONE);
-  set_word(store, t + W_TARGET, to);
-  set_word(store, t + W_LABEL0, labels[0]);
-  set_word(store, t + W_LABEL1, labels[1]);
+  const auto last = static_cast<uint32_t>(store->last_trans->cells[from]);
+  int32_t *r = store->trans->cells + t;
+  r[W_SOURCE] = static_cast<int32_t>(from);
+  r[W_PREV] = static_cast<int32_t>(last);
+  r[W_NEXT] = static_cast<int32_t>(TEI_FSO_NONE);
+  r[W_TARGET] = static_cast<int32_t>(to);
+  r[W_LABEL0] = static_cast<int32_t>(labels[0]);
+  r[W_LABEL1] = static_cast<int32_t>(labels[1]);
   if (last == TEI_FSO_NONE)
     set_link(store->first_trans, from, t);
   else

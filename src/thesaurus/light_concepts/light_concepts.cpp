@@ -93,7 +93,7 @@ void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
     if (j > 0) s.padded.push_back('/');
     s.word_starts[j] = static_cast<int32_t>(s.padded.size() - 1);
     const char *w = t->word->buffer;
-    const size_t len = std::strlen(w);
+    const size_t len = t->word->length;
     if (std::memchr(w, '/', len) == nullptr) {
       s.padded.append(w, len);
     } else {
