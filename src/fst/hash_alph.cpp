@@ -258,6 +258,20 @@ uint32_t in_add_text_hash_alph(hash_alph *inner, const char *text, uint32_t leng
   if (const uint32_t e = find_in(inner->extension, text, length, h, &vacant); e != kUnindexed)
     return inner->extension.index->entries[e].value;
   const uint32_t n = held(inner);
+  hash_alph_part &part = inner->extension;
+  hash_alph_index &x = *part.index;
+  if (inner->mode == 1 && inner->locked == 0 && n <= kMaxValue && 2 * (x.entries.size() + 1) <= x.slots.size() &&
+      x.entries.size() < x.entries.capacity() && x.texts.size() >= size_t{part.used} + length + 1) {
+    // The common addition, a new word into room the extension already has:
+    // add_text's work without its checks and reports.
+    index_at(x, vacant, h, part.count);
+    x.entries.push_back({part.used, length, n, vacant});
+    copy_text(x.texts.data() + part.used, text, length);
+    x.texts[part.used + length] = '\0';
+    part.used += length + 1;
+    ++part.count;
+    return n;
+  }
   // The free slot found is the extension's, where an addition goes unless
   // the alphabet still adds to its base.
   return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : vacant) ? n : FSO_ABSENT;

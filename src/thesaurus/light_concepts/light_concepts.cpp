@@ -74,6 +74,72 @@ struct light_concepts_scratch {
 
 namespace {
 
+uint64_t load64(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+uint32_t load32(const char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+// Whether a byte of v is '/', all bytes tested at once.
+bool slash_in(uint64_t v) {
+  const uint64_t x = v ^ 0x2f2f2f2f2f2f2f2full;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Copies a word to `to`, which has 16 bytes of room past it, in a few loads
+// that read nothing outside the word; whether it holds a '/'.
+bool copy_word(char *to, const char *from, size_t length) {
+  if (length > 16) {
+    std::memcpy(to, from, length);
+    return std::memchr(from, '/', length) != nullptr;
+  }
+  if (length >= 8) {
+    const uint64_t a = load64(from), b = load64(from + length - 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + length - 8, &b, 8);
+    return slash_in(a) || slash_in(b);
+  }
+  if (length >= 4) {
+    const uint32_t a = load32(from), b = load32(from + length - 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + length - 4, &b, 4);
+    return slash_in(uint64_t{a} << 32 | b);
+  }
+  bool slash = false;
+  for (size_t k = 0; k < length; ++k) {
+    to[k] = from[k];
+    slash |= from[k] == '/';
+  }
+  return slash;
+}
+
+// The padded string and word starts of words_string for words without '/',
+// each word copied into its place in a string whose length is known first;
+// false (the string to be made again) when a word holds one.
+bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
+  const uint32_t n = si->nb_words;
+  size_t total = n == 0 ? 2 : n + 1;
+  for (uint32_t j = 0; j < n; ++j) total += si_token(si, j)->word->length;
+  s.padded.resize(total + 16);
+  char *start = s.padded.data();
+  char *out = start;
+  *out++ = '/';
+  for (uint32_t j = 0; j < n; ++j) {
+    const d_string *w = si_token(si, j)->word;
+    s.word_starts[j] = static_cast<int32_t>(out - start - 1);
+    if (w->length > 0 && copy_word(out, w->buffer, w->length)) return false;
+    out += w->length;
+    *out++ = '/';
+  }
+  if (n == 0) *out = '/';
+  s.padded.resize(total);
+  return true;
+}
+
 // The words as the pattern set reads them, "/w1/w2/.../", a '/' inside a
 // word standing as " s"; word_starts[j] the position of word j's first byte
 // in that string less its first '/' (the matches' positions, counted in the
@@ -83,8 +149,9 @@ namespace {
 // between words belonging to the earlier one.
 void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
   const uint32_t n = si->nb_words;
-  s.padded.clear();
   s.word_starts.resize(n);
+  if (!bytes && copy_plain_words(s, si)) return;
+  s.padded.clear();
   s.padded.push_back('/');
   int32_t previous_end = -1;
   for (uint32_t j = 0; j < n; ++j) {
