@@ -102,9 +102,14 @@ uint32_t find_matches_fso_rules_lei(lei_fs_matches *m, tei *g, lei *o, lei_engin
   // A search starts where a rule's first label leaves a state, each state
   // once, in ascending order: the states the start patterns would find
   // spans from, without building their product with the graph.
+  // The records are read in place: this walk passes over every transition
+  // of the graph.
+  const int32_t *records = store->trans->cells;
+  const uint32_t used = store->used_words;
   for (uint32_t s = 0; s < store->nb_states; ++s)
-    for (uint32_t t = first_trans_tei_fso(store, s); t != TEI_FSO_NONE; t = next_trans_tei_fso(store, t)) {
-      const uint32_t label = label_tei_fso(store, t, 0);
+    for (auto t = static_cast<uint32_t>(store->first_trans->cells[s]); t != TEI_FSO_NONE && t + TEI_FSO_RECORD_WORDS <= used;
+         t = static_cast<uint32_t>(records[t + 2])) {
+      const auto label = static_cast<uint32_t>(records[t + 4]);
       if (label < least || label > most) continue;
       uint32_t lo = 0, hi = 0;
       x->range(0, label, &lo, &hi);

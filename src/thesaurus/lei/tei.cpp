@@ -60,11 +60,10 @@ std::string label_text(const tei *graph, uint32_t label) {
 inline void ensure_state(tei *graph, uint32_t state) {
   FSOBJECT *v = graph->view;
   if (v->nb_states > state) return;
-  while (v->nb_states <= state) {
-    const uint32_t before = graph->store->nb_states;
-    if (add_state_tei_fso(graph->store) == before) return;  // no memory (reported by the table)
-    ++v->nb_states;
-  }
+  const uint32_t before = graph->store->nb_states;
+  // The view counts the states added (fewer without memory, as reported by
+  // the table).
+  v->nb_states += add_states_tei_fso(graph->store, state + 1 - v->nb_states) - before;
 }
 
 bool word_in_sentence(const tei *graph, uint32_t i) { return i < graph->nb_words; }
@@ -92,6 +91,20 @@ void add_word_item(tei *graph, uint32_t i, const char *text, uint32_t length) {
   graph->nb_words = i + 1;
 }
 
+tei_item *new_block_item(tei *graph);
+
+// An item from the graph's blocks while the current block has room,
+// else through new_block_item.
+inline tei_item *new_item(tei *graph) {
+  tei_item_blocks *b = graph->item_blocks;
+  if (b == nullptr || b->used / tei_item_blocks::kPerBlock >= b->blocks.size()) return new_block_item(graph);
+  tei_item_and_range *both = b->blocks[b->used / tei_item_blocks::kPerBlock] + b->used % tei_item_blocks::kPerBlock;
+  ++b->used;
+  *both = tei_item_and_range{};
+  both->item.range = &both->range;
+  return &both->item;
+}
+
 // The sentence's n words as items, as add_word_item adds them one by one,
 // with every table made large enough first, so that each word is a few
 // plain stores. False, with nothing added, when the room could not be had
@@ -103,16 +116,17 @@ bool add_word_items(tei *graph, uint32_t n) {
       store->used_words > UINT32_MAX - 8 - TEI_FSO_RECORD_WORDS * n)
     return false;
   const uint32_t end = first + n;
-  if (dp_tab_adapt_size(graph->items, end) == 0 || dl_tab_adapt_size(graph->rel->nb_start, end) == 0 ||
-      dl_tab_adapt_size(graph->rel->nb_end, end) == 0 || dl_tab_adapt_size(graph->item_nb_trans, end) == 0 ||
-      dl_tab_adapt_size(graph->item_first_trans, end) == 0 || dl_tab_adapt_size(graph->word_to_item, n) == 0 ||
-      dl_tab_adapt_size(store->trans, store->used_words + TEI_FSO_RECORD_WORDS * n + 8) == 0)
+  // Most sentences fit the tables as they are; the calls only grow them.
+  auto room = [](dl_tab *t, uint32_t size) { return size <= t->size || dl_tab_adapt_size(t, size) != 0; };
+  if ((end > graph->items->size && dp_tab_adapt_size(graph->items, end) == 0) || !room(graph->rel->nb_start, end) ||
+      !room(graph->rel->nb_end, end) || !room(graph->item_nb_trans, end) || !room(graph->item_first_trans, end) ||
+      !room(graph->word_to_item, n) || !room(store->trans, store->used_words + TEI_FSO_RECORD_WORDS * n + 8))
     return false;
   ensure_state(graph, n);
   if (graph->view->nb_states <= n) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const d_string *w = si_token(graph->si, i)->word;
-    tei_item *item = get_new_item_tei(graph);
+    tei_item *item = new_item(graph);
     if (item == nullptr) continue;
     const uint32_t id = graph->nb_items;
     item->id = id;
@@ -382,7 +396,11 @@ int32_t utokenize_tei(tei *graph, u_tokenizer_o *tk, const chmap *map, uint32_t 
   return 1;
 }
 
-tei_item *get_new_item_tei(tei *graph) {
+tei_item *get_new_item_tei(tei *graph) { return new_item(graph); }
+
+namespace {
+
+tei_item *new_block_item(tei *graph) {
   tei_item_blocks *b = graph->item_blocks;
   if (b == nullptr) return plmr_init_tei_item(graph->region);
   const uint32_t k = b->used / tei_item_blocks::kPerBlock;
@@ -397,8 +415,6 @@ tei_item *get_new_item_tei(tei *graph) {
   both->item.range = &both->range;
   return &both->item;
 }
-
-namespace {
 
 // A transition of item `id` (labelled `label`) or of no item (TEI_NONE),
 // recorded in the item's list; the store index.
@@ -460,10 +476,6 @@ int32_t disable_item_tei(tei *graph, uint32_t id) {
   return 1;
 }
 
-tei_item *get_item_tei(const tei *graph, uint32_t id) {
-  if (id >= graph->nb_items) return nullptr;
-  return static_cast<tei_item *>(get_at_dp_tab(graph->items, id));
-}
 
 tei_item *init_tei_item() { return static_cast<tei_item *>(kx_alloc0(sizeof(tei_item))); }
 

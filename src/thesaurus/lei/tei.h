@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/tables.h"
+
 struct ALPH_O;       // fst/alph_o.h
 struct FSOBJECT;     // fst/fsobject.h
 struct d_string;     // foundation/d_string.h
@@ -165,8 +167,12 @@ uint32_t add_trans_for_item_fso(tei *graph, uint32_t from, uint32_t item, uint32
                                 uint32_t label);
 // Deletes the item's transitions once; 0 when there is no such item.
 int32_t disable_item_tei(tei *graph, uint32_t id);
-// The item of an id, or null.
-tei_item *get_item_tei(const tei *graph, uint32_t id);
+// The item of an id, or null. Inline: the passes over a graph read every
+// item through it.
+inline tei_item *get_item_tei(const tei *graph, uint32_t id) {
+  if (id >= graph->nb_items) return nullptr;
+  return static_cast<tei_item *>(get_at_dp_tab(graph->items, id));
+}
 
 tei_item *init_tei_item();
 tei_item *plmr_init_tei_item(plmr *region);

@@ -2,6 +2,8 @@
 // array of six-word records.
 #include "thesaurus/lei/tei_fso.h"
 
+#include <initializer_list>
+
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
@@ -89,6 +91,27 @@ uint32_t add_state_tei_fso(tei_fso *store) {
     return n;  // no memory (reported by the table)
   store->nb_states = n + 1;
   return store->nb_states;
+}
+
+uint32_t add_states_tei_fso(tei_fso *store, uint32_t count) {
+  const uint32_t n = store->nb_states;
+  if (count > UINT32_MAX - n) return n;
+  const uint32_t end = n + count;
+  for (dl_tab *t : {store->state_type, store->first_trans, store->last_trans})
+    if (end > t->size && dl_tab_adapt_size(t, end) == 0) {
+      // No room at once (reported by the table): one at a time, as far as
+      // they go.
+      for (uint32_t k = 0; k < count; ++k)
+        if (add_state_tei_fso(store) == n + k) break;
+      return store->nb_states;
+    }
+  for (uint32_t i = n; i < end; ++i) {
+    store->state_type->cells[i] = 0;
+    store->first_trans->cells[i] = static_cast<int32_t>(TEI_FSO_NONE);
+    store->last_trans->cells[i] = static_cast<int32_t>(TEI_FSO_NONE);
+  }
+  store->nb_states = end;
+  return end;
 }
 
 uint32_t add_trans_tei_fso(tei_fso *store, uint32_t from, const uint32_t *labels, uint32_t to) {

@@ -56,6 +56,9 @@ void rm_tei_fso(tei_fso *store, int32_t owner);
 int32_t clear_tei_fso(tei_fso *store);
 // Appends a state of type 0 without transitions; the new number of states.
 uint32_t add_state_tei_fso(tei_fso *store);
+// Appends `count` such states, the tables grown once; the new number of
+// states (fewer added when the memory ran out).
+uint32_t add_states_tei_fso(tei_fso *store, uint32_t count);
 // Adds a transition from `from` to `to` with the band-0 and band-1 labels;
 // the new transition's index (a multiple of 6), or TEI_FSO_NONE when either
 // state does not exist or the memory could not be had.
