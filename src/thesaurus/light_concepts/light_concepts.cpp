@@ -118,25 +118,25 @@ bool copy_word(char *to, const char *from, size_t length) {
 }
 
 // The padded string and word starts of words_string for words without '/',
-// each word copied into its place in a string whose length is known first;
-// false (the string to be made again) when a word holds one.
+// in one pass: each word is copied into room made ahead of it (16 bytes
+// spare, for the copy's wide stores); false (the string to be made again)
+// when a word holds one.
 bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
   const uint32_t n = si->nb_words;
-  size_t total = n == 0 ? 2 : n + 1;
-  for (uint32_t j = 0; j < n; ++j) total += si_token(si, j)->word->length;
-  s.padded.resize(total + 16);
-  char *start = s.padded.data();
-  char *out = start;
-  *out++ = '/';
+  std::string &p = s.padded;
+  if (p.size() < 64) p.resize(64);
+  size_t at = 0;
+  p[at++] = '/';
   for (uint32_t j = 0; j < n; ++j) {
     const d_string *w = si_token(si, j)->word;
-    s.word_starts[j] = static_cast<int32_t>(out - start - 1);
-    if (w->length > 0 && copy_word(out, w->buffer, w->length)) return false;
-    out += w->length;
-    *out++ = '/';
+    if (at + w->length + 18 > p.size()) p.resize(2 * (at + w->length + 18));
+    s.word_starts[j] = static_cast<int32_t>(at - 1);
+    if (w->length > 0 && copy_word(p.data() + at, w->buffer, w->length)) return false;
+    at += w->length;
+    p[at++] = '/';
   }
-  if (n == 0) *out = '/';
-  s.padded.resize(total);
+  if (n == 0) p[at++] = '/';
+  p.resize(at);
   return true;
 }
 
