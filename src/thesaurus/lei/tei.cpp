@@ -139,10 +139,10 @@ bool add_word_items(tei *graph, uint32_t n) {
     graph->items->cells[id] = item;
     graph->rel->nb_start->cells[id] = 0;
     graph->rel->nb_end->cells[id] = 0;
-    const uint32_t labels[2] = {item->label, id};
-    const uint32_t t = add_trans_tei_fso(store, i, labels, i + 1);
-    graph->item_nb_trans->cells[id] = t != TEI_FSO_NONE ? 1 : 0;
-    if (t != TEI_FSO_NONE) graph->item_first_trans->cells[id] = static_cast<int32_t>(t);
+    // The states and the records' room were made above.
+    const uint32_t t = append_trans_tei_fso(store, i, item->label, id, i + 1);
+    graph->item_nb_trans->cells[id] = 1;
+    graph->item_first_trans->cells[id] = static_cast<int32_t>(t);
     graph->nb_items = id + 1;
     graph->word_to_item->cells[i] = static_cast<int32_t>(id);
     graph->nb_words = i + 1;
