@@ -5,7 +5,8 @@
 // string hash of a fixed bucket count: a copy lives as long as its engine,
 // so its base may be large and its extension may grow over a long text,
 // and a fixed table's chains would lengthen with every text it holds.
-// Emptying the extension clears only the slots its texts took.
+// Emptying the extension clears only the slots its texts took, and its
+// look-up filter.
 #include <algorithm>
 #include <cstring>
 #include <string>
