@@ -60,7 +60,7 @@ uint32_t load32(const char *p) {
 // more on its set-up than on the bytes. The last bytes are read as one
 // load that may overlap the ones before (two for fewer than eight), never
 // past the text.
-uint64_t hash_of(const char *text, uint32_t length) {
+[[gnu::always_inline]] inline uint64_t hash_of(const char *text, uint32_t length) {
   uint64_t h = 0x9e3779b97f4a7c15ull ^ length;
   const char *p = text;
   uint32_t left = length;
