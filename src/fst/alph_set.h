@@ -78,6 +78,11 @@ hash_alph *init_hash_alph();
 int32_t add_elt_hash_alph(hash_alph *alph, const char *text, uint32_t number);
 // The number of the text (base part first), or 100000000.
 uint32_t get_info_hash_alph(const char *text, const hash_alph *alph);
+// The number of the `length` bytes at `text` (no NUL needed), added after
+// every text held when neither part holds them: the wrapper's inAddString
+// for a caller that knows the length. 100000000 when the addition is
+// refused.
+uint32_t in_add_text_hash_alph(hash_alph *alph, const char *text, uint32_t length);
 // The text of a number: the base part's below its count, then the
 // extension's; empty beyond the last. 0.
 uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alph);

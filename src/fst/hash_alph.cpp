@@ -5,7 +5,9 @@
 // string hash of a fixed bucket count: a copy lives as long as its engine,
 // so its base may be large and its extension may grow over a long text,
 // and a fixed table's chains would lengthen with every text it holds.
-// Emptying the extension clears only the slots its texts took.
+// Emptying the extension clears only the slots its texts took, and its
+// look-up filter.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +29,12 @@ struct hash_alph_entry {
 struct hash_alph_index {
   std::vector<uint64_t> slots;  // hash's high half << 32 | entry + 1; 0 free
   std::vector<hash_alph_entry> entries;
-  std::string texts;            // the texts, each ended by a NUL byte
+  // The texts, each ended by a NUL byte, in the part's first `used` bytes;
+  // the rest is room, written into without the checks of an append.
+  std::vector<char> texts;
+  // One bit per nine bits of each indexed text's hash: a look-up whose bit
+  // is clear is a miss without a probe (most words miss a small base).
+  uint64_t filter[8] = {};
 };
 
 namespace {
@@ -37,27 +44,71 @@ constexpr uint32_t kFirstSlots = 16;
 // As the string hashes refuse them.
 constexpr uint32_t kMaxValue = 99999999;
 
+uint64_t load64(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+uint32_t load32(const char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 // Eight bytes at a time, each step and the end mixed as splitmix64 mixes:
 // the texts are mostly short words, for which a general byte hash spends
-// more on its set-up than on the bytes.
-uint64_t hash_of(const char *text, uint32_t length) {
+// more on its set-up than on the bytes. The last bytes are read as one
+// load that may overlap the ones before (two for fewer than eight), never
+// past the text.
+[[gnu::always_inline]] inline uint64_t hash_of(const char *text, uint32_t length) {
   uint64_t h = 0x9e3779b97f4a7c15ull ^ length;
   const char *p = text;
   uint32_t left = length;
-  for (; left >= 8; p += 8, left -= 8) {
-    uint64_t v = 0;
-    std::memcpy(&v, p, 8);
-    h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+  for (; left > 8; p += 8, left -= 8) {
+    h = (h ^ load64(p)) * 0xbf58476d1ce4e5b9ull;
     h ^= h >> 31;
   }
-  // The tail byte by byte into a register: copied to memory and read back
-  // whole, it would wait for the narrow stores.
   uint64_t v = 0;
-  for (uint32_t k = 0; k < left; ++k) v |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  if (length >= 8) {
+    v = load64(text + length - 8);
+  } else if (left >= 4) {
+    v = uint64_t{load32(p)} << 32 | load32(p + left - 4);
+  } else if (left > 0) {
+    v = uint64_t{static_cast<unsigned char>(p[0])} << 16 | uint64_t{static_cast<unsigned char>(p[left / 2])} << 8 |
+        static_cast<unsigned char>(p[left - 1]);
+  }
   h = (h ^ v) * 0x94d049bb133111ebull;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   return h ^ (h >> 32);
+}
+
+// Copies a text into room for it: a short one in two loads and two stores
+// that may overlap, reading nothing outside the text.
+void copy_text(char *to, const char *from, uint32_t length) {
+  if (length > 16) {
+    std::memcpy(to, from, length);
+  } else if (length >= 8) {
+    const uint64_t a = load64(from), b = load64(from + length - 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + length - 8, &b, 8);
+  } else if (length >= 4) {
+    const uint32_t a = load32(from), b = load32(from + length - 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + length - 4, &b, 4);
+  } else {
+    for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
+  }
+}
+
+// Two texts of the same length alike; short ones compared in a few loads.
+bool same_text(const char *a, const char *b, uint32_t length) {
+  if (length > 16) return std::memcmp(a, b, length) == 0;
+  if (length >= 8) return load64(a) == load64(b) && load64(a + length - 8) == load64(b + length - 8);
+  if (length >= 4) return load32(a) == load32(b) && load32(a + length - 4) == load32(b + length - 4);
+  for (uint32_t k = 0; k < length; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
 bool init_part(hash_alph_part *part) {
@@ -80,11 +131,25 @@ uint32_t held(const hash_alph *alph) { return alph->base.count + alph->extension
 
 uint64_t slot_of(uint64_t h, uint32_t entry) { return (h >> 32) << 32 | (uint64_t{entry} + 1); }
 
+// The filter's bit of a hash: bits the slot number does not use.
+uint32_t filter_bit(uint64_t h) { return static_cast<uint32_t>(h >> 40) & 511u; }
+bool may_hold(const hash_alph_index &x, uint64_t h) {
+  const uint32_t b = filter_bit(h);
+  return (x.filter[b >> 6] >> (b & 63)) & 1u;
+}
+// The slot takes the entry, and the filter its hash.
+void index_at(hash_alph_index &x, uint32_t slot, uint64_t h, uint32_t entry) {
+  x.slots[slot] = slot_of(h, entry);
+  const uint32_t b = filter_bit(h);
+  x.filter[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
 // The entry of the text in the part, or kUnindexed and, when asked for, the
 // free slot that ended the search (where the text would go).
-uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
+[[gnu::always_inline]] inline uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
                  uint32_t *vacant = nullptr) {
   const hash_alph_index &x = *part.index;
+  if (vacant == nullptr && !may_hold(x, h)) return kUnindexed;
   const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
   const uint64_t high = h >> 32;
   const char *texts = x.texts.data();
@@ -97,7 +162,7 @@ uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, 
     if (slot >> 32 != high) continue;
     const auto e = static_cast<uint32_t>(slot) - 1;
     const hash_alph_entry &n = x.entries[e];
-    if (n.length == length && std::memcmp(texts + n.offset, text, length) == 0) return e;
+    if (n.length == length && same_text(texts + n.offset, text, length)) return e;
   }
 }
 
@@ -120,7 +185,7 @@ void grow(hash_alph_part &part) {
     if (n.home == kUnindexed) continue;
     const uint64_t h = hash_of(x.texts.data() + n.offset, n.length);
     n.home = free_slot(x.slots, h);
-    x.slots[n.home] = slot_of(h, e);
+    index_at(x, n.home, h, e);
   }
 }
 
@@ -146,10 +211,12 @@ int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h,
       vacant = kUnindexed;
     }
     home = vacant != kUnindexed ? vacant : free_slot(x.slots, h);
-    x.slots[home] = slot_of(h, part.count);
+    index_at(x, home, h, part.count);
   }
   x.entries.push_back({part.used, length, number, home});
-  x.texts.append(text, length + 1);
+  if (x.texts.size() < size_t{part.used} + length + 1) x.texts.resize(std::max<size_t>(2 * x.texts.size(), size_t{part.used} + length + 1));
+  copy_text(x.texts.data() + part.used, text, length);
+  x.texts[part.used + length] = '\0';
   part.used += length + 1;
   ++part.count;
   return 1;
@@ -183,6 +250,34 @@ uint32_t get_info_hash_alph(const char *text, const hash_alph *alph) {
   return FSO_ABSENT;
 }
 
+uint32_t in_add_text_hash_alph(hash_alph *inner, const char *text, uint32_t length) {
+  const uint64_t h = hash_of(text, length);
+  if (may_hold(*inner->base.index, h))
+    if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed)
+      return inner->base.index->entries[e].value;
+  uint32_t vacant = kUnindexed;
+  if (const uint32_t e = find_in(inner->extension, text, length, h, &vacant); e != kUnindexed)
+    return inner->extension.index->entries[e].value;
+  const uint32_t n = held(inner);
+  hash_alph_part &part = inner->extension;
+  hash_alph_index &x = *part.index;
+  if (inner->mode == 1 && inner->locked == 0 && n <= kMaxValue && 2 * (x.entries.size() + 1) <= x.slots.size() &&
+      x.entries.size() < x.entries.capacity() && x.texts.size() >= size_t{part.used} + length + 1) {
+    // The common addition, a new word into room the extension already has:
+    // add_text's work without its checks and reports.
+    index_at(x, vacant, h, part.count);
+    x.entries.push_back({part.used, length, n, vacant});
+    copy_text(x.texts.data() + part.used, text, length);
+    x.texts[part.used + length] = '\0';
+    part.used += length + 1;
+    ++part.count;
+    return n;
+  }
+  // The free slot found is the extension's, where an addition goes unless
+  // the alphabet still adds to its base.
+  return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : vacant) ? n : FSO_ABSENT;
+}
+
 uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alph) {
   if (number < alph->base.count)
     strcpy_d_string(out, text_in(alph->base, number));
@@ -195,8 +290,8 @@ int32_t reset_alph_alph(hash_alph *alph) {
   hash_alph_index &x = *alph->extension.index;
   for (const hash_alph_entry &n : x.entries)
     if (n.home != kUnindexed) x.slots[n.home] = 0;
+  for (uint64_t &f : x.filter) f = 0;
   x.entries.clear();
-  x.texts.clear();
   alph->extension.count = 0;
   alph->extension.used = 0;
   return 0;
@@ -225,17 +320,7 @@ uint32_t inString_hash_alph(ALPH_O *alph, const char *text, dt_engine *) {
 // table) so that a source that spells two numbers alike keeps its
 // numbering.
 uint32_t inAddString_hash_alph(ALPH_O *alph, const char *text) {
-  hash_alph *inner = hash_alph_of(alph);
-  const auto length = static_cast<uint32_t>(strlen(text));
-  const uint64_t h = hash_of(text, length);
-  if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed) return inner->base.index->entries[e].value;
-  uint32_t vacant = kUnindexed;
-  if (const uint32_t e = find_in(inner->extension, text, length, h, &vacant); e != kUnindexed)
-    return inner->extension.index->entries[e].value;
-  const uint32_t n = held(inner);
-  // The free slot found is the extension's, where an addition goes unless
-  // the alphabet still adds to its base.
-  return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : vacant) ? n : FSO_ABSENT;
+  return in_add_text_hash_alph(hash_alph_of(alph), text, static_cast<uint32_t>(strlen(text)));
 }
 uint32_t getDString_hash_alph(ALPH_O *alph, d_string *out, uint32_t number) {
   return get_dstr_hash_alph(out, number, hash_alph_of(alph));

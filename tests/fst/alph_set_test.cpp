@@ -2,7 +2,9 @@
 // grows for one task and gives the numbers back afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -245,3 +247,81 @@ TEST(HashAlph, LockedAlphabetAddsNothing) {
   rm_alph_o(ext, 0);
   rm_alph_o(source, 0);
 }
+
+// Texts of every length from 1 to past two eight-byte words (the empty
+// text is the base's, below), and texts of one length that differ in a
+// single byte (first, middle, last): each keeps a number of its own and its
+// exact bytes, whether added by its length alone (the bytes after it in the
+// caller's buffer not read) or through the wrapper, and both ways find the
+// same number.
+struct TextsOfOneLength : ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(TextsOfOneLength, KeepTheirOwnNumbersAndBytes) {
+  const uint32_t length = GetParam();
+  ALPH_O *source = primary_of(4);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  ASSERT_NE(ext, nullptr);
+  auto *inner = static_cast<hash_alph *>(ext->inner);
+  std::vector<std::string> texts{std::string(length, 'q')};
+  for (uint32_t at : {0u, length / 2, length == 0 ? 0u : length - 1})
+    if (length > 0) {
+      std::string t(length, 'q');
+      t[at] = 'r';
+      if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(t);
+    }
+  for (int round = 0; round < 2; ++round) {
+    std::vector<uint32_t> numbers;
+    for (const std::string &t : texts) {
+      // The text followed by bytes of another text, which must not count.
+      const std::string buffer = t + "/tail";
+      numbers.push_back(in_add_text_hash_alph(inner, buffer.data(), length));
+    }
+    for (size_t k = 0; k < texts.size(); ++k) {
+      EXPECT_EQ(numbers[k], 4u + k) << texts[k];
+      EXPECT_EQ(text_of(ext, numbers[k]), texts[k]);
+      EXPECT_EQ(ext->inAddString(ext, texts[k].c_str()), numbers[k]) << texts[k];
+      EXPECT_EQ(ext->inString(ext, texts[k].c_str(), nullptr), numbers[k]) << texts[k];
+    }
+    EXPECT_EQ(ext->nbStrings(ext), 4u + texts.size());
+    reset_alph_alph(inner);
+    for (const std::string &t : texts) EXPECT_EQ(ext->inString(ext, t.c_str(), nullptr), 100000000u) << t;
+  }
+  // The base's own texts are still found through the length alone.
+  const std::string w2 = "w2 and more";
+  EXPECT_EQ(in_add_text_hash_alph(inner, w2.data(), 2), 2u);
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TextsOfOneLength, ::testing::Range(1u, 26u),
+                         [](const ::testing::TestParamInfo<uint32_t> &p) {
+                           return "Length" + std::to_string(p.param);
+                         });
+
+// A base large enough to set every bit of the look-up filter, and one of a
+// single text: every base text is still found, and a text outside the base
+// is added after it.
+struct BaseOfSize : ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(BaseOfSize, FindsEveryBaseTextAndAddsOthersAfterIt) {
+  const uint32_t n = GetParam();
+  ALPH_O *source = primary_of(n);
+  ALPH_O *ext = create_extandable_alph_o(source);
+  ASSERT_NE(ext, nullptr);
+  auto *inner = static_cast<hash_alph *>(ext->inner);
+  for (uint32_t i = 1; i < n; ++i) {
+    const std::string t = "w" + std::to_string(i);
+    ASSERT_EQ(in_add_text_hash_alph(inner, t.data(), static_cast<uint32_t>(t.size())), i) << t;
+  }
+  EXPECT_EQ(in_add_text_hash_alph(inner, "", 0), 0u);
+  EXPECT_EQ(in_add_text_hash_alph(inner, "x1", 2), n);
+  EXPECT_EQ(ext->inAddString(ext, "x2"), n + 1);
+  EXPECT_EQ(in_add_text_hash_alph(inner, "x1", 2), n);
+  rm_alph_o(ext, 0);
+  rm_alph_o(source, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BaseOfSize, ::testing::Values(1u, 7u, 2000u),
+                         [](const ::testing::TestParamInfo<uint32_t> &p) {
+                           return "Base" + std::to_string(p.param);
+                         });

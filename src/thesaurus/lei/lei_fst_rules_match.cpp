@@ -95,13 +95,24 @@ uint32_t find_matches_fso_rules_lei(lei_fs_matches *m, tei *g, lei *o, lei_engin
   if (o == nullptr || o->fst_rules == nullptr || o->fst_rules->index == nullptr) return 0;
   const auto *x = static_cast<const lei_rule_index *>(o->fst_rules->index);
   const tei_fso *store = g->store;
+  // The labels a rule may start with lie between these two: a transition
+  // labelled outside them (most words) is passed over without a search.
+  if (x->begin.size() < 2 || x->begin[0] == x->begin[1]) return 0;
+  const uint32_t least = x->entries[x->begin[0]].label, most = x->entries[x->begin[1] - 1].label;
   // A search starts where a rule's first label leaves a state, each state
   // once, in ascending order: the states the start patterns would find
   // spans from, without building their product with the graph.
+  // The records are read in place: this walk passes over every transition
+  // of the graph.
+  const int32_t *records = store->trans->cells;
+  const uint32_t used = store->used_words;
   for (uint32_t s = 0; s < store->nb_states; ++s)
-    for (uint32_t t = first_trans_tei_fso(store, s); t != TEI_FSO_NONE; t = next_trans_tei_fso(store, t)) {
+    for (auto t = static_cast<uint32_t>(store->first_trans->cells[s]); t != TEI_FSO_NONE && t + TEI_FSO_RECORD_WORDS <= used;
+         t = static_cast<uint32_t>(records[t + 2])) {
+      const auto label = static_cast<uint32_t>(records[t + 4]);
+      if (label < least || label > most) continue;
       uint32_t lo = 0, hi = 0;
-      x->range(0, label_tei_fso(store, t, 0), &lo, &hi);
+      x->range(0, label, &lo, &hi);
       if (lo == hi) continue;
       find_matches_at_state_fso_rules_lei(m, s, g, o, e);
       break;

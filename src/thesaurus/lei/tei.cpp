@@ -2,7 +2,9 @@
 #include "thesaurus/lei/tei.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -15,6 +17,7 @@
 #include "encodings/chmap_conv.h"
 #include "fst/alp_int.h"
 #include "fst/alph_o.h"
+#include "fst/alph_set.h"
 #include "fst/fsobject.h"
 #include "morphology/mrph_engine.h"
 #include "thesaurus/lei/lei.h"
@@ -23,6 +26,22 @@
 #include "thesaurus/lei/tei_fso.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
+#include "tokenize/token.h"
+
+// An item and its range side by side, as one allocation holds them.
+struct tei_item_and_range {
+  tei_item item;
+  tei_item_range range;
+};
+
+// Blocks of items: a sentence's items are handed out in order and the
+// blocks stay for the next sentence, so a graph allocates only while its
+// sentences grow.
+struct tei_item_blocks {
+  static constexpr uint32_t kPerBlock = 256;
+  std::vector<tei_item_and_range *> blocks;
+  uint32_t used = 0;
+};
 
 namespace {
 
@@ -38,28 +57,98 @@ std::string label_text(const tei *graph, uint32_t label) {
 
 // The store's states up to `state`, the view counting them as its own
 // addState does (called straight: every word adds one).
-void ensure_state(tei *graph, uint32_t state) {
+inline void ensure_state(tei *graph, uint32_t state) {
   FSOBJECT *v = graph->view;
-  while (v->nb_states <= state) {
-    const uint32_t before = graph->store->nb_states;
-    if (add_state_tei_fso(graph->store) == before) return;  // no memory (reported by the table)
-    ++v->nb_states;
-  }
+  if (v->nb_states > state) return;
+  const uint32_t before = graph->store->nb_states;
+  // The view counts the states added (fewer without memory, as reported by
+  // the table).
+  v->nb_states += add_states_tei_fso(graph->store, state + 1 - v->nb_states) - before;
 }
 
 bool word_in_sentence(const tei *graph, uint32_t i) { return i < graph->nb_words; }
 
+// The label of a word's text in the graph's alphabet, added when new; the
+// extendable copy is asked straight, with the length the caller knows.
+uint32_t word_label(tei *graph, const char *text, uint32_t length) {
+  ALPH_O *a = graph->alph;
+  if (a == nullptr) return TEI_NONE;
+  if (a->kind == ALPH_KIND_HASH_ALPH && a->inner != nullptr)
+    return in_add_text_hash_alph(static_cast<hash_alph *>(a->inner), text, length);
+  return inAddString_alph_o(a, text);
+}
+
 // A word item over [i, i+1] labelled with the word's text.
-void add_word_item(tei *graph, uint32_t i, const char *text) {
+void add_word_item(tei *graph, uint32_t i, const char *text, uint32_t length) {
   tei_item *item = get_new_item_tei(graph);
   if (item == nullptr) return;
   item->kind = ITEM_TOKEN;
-  item->label = graph->alph == nullptr ? TEI_NONE : inAddString_alph_o(graph->alph, text);
+  item->label = word_label(graph, text, length);
   item->weight = 1;
   set_fixed_range_tei_item(item, i, i + 1);
   uint32_t id = add_item_tei(graph, item);
   set_at_dl_tab(graph->word_to_item, i, static_cast<int32_t>(id));
   graph->nb_words = i + 1;
+}
+
+tei_item *new_block_item(tei *graph);
+
+// An item from the graph's blocks while the current block has room,
+// else through new_block_item.
+inline tei_item *new_item(tei *graph) {
+  tei_item_blocks *b = graph->item_blocks;
+  if (b == nullptr || b->used / tei_item_blocks::kPerBlock >= b->blocks.size()) return new_block_item(graph);
+  tei_item_and_range *both = b->blocks[b->used / tei_item_blocks::kPerBlock] + b->used % tei_item_blocks::kPerBlock;
+  ++b->used;
+  *both = tei_item_and_range{};
+  both->item.range = &both->range;
+  return &both->item;
+}
+
+// The sentence's n words as items, as add_word_item adds them one by one,
+// with every table made large enough first, so that each word is a few
+// plain stores. False, with nothing added, when the room could not be had
+// (the caller then adds them one by one).
+bool add_word_items(tei *graph, uint32_t n) {
+  tei_fso *store = graph->store;
+  const uint32_t first = graph->nb_items;
+  if (graph->item_blocks == nullptr || first > TEI_NONE - n ||
+      store->used_words > UINT32_MAX - 8 - TEI_FSO_RECORD_WORDS * n)
+    return false;
+  const uint32_t end = first + n;
+  // Most sentences fit the tables as they are; the calls only grow them.
+  auto room = [](dl_tab *t, uint32_t size) { return size <= t->size || dl_tab_adapt_size(t, size) != 0; };
+  if ((end > graph->items->size && dp_tab_adapt_size(graph->items, end) == 0) || !room(graph->rel->nb_start, end) ||
+      !room(graph->rel->nb_end, end) || !room(graph->item_nb_trans, end) || !room(graph->item_first_trans, end) ||
+      !room(graph->word_to_item, n) || !room(store->trans, store->used_words + TEI_FSO_RECORD_WORDS * n + 8))
+    return false;
+  ensure_state(graph, n);
+  if (graph->view->nb_states <= n) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const d_string *w = si_token(graph->si, i)->word;
+    tei_item *item = new_item(graph);
+    if (item == nullptr) continue;
+    const uint32_t id = graph->nb_items;
+    item->id = id;
+    item->enabled = 1;
+    item->kind = ITEM_TOKEN;
+    item->label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+    item->weight = 1;
+    item->range->start = i;
+    item->range->end = i + 1;
+    graph->items->cells[id] = item;
+    graph->rel->nb_start->cells[id] = 0;
+    graph->rel->nb_end->cells[id] = 0;
+    // The states and the records' room were made above.
+    const uint32_t t = append_trans_tei_fso(store, i, item->label, id, i + 1);
+    graph->item_nb_trans->cells[id] = 1;
+    graph->item_first_trans->cells[id] = static_cast<int32_t>(t);
+    graph->nb_items = id + 1;
+    graph->word_to_item->cells[i] = static_cast<int32_t>(id);
+    graph->nb_words = i + 1;
+  }
+  graph->view->nb_transitions = store->nb_transitions;
+  return true;
 }
 
 }  // namespace
@@ -78,6 +167,7 @@ tei *init_tei() {
   g->item_nb_trans = init_dl_tab(100);
   g->item_trans = init_dl2_tab(100);
   g->item_first_trans = init_dl_tab(100);
+  g->item_blocks = new (std::nothrow) tei_item_blocks;
   g->rel = init_tei_rel();
   g->store = init_tei_fso();
   if (g->store != nullptr) {
@@ -107,6 +197,10 @@ void rm_tei(tei *graph, lei *object, int32_t owner) {
   free_dl_tab(graph->item_nb_trans);
   free_dl2_tab(graph->item_trans);
   free_dl_tab(graph->item_first_trans);
+  if (graph->item_blocks != nullptr) {
+    for (tei_item_and_range *b : graph->item_blocks->blocks) kx_free(b);
+    delete graph->item_blocks;
+  }
   free_plmr(graph->region);
   rm_tei_rel(graph->rel, 0);
   // The view's last holding releases the store's; then the graph's own.
@@ -130,6 +224,7 @@ int32_t set_threadid_tei(tei *graph, int32_t owner) {
 int32_t clear_tei(tei *graph) {
   graph->tagged = 0;
   clear_plmr(graph->region);
+  if (graph->item_blocks != nullptr) graph->item_blocks->used = 0;
   clear_tei_rel(graph->rel);
   graph->view->clear(graph->view);
   graph->nb_items = 0;
@@ -258,7 +353,11 @@ int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer) {
   graph->records_tokenizer = tokenizer;
   uint32_t n = tokenize_to_sent_info(graph->si, get_current_string_tei(graph), tokenizer);
   graph->nb_words = 0;
-  for (uint32_t i = 0; i < n; ++i) add_word_item(graph, i, si_word(graph->si, i));
+  if (n > 0 && add_word_items(graph, n)) return 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    const d_string *w = si_token(graph->si, i)->word;
+    add_word_item(graph, i, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+  }
   return 1;
 }
 
@@ -286,7 +385,7 @@ int32_t utokenize_tei(tei *graph, u_tokenizer_o *tk, const chmap *map, uint32_t 
     add_word_u_sent_info(graph->usi, offset(r->start), offset(r->end + 1) - 1);
     clear_d_string(word);
     fromuni_chmap(word, get_string_buff_utoken(r), encoding, map);
-    add_word_item(graph, n, word->buffer == nullptr ? "" : word->buffer);
+    add_word_item(graph, n, word->buffer == nullptr ? "" : word->buffer, static_cast<uint32_t>(word->length));
     ++n;
   }
   if (t != nullptr) rm_token_u_tokenizer_o(tk, t, 0);
@@ -297,43 +396,69 @@ int32_t utokenize_tei(tei *graph, u_tokenizer_o *tk, const chmap *map, uint32_t 
   return 1;
 }
 
-tei_item *get_new_item_tei(tei *graph) { return plmr_init_tei_item(graph->region); }
+tei_item *get_new_item_tei(tei *graph) { return new_item(graph); }
+
+namespace {
+
+tei_item *new_block_item(tei *graph) {
+  tei_item_blocks *b = graph->item_blocks;
+  if (b == nullptr) return plmr_init_tei_item(graph->region);
+  const uint32_t k = b->used / tei_item_blocks::kPerBlock;
+  if (k == b->blocks.size()) {
+    auto *block = static_cast<tei_item_and_range *>(kx_alloc(sizeof(tei_item_and_range) * tei_item_blocks::kPerBlock));
+    if (block == nullptr) return nullptr;
+    b->blocks.push_back(block);
+  }
+  tei_item_and_range *both = b->blocks[k] + b->used % tei_item_blocks::kPerBlock;
+  ++b->used;
+  *both = tei_item_and_range{};
+  both->item.range = &both->range;
+  return &both->item;
+}
+
+// A transition of item `id` (labelled `label`) or of no item (TEI_NONE),
+// recorded in the item's list; the store index.
+uint32_t add_trans(tei *graph, uint32_t from, uint32_t id, uint32_t label, uint32_t to) {
+  ensure_state(graph, from);
+  ensure_state(graph, to);
+  const uint32_t labels[2] = {label, id};
+  const uint32_t t = add_trans_tei_fso(graph->store, from, labels, to);
+  graph->view->nb_transitions = graph->store->nb_transitions;
+  if (t != TEI_FSO_NONE && id != TEI_NONE) {
+    dl_tab *counts = graph->item_nb_trans;
+    const uint32_t k = id < counts->size ? static_cast<uint32_t>(counts->cells[id]) : 0;
+    if (k == 0)
+      set_at_dl_tab(graph->item_first_trans, id, static_cast<int32_t>(t));
+    else
+      set_at_dl2_tab(graph->item_trans, id, k - 1, static_cast<int32_t>(t));
+    set_at_dl_tab(counts, id, static_cast<int32_t>(k + 1));
+  }
+  return t;
+}
+
+}  // namespace
 
 uint32_t add_item_tei(tei *graph, tei_item *item) {
   uint32_t id = graph->nb_items;
   if (set_at_dp_tab(graph->items, id, item) == nullptr) return TEI_NONE;
   item->id = id;
-  clear_item_tei_rel(graph->rel, id);
+  // As clear_item_tei_rel does, without the call.
+  set_at_dl_tab(graph->rel->nb_start, id, 0);
+  set_at_dl_tab(graph->rel->nb_end, id, 0);
   item->enabled = 1;
   set_at_dl_tab(graph->item_nb_trans, id, 0);
   graph->nb_items = id + 1;
   uint32_t s = item->range == nullptr ? 0 : item->range->start;
   uint32_t e = item->range == nullptr ? 0 : item->range->end;
-  add_trans_for_item_fso(graph, s, id, e, item->label);
+  add_trans(graph, s, id, item->label, e);
   return id;
 }
 
 uint32_t add_trans_for_item_fso(tei *graph, uint32_t from, uint32_t item, uint32_t to,
                                 uint32_t label) {
-  if (item != TEI_NONE && item >= graph->nb_items) return TEI_NONE;
-  ensure_state(graph, from);
-  ensure_state(graph, to);
-  uint32_t labels[2] = {label, TEI_NONE};
-  if (item != TEI_NONE) {
-    labels[0] = get_item_tei(graph, item)->label;
-    labels[1] = item;
-  }
-  uint32_t t = add_trans_tei_fso(graph->store, from, labels, to);
-  graph->view->nb_transitions = graph->store->nb_transitions;
-  if (t != TEI_FSO_NONE && item != TEI_NONE) {
-    uint32_t k = static_cast<uint32_t>(get_at_dl_tab(graph->item_nb_trans, item));
-    if (k == 0)
-      set_at_dl_tab(graph->item_first_trans, item, static_cast<int32_t>(t));
-    else
-      set_at_dl2_tab(graph->item_trans, item, k - 1, static_cast<int32_t>(t));
-    set_at_dl_tab(graph->item_nb_trans, item, static_cast<int32_t>(k + 1));
-  }
-  return t;
+  if (item == TEI_NONE) return add_trans(graph, from, TEI_NONE, label, to);
+  if (item >= graph->nb_items) return TEI_NONE;
+  return add_trans(graph, from, item, get_item_tei(graph, item)->label, to);
 }
 
 int32_t disable_item_tei(tei *graph, uint32_t id) {
@@ -351,19 +476,12 @@ int32_t disable_item_tei(tei *graph, uint32_t id) {
   return 1;
 }
 
-tei_item *get_item_tei(const tei *graph, uint32_t id) {
-  if (id >= graph->nb_items) return nullptr;
-  return static_cast<tei_item *>(get_at_dp_tab(graph->items, id));
-}
 
 tei_item *init_tei_item() { return static_cast<tei_item *>(kx_alloc0(sizeof(tei_item))); }
 
 // The item and its range in one piece of the region: an item always has one.
 tei_item *plmr_init_tei_item(plmr *region) {
-  struct item_and_range {
-    tei_item item;
-    tei_item_range range;
-  };
+  using item_and_range = tei_item_and_range;
   auto *both = static_cast<item_and_range *>(plmr_alloc(region, sizeof(item_and_range)));
   if (both == nullptr) return nullptr;
   memset(both, 0, sizeof *both);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/tables.h"
+
 struct ALPH_O;       // fst/alph_o.h
 struct FSOBJECT;     // fst/fsobject.h
 struct d_string;     // foundation/d_string.h
@@ -25,6 +27,7 @@ struct u_tokenizer_o;   // foundation/utoken.h
 struct chmap;           // encodings/chmap.h
 struct tei_fso;      // thesaurus/lei/tei_fso.h
 struct tei_history;  // the cross-sentence history; none until it is built
+struct tei_item_blocks;  // thesaurus/lei/tei.cpp
 struct lei;          // the fact-extraction object
 struct lei_engine;   // the fact-extraction engine
 
@@ -100,6 +103,9 @@ struct tei {
   // only their maker can release them.
   tokenizer_o *records_tokenizer;
   dl_tab *item_first_trans;  // per item its first transition: most have one
+  // The items and their ranges, in blocks kept from sentence to sentence
+  // and handed out again after each clear.
+  tei_item_blocks *item_blocks;
 };
 
 // ---------------------------------------------------------------- lifetime
@@ -148,6 +154,8 @@ int32_t tokenize_tei(tei *graph, tokenizer_o *tokenizer);
 int32_t utokenize_tei(tei *graph, u_tokenizer_o *tokenizer, const chmap *map, uint32_t encoding);
 
 // ---------------------------------------------------------------- items
+// A zeroed item with its own zeroed range, valid until the next clear; null
+// without memory.
 tei_item *get_new_item_tei(tei *graph);
 // The item's id; TEI_NONE when the memory could not be had.
 uint32_t add_item_tei(tei *graph, tei_item *item);
@@ -159,8 +167,12 @@ uint32_t add_trans_for_item_fso(tei *graph, uint32_t from, uint32_t item, uint32
                                 uint32_t label);
 // Deletes the item's transitions once; 0 when there is no such item.
 int32_t disable_item_tei(tei *graph, uint32_t id);
-// The item of an id, or null.
-tei_item *get_item_tei(const tei *graph, uint32_t id);
+// The item of an id, or null. Inline: the passes over a graph read every
+// item through it.
+inline tei_item *get_item_tei(const tei *graph, uint32_t id) {
+  if (id >= graph->nb_items) return nullptr;
+  return static_cast<tei_item *>(get_at_dp_tab(graph->items, id));
+}
 
 tei_item *init_tei_item();
 tei_item *plmr_init_tei_item(plmr *region);

@@ -2,6 +2,8 @@
 // array of six-word records.
 #include "thesaurus/lei/tei_fso.h"
 
+#include <initializer_list>
+
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
@@ -75,6 +77,14 @@ int32_t clear_tei_fso(tei_fso *store) {
 
 uint32_t add_state_tei_fso(tei_fso *store) {
   uint32_t n = store->nb_states;
+  // The tables only grow: once they hold the state, three plain stores.
+  if (n < store->state_type->size && n < store->first_trans->size && n < store->last_trans->size) {
+    store->state_type->cells[n] = 0;
+    store->first_trans->cells[n] = static_cast<int32_t>(TEI_FSO_NONE);
+    store->last_trans->cells[n] = static_cast<int32_t>(TEI_FSO_NONE);
+    store->nb_states = n + 1;
+    return store->nb_states;
+  }
   if (set_at_dl_tab(store->state_type, n, 0) == nullptr ||
       set_at_dl_tab(store->first_trans, n, static_cast<int32_t>(TEI_FSO_NONE)) == nullptr ||
       set_at_dl_tab(store->last_trans, n, static_cast<int32_t>(TEI_FSO_NONE)) == nullptr)
@@ -83,18 +93,42 @@ uint32_t add_state_tei_fso(tei_fso *store) {
   return store->nb_states;
 }
 
+uint32_t add_states_tei_fso(tei_fso *store, uint32_t count) {
+  const uint32_t n = store->nb_states;
+  if (count > UINT32_MAX - n) return n;
+  const uint32_t end = n + count;
+  for (dl_tab *t : {store->state_type, store->first_trans, store->last_trans})
+    if (end > t->size && dl_tab_adapt_size(t, end) == 0) {
+      // No room at once (reported by the table): one at a time, as far as
+      // they go.
+      for (uint32_t k = 0; k < count; ++k)
+        if (add_state_tei_fso(store) == n + k) break;
+      return store->nb_states;
+    }
+  for (uint32_t i = n; i < end; ++i) {
+    store->state_type->cells[i] = 0;
+    store->first_trans->cells[i] = static_cast<int32_t>(TEI_FSO_NONE);
+    store->last_trans->cells[i] = static_cast<int32_t>(TEI_FSO_NONE);
+  }
+  store->nb_states = end;
+  return end;
+}
+
 uint32_t add_trans_tei_fso(tei_fso *store, uint32_t from, const uint32_t *labels, uint32_t to) {
   if (from >= store->nb_states || to >= store->nb_states) return TEI_FSO_NONE;
   uint32_t t = store->used_words;
-  if (t > UINT32_MAX - 8 || dl_tab_adapt_size(store->trans, t + 8) == 0) return TEI_FSO_NONE;
+  // The table is asked to grow only when the record would not fit.
+  if (t > UINT32_MAX - 8 || (t + 8 > store->trans->size && dl_tab_adapt_size(store->trans, t + 8) == 0))
+    return TEI_FSO_NONE;
   store->used_words = t + TEI_FSO_RECORD_WORDS;
-  uint32_t last = static_cast<uint32_t>(get_at_dl_tab(store->last_trans, from));
-  set_word(store, t + W_SOURCE, from);
-  set_word(store, t + W_PREV, last);
-  set_word(store, t + W_NEXT, TEI_FSO_NONE);
-  set_word(store, t + W_TARGET, to);
-  set_word(store, t + W_LABEL0, labels[0]);
-  set_word(store, t + W_LABEL1, labels[1]);
+  const auto last = static_cast<uint32_t>(store->last_trans->cells[from]);
+  int32_t *r = store->trans->cells + t;
+  r[W_SOURCE] = static_cast<int32_t>(from);
+  r[W_PREV] = static_cast<int32_t>(last);
+  r[W_NEXT] = static_cast<int32_t>(TEI_FSO_NONE);
+  r[W_TARGET] = static_cast<int32_t>(to);
+  r[W_LABEL0] = static_cast<int32_t>(labels[0]);
+  r[W_LABEL1] = static_cast<int32_t>(labels[1]);
   if (last == TEI_FSO_NONE)
     set_link(store->first_trans, from, t);
   else

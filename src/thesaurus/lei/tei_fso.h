@@ -56,10 +56,36 @@ void rm_tei_fso(tei_fso *store, int32_t owner);
 int32_t clear_tei_fso(tei_fso *store);
 // Appends a state of type 0 without transitions; the new number of states.
 uint32_t add_state_tei_fso(tei_fso *store);
+// Appends `count` such states, the tables grown once; the new number of
+// states (fewer added when the memory ran out).
+uint32_t add_states_tei_fso(tei_fso *store, uint32_t count);
 // Adds a transition from `from` to `to` with the band-0 and band-1 labels;
 // the new transition's index (a multiple of 6), or TEI_FSO_NONE when either
 // state does not exist or the memory could not be had.
 uint32_t add_trans_tei_fso(tei_fso *store, uint32_t from, const uint32_t *labels, uint32_t to);
+// add_trans_tei_fso for a caller that has made sure both states exist and
+// the records have room for this one and eight words more: the same record
+// and links without the checks.
+inline uint32_t append_trans_tei_fso(tei_fso *store, uint32_t from, uint32_t label0, uint32_t label1, uint32_t to) {
+  const uint32_t t = store->used_words;
+  store->used_words = t + TEI_FSO_RECORD_WORDS;
+  int32_t *cells = store->trans->cells;
+  const int32_t last = store->last_trans->cells[from];
+  int32_t *r = cells + t;
+  r[0] = static_cast<int32_t>(from);
+  r[1] = last;
+  r[2] = static_cast<int32_t>(TEI_FSO_NONE);
+  r[3] = static_cast<int32_t>(to);
+  r[4] = static_cast<int32_t>(label0);
+  r[5] = static_cast<int32_t>(label1);
+  if (static_cast<uint32_t>(last) == TEI_FSO_NONE)
+    store->first_trans->cells[from] = static_cast<int32_t>(t);
+  else
+    cells[last + 2] = static_cast<int32_t>(t);
+  store->last_trans->cells[from] = static_cast<int32_t>(t);
+  ++store->nb_transitions;
+  return t;
+}
 // Unlinks the transition at `index`: 1 with its source state in *source
 // (when given), or 0 and nothing changed when `index` is not a live
 // transition.

@@ -74,6 +74,72 @@ struct light_concepts_scratch {
 
 namespace {
 
+uint64_t load64(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+uint32_t load32(const char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+// Whether a byte of v is '/', all bytes tested at once.
+bool slash_in(uint64_t v) {
+  const uint64_t x = v ^ 0x2f2f2f2f2f2f2f2full;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Copies a word to `to`, which has 16 bytes of room past it, in a few loads
+// that read nothing outside the word; whether it holds a '/'.
+bool copy_word(char *to, const char *from, size_t length) {
+  if (length > 16) {
+    std::memcpy(to, from, length);
+    return std::memchr(from, '/', length) != nullptr;
+  }
+  if (length >= 8) {
+    const uint64_t a = load64(from), b = load64(from + length - 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + length - 8, &b, 8);
+    return slash_in(a) || slash_in(b);
+  }
+  if (length >= 4) {
+    const uint32_t a = load32(from), b = load32(from + length - 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + length - 4, &b, 4);
+    return slash_in(uint64_t{a} << 32 | b);
+  }
+  bool slash = false;
+  for (size_t k = 0; k < length; ++k) {
+    to[k] = from[k];
+    slash |= from[k] == '/';
+  }
+  return slash;
+}
+
+// The padded string and word starts of words_string for words without '/',
+// in one pass: each word is copied into room made ahead of it (16 bytes
+// spare, for the copy's wide stores); false (the string to be made again)
+// when a word holds one.
+bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
+  const uint32_t n = si->nb_words;
+  std::string &p = s.padded;
+  if (p.size() < 64) p.resize(64);
+  size_t at = 0;
+  p[at++] = '/';
+  for (uint32_t j = 0; j < n; ++j) {
+    const d_string *w = si_token(si, j)->word;
+    if (at + w->length + 18 > p.size()) p.resize(2 * (at + w->length + 18));
+    s.word_starts[j] = static_cast<int32_t>(at - 1);
+    if (w->length > 0 && copy_word(p.data() + at, w->buffer, w->length)) return false;
+    at += w->length;
+    p[at++] = '/';
+  }
+  if (n == 0) p[at++] = '/';
+  p.resize(at);
+  return true;
+}
+
 // The words as the pattern set reads them, "/w1/w2/.../", a '/' inside a
 // word standing as " s"; word_starts[j] the position of word j's first byte
 // in that string less its first '/' (the matches' positions, counted in the
@@ -83,8 +149,9 @@ namespace {
 // between words belonging to the earlier one.
 void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
   const uint32_t n = si->nb_words;
-  s.padded.clear();
   s.word_starts.resize(n);
+  if (!bytes && copy_plain_words(s, si)) return;
+  s.padded.clear();
   s.padded.push_back('/');
   int32_t previous_end = -1;
   for (uint32_t j = 0; j < n; ++j) {
@@ -93,7 +160,7 @@ void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
     if (j > 0) s.padded.push_back('/');
     s.word_starts[j] = static_cast<int32_t>(s.padded.size() - 1);
     const char *w = t->word->buffer;
-    const size_t len = std::strlen(w);
+    const size_t len = t->word->length;
     if (std::memchr(w, '/', len) == nullptr) {
       s.padded.append(w, len);
     } else {

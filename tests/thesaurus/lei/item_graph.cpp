@@ -11,6 +11,7 @@
 #include "foundation/tables.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
+#include "fst/alph_set.h"
 #include "fst/fsobject.h"
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/lei/lei_hooks.h"
@@ -289,5 +290,138 @@ TEST_F(Graph, DisplayShowsItemsGraphAndRelations) {
             "0 [a (1), <0-1> 1] :  --[[ <0,2> type=TREL_DEP(default dependance)]]-- \n"
             "2 [F (3), <0-2> 1000] : \n");
 }
+
+}  // namespace
+
+namespace {
+
+// Sentences of n words "w0 w1 ...", in a graph labelled through a default
+// alphabet or through an extendable copy (the copy a fact-extraction engine
+// hands out), then a short sentence after the clear.
+struct LongSentence {
+  const char *name;
+  uint32_t words;
+  bool extendable;
+};
+
+std::string words_text(uint32_t n, const char *stem) {
+  std::string out;
+  for (uint32_t i = 0; i < n; ++i) out += (i > 0 ? " " : "") + std::string(stem) + std::to_string(i);
+  return out;
+}
+
+std::string label_text_of(ALPH_O *a, uint32_t label) {
+  d_string *s = init_d_string(16);
+  getDString_alph_o(a, s, label);
+  std::string out(s->buffer, s->length);
+  free_d_string(s);
+  return out;
+}
+
+struct WordsOfLongSentences : ::testing::TestWithParam<LongSentence> {
+  tei *g = init_tei();
+  tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+  ALPH_O *source = nullptr;
+  void SetUp() override {
+    g->ref_count = 1;
+    if (GetParam().extendable) {
+      source = init_default_alph_o(100);
+      inAddString_alph_o(source, "PER");
+      g->alph = create_extandable_alph_o(source);
+    } else {
+      g->alph = init_default_alph_o(100);
+    }
+    g->alph->ref_count = 1;
+  }
+  void TearDown() override {
+    rm_tei(g, nullptr, 0);
+    rm_tokenizer_o(tk, 0);
+    if (source != nullptr) rm_alph_o(source, source->owner_tag);
+  }
+  // Every word of the sentence an item of its own over [i, i+1], labelled
+  // with its text, its one transition i -> i+1 from the item list.
+  void expect_words(const std::string &stem, uint32_t n, uint32_t first_item) {
+    ASSERT_EQ(g->nb_words, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto id = static_cast<uint32_t>(get_at_dl_tab(g->word_to_item, i));
+      ASSERT_EQ(id, first_item + i) << i;
+      const tei_item *it = get_item_tei(g, id);
+      ASSERT_NE(it, nullptr);
+      EXPECT_EQ(it->id, id);
+      EXPECT_EQ(it->enabled, 1);
+      EXPECT_EQ(it->kind, ITEM_TOKEN);
+      EXPECT_EQ(it->weight, 1);
+      EXPECT_EQ(it->range->start, i);
+      EXPECT_EQ(it->range->end, i + 1);
+      EXPECT_EQ(it->range->start_copy, 0u);
+      EXPECT_EQ(label_text_of(g->alph, it->label), stem + std::to_string(i)) << i;
+      ASSERT_EQ(get_at_dl_tab(g->item_nb_trans, id), 1) << i;
+      const auto t = static_cast<uint32_t>(get_at_dl_tab(g->item_first_trans, id));
+      EXPECT_EQ(source_tei_fso(g->store, t), i);
+      EXPECT_EQ(target_tei_fso(g->store, t), i + 1);
+      EXPECT_EQ(label_tei_fso(g->store, t, 0), it->label);
+      EXPECT_EQ(label_tei_fso(g->store, t, 1), id);
+      dl_tab *rels = init_dl_tab(4);
+      EXPECT_EQ(get_rel_start_at_tei(rels, id, g), 0u);
+      EXPECT_EQ(get_rel_end_at_tei(rels, id, g), 0u);
+      free_dl_tab(rels);
+    }
+  }
+};
+
+TEST_P(WordsOfLongSentences, EachWordIsAnItemAndAClearStartsAfresh) {
+  const uint32_t n = GetParam().words;
+  const std::string text = words_text(n, "w");
+  set_string_tei(g, text.c_str());
+  ASSERT_EQ(tokenize_tei(g, tk), 1);
+  expect_words("w", n, 0);
+  EXPECT_EQ(g->nb_items, n);
+  EXPECT_EQ(g->view->nb_states, n + 1);
+  EXPECT_EQ(g->store->nb_transitions, n);
+  EXPECT_EQ(g->view->nb_transitions, n);
+  // A word twice in a sentence has one label.
+  set_string_tei(g, "same other same");
+  tokenize_tei(g, tk);
+  EXPECT_EQ(get_item_tei(g, 0)->label, get_item_tei(g, 2)->label);
+  EXPECT_NE(get_item_tei(g, 0)->label, get_item_tei(g, 1)->label);
+  // After the clear the items of the long sentence are given out again,
+  // each as new.
+  set_string_tei(g, words_text(3, "v").c_str());
+  tokenize_tei(g, tk);
+  expect_words("v", 3, 0);
+  EXPECT_EQ(g->nb_items, 3u);
+  EXPECT_EQ(g->view->nb_states, 4u);
+  EXPECT_EQ(g->store->nb_transitions, 3u);
+}
+
+// Tokenizing a second time before a clear takes the words again after the
+// items already there: the words name the later items, the states are not
+// added twice and each state keeps both transitions in order.
+TEST_P(WordsOfLongSentences, ASecondTokenizingAddsItsItemsAfterTheFirst) {
+  const uint32_t n = GetParam().words;
+  const std::string text = words_text(n, "w");
+  set_string_tei(g, text.c_str());
+  tokenize_tei(g, tk);
+  tokenize_tei(g, tk);
+  expect_words("w", n, n);
+  EXPECT_EQ(g->nb_items, 2 * n);
+  EXPECT_EQ(g->view->nb_states, n + 1);
+  EXPECT_EQ(g->store->nb_transitions, 2 * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t t = first_trans_tei_fso(g->store, i);
+    EXPECT_EQ(label_tei_fso(g->store, t, 1), i) << i;
+    EXPECT_EQ(label_tei_fso(g->store, next_trans_tei_fso(g->store, t), 1), n + i) << i;
+  }
+}
+
+const LongSentence kLongSentences[] = {
+    {"OneWord", 1, false},         {"AFullBlockLessOne", 255, false},
+    {"AFullBlock", 256, false},    {"AFullBlockAndOne", 257, false},
+    {"ThreeBlocks", 700, false},   {"OneWordExtendable", 1, true},
+    {"AFullBlockExtendable", 256, true}, {"ThreeBlocksExtendable", 700, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sentences, WordsOfLongSentences, ::testing::ValuesIn(kLongSentences),
+                         [](const ::testing::TestParamInfo<LongSentence> &p) { return std::string(p.param.name); });
 
 }  // namespace

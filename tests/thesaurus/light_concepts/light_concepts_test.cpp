@@ -125,6 +125,17 @@ const ExtractCase kExtractCases[] = {
      "in 1999 singing Monday", {{"YEAR", 1, 1, 3, 6}, {"WORD", 2, 2, 8, 14}, {"DAY", 3, 3, 16, 21}}},
     {"parentheses_as_bytes", {"REGEX:SET:[(][a-z]+[)]", "REGEX:ESCAPED:\\([0-9]+\\)"}, "a (bc) (12)",
      {{"SET", 0, 1, 2, 5}, {"ESCAPED", 1, 2, 7, 10}}},
+    // Words of every length up to 17 before the sequence: each is copied
+    // whole into the pattern string and the sequence is found at its words.
+    {"after_words_of_every_short_length", {"CLASSIFIER:PAIR:ponmlkjihgfedcba zyxwvutsrqponmlkj"},
+     "a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh iiiiiiiii jjjjjjjjjj ponmlkjihgfedcba zyxwvutsrqponmlkj k",
+     {{"PAIR", 10, 11, 65, 98}}},
+    // One byte off, first, middle or last, in a long or a short word: no match.
+    {"long_word_last_byte_off", {"CLASSIFIER:PAIR:ponmlkjihgfedcba zyxwvutsrqponmlkj"},
+     "ponmlkjihgfedcbb zyxwvutsrqponmlkj", {}},
+    {"long_word_middle_byte_off", {"CLASSIFIER:PAIR:ponmlkjihgfedcba zyxwvutsrqponmlkj"},
+     "ponmlkjihgfedcba zyxwvutsrXponmlkj", {}},
+    {"short_word_first_byte_off", {"CLASSIFIER:PAIR:abc de"}, "xbc de abc dx", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, Extraction, testing::ValuesIn(kExtractCases),
