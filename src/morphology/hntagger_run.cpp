@@ -146,8 +146,12 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
   clear_d_string(joined);
   uint32_t n = 0, pos = 0;
   token *t = walk_token(e, tk);
+  // A sentence's records go straight to the whole text's result, made as
+  // that result's own are.
+  sent_info *records = result->run_words != nullptr ? result->run_words : result->words;
+  tokenizer_o *maker = result->run_words != nullptr && result->tokenizer != nullptr ? result->tokenizer : tk;
   for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text)) {
-    add_token_si(result->words, t, tk);
+    add_token_si(records, t, maker);
     // The '/' and every byte of the word belong to word n; the last cell
     // first, so one growth check makes room for them all.
     const uint32_t bytes = static_cast<uint32_t>(t->word->length);
@@ -283,7 +287,7 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
   ALPH_O *alph = d->tags_alph;
   bool sentence_start = true;
   for (uint32_t i = 0; i < result->nb_words; ++i) {
-    token *t = si_token(result->words, i);
+    token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
     if (d->cs != nullptr) {
       tolower_case_semantic_ext(e->lower, W, d->cs, e->scratch);
@@ -370,7 +374,7 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
   d_string *name = init_d_string(32);
   for (uint32_t i = 0; i < result->nb_words; ++i) {
     fprintf(stream, "[%u(%d-%d)] %s: ", i, at(s->word_offsets, 2 * i), at(s->word_offsets, 2 * i + 1),
-            si_word(result->words, i));
+            get_buff_d_string(run_token(result, i)->word));
     for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
       clear_d_string(name);
       getDString_alph_o(tagger->dic->tags_alph, name,
@@ -579,7 +583,7 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
   if (trace_hntagger) {
     printf("INPUT:");
     for (size_t k = words.size(); k-- > 0;)
-      printf("%s(%d)", si_word(result->words, static_cast<uint32_t>(words[k])), words[k]);
+      printf("%s(%d)", get_buff_d_string(run_token(result, static_cast<uint32_t>(words[k]))->word), words[k]);
     printf("\nEND OF RULE MATCH\n\n");
   }
 }
@@ -677,23 +681,45 @@ const char *tag_name(hntagger_engine *e, const hntagger_dic *d, uint64_t serial,
   return w->tag_names[c].c_str();
 }
 
+// The root the dictionary gives the word for its tag into `root`, and
+// true; false when it is the word itself (no entry of either class has the
+// tag, or an entry leaves the word as it is).
+bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
+                const hntagger_dic *d) {
+  uint32_t cut = 0;
+  const char *appendix = nullptr;
+  if (root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) == 0 &&
+      root_entry_hntagger_dic(&cut, &appendix, second, tag, d) == 0)
+    return false;
+  if (cut == 0 && appendix[0] == 0) return false;
+  const size_t len = strlen(W);
+  if (cut > len) return false;
+  strncpy_d_string(root, W, len - cut);  // no temporary copy: runs allocate nothing once warm
+  strcat_d_string(root, appendix);
+  return true;
+}
+
 // The wrap-up of a run's words into `into` from its word `first` on, their
 // offsets moved by `offset`: the run's own result when it is tagged alone,
 // the whole text's when a sentence is, so that a sentence's words, tags and
-// roots are written once rather than written and copied.
+// roots are written once rather than written and copied. A word's text is
+// its token record's; its tag name is its code's, kept once per code in
+// `into`, or the token's mapped name; only a root that differs from the
+// word is written.
 void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
                   hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset) {
   const hntagger_dic *d = tagger->dic;
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
+  const uint32_t codes = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
   for (uint32_t i = 0; i < result->nb_words; ++i) {
-    token *t = si_token(result->words, i);
+    token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
     const uint32_t o = first + i;
+    int32_t kept = 0;
     if (at(s->preassigned, i) != 0) {
       set_at_dl_tab(result->tag_codes, i, get_at_dl2_tab(s->cand_tags, i, 0));
-      set_at_d_strings(into->roots, o, W);
-      set_at_d_strings(into->tag_names, o, get_buff_d_string(t->mapped));
+      kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
       const int32_t count = at(s->nb_candidates, i);
       int32_t best = -1, best_weight = 0;
@@ -706,14 +732,24 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
       const int32_t forced = at(s->forced_tag, i);
       const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
       set_at_dl_tab(result->tag_codes, i, tag);
-      if (root_of_word_hntagger_dic(root, W, at(s->dic_class, i), tag, d) == 0)
-        root_of_word_hntagger_dic(root, W, at(s->second_class, i), tag, d);
-      set_at_d_strings(into->roots, o, get_buff_d_string(root));
-      set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
+      if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d)) {
+        set_at_d_strings(into->roots, o, get_buff_d_string(root));
+        kept |= HNTAGGER_KEPT_ROOT;
+      }
+      if (tag >= 0 && static_cast<uint32_t>(tag) < codes) {
+        const auto c = static_cast<uint32_t>(tag);
+        if (at(into->code_named, c) != into->names_generation) {
+          set_at_d_strings(into->code_names, c, tag_name(e, d, tagger->serial, tag, name));
+          set_at_dl_tab(into->code_named, c, into->names_generation);
+        }
+      } else {
+        set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
+        kept |= HNTAGGER_KEPT_NAME;
+      }
     }
+    set_at_dl_tab(into->kept, o, kept);
     set_at_dl_tab(into->offsets, 2 * o, t->start + offset);
     set_at_dl_tab(into->offsets, 2 * o + 1, t->end + offset);
-    set_at_d_strings(into->word_texts, o, W);
   }
 }
 
@@ -807,22 +843,20 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
   }
 }
 
-// The sentence's token records copied into the whole text's result, their
-// offsets and word numbers moved. (Handing the records over instead, and
-// the whole result's spare ones back, was no faster: the next sentence's
-// tokens then land in records that are cold in the cache.)
-void take_tokens(hntagger_result *target, const hntagger_result *sentence, int32_t offset,
-                 int32_t number) {
-  for (uint32_t w = 0; w < sentence->nb_words; ++w) {
-    const uint32_t at = target->nb_words;
-    token *record = add_token_si(target->words, si_token(sentence->words, w), sentence->tokenizer);
-    record->word_start = static_cast<int32_t>(at);
-    record->word_end = static_cast<int32_t>(at) + 1;
+// The sentence's token records, written to the whole text's result by the
+// sentence's run, get their place in the whole text: offsets and word
+// numbers moved, the sentence's number.
+void place_tokens(hntagger_result *target, uint32_t first, uint32_t count, int32_t offset,
+                  int32_t number) {
+  for (uint32_t w = first; w < first + count; ++w) {
+    token *record = si_token(target->words, w);
+    record->word_start = static_cast<int32_t>(w);
+    record->word_end = static_cast<int32_t>(w) + 1;
     record->start += offset;
     record->end += offset;
     record->sent_id = number;
-    target->nb_words = at + 1;
   }
+  target->nb_words = first + count;
 }
 
 // The joined string of every word of the result, for the string patterns.
@@ -831,8 +865,9 @@ void join_words(hntagger_internal *whole, const hntagger_result *r) {
   clear_d_string(joined);
   uint32_t pos = 0;
   for (uint32_t i = 0; i < r->nb_words; ++i) {
-    const char *word = get_at_d_strings(nullptr, r->word_texts, i);
-    const auto bytes = static_cast<uint32_t>(strlen(word));
+    d_string *text = si_token(r->words, i)->word;
+    const char *word = get_buff_d_string(text);
+    const auto bytes = static_cast<uint32_t>(text->length);
     // The '/' and every byte of the word belong to word i; the last cell
     // first, so one growth check makes room for them all.
     if (set_at_dl_tab(whole->char_words, pos + bytes, static_cast<int32_t>(i)) != nullptr)
@@ -876,11 +911,14 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
        s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
     const uint32_t first = result->nb_words;
     const int32_t offset = get_start_sentence_token(s);
+    sentence->run_words = result->words;
+    sentence->run_base = first;
     run_stages(sentence, get_buff_sentence_token(s), tagger, e, tk);
     wrap_up_into(sentence, e->state, tagger, e, result, first, offset);
-    take_tokens(result, sentence, offset, number++);
+    place_tokens(result, first, sentence->nb_words, offset, number++);
     append_state(e->whole, result, e->state, sentence, first);
   }
+  sentence->run_words = nullptr;
   join_words(e->whole, result);
   e->by_sentence = 1;
   return result->nb_words;
@@ -923,11 +961,14 @@ uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *
     set_at_dl_tab(result->offsets, 2 * i, us);
     set_at_dl_tab(result->offsets, 2 * i + 1, ue);
     if (ue >= us) {
-      d_string *word = e->scratch;
-      strncpy_d_string(word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
-      set_at_d_strings(result->word_texts, i, get_buff_d_string(word));
       token *t = si_token(result->words, i);
-      strcpy_d_string(t->word, get_buff_d_string(word));
+      // The root stays as tagged: one that was the word is written apart
+      // before the word becomes the caller's bytes.
+      if ((at(result->kept, i) & HNTAGGER_KEPT_ROOT) == 0) {
+        set_at_d_strings(result->roots, i, get_buff_d_string(t->word));
+        set_at_dl_tab(result->kept, i, at(result->kept, i) | HNTAGGER_KEPT_ROOT);
+      }
+      strncpy_d_string(t->word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
       t->start = us;
       t->end = ue;
     }

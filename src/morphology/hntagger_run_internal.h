@@ -9,9 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "morphology/hntagger_run.h"
+#include "tokenize/sent_info.h"
 #include "tokenize/tokenizer_o.h"
 
 struct FSOBJECT;
+
+// The token record of a run's word i: the result's own, or, while a
+// sentence is run, the whole text's record it was written to.
+inline token *run_token(const hntagger_result *r, uint32_t i) {
+  return r->run_words != nullptr ? si_token(r->run_words, r->run_base + i) : si_token(r->words, i);
+}
 
 // A reference on the tagger's tokenizer for a result or an engine: results
 // and engines of several threads may take theirs at the same time.
