@@ -192,8 +192,9 @@ bool single_separator_byte(const char *w) {
 
 // The single candidate of a word the dictionary does not know; true when
 // the next word starts a sentence.
-bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W,
-                     const char *L, const hntagger_dic *d) {
+template <typename Lower>
+bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W, Lower &lowered,
+                     const hntagger_dic *d) {
   const int32_t type = t->type;
   if (type == 4 && d->number_class != NONE) {
     set_single(s, i, d->number_class, 0);
@@ -212,7 +213,7 @@ bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const cha
     set_single(s, i, d->newline_class, 0);
   } else if (single_separator_byte(W)) {
     set_single(s, i, d->sep_class, 0);
-  } else if (W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
+  } else if (const char *L = lowered.L(); W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
     bool number = isdigit(static_cast<unsigned char>(W[0])) != 0;
     for (const char *p = W + 1; number && *p; ++p)
       number = isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == ',';
@@ -229,12 +230,54 @@ namespace {
 
 using word_memo = hntagger_engine_scratch::word_memo;
 
+// A word's lowered form L and its form with the first letter lowered F,
+// made in the engine's strings when first asked for: a word the memo knows
+// needs neither.
+struct lowered_word {
+  hntagger_engine *e;
+  const hntagger *tagger;
+  const char *W;
+  bool made = false;
+  void make() {
+    made = true;
+    const hntagger_dic *d = tagger->dic;
+    if (d->cs != nullptr) {
+      tolower_case_semantic_ext(e->lower, W, d->cs, e->scratch);
+      strcpy_d_string(e->first_lower, get_buff_d_string(e->lower));
+    } else if (tagger->internal_encoding == 85) {
+      // UTF-8 text without a case semantic: ASCII only, so that the bytes of
+      // other letters stay whole.
+      strcpy_d_string(e->lower, W);
+      char *l = get_buff_d_string(e->lower);
+      for (uint64_t k = 0; k < e->lower->length; ++k)
+        if (l[k] >= 'A' && l[k] <= 'Z') l[k] = static_cast<char>(l[k] - 'A' + 'a');
+      strcpy_d_string(e->first_lower, W);
+      char *f = get_buff_d_string(e->first_lower);
+      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
+    } else {
+      tolower_all_brute_std(e->lower, W);
+      strcpy_d_string(e->first_lower, W);
+      char *f = get_buff_d_string(e->first_lower);
+      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
+    }
+  }
+  const char *L() {
+    if (!made) make();
+    return get_buff_d_string(e->lower);
+  }
+  const char *F() {
+    if (!made) make();
+    return get_buff_d_string(e->first_lower);
+  }
+};
+
 // The engine's memo slot of a word, filled with its lowered form's code on
 // a miss; null for a word the memo does not keep (too long for a slot, or
 // while tracing or with the reverse compound switch).
-word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hntagger_dic *d, uint64_t serial) {
+template <typename Lower>
+word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lowered, const hntagger_dic *d,
+                     uint64_t serial) {
   hntagger_engine_scratch *w = e->work;
-  const size_t length = strlen(W);
   if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
     return nullptr;
   if (w->memo_serial != serial || w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
@@ -255,21 +298,23 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hnt
   slot.hash = h;
   slot.length = static_cast<uint8_t>(length);
   slot.known = 0;
-  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, L, nullptr));
+  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, lowered.L(), nullptr));
   std::memcpy(slot.word, W, length);
   return &slot;
 }
 
 // lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
 // through its memo slot when it has one.
+template <typename Lower>
 int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const char *W, int32_t merge,
-                    const char *L, const char *F, const hntagger_dic *d) {
+                    Lower &lowered, const hntagger_dic *d) {
   if (slot != nullptr && (slot->known >> merge) & 1) {
     for (uint32_t k = 0; k < slot->nb_tags[merge]; ++k) set_at_dl_tab(e->tags, k, slot->tags[merge][k]);
     *cls = slot->cls[merge];
     return slot->nb_tags[merge];
   }
-  const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, F, e->case_insensitive, d);
+  const char *L = lowered.L();
+  const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
   if (slot != nullptr && n >= 0 && n <= 4) {
     slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
     slot->nb_tags[merge] = static_cast<uint8_t>(n);
@@ -289,30 +334,10 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
   for (uint32_t i = 0; i < result->nb_words; ++i) {
     token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
-    if (d->cs != nullptr) {
-      tolower_case_semantic_ext(e->lower, W, d->cs, e->scratch);
-      strcpy_d_string(e->first_lower, get_buff_d_string(e->lower));
-    } else if (tagger->internal_encoding == 85) {
-      // UTF-8 text without a case semantic: ASCII only, so that the bytes of
-      // other letters stay whole.
-      strcpy_d_string(e->lower, W);
-      char *l = get_buff_d_string(e->lower);
-      for (uint64_t k = 0; k < e->lower->length; ++k)
-        if (l[k] >= 'A' && l[k] <= 'Z') l[k] = static_cast<char>(l[k] - 'A' + 'a');
-      strcpy_d_string(e->first_lower, W);
-      char *f = get_buff_d_string(e->first_lower);
-      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
-    } else {
-      tolower_all_brute_std(e->lower, W);
-      strcpy_d_string(e->first_lower, W);
-      char *f = get_buff_d_string(e->first_lower);
-      if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
-    }
-    const char *L = get_buff_d_string(e->lower);
-    const char *F = get_buff_d_string(e->first_lower);
-    word_memo *slot = memo_slot(e, W, L, d, tagger->serial);
+    lowered_word lowered{e, tagger, W};
+    word_memo *slot = memo_slot(e, W, strlen(W), lowered, d, tagger->serial);
     set_at_dl_tab(s->word_code, i,
-                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
+                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
     set_at_dl_tab(s->forced_tag, i, NONE);
     set_at_dl_tab(s->forced_weight, i, NONE);
     set_at_dl_tab(s->second_class, i, NONE);
@@ -337,15 +362,16 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       continue;
     }
     int32_t cls = NONE;
-    memo_lookup(e, slot, &cls, W, 1, L, F, d);
+    memo_lookup(e, slot, &cls, W, 1, lowered, d);
     set_at_dl_tab(s->second_class, i, cls);
-    int32_t n = memo_lookup(e, slot, &cls, W, sentence_start ? 1 : 0, L, F, d);
+    int32_t n = memo_lookup(e, slot, &cls, W, sentence_start ? 1 : 0, lowered, d);
     set_at_dl_tab(s->dic_class, i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
       const size_t wl = strlen(W);
       if (dash != nullptr && dash != W && dash[1] != 0) {
         const size_t p = static_cast<size_t>(dash - W) + 1;
+        const char *L = lowered.L(), *F = lowered.F();
         const bool aligned = strlen(L) == wl && strlen(F) == wl;
         n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
                                        aligned ? L + p : W + p, aligned ? F + p : W + p,
@@ -362,7 +388,7 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       }
       set_at_dl_tab(s->default_tag, i, e->tags->cells[0]);
     } else {
-      next_starts = shape_candidate(s, i, t, W, L, d);
+      next_starts = shape_candidate(s, i, t, W, lowered, d);
     }
     sentence_start = next_starts;
   }
@@ -919,9 +945,15 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
     append_state(e->whole, result, e->state, sentence, first);
   }
   sentence->run_words = nullptr;
-  join_words(e->whole, result);
+  e->whole_joined = 0;
   e->by_sentence = 1;
   return result->nb_words;
+}
+
+void join_whole_run_hntagger(hntagger_engine *e, const hntagger_result *result) {
+  if (!e->by_sentence || e->whole == nullptr || e->whole_joined) return;
+  join_words(e->whole, result);
+  e->whole_joined = 1;
 }
 
 void set_sentence_cursor_hntagger_engine(hntagger_engine *e, sentence_tkzo *stk,
@@ -949,6 +981,9 @@ uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *
   // The converted text is tagged from a copy: the run reuses the scratch.
   std::string latin(get_buff_d_string(e->conversion), e->conversion->length);
   const uint32_t n = tag_string_hntagger(result, latin.c_str(), tagger, e, tk, stk);
+  // Concepts are matched over the words as tagged, before they become the
+  // caller's bytes.
+  join_whole_run_hntagger(e, result);
   strcpy_d_string(result->text, text);
   const uint32_t map_size = e->map->size;
   const char *utf8 = text;

@@ -135,6 +135,9 @@ struct hntagger_engine {
   struct sentence_token *kept_cursor;
   sentence_tkzo *kept_cursor_tkzo;
   tokenizer_o *kept_cursor_tokenizer;
+  // After a sentence-by-sentence run: 1 once `whole` holds the joined
+  // string of all its words (made when concept matching first needs it).
+  int32_t whole_joined;
 };
 
 hntagger_internal *init_hntagger_internal();

@@ -15,6 +15,10 @@
 
 struct FSOBJECT;
 
+// The joined string of a sentence-by-sentence run's words in the engine's
+// whole-run state, made once after the run (tagging alone never reads it).
+void join_whole_run_hntagger(hntagger_engine *engine, const hntagger_result *result);
+
 // The token record of a run's word i: the result's own, or, while a
 // sentence is run, the whole text's record it was written to.
 inline token *run_token(const hntagger_result *r, uint32_t i) {
