@@ -136,6 +136,21 @@ token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
   return e->walk_token;
 }
 
+// Appends '/' and the word, lower-cased byte by byte (ASCII only, so that
+// the bytes of UTF-8 letters stay as they are), to a joined string: one
+// growth check for both.
+void add_joined(d_string *joined, const char *word, uint32_t bytes) {
+  if (d_string_additional_space(joined, bytes + 2) == 0) return;
+  char *b = joined->buffer + joined->length;
+  *b++ = '/';
+  for (uint32_t k = 0; k < bytes; ++k) {
+    const char c = word[k];
+    b[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  joined->length += bytes + 1;
+  joined->buffer[joined->length] = 0;
+}
+
 }  // namespace
 
 int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, const char *text,
@@ -158,18 +173,13 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
     if (set_at_dl_tab(state->char_words, pos + bytes, static_cast<int32_t>(n)) != nullptr)
       std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
     pos += bytes + 1;
-    d_string_add_char(joined, '/');
-    memcat_d_string(joined, get_buff_d_string(t->word), bytes);
+    add_joined(joined, get_buff_d_string(t->word), bytes);
     set_at_dl_tab(state->word_offsets, 2 * n, t->start);
     set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;
   }
   set_at_dl_tab(state->char_words, pos, static_cast<int32_t>(n));
   d_string_add_char(joined, '/');
-  // ASCII only, so that the bytes of UTF-8 letters stay as they are.
-  char *b = get_buff_d_string(joined);
-  for (uint64_t k = 0; k < joined->length; ++k)
-    if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
   result->nb_words = n;
   return 1;
 }
@@ -899,12 +909,7 @@ void join_words(hntagger_internal *whole, const hntagger_result *r) {
     if (set_at_dl_tab(whole->char_words, pos + bytes, static_cast<int32_t>(i)) != nullptr)
       std::fill_n(whole->char_words->cells + pos, bytes, static_cast<int32_t>(i));
     pos += bytes + 1;
-    d_string_add_char(joined, '/');
-    const uint64_t from = joined->length;
-    memcat_d_string(joined, word, bytes);
-    char *b = get_buff_d_string(joined);
-    for (uint64_t k = from; k < joined->length; ++k)
-      if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
+    add_joined(joined, word, bytes);
   }
   set_at_dl_tab(whole->char_words, pos, static_cast<int32_t>(r->nb_words));
   d_string_add_char(joined, '/');
