@@ -804,7 +804,11 @@ namespace {
 // A run's stages up to the wrap-up.
 void run_stages(hntagger_result *result, const char *text, hntagger *tagger, hntagger_engine *e,
                 tokenizer_o *tk) {
-  clear_hntagger_result(result);
+  // A sentence's result holds only its count and tag codes: its words,
+  // names and roots are the whole text's result's, so there is nothing
+  // else to empty.
+  if (result->run_words == nullptr) clear_hntagger_result(result);
+  else result->nb_words = 0;
   clear_hntagger_internal(e->state);
   e->by_sentence = 0;
   tokenize_hntagger(result, e->state, text, tagger, e, tk);
