@@ -514,6 +514,34 @@ namespace {
 
 // The flat copy of a list automaton's transitions, made when the scratch
 // holds another automaton's or the automaton has changed since.
+// The tables by label of the flat states with at least kDenseFrom
+// transitions, while their labels stay below kDenseLabels and all tables
+// below kDenseCells cells. Not for lists that a walk stops in at a greater
+// label without their being sorted: a table would find what the walk does
+// not.
+constexpr uint32_t kDenseFrom = 64, kDenseLabels = 65536, kDenseCells = 1u << 20;
+
+void dense_tables(hntagger_engine_scratch *w, uint32_t nb_states) {
+  using scratch = hntagger_engine_scratch;
+  w->dense_at.assign(nb_states, scratch::kNoDense);
+  w->dense_size.assign(nb_states, 0);
+  w->dense.clear();
+  if (w->flat_mode == 1) return;
+  for (uint32_t s = 0; s < nb_states; ++s) {
+    const uint32_t first = w->flat_first[s], last = w->flat_first[s + 1];
+    if (last - first < kDenseFrom) continue;
+    const uint32_t top = *std::max_element(w->flat_labels.begin() + first, w->flat_labels.begin() + last);
+    if (top >= kDenseLabels || w->dense.size() + top + 1 > kDenseCells) continue;
+    const auto base = static_cast<uint32_t>(w->dense.size());
+    w->dense.resize(w->dense.size() + top + 1, static_cast<uint32_t>(NONE));
+    // Backwards, so that the first transition of a label in list order is
+    // the one kept.
+    for (uint32_t k = last; k-- > first;) w->dense[base + w->flat_labels[k]] = w->flat_arrivals[k];
+    w->dense_at[s] = base;
+    w->dense_size[s] = top + 1;
+  }
+}
+
 void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   if (w->flat_serial == serial && w->flat_of == a && w->flat_state_table == a->state && w->flat_states == a->nb_states &&
       w->flat_trans == a->nb_trans &&
@@ -534,6 +562,8 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
     }
   }
   w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
+  w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
+  dense_tables(w, a->nb_states);
   w->flat_serial = serial;
   w->flat_of = a;
   w->flat_state_table = a->state;
@@ -541,12 +571,13 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   w->flat_trans = a->nb_trans;
   w->flat_nodes = a->nb_nodes;
   w->flat_unsorted = a->unsorted;
-  w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
 }
 
 // The arrival of the first transition in list order with the label, as the
 // automaton's own list walk finds it.
 uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+  if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense)
+    return symbol < w->dense_size[state] ? w->dense[base + symbol] : static_cast<uint32_t>(NONE);
   const uint32_t *labels = w->flat_labels.data();
   uint32_t first = w->flat_first[state];
   const uint32_t last = w->flat_first[state + 1];

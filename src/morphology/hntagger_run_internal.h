@@ -94,6 +94,15 @@ struct hntagger_engine_scratch {
   uint32_t names_count = 0;
   std::vector<std::string> tag_names;
   std::vector<uint8_t> tag_named;
+  // States with many transitions (and lists walked whole or sorted) also
+  // have a table by label: dense_at[state] is the table's first cell in
+  // dense, or kNoDense, and its labels run below dense_size[state]; a cell
+  // holds the arrival of the label's first transition in list order, or
+  // none. A walk then reads one cell where it searched a long list.
+  static constexpr uint32_t kNoDense = 0xFFFFFFFFu;
+  std::vector<uint32_t> dense_at;
+  std::vector<uint32_t> dense_size;
+  std::vector<uint32_t> dense;
   std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
   std::vector<uint32_t> flat_labels;
   std::vector<uint32_t> flat_arrivals;
