@@ -231,6 +231,41 @@ TEST_F(TaggingDetails, AppendingAtOffset100AsSentence2) {
   rm_hntagger_result(target, 0);
 }
 
+// Rules whose first or second words are many (so that the rule automaton
+// has states of many transitions) apply for each of those words, first,
+// middle and last, and for no other.
+struct ManyRulesCase {
+  const char *name;
+  const char *text;
+  const char *tags;
+};
+
+class ManyRules : public SmallTaggerTest, public testing::WithParamInterface<ManyRulesCase> {};
+
+TEST_P(ManyRules, ApplyForEachOfTheirWords) {
+  SmallTaggerTexts t;
+  for (const char *first : {"x", "y", "z"})
+    for (char c = 'a'; c <= 'z'; ++c) {
+      const std::string word = std::string(first) + c;
+      t.rules += "100 " + word + "/* dogs/:VBZ\n";
+      t.rules += "100 the/* " + word + "/* bark/:NN\n";
+    }
+  start(t);
+  EXPECT_EQ(tag(GetParam().text), GetParam().tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManyRules,
+    testing::Values(ManyRulesCase{"FirstWordOfTheFirst", "xa dogs", "xa:inc dogs:VBZ"},
+                    ManyRulesCase{"MiddleWordOfTheFirst", "ym dogs", "ym:inc dogs:VBZ"},
+                    ManyRulesCase{"LastWordOfTheFirst", "zz dogs", "zz:inc dogs:VBZ"},
+                    ManyRulesCase{"OtherWordBeforeTheFirst", "qq dogs", "qq:inc dogs:NNS"},
+                    ManyRulesCase{"FirstWordOfTheSecond", "the xa bark", "the:DT xa:inc bark:NN"},
+                    ManyRulesCase{"LastWordOfTheSecond", "the zz bark", "the:DT zz:inc bark:NN"},
+                    ManyRulesCase{"OtherWordInTheSecond", "the qq bark", "the:DT qq:inc bark:VB"},
+                    ManyRulesCase{"SecondsWordsAloneAreNoRule", "xa bark", "xa:inc bark:VB"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A run sentence by sentence: every word keeps its text, tag, root and
 // byte span in the whole text, and its token record the span, its word
 // number and its sentence's number, also when the result and engine ran a
