@@ -575,7 +575,7 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
 
 // The arrival of the first transition in list order with the label, as the
 // automaton's own list walk finds it.
-uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
   if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense)
     return symbol < w->dense_size[state] ? w->dense[base + symbol] : static_cast<uint32_t>(NONE);
   const uint32_t *labels = w->flat_labels.data();
@@ -593,12 +593,10 @@ uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t sy
 }
 
 // The target of the rule automaton from a state on a symbol, or none.
-uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  if (aut->type == 649345) {
-    const AT_L44 *a = static_cast<const AT_L44 *>(aut->fso_object);
-    if (state >= a->nb_states) return static_cast<uint32_t>(NONE);
-    return flat_step(w, state, symbol);
-  }
+// `flat`: the automaton is read flat, over its `flat_states` states.
+inline uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, bool flat, uint32_t flat_states,
+                          uint32_t state, uint32_t symbol) {
+  if (flat) return state < flat_states ? flat_step(w, state, symbol) : static_cast<uint32_t>(NONE);
   if (w->cursor == nullptr || w->cursor_owner != aut) {
     if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
     w->cursor = aut->getTransX(aut);
@@ -662,7 +660,13 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
-  if (aut->type == 649345) flatten(w, static_cast<const AT_L44 *>(aut->fso_object), tagger->serial);
+  const bool flat = aut->type == 649345;
+  uint32_t flat_states = 0;
+  if (flat) {
+    const auto *a = static_cast<const AT_L44 *>(aut->fso_object);
+    flatten(w, a, tagger->serial);
+    flat_states = a->nb_states;
+  }
   std::vector<chart_entry> &chart = w->chart;
   std::vector<uint32_t> &current = w->current, &next = w->next;
   chart.clear();
@@ -671,7 +675,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   current.push_back(0);
   const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
   if (tagger->dic->sep_class != NONE) {
-    uint32_t to = rule_step(aut, w, 0, sep);
+    uint32_t to = rule_step(aut, w, flat, flat_states, 0, sep);
     if (to != static_cast<uint32_t>(NONE)) {
       chart.push_back({to, NONE, NONE, NONE, false});
       current.push_back(1);
@@ -693,7 +697,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
       if (i >= n) continue;
       auto feed = [&](int32_t symbol, int32_t cand, bool unit) {
         if (symbol == NONE) return;
-        uint32_t to = rule_step(aut, w, state, static_cast<uint32_t>(symbol));
+        uint32_t to = rule_step(aut, w, flat, flat_states, state, static_cast<uint32_t>(symbol));
         if (to == static_cast<uint32_t>(NONE)) return;
         chart.push_back({to, static_cast<int32_t>(en), static_cast<int32_t>(i), cand, unit});
         next.push_back(static_cast<uint32_t>(chart.size() - 1));
