@@ -314,17 +314,19 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lo
 }
 
 // lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
-// through its memo slot when it has one.
+// through its memo slot when it has one; *tags is set to the answer's tags
+// (the slot's, or the engine's table).
 template <typename Lower>
-int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const char *W, int32_t merge,
-                    Lower &lowered, const hntagger_dic *d) {
+int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags, const char *W,
+                    int32_t merge, Lower &lowered, const hntagger_dic *d) {
   if (slot != nullptr && (slot->known >> merge) & 1) {
-    for (uint32_t k = 0; k < slot->nb_tags[merge]; ++k) set_at_dl_tab(e->tags, k, slot->tags[merge][k]);
+    *tags = slot->tags[merge];
     *cls = slot->cls[merge];
     return slot->nb_tags[merge];
   }
   const char *L = lowered.L();
   const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
+  *tags = e->tags->cells;
   if (slot != nullptr && n >= 0 && n <= 4) {
     slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
     slot->nb_tags[merge] = static_cast<uint8_t>(n);
@@ -332,6 +334,13 @@ int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const cha
     for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
   }
   return n;
+}
+
+// Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
+// that one growth check makes room for them all.
+void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
+  int32_t *last = set_at_dl2_tab(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
+  if (last != nullptr) std::copy(values, values + n - 1, last - (n - 1));
 }
 
 }  // namespace
@@ -372,9 +381,10 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       continue;
     }
     int32_t cls = NONE;
-    memo_lookup(e, slot, &cls, W, 1, lowered, d);
+    const int32_t *tags = nullptr;
+    memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
     set_at_dl_tab(s->second_class, i, cls);
-    int32_t n = memo_lookup(e, slot, &cls, W, sentence_start ? 1 : 0, lowered, d);
+    int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
     set_at_dl_tab(s->dic_class, i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
@@ -386,17 +396,21 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
         n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
                                        aligned ? L + p : W + p, aligned ? F + p : W + p,
                                        e->case_insensitive, d);
+        tags = e->tags->cells;
         set_at_dl_tab(s->dic_class, i, cls);
       }
     }
     bool next_starts = false;
     if (n > 0) {
+      static constexpr int32_t kZeros[8] = {};
       set_at_dl_tab(s->nb_candidates, i, n);
-      for (int32_t k = 0; k < n; ++k) {
-        set_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(k), e->tags->cells[k]);
-        set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+      put_row(s->cand_tags, i, tags, n);
+      if (n <= 8) {
+        put_row(s->cand_weights, i, kZeros, n);
+      } else {
+        for (int32_t k = 0; k < n; ++k) set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
       }
-      set_at_dl_tab(s->default_tag, i, e->tags->cells[0]);
+      set_at_dl_tab(s->default_tag, i, tags[0]);
     } else {
       next_starts = shape_candidate(s, i, t, W, lowered, d);
     }
@@ -794,8 +808,11 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
     } else {
       const int32_t count = at(s->nb_candidates, i);
       int32_t best = -1, best_weight = 0;
+      // The word's row of weights read in place (as get_at_dl2_tab reads it:
+      // a missing row is none, a cell beyond it 0).
+      const auto *weights = static_cast<const dl_tab *>(get_at_dp_tab(s->cand_weights->rows, i));
       for (int32_t c = 0; c < count; ++c) {
-        int32_t wgt = get_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(c));
+        const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
         if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
       }
       if (best >= 0 && best_weight > 0)
