@@ -303,8 +303,12 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lo
   }
   uint32_t h = 2166136261u;
   for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
-  word_memo &slot = w->memo[h & (hntagger_engine_scratch::kMemoSlots - 1)];
-  if (slot.length == length && slot.hash == h && std::memcmp(slot.word, W, length) == 0) return &slot;
+  word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
+  for (int way = 0; way < 2; ++way)
+    if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
+      return &set[way];
+  set[1] = set[0];
+  word_memo &slot = set[0];
   slot.hash = h;
   slot.length = static_cast<uint8_t>(length);
   slot.known = 0;

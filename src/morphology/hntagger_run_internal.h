@@ -53,7 +53,8 @@ struct hntagger_engine_scratch {
   std::vector<uint32_t> selected;
   // The dictionary's answers for recent words: a word's code among the
   // tags and its look-ups come from the tagger's tables alone, and running
-  // text says the same words again and again. Direct-mapped, made on the
+  // text says the same words again and again. Two slots a set: a new word
+  // takes the first and moves the word there to the second. Made on the
   // first run, emptied when the dictionary is another.
   struct word_memo {
     uint32_t hash;
@@ -65,7 +66,8 @@ struct hntagger_engine_scratch {
     int32_t tags[2][4];
     char word[28];
   };
-  static constexpr uint32_t kMemoSlots = 16384;
+  static constexpr uint32_t kMemoSets = 16384;
+  static constexpr uint32_t kMemoSlots = 2 * kMemoSets;
   std::vector<word_memo> memo;
   uint64_t memo_serial = 0;       // the tagger the memo was filled for
   const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
