@@ -120,6 +120,17 @@ TEST_F(TaggingDetails, AKeptEngineAnswersEachLaterTaggerOfTheSameShapeByItsOwnTa
   }
 }
 
+// Three words that fall in one set of the engine's memo of dictionary
+// answers (two slots a set) keep their own answers however often they
+// take each other's slots.
+TEST_F(TaggingDetails, WordsSharingAMemoSetKeepTheirOwnAnswers) {
+  SmallTaggerTexts t;
+  t.dic += "asy,0:NN\nbet,0:VB\nhgd,0:JJ\n";
+  start(t);
+  EXPECT_EQ(tag("he asy bet hgd asy hgd bet bet asy"),
+            "he:PRP asy:NN bet:VB hgd:JJ asy:NN hgd:JJ bet:VB bet:VB asy:NN");
+}
+
 TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
   start(SmallTaggerTexts{});
   ASSERT_EQ(tag_string_hntagger(result, "the dogs bark", tagger, engine, nullptr, nullptr), 3u);
