@@ -112,6 +112,7 @@ void add_subgram_hntagger_concept(hntagger_result *r, hntagger_internal *s) {
 
 uint32_t find_concept_hntagger(hntagger_result *r, hntagger_internal *s, hntagger *tagger,
                                hntagger_engine *e) {
+  if (s == e->whole) join_whole_run_hntagger(e, r);
   reset_matches(r);
   const hntagger_concept *cp = tagger->concepts;
   if (cp == nullptr || cp->items == nullptr || cp->items->forward_fso == nullptr ||

@@ -399,6 +399,19 @@ int32_t root_of_word_hntagger_dic(d_string *root, const char *word, int32_t clas
   return 0;
 }
 
+int32_t root_entry_hntagger_dic(uint32_t *cut, const char **appendix, int32_t class_code,
+                                int32_t tag, const hntagger_dic *d) {
+  if (class_code < 0 || static_cast<uint32_t>(class_code) >= d->class_count) return 0;
+  for (uint32_t e = d->class_starts[class_code]; e < d->entry_count; ++e) {
+    if (d->entry_tags[e] == HNTAGGER_END) break;
+    if (d->entry_tags[e] != tag) continue;
+    *cut = d->entry_cuts[e];
+    *appendix = d->pool + d->entry_appendix[e];
+    return 1;
+  }
+  return 0;
+}
+
 void add_tagmap_hntagger_dic(hntagger_dic *d, const char *input, const char *output,
                              d_string *scratch1, d_string *scratch2) {
   strcpy_d_string(scratch1, input[0] == ':' ? "" : ":");

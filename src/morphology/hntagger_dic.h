@@ -101,6 +101,11 @@ int32_t get_root_from_code_hntagger_dic(d_string *root, uint32_t word, int32_t c
 // The same on a word given as text.
 int32_t root_of_word_hntagger_dic(d_string *root, const char *word, int32_t class_code,
                                   int32_t tag, const hntagger_dic *dic);
+// The entry root_of_word_hntagger_dic builds the root by, without building
+// it: 1 and the bytes it cuts from the word's end and the text it appends
+// (in the dictionary's pool); 0 when the class has no entry with the tag.
+int32_t root_entry_hntagger_dic(uint32_t *cut, const char **appendix, int32_t class_code,
+                                int32_t tag, const hntagger_dic *dic);
 // Maps an internal tag to an output name (both get a leading ":"); the
 // input must be a known internal tag, else "Unknown input tag name in tag
 // mapping: %s.\n" (level 0) and nothing changes.

@@ -77,6 +77,10 @@ hntagger_result *init_hntagger_result(hntagger *tagger) {
   r->keep_flags = init_d_string(20);
   r->matches_at_word = init_dl_tab(100);
   r->match_lists = init_dl2_tab(100);
+  r->kept = init_dl_tab(100);
+  r->code_names = init_d_strings(100);
+  r->code_named = init_dl_tab(100);
+  r->names_generation = 1;
   return r;
 }
 
@@ -86,6 +90,12 @@ void clear_hntagger_result(hntagger_result *r) {
   clear_d_strings(r->tag_names);
   clear_d_strings(r->roots);
   r->nb_words = 0;
+  // Names of codes are read again for the next words (generation 0 is
+  // never current, so a fresh table's zeros name no code).
+  if (++r->names_generation <= 0) {
+    r->names_generation = 1;
+    for (uint32_t c = 0; c < r->code_named->size; ++c) r->code_named->cells[c] = 0;
+  }
 }
 
 void rm_hntagger_result(hntagger_result *r, int32_t tag) {
@@ -108,6 +118,9 @@ void rm_hntagger_result(hntagger_result *r, int32_t tag) {
   free_d_string(r->keep_flags);
   free_dl_tab(r->matches_at_word);
   free_dl2_tab(r->match_lists);
+  free_dl_tab(r->kept);
+  rm_d_strings(r->code_names, 0);
+  free_dl_tab(r->code_named);
   kx_free(r);
 }
 
@@ -120,16 +133,30 @@ int32_t get_end_hntagger_result(const hntagger_result *r, uint32_t w) {
 }
 
 const char *get_word_hntagger_result(const hntagger_result *r, uint32_t w) {
-  return w < r->nb_words ? get_at_d_strings(nullptr, r->word_texts, w) : nullptr;
+  return w < r->nb_words ? get_buff_d_string(si_token(r->words, w)->word) : nullptr;
 }
 
 const char *get_root_hntagger_result(const hntagger_result *r, uint32_t w) {
-  return w < r->nb_words ? get_at_d_strings(nullptr, r->roots, w) : nullptr;
+  if (w >= r->nb_words) return nullptr;
+  if (get_at_dl_tab(r->kept, w) & HNTAGGER_KEPT_ROOT) return get_at_d_strings(nullptr, r->roots, w);
+  return get_word_hntagger_result(r, w);
 }
+
+namespace {
+
+// A word's tag name with its leading mark.
+const char *raw_tag_name(const hntagger_result *r, uint32_t w) {
+  const int32_t kept = get_at_dl_tab(r->kept, w);
+  if (kept & HNTAGGER_KEPT_MAPPED_NAME) return get_buff_d_string(si_token(r->words, w)->mapped);
+  if (kept & HNTAGGER_KEPT_NAME) return get_at_d_strings(nullptr, r->tag_names, w);
+  return get_at_d_strings(nullptr, r->code_names, static_cast<uint32_t>(get_at_dl_tab(r->tag_codes, w)));
+}
+
+}  // namespace
 
 const char *get_tagname_hntagger_result(const hntagger_result *r, uint32_t w) {
   if (w >= r->nb_words) return nullptr;
-  const char *name = get_at_d_strings(nullptr, r->tag_names, w);
+  const char *name = raw_tag_name(r, w);
   return name[0] != 0 ? name + 1 : name;
 }
 
@@ -148,9 +175,10 @@ uint32_t append_hntagger_results_with_offset(hntagger_result *target, const hnta
     const uint32_t at = target->nb_words;
     set_at_dl_tab(target->offsets, 2 * at, get_start_hntagger_result(source, w) + offset);
     set_at_dl_tab(target->offsets, 2 * at + 1, get_end_hntagger_result(source, w) + offset);
-    set_at_d_strings(target->word_texts, at, get_at_d_strings(nullptr, source->word_texts, w));
-    set_at_d_strings(target->tag_names, at, get_at_d_strings(nullptr, source->tag_names, w));
-    set_at_d_strings(target->roots, at, get_at_d_strings(nullptr, source->roots, w));
+    // The name (with its leading mark) and root as the source has them.
+    set_at_d_strings(target->tag_names, at, raw_tag_name(source, w));
+    set_at_d_strings(target->roots, at, get_root_hntagger_result(source, w));
+    set_at_dl_tab(target->kept, at, HNTAGGER_KEPT_NAME | HNTAGGER_KEPT_ROOT);
     token *copy = add_token_si(target->words, si_token(source->words, w), source->tokenizer);
     copy->word_start = static_cast<int32_t>(at);
     copy->word_end = static_cast<int32_t>(at) + 1;

@@ -136,6 +136,21 @@ token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
   return e->walk_token;
 }
 
+// Appends '/' and the word, lower-cased byte by byte (ASCII only, so that
+// the bytes of UTF-8 letters stay as they are), to a joined string: one
+// growth check for both.
+void add_joined(d_string *joined, const char *word, uint32_t bytes) {
+  if (d_string_additional_space(joined, bytes + 2) == 0) return;
+  char *b = joined->buffer + joined->length;
+  *b++ = '/';
+  for (uint32_t k = 0; k < bytes; ++k) {
+    const char c = word[k];
+    b[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  joined->length += bytes + 1;
+  joined->buffer[joined->length] = 0;
+}
+
 }  // namespace
 
 int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, const char *text,
@@ -146,26 +161,25 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
   clear_d_string(joined);
   uint32_t n = 0, pos = 0;
   token *t = walk_token(e, tk);
+  // A sentence's records go straight to the whole text's result, made as
+  // that result's own are.
+  sent_info *records = result->run_words != nullptr ? result->run_words : result->words;
+  tokenizer_o *maker = result->run_words != nullptr && result->tokenizer != nullptr ? result->tokenizer : tk;
   for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text)) {
-    add_token_si(result->words, t, tk);
+    add_token_si(records, t, maker);
     // The '/' and every byte of the word belong to word n; the last cell
     // first, so one growth check makes room for them all.
     const uint32_t bytes = static_cast<uint32_t>(t->word->length);
     if (set_at_dl_tab(state->char_words, pos + bytes, static_cast<int32_t>(n)) != nullptr)
       std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
     pos += bytes + 1;
-    d_string_add_char(joined, '/');
-    memcat_d_string(joined, get_buff_d_string(t->word), bytes);
+    add_joined(joined, get_buff_d_string(t->word), bytes);
     set_at_dl_tab(state->word_offsets, 2 * n, t->start);
     set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;
   }
   set_at_dl_tab(state->char_words, pos, static_cast<int32_t>(n));
   d_string_add_char(joined, '/');
-  // ASCII only, so that the bytes of UTF-8 letters stay as they are.
-  char *b = get_buff_d_string(joined);
-  for (uint64_t k = 0; k < joined->length; ++k)
-    if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
   result->nb_words = n;
   return 1;
 }
@@ -188,8 +202,9 @@ bool single_separator_byte(const char *w) {
 
 // The single candidate of a word the dictionary does not know; true when
 // the next word starts a sentence.
-bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W,
-                     const char *L, const hntagger_dic *d) {
+template <typename Lower>
+bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W, Lower &lowered,
+                     const hntagger_dic *d) {
   const int32_t type = t->type;
   if (type == 4 && d->number_class != NONE) {
     set_single(s, i, d->number_class, 0);
@@ -208,7 +223,7 @@ bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const cha
     set_single(s, i, d->newline_class, 0);
   } else if (single_separator_byte(W)) {
     set_single(s, i, d->sep_class, 0);
-  } else if (W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
+  } else if (const char *L = lowered.L(); W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
     bool number = isdigit(static_cast<unsigned char>(W[0])) != 0;
     for (const char *p = W + 1; number && *p; ++p)
       number = isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == ',';
@@ -225,66 +240,17 @@ namespace {
 
 using word_memo = hntagger_engine_scratch::word_memo;
 
-// The engine's memo slot of a word, filled with its lowered form's code on
-// a miss; null for a word the memo does not keep (too long for a slot, or
-// while tracing or with the reverse compound switch).
-word_memo *memo_slot(hntagger_engine *e, const char *W, const char *L, const hntagger_dic *d, uint64_t serial) {
-  hntagger_engine_scratch *w = e->work;
-  const size_t length = strlen(W);
-  if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
-    return nullptr;
-  if (w->memo_serial != serial || w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
-      w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
-      w->memo.empty()) {
-    w->memo.assign(hntagger_engine_scratch::kMemoSlots, word_memo{});
-    w->memo_serial = serial;
-    w->memo_of = d;
-    w->memo_table = d->word_table;
-    w->memo_pool = d->pool;
-    w->memo_entries = d->entry_count;
-    w->memo_case_insensitive = e->case_insensitive;
-  }
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
-  word_memo &slot = w->memo[h & (hntagger_engine_scratch::kMemoSlots - 1)];
-  if (slot.length == length && slot.hash == h && std::memcmp(slot.word, W, length) == 0) return &slot;
-  slot.hash = h;
-  slot.length = static_cast<uint8_t>(length);
-  slot.known = 0;
-  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, L, nullptr));
-  std::memcpy(slot.word, W, length);
-  return &slot;
-}
-
-// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
-// through its memo slot when it has one.
-int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const char *W, int32_t merge,
-                    const char *L, const char *F, const hntagger_dic *d) {
-  if (slot != nullptr && (slot->known >> merge) & 1) {
-    for (uint32_t k = 0; k < slot->nb_tags[merge]; ++k) set_at_dl_tab(e->tags, k, slot->tags[merge][k]);
-    *cls = slot->cls[merge];
-    return slot->nb_tags[merge];
-  }
-  const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, F, e->case_insensitive, d);
-  if (slot != nullptr && n >= 0 && n <= 4) {
-    slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
-    slot->nb_tags[merge] = static_cast<uint8_t>(n);
-    slot->cls[merge] = *cls;
-    for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
-  }
-  return n;
-}
-
-}  // namespace
-
-void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
-                     hntagger_engine *e) {
-  const hntagger_dic *d = tagger->dic;
-  ALPH_O *alph = d->tags_alph;
-  bool sentence_start = true;
-  for (uint32_t i = 0; i < result->nb_words; ++i) {
-    token *t = si_token(result->words, i);
-    const char *W = get_buff_d_string(t->word);
+// A word's lowered form L and its form with the first letter lowered F,
+// made in the engine's strings when first asked for: a word the memo knows
+// needs neither.
+struct lowered_word {
+  hntagger_engine *e;
+  const hntagger *tagger;
+  const char *W;
+  bool made = false;
+  void make() {
+    made = true;
+    const hntagger_dic *d = tagger->dic;
     if (d->cs != nullptr) {
       tolower_case_semantic_ext(e->lower, W, d->cs, e->scratch);
       strcpy_d_string(e->first_lower, get_buff_d_string(e->lower));
@@ -304,11 +270,97 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       char *f = get_buff_d_string(e->first_lower);
       if (f[0] >= 'A' && f[0] <= 'Z') f[0] = static_cast<char>(f[0] - 'A' + 'a');
     }
-    const char *L = get_buff_d_string(e->lower);
-    const char *F = get_buff_d_string(e->first_lower);
-    word_memo *slot = memo_slot(e, W, L, d, tagger->serial);
+  }
+  const char *L() {
+    if (!made) make();
+    return get_buff_d_string(e->lower);
+  }
+  const char *F() {
+    if (!made) make();
+    return get_buff_d_string(e->first_lower);
+  }
+};
+
+// The engine's memo slot of a word, filled with its lowered form's code on
+// a miss; null for a word the memo does not keep (too long for a slot, or
+// while tracing or with the reverse compound switch).
+template <typename Lower>
+word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lowered, const hntagger_dic *d,
+                     uint64_t serial) {
+  hntagger_engine_scratch *w = e->work;
+  if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
+    return nullptr;
+  if (w->memo_serial != serial || w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
+      w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
+      w->memo.empty()) {
+    w->memo.assign(hntagger_engine_scratch::kMemoSlots, word_memo{});
+    w->memo_serial = serial;
+    w->memo_of = d;
+    w->memo_table = d->word_table;
+    w->memo_pool = d->pool;
+    w->memo_entries = d->entry_count;
+    w->memo_case_insensitive = e->case_insensitive;
+  }
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
+  for (int way = 0; way < 2; ++way)
+    if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
+      return &set[way];
+  set[1] = set[0];
+  word_memo &slot = set[0];
+  slot.hash = h;
+  slot.length = static_cast<uint8_t>(length);
+  slot.known = 0;
+  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, lowered.L(), nullptr));
+  std::memcpy(slot.word, W, length);
+  return &slot;
+}
+
+// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
+// through its memo slot when it has one; *tags is set to the answer's tags
+// (the slot's, or the engine's table).
+template <typename Lower>
+int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags, const char *W,
+                    int32_t merge, Lower &lowered, const hntagger_dic *d) {
+  if (slot != nullptr && (slot->known >> merge) & 1) {
+    *tags = slot->tags[merge];
+    *cls = slot->cls[merge];
+    return slot->nb_tags[merge];
+  }
+  const char *L = lowered.L();
+  const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
+  *tags = e->tags->cells;
+  if (slot != nullptr && n >= 0 && n <= 4) {
+    slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
+    slot->nb_tags[merge] = static_cast<uint8_t>(n);
+    slot->cls[merge] = *cls;
+    for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
+  }
+  return n;
+}
+
+// Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
+// that one growth check makes room for them all.
+void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
+  int32_t *last = set_at_dl2_tab(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
+  if (last != nullptr) std::copy(values, values + n - 1, last - (n - 1));
+}
+
+}  // namespace
+
+void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
+                     hntagger_engine *e) {
+  const hntagger_dic *d = tagger->dic;
+  ALPH_O *alph = d->tags_alph;
+  bool sentence_start = true;
+  for (uint32_t i = 0; i < result->nb_words; ++i) {
+    token *t = run_token(result, i);
+    const char *W = get_buff_d_string(t->word);
+    lowered_word lowered{e, tagger, W};
+    word_memo *slot = memo_slot(e, W, strlen(W), lowered, d, tagger->serial);
     set_at_dl_tab(s->word_code, i,
-                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, L, nullptr)));
+                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
     set_at_dl_tab(s->forced_tag, i, NONE);
     set_at_dl_tab(s->forced_weight, i, NONE);
     set_at_dl_tab(s->second_class, i, NONE);
@@ -333,32 +385,38 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       continue;
     }
     int32_t cls = NONE;
-    memo_lookup(e, slot, &cls, W, 1, L, F, d);
+    const int32_t *tags = nullptr;
+    memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
     set_at_dl_tab(s->second_class, i, cls);
-    int32_t n = memo_lookup(e, slot, &cls, W, sentence_start ? 1 : 0, L, F, d);
+    int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
     set_at_dl_tab(s->dic_class, i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
       const size_t wl = strlen(W);
       if (dash != nullptr && dash != W && dash[1] != 0) {
         const size_t p = static_cast<size_t>(dash - W) + 1;
+        const char *L = lowered.L(), *F = lowered.F();
         const bool aligned = strlen(L) == wl && strlen(F) == wl;
         n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
                                        aligned ? L + p : W + p, aligned ? F + p : W + p,
                                        e->case_insensitive, d);
+        tags = e->tags->cells;
         set_at_dl_tab(s->dic_class, i, cls);
       }
     }
     bool next_starts = false;
     if (n > 0) {
+      static constexpr int32_t kZeros[8] = {};
       set_at_dl_tab(s->nb_candidates, i, n);
-      for (int32_t k = 0; k < n; ++k) {
-        set_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(k), e->tags->cells[k]);
-        set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+      put_row(s->cand_tags, i, tags, n);
+      if (n <= 8) {
+        put_row(s->cand_weights, i, kZeros, n);
+      } else {
+        for (int32_t k = 0; k < n; ++k) set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
       }
-      set_at_dl_tab(s->default_tag, i, e->tags->cells[0]);
+      set_at_dl_tab(s->default_tag, i, tags[0]);
     } else {
-      next_starts = shape_candidate(s, i, t, W, L, d);
+      next_starts = shape_candidate(s, i, t, W, lowered, d);
     }
     sentence_start = next_starts;
   }
@@ -370,7 +428,7 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
   d_string *name = init_d_string(32);
   for (uint32_t i = 0; i < result->nb_words; ++i) {
     fprintf(stream, "[%u(%d-%d)] %s: ", i, at(s->word_offsets, 2 * i), at(s->word_offsets, 2 * i + 1),
-            si_word(result->words, i));
+            get_buff_d_string(run_token(result, i)->word));
     for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
       clear_d_string(name);
       getDString_alph_o(tagger->dic->tags_alph, name,
@@ -474,6 +532,34 @@ namespace {
 
 // The flat copy of a list automaton's transitions, made when the scratch
 // holds another automaton's or the automaton has changed since.
+// The tables by label of the flat states with at least kDenseFrom
+// transitions, while their labels stay below kDenseLabels and all tables
+// below kDenseCells cells. Not for lists that a walk stops in at a greater
+// label without their being sorted: a table would find what the walk does
+// not.
+constexpr uint32_t kDenseFrom = 64, kDenseLabels = 65536, kDenseCells = 1u << 20;
+
+void dense_tables(hntagger_engine_scratch *w, uint32_t nb_states) {
+  using scratch = hntagger_engine_scratch;
+  w->dense_at.assign(nb_states, scratch::kNoDense);
+  w->dense_size.assign(nb_states, 0);
+  w->dense.clear();
+  if (w->flat_mode == 1) return;
+  for (uint32_t s = 0; s < nb_states; ++s) {
+    const uint32_t first = w->flat_first[s], last = w->flat_first[s + 1];
+    if (last - first < kDenseFrom) continue;
+    const uint32_t top = *std::max_element(w->flat_labels.begin() + first, w->flat_labels.begin() + last);
+    if (top >= kDenseLabels || w->dense.size() + top + 1 > kDenseCells) continue;
+    const auto base = static_cast<uint32_t>(w->dense.size());
+    w->dense.resize(w->dense.size() + top + 1, static_cast<uint32_t>(NONE));
+    // Backwards, so that the first transition of a label in list order is
+    // the one kept.
+    for (uint32_t k = last; k-- > first;) w->dense[base + w->flat_labels[k]] = w->flat_arrivals[k];
+    w->dense_at[s] = base;
+    w->dense_size[s] = top + 1;
+  }
+}
+
 void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   if (w->flat_serial == serial && w->flat_of == a && w->flat_state_table == a->state && w->flat_states == a->nb_states &&
       w->flat_trans == a->nb_trans &&
@@ -494,6 +580,8 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
     }
   }
   w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
+  w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
+  dense_tables(w, a->nb_states);
   w->flat_serial = serial;
   w->flat_of = a;
   w->flat_state_table = a->state;
@@ -501,12 +589,13 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   w->flat_trans = a->nb_trans;
   w->flat_nodes = a->nb_nodes;
   w->flat_unsorted = a->unsorted;
-  w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
 }
 
 // The arrival of the first transition in list order with the label, as the
 // automaton's own list walk finds it.
-uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
+  if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense)
+    return symbol < w->dense_size[state] ? w->dense[base + symbol] : static_cast<uint32_t>(NONE);
   const uint32_t *labels = w->flat_labels.data();
   uint32_t first = w->flat_first[state];
   const uint32_t last = w->flat_first[state + 1];
@@ -522,12 +611,10 @@ uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t sy
 }
 
 // The target of the rule automaton from a state on a symbol, or none.
-uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  if (aut->type == 649345) {
-    const AT_L44 *a = static_cast<const AT_L44 *>(aut->fso_object);
-    if (state >= a->nb_states) return static_cast<uint32_t>(NONE);
-    return flat_step(w, state, symbol);
-  }
+// `flat`: the automaton is read flat, over its `flat_states` states.
+inline uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, bool flat, uint32_t flat_states,
+                          uint32_t state, uint32_t symbol) {
+  if (flat) return state < flat_states ? flat_step(w, state, symbol) : static_cast<uint32_t>(NONE);
   if (w->cursor == nullptr || w->cursor_owner != aut) {
     if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
     w->cursor = aut->getTransX(aut);
@@ -579,7 +666,7 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
   if (trace_hntagger) {
     printf("INPUT:");
     for (size_t k = words.size(); k-- > 0;)
-      printf("%s(%d)", si_word(result->words, static_cast<uint32_t>(words[k])), words[k]);
+      printf("%s(%d)", get_buff_d_string(run_token(result, static_cast<uint32_t>(words[k]))->word), words[k]);
     printf("\nEND OF RULE MATCH\n\n");
   }
 }
@@ -591,7 +678,13 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
-  if (aut->type == 649345) flatten(w, static_cast<const AT_L44 *>(aut->fso_object), tagger->serial);
+  const bool flat = aut->type == 649345;
+  uint32_t flat_states = 0;
+  if (flat) {
+    const auto *a = static_cast<const AT_L44 *>(aut->fso_object);
+    flatten(w, a, tagger->serial);
+    flat_states = a->nb_states;
+  }
   std::vector<chart_entry> &chart = w->chart;
   std::vector<uint32_t> &current = w->current, &next = w->next;
   chart.clear();
@@ -600,7 +693,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   current.push_back(0);
   const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
   if (tagger->dic->sep_class != NONE) {
-    uint32_t to = rule_step(aut, w, 0, sep);
+    uint32_t to = rule_step(aut, w, flat, flat_states, 0, sep);
     if (to != static_cast<uint32_t>(NONE)) {
       chart.push_back({to, NONE, NONE, NONE, false});
       current.push_back(1);
@@ -622,7 +715,7 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
       if (i >= n) continue;
       auto feed = [&](int32_t symbol, int32_t cand, bool unit) {
         if (symbol == NONE) return;
-        uint32_t to = rule_step(aut, w, state, static_cast<uint32_t>(symbol));
+        uint32_t to = rule_step(aut, w, flat, flat_states, state, static_cast<uint32_t>(symbol));
         if (to == static_cast<uint32_t>(NONE)) return;
         chart.push_back({to, static_cast<int32_t>(en), static_cast<int32_t>(i), cand, unit});
         next.push_back(static_cast<uint32_t>(chart.size() - 1));
@@ -677,28 +770,53 @@ const char *tag_name(hntagger_engine *e, const hntagger_dic *d, uint64_t serial,
   return w->tag_names[c].c_str();
 }
 
+// The root the dictionary gives the word for its tag into `root`, and
+// true; false when it is the word itself (no entry of either class has the
+// tag, or an entry leaves the word as it is).
+bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
+                const hntagger_dic *d) {
+  uint32_t cut = 0;
+  const char *appendix = nullptr;
+  if (root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) == 0 &&
+      root_entry_hntagger_dic(&cut, &appendix, second, tag, d) == 0)
+    return false;
+  if (cut == 0 && appendix[0] == 0) return false;
+  const size_t len = strlen(W);
+  if (cut > len) return false;
+  strncpy_d_string(root, W, len - cut);  // no temporary copy: runs allocate nothing once warm
+  strcat_d_string(root, appendix);
+  return true;
+}
+
 // The wrap-up of a run's words into `into` from its word `first` on, their
 // offsets moved by `offset`: the run's own result when it is tagged alone,
 // the whole text's when a sentence is, so that a sentence's words, tags and
-// roots are written once rather than written and copied.
+// roots are written once rather than written and copied. A word's text is
+// its token record's; its tag name is its code's, kept once per code in
+// `into`, or the token's mapped name; only a root that differs from the
+// word is written.
 void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
                   hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset) {
   const hntagger_dic *d = tagger->dic;
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
+  const uint32_t codes = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
   for (uint32_t i = 0; i < result->nb_words; ++i) {
-    token *t = si_token(result->words, i);
+    token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
     const uint32_t o = first + i;
+    int32_t kept = 0;
     if (at(s->preassigned, i) != 0) {
       set_at_dl_tab(result->tag_codes, i, get_at_dl2_tab(s->cand_tags, i, 0));
-      set_at_d_strings(into->roots, o, W);
-      set_at_d_strings(into->tag_names, o, get_buff_d_string(t->mapped));
+      kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
       const int32_t count = at(s->nb_candidates, i);
       int32_t best = -1, best_weight = 0;
+      // The word's row of weights read in place (as get_at_dl2_tab reads it:
+      // a missing row is none, a cell beyond it 0).
+      const auto *weights = static_cast<const dl_tab *>(get_at_dp_tab(s->cand_weights->rows, i));
       for (int32_t c = 0; c < count; ++c) {
-        int32_t wgt = get_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(c));
+        const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
         if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
       }
       if (best >= 0 && best_weight > 0)
@@ -706,14 +824,24 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
       const int32_t forced = at(s->forced_tag, i);
       const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
       set_at_dl_tab(result->tag_codes, i, tag);
-      if (root_of_word_hntagger_dic(root, W, at(s->dic_class, i), tag, d) == 0)
-        root_of_word_hntagger_dic(root, W, at(s->second_class, i), tag, d);
-      set_at_d_strings(into->roots, o, get_buff_d_string(root));
-      set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
+      if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d)) {
+        set_at_d_strings(into->roots, o, get_buff_d_string(root));
+        kept |= HNTAGGER_KEPT_ROOT;
+      }
+      if (tag >= 0 && static_cast<uint32_t>(tag) < codes) {
+        const auto c = static_cast<uint32_t>(tag);
+        if (at(into->code_named, c) != into->names_generation) {
+          set_at_d_strings(into->code_names, c, tag_name(e, d, tagger->serial, tag, name));
+          set_at_dl_tab(into->code_named, c, into->names_generation);
+        }
+      } else {
+        set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
+        kept |= HNTAGGER_KEPT_NAME;
+      }
     }
+    set_at_dl_tab(into->kept, o, kept);
     set_at_dl_tab(into->offsets, 2 * o, t->start + offset);
     set_at_dl_tab(into->offsets, 2 * o + 1, t->end + offset);
-    set_at_d_strings(into->word_texts, o, W);
   }
 }
 
@@ -732,7 +860,11 @@ namespace {
 // A run's stages up to the wrap-up.
 void run_stages(hntagger_result *result, const char *text, hntagger *tagger, hntagger_engine *e,
                 tokenizer_o *tk) {
-  clear_hntagger_result(result);
+  // A sentence's result holds only its count and tag codes: its words,
+  // names and roots are the whole text's result's, so there is nothing
+  // else to empty.
+  if (result->run_words == nullptr) clear_hntagger_result(result);
+  else result->nb_words = 0;
   clear_hntagger_internal(e->state);
   e->by_sentence = 0;
   tokenize_hntagger(result, e->state, text, tagger, e, tk);
@@ -807,22 +939,20 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
   }
 }
 
-// The sentence's token records copied into the whole text's result, their
-// offsets and word numbers moved. (Handing the records over instead, and
-// the whole result's spare ones back, was no faster: the next sentence's
-// tokens then land in records that are cold in the cache.)
-void take_tokens(hntagger_result *target, const hntagger_result *sentence, int32_t offset,
-                 int32_t number) {
-  for (uint32_t w = 0; w < sentence->nb_words; ++w) {
-    const uint32_t at = target->nb_words;
-    token *record = add_token_si(target->words, si_token(sentence->words, w), sentence->tokenizer);
-    record->word_start = static_cast<int32_t>(at);
-    record->word_end = static_cast<int32_t>(at) + 1;
+// The sentence's token records, written to the whole text's result by the
+// sentence's run, get their place in the whole text: offsets and word
+// numbers moved, the sentence's number.
+void place_tokens(hntagger_result *target, uint32_t first, uint32_t count, int32_t offset,
+                  int32_t number) {
+  for (uint32_t w = first; w < first + count; ++w) {
+    token *record = si_token(target->words, w);
+    record->word_start = static_cast<int32_t>(w);
+    record->word_end = static_cast<int32_t>(w) + 1;
     record->start += offset;
     record->end += offset;
     record->sent_id = number;
-    target->nb_words = at + 1;
   }
+  target->nb_words = first + count;
 }
 
 // The joined string of every word of the result, for the string patterns.
@@ -831,19 +961,15 @@ void join_words(hntagger_internal *whole, const hntagger_result *r) {
   clear_d_string(joined);
   uint32_t pos = 0;
   for (uint32_t i = 0; i < r->nb_words; ++i) {
-    const char *word = get_at_d_strings(nullptr, r->word_texts, i);
-    const auto bytes = static_cast<uint32_t>(strlen(word));
+    d_string *text = si_token(r->words, i)->word;
+    const char *word = get_buff_d_string(text);
+    const auto bytes = static_cast<uint32_t>(text->length);
     // The '/' and every byte of the word belong to word i; the last cell
     // first, so one growth check makes room for them all.
     if (set_at_dl_tab(whole->char_words, pos + bytes, static_cast<int32_t>(i)) != nullptr)
       std::fill_n(whole->char_words->cells + pos, bytes, static_cast<int32_t>(i));
     pos += bytes + 1;
-    d_string_add_char(joined, '/');
-    const uint64_t from = joined->length;
-    memcat_d_string(joined, word, bytes);
-    char *b = get_buff_d_string(joined);
-    for (uint64_t k = from; k < joined->length; ++k)
-      if (b[k] >= 'A' && b[k] <= 'Z') b[k] = static_cast<char>(b[k] - 'A' + 'a');
+    add_joined(joined, word, bytes);
   }
   set_at_dl_tab(whole->char_words, pos, static_cast<int32_t>(r->nb_words));
   d_string_add_char(joined, '/');
@@ -876,14 +1002,23 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
        s = next_token_sentence_tkzo(cursor, text, stk, e->ltk)) {
     const uint32_t first = result->nb_words;
     const int32_t offset = get_start_sentence_token(s);
+    sentence->run_words = result->words;
+    sentence->run_base = first;
     run_stages(sentence, get_buff_sentence_token(s), tagger, e, tk);
     wrap_up_into(sentence, e->state, tagger, e, result, first, offset);
-    take_tokens(result, sentence, offset, number++);
+    place_tokens(result, first, sentence->nb_words, offset, number++);
     append_state(e->whole, result, e->state, sentence, first);
   }
-  join_words(e->whole, result);
+  sentence->run_words = nullptr;
+  e->whole_joined = 0;
   e->by_sentence = 1;
   return result->nb_words;
+}
+
+void join_whole_run_hntagger(hntagger_engine *e, const hntagger_result *result) {
+  if (!e->by_sentence || e->whole == nullptr || e->whole_joined) return;
+  join_words(e->whole, result);
+  e->whole_joined = 1;
 }
 
 void set_sentence_cursor_hntagger_engine(hntagger_engine *e, sentence_tkzo *stk,
@@ -911,6 +1046,9 @@ uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *
   // The converted text is tagged from a copy: the run reuses the scratch.
   std::string latin(get_buff_d_string(e->conversion), e->conversion->length);
   const uint32_t n = tag_string_hntagger(result, latin.c_str(), tagger, e, tk, stk);
+  // Concepts are matched over the words as tagged, before they become the
+  // caller's bytes.
+  join_whole_run_hntagger(e, result);
   strcpy_d_string(result->text, text);
   const uint32_t map_size = e->map->size;
   const char *utf8 = text;
@@ -923,11 +1061,14 @@ uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *
     set_at_dl_tab(result->offsets, 2 * i, us);
     set_at_dl_tab(result->offsets, 2 * i + 1, ue);
     if (ue >= us) {
-      d_string *word = e->scratch;
-      strncpy_d_string(word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
-      set_at_d_strings(result->word_texts, i, get_buff_d_string(word));
       token *t = si_token(result->words, i);
-      strcpy_d_string(t->word, get_buff_d_string(word));
+      // The root stays as tagged: one that was the word is written apart
+      // before the word becomes the caller's bytes.
+      if ((at(result->kept, i) & HNTAGGER_KEPT_ROOT) == 0) {
+        set_at_d_strings(result->roots, i, get_buff_d_string(t->word));
+        set_at_dl_tab(result->kept, i, at(result->kept, i) | HNTAGGER_KEPT_ROOT);
+      }
+      strncpy_d_string(t->word, utf8 + us, static_cast<uint64_t>(ue - us + 1));
       t->start = us;
       t->end = ue;
     }

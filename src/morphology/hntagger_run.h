@@ -73,7 +73,28 @@ struct hntagger_result {
   d_string *keep_flags;
   dl_tab *matches_at_word;
   dl2_tab *match_lists;
+  // While one sentence of a longer text is run: the token records of its
+  // words are those of the whole text's result, from record run_base on
+  // (not owned); null otherwise, and the words are this result's own.
+  sent_info *run_words;
+  uint32_t run_base;
+  // Where a word's tag name and root are (HNTAGGER_KEPT_* bits; none set:
+  // the name of its tag code in code_names, the root its own text, which
+  // is always its token record's). A run writes only what differs.
+  dl_tab *kept;
+  // The names of the tag codes the words since the last clear have:
+  // code_names[c] holds code c's when code_named[c] is names_generation,
+  // which each clear moves on.
+  d_strings *code_names;
+  dl_tab *code_named;
+  int32_t names_generation;
 };
+
+// A word's tag name: the token's own mapped name, or its text in tag_names.
+constexpr int32_t HNTAGGER_KEPT_MAPPED_NAME = 1;
+constexpr int32_t HNTAGGER_KEPT_NAME = 2;
+// A word's root in roots (else it is the word).
+constexpr int32_t HNTAGGER_KEPT_ROOT = 4;
 
 // An engine keeps, from run to run, what it read of the taggers it ran
 // (their rule automaton flat, their dictionary's answers for recent words),
@@ -114,6 +135,9 @@ struct hntagger_engine {
   struct sentence_token *kept_cursor;
   sentence_tkzo *kept_cursor_tkzo;
   tokenizer_o *kept_cursor_tokenizer;
+  // After a sentence-by-sentence run: 1 once `whole` holds the joined
+  // string of all its words (made when concept matching first needs it).
+  int32_t whole_joined;
 };
 
 hntagger_internal *init_hntagger_internal();

@@ -9,9 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "morphology/hntagger_run.h"
+#include "tokenize/sent_info.h"
 #include "tokenize/tokenizer_o.h"
 
 struct FSOBJECT;
+
+// The joined string of a sentence-by-sentence run's words in the engine's
+// whole-run state, made once after the run (tagging alone never reads it).
+void join_whole_run_hntagger(hntagger_engine *engine, const hntagger_result *result);
+
+// The token record of a run's word i: the result's own, or, while a
+// sentence is run, the whole text's record it was written to.
+inline token *run_token(const hntagger_result *r, uint32_t i) {
+  return r->run_words != nullptr ? si_token(r->run_words, r->run_base + i) : si_token(r->words, i);
+}
 
 // A reference on the tagger's tokenizer for a result or an engine: results
 // and engines of several threads may take theirs at the same time.
@@ -41,7 +53,8 @@ struct hntagger_engine_scratch {
   std::vector<uint32_t> selected;
   // The dictionary's answers for recent words: a word's code among the
   // tags and its look-ups come from the tagger's tables alone, and running
-  // text says the same words again and again. Direct-mapped, made on the
+  // text says the same words again and again. Two slots a set: a new word
+  // takes the first and moves the word there to the second. Made on the
   // first run, emptied when the dictionary is another.
   struct word_memo {
     uint32_t hash;
@@ -53,7 +66,8 @@ struct hntagger_engine_scratch {
     int32_t tags[2][4];
     char word[28];
   };
-  static constexpr uint32_t kMemoSlots = 16384;
+  static constexpr uint32_t kMemoSets = 16384;
+  static constexpr uint32_t kMemoSlots = 2 * kMemoSets;
   std::vector<word_memo> memo;
   uint64_t memo_serial = 0;       // the tagger the memo was filled for
   const void *memo_of = nullptr;  // the dictionary and its tables the memo was filled from
@@ -82,6 +96,15 @@ struct hntagger_engine_scratch {
   uint32_t names_count = 0;
   std::vector<std::string> tag_names;
   std::vector<uint8_t> tag_named;
+  // States with many transitions (and lists walked whole or sorted) also
+  // have a table by label: dense_at[state] is the table's first cell in
+  // dense, or kNoDense, and its labels run below dense_size[state]; a cell
+  // holds the arrival of the label's first transition in list order, or
+  // none. A walk then reads one cell where it searched a long list.
+  static constexpr uint32_t kNoDense = 0xFFFFFFFFu;
+  std::vector<uint32_t> dense_at;
+  std::vector<uint32_t> dense_size;
+  std::vector<uint32_t> dense;
   std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
   std::vector<uint32_t> flat_labels;
   std::vector<uint32_t> flat_arrivals;

@@ -8,6 +8,8 @@
 
 #include "foundation/d_string.h"
 #include "small_tagger.h"
+#include "tokenize/fpat_builders.h"
+#include "tokenize/lang_tokenizer.h"
 #include "tokenize/sentence_tkzo.h"
 
 namespace {
@@ -92,6 +94,23 @@ TEST_F(ConceptSpans, SentenceBySentenceRunMatchesEverySentence) {
   const char *text = "the dog barks. he met a dog in new york. he runs.";
   EXPECT_EQ(match_concept_hntagger(result, text, tagger, engine, nullptr, stk), 3u);
   EXPECT_EQ(strings(), (std::vector<std::string>{"the dog", "a dog", "in new york"}));
+  rm_sentence_tkzo(stk, 0);
+}
+
+// String patterns run over the joined words of the whole text, every
+// sentence's, after a run sentence by sentence.
+TEST_F(ConceptSpans, StringPatternsSeeEverySentenceOfASentenceBySentenceRun) {
+  SmallTaggerTexts t;
+  t.concepts = ":DT/:NN,1\n";
+  start(t);
+  tagger->concepts->strings = build_dicnum_fpat(write("strings.txt", "/new/york/,3\n").c_str(), 0, 1, 0);
+  ASSERT_NE(tagger->concepts->strings, nullptr);
+  // Sentences end at a full stop (the tagger's own tokens mark no ends).
+  sentence_tkzo *stk = build_sentence_tkzo(lang_tokenizer_to_tokenizer_o(create_lang_tokenizer(2)));
+  ASSERT_NE(stk, nullptr);
+  const char *text = "the dog barks. he met in new york. he runs.";
+  EXPECT_EQ(match_concept_hntagger(result, text, tagger, engine, nullptr, stk), 2u);
+  EXPECT_EQ(strings(), (std::vector<std::string>{"the dog", "new york"}));
   rm_sentence_tkzo(stk, 0);
 }
 

@@ -9,7 +9,9 @@
 #include "foundation/d_string.h"
 #include "morphology/hntagger_switches.h"
 #include "small_tagger.h"
+#include "tokenize/lang_tokenizer.h"
 #include "tokenize/sent_info.h"
+#include "tokenize/sentence_tkzo.h"
 #include "tokenize/token.h"
 
 namespace {
@@ -116,6 +118,17 @@ TEST_F(TaggingDetails, AKeptEngineAnswersEachLaterTaggerOfTheSameShapeByItsOwnTa
     result = nullptr;
     tagger = nullptr;
   }
+}
+
+// Three words that fall in one set of the engine's memo of dictionary
+// answers (two slots a set) keep their own answers however often they
+// take each other's slots.
+TEST_F(TaggingDetails, WordsSharingAMemoSetKeepTheirOwnAnswers) {
+  SmallTaggerTexts t;
+  t.dic += "asy,0:NN\nbet,0:VB\nhgd,0:JJ\n";
+  start(t);
+  EXPECT_EQ(tag("he asy bet hgd asy hgd bet bet asy"),
+            "he:PRP asy:NN bet:VB hgd:JJ asy:NN hgd:JJ bet:VB bet:VB asy:NN");
 }
 
 TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
@@ -227,6 +240,104 @@ TEST_F(TaggingDetails, AppendingAtOffset100AsSentence2) {
   }
   EXPECT_STREQ(get_tagname_hntagger_result(target, 4), "VBZ");
   rm_hntagger_result(target, 0);
+}
+
+// Rules whose first or second words are many (so that the rule automaton
+// has states of many transitions) apply for each of those words, first,
+// middle and last, and for no other.
+struct ManyRulesCase {
+  const char *name;
+  const char *text;
+  const char *tags;
+};
+
+class ManyRules : public SmallTaggerTest, public testing::WithParamInterface<ManyRulesCase> {};
+
+TEST_P(ManyRules, ApplyForEachOfTheirWords) {
+  SmallTaggerTexts t;
+  for (const char *first : {"x", "y", "z"})
+    for (char c = 'a'; c <= 'z'; ++c) {
+      const std::string word = std::string(first) + c;
+      t.rules += "100 " + word + "/* dogs/:VBZ\n";
+      t.rules += "100 the/* " + word + "/* bark/:NN\n";
+    }
+  start(t);
+  EXPECT_EQ(tag(GetParam().text), GetParam().tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManyRules,
+    testing::Values(ManyRulesCase{"FirstWordOfTheFirst", "xa dogs", "xa:inc dogs:VBZ"},
+                    ManyRulesCase{"MiddleWordOfTheFirst", "ym dogs", "ym:inc dogs:VBZ"},
+                    ManyRulesCase{"LastWordOfTheFirst", "zz dogs", "zz:inc dogs:VBZ"},
+                    ManyRulesCase{"OtherWordBeforeTheFirst", "qq dogs", "qq:inc dogs:NNS"},
+                    ManyRulesCase{"FirstWordOfTheSecond", "the xa bark", "the:DT xa:inc bark:NN"},
+                    ManyRulesCase{"LastWordOfTheSecond", "the zz bark", "the:DT zz:inc bark:NN"},
+                    ManyRulesCase{"OtherWordInTheSecond", "the qq bark", "the:DT qq:inc bark:VB"},
+                    ManyRulesCase{"SecondsWordsAloneAreNoRule", "xa bark", "xa:inc bark:VB"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A run sentence by sentence: every word keeps its text, tag, root and
+// byte span in the whole text, and its token record the span, its word
+// number and its sentence's number, also when the result and engine ran a
+// longer text before (records and names of that run are reused).
+struct SentenceRunCase {
+  const char *name;
+  const char *before;  // tagged first with the same result and engine, or null
+  const char *text;
+  const char *words;   // per word: word:TAG=root start-end #sentence
+};
+
+class SentenceRuns : public SmallTaggerTest, public testing::WithParamInterface<SentenceRunCase> {};
+
+TEST_P(SentenceRuns, GiveEachWordItsPlaceInTheWholeText) {
+  const SentenceRunCase &c = GetParam();
+  start(SmallTaggerTexts{});
+  // Sentences end at a full stop (the tagger's own tokens mark no ends).
+  sentence_tkzo *stk = build_sentence_tkzo(lang_tokenizer_to_tokenizer_o(create_lang_tokenizer(2)));
+  ASSERT_NE(stk, nullptr);
+  if (c.before != nullptr) tag_string_hntagger(result, c.before, tagger, engine, nullptr, stk);
+  const uint32_t n = tag_string_hntagger(result, c.text, tagger, engine, nullptr, stk);
+  std::string out;
+  for (uint32_t w = 0; w < n; ++w) {
+    const token *t = si_token(result->words, w);
+    out += std::string(w > 0 ? " " : "") + get_word_hntagger_result(result, w) + ":" +
+           get_tagname_hntagger_result(result, w) + "=" + get_root_hntagger_result(result, w) + " " +
+           std::to_string(get_start_hntagger_result(result, w)) + "-" +
+           std::to_string(get_end_hntagger_result(result, w)) + " #" + std::to_string(t->sent_id);
+    EXPECT_EQ(t->start, get_start_hntagger_result(result, w)) << w;
+    EXPECT_EQ(t->end, get_end_hntagger_result(result, w)) << w;
+    EXPECT_EQ(t->word_start, static_cast<int32_t>(w));
+    EXPECT_EQ(t->word_end, static_cast<int32_t>(w) + 1);
+  }
+  EXPECT_EQ(out, c.words);
+  EXPECT_EQ(nb_words_sent_info(result->words), n);
+  rm_sentence_tkzo(stk, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SentenceRuns,
+    testing::Values(
+        SentenceRunCase{"ThreeSentences", nullptr, "the dogs bark. he met a dog. Zorp runs.",
+                        "the:DT=the 0-2 #0 dogs:NNS=dog 4-7 #0 bark:VB=bark 9-12 #0 .:sep=. 13-13 #0 "
+                        "he:PRP=he 15-16 #1 met:VBD=met 18-20 #1 a:DT=a 22-22 #1 dog:NN=dog 24-26 #1 "
+                        ".:sep=. 27-27 #1 Zorp:PN=Zorp 29-32 #2 runs:VBZ=run 34-37 #2 .:sep=. 38-38 #2"},
+        SentenceRunCase{"AfterALongerText", "the dogs bark fast. he met a dog. the dog runs.",
+                        "he met. dogs runs.",
+                        "he:PRP=he 0-1 #0 met:VBD=met 3-5 #0 .:sep=. 6-6 #0 dogs:NNS=dog 8-11 #1 "
+                        "runs:VBZ=run 13-16 #1 .:sep=. 17-17 #1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Tag names are read for each run: a tag mapping added between two runs of
+// one result and engine names the second run's tags.
+TEST_F(TaggingDetails, ARunNamesItsTagsByTheTaggersMappingAtTheTime) {
+  start(SmallTaggerTexts{});
+  EXPECT_EQ(tag("the dogs"), "the:DT dogs:NNS");
+  d_string *a = init_d_string(16), *b = init_d_string(16);
+  add_tagmap_hntagger_dic(tagger->dic, "NNS", "PLURAL", a, b);
+  free_d_string(a);
+  free_d_string(b);
+  EXPECT_EQ(tag("the dogs"), "the:DT dogs:PLURAL");
 }
 
 // Compound lists added to the tagger's automaton tokenizer: the words of a
