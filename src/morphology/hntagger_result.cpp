@@ -154,6 +154,10 @@ const char *raw_tag_name(const hntagger_result *r, uint32_t w) {
 
 }  // namespace
 
+const char *get_marked_tagname_hntagger_result(const hntagger_result *r, uint32_t w) {
+  return w < r->nb_words ? raw_tag_name(r, w) : nullptr;
+}
+
 const char *get_tagname_hntagger_result(const hntagger_result *r, uint32_t w) {
   if (w >= r->nb_words) return nullptr;
   const char *name = raw_tag_name(r, w);

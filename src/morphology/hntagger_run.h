@@ -197,6 +197,9 @@ int32_t get_end_hntagger_result(const hntagger_result *result, uint32_t word);
 const char *get_word_hntagger_result(const hntagger_result *result, uint32_t word);
 const char *get_root_hntagger_result(const hntagger_result *result, uint32_t word);
 const char *get_tagname_hntagger_result(const hntagger_result *result, uint32_t word);
+// The tag name with its leading mark (":" for a tag of the tag map), as the
+// run stored it; get_tagname_hntagger_result gives what follows the mark.
+const char *get_marked_tagname_hntagger_result(const hntagger_result *result, uint32_t word);
 void display_hntagger_result_std(const hntagger_result *result);
 void display_hntagger_result(FILE *stream, const hntagger_result *result);
 uint32_t append_hntagger_results_with_offset(hntagger_result *target,

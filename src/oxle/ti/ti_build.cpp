@@ -121,11 +121,7 @@ void store_word_place(ti *l, uint32_t w, uint32_t start, uint32_t end, uint32_t 
 void store_word(ti *l, uint32_t w, const char *text, uint32_t start, uint32_t end,
                 uint32_t sentence, uint32_t paragraph, int32_t type) {
   set_at_d_strings(l->words, w, text ? text : "");
-  put(l->word_start, w, start);
-  put(l->word_end, w, end);
-  put(l->word_sentence, w, sentence);
-  put(l->word_paragraph, w, paragraph);
-  put(l->word_tk_type, w, static_cast<uint32_t>(type));
+  store_word_place(l, w, start, end, sentence, paragraph, type);
 }
 
 void tokenize_whole(ti *l, const ox *rules, tokenizer_o *tk, Paragraphs &paragraphs) {
@@ -233,16 +229,11 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
   l->tokenizer = tk;
   for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
   const sent_info *words = result ? sentence_of(result) : nullptr;
-  // The rule-based tagger's words and tag names are read where it wrote
-  // them: the word texts are taken over in one block, and the tag names,
-  // kept with their colon, are the tag items' labels as they stand.
+  // The rule-based tagger's tag names are kept with their colon, and those
+  // are the tag items' labels as they stand.
   const hntagger_result *own = result && result->wrapped && result->wrapped->nb_words == n
                                    ? result->wrapped
                                    : nullptr;
-  if (own) {
-    clear_d_strings(l->words);
-    strcat_d_strings(l->words, own->word_texts);
-  }
   uint32_t last_sentence = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
@@ -250,15 +241,13 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
         words && j < words->nb_words ? static_cast<uint32_t>(si_sent_id(words, j)) : 0;
     const token *t = words && j < words->nb_words ? si_token(words, j) : nullptr;
     const auto end = static_cast<uint32_t>(get_end_htagger_result(result, j));
-    if (own) store_word_place(l, j, start, end, sentence, paragraphs.of(start), 0);
-    else
-      store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
-                 paragraphs.of(start), 0);
+    store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
+               paragraphs.of(start), 0);
     word_item(l, j, sentence);
     // The stored name stands for ":" + the tag's name when the name is the
     // stored one after its colon.
     const char *tag = get_tagname_htagger_result(result, j);
-    const char *stored = own ? get_at_d_strings(nullptr, own->tag_names, j) : nullptr;
+    const char *stored = own ? get_marked_tagname_hntagger_result(own, j) : nullptr;
     if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored);
     else tag_item(l, j, sentence, tag);
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
