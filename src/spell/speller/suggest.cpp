@@ -866,8 +866,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   const speller_phase *P = phase;
   bound = static_cast<uint32_t>(P->maxstates) - 1u;
   AT_LT12 *R = we->spell_aut;
-  clear_at_lt12(R);
-  R->prop->epsilon[0] = SPELL_NO_OUTPUT;
+  clear_trie_speller_word_engine(we);
   R->prop->acyclic = 1;
   add_state_at_lt12(R);
 
@@ -973,8 +972,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     clear_speller_suggestions(state->phase_suggestions);
   }
   search_ran_speller_word_state(state);
-  clear_at_lt12(R);
-  R->prop->epsilon[0] = SPELL_NO_OUTPUT;
+  clear_trie_speller_word_engine(we);
 }
 
 uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *hypotheses,
