@@ -437,16 +437,23 @@ struct search {
     const uint8_t *a = d_direct->array;
     const uint64_t size = d_direct->size;
     const uint64_t from = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+    // The hypotheses' free moves, then one pass over the dictionary state's
+    // transitions against every hypothesis letter.
+    bool letters = false;
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const float w = bits_float(ht[q + 2]);
-      const uint32_t hn = ht[q + 3];
-      if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, hn, cost + w, budget)) return true;
-      const float c = cost + w + phase->identity_cost;
-      if (phase->do_identity == 0 || !accepted(c)) continue;
-      for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
-        if (a[at] == ht[q] && completes(cel_d_tr_lt113(a, static_cast<uint32_t>(at)), hn, c, budget))
-          return true;
+      if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, ht[q + 3], cost + w, budget))
+        return true;
+      letters = letters || accepted(cost + w + phase->identity_cost);
     }
+    if (phase->do_identity == 0 || !letters) return false;
+    for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
+      for (uint32_t q = 0; q < 4 * nh; q += 4) {
+        if (a[at] != ht[q]) continue;
+        const float c = cost + bits_float(ht[q + 2]) + phase->identity_cost;
+        if (accepted(c) && completes(cel_d_tr_lt113(a, static_cast<uint32_t>(at)), ht[q + 3], c, budget))
+          return true;
+      }
     return false;
   }
   bool dead(uint32_t s, uint32_t p, float cost) const {
