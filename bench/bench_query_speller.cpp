@@ -81,9 +81,14 @@ query_speller *shipped() {
   return qs;
 }
 
-// The median and 99th percentile of a thread's latencies, in microseconds.
+// The median and 99th percentile of a thread's latencies, in microseconds,
+// and the slowest of its first 20 requests (a fresh engine's warm-up shows
+// there).
 void report(benchmark::State &state, std::vector<double> &latencies) {
   if (latencies.empty()) return;
+  const double first = *std::max_element(latencies.begin(),
+                                         latencies.begin() + static_cast<long>(std::min<size_t>(20, latencies.size())));
+  state.counters["first20_max_us"] = benchmark::Counter(first, benchmark::Counter::kAvgThreads);
   std::sort(latencies.begin(), latencies.end());
   const auto at = [&](double q) {
     return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
@@ -109,6 +114,7 @@ void BM_QueryLatencyOurs(benchmark::State &state) {
   set_active_key_query_speller_context(context, "en", qs);
   set_encoding_query_speller_context(context, 85);
   query_speller_engine *engine = init_query_speller_engine();
+  if (state.range(0) != 0) warm_up_query_speller_engine(engine, qs, context);
   d_string *out = init_d_string(256);
   std::vector<double> latencies;
   size_t k = static_cast<size_t>(state.thread_index()) * 97;
@@ -151,6 +157,7 @@ void BM_QueryLatencyHunspell(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_QueryLatencyOurs)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
+// Argument 1: the engine is warmed up when made; 0: used as made.
+BENCHMARK(BM_QueryLatencyOurs)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
 BENCHMARK(BM_QueryLatencyHunspell)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "spell/query_speller/query_spell.h"
 #include "spell/query_speller/query_speller.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/speller/speller_report.h"
@@ -330,4 +331,32 @@ int32_t write_query_speller_context(FILE *stream, const query_speller_context *c
   kx_write_int32_t(stream, c->apply_special_dictionaries);
   kx_write_int32_t(stream, c->min_char_spell_word);
   return std::ferror(stream) ? 0 : 1;
+}
+
+int32_t warm_up_query_speller_engine(query_speller_engine *engine, const query_speller *speller,
+                                     const query_speller_context *context) {
+  if (engine == nullptr || speller == nullptr || context == nullptr) return 0;
+  // Plain ASCII, the same in every encoding a context converts from; long
+  // words with two typos, capitals and a run-together pair reach the sizes
+  // of a hard request, so that few requests grow anything further.
+  static const char *const requests[] = {
+      "Teh",
+      "recieve the pakcage",
+      "Permision is hearby granted wihtout writen agreemnet",
+      "THE SOFTWRAE IS PROVIDDED",
+      "redistribtuion and modificaiton of thsi licnese",
+      "merchantabilty fitnessfor a particluar purpsoe",
+      "Interpretatoin responsability copyrigth notcie",
+      "incompatibel sublicensign obligatoins",
+      "WARANTIES OF NONINFRIGNEMENT", "a b", "hte", "tset cde fo teh",
+  };
+  d_string *out = init_d_string(256);
+  if (out == nullptr) return 0;
+  for (int round = 0; round < 2; ++round)
+    for (const char *r : requests) {
+      clear_d_string(out);
+      apply_top_suggestions_query_speller(out, r, speller, context, engine, 0);
+    }
+  free_d_string(out);
+  return 1;
 }

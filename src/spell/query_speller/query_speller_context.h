@@ -94,3 +94,12 @@ query_speller_context *load_from_config_file_query_speller_context(const char *p
 // read_query_speller_context." or "Bad query speller context in file.".
 query_speller_context *read_query_speller_context(FILE *stream);
 int32_t write_query_speller_context(FILE *stream, const query_speller_context *context);
+
+struct query_speller_engine;
+// Readies a new engine for requests under the context: a few requests of
+// one to five words with typos go through it, so that every scratch the
+// spelling reaches (search records, the solution trie, tables, strings) has
+// grown and been touched before the first real request, which then
+// allocates nothing. Answers do not depend on it. 1 when run.
+int32_t warm_up_query_speller_engine(query_speller_engine *engine, const query_speller *speller,
+                                     const query_speller_context *context);

@@ -2,6 +2,7 @@
 // spelling trace switches.
 #include "spell/speller/speller_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/d_string.h"
@@ -42,11 +43,7 @@ FSOBJECT *new_hypothesis_automaton() {
   return fso;
 }
 
-void reset_trie(speller_word_engine *e) {
-  clear_at_lt12(e->spell_aut);
-  if (e->spell_aut->prop != nullptr && e->spell_aut->prop->epsilon != nullptr)
-    e->spell_aut->prop->epsilon[0] = SPELL_NO_OUTPUT;
-}
+void reset_trie(speller_word_engine *e) { clear_trie_speller_word_engine(e); }
 
 void free_parts(speller_word_engine *e) {
   free_search_scratch_sp(e->search);
@@ -125,6 +122,26 @@ void rm_speller_word_engine(speller_word_engine *engine, int32_t owner) {
 
 void free_speller_word_engine(speller_word_engine *engine) {
   if (engine != nullptr) free_parts(engine);
+}
+
+void clear_trie_speller_word_engine(speller_word_engine *engine) {
+  AT_LT12 *t = engine->spell_aut;
+  if (t == nullptr) return;
+  // The same state as `clear_at_lt12`, which zeroes every table whole.
+  const uint64_t states = std::min<uint64_t>(t->nb_states, t->state_capacity);
+  const uint64_t cells = std::min<uint64_t>(uint64_t{t->last_cell} + 2, t->cell_capacity);
+  clear_props(t->prop);
+  memset(t->first, 0, sizeof(uint32_t) * states);
+  memset(t->letters, 0, cells);
+  memset(t->links, 0, sizeof(uint16_t) * cells);
+  if (t->slots != nullptr) memset(t->slots, 0, sizeof(uint16_t) * std::min<uint64_t>(states, t->slot_capacity));
+  if (t->type_bytes != nullptr)
+    memset(t->type_bytes, 0, std::min<uint64_t>(states, t->type_byte_capacity));
+  t->nb_states = t->nb_trans = 0;
+  t->last_state = AT_LT12_NONE;
+  t->last_cell = 1;
+  t->next_value = 1;
+  if (t->prop != nullptr && t->prop->epsilon != nullptr) t->prop->epsilon[0] = SPELL_NO_OUTPUT;
 }
 
 int32_t clear_phase_speller_word_engine(speller_word_engine *engine) {

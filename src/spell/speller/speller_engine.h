@@ -89,6 +89,11 @@ void free_speller_word_engine(speller_word_engine *engine);
 // Empties the trie, the hypotheses, the pair set, the region and the four
 // strings; capacities stay. 0.
 int32_t clear_phase_speller_word_engine(speller_word_engine *engine);
+// Empties the solution trie, its no-output mark set again. Only the states
+// and cells in use are zeroed: the rest of its tables is zero already (they
+// are zero when grown and a search writes inside what it uses), so a trie
+// that grew to its full size once is not wiped whole at every phase.
+void clear_trie_speller_word_engine(speller_word_engine *engine);
 // Makes room for `n` records in the heap (never fewer than it has); the
 // heap is emptied.
 void ensure_heap_speller_word_engine(speller_word_engine *engine, uint32_t n);

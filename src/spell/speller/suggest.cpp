@@ -343,6 +343,7 @@ struct search {
   void *d_cursor = nullptr;
   void *h_cursor = nullptr;
   uint32_t h_flat = 0;                 // hypothesis states held in the flat table
+  uint32_t h_eps = ABSENT;             // the hypotheses' second-band epsilon
   uint32_t created = 0;
   uint32_t rejected = 0;
   uint32_t solutions = 0;
@@ -409,6 +410,57 @@ struct search {
     return within(phase->threshold, cost, SPELL_COST_CEILING, best);
   }
 
+  // Records that can no longer spell a word inside the window are not
+  // made, nor expanded when they come out. Once a record is so near the
+  // window's end that the cheapest edit would leave it, only identities
+  // (and the hypotheses' own free moves) can still complete it, and
+  // whether any such completion exists is a walk of the dictionary along
+  // the word's rest. Such a record's whole subtree spells nothing inside
+  // the window (costs only grow and the best only falls), so leaving it
+  // out loses no solution. What it can change: the trie fills later (a
+  // search that filled it finds more), and the heap holds other records,
+  // so equal costs may come out in another order, which decides what is
+  // made while the best is not yet known.
+  bool narrow = false;
+  float least_edit = 0.0f;  // the cheapest edit but an identity
+  // The work one walk may take before the record is simply kept.
+  static constexpr uint32_t WALK_BUDGET = 512;
+  bool beyond_edits(float cost) const { return narrow && !accepted(cost + least_edit); }
+  // True when identities and free moves from (dstate, position) at this
+  // cost reach a word inside the window, or the walk ran out of budget.
+  bool completes(uint32_t s, uint32_t p, float cost, uint32_t &budget) const {
+    if (budget == 0) return true;
+    --budget;
+    if (d_final(s) && h_final(p)) return true;
+    const uint32_t *ht = x->h_cells + x->h_first[p];
+    const uint32_t nh = (x->h_first[p + 1] - x->h_first[p]) / 4;
+    const uint8_t *a = d_direct->array;
+    const uint64_t size = d_direct->size;
+    const uint64_t from = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+    // The hypotheses' free moves, then one pass over the dictionary state's
+    // transitions against every hypothesis letter.
+    bool letters = false;
+    for (uint32_t q = 0; q < 4 * nh; q += 4) {
+      const float w = bits_float(ht[q + 2]);
+      if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, ht[q + 3], cost + w, budget))
+        return true;
+      letters = letters || accepted(cost + w + phase->identity_cost);
+    }
+    if (phase->do_identity == 0 || !letters) return false;
+    for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
+      for (uint32_t q = 0; q < 4 * nh; q += 4) {
+        if (a[at] != ht[q]) continue;
+        const float c = cost + bits_float(ht[q + 2]) + phase->identity_cost;
+        if (accepted(c) && completes(cel_d_tr_lt113(a, static_cast<uint32_t>(at)), ht[q + 3], c, budget))
+          return true;
+      }
+    return false;
+  }
+  bool dead(uint32_t s, uint32_t p, float cost) const {
+    uint32_t budget = WALK_BUDGET;
+    return !completes(s, p, cost, budget);
+  }
+
   // One candidate: accepted into the heap and the trie, or refused.
   void candidate(uint32_t from, float cost, uint32_t position, uint32_t dstate, uint32_t output,
                  uint8_t flag, const char *edit) {
@@ -447,6 +499,12 @@ struct search {
       } else if (!cheapest_yet(prefix, dstate, position, static_cast<uint8_t>(flag), cost)) {
         return;
       }
+    }
+    if (flag == 0 && beyond_edits(cost) && dead(dstate, position, cost)) {
+      // The record it would replace has the same rest and a higher cost:
+      // it spells nothing either.
+      if (replaced != NO_VALUE) x->nodes[replaced].superseded = 1;
+      return;
     }
     // The trie numbers its states in 16 bits: once it is full no candidate
     // is made any more, whatever the phase's bound; the records already
@@ -866,8 +924,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   const speller_phase *P = phase;
   bound = static_cast<uint32_t>(P->maxstates) - 1u;
   AT_LT12 *R = we->spell_aut;
-  clear_at_lt12(R);
-  R->prop->epsilon[0] = SPELL_NO_OUTPUT;
+  clear_trie_speller_word_engine(we);
   R->prop->acyclic = 1;
   add_state_at_lt12(R);
 
@@ -899,6 +956,20 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   monotone = P->maxstates == 0 && costs_not_negative();
   // Every cost is then a sum of costs that are not NaN, and so not NaN.
   open.ordered = monotone;
+  h_eps = hE;
+  // Only over a byte dictionary, with every hypothesis state in the flat
+  // table, and where identities are exact byte matches.
+  narrow = monotone && d_direct != nullptr && !germanic && P->do_phonetics == 0;
+  if (narrow) {
+    least_edit = SPELL_COST_CEILING * 4.0f;
+    const std::pair<int32_t, float> edits[] = {{P->do_insertion, P->insert_cost},
+                                              {P->do_deletion, P->delete_cost},
+                                              {P->do_replacement, P->replace_cost},
+                                              {P->do_transposition, P->transpose_cost},
+                                              {P->do_whitespaceinsertion, P->whitespace_cost}};
+    for (const auto &[allowed, cost] : edits)
+      if (allowed != 0) least_edit = std::min(least_edit, cost);
+  }
   dedup = monotone && !failed && reset_keys(x->prefixes);
   // Rows for a word of few hypothesis states (each prefix a row of them,
   // the root record opening the empty prefix's), else the table.
@@ -939,6 +1010,12 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
       have = open.pop(&top);
       continue;
     }
+    // A record made before the best was this low may have no word left
+    // inside the window now.
+    if (r.flag == 0 && beyond_edits(top.cost) && dead(r.state, r.position, top.cost)) {
+      have = open.pop(&top);
+      continue;
+    }
     const uint32_t before = created;
     expand(top.id, r, top.cost, d_bands, hE, dE, is_final_d);
     x->nodes[top.id].first_child = before + 1;
@@ -973,8 +1050,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
     clear_speller_suggestions(state->phase_suggestions);
   }
   search_ran_speller_word_state(state);
-  clear_at_lt12(R);
-  R->prop->epsilon[0] = SPELL_NO_OUTPUT;
+  clear_trie_speller_word_engine(we);
 }
 
 uint32_t run_search(speller_word_state *state, FSOBJECT *dictionary, FSOBJECT *hypotheses,

@@ -11,7 +11,9 @@
 #include "encodings/lingp_language.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "spell/query_speller/query_spell.h"
 #include "spell/query_speller/query_speller.h"
 #include "spell/query_speller/query_speller_context.h"
 #include "spell/rspeller/rspeller.h"
@@ -275,5 +277,61 @@ INSTANTIATE_TEST_SUITE_P(Keys, ActiveKey,
                                            KeyCase{"KeySpellerOnly", "xx", 1, 0, 1, 1},
                                            KeyCase{"Unknown", "zz", 0, 0, 0, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An engine warmed up when made answers as a new one, and its first
+// requests (none of them the warm-up's own) allocate no more than a new
+// engine does once it has already answered them: the warm-up leaves no
+// growth for them (what a request allocates for itself stays).
+uint64_t allocations = 0;
+void *counting_alloc(size_t n) {
+  ++allocations;
+  return malloc(n);
+}
+void *counting_realloc(void *p, size_t n) {
+  ++allocations;
+  return realloc(p, n);
+}
+
+TEST(EngineWarmUp, LeavesNoGrowthForTheFirstRequestsAndAnswersAlike) {
+  const std::string config = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.qspeller";
+  if (!std::filesystem::exists(config)) GTEST_SKIP() << "no " << config;
+  query_speller *qs = load_txt_query_speller(config.c_str());
+  ASSERT_NE(qs, nullptr);
+  query_speller_context *context = create_default_context_query_speller(qs);
+  ASSERT_EQ(set_active_key_query_speller_context(context, "en", qs), 1);
+  set_encoding_query_speller_context(context, 85);
+  const std::vector<std::string> requests = {"teh licnese", "Permision", "copyrihgt holdr notcie",
+                                             "WARANTY", "distribtued in the hoep", "souce code"};
+  d_string *out = init_d_string(256);
+  // The answers and the allocations of one pass over the requests.
+  const auto pass = [&](query_speller_engine *e, std::vector<std::string> *answers) {
+    answers->clear();
+    allocations = 0;
+    set_extern_malloc(counting_alloc, counting_realloc, free);
+    for (const std::string &r : requests) {
+      clear_d_string(out);
+      apply_top_suggestions_query_speller(out, r.c_str(), qs, context, e, 0);
+      answers->emplace_back(out->buffer);
+    }
+    reset_extern_malloc();
+    return allocations;
+  };
+  query_speller_engine *fresh = init_query_speller_engine();
+  query_speller_engine *warm = init_query_speller_engine();
+  EXPECT_EQ(warm_up_query_speller_engine(warm, qs, context), 1);
+  std::vector<std::string> first, again, warmed;
+  const uint64_t growing = pass(fresh, &first);
+  const uint64_t grown = pass(fresh, &again);
+  EXPECT_LT(grown, growing);
+  EXPECT_EQ(pass(warm, &warmed), grown);
+  EXPECT_EQ(warmed, first);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(warm_up_query_speller_engine(nullptr, qs, context), 0);
+  free_d_string(out);
+  rm_query_speller_engine(fresh, qs, fresh->owner_tag);
+  rm_query_speller_engine(warm, qs, warm->owner_tag);
+  rm_query_speller_context(context, context->owner_tag);
+  rm_query_speller(qs, qs->owner_tag);
+}
 
 }  // namespace

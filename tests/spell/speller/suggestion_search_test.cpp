@@ -245,10 +245,9 @@ struct SameAnswersCase {
 
 class LeftOutRecords : public ::testing::TestWithParam<SameAnswersCase> {};
 
-TEST_P(LeftOutRecords, ChangeNoSuggestionNorCost) {
-  const SameAnswersCase &c = GetParam();
-  std::map<std::string, float> answers[2];
-  int32_t states[2] = {0, 0};
+// The case's answers with no bound on the states [0] and with a bound the
+// search never reaches [1], and the trie states each made.
+void both_ways(const SameAnswersCase &c, std::map<std::string, float> answers[2], int32_t states[2]) {
   for (int bounded = 0; bounded < 2; ++bounded) {
     speller_phase *p = phase_of(c.edits);
     p->threshold = c.threshold;
@@ -260,11 +259,30 @@ TEST_P(LeftOutRecords, ChangeNoSuggestionNorCost) {
     answers[bounded] = suggest(sp, c.word, &states[bounded]);
     rm_speller(sp, 0);
   }
+}
+
+TEST_P(LeftOutRecords, ChangeNoSuggestionNorCost) {
+  std::map<std::string, float> answers[2];
+  int32_t states[2] = {0, 0};
+  both_ways(GetParam(), answers, states);
   EXPECT_FALSE(answers[1].empty());
   EXPECT_EQ(answers[0], answers[1]);
   // The same prefixes come by many paths here: fewer records are made.
   EXPECT_LT(states[0], states[1]);
   EXPECT_LT(states[1], 65536) << "the trie filled up: the case shows nothing";
+}
+
+// With one edit besides identities, that edit alone completes a record
+// whose rest the dictionary lacks: the records left out near the window's
+// end must still take it into account (few paths repeat here).
+class OneEditBesideIdentities : public ::testing::TestWithParam<SameAnswersCase> {};
+
+TEST_P(OneEditBesideIdentities, ChangesNoSuggestionNorCost) {
+  std::map<std::string, float> answers[2];
+  int32_t states[2] = {0, 0};
+  both_ways(GetParam(), answers, states);
+  EXPECT_FALSE(answers[1].empty());
+  EXPECT_EQ(answers[0], answers[1]);
 }
 
 const std::vector<std::string> kNeighbours{
@@ -317,11 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
                         ID | INS | DEL | REP | TRA, 1.5f, false, true, 0.3f, 0.1f},
         SameAnswersCase{"PackedWeightedCapitals", with_capitals(kNeighbours), "CSART",
                         ID | INS | DEL | REP | TRA, 1.5f, false, true, 0.3f, 0.1f},
+        // Windows narrow beside the edits' costs: most records are then
+        // near the window's end, where those no identity walk completes
+        // are left out, and a transposition is the cheapest edit left.
+        SameAnswersCase{"PackedNarrowWindow", kNeighbours, "catr", ID | INS | DEL | REP | TRA,
+                        0.8f, false, true},
+        SameAnswersCase{"PackedNarrowWindowWeighted", with_capitals(kNeighbours), "Catr",
+                        ID | INS | DEL | REP | TRA, 0.8f, false, true, 0.3f, 0.1f},
+        SameAnswersCase{"PackedNarrowWindowCapitals", with_capitals(kNeighbours), "CATR",
+                        ID | INS | DEL | REP | TRA, 0.8f, false, true, 0.3f, 0.1f},
         // A word of more hypothesis states than a row holds (capitals: two
         // paths), whose records are kept in the table instead.
         SameAnswersCase{"ManyHypothesisStates", with_suffix(kNeighbours, kLongSuffix),
                         "CSATTHIRTYLETTERSOFASUFFIXTOLENGTHEN", ID | INS | DEL | REP | TRA, 3.0f,
                         false, true}),
+    [](const ::testing::TestParamInfo<SameAnswersCase> &info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneEditBesideIdentities,
+    ::testing::Values(
+        SameAnswersCase{"Transpositions", kNeighbours, "csat", ID | TRA, 10.0f, false, true},
+        SameAnswersCase{"Blanks", kNeighbours, "catscart", ID | WS, 10.0f, false, true},
+        SameAnswersCase{"Replacements", kNeighbours, "cbt", ID | REP, 10.0f, false, true},
+        SameAnswersCase{"Insertions", kNeighbours, "crt", ID | INS, 10.0f, false, true},
+        SameAnswersCase{"Deletions", kNeighbours, "catx", ID | DEL, 10.0f, false, true}),
     [](const ::testing::TestParamInfo<SameAnswersCase> &info) { return info.param.name; });
 
 }  // namespace
