@@ -57,11 +57,12 @@ struct DirWalker {
   int32_t pattern_value(uint32_t state) const { return Numbering ? sum : value(state); }
 };
 
-uint32_t default_label_of(FSOBJECT *f) {
-  props *p = f->props(f);
+uint32_t default_label_of(const props *p) {
   return p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE ? p->defaults[0]
                                                                              : NONE;
 }
+
+uint32_t default_label_of(FSOBJECT *f) { return default_label_of(f->props(f)); }
 
 // An automaton the walks can start in: it has its start state.
 bool usable(const FSOBJECT *fso) { return fso && fso->nb_states > 0; }
@@ -127,7 +128,9 @@ struct EndRecorder {
   int32_t shift;
   int32_t match_type;
   int32_t count;
-  void at(int32_t i) {
+  // Out of line: the scans call it only where a pattern ends, and keep
+  // their registers for the walk.
+  [[gnu::noinline]] void at(int32_t i) {
     // Backward from the end: each final state of the reverse automaton is
     // the start of a pattern ending here.
     bool have_candidate = false;
@@ -187,7 +190,7 @@ int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_t
 // so they are passed over in a tight scan: most of a text's bytes start no
 // pattern.
 template <class Value, class Reverse>
-int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next, Reverse &reverse,
+[[gnu::noinline]] int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next, Reverse &reverse,
                        const int32_t *fail, dl_tab *positions, dl_tab *values,
                        const unsigned char *s, int32_t shift, int32_t max_positions,
                        int32_t match_type, int32_t count) {
@@ -238,13 +241,12 @@ int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next, Reverse &reverse,
 // The forward loop for a given reverse walker: the direct-access one where
 // it applies, else the walkers'.
 template <class Reverse>
-int32_t match_forward(Reverse &reverse, fpat *f, const int32_t *fail, dl_tab *positions,
-                      dl_tab *values, const unsigned char *s, int32_t shift,
+int32_t match_forward(Reverse &reverse, fpat *f, uint32_t default_label, const int32_t *fail,
+                      dl_tab *positions, dl_tab *values, const unsigned char *s, int32_t shift,
                       int32_t max_positions, int32_t match_type, int32_t count) {
   FSOBJECT *fw = f->forward_fso;
   if (fw->type == FSO_TYPE_AT_DIR_13) {
     const auto *t = static_cast<const AT_DIR_13 *>(fw->fso_object);
-    const uint32_t default_label = default_label_of(fw);
     if (default_label == NONE && t->check != nullptr) {
       if (t->wide != nullptr)
         return match_loop_dir(t, t->wide, reverse, fail, positions, values, s, shift,
@@ -262,26 +264,26 @@ int32_t match_forward(Reverse &reverse, fpat *f, const int32_t *fail, dl_tab *po
                     match_type, count);
 }
 
-// The reverse automaton's walker.
-int32_t match_with(fpat *f, const int32_t *fail, dl_tab *positions, dl_tab *values,
-                   const unsigned char *s, int32_t shift, int32_t max_positions,
+// The reverse automaton's walker; `default_label` the forward automaton's.
+int32_t match_with(fpat *f, uint32_t default_label, const int32_t *fail, dl_tab *positions,
+                   dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
                    int32_t match_type, int32_t count) {
   FSOBJECT *r = f->reverse_aut;
   if (r->type == FSO_TYPE_AT_DIR_13) {
     DirWalker<false> reverse(static_cast<const AT_DIR_13 *>(r->fso_object), nullptr,
                              default_label_of(r));
-    return match_forward(reverse, f, fail, positions, values, s, shift, max_positions,
-                         match_type, count);
+    return match_forward(reverse, f, default_label, fail, positions, values, s, shift,
+                         max_positions, match_type, count);
   }
   if (r->type == FSO_TYPE_TR_D143) {
     const auto *tr = static_cast<const TR_D143 *>(r->fso_object);
     DirWalker<true> reverse(tr, tr->outputs, default_label_of(r));
-    return match_forward(reverse, f, fail, positions, values, s, shift, max_positions,
-                         match_type, count);
+    return match_forward(reverse, f, default_label, fail, positions, values, s, shift,
+                         max_positions, match_type, count);
   }
   Walker reverse(r);
-  return match_forward(reverse, f, fail, positions, values, s, shift, max_positions, match_type,
-                       count);
+  return match_forward(reverse, f, default_label, fail, positions, values, s, shift,
+                       max_positions, match_type, count);
 }
 
 }  // namespace
@@ -294,9 +296,12 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values
     pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
     match_type = 0;
   }
-  Anchored a(f->forward_fso, str);
-  return match_with(f, f->failure_tab->cells, positions, values, a.text, a.shift, max_positions,
-                    match_type, count);
+  // The forward automaton's properties, read once: its anchors and its
+  // default label.
+  const props *fp = f->forward_fso->props(f->forward_fso);
+  Anchored a(fp, str);
+  return match_with(f, default_label_of(fp), f->failure_tab->cells, positions, values, a.text,
+                    a.shift, max_positions, match_type, count);
 }
 
 int32_t match_string_fpat(dl_tab *positions, d_string *scratch, dl_tab *values, const char *text,

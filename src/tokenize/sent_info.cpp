@@ -36,10 +36,6 @@ void rm_sent_info(sent_info *si, tokenizer_o *tk, int32_t owner) {
 
 void clear_sent_info(sent_info *si) { si->nb_words = 0; }
 
-token *si_token(const sent_info *si, uint32_t i) {
-  return static_cast<token *>(si->tokens->cells[i]);
-}
-
 namespace {
 
 // The record at the next word position: reused, or a plain new record.
@@ -156,11 +152,6 @@ int32_t add_word_si(sent_info *si, tokenizer_o *tk, const char *word, int32_t st
   return result;
 }
 
-uint32_t nb_words_sent_info(const sent_info *si) { return si->nb_words; }
-const char *si_word(const sent_info *si, uint32_t i) { return si_token(si, i)->word->buffer; }
-int32_t si_start(const sent_info *si, uint32_t i) { return si_token(si, i)->start; }
-int32_t si_end(const sent_info *si, uint32_t i) { return si_token(si, i)->end; }
-int32_t si_sent_id(const sent_info *si, uint32_t i) { return si_token(si, i)->sent_id; }
 
 void sent_info_to_flat_string(d_string *out, const sent_info *si, int32_t unused,
                               const accentuated_char *accents) {
