@@ -128,9 +128,7 @@ struct EndRecorder {
   int32_t shift;
   int32_t match_type;
   int32_t count;
-  // Out of line: the scans call it only where a pattern ends, and keep
-  // their registers for the walk.
-  [[gnu::noinline]] void at(int32_t i) {
+  void at(int32_t i) {
     // Backward from the end: each final state of the reverse automaton is
     // the start of a pattern ending here.
     bool have_candidate = false;
@@ -189,6 +187,7 @@ int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_t
 // has no transition leave it there and end no pattern (its value being 0),
 // so they are passed over in a tight scan: most of a text's bytes start no
 // pattern.
+// Out of line, so that the walk keeps its registers.
 template <class Value, class Reverse>
 [[gnu::noinline]] int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next, Reverse &reverse,
                        const int32_t *fail, dl_tab *positions, dl_tab *values,
