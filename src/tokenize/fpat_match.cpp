@@ -186,13 +186,14 @@ int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_t
 // Where the walk is back at the start state, the bytes on which the start
 // has no transition leave it there and end no pattern (its value being 0),
 // so they are passed over in a tight scan: most of a text's bytes start no
-// pattern.
-// Out of line, so that the walk keeps its registers.
+// pattern. Out of line, so that the walk keeps its registers.
 template <class Value, class Reverse>
-[[gnu::noinline]] int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next, Reverse &reverse,
-                       const int32_t *fail, dl_tab *positions, dl_tab *values,
-                       const unsigned char *s, int32_t shift, int32_t max_positions,
-                       int32_t match_type, int32_t count) {
+[[gnu::noinline]] int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next,
+                                         Reverse &reverse, const int32_t *fail,
+                                         dl_tab *positions, dl_tab *values,
+                                         const unsigned char *s, int32_t shift,
+                                         int32_t max_positions, int32_t match_type,
+                                         int32_t count) {
   EndRecorder<Reverse> ends{reverse, positions, values, s, shift, match_type, count};
   const uint8_t *check = t->check;
   const uint32_t empty_mark = t->empty_mark;
