@@ -152,7 +152,6 @@ int32_t add_word_si(sent_info *si, tokenizer_o *tk, const char *word, int32_t st
   return result;
 }
 
-
 void sent_info_to_flat_string(d_string *out, const sent_info *si, int32_t unused,
                               const accentuated_char *accents) {
   sent_info_to_flat_string_map(out, nullptr, nullptr, si, unused, accents);
