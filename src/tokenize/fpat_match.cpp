@@ -57,11 +57,12 @@ struct DirWalker {
   int32_t pattern_value(uint32_t state) const { return Numbering ? sum : value(state); }
 };
 
-uint32_t default_label_of(FSOBJECT *f) {
-  props *p = f->props(f);
+uint32_t default_label_of(const props *p) {
   return p && p->default_band == 0 && p->defaults && p->defaults[0] != NONE ? p->defaults[0]
                                                                              : NONE;
 }
+
+uint32_t default_label_of(FSOBJECT *f) { return default_label_of(f->props(f)); }
 
 // An automaton the walks can start in: it has its start state.
 bool usable(const FSOBJECT *fso) { return fso && fso->nb_states > 0; }
@@ -115,15 +116,19 @@ HOT void scan_back(Reverse &reverse, const unsigned char *s, int32_t i, Found fo
 
 namespace {
 
-// The matching loop over the text, for each pair of walker kinds.
-template <class Forward, class Reverse>
-int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_tab *positions,
-                   dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
-                   int32_t match_type, int32_t count) {
-  uint32_t state = 0;
-  for (int32_t i = 0; s[i] && i < max_positions; ++i) {
-    state = advance(forward, fail, state, s[i]);
-    if (forward.value(state) == 0) continue;
+// What the matching loop does where the forward automaton reaches a state
+// whose value says that some pattern ends: read back through the reverse
+// automaton and record the matches the type keeps.
+template <class Reverse>
+struct EndRecorder {
+  Reverse &reverse;
+  dl_tab *positions;
+  dl_tab *values;
+  const unsigned char *s;
+  int32_t shift;
+  int32_t match_type;
+  int32_t count;
+  void at(int32_t i) {
     // Backward from the end: each final state of the reverse automaton is
     // the start of a pattern ending here.
     bool have_candidate = false;
@@ -153,38 +158,132 @@ int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_t
         }
       }
     });
-    if (!have_candidate) continue;
+    if (!have_candidate) return;
     // The candidate replaces the recorded matches that start at or after it.
     int32_t k = count;
     while (k > 0 && start_of(positions, k - 1) >= candidate_start) --k;
     put_match(positions, values, k, candidate_start, i - shift, candidate_value);
     count = k + 1;
   }
-  return count;
+};
+
+// The matching loop over the text, for each pair of walker kinds.
+template <class Forward, class Reverse>
+int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_tab *positions,
+                   dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
+                   int32_t match_type, int32_t count) {
+  EndRecorder<Reverse> ends{reverse, positions, values, s, shift, match_type, count};
+  uint32_t state = 0;
+  for (int32_t i = 0; s[i] && i < max_positions; ++i) {
+    state = advance(forward, fail, state, s[i]);
+    if (forward.value(state) != 0) ends.at(i);
+  }
+  return ends.count;
 }
 
+// The same loop over a direct-access forward automaton without a default
+// label, its tables read in place (`Value` the width of its value table).
+// Where the walk is back at the start state, the bytes on which the start
+// has no transition leave it there and end no pattern (its value being 0),
+// so they are passed over in a tight scan: most of a text's bytes start no
+// pattern. Out of line, so that the walk keeps its registers.
+template <class Value, class Reverse>
+[[gnu::noinline]] int32_t match_loop_dir(const AT_DIR_13 *t, const Value *next,
+                                         Reverse &reverse, const int32_t *fail,
+                                         dl_tab *positions, dl_tab *values,
+                                         const unsigned char *s, int32_t shift,
+                                         int32_t max_positions, int32_t match_type,
+                                         int32_t count) {
+  EndRecorder<Reverse> ends{reverse, positions, values, s, shift, match_type, count};
+  const uint8_t *check = t->check;
+  const uint32_t empty_mark = t->empty_mark;
+  const uint32_t final_mark = t->final_mark;
+  // A final start state of a value other than 0 ends a pattern at every
+  // byte that leads back to it: nothing may be passed over.
+  const bool skip = !(check[final_mark] == final_mark && next[final_mark] != 0);
+  const bool stops_at_end = check[0] == 0;
+  uint32_t state = 0;
+  int32_t i = 0;
+  for (;;) {
+    uint32_t c = s[i];
+    // A byte equal to a mark can pass the check of an empty or final cell;
+    // the scan stops on it and the step below refuses it. The scan may run
+    // past the position limit (it records nothing); it stops at the end of
+    // the text, on its own where the start's cell 0 holds 0 (the empty mark
+    // 0: no transition reads byte 0).
+    if (state == 0 && skip) {
+      const unsigned char *p = s + i;
+      if (stops_at_end)
+        while (check[c] != c) c = *++p;
+      else
+        while (c != 0 && check[c] != c) c = *++p;
+      i = static_cast<int32_t>(p - s);
+    }
+    if (c == 0 || i >= max_positions) break;
+    // The transition on the byte, else the failure chain's first state that
+    // reads it, else the start.
+    uint32_t to = 0;
+    for (;;) {
+      if (c != empty_mark && c != final_mark && check[state + c] == c) {
+        to = static_cast<uint32_t>(next[state + c]);
+        break;
+      }
+      if (state == 0) break;
+      state = static_cast<uint32_t>(fail[state]);
+    }
+    state = to;
+    if (check[state + final_mark] == final_mark && next[state + final_mark] != 0) ends.at(i);
+    ++i;
+  }
+  return ends.count;
+}
 
-// The reverse automaton's walker for a given forward walker.
-template <class Forward>
-int32_t match_with(Forward &forward, fpat *f, const int32_t *fail, dl_tab *positions,
+// The forward loop for a given reverse walker: the direct-access one where
+// it applies, else the walkers'.
+template <class Reverse>
+int32_t match_forward(Reverse &reverse, fpat *f, uint32_t default_label, const int32_t *fail,
+                      dl_tab *positions, dl_tab *values, const unsigned char *s, int32_t shift,
+                      int32_t max_positions, int32_t match_type, int32_t count) {
+  FSOBJECT *fw = f->forward_fso;
+  if (fw->type == FSO_TYPE_AT_DIR_13) {
+    const auto *t = static_cast<const AT_DIR_13 *>(fw->fso_object);
+    if (default_label == NONE && t->check != nullptr) {
+      if (t->wide != nullptr)
+        return match_loop_dir(t, t->wide, reverse, fail, positions, values, s, shift,
+                              max_positions, match_type, count);
+      if (t->narrow != nullptr)
+        return match_loop_dir(t, t->narrow, reverse, fail, positions, values, s, shift,
+                              max_positions, match_type, count);
+    }
+    DirWalker<false> forward(t, nullptr, default_label);
+    return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
+                      match_type, count);
+  }
+  Walker forward(fw);
+  return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
+                    match_type, count);
+}
+
+// The reverse automaton's walker; `default_label` the forward automaton's.
+int32_t match_with(fpat *f, uint32_t default_label, const int32_t *fail, dl_tab *positions,
                    dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
                    int32_t match_type, int32_t count) {
   FSOBJECT *r = f->reverse_aut;
   if (r->type == FSO_TYPE_AT_DIR_13) {
     DirWalker<false> reverse(static_cast<const AT_DIR_13 *>(r->fso_object), nullptr,
                              default_label_of(r));
-    return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
-                      match_type, count);
+    return match_forward(reverse, f, default_label, fail, positions, values, s, shift,
+                         max_positions, match_type, count);
   }
   if (r->type == FSO_TYPE_TR_D143) {
     const auto *tr = static_cast<const TR_D143 *>(r->fso_object);
     DirWalker<true> reverse(tr, tr->outputs, default_label_of(r));
-    return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
-                      match_type, count);
+    return match_forward(reverse, f, default_label, fail, positions, values, s, shift,
+                         max_positions, match_type, count);
   }
   Walker reverse(r);
-  return match_loop(forward, reverse, fail, positions, values, s, shift, max_positions,
-                    match_type, count);
+  return match_forward(reverse, f, default_label, fail, positions, values, s, shift,
+                       max_positions, match_type, count);
 }
 
 }  // namespace
@@ -197,18 +296,12 @@ int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values
     pup_exeption(KX_LEVEL_ERROR, "Unknown match_type");
     match_type = 0;
   }
-  Anchored a(f->forward_fso, str);
-  const int32_t *fail = f->failure_tab->cells;
-  FSOBJECT *fw = f->forward_fso;
-  if (fw->type == FSO_TYPE_AT_DIR_13) {
-    DirWalker<false> forward(static_cast<const AT_DIR_13 *>(fw->fso_object), nullptr,
-                             default_label_of(fw));
-    return match_with(forward, f, fail, positions, values, a.text, a.shift, max_positions,
-                      match_type, count);
-  }
-  Walker forward(fw);
-  return match_with(forward, f, fail, positions, values, a.text, a.shift, max_positions,
-                    match_type, count);
+  // The forward automaton's properties, read once: its anchors and its
+  // default label.
+  const props *fp = f->forward_fso->props(f->forward_fso);
+  Anchored a(fp, str);
+  return match_with(f, default_label_of(fp), f->failure_tab->cells, positions, values, a.text,
+                    a.shift, max_positions, match_type, count);
 }
 
 int32_t match_string_fpat(dl_tab *positions, d_string *scratch, dl_tab *values, const char *text,

@@ -135,8 +135,10 @@ struct Anchored {
   std::string copy;
   const unsigned char *text;
   int32_t shift = 0;
-  Anchored(FSOBJECT *forward, const char *s) : text(reinterpret_cast<const unsigned char *>(s)) {
-    props *p = forward ? forward->props(forward) : nullptr;
+  Anchored(FSOBJECT *forward, const char *s)
+      : Anchored(forward ? forward->props(forward) : nullptr, s) {}
+  // The same from the forward automaton's properties (or null).
+  Anchored(const props *p, const char *s) : text(reinterpret_cast<const unsigned char *>(s)) {
     if (!p || (!p->start_anchor && !p->end_anchor)) return;
     if (p->start_anchor) {
       copy += '\2';

@@ -9,6 +9,7 @@
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -35,10 +36,6 @@ void rm_sent_info(sent_info *si, tokenizer_o *tk, int32_t owner) {
 
 void clear_sent_info(sent_info *si) { si->nb_words = 0; }
 
-token *si_token(const sent_info *si, uint32_t i) {
-  return static_cast<token *>(si->tokens->cells[i]);
-}
-
 namespace {
 
 // The record at the next word position: reused, or a plain new record.
@@ -51,6 +48,59 @@ token *next_record(sent_info *si, const token *model) {
   return t;
 }
 
+// The byte table of a character-set tokenizer whose walk is its plain
+// one, or null: a word is then a longest run of bytes of 128 or more and
+// bytes the table marks (its UTF-8 mode walks an automaton instead).
+const unsigned char *charset_word_table(const tokenizer_o *tk) {
+  if (tk->kind != TKZ_KIND_CHARSET || tk->first_token != first_tokenO_charset_tkize ||
+      tk->next_token != next_tokenO_charset_tkize || tk->cpToken != cpToken_charset_tkize)
+    return nullptr;
+  const auto *rec = static_cast<const charset_tkize *>(tk->impl);
+  return rec && !rec->utf8_next ? rec->table : nullptr;
+}
+
+// The character-set walk written straight into the records: each record
+// takes what a copy of the walk's token would give it (the scratch token's
+// other fields, the word's span, number and text), and the scratch token
+// is left holding the last word, as after the walk. The walk stops at the
+// same length limit (a word reaching it is cut there).
+uint32_t charset_words(sent_info *si, const char *text, const unsigned char *table) {
+  constexpr int32_t limit = 100000000;
+  // 0 between words, 1 in a word, 2 the end of the text.
+  unsigned char kind[256];
+  for (int c = 0; c < 128; ++c) kind[c] = table[c] != 0 ? 1 : 0;
+  std::memset(kind + 128, 1, 128);
+  kind[0] = 2;
+  const auto *s = reinterpret_cast<const unsigned char *>(text);
+  token *model = si->scratch;
+  token *last = nullptr;
+  for (int32_t p = 0;;) {
+    unsigned char k;
+    while ((k = kind[s[p]]) == 0) ++p;
+    if (k == 2 || p >= limit) break;
+    const int32_t start = p;
+    while (kind[s[p]] == 1) ++p;
+    if (p > limit) p = limit;
+    token *t = next_record(si, model);
+    cp_token_fields(t, model);
+    t->start = start;
+    t->end = p - 1;
+    t->word_start = t->word_end = static_cast<int32_t>(si->nb_words);
+    set_text_token(t, text + start, static_cast<uint64_t>(p - start));
+    si->nb_words++;
+    last = t;
+    if (p >= limit) break;
+  }
+  if (last) {
+    model->start = last->start;
+    model->end = last->end;
+    model->word_start = last->word_start;
+    model->word_end = last->word_end;
+    set_text_token(model, last->word->buffer, last->word->length);
+  }
+  return si->nb_words;
+}
+
 }  // namespace
 
 uint32_t tokenize_to_sent_info(sent_info *si, const char *text, tokenizer_o *tk) {
@@ -59,6 +109,7 @@ uint32_t tokenize_to_sent_info(sent_info *si, const char *text, tokenizer_o *tk)
     si->scratch->owner = si->owner;
   }
   si->nb_words = 0;
+  if (const unsigned char *table = charset_word_table(tk)) return charset_words(si, text, table);
   if (!tk->first_token(tk, si->scratch, text)) return 0;
   do {
     tk->cpToken(tk, next_record(si, si->scratch), si->scratch);
@@ -100,12 +151,6 @@ int32_t add_word_si(sent_info *si, tokenizer_o *tk, const char *word, int32_t st
   si->nb_words++;
   return result;
 }
-
-uint32_t nb_words_sent_info(const sent_info *si) { return si->nb_words; }
-const char *si_word(const sent_info *si, uint32_t i) { return si_token(si, i)->word->buffer; }
-int32_t si_start(const sent_info *si, uint32_t i) { return si_token(si, i)->start; }
-int32_t si_end(const sent_info *si, uint32_t i) { return si_token(si, i)->end; }
-int32_t si_sent_id(const sent_info *si, uint32_t i) { return si_token(si, i)->sent_id; }
 
 void sent_info_to_flat_string(d_string *out, const sent_info *si, int32_t unused,
                               const accentuated_char *accents) {

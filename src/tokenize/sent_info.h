@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
+#include "tokenize/token.h"
+
 struct accentuated_char;
-struct d_string;
-struct dl_tab;
-struct dp_tab;
 struct FSOBJECT;
-struct token;
 struct tokenizer_o;
 
 struct sent_info {
@@ -32,12 +32,16 @@ uint32_t tokenize_to_sent_info(sent_info *si, const char *text, tokenizer_o *tk)
 token *add_token_si(sent_info *si, const token *t, tokenizer_o *tk);
 int32_t add_word_si(sent_info *si, tokenizer_o *tk, const char *word, int32_t start, int32_t end,
                     int32_t word_start, int32_t word_end);
-uint32_t nb_words_sent_info(const sent_info *si);
-const char *si_word(const sent_info *si, uint32_t i);
-int32_t si_start(const sent_info *si, uint32_t i);
-int32_t si_end(const sent_info *si, uint32_t i);
-int32_t si_sent_id(const sent_info *si, uint32_t i);
-token *si_token(const sent_info *si, uint32_t i);
+// The readers of a word, inline: the engines read every word of every text
+// through them.
+inline uint32_t nb_words_sent_info(const sent_info *si) { return si->nb_words; }
+inline token *si_token(const sent_info *si, uint32_t i) {
+  return static_cast<token *>(si->tokens->cells[i]);
+}
+inline const char *si_word(const sent_info *si, uint32_t i) { return si_token(si, i)->word->buffer; }
+inline int32_t si_start(const sent_info *si, uint32_t i) { return si_token(si, i)->start; }
+inline int32_t si_end(const sent_info *si, uint32_t i) { return si_token(si, i)->end; }
+inline int32_t si_sent_id(const sent_info *si, uint32_t i) { return si_token(si, i)->sent_id; }
 
 void sent_info_to_flat_string(d_string *out, const sent_info *si, int32_t unused,
                               const accentuated_char *accents);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,7 +32,8 @@ FSOBJECT *patterns(const std::vector<std::pair<std::string, int>> &words, bool a
                    bool start_anchor = false) {
   AT_L13 *aut = init_at_l13(10);
   add_state_atl13(aut);
-  for (const auto &[w, v] : words) add_path_tree_atl13(aut, 0, w.c_str(), v);
+  for (const auto &[w, v] : words)
+    add_path_tree_len_atl13(aut, 0, w.data(), static_cast<uint32_t>(w.size()), v);
   FSOBJECT *fso = at_l13_to_fsobject(aut);
   if (acyclic) fso->props(fso)->acyclic = 1;
   if (start_anchor) fso->props(fso)->start_anchor = 1;
@@ -78,6 +80,87 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"end_slot_one", 2, {{2, 1, 1}, {1, 1, 2}, {2, 1, 4}}},
                     TypeCase{"no_start_inside", 3, {{1, 3, 2}}}),
     quv_test::named_by<&TypeCase::name>);
+
+// The direct-access scan passes over the bytes that leave the start state
+// nowhere and reads the tables in place: it must find what the editable
+// layout finds, for every type and wherever the position limit falls.
+struct ScanCase {
+  std::string name;
+  std::vector<std::pair<std::string, int>> words;
+  std::string text;
+  bool wide = false;  // the converted table is the wide one
+};
+
+// n distinct words "/…/" of 3 to 11 letters.
+std::vector<std::pair<std::string, int>> generated_words(size_t n) {
+  std::vector<std::pair<std::string, int>> out;
+  std::set<std::string> seen;
+  uint32_t seed = 7;
+  for (size_t i = 0; out.size() < n; ++i) {
+    std::string w = "/";
+    for (size_t k = 0, len = 3 + i % 9; k < len; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      w += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    w += "/";
+    if (seen.insert(w).second) out.emplace_back(w, static_cast<int>(out.size() % 50) + 1);
+  }
+  return out;
+}
+
+std::string text_of_words(const std::vector<std::pair<std::string, int>> &words) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); i += 37) out += words[i].first + "xq/" + "zz";
+  return out;
+}
+
+class DirectAccessScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(DirectAccessScan, FindsWhatTheEditableLayoutFinds) {
+  const ScanCase &c = GetParam();
+  fpat *plain = set_of(c.words);
+  fpat *dir = set_of(c.words);
+  atd_fpat(dir);
+  ASSERT_EQ(dir->forward_fso->type, FSO_TYPE_AT_DIR_13);
+  const auto *table = static_cast<const AT_DIR_13 *>(dir->forward_fso->fso_object);
+  EXPECT_EQ(table->wide != nullptr, c.wide);
+  const int length = static_cast<int>(c.text.size());
+  for (int type = 0; type < 4; ++type) {
+    EXPECT_EQ(matches(dir, c.text.c_str(), type), matches(plain, c.text.c_str(), type)) << type;
+    for (int max = 0; max <= length + 1 && length < 200; ++max)
+      EXPECT_EQ(matches(dir, c.text.c_str(), type, max), matches(plain, c.text.c_str(), type, max))
+          << type << " limit " << max;
+  }
+  rm_fpat(plain, 0);
+  rm_fpat(dir, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectAccessScan,
+    testing::Values(
+        ScanCase{"words_between_slashes",
+                 {{"/John/", 1}, {"/Jo/", 2}, {"/Ann/", 3}, {"/New/York/", 4}},
+                 "/the/John/saw/Ann/Jo/in/New/York/and/New/Jersey/"},
+        ScanCase{"overlapping_patterns", ushers_patterns, "ushershishehehers she"},
+        // The marks are the two smallest bytes no pattern uses (0 and 1
+        // here): a text byte equal to one must not pass for a transition,
+        // whose value would be read as a state (far outside the table).
+        ScanCase{"bytes_equal_to_the_final_mark",
+                 {{"he", 50000}, {"she", 60000}, {"hers", 65000}},
+                 "\1he\1she\1\1hers\1his\1"},
+        ScanCase{"marks_above_a_used_byte", {{"a\1b", 5}, {"b", 6}}, "a\1b\2a\3b\2\1bab\1b"},
+        // A pattern reading byte 0 moves the empty mark off 0: the scan must
+        // still stop at the end of the text, before the bytes that follow.
+        ScanCase{"pattern_reading_byte_zero", {{std::string("a\0b", 3), 5}, {"x", 6}},
+                 std::string("axab\0xax", 8)},
+        ScanCase{"empty_pattern_at_the_start", {{"", 3}, {"he", 1}}, "ushers he"},
+        ScanCase{"no_byte_starts_a_pattern", ushers_patterns, "xxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        ScanCase{"pattern_at_the_last_byte", {{"z", 9}}, "aaaaaaaaaz"},
+        ScanCase{"bytes_above_127", {{"caf\xc3\xa9", 1}, {"\xc3\xa9t\xc3\xa9", 2}},
+                 "un caf\xc3\xa9 en \xc3\xa9t\xc3\xa9, caf\xc3\xa9t\xc3\xa9ria"},
+        ScanCase{"many_words_in_the_wide_table", generated_words(15000),
+                 text_of_words(generated_words(15000)), true}),
+    quv_test::named_by<&ScanCase::name>);
 
 // The numbering transducer ranks the reversed patterns eh, ehs, sih, sreh:
 // he 0, she 1, his 2, hers 3; a match of value 0 is still a match.

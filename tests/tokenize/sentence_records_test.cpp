@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tokenize/sent_info.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -105,6 +107,109 @@ TEST_F(SentenceRecords, ReleaseOnlyForTheOwnerAndTheLastHolder) {
   rm_sent_info(other, tk, 5);
   EXPECT_EQ(other->ref_count, 1);
   rm_sent_info(other, tk, 5);
+}
+
+// The records hold what the tokenizer's own walk gives, token by token:
+// the character-set kind fills them without its walk, and must cut alike.
+struct WalkCase {
+  std::string name;
+  charset_tkize *(*make)();
+  std::string text;
+};
+
+charset_tkize *letters() { return init_from_regset_charset_tkize("[A-Za-z]"); }
+charset_tkize *letters_and_slash() { return init_from_regset_charset_tkize("[A-Za-z0-9/]"); }
+// A table that marks byte 0 and marks with values other than 1: the text
+// still ends at its first 0 byte.
+charset_tkize *odd_marks() {
+  charset_tkize *rec = init_from_regset_charset_tkize("[a-z]");
+  rec->table[0] = 1;
+  rec->table[static_cast<unsigned char>('-')] = 7;
+  return rec;
+}
+charset_tkize *utf8_mode() { return create_utf8_charset_tkize(); }
+
+struct Word {
+  std::string text;
+  int start, end, word_start, word_end;
+  bool operator==(const Word &o) const {
+    return text == o.text && start == o.start && end == o.end && word_start == o.word_start &&
+           word_end == o.word_end;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const Word &w) {
+  return out << w.text << '(' << w.start << ',' << w.end << ' ' << w.word_start << ','
+             << w.word_end << ')';
+}
+
+Word word_of(const token *t) {
+  return {t->word->buffer, t->start, t->end, t->word_start, t->word_end};
+}
+
+class RecordsOfTheWalk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(RecordsOfTheWalk, EachRecordIsTheWalksToken) {
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(GetParam().make());
+  const char *text = GetParam().text.c_str();
+  std::vector<Word> walked;
+  token *t = tk->getToken(tk);
+  for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text))
+    walked.push_back(word_of(t));
+  tk->rmToken(tk, t, 0);
+  sent_info *si = init_sent_info();
+  // Twice: the second time over records the first one left.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(tokenize_to_sent_info(si, text, tk), walked.size()) << pass;
+    std::vector<Word> recorded;
+    for (uint32_t i = 0; i < nb_words_sent_info(si); ++i) recorded.push_back(word_of(si_token(si, i)));
+    EXPECT_EQ(recorded, walked) << pass;
+  }
+  rm_sent_info(si, tk, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordsOfTheWalk,
+    testing::Values(WalkCase{"letters_among_punctuation", letters, "  Hello, world!! it's (so) late"},
+                    WalkCase{"words_at_both_ends", letters, "Start middle end"},
+                    WalkCase{"gaps_only", letters, " ,.;- 123 !"},
+                    WalkCase{"empty_text", letters, ""},
+                    WalkCase{"bytes_above_127_are_word_bytes", letters,
+                             "caf\xc3\xa9 na\xc3\xafve \xe2\x80\x94 \xc3\xa9t\xc3\xa9"},
+                    WalkCase{"slashes_inside_words", letters_and_slash, "a/b and/or 1/2 /x/"},
+                    WalkCase{"table_marking_byte_zero", odd_marks, "ab-cd ef--gh -"},
+                    WalkCase{"utf8_mode", utf8_mode, "Un caf\xc3\xa9, s'il vous pla\xc3\xaet."}),
+    quv_test::named_by<&WalkCase::name>);
+
+// A reader may change a record (the taggers set case classes, sentence
+// numbers); the next tokenization gives every record the walk's values again.
+TEST_F(SentenceRecords, ReadersChangesAreNotKeptByTheNextText) {
+  ASSERT_EQ(tokenize_to_sent_info(si, "one two", tk), 2u);
+  token *fresh = init_token();
+  for (uint32_t i = 0; i < 2; ++i) {
+    token *t = si_token(si, i);
+    t->case_class = 9;
+    t->sent_id = 4;
+    t->type = 3;
+    t->hyphen = 1;
+    t->ordinal = 8;
+    t->sentence_end = 1;
+    t->length_is_variable = 1;
+  }
+  ASSERT_EQ(tokenize_to_sent_info(si, "three four", tk), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const token *t = si_token(si, i);
+    EXPECT_EQ(t->case_class, fresh->case_class) << i;
+    EXPECT_EQ(t->sent_id, fresh->sent_id) << i;
+    EXPECT_EQ(t->type, fresh->type) << i;
+    EXPECT_EQ(t->hyphen, fresh->hyphen) << i;
+    EXPECT_EQ(t->ordinal, fresh->ordinal) << i;
+    EXPECT_EQ(t->sentence_end, fresh->sentence_end) << i;
+    EXPECT_EQ(t->length_is_variable, fresh->length_is_variable) << i;
+  }
+  EXPECT_STREQ(si_word(si, 1), "four");
+  rm_token(fresh, 0);
 }
 
 // A recording automaton: states, transitions as (from, label text, to),
