@@ -1015,7 +1015,9 @@ void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena, stemLi
     parseInArena(l, job, &seen);
   } catch (const kxCaught &) {
     job.fold.failure = FOLD_CAUGHT;
-    job.fold.failText = t_caughtText;
+    // Taken over, not copied: the message is often that memory ran out, and
+    // a copy would need memory again and end the process from this thread.
+    job.fold.failText.swap(t_caughtText);
   } catch (const std::bad_alloc &) {
     job.fold.failure = FOLD_CODE;
     job.fold.code = QUV_RC_POOL_EXHAUSTED;

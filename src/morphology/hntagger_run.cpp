@@ -750,11 +750,16 @@ const char *tag_name(hntagger_engine *e, const hntagger_dic *d, uint64_t serial,
   hntagger_engine_scratch *w = e->work;
   const uint32_t count = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
   if (w->names_serial != serial || w->names_of != d->tags_alph || w->names_count != count) {
+    // The key is set once both tables have their room: when memory runs
+    // out in between, the next run makes them again instead of reading a
+    // table shorter than the key says.
+    w->names_serial = 0;
+    w->names_of = nullptr;
+    w->tag_names.assign(count, std::string());
+    w->tag_named.assign(count, 0);
     w->names_serial = serial;
     w->names_of = d->tags_alph;
     w->names_count = count;
-    w->tag_names.assign(count, std::string());
-    w->tag_named.assign(count, 0);
   }
   clear_d_string(scratch);
   if (tag < 0 || static_cast<uint32_t>(tag) >= count) {
