@@ -219,6 +219,8 @@ void apply_light_concepts_lei(tei *graph, lei *o, lei_context *, lei_engine *eng
 }
 
 void flush_relations_tei(lei_result *result, tei *graph, lei *o, lei_context *context, lei_engine *engine) {
+  // Most sentences give no fact: their items need no walk.
+  if (graph->nb_fact_items == 0) return;
   std::vector<fact_entry> facts;
   for (uint32_t i = 0; i < graph->nb_items; ++i) {
     const tei_item *it = get_item_tei(graph, i);

@@ -228,6 +228,7 @@ int32_t clear_tei(tei *graph) {
   clear_tei_rel(graph->rel);
   graph->view->clear(graph->view);
   graph->nb_items = 0;
+  graph->nb_fact_items = 0;
   graph->nb_words = 0;
   clear_sent_info(graph->si);
   clear_u_sent_info(graph->usi);
@@ -448,6 +449,7 @@ uint32_t add_item_tei(tei *graph, tei_item *item) {
   item->enabled = 1;
   set_at_dl_tab(graph->item_nb_trans, id, 0);
   graph->nb_items = id + 1;
+  if (item->kind == ITEM_FACT) ++graph->nb_fact_items;
   uint32_t s = item->range == nullptr ? 0 : item->range->start;
   uint32_t e = item->range == nullptr ? 0 : item->range->end;
   add_trans(graph, s, id, item->label, e);

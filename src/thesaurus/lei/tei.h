@@ -91,6 +91,7 @@ struct tei {
   uint32_t nb_words;
   plmr *region;
   uint32_t nb_items;
+  uint32_t nb_fact_items;  // items added as facts: the flush passes over a graph without any
   dp_tab *items;
   dl_tab *item_nb_trans;
   dl2_tab *item_trans;  // per item its transitions after the first
