@@ -222,6 +222,16 @@ void spell_with_thread_spellers(query_speller_result *r, const char *query, cons
   }
 }
 
+// Room for the ranked speller's suggestion texts of a long request, made
+// once: a word with many long suggestions would otherwise grow its row on
+// a request the warm-up did not reach.
+void reserve_ranked_suggestions(query_speller_result *r) {
+  if (r == nullptr || r->ranked == nullptr || r->ranked->suggestions == nullptr) return;
+  const std::string room(1024, 'x');
+  for (uint32_t row = 0; row < 8; row++) set_at_d2_strings(r->ranked->suggestions, row, 0, room.c_str());
+  clear_d2_strings(r->ranked->suggestions);
+}
+
 }  // namespace
 
 int32_t is_blocked_query_speller(const char *query, const query_speller_context *c) {
@@ -323,8 +333,10 @@ int32_t apply_top_suggestions_query_speller(d_string *out, const char *query,
   if (out == nullptr || query == nullptr) return 0;
   // The engine keeps the result and the suggestion string between requests,
   // so that a warm engine's request allocates none of them.
-  if (engine != nullptr && engine->top_result == nullptr)
+  if (engine != nullptr && engine->top_result == nullptr) {
     engine->top_result = init_query_speller_result();
+    reserve_ranked_suggestions(engine->top_result);
+  }
   if (engine != nullptr && engine->top_suggestion == nullptr)
     engine->top_suggestion = init_d_string(64);
   query_speller_result *own = engine == nullptr ? init_query_speller_result() : nullptr;
