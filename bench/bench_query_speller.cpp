@@ -6,7 +6,9 @@
 // checks each word and asks for suggestions of the refused ones, word by
 // word). One iteration is one request; the counters give the median and
 // 99th-percentile latency of a thread's requests in microseconds, averaged
-// over the threads. hunspell is a reference only.
+// over the threads. hunspell is a reference only. BM_QueryAllocations
+// counts the allocations of a warm engine's requests (the allocation
+// wrappers and operator new), one thread, every request of the list once.
 #include <benchmark/benchmark.h>
 
 #include <hunspell/hunspell.hxx>
@@ -16,12 +18,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "foundation/d_string.h"
+#include "foundation/hooks.h"
 #include "licence_words.h"
 #include "spell/query_speller/query_spell.h"
 #include "spell/query_speller/query_speller.h"
@@ -155,9 +160,77 @@ void BM_QueryLatencyHunspell(benchmark::State &state) {
   report(state, latencies);
 }
 
+bool counting_new = false;
+
+// Allocations per request of a warm engine: the list is gone through once
+// uncounted, then once counted.
+void BM_QueryAllocations(benchmark::State &state) {
+  query_speller *qs = shipped();
+  if (qs == nullptr) {
+    state.SkipWithError("no en.qspeller");
+    return;
+  }
+  const std::vector<request> &list = requests();
+  query_speller_context *context = create_default_context_query_speller(qs);
+  set_active_key_query_speller_context(context, "en", qs);
+  set_encoding_query_speller_context(context, 85);
+  query_speller_engine *engine = init_query_speller_engine();
+  warm_up_query_speller_engine(engine, qs, context);
+  d_string *out = init_d_string(256);
+  const auto pass = [&] {
+    for (const request &r : list) {
+      clear_d_string(out);
+      apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
+    }
+  };
+  uint64_t counted = 0;
+  uint64_t max_one = 0;
+  for (auto _ : state) {
+    pass();
+    bench_alloc::allocations = 0;
+    set_extern_malloc(bench_alloc::counting_malloc, bench_alloc::counting_realloc, free);
+    counting_new = true;
+    for (const request &r : list) {
+      const uint64_t before = bench_alloc::allocations;
+      clear_d_string(out);
+      apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
+      max_one = std::max(max_one, bench_alloc::allocations - before);
+    }
+    counting_new = false;
+    reset_extern_malloc();
+    counted += bench_alloc::allocations;
+  }
+  state.counters["allocs_per_request"] =
+      static_cast<double>(counted) / static_cast<double>(state.iterations() * list.size());
+  state.counters["allocs_max_request"] = static_cast<double>(max_one);
+  free_d_string(out);
+  rm_query_speller_engine(engine, qs, engine->owner_tag);
+  rm_query_speller_context(context, context->owner_tag);
+}
+
 }  // namespace
+
+// operator new counted while a warm engine's requests are counted.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(size_t n) {
+  if (counting_new) ++bench_alloc::allocations;
+  void *p = malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void *operator new[](size_t n) {
+  if (counting_new) ++bench_alloc::allocations;
+  void *p = malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
 
 // Argument 1: the engine is warmed up when made; 0: used as made.
 BENCHMARK(BM_QueryLatencyOurs)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
+BENCHMARK(BM_QueryAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryLatencyHunspell)->Threads(1)->Threads(4)->Threads(16)->Iterations(400)->UseRealTime();
 BENCHMARK_MAIN();

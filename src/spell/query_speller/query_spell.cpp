@@ -222,6 +222,16 @@ void spell_with_thread_spellers(query_speller_result *r, const char *query, cons
   }
 }
 
+// Room for the ranked speller's suggestion texts of a long request, made
+// once: a word with many long suggestions would otherwise grow its row on
+// a request the warm-up did not reach.
+void reserve_ranked_suggestions(query_speller_result *r) {
+  if (r == nullptr || r->ranked == nullptr || r->ranked->suggestions == nullptr) return;
+  const std::string room(1024, 'x');
+  for (uint32_t row = 0; row < 8; row++) set_at_d2_strings(r->ranked->suggestions, row, 0, room.c_str());
+  clear_d2_strings(r->ranked->suggestions);
+}
+
 }  // namespace
 
 int32_t is_blocked_query_speller(const char *query, const query_speller_context *c) {
@@ -321,10 +331,19 @@ int32_t apply_top_suggestions_query_speller(d_string *out, const char *query,
                                             const query_speller_context *c,
                                             query_speller_engine *engine, int32_t suggest) {
   if (out == nullptr || query == nullptr) return 0;
-  query_speller_result *r = init_query_speller_result();
+  // The engine keeps the result and the suggestion string between requests,
+  // so that a warm engine's request allocates none of them.
+  if (engine != nullptr && engine->top_result == nullptr) {
+    engine->top_result = init_query_speller_result();
+    reserve_ranked_suggestions(engine->top_result);
+  }
+  if (engine != nullptr && engine->top_suggestion == nullptr)
+    engine->top_suggestion = init_d_string(64);
+  query_speller_result *own = engine == nullptr ? init_query_speller_result() : nullptr;
+  query_speller_result *r = engine != nullptr ? engine->top_result : own;
   const int32_t n = spell_query_query_speller_impl(r, query, qs, c, engine, suggest != 0 ? 1 : 0);
   const auto length = static_cast<int32_t>(std::strlen(query));
-  d_string *suggestion = init_d_string(64);
+  d_string *suggestion = engine != nullptr ? engine->top_suggestion : init_d_string(64);
   int32_t e = -1;
   for (int32_t i = 0; i < r->count; i++) {
     const int32_t first = get_char_start_query_speller_result(i, r);
@@ -338,8 +357,10 @@ int32_t apply_top_suggestions_query_speller(d_string *out, const char *query,
     e = last;
   }
   strcat_d_string(out, query + e + 1);
-  free_d_string(suggestion);
-  rm_query_speller_result(r, r->owner_tag);
+  if (own != nullptr) {
+    free_d_string(suggestion);
+    rm_query_speller_result(own, own->owner_tag);
+  }
   return n;
 }
 

@@ -15,6 +15,7 @@
 #include "fst/p_engine.h"
 #include "spell/query_speller/query_speller_context.h"
 #include "spell/query_speller/query_speller_image.h"
+#include "spell/query_speller/query_speller_result.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/speller/multi_speller.h"
 #include "spell/speller/thread_speller.h"
@@ -194,6 +195,15 @@ rspeller *get_rspeller_query_speller(const query_speller *qs, int32_t language) 
   return nullptr;
 }
 
+namespace {
+
+void rm_top_scratch(query_speller_engine *e) {
+  if (e->top_result != nullptr) rm_query_speller_result(e->top_result, e->top_result->owner_tag);
+  if (e->top_suggestion != nullptr) free_d_string(e->top_suggestion);
+}
+
+}  // namespace
+
 query_speller_engine *init_query_speller_engine() {
   auto *e = static_cast<query_speller_engine *>(kx_alloc0(sizeof(query_speller_engine)));
   e->scratch = init_p_engine();
@@ -210,6 +220,7 @@ void rm_query_speller_engine(query_speller_engine *e, const query_speller *, int
     return;
   }
   rm_p_engine(e->scratch, 0);
+  rm_top_scratch(e);
   if (e->ts_engine) rm_thread_speller_engine(e->ts_engine, e->ts_engine->owner_tag);
   if (e->rs_engine) rm_rspeller_engine(e->rs_engine, e->rs_engine->owner_tag);
   kx_free(e);
@@ -250,6 +261,7 @@ void rm_from_thread_speller_query_speller_engine(query_speller_engine *e, const 
     return;
   }
   rm_p_engine(e->scratch, 0);
+  rm_top_scratch(e);
   if (e->sentences) rm_sent_info_engine(e->sentences, 0);
   if (e->ts_engine) rm_thread_speller_engine(e->ts_engine, e->ts_engine->owner_tag);
   kx_free(e);

@@ -82,6 +82,10 @@ struct query_speller_engine {
   thread_speller_engine *ts_engine;
   p_engine *scratch;
   rspeller_engine *rs_engine;
+  // The result and suggestion string apply_top_suggestions_query_speller
+  // reuses from request to request; made by its first call.
+  query_speller_result *top_result;
+  d_string *top_suggestion;
 };
 
 query_speller *init_query_speller();

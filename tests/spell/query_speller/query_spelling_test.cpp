@@ -4,6 +4,7 @@
 // reads, and that the caller's context is only read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "spell/speller/thread_speller.h"
 #include "support/recording_hook.h"
 #include "query_speller_fixtures.h"
+#include "../../../bench/alloc_counter.h"
+#include "foundation/hooks.h"
 
 namespace {
 
@@ -367,5 +370,57 @@ INSTANTIATE_TEST_SUITE_P(
         item_case{"ThesaurusSpellerThatCannotBeLoaded", ", VARIATIONS=absent.ths", false, "", 0, ""},
         item_case{"PredefinedThatCannotBeLoaded", ", PREDEFINED=absent.cl", false, "", 0, ""}),
     [](const ::testing::TestParamInfo<item_case> &info) { return info.param.name; });
+
+// --- Allocations of a warm engine ------------------------------------------------
+
+// The engine keeps what a request needs from one request to the next: once
+// a request has gone through, the same request again allocates at most
+// the few records the spellers make afresh each time (the bound: the
+// multi-language speller's string and table, the word check's costs),
+// never the result, the strings or the tables of the request.
+struct repeat_case {
+  std::string name;
+  std::string keys;  // the text configuration's key lines
+  const char *key;
+  std::string request;
+  uint64_t bound;
+};
+
+class RepeatedRequest : public Spelling, public ::testing::WithParamInterface<repeat_case> {};
+
+TEST_P(RepeatedRequest, AllocatesNoMoreThanTheBound) {
+  QS_REQUIRE_PARTS();
+  const repeat_case &c = GetParam();
+  if (c.keys.find("rank.rs") != std::string::npos) {
+    const parts &p = parts::get();
+    rspeller *made = init_rspeller();
+    made->speller = load_thread_speller(p.english.c_str(), 0);
+    ASSERT_EQ(save_rspeller((p.dir / "rank.rs").string().c_str(), made), 1);
+    rm_rspeller(made, 0);
+  }
+  use(speller_of("repeat_" + c.name, {}, c.keys), c.key);
+  const std::string first = corrected(c.request);
+  d_string *out = init_d_string(256);
+  apply_top_suggestions_query_speller(out, c.request.c_str(), qs, context, engine, 0);
+  clear_d_string(out);
+  bench_alloc::allocations = 0;
+  set_extern_malloc(bench_alloc::counting_malloc, bench_alloc::counting_realloc, free);
+  apply_top_suggestions_query_speller(out, c.request.c_str(), qs, context, engine, 0);
+  reset_extern_malloc();
+  const uint64_t counted = bench_alloc::allocations;
+  EXPECT_EQ(get_buff_d_string(out), first);
+  free_d_string(out);
+  EXPECT_LE(counted, c.bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatedRequest,
+    ::testing::Values(
+        repeat_case{"KeySpellerOneWord", "en: en.speller\n", "en", "teh", 6},
+        repeat_case{"KeySpellerSeveralWords", "en: en.speller\n", "en", "Teh hous is nise", 6},
+        repeat_case{"KeySpellerCorrectRequest", "en: en.speller\n", "en", "the house", 6},
+        repeat_case{"RankedSpellerSeveralWords", "en: en.speller\nren: rank.rs\n", "ren",
+                    "teh hous is nise", 0}),
+    [](const ::testing::TestParamInfo<repeat_case> &info) { return info.param.name; });
 
 }  // namespace
