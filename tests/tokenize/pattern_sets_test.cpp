@@ -248,6 +248,81 @@ TEST(PatternSetsDirectAccess, SubsetsAreConverted) {
   rm_fpat(f, 0);
 }
 
+// A value the narrow table cannot hold must pick the wide one, whichever
+// entry point converts the set: the narrow table keeps 16 bits, so 65536
+// would come back as 0 and 5000000 as 19264. Values that fit keep the
+// narrow table (and so the stored bytes of such sets).
+enum class Conversion { direct, flag_zero, numbering, subset };
+
+struct ValueCase {
+  std::string name;
+  int32_t value;
+  Conversion conversion;
+  bool wide;
+};
+
+class ConvertedValues : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ConvertedValues, KeepEveryBitOfThePatternValues) {
+  const ValueCase &c = GetParam();
+  const std::vector<std::pair<std::string, int>> words = {{"he", c.value}, {"she", 7}};
+  fpat *outer = set_of(words);
+  fpat *f = outer;
+  if (c.conversion == Conversion::subset) {
+    outer = init_fpat();
+    outer->subset_count = 1;
+    outer->subsets = static_cast<fpat **>(kx_alloc(sizeof(fpat *)));
+    outer->subsets[0] = f;
+  }
+  const std::vector<Match> before = matches(outer, "ushe he", 0);
+  if (c.conversion == Conversion::direct || c.conversion == Conversion::subset)
+    atd_fpat(outer);
+  else
+    at_l13_at_dir_13_fpat(outer, c.conversion == Conversion::numbering ? 1 : 0);
+
+  ASSERT_EQ(f->forward_fso->type, FSO_TYPE_AT_DIR_13);
+  const auto *forward = static_cast<const AT_DIR_13 *>(f->forward_fso->fso_object);
+  EXPECT_EQ(forward->wide != nullptr, c.wide);
+  EXPECT_EQ(static_cast<int32_t>(isin_at_dir_13("he", forward)), c.value);
+  EXPECT_EQ(static_cast<int32_t>(isin_at_dir_13("she", forward)), 7);
+  if (c.conversion == Conversion::numbering) {
+    // The reverse automaton answers ranks; the forward values were checked.
+    ASSERT_EQ(f->reverse_aut->type, FSO_TYPE_TR_D143);
+  } else {
+    ASSERT_EQ(f->reverse_aut->type, FSO_TYPE_AT_DIR_13);
+    const auto *reverse = static_cast<const AT_DIR_13 *>(f->reverse_aut->fso_object);
+    EXPECT_EQ(reverse->wide != nullptr, c.wide);
+    EXPECT_EQ(static_cast<int32_t>(isin_at_dir_13("eh", reverse)), c.value);
+    EXPECT_EQ(matches(outer, "ushe he", 0), before);
+    int32_t value = 0;
+    EXPECT_EQ(lookup_string_fpat(&value, nullptr, "he", f), 1);
+    EXPECT_EQ(value, c.value);
+  }
+  rm_fpat(outer, 0);
+}
+
+std::vector<ValueCase> value_cases() {
+  const std::pair<const char *, Conversion> conversions[] = {
+      {"direct", Conversion::direct},
+      {"flag_zero", Conversion::flag_zero},
+      {"numbering", Conversion::numbering},
+      {"subset", Conversion::subset}};
+  const std::tuple<const char *, int32_t, bool> values[] = {
+      {"value_65535", 65535, false},
+      {"value_65536", 65536, true},
+      {"value_65537", 65537, true},
+      {"value_5000000", 5000000, true},
+      {"value_99999999", 99999999, true}};
+  std::vector<ValueCase> out;
+  for (const auto &[conversion_name, conversion] : conversions)
+    for (const auto &[value_name, value, wide] : values)
+      out.push_back({std::string(conversion_name) + "_" + value_name, value, conversion, wide});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConvertedValues, testing::ValuesIn(value_cases()),
+                         quv_test::named_by<&ValueCase::name>);
+
 TEST(PatternSets, LongestMatchReplacesTheShorterOnesInsideIt) {
   fpat *f = set_of({{"b", 1}, {"abc", 2}});
   EXPECT_EQ(matches(f, "abc", 1), (std::vector<Match>{{0, 2, 2}}));
