@@ -108,6 +108,36 @@ double micros(clock_type::time_point a, clock_type::time_point b) {
   return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// One thread's request state over the shared speller: the context under the
+// key "en" with requests in UTF-8, an engine (warmed or as made) and the
+// output string.
+struct request_state {
+  query_speller *qs;
+  query_speller_context *context;
+  query_speller_engine *engine;
+  d_string *out;
+
+  request_state(query_speller *speller, bool warm)
+      : qs(speller), context(create_default_context_query_speller(speller)), engine(init_query_speller_engine()),
+        out(init_d_string(256)) {
+    set_active_key_query_speller_context(context, "en", qs);
+    set_encoding_query_speller_context(context, 85);
+    if (warm) warm_up_query_speller_engine(engine, qs, context);
+  }
+  ~request_state() {
+    free_d_string(out);
+    rm_query_speller_engine(engine, qs, engine->owner_tag);
+    rm_query_speller_context(context, context->owner_tag);
+  }
+  request_state(const request_state &) = delete;
+  request_state &operator=(const request_state &) = delete;
+
+  void send(const request &r) {
+    clear_d_string(out);
+    apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
+  }
+};
+
 void BM_QueryLatencyOurs(benchmark::State &state) {
   query_speller *qs = shipped();
   if (qs == nullptr) {
@@ -115,26 +145,17 @@ void BM_QueryLatencyOurs(benchmark::State &state) {
     return;
   }
   const std::vector<request> &list = requests();
-  query_speller_context *context = create_default_context_query_speller(qs);
-  set_active_key_query_speller_context(context, "en", qs);
-  set_encoding_query_speller_context(context, 85);
-  query_speller_engine *engine = init_query_speller_engine();
-  if (state.range(0) != 0) warm_up_query_speller_engine(engine, qs, context);
-  d_string *out = init_d_string(256);
+  request_state one(qs, state.range(0) != 0);
   std::vector<double> latencies;
   size_t k = static_cast<size_t>(state.thread_index()) * 97;
   for (auto _ : state) {
     const request &r = list[k++ % list.size()];
     const auto start = clock_type::now();
-    clear_d_string(out);
-    apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
+    one.send(r);
     latencies.push_back(micros(start, clock_type::now()));
-    benchmark::DoNotOptimize(out->buffer);
+    benchmark::DoNotOptimize(one.out->buffer);
   }
   report(state, latencies);
-  free_d_string(out);
-  rm_query_speller_engine(engine, qs, engine->owner_tag);
-  rm_query_speller_context(context, context->owner_tag);
 }
 
 void BM_QueryLatencyHunspell(benchmark::State &state) {
@@ -171,17 +192,9 @@ void BM_QueryAllocations(benchmark::State &state) {
     return;
   }
   const std::vector<request> &list = requests();
-  query_speller_context *context = create_default_context_query_speller(qs);
-  set_active_key_query_speller_context(context, "en", qs);
-  set_encoding_query_speller_context(context, 85);
-  query_speller_engine *engine = init_query_speller_engine();
-  warm_up_query_speller_engine(engine, qs, context);
-  d_string *out = init_d_string(256);
+  request_state one(qs, true);
   const auto pass = [&] {
-    for (const request &r : list) {
-      clear_d_string(out);
-      apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
-    }
+    for (const request &r : list) one.send(r);
   };
   uint64_t counted = 0;
   uint64_t max_one = 0;
@@ -192,8 +205,7 @@ void BM_QueryAllocations(benchmark::State &state) {
     counting_new = true;
     for (const request &r : list) {
       const uint64_t before = bench_alloc::allocations;
-      clear_d_string(out);
-      apply_top_suggestions_query_speller(out, r.text.c_str(), qs, context, engine, 0);
+      one.send(r);
       max_one = std::max(max_one, bench_alloc::allocations - before);
     }
     counting_new = false;
@@ -203,9 +215,6 @@ void BM_QueryAllocations(benchmark::State &state) {
   state.counters["allocs_per_request"] =
       static_cast<double>(counted) / static_cast<double>(state.iterations() * list.size());
   state.counters["allocs_max_request"] = static_cast<double>(max_one);
-  free_d_string(out);
-  rm_query_speller_engine(engine, qs, engine->owner_tag);
-  rm_query_speller_context(context, context->owner_tag);
 }
 
 }  // namespace

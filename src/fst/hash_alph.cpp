@@ -14,6 +14,7 @@
 
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
+#include "foundation/short_bytes.h"
 #include "fst/alph_o.h"
 #include "fst/alph_set.h"
 #include "fst/labels.h"
@@ -44,16 +45,6 @@ constexpr uint32_t kFirstSlots = 16;
 // As the string hashes refuse them.
 constexpr uint32_t kMaxValue = 99999999;
 
-uint64_t load64(const char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-uint32_t load32(const char *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // Eight bytes at a time, each step and the end mixed as splitmix64 mixes:
 // the texts are mostly short words, for which a general byte hash spends

@@ -13,6 +13,7 @@
 #include "foundation/dt_engine.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "foundation/short_bytes.h"
 #include "foundation/static_d_strings.h"
 #include "foundation/tables.h"
 #include "foundation/two_dim_tables.h"
@@ -74,16 +75,6 @@ struct light_concepts_scratch {
 
 namespace {
 
-uint64_t load64(const char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-uint32_t load32(const char *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 // Whether a byte of v is '/', all bytes tested at once.
 bool slash_in(uint64_t v) {
   const uint64_t x = v ^ 0x2f2f2f2f2f2f2f2full;
