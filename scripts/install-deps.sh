@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make clang lld libclang-rt-14-dev
+  cmake g++ make clang lld libclang-rt-14-dev ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpcre3-dev libxml2-dev zlib1g-dev pkg-config
   unicode-data liblapack-dev libarpack2-dev
