@@ -385,14 +385,6 @@ fpat *build_from_multiple_str_fpat_insensitive(uint32_t n, const d_strings *text
 
 namespace {
 
-// The wide-table flag the automaton needs: the narrow table keeps 16 bits
-// of a cell, so a final value outside 0..65535 would come back changed.
-int32_t width_for_values(const AT_L13 *aut) {
-  for (uint32_t s = 0; s < aut->nb_states; ++s)
-    if (aut->state[s].type < 0 || aut->state[s].type > 0xFFFF) return 1;
-  return 0;
-}
-
 // The failure table follows the forward automaton's new state numbers.
 void convert_forward(fpat *f) {
   FSOBJECT *old = f->forward_fso;
@@ -400,7 +392,7 @@ void convert_forward(fpat *f) {
   uint32_t n = old->nb_states;
   dl_tab *map = init_dl_tab(n ? n : 1);
   auto *aut = static_cast<AT_L13 *>(old->fso_object);
-  AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, map, width_for_values(aut));
+  AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, map, 0);
   if (!dir) {
     free_dl_tab(map);
     return;
@@ -445,7 +437,7 @@ void convert_reverse(fpat *f, bool numbering) {
     }
     rm_tr_l143(ordered, 0);
   } else {
-    AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, nullptr, width_for_values(aut));
+    AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, nullptr, 0);
     if (dir && !(wrapped = at_dir_13_to_fsobject(dir))) rm_at_dir_13(dir, 0);
   }
   if (!wrapped) return;

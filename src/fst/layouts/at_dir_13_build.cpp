@@ -32,6 +32,10 @@ AT_DIR_13 *compress(const AT_L13 *aut, dl_tab *state_map, bool wide,
   }
   uint32_t largest = 0;
   std::vector<uint32_t> bases = dir_place(states, final_mark, true, g_trace != 0, &largest);
+  // The narrow table keeps 16 bits of a cell: a final value outside
+  // 0..65535 takes the wide one whatever the caller asked, never cut.
+  for (uint32_t s = 0; s < aut->nb_states && !wide; ++s)
+    wide = aut->state[s].type < 0 || aut->state[s].type > 0xFFFF;
   dir_cells cells;
   if (!dir_alloc_cells(&cells, largest + 256, empty_mark, wide)) return nullptr;
   for (uint32_t s = 0; s < aut->nb_states; ++s) {

@@ -136,15 +136,40 @@ TEST(AtDir13Build, TableWidthFollowsTheLength) {
   rm_at_dir_13(wide, 0);
 }
 
-TEST(AtDir13Build, NarrowTableKeepsLowSixteenBitsWideFlagKeepsAll) {
-  AT_DIR_13 *narrow = dir_of({{"a", 70000}});
-  AT_DIR_13 *wide = dir_of({{"a", 70000}}, 1);
-  EXPECT_EQ(isin_at_dir_13("a", narrow), 70000u & 0xFFFF);
-  EXPECT_EQ(isin_at_dir_13("a", wide), 70000u);
-  EXPECT_NE(wide->wide, nullptr);
-  rm_at_dir_13(narrow, 0);
-  rm_at_dir_13(wide, 0);
+// A final value the narrow table cannot hold takes the wide table even when
+// narrow was asked for: a value is never cut to its low 16 bits.
+struct WidthCase {
+  const char *name;
+  int32_t value;
+  int32_t wide_flag;
+  bool wide_table;
+};
+
+class AtDir13Width : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(AtDir13Width, FinalValueComesBackWhole) {
+  const WidthCase &c = GetParam();
+  AT_DIR_13 *dir = dir_of({{"a", c.value}, {"ab", 3}}, c.wide_flag);
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(isin_at_dir_13("a", dir), static_cast<uint32_t>(c.value));
+  EXPECT_EQ(isin_at_dir_13("ab", dir), 3u);
+  EXPECT_EQ(dir->wide != nullptr, c.wide_table);
+  EXPECT_EQ(dir->narrow != nullptr, !c.wide_table);
+  // The file form keeps the width and the value.
+  AT_DIR_13 *back = read_back(written(dir));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(isin_at_dir_13("a", back), static_cast<uint32_t>(c.value));
+  rm_at_dir_13(back, 0);
+  rm_at_dir_13(dir, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AtDir13Width,
+    ::testing::Values(WidthCase{"fits_narrow", 65535, 0, false}, WidthCase{"one_past_narrow", 65536, 0, true},
+                      WidthCase{"seventy_thousand", 70000, 0, true}, WidthCase{"five_million", 5000000, 0, true},
+                      WidthCase{"negative", -2, 0, true}, WidthCase{"small_asked_wide", 7, 1, true},
+                      WidthCase{"large_asked_wide", 70000, 1, true}),
+    [](const ::testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
 
 TEST(AtDir13Build, StateMapGetsBasesAndPrunedStatesAbsent) {
   AT_L13 *aut = words_at_l13({{"ab", 5}});
