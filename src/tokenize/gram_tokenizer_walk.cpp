@@ -7,6 +7,8 @@
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/d_string.h"
 #include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_dir_13.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 
@@ -55,6 +57,7 @@ struct Walk {
   int32_t limit;
   void *cursor;        // the abbreviation automaton's cursor, or null for one per look
   bool abbreviations;  // false when the automaton cannot start any abbreviation
+  const AT_DIR_13 *tables;  // the automaton's direct-access tables, or null
   bool alpha(int32_t i) const { return classes.alpha(s[i]); }
   bool sep(int32_t i) const { return classes.sep(s[i]); }
   bool digit(int32_t i) const { return classes.digit(s[i]); }
@@ -70,10 +73,42 @@ Found finish(Span *t, int32_t start, int32_t past, Found kind) {
 
 // Follows the abbreviation automaton from its start as far as transitions
 // go (below the limit); the end when the state reached is final, else -1.
+// The same walk over the direct-access tables, read in place: a transition
+// is a cell whose check byte is its letter (no mark) and whose value is a
+// base; a final state's cell at the final mark holds its type.
+int32_t abbreviation_end_in_tables(const AT_DIR_13 *d, const uchar *s, int32_t p, int32_t limit) {
+  const uint8_t *check = d->check;
+  const uint64_t length = d->length;
+  if (length == 0 || check == nullptr) return -1;
+  const int32_t *wide = d->wide;
+  const uint16_t *narrow = d->narrow;
+  if (wide == nullptr && narrow == nullptr) return -1;
+  const unsigned e = d->empty_mark, f = d->final_mark;
+  auto value = [&](uint64_t cell) {
+    return wide != nullptr ? static_cast<uint32_t>(wide[cell]) : uint32_t{narrow[cell]};
+  };
+  uint64_t state = 0;
+  int32_t q = p;
+  for (; s[q] && q < limit; ++q) {
+    const unsigned c = s[q];
+    const uint64_t cell = state + c;
+    if (c == e || c == f || cell >= length || check[cell] != c) break;
+    const uint32_t next = value(cell);
+    if (next == FSO_ABSENT) break;
+    state = next;
+  }
+  if (q == p) return -1;
+  const uint64_t final_cell = state + f;
+  if (final_cell >= length || check[final_cell] != f) return -1;
+  const uint32_t type = value(final_cell);
+  return type == FSO_ABSENT || type == 0 ? -1 : q;
+}
+
 template <class W>
 int32_t abbreviation_end(const W &w, int32_t p) {
   FSOBJECT *a = w.g->abbreviations;
   if (!w.abbreviations || !a || a->nb_states == 0) return -1;
+  if (w.tables != nullptr) return abbreviation_end_in_tables(w.tables, w.s, p, w.limit);
   void *cursor = w.cursor;
   bool own_cursor = cursor == nullptr;
   if (own_cursor) cursor = a->getTransX(a);
@@ -247,11 +282,18 @@ bool step_at(gram_step *x, const W &w, int32_t position) {
   return true;
 }
 
+// The abbreviation automaton's tables when it has the direct-access layout.
+const AT_DIR_13 *tables_of(const FSOBJECT *a) {
+  if (a == nullptr || a->type != FSO_TYPE_AT_DIR_13) return nullptr;
+  return static_cast<const AT_DIR_13 *>(a->fso_object);
+}
+
 }  // namespace
 
 token *find_token_from_pos_gram_tokenizer(token *t, int32_t position, const char *text,
                                           int32_t limit, gram_tokenizer *g, void *) {
-  Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true};
+  Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true,
+                        tables_of(g->abbreviations)};
   t->word_start = t->word_end = position == 0 ? 0 : t->word_start + 1;
   t->length_is_variable = 0;
   t->nb_subtokens = 0;
@@ -322,6 +364,7 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
                                       (g->digit[c] != 0 ? CLASS_DIGIT : 0));
   w.classes[int{'|'}] |= CLASS_SEP;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
+  w.abbreviation_tables = tables_of(g->abbreviations);
   // Plain letters and blanks: where only they occur, the tokens are the runs
   // of letters. Letters: alphabetic bytes of no other class; blanks: bytes
   // of no class. Bytes the word rules look at (dotted words, web addresses,
@@ -373,7 +416,7 @@ namespace {
 
 Walk<TableClasses> walk_of(const gram_walk &w) {
   return Walk<TableClasses>{w.g, {w.classes}, reinterpret_cast<const uchar *>(w.text), 100000000,
-                            w.cursor, w.abbreviations};
+                            w.cursor, w.abbreviations, w.abbreviation_tables};
 }
 
 }  // namespace
