@@ -76,39 +76,38 @@ Found finish(Span *t, int32_t start, int32_t past, Found kind) {
 // The same walk over the direct-access tables, read in place: a transition
 // is a cell whose check byte is its letter (no mark) and whose value is a
 // base; a final state's cell at the final mark holds its type.
-int32_t abbreviation_end_in_tables(const AT_DIR_13 *d, const uchar *s, int32_t p, int32_t limit) {
-  const uint8_t *check = d->check;
-  const uint64_t length = d->length;
-  if (length == 0 || check == nullptr) return -1;
-  const int32_t *wide = d->wide;
-  const uint16_t *narrow = d->narrow;
-  if (wide == nullptr && narrow == nullptr) return -1;
-  const unsigned e = d->empty_mark, f = d->final_mark;
-  auto value = [&](uint64_t cell) {
-    return wide != nullptr ? static_cast<uint32_t>(wide[cell]) : uint32_t{narrow[cell]};
-  };
+template <class V>
+inline int32_t abbreviation_end_in(const uint8_t *check, const V *values, uint64_t length, unsigned e,
+                                   unsigned f, const uchar *s, int32_t p, int32_t limit) {
   uint64_t state = 0;
   int32_t q = p;
   for (; s[q] && q < limit; ++q) {
     const unsigned c = s[q];
     const uint64_t cell = state + c;
     if (c == e || c == f || cell >= length || check[cell] != c) break;
-    const uint32_t next = value(cell);
+    const auto next = static_cast<uint32_t>(values[cell]);
     if (next == FSO_ABSENT) break;
     state = next;
   }
   if (q == p) return -1;
   const uint64_t final_cell = state + f;
   if (final_cell >= length || check[final_cell] != f) return -1;
-  const uint32_t type = value(final_cell);
+  const auto type = static_cast<uint32_t>(values[final_cell]);
   return type == FSO_ABSENT || type == 0 ? -1 : q;
+}
+
+inline int32_t abbreviation_end_in_tables(const AT_DIR_13 *d, const uchar *s, int32_t p, int32_t limit) {
+  if (d->wide != nullptr)
+    return abbreviation_end_in(d->check, d->wide, d->length, d->empty_mark, d->final_mark, s, p, limit);
+  return abbreviation_end_in(d->check, d->narrow, d->length, d->empty_mark, d->final_mark, s, p, limit);
 }
 
 template <class W>
 int32_t abbreviation_end(const W &w, int32_t p) {
+  // Tables are given only where the automaton can be walked at all.
+  if (w.tables != nullptr) return abbreviation_end_in_tables(w.tables, w.s, p, w.limit);
   FSOBJECT *a = w.g->abbreviations;
   if (!w.abbreviations || !a || a->nb_states == 0) return -1;
-  if (w.tables != nullptr) return abbreviation_end_in_tables(w.tables, w.s, p, w.limit);
   void *cursor = w.cursor;
   bool own_cursor = cursor == nullptr;
   if (own_cursor) cursor = a->getTransX(a);
@@ -143,14 +142,17 @@ Found word(const W &w, Span *t, int32_t p) {
   const uchar *s = w.s;
   const gram_tokenizer *g = w.g;
   int32_t q = p;
-  bool run_dash = false;
   // Dotted words: the alphabetic run, then '.' and a letter.
-  while (s[q] && q < w.limit &&
-         (w.alpha(q) || (g->glue_dashes && s[q] == '-' && s[q + 1] && w.alpha(q + 1)))) {
-    run_dash |= s[q] == '-';
-    ++q;
-  }
+  const int32_t limit = w.limit;
+  for (uchar c; (c = s[q]) != 0 && q < limit; ++q)
+    if (!w.classes.alpha(c) && !(g->glue_dashes && c == '-' && s[q + 1] && w.alpha(q + 1))) break;
   const int32_t run_end = q;
+  // Whether the run holds a dash, asked where it matters: only a letter or
+  // a joining dash can be one.
+  auto run_dash = [&] {
+    return (g->glue_dashes || w.classes.alpha('-')) &&
+           std::memchr(s + p, '-', static_cast<size_t>(run_end - p)) != nullptr;
+  };
   int32_t past = -1;
   if (q > p && s[q] == '.' && s[q + 1] && w.alpha(q + 1)) {
     while (s[q] == '.' || (s[q] && w.alpha(q))) ++q;
@@ -165,7 +167,7 @@ Found word(const W &w, Span *t, int32_t p) {
       } else {
         // The alphabetic run already read continues every kind of word.
         q = std::max(p + 1, run_end);
-        if (t->type == GRAM_TYPE_WORD && run_dash) t->hyphen = 1;
+        if (t->type == GRAM_TYPE_WORD && run_dash()) t->hyphen = 1;
       }
     }
     if (past < 0) {
@@ -282,10 +284,14 @@ bool step_at(gram_step *x, const W &w, int32_t position) {
   return true;
 }
 
-// The abbreviation automaton's tables when it has the direct-access layout.
+// The abbreviation automaton's tables when it has the direct-access layout
+// and can be walked (states, a check table and values).
 const AT_DIR_13 *tables_of(const FSOBJECT *a) {
-  if (a == nullptr || a->type != FSO_TYPE_AT_DIR_13) return nullptr;
-  return static_cast<const AT_DIR_13 *>(a->fso_object);
+  if (a == nullptr || a->type != FSO_TYPE_AT_DIR_13 || a->nb_states == 0) return nullptr;
+  const auto *d = static_cast<const AT_DIR_13 *>(a->fso_object);
+  if (d == nullptr || d->length == 0 || d->check == nullptr || (d->wide == nullptr && d->narrow == nullptr))
+    return nullptr;
+  return d;
 }
 
 }  // namespace
@@ -364,7 +370,7 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
                                       (g->digit[c] != 0 ? CLASS_DIGIT : 0));
   w.classes[int{'|'}] |= CLASS_SEP;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
-  w.abbreviation_tables = tables_of(g->abbreviations);
+  w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
   // Plain letters and blanks: where only they occur, the tokens are the runs
   // of letters. Letters: alphabetic bytes of no other class; blanks: bytes
   // of no class. Bytes the word rules look at (dotted words, web addresses,

@@ -53,8 +53,9 @@ struct GramStepWalk {
   bool next(gram_step *t) { return next_step_gram_tokenizer(t, w); }
   // Plain words inside a sentence need nothing but acceptance: the walk
   // goes over them to the last, then on by single steps.
+  // With abbreviations no byte is plain.
   bool next_in_sentence(gram_step *t, int32_t stop) {
-    return skip_plain_words_gram_tokenizer(t, w, stop) || next(t);
+    return (!w.abbreviations && skip_plain_words_gram_tokenizer(t, w, stop)) || next(t);
   }
   void accept(const gram_step *t) {
     accepted = *t;
