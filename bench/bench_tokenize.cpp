@@ -1,5 +1,6 @@
 // Tokenizers over 10 MB of licence and fortune text beside ICU's break
-// iterators, pattern-set matching of 100,000 wamerican words beside
+// iterators, the English tagger's word tokenizer and the English sentence
+// tokenizer the rule files use, pattern-set matching of 100,000 wamerican words beside
 // pyahocorasick (python3-ahocorasick), and the allocations of
 // tokenize_to_sent_info per sentence once warm.
 #include <benchmark/benchmark.h>
@@ -151,6 +152,43 @@ void BM_SentencesOverGrammarFileTokenizer(benchmark::State &state) {
   rm_token_sentence_tkzo(s, rec, 0);
 }
 
+// The files the build makes: the English tagger's automaton word tokenizer
+// and the English grammar-file sentence tokenizer.
+tokenizer_o *english_words() {
+  static tokenizer_o *tk = load_tokenizer_o(QUV_BUILD_DIR "/resources/oxle/en.words.tkzo");
+  return tk;
+}
+
+void BM_EnglishWordTokenizer(benchmark::State &state) {
+  if (english_words() == nullptr) {
+    state.SkipWithError("no en.words.tkzo (build oxle_resources)");
+    return;
+  }
+  count_tokens(state, english_words());
+}
+
+// Cut as the tagger cuts: sentences of at most the default length.
+void BM_EnglishSentences(benchmark::State &state) {
+  static sentence_tkzo *rec = load_sentence_tkzo(QUV_BUILD_DIR "/root/misc/zxine/en.utf8.stkzo");
+  if (rec == nullptr) {
+    state.SkipWithError("no en.utf8.stkzo");
+    return;
+  }
+  const std::string &text = corpus();
+  sentence_token *s = get_token_sentence_tkzo(rec);
+  size_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    for (sentence_token *r = first_token_sentence_tkzo(s, text.c_str(), rec, nullptr); r;
+         r = next_token_sentence_tkzo(s, text.c_str(), rec, nullptr))
+      ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["sentences"] = static_cast<double>(n);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  rm_token_sentence_tkzo(s, rec, 0);
+}
+
 std::vector<std::string> dictionary_words(size_t limit) {
   std::vector<std::string> words;
   std::ifstream in("/usr/share/dict/american-english");
@@ -284,6 +322,8 @@ BENCHMARK(BM_GrammarFileTokenizer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcuWordBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SentencesOverGrammarFileTokenizer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcuSentenceBreaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnglishWordTokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnglishSentences)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternSetMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PyAhoCorasick)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SentInfoAllocationsPerSentence)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // contraction step, the known-types scan, and the first-token and
 // next-token procedures.
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
@@ -46,6 +47,76 @@ struct dir_walk {
     if (cell >= length || check[cell] != final_mark) return 0;
     return static_cast<int32_t>(value(cell));
   }
+  // Whether a byte has a transition from the start (the start is base 0).
+  bool starts(unsigned char c) const {
+    return c != empty && c != final_mark && c < length && check[c] == c;
+  }
+  // The longest match from i (below the limit and the NUL): its last byte
+  // into *best_end (-1 for none) and its type into *best_type. A second
+  // match of type 5 ends the walk. The step and the final test read the
+  // tables through locals, so that nothing is loaded again at each byte.
+  void longest(const unsigned char *bytes, int32_t i, int32_t limit, int32_t *best_end,
+               int32_t *best_type) const {
+    const uint8_t *const c_check = check;
+    const V *const c_values = values;
+    const uint64_t n = length;
+    const unsigned e = empty, f = final_mark;
+    int32_t end = -1, kind = 0;
+    uint64_t q = 0;
+    for (int32_t j = i; j < limit; ++j) {
+      const unsigned c = bytes[j];
+      if (c == 0 || c == e || c == f) break;
+      const uint64_t cell = q + c;
+      if (cell >= n || c_check[cell] != c) break;
+      q = static_cast<uint32_t>(c_values[cell]);
+      const uint64_t final_cell = q + f;
+      if (final_cell >= n || c_check[final_cell] != f) continue;
+      const auto type = static_cast<int32_t>(static_cast<uint32_t>(c_values[final_cell]));
+      if (type == 0) continue;
+      if (type == 5 && kind == 5) break;
+      end = j;
+      kind = type;
+    }
+    *best_end = end;
+    *best_type = kind;
+  }
+  // The type the bytes up to the NUL lead to from the start (0 when not
+  // final or when a byte has no transition).
+  int32_t type_of_text(const unsigned char *bytes) const {
+    const uint8_t *const c_check = check;
+    const V *const c_values = values;
+    const uint64_t n = length;
+    const unsigned e = empty, f = final_mark;
+    uint64_t q = 0;
+    for (; *bytes != 0; ++bytes) {
+      const unsigned c = *bytes;
+      if (c == e || c == f) return 0;
+      const uint64_t cell = q + c;
+      if (cell >= n || c_check[cell] != c) return 0;
+      q = static_cast<uint32_t>(c_values[cell]);
+    }
+    const uint64_t final_cell = q + f;
+    if (final_cell >= n || c_check[final_cell] != f) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(c_values[final_cell]));
+  }
+  // The same over n bytes (no NUL among them).
+  int32_t type_of_bytes(const unsigned char *bytes, uint64_t count) const {
+    const uint8_t *const c_check = check;
+    const V *const c_values = values;
+    const uint64_t n = length;
+    const unsigned e = empty, f = final_mark;
+    uint64_t q = 0;
+    for (uint64_t k = 0; k < count; ++k) {
+      const unsigned c = bytes[k];
+      if (c == e || c == f) return 0;
+      const uint64_t cell = q + c;
+      if (cell >= n || c_check[cell] != c) return 0;
+      q = static_cast<uint32_t>(c_values[cell]);
+    }
+    const uint64_t final_cell = q + f;
+    if (final_cell >= n || c_check[final_cell] != f) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(c_values[final_cell]));
+  }
 };
 
 // Any other layout, through a transition cursor of its own.
@@ -72,6 +143,28 @@ struct fso_walk {
     return true;
   }
   int32_t type(uint32_t q) const { return q < fso->nb_states ? fso->stateType(fso, q) : 0; }
+  static bool starts(unsigned char) { return true; }
+  void longest(const unsigned char *bytes, int32_t i, int32_t limit, int32_t *best_end,
+               int32_t *best_type) const {
+    uint32_t q = 0;
+    int32_t end = -1, kind = 0;
+    for (int32_t j = i; j < limit && bytes[j] != 0; ++j) {
+      if (!step(&q, bytes[j])) break;
+      const int32_t type = this->type(q);
+      if (type == 0) continue;
+      if (type == 5 && kind == 5) break;
+      end = j;
+      kind = type;
+    }
+    *best_end = end;
+    *best_type = kind;
+  }
+  int32_t type_of_bytes(const unsigned char *bytes, uint64_t count) const {
+    uint32_t q = 0;
+    for (uint64_t k = 0; k < count; ++k)
+      if (!step(&q, bytes[k])) return 0;
+    return type(q);
+  }
 };
 
 bool is_dir(const FSOBJECT *fso) { return fso->type == FSO_TYPE_AT_DIR_13; }
@@ -113,35 +206,71 @@ token *take(token *t, const char *text, int32_t start, int32_t end, int32_t type
   t->start = start;
   t->end = end;
   t->type = type;
-  set_text_token(t, text + start, static_cast<uint64_t>(end - start + 1));
+  const auto n = static_cast<uint64_t>(end - start + 1);
+  d_string *word = t->word;
+  if (n <= 16 && n + 1 < word->capacity) {
+    // Most words: a few bytes, copied here rather than through a call.
+    char *b = word->buffer;
+    const char *from = text + start;
+    for (uint64_t k = 0; k < n; ++k) b[k] = from[k];
+    b[n] = 0;
+    word->length = n;
+    return t;
+  }
+  set_text_token(t, text + start, n);
   return t;
 }
 
-// The longest match from the first position that has one. With
-// pass_skipped, a match of type 1 is passed over at once (its text never
-// copied): the caller knows nothing can change a skipped token's type.
-template <class W>
+// Whether a skipped match (type 1) is passed over by the search, its text
+// never copied: never, always (nothing can change a skipped token's type),
+// or unless its bytes are a contraction (the contraction step is the only
+// one that looks at it; a skipped token that is no contraction is followed
+// at once by the search after it).
+struct pass_none {
+  static constexpr bool keeps_last = false;
+  bool operator()(const unsigned char *, int32_t, int32_t) const { return false; }
+};
+struct pass_all {
+  static constexpr bool keeps_last = false;
+  bool operator()(const unsigned char *, int32_t, int32_t) const { return true; }
+};
+template <class C>
+struct pass_unless_contraction {
+  // At the text's end the last passed token is left in the record, as the
+  // step by step search leaves it.
+  static constexpr bool keeps_last = true;
+  const C &contractions;
+  uint32_t nb_contractions;
+  bool operator()(const unsigned char *bytes, int32_t from, int32_t to) const {
+    const int32_t type = contractions.type_of_bytes(bytes + from, static_cast<uint64_t>(to - from + 1));
+    return type <= 0 || static_cast<uint32_t>(type - 1) >= nb_contractions;
+  }
+};
+
+// The longest match from the first position that has one.
+template <class W, class Pass = pass_none>
 token *plain_search(const W &w, token *t, int32_t start, const char *text, int32_t limit,
-                    bool pass_skipped = false) {
+                    const Pass &pass = Pass{}) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  int32_t passed_start = -1, passed_end = -1;
   for (int32_t i = start; i < limit && bytes[i] != 0; ++i) {
-    uint32_t q = 0;
-    int32_t best_end = -1, best_type = 0;
-    for (int32_t j = i; j < limit && bytes[j] != 0; ++j) {
-      if (!w.step(&q, bytes[j])) break;
-      const int32_t type = w.type(q);
-      if (type == 0) continue;
-      if (type == 5 && best_type == 5) break;
-      best_end = j;
-      best_type = type;
-    }
+    // Bytes that start no token (those of other scripts, mostly) are passed
+    // over here, without setting a walk up.
+    while (!w.starts(bytes[i]))
+      if (++i >= limit || bytes[i] == 0) goto done;
+    int32_t best_end, best_type;
+    w.longest(bytes, i, limit, &best_end, &best_type);
     if (best_end < 0) continue;
-    if (best_type == 1 && pass_skipped) {
+    if (best_type == 1 && pass(bytes, i, best_end)) {
+      passed_start = i;
+      passed_end = best_end;
       i = best_end;
       continue;
     }
     return take(t, text, i, best_end, best_type);
   }
+done:
+  if (Pass::keeps_last && passed_start >= 0) take(t, text, passed_start, passed_end, 1);
   return nullptr;
 }
 
@@ -255,12 +384,24 @@ token *raw_search(token *t, int32_t start, const char *text, int32_t limit, aut_
   if (tokens == nullptr) return nullptr;
   if (tk->lookahead == 0) {
     // Only the known types and the contractions look at a skipped token.
-    const bool pass_skipped = may_pass && tk->known_types == nullptr &&
-                              (tk->contractions == nullptr || tk->nb_contractions == 0 ||
-                               tk->nb_contractions == static_cast<uint32_t>(kNone));
-    return with_walk(tokens, [&](const auto &w) {
-      return plain_search(w, t, start, text, limit, pass_skipped);
-    });
+    if (!may_pass || tk->known_types != nullptr)
+      return with_walk(tokens, [&](const auto &w) { return plain_search(w, t, start, text, limit); });
+    if (tk->contractions == nullptr || tk->nb_contractions == 0 ||
+        tk->nb_contractions == static_cast<uint32_t>(kNone))
+      return with_walk(tokens, [&](const auto &w) {
+        return plain_search(w, t, start, text, limit, pass_all{});
+      });
+    // The contractions read in place only through their tables (any other
+    // layout makes a cursor at each look).
+    if (is_dir(tk->contractions))
+      return with_walk(tokens, [&](const auto &w) {
+        return with_walk(tk->contractions, [&](const auto &c) {
+          using C = std::decay_t<decltype(c)>;
+          return plain_search(w, t, start, text, limit,
+                              pass_unless_contraction<C>{c, tk->nb_contractions});
+        });
+      });
+    return with_walk(tokens, [&](const auto &w) { return plain_search(w, t, start, text, limit); });
   }
   return with_walk(tokens, [&](const auto &w) {
     return lookahead_search(w, is_dir(tokens), t, start, text, limit, tk);
@@ -357,11 +498,31 @@ bool in_contraction(const token *t) { return t->contraction_index != kNone; }
 // The token's word position after the walk stood at `word`.
 void place(token *t, int32_t word) { t->word_start = t->word_end = word; }
 
+// The contraction step (contractions present). Most words start none: with
+// direct-access tables that is told here, by a walk over the word.
+void contraction_step(token *t, aut_tokenizer *tk) {
+  if (!in_contraction(t) && is_dir(tk->contractions)) {
+    const auto *d = static_cast<const AT_DIR_13 *>(tk->contractions->fso_object);
+    const auto *word = reinterpret_cast<const unsigned char *>(t->word->buffer);
+    int32_t type = -1;
+    if (d->check != nullptr && d->wide != nullptr)
+      type = dir_walk<int32_t>{d->check, d->wide, d->length, d->empty_mark, d->final_mark}.type_of_text(word);
+    else if (d->check != nullptr && d->narrow != nullptr)
+      type = dir_walk<uint16_t>{d->check, d->narrow, d->length, d->empty_mark, d->final_mark}.type_of_text(word);
+    if (type >= 0 && (type == 0 || static_cast<uint32_t>(type - 1) >= tk->nb_contractions)) {
+      t->contraction_index = kNone;
+      return;
+    }
+  }
+  find_token_from_pos_with_contraction_aut_tokenizer(t, tk);
+}
+
 // Contraction step, known types and skipping from the current token; the
 // returned token at word position `word`.
 token *next_returned(token *t, aut_tokenizer *tk, const char *text, int32_t limit, int32_t word) {
+  const bool contractions = has_contractions(tk);
   for (;;) {
-    if (has_contractions(tk)) find_token_from_pos_with_contraction_aut_tokenizer(t, tk);
+    if (contractions) contraction_step(t, tk);
     if (!in_contraction(t)) {
       if (t->mapped != nullptr) {
         clear_d_string(t->mapped);
@@ -370,7 +531,7 @@ token *next_returned(token *t, aut_tokenizer *tk, const char *text, int32_t limi
       const int32_t from = t->end + 1;
       t->contraction_index = kNone;
       if (any_search(t, from, text, limit, tk, true) == nullptr) return nullptr;
-      if (has_contractions(tk)) find_token_from_pos_with_contraction_aut_tokenizer(t, tk);
+      if (contractions) contraction_step(t, tk);
     }
     if (tk->known_types != nullptr) update_token_type_from_pos_with_aut_tokenizer(t, tk);
     if (t->type != 1) break;
@@ -379,6 +540,92 @@ token *next_returned(token *t, aut_tokenizer *tk, const char *text, int32_t limi
   if (tk->normaliser != nullptr) get_normalized_token_aut_tokenizer(t, tk);
   if (tk->case_map != nullptr) set_case_type_token_aut_tokenizer(tk, t);
   return t;
+}
+
+// No contraction table.
+struct no_contractions {};
+
+// The next token of a tokenizer that needs only the plain search and the
+// contraction step (neither lookahead, compounds nor known types), with
+// direct-access tables: the steps of next_returned in one place, the tables
+// read once. A token in or starting a contraction goes the general way.
+template <class W, class C>
+token *quick_next(const W &w, const C &contractions, token *t, aut_tokenizer *tk, const char *text,
+                  int32_t limit, int32_t word) {
+  constexpr bool with_contractions = !std::is_same_v<C, no_contractions>;
+  if (in_contraction(t)) return next_returned(t, tk, text, limit, word);
+  auto is_contraction = [&](const token *x) {
+    if constexpr (with_contractions) {
+      const int32_t type =
+          contractions.type_of_text(reinterpret_cast<const unsigned char *>(x->word->buffer));
+      return type != 0 && !(type > 0 && static_cast<uint32_t>(type - 1) >= tk->nb_contractions);
+    } else {
+      (void)x;
+      return false;
+    }
+  };
+  // The step before the search looks at the token given.
+  if (is_contraction(t)) return next_returned(t, tk, text, limit, word);
+  if (t->mapped != nullptr) {
+    clear_d_string(t->mapped);
+    t->mapped_datum = 0;
+  }
+  const int32_t from = t->end + 1;
+  reset(t);
+  token *found;
+  if constexpr (with_contractions)
+    found = plain_search(w, t, from, text, limit, pass_unless_contraction<C>{contractions, tk->nb_contractions});
+  else
+    found = plain_search(w, t, from, text, limit, pass_all{});
+  if (found == nullptr) return nullptr;
+  if (is_contraction(t)) {
+    find_token_from_pos_with_contraction_aut_tokenizer(t, tk);
+    if (t->type == 1) return next_returned(t, tk, text, limit, word);
+  }
+  place(t, word);
+  if (tk->normaliser != nullptr) get_normalized_token_aut_tokenizer(t, tk);
+  if (tk->case_map != nullptr) set_case_type_token_aut_tokenizer(tk, t);
+  return t;
+}
+
+// f(walk) over an automaton's direct-access tables; false (f not called)
+// for any other layout or a table without values.
+template <class F>
+bool with_dir(const FSOBJECT *fso, F f) {
+  if (fso == nullptr || !is_dir(fso)) return false;
+  const auto *d = static_cast<const AT_DIR_13 *>(fso->fso_object);
+  if (d == nullptr || d->check == nullptr) return false;
+  if (d->wide != nullptr) {
+    f(dir_walk<int32_t>{d->check, d->wide, d->length, d->empty_mark, d->final_mark});
+    return true;
+  }
+  if (d->narrow != nullptr) {
+    f(dir_walk<uint16_t>{d->check, d->narrow, d->length, d->empty_mark, d->final_mark});
+    return true;
+  }
+  return false;
+}
+
+// The next token through quick_next when the tokenizer allows it; false
+// when it goes the general way.
+bool quick_next_token(token *t, aut_tokenizer *tk, const char *text, int32_t limit, int32_t word,
+                      token **out) {
+  if (tk->lookahead != 0 || tk->known_types != nullptr || tk->tokens == nullptr) return false;
+  if (tk->compounds != nullptr && tk->nb_compounds != 0 && tk->nb_compounds != static_cast<uint32_t>(kNone))
+    return false;
+  bool done = false;
+  with_dir(tk->tokens, [&](const auto &w) {
+    if (!has_contractions(tk)) {
+      *out = quick_next(w, no_contractions{}, t, tk, text, limit, word);
+      done = true;
+      return;
+    }
+    with_dir(tk->contractions, [&](const auto &c) {
+      *out = quick_next(w, c, t, tk, text, limit, word);
+      done = true;
+    });
+  });
+  return done;
 }
 
 }  // namespace
@@ -527,7 +774,9 @@ token *next_token_length_aut_tokenizer(token *t, aut_tokenizer *tk, const char *
   // position and the returned one is normalised, classified and counted
   // once.
   const int32_t word = t->word_start + 1;
-  if (next_returned(t, tk, text, limit, word) == nullptr) return nullptr;
+  token *next = nullptr;
+  if (!quick_next_token(t, tk, text, limit, word, &next)) next = next_returned(t, tk, text, limit, word);
+  if (next == nullptr) return nullptr;
   ++t->ordinal;
   return t;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+struct AT_DIR_13;
 struct FSOBJECT;
 struct case_mapping;
 struct case_semantic;
@@ -69,7 +70,8 @@ struct gram_step {
 };
 // What a walk over one text fetches once: the record, the text, the
 // abbreviation cursor of the walk's token (null: one per look), whether the
-// automaton can start an abbreviation at all, and the byte classes.
+// automaton can start an abbreviation at all, the byte classes and the
+// automaton's tables.
 struct gram_walk {
   const gram_tokenizer *g;
   const char *text;
@@ -77,6 +79,9 @@ struct gram_walk {
   bool abbreviations;
   unsigned char classes[256];  // the three tables' classes as bits, made once
   unsigned char plain[256];    // GRAM_PLAIN_LETTER, GRAM_PLAIN_BLANK or 0
+  // The abbreviation automaton's direct-access tables, read in place, or
+  // null when it has another layout (walked through its cursor).
+  const AT_DIR_13 *abbreviation_tables;
 };
 constexpr unsigned char GRAM_PLAIN_LETTER = 1;
 constexpr unsigned char GRAM_PLAIN_BLANK = 2;

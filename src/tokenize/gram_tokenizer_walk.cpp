@@ -7,6 +7,8 @@
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/d_string.h"
 #include "fst/fsobject.h"
+#include "fst/labels.h"
+#include "fst/layouts/at_dir_13.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 
@@ -55,6 +57,7 @@ struct Walk {
   int32_t limit;
   void *cursor;        // the abbreviation automaton's cursor, or null for one per look
   bool abbreviations;  // false when the automaton cannot start any abbreviation
+  const AT_DIR_13 *tables;  // the automaton's direct-access tables, or null
   bool alpha(int32_t i) const { return classes.alpha(s[i]); }
   bool sep(int32_t i) const { return classes.sep(s[i]); }
   bool digit(int32_t i) const { return classes.digit(s[i]); }
@@ -70,8 +73,39 @@ Found finish(Span *t, int32_t start, int32_t past, Found kind) {
 
 // Follows the abbreviation automaton from its start as far as transitions
 // go (below the limit); the end when the state reached is final, else -1.
+// The same walk over the direct-access tables, read in place: a transition
+// is a cell whose check byte is its letter (no mark) and whose value is a
+// base; a final state's cell at the final mark holds its type.
+template <class V>
+inline int32_t abbreviation_end_in(const uint8_t *check, const V *values, uint64_t length, unsigned e,
+                                   unsigned f, const uchar *s, int32_t p, int32_t limit) {
+  uint64_t state = 0;
+  int32_t q = p;
+  for (; s[q] && q < limit; ++q) {
+    const unsigned c = s[q];
+    const uint64_t cell = state + c;
+    if (c == e || c == f || cell >= length || check[cell] != c) break;
+    const auto next = static_cast<uint32_t>(values[cell]);
+    if (next == FSO_ABSENT) break;
+    state = next;
+  }
+  if (q == p) return -1;
+  const uint64_t final_cell = state + f;
+  if (final_cell >= length || check[final_cell] != f) return -1;
+  const auto type = static_cast<uint32_t>(values[final_cell]);
+  return type == FSO_ABSENT || type == 0 ? -1 : q;
+}
+
+inline int32_t abbreviation_end_in_tables(const AT_DIR_13 *d, const uchar *s, int32_t p, int32_t limit) {
+  if (d->wide != nullptr)
+    return abbreviation_end_in(d->check, d->wide, d->length, d->empty_mark, d->final_mark, s, p, limit);
+  return abbreviation_end_in(d->check, d->narrow, d->length, d->empty_mark, d->final_mark, s, p, limit);
+}
+
 template <class W>
 int32_t abbreviation_end(const W &w, int32_t p) {
+  // Tables are given only where the automaton can be walked at all.
+  if (w.tables != nullptr) return abbreviation_end_in_tables(w.tables, w.s, p, w.limit);
   FSOBJECT *a = w.g->abbreviations;
   if (!w.abbreviations || !a || a->nb_states == 0) return -1;
   void *cursor = w.cursor;
@@ -108,14 +142,17 @@ Found word(const W &w, Span *t, int32_t p) {
   const uchar *s = w.s;
   const gram_tokenizer *g = w.g;
   int32_t q = p;
-  bool run_dash = false;
   // Dotted words: the alphabetic run, then '.' and a letter.
-  while (s[q] && q < w.limit &&
-         (w.alpha(q) || (g->glue_dashes && s[q] == '-' && s[q + 1] && w.alpha(q + 1)))) {
-    run_dash |= s[q] == '-';
-    ++q;
-  }
+  const int32_t limit = w.limit;
+  for (uchar c; (c = s[q]) != 0 && q < limit; ++q)
+    if (!w.classes.alpha(c) && !(g->glue_dashes && c == '-' && s[q + 1] && w.alpha(q + 1))) break;
   const int32_t run_end = q;
+  // Whether the run holds a dash, asked where it matters: only a letter or
+  // a joining dash can be one.
+  auto run_dash = [&] {
+    return (g->glue_dashes || w.classes.alpha('-')) &&
+           std::memchr(s + p, '-', static_cast<size_t>(run_end - p)) != nullptr;
+  };
   int32_t past = -1;
   if (q > p && s[q] == '.' && s[q + 1] && w.alpha(q + 1)) {
     while (s[q] == '.' || (s[q] && w.alpha(q))) ++q;
@@ -130,7 +167,7 @@ Found word(const W &w, Span *t, int32_t p) {
       } else {
         // The alphabetic run already read continues every kind of word.
         q = std::max(p + 1, run_end);
-        if (t->type == GRAM_TYPE_WORD && run_dash) t->hyphen = 1;
+        if (t->type == GRAM_TYPE_WORD && run_dash()) t->hyphen = 1;
       }
     }
     if (past < 0) {
@@ -247,11 +284,22 @@ bool step_at(gram_step *x, const W &w, int32_t position) {
   return true;
 }
 
+// The abbreviation automaton's tables when it has the direct-access layout
+// and can be walked (states, a check table and values).
+const AT_DIR_13 *tables_of(const FSOBJECT *a) {
+  if (a == nullptr || a->type != FSO_TYPE_AT_DIR_13 || a->nb_states == 0) return nullptr;
+  const auto *d = static_cast<const AT_DIR_13 *>(a->fso_object);
+  if (d == nullptr || d->length == 0 || d->check == nullptr || (d->wide == nullptr && d->narrow == nullptr))
+    return nullptr;
+  return d;
+}
+
 }  // namespace
 
 token *find_token_from_pos_gram_tokenizer(token *t, int32_t position, const char *text,
                                           int32_t limit, gram_tokenizer *g, void *) {
-  Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true};
+  Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true,
+                        tables_of(g->abbreviations)};
   t->word_start = t->word_end = position == 0 ? 0 : t->word_start + 1;
   t->length_is_variable = 0;
   t->nb_subtokens = 0;
@@ -322,6 +370,7 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
                                       (g->digit[c] != 0 ? CLASS_DIGIT : 0));
   w.classes[int{'|'}] |= CLASS_SEP;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
+  w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
   // Plain letters and blanks: where only they occur, the tokens are the runs
   // of letters. Letters: alphabetic bytes of no other class; blanks: bytes
   // of no class. Bytes the word rules look at (dotted words, web addresses,
@@ -373,7 +422,7 @@ namespace {
 
 Walk<TableClasses> walk_of(const gram_walk &w) {
   return Walk<TableClasses>{w.g, {w.classes}, reinterpret_cast<const uchar *>(w.text), 100000000,
-                            w.cursor, w.abbreviations};
+                            w.cursor, w.abbreviations, w.abbreviation_tables};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/fsobject.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/token.h"
@@ -52,8 +53,9 @@ struct GramStepWalk {
   bool next(gram_step *t) { return next_step_gram_tokenizer(t, w); }
   // Plain words inside a sentence need nothing but acceptance: the walk
   // goes over them to the last, then on by single steps.
+  // With abbreviations no byte is plain.
   bool next_in_sentence(gram_step *t, int32_t stop) {
-    return skip_plain_words_gram_tokenizer(t, w, stop) || next(t);
+    return (!w.abbreviations && skip_plain_words_gram_tokenizer(t, w, stop)) || next(t);
   }
   void accept(const gram_step *t) {
     accepted = *t;
@@ -70,15 +72,27 @@ struct GramStepWalk {
 };
 
 // The step walk's tables, kept in the cursor from one sentence to the next
-// and made again when the record or its tables are no longer those they
-// were made from.
+// and made again when the record, its tables or its abbreviation automaton
+// (the record, its tables and sizes) are no longer those they were made
+// from.
 struct StepTables {
   const gram_tokenizer *g;
   unsigned char alpha[256];
   unsigned char separator[256];
   unsigned char digit[256];
+  const FSOBJECT *abbreviations;
+  const void *abbreviation_object;
+  uint32_t abbreviation_states;
+  uint32_t abbreviation_transitions;
   gram_walk w;
 };
+
+bool same_abbreviations(const StepTables *kept, const FSOBJECT *a) {
+  if (kept->abbreviations != a) return false;
+  return a == nullptr || (kept->abbreviation_object == a->fso_object &&
+                          kept->abbreviation_states == a->nb_states &&
+                          kept->abbreviation_transitions == a->nb_transitions);
+}
 
 const gram_walk *step_walk(sentence_token *s, const gram_tokenizer *g, const char *text,
                            token *t) {
@@ -89,14 +103,18 @@ const gram_walk *step_walk(sentence_token *s, const gram_tokenizer *g, const cha
     s->step_tables = kept;
   }
   void *cursor = t->kind_data ? *static_cast<void **>(t->kind_data) : nullptr;
+  const FSOBJECT *a = g->abbreviations;
   if (kept->g != g || std::memcmp(kept->alpha, g->alpha, 256) != 0 ||
       std::memcmp(kept->separator, g->separator, 256) != 0 ||
-      std::memcmp(kept->digit, g->digit, 256) != 0 ||
-      kept->w.abbreviations != can_abbreviate_gram_tokenizer(g, cursor)) {
+      std::memcmp(kept->digit, g->digit, 256) != 0 || !same_abbreviations(kept, a)) {
     kept->g = g;
     std::memcpy(kept->alpha, g->alpha, 256);
     std::memcpy(kept->separator, g->separator, 256);
     std::memcpy(kept->digit, g->digit, 256);
+    kept->abbreviations = a;
+    kept->abbreviation_object = a != nullptr ? a->fso_object : nullptr;
+    kept->abbreviation_states = a != nullptr ? a->nb_states : 0;
+    kept->abbreviation_transitions = a != nullptr ? a->nb_transitions : 0;
     kept->w = start_walk_gram_tokenizer(g, text, t);
   }
   kept->w.text = text;

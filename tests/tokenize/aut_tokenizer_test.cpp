@@ -18,6 +18,7 @@
 #include "foundation/tables.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/tr_l143.h"
 #include "fst/layouts/tr_l143_fso.h"
 #include "support/recording_hook.h"
@@ -305,6 +306,90 @@ TEST(AutTokenizerParts, MissingFilesChangeNothing) {
   EXPECT_EQ(t.tk->contractions, nullptr);
   EXPECT_EQ(t.tk->known_types, nullptr);
 }
+
+// ---------------------------------------------------------------------------
+// The walk over direct-access tables against the same tables read through
+// the automaton's transition slots, the walk every other layout takes.
+
+// The tokenizer with its token and contraction automata behind records of
+// another layout type (the same tables and slots): its walks go the general
+// way. The original keeps the tables.
+struct GenericTwin {
+  aut_tokenizer twin;
+  FSOBJECT tokens{}, contractions{};
+  explicit GenericTwin(const aut_tokenizer *tk) : twin(*tk) {
+    twin.tokens = generic(tk->tokens, &tokens);
+    twin.contractions = generic(tk->contractions, &contractions);
+  }
+  static FSOBJECT *generic(const FSOBJECT *from, FSOBJECT *to) {
+    if (from == nullptr) return nullptr;
+    *to = *from;
+    // The walk's states are the table's bases, all below its length.
+    to->nb_states = static_cast<const AT_DIR_13 *>(from->fso_object)->length;
+    to->type = FSO_TYPE_AT_L13;
+    return to;
+  }
+};
+
+// Every field a walk sets, token by token, then the record as the walk
+// leaves it after its last token.
+std::vector<std::string> walk_record(aut_tokenizer *tk, const std::string &text, int32_t limit) {
+  std::vector<std::string> out;
+  token *t = init_token_aut_tokenizer(tk);
+  auto fields = [&](const char *what) {
+    return std::string(what) + " \"" + t->word->buffer + "\" " + std::to_string(t->start) + "-" +
+           std::to_string(t->end) + " t" + std::to_string(t->type) + " w" + std::to_string(t->word_start) +
+           "/" + std::to_string(t->word_end) + " o" + std::to_string(t->ordinal) + " c" +
+           std::to_string(t->contraction_index) + " k" + std::to_string(t->case_class);
+  };
+  for (token *r = first_token_length_aut_tokenizer(t, tk, text.c_str(), limit); r != nullptr;
+       r = next_token_length_aut_tokenizer(t, tk, text.c_str(), limit))
+    out.push_back(fields("token"));
+  out.push_back(fields("after"));
+  rm_token_aut_tokenizer(tk, t, 0);
+  return out;
+}
+
+struct walk_case {
+  const char *name;
+  std::string text;
+};
+
+class AutTokenizerDirectWalk : public ::testing::TestWithParam<walk_case> {};
+
+TEST_P(AutTokenizerDirectWalk, GivesTheTokensOfTheGeneralWalk) {
+  // Blanks and dashes are skipped; "--" is a contraction of skipped parts.
+  Tokenizer t(built("[A-Za-z']+,2\n[0-9]+,4\n[ ]+,1\n-+,1\n\\.,5\n!,13\n"));
+  TempFile contractions("can't:ca/n't:2\nwon't:wo/n't:0x2\n--:-/-:1\nabc:a/bc:1\n");
+  ASSERT_EQ(add_contractions_aut_tokenizer(t.tk, contractions.path.c_str()), 1);
+  ASSERT_EQ(t.tk->tokens->type, FSO_TYPE_AT_DIR_13);
+  ASSERT_EQ(t.tk->contractions->type, FSO_TYPE_AT_DIR_13);
+  GenericTwin general(t.tk);
+  const std::string &text = GetParam().text;
+  for (int32_t limit : {TKZ_NO_LIMIT, static_cast<int32_t>(text.size() / 2), 3})
+    EXPECT_EQ(walk_record(t.tk, text, limit), walk_record(&general.twin, text, limit)) << "limit " << limit;
+  // Without contractions every skipped token is passed over.
+  Tokenizer plain(built("[A-Za-z']+,2\n[0-9]+,4\n[ ]+,1\n-+,1\n\\.,5\n!,13\n"));
+  GenericTwin plain_general(plain.tk);
+  EXPECT_EQ(walk_record(plain.tk, text, TKZ_NO_LIMIT), walk_record(&plain_general.twin, text, TKZ_NO_LIMIT));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AutTokenizerDirectWalk,
+    ::testing::Values(walk_case{"words_and_blanks", "ab  cd ef"},
+                      walk_case{"blanks_around", "   ab cd   "},
+                      walk_case{"contractions", "I can't go, won't he abc abcd"},
+                      walk_case{"contraction_last", "they can't"},
+                      walk_case{"skipped_contraction", "ab -- cd --- ef"},
+                      walk_case{"skipped_contraction_last", "ab --"},
+                      walk_case{"skipped_only", " -- "},
+                      walk_case{"sentence_ends", "end... Yes. no! 12.5"},
+                      walk_case{"utf8", "na\xc3\xafve caf\xc3\xa9 \xe5\x8c\x97\xe4\xba\xac ok"},
+                      walk_case{"uncovered_only", "\xe5\x8c\x97\xe4\xba\xac"},
+                      walk_case{"empty", ""},
+                      walk_case{"digits", "in 1999 and 2000s"},
+                      walk_case{"long_word", std::string(40, 'a') + " " + std::string(17, 'b')}),
+    [](const ::testing::TestParamInfo<walk_case> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The file body

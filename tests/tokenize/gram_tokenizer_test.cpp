@@ -11,6 +11,7 @@
 #include "support/recording_hook.h"
 #include "support/test_names.h"
 #include "tokenize/gram_tokenizer.h"
+#include "tokenize/sentence_tkzo.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
 #include "tokenize_helpers.h"
@@ -188,6 +189,83 @@ TEST(GramTokenizer, ReadsDirectAccessAbbreviationFiles) {
   rm_tokenizer_o(back, 0);
   rm_tokenizer_o(tk, 0);
 }
+
+// The same abbreviations in both layouts: the direct-access tables are read
+// in place by the walks, the editable automaton through its transitions.
+struct AbbreviationLayouts {
+  TempFile editable, direct;
+  AbbreviationLayouts() {
+    AT_L13 *aut = init_at_l13(40);
+    add_state_atl13(aut);
+    for (const char *a : {"Mr.", "Mrs.", "e.g.", "i.e.", "etc.", "St.", "U.S.", "vs", "a.m."})
+      add_path_tree_atl13(aut, 0, a, 1);
+    add_path_tree_atl13(aut, 0, "Xo.", 0);  // final with type 0: no abbreviation
+    save_at_l13(editable.path.c_str(), aut);
+    AT_DIR_13 *dir = at_l13_to_at_dir_13(aut, nullptr, 0);
+    rm_at_l13(aut, 0);
+    FILE *out = std::fopen(direct.path.c_str(), "wb");
+    write_file_type(out, KX_FAMILY_ENGINE, AT_DIR_13_TYPE);
+    write_at_dir_13(out, dir);
+    std::fclose(out);
+    rm_at_dir_13(dir, 0);
+  }
+  static tokenizer_o *tokenizer(const std::string &path) {
+    return gram("ALPHABETIC=[a-zA-Z\\x80-\\xff]\nSEPERATOR=[-.,;:!?'\"()]\nDIGIT=[0-9]\n"
+                "LANGUAGE=ENGLISH\nABREV=" + path + "\n");
+  }
+};
+
+// The sentences of a text, each with its bounds.
+std::vector<std::string> sentences_of(tokenizer_o *tk, const std::string &text) {
+  sentence_tkzo *rec = build_sentence_tkzo(tk);
+  sentence_token *s = get_token_sentence_tkzo(rec);
+  std::vector<std::string> out;
+  for (sentence_token *r = first_token_sentence_tkzo(s, text.c_str(), rec, nullptr); r;
+       r = next_token_sentence_tkzo(s, text.c_str(), rec, nullptr))
+    out.push_back(std::to_string(s->start) + "-" + std::to_string(s->end) + " " + get_buff_sentence_token(s));
+  rm_token_sentence_tkzo(s, rec, 0);
+  rm_sentence_tkzo(rec, 0);
+  return out;
+}
+
+struct AbbreviationText {
+  const char *name;
+  std::string text;
+};
+
+class GramAbbreviationTables : public testing::TestWithParam<AbbreviationText> {};
+
+TEST_P(GramAbbreviationTables, CutAsTheEditableAutomaton) {
+  static AbbreviationLayouts files;
+  tokenizer_o *editable = AbbreviationLayouts::tokenizer(files.editable.path);
+  tokenizer_o *direct = AbbreviationLayouts::tokenizer(files.direct.path);
+  ASSERT_EQ(static_cast<gram_tokenizer *>(direct->impl)->abbreviations->type, FSO_TYPE_AT_DIR_13);
+  ASSERT_NE(static_cast<gram_tokenizer *>(editable->impl)->abbreviations->type, FSO_TYPE_AT_DIR_13);
+  const std::string &text = GetParam().text;
+  EXPECT_EQ(words(direct, text.c_str()), words(editable, text.c_str()));
+  EXPECT_EQ(sentences_of(direct, text), sentences_of(editable, text));
+  rm_tokenizer_o(direct, 0);
+  rm_tokenizer_o(editable, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GramAbbreviationTables,
+    testing::Values(AbbreviationText{"titles", "Mr. Smith and Mrs. Jones met St. John. Then left."},
+                    AbbreviationText{"prefixes_only", "Mr Mrs. Mrx. M. e.g i.e. etcetera. etc."},
+                    AbbreviationText{"dotted", "the U.S. army at 9 a.m. vs. them."},
+                    AbbreviationText{"type_zero_final", "Xo. Xo Xon. end."},
+                    AbbreviationText{"at_text_end", "ends with etc."},
+                    AbbreviationText{"utf8", "caf\xc3\xa9 Mr. \xc3\x89t\xc3\xa9. fin"},
+                    AbbreviationText{"empty", ""},
+                    // The tables' marks are bytes no transition reads.
+                    AbbreviationText{"every_byte_after_words", [] {
+                                       std::string text;
+                                       for (int b = 1; b < 256; ++b)
+                                         for (const char *w : {"etc.", "Mr.", "vs", "e.g", "U"})
+                                           text += std::string(w) + static_cast<char>(b) + " x. ";
+                                       return text;
+                                     }()}),
+    quv_test::named_by<&AbbreviationText::name>);
 
 TEST(GramTokenizer, UnopenableAndUnknownFilesAreReported) {
   RecordingHooks hooks;
