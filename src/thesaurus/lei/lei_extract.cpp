@@ -2,6 +2,7 @@
 #include "thesaurus/lei/lei_extract.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_history.h"
 #include "thesaurus/light_concepts/light_concepts.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -87,6 +90,57 @@ void words_into_graph(tei *graph, lei *o, lei_engine *engine) {
 struct fact_entry {
   uint32_t id, start, end, priority;
 };
+
+constexpr int32_t kWalkSentences = -2;
+
+// A character-set tokenizer of a byte table never marks a sentence end, so
+// its sentence walk cuts only at the length limit: a text shorter than the
+// limit is one sentence, from its first byte to its last word byte. That
+// end (inclusive), -1 for a text without a word byte, or kWalkSentences
+// when the walk itself must cut (another tokenizer, a longer text).
+int32_t short_text_sentence_end(const char *text, size_t n, const sentence_tkzo *stk) {
+  const tokenizer_o *tk = stk->tkzo;
+  if (tk == nullptr || stk->patterns != nullptr || tk->kind != TKZ_KIND_CHARSET ||
+      tk->first_token != first_tokenO_charset_tkize || tk->next_token != next_tokenO_charset_tkize)
+    return kWalkSentences;
+  const auto *rec = static_cast<const charset_tkize *>(tk->impl);
+  if (rec == nullptr || rec->table == nullptr || rec->utf8_next != nullptr) return kWalkSentences;
+  if (n > static_cast<size_t>(SENTENCE_LIMIT)) return kWalkSentences;
+  for (size_t i = n; i-- > 0;) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u >= 0x80 || rec->table[u] != 0) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// Each sentence of the text in turn on the graph (its string the
+// sentence's, its offset the sentence's start), then `at_sentence`.
+template <typename F>
+void each_sentence(tei *g, const char *all, int32_t short_end, sentence_tkzo *stk, lei_engine *engine, F at_sentence) {
+  if (short_end != kWalkSentences && g->stoken != nullptr) {
+    if (short_end < 0) return;
+    // The sentence the walk would give: the text up to its last word.
+    sentence_token *s = g->stoken;
+    s->start = 0;
+    s->end = short_end;
+    const auto n = static_cast<uint64_t>(short_end) + 1;
+    if (n + 2 <= s->text->capacity) {
+      std::memcpy(s->text->buffer, all, n);
+      s->text->buffer[n] = 0;
+      s->text->length = n;
+    } else {
+      ncpy_d_string(s->text, all, n);
+    }
+    g->sentence_offset = 0;
+    at_sentence();
+    return;
+  }
+  for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
+       t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
+    g->sentence_offset = static_cast<uint32_t>(t->start);
+    at_sentence();
+  }
+}
 
 }  // namespace
 
@@ -291,23 +345,19 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr)
     clear_tei_history(g->history);
   // Mentions come from concept items alone, which only concepts give.
+  const int32_t short_end = short_text_sentence_end(all, g->current->length, stk);
   if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr &&
-      o->concept_defs != nullptr) {
-    for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
-         t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
-      g->sentence_offset = static_cast<uint32_t>(t->start);
+      o->concept_defs != nullptr)
+    each_sentence(g, all, short_end, stk, engine, [&] {
       extract_history_concepts_lei(g->history, g, o, context, engine);
       g->word_base += g->nb_words;
-    }
-  }
+    });
   fusion_tei_history(g->history, o, engine);
   g->word_base = 0;
-  for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
-       t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
-    g->sentence_offset = static_cast<uint32_t>(t->start);
+  each_sentence(g, all, short_end, stk, engine, [&] {
     extract_insent_lei(result, g, o, context, engine);
     g->word_base += g->nb_words;
-  }
+  });
   fusion_on_results_tei_history(result, g->history, o, context, engine);
   release_tei(g, engine);
 }
