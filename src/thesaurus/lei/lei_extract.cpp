@@ -48,6 +48,16 @@ lei *member_of(const lei *o, uint32_t i) {
 // own.
 lei *tagging_member(lei *o) { return o->set != nullptr ? member_of(o, 0) : o; }
 
+uint32_t add_labelled_concept_item(tei *graph, uint32_t label, uint32_t first, uint32_t last) {
+  tei_item *it = get_new_item_tei(graph);
+  if (it == nullptr) return kNone;
+  it->kind = ITEM_CONCEPT;
+  it->label = label;
+  it->weight = 1;
+  set_fixed_range_tei_item(it, first, last + 1);
+  return add_item_tei(graph, it);
+}
+
 uint32_t add_concept_item(tei *graph, const char *name, uint32_t first, uint32_t last) {
   tei_item *it = get_new_item_tei(graph);
   if (it == nullptr) return kNone;
@@ -57,6 +67,15 @@ uint32_t add_concept_item(tei *graph, const char *name, uint32_t first, uint32_t
   set_fixed_range_tei_item(it, first, last + 1);
   return add_item_tei(graph, it);
 }
+
+// extract_lei's text, begun and ended on every way out.
+struct text_scope {
+  lei_engine *engine;
+  explicit text_scope(lei_engine *e) : engine(e) { begin_text_lei_engine(e); }
+  ~text_scope() { end_text_lei_engine(engine); }
+  text_scope(const text_scope &) = delete;
+  text_scope &operator=(const text_scope &) = delete;
+};
 
 void concepts_and_rules(tei *graph, lei *o, lei_context *context, lei_engine *engine) {
   if (o->set == nullptr) {
@@ -266,9 +285,13 @@ void apply_light_concepts_lei(tei *graph, lei *o, lei_context *, lei_engine *eng
   else
     extract_light_concepts(r, get_current_string_tei(graph), o->light, engine->lc_engine, 0);
   for (int32_t i = 0; i < r->nb_matches; ++i) {
-    const char *name = get_at_d_strings(nullptr, r->names, static_cast<uint32_t>(i));
-    add_concept_item(graph, name != nullptr ? name : "", static_cast<uint32_t>(get_at_dl_tab(r->word_starts, static_cast<uint32_t>(i))),
-                     static_cast<uint32_t>(get_at_dl_tab(r->word_ends, static_cast<uint32_t>(i))));
+    const auto u = static_cast<uint32_t>(i);
+    const char *name = get_match_name_light_concepts_results(r, i, o->light);
+    // Each concept's label is looked up once a text, by its number.
+    const uint32_t label = light_label_lei_engine(engine, graph, o->light, static_cast<uint32_t>(get_at_dl_tab(r->concepts, u)),
+                                                  name != nullptr ? name : "");
+    add_labelled_concept_item(graph, label, static_cast<uint32_t>(get_at_dl_tab(r->word_starts, u)),
+                              static_cast<uint32_t>(get_at_dl_tab(r->word_ends, u)));
   }
 }
 
@@ -330,6 +353,7 @@ int32_t extract_insent_lei(lei_result *result, tei *graph, lei *o, lei_context *
 void extract_lei(lei_result *result, const char *text, lei *o, lei_context *context, lei_engine *engine) {
   clear_lei_result(result);
   if (text == nullptr || text[0] == '\0' || o == nullptr || engine == nullptr) return;
+  const text_scope scope(engine);
   tei *g = engine->graph;
   set_string_tei(g, text);
   sentence_tkzo *stk = get_sentence_tokenizer_lei(o);

@@ -45,8 +45,7 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
   for (uint32_t k = 0;; ++k) {
     const uint32_t c = get_at_static_dl2_tab(lc->set_members, static_cast<uint32_t>(set), k);
     if (c == static_cast<uint32_t>(kEndOfList) || c == static_cast<uint32_t>(kAbsent)) break;
-    const char *name = get_at_static_d_strings(c, lc->names);
-    add_match_light_concepts_results(r, name ? name : "", ws, we, bs, be);
+    add_concept_match_light_concepts_results(r, lc, c, ws, we, bs, be);
   }
 }
 
@@ -252,6 +251,7 @@ light_concepts_results *init_light_concepts_results() {
   r->word_ends = init_dl_tab(100);
   r->byte_starts = init_dl_tab(100);
   r->byte_ends = init_dl_tab(100);
+  r->concepts = init_dl_tab(100);
   return r;
 }
 
@@ -259,26 +259,59 @@ void rm_light_concepts_results(light_concepts_results *r, int32_t) {
   if (r == nullptr) return;
   rm_sent_info(r->sentence, r->tokenizer, 0);
   rm_d_strings(r->names, 0);
-  for (dl_tab *t : {r->word_starts, r->word_ends, r->byte_starts, r->byte_ends}) free_dl_tab(t);
+  for (dl_tab *t : {r->word_starts, r->word_ends, r->byte_starts, r->byte_ends, r->concepts}) free_dl_tab(t);
   kx_free(r);
 }
 
 void clear_light_concepts_results(light_concepts_results *r) {
   r->nb_matches = 0;
-  clear_d_strings(r->names);
+  // A table nothing was set in since the last clear is clear already.
+  if (r->names->count != 0) clear_d_strings(r->names);
 }
 
-int32_t add_match_light_concepts_results(light_concepts_results *r, const char *name,
-                                         int32_t word_start, int32_t word_end,
-                                         int32_t byte_start, int32_t byte_end) {
+namespace {
+
+int32_t add_numbered(light_concepts_results *r, const char *name, uint32_t number, int32_t word_start,
+                     int32_t word_end, int32_t byte_start, int32_t byte_end) {
   const auto i = static_cast<uint32_t>(r->nb_matches);
-  set_at_d_strings(r->names, i, name);
+  if (name != nullptr) set_at_d_strings(r->names, i, name);
   set_at_dl_tab(r->word_starts, i, word_start);
   set_at_dl_tab(r->word_ends, i, word_end);
   set_at_dl_tab(r->byte_starts, i, byte_start);
   set_at_dl_tab(r->byte_ends, i, byte_end);
+  set_at_dl_tab(r->concepts, i, static_cast<int32_t>(number));
   ++r->nb_matches;
   return 1;
+}
+
+}  // namespace
+
+int32_t add_match_light_concepts_results(light_concepts_results *r, const char *name,
+                                         int32_t word_start, int32_t word_end,
+                                         int32_t byte_start, int32_t byte_end) {
+  return add_numbered(r, name != nullptr ? name : "", static_cast<uint32_t>(kAbsent), word_start, word_end,
+                      byte_start, byte_end);
+}
+
+int32_t add_concept_match_light_concepts_results(light_concepts_results *r, const light_concepts *lc,
+                                                 uint32_t number, int32_t word_start, int32_t word_end,
+                                                 int32_t byte_start, int32_t byte_end) {
+  const char *name = nullptr;
+  if (r->numbers_only == 0) {
+    name = lc != nullptr ? get_at_static_d_strings(number, lc->names) : nullptr;
+    if (name == nullptr) name = "";
+  }
+  return add_numbered(r, name, number, word_start, word_end, byte_start, byte_end);
+}
+
+const char *get_match_name_light_concepts_results(const light_concepts_results *r, int32_t i,
+                                                  const light_concepts *lc) {
+  if (r == nullptr || i < 0 || i >= r->nb_matches) return nullptr;
+  const auto u = static_cast<uint32_t>(i);
+  const auto number = static_cast<uint32_t>(get_at_dl_tab(r->concepts, u));
+  // A match added by its name keeps it in every mode.
+  if (r->numbers_only == 0 || number == static_cast<uint32_t>(kAbsent)) return get_at_d_strings(nullptr, r->names, u);
+  return lc != nullptr ? get_at_static_d_strings(number, lc->names) : nullptr;
 }
 
 light_concepts_engine *init_light_concepts_engine() {
