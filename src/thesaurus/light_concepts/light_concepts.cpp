@@ -57,7 +57,9 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
 // longest text seen and is written over, never cleared, so a line costs
 // its own length only.
 struct light_concepts_scratch {
+  // Grows only: its text is the first padded_length bytes, a NUL after.
   std::string padded;
+  size_t padded_length = 0;
   std::vector<int32_t> word_starts, byte_map, records;
   // The matchers' positions and values, kept rather than taken from the
   // engine's pools and given back for every text.
@@ -115,18 +117,27 @@ bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
   const uint32_t n = si->nb_words;
   std::string &p = s.padded;
   if (p.size() < 64) p.resize(64);
+  char *out = p.data();
+  size_t room = p.size();
+  int32_t *starts = s.word_starts.data();
   size_t at = 0;
-  p[at++] = '/';
+  out[at++] = '/';
   for (uint32_t j = 0; j < n; ++j) {
     const d_string *w = si_token(si, j)->word;
-    if (at + w->length + 18 > p.size()) p.resize(2 * (at + w->length + 18));
-    s.word_starts[j] = static_cast<int32_t>(at - 1);
-    if (w->length > 0 && copy_word(p.data() + at, w->buffer, w->length)) return false;
-    at += w->length;
-    p[at++] = '/';
+    const size_t length = w->length;
+    if (at + length + 18 > room) {
+      p.resize(2 * (at + length + 18));
+      out = p.data();
+      room = p.size();
+    }
+    starts[j] = static_cast<int32_t>(at - 1);
+    if (length > 0 && copy_word(out + at, w->buffer, length)) return false;
+    at += length;
+    out[at++] = '/';
   }
-  if (n == 0) p[at++] = '/';
-  p.resize(at);
+  if (n == 0) out[at++] = '/';
+  out[at] = 0;
+  s.padded_length = at;
   return true;
 }
 
@@ -139,7 +150,7 @@ bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
 // between words belonging to the earlier one.
 void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
   const uint32_t n = si->nb_words;
-  s.word_starts.resize(n);
+  if (s.word_starts.size() < n) s.word_starts.resize(n);
   if (!bytes && copy_plain_words(s, si)) return;
   s.padded.clear();
   s.padded.push_back('/');
@@ -171,6 +182,7 @@ void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
     previous_end = t->end;
   }
   s.padded.push_back('/');
+  s.padded_length = s.padded.size();
 }
 
 // The word of a position of the string less its first '/': the last word
@@ -371,9 +383,10 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
   } else {
     r->sentence->nb_words = 0;
     sc->padded.assign("//");
+    sc->padded_length = 2;
   }
   // The flat string is the padded one less its two outer '/'.
-  const auto flat_covered = static_cast<uint32_t>(sc->padded.size() - 2) + (words > 0 ? 1 : 0);
+  const auto flat_covered = static_cast<uint32_t>(sc->padded_length - 2) + (words > 0 ? 1 : 0);
   uint32_t byte_covered = 0;
   if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
 
