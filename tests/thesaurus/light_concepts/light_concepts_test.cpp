@@ -154,6 +154,12 @@ const ExtractCase kExtractCases[] = {
     {"long_word_middle_byte_off", {"CLASSIFIER:PAIR:ponmlkjihgfedcba zyxwvutsrqponmlkj"},
      "ponmlkjihgfedcba zyxwvutsrXponmlkj", {}},
     {"short_word_first_byte_off", {"CLASSIFIER:PAIR:abc de"}, "xbc de abc dx", {}},
+    // Words of one to three bytes, each byte its own.
+    {"short_words_of_distinct_bytes", {"CLASSIFIER:SHORT:ab c xyz"}, "q ab c xyz", {{"SHORT", 1, 3, 2, 9}}},
+    {"short_word_middle_byte_off", {"CLASSIFIER:SHORT:ab c xyz"}, "ab c xqz", {}},
+    {"short_word_last_byte_off", {"CLASSIFIER:SHORT:ab c xyz"}, "aq c xyz", {}},
+    // A '/' inside a word is not a word boundary of the pattern string.
+    {"slash_inside_a_short_word", {"CLASSIFIER:PAIR:a b"}, "a/b a b", {{"PAIR", 1, 2, 4, 6}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, Extraction, testing::ValuesIn(kExtractCases),
