@@ -6,6 +6,7 @@
 #include "concepts/tx/concepts.h"
 #include "foundation/dt_engine.h"
 #include "fst/alph_o.h"
+#include "fst/alph_set.h"
 #include "foundation/dt_ntree.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
@@ -196,4 +197,18 @@ uint32_t light_label_lei_engine(lei_engine *e, tei *graph, const light_concepts 
     hit->made[number] = k->text;
   }
   return hit->label[number];
+}
+
+void end_text_alph_lei_engine(lei_engine *e, tei *graph, const lei *object) {
+  if (e == nullptr || graph == nullptr) return;
+  ALPH_O *a = graph->alph;
+  if (a != nullptr && object != nullptr && graph == e->graph && a == e->text_alph && a->kind == ALPH_KIND_HASH_ALPH &&
+      e->text_alph_serial == object->serial && e->text_alph_source == get_alph_lei(object)) {
+    reset_alph_alph(static_cast<hash_alph *>(a->inner));
+    e->kept_alph = a;
+    return;
+  }
+  e->kept_alph = nullptr;
+  e->text_alph = nullptr;
+  release_tei(graph, e);
 }

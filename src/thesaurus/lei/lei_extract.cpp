@@ -360,7 +360,7 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if ((context != nullptr && context->one_sentence != 0) || stk == nullptr) {
     g->sentence_offset = 0;
     extract_insent_lei(result, g, o, context, engine);
-    release_tei(g, engine);
+    end_text_alph_lei_engine(engine, g, o);
     return;
   }
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
@@ -383,7 +383,7 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
     g->word_base += g->nb_words;
   });
   fusion_on_results_tei_history(result, g->history, o, context, engine);
-  release_tei(g, engine);
+  end_text_alph_lei_engine(engine, g, o);
 }
 
 int32_t extract_history_concepts_lei(tei_history *h, tei *graph, lei *o, lei_context *context, lei_engine *engine) {

@@ -8,6 +8,8 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/alph_kinds.h"
+#include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/file_helpers.h"
@@ -140,6 +142,30 @@ TEST_F(Extraction, OneEngineServesObjectsOfOtherAlphabetsInTurn) {
   rm_lei_engine(e, second, 0);
   e = nullptr;
   rm_lei(first, 0);
+}
+
+// Between two texts the graph keeps its copy of the object's alphabet,
+// emptied of the text's words as a fresh copy would be; another object
+// (here through the graph's own synchronisation) gets its own alphabet.
+TEST_F(Extraction, TheGraphsKeptCopyIsEmptiedForTheNextTextAndLeftForAnotherObject) {
+  rules({{"LIKES", {"PER", "PER"}, 1}}, "LIKES: Ann=PER-0 likes Bob=PER-1\n");
+  EXPECT_EQ(facts("Ann likes Bob zebra"), Facts({"LIKES[0-2](0-12) PER=Ann PER=Bob"}));
+  ALPH_O *kept = e->graph->alph;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(inString_alph_o(kept, "zebra", nullptr), 100000000u);
+  EXPECT_EQ(inString_alph_o(kept, "likes", nullptr), inString_alph_o(get_alph_lei(o), "likes", nullptr));
+  EXPECT_EQ(facts("zebra Ann likes Bob"), Facts({"LIKES[1-3](6-18) PER=Ann PER=Bob"}));
+  EXPECT_EQ(e->graph->alph, kept);
+  lei *other = init_lei();
+  other->rule_alph = init_default_alph_o(10);
+  inAddString_alph_o(other->rule_alph, "hired");
+  sync_tei_lei(e->graph, other, e);
+  ASSERT_NE(e->graph->alph, nullptr);
+  EXPECT_NE(inString_alph_o(e->graph->alph, "hired", nullptr), 100000000u);
+  EXPECT_EQ(inString_alph_o(e->graph->alph, "likes", nullptr), 100000000u);
+  release_tei(e->graph, e);
+  rm_lei(other, 0);
+  EXPECT_EQ(facts("Ann likes Bob"), Facts({"LIKES[0-2](0-12) PER=Ann PER=Bob"}));
 }
 
 TEST_F(Extraction, TheOneSentenceFlagLetsAFactSpanSentences) {
