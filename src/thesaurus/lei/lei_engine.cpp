@@ -32,6 +32,7 @@ struct lei_light_cuts {
     int32_t same;
   };
   std::vector<entry> seen;
+  size_t last = 0;  // the entry that answered last
 };
 
 // Labels per light concepts; a label counts only for the text serial it
@@ -148,13 +149,23 @@ int32_t light_cut_shared_lei_engine(lei_engine *e, lei *o, tokenizer_o *tk) {
   if (own == nullptr) return 0;
   if (e->light_cuts == nullptr) e->light_cuts = new lei_light_cuts;
   std::vector<lei_light_cuts::entry> &seen = e->light_cuts->seen;
-  for (const auto &k : seen)
-    if (k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk) return k.same;
+  auto is = [&](const lei_light_cuts::entry &k) {
+    return k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk;
+  };
+  // Texts of one object in a row ask the same question.
+  size_t &last = e->light_cuts->last;
+  if (last < seen.size() && is(seen[last])) return seen[last].same;
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (is(seen[i])) {
+      last = i;
+      return seen[i].same;
+    }
   // A few objects in turn keep their answers; a long run of new ones starts
   // the list again.
   if (seen.size() >= 16) seen.clear();
   const int32_t same = same_cut_light_concepts(lc, tk);
   seen.push_back({o->serial, lc, own, tk, same});
+  last = seen.size() - 1;
   return same;
 }
 

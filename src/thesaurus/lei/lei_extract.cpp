@@ -341,7 +341,9 @@ void flush_relations_tei(lei_result *result, tei *graph, lei *o, lei_context *co
 
 int32_t extract_insent_lei(lei_result *result, tei *graph, lei *o, lei_context *context, lei_engine *engine) {
   clear_tei(graph);
-  sync_tei_lei(graph, o, engine);
+  // A plain object's words take its alphabet as they come in; a set's
+  // graph takes the set's first.
+  if (o->set != nullptr) sync_tei_lei(graph, o, engine);
   words_into_graph(graph, o, engine);
   if (graph->nb_words > 0 && !(o->set != nullptr && o->set->nb_members == 0)) {
     concepts_and_rules(graph, o, context, engine);
