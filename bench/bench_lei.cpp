@@ -127,8 +127,12 @@ const Files &files() {
       for (std::string l; std::getline(in, l);)
         if (!words_of(l).empty()) once.push_back(l);
     }
-    while (!once.empty() && out.text.size() < LINES)
-      for (size_t i = 0; i < once.size() && out.text.size() < LINES; ++i) out.text.push_back(once[i]);
+    // $LEI_BENCH_LINES: fewer lines, for a run under callgrind.
+    size_t wanted = LINES;
+    if (const char *n = std::getenv("LEI_BENCH_LINES"); n != nullptr && std::strtoul(n, nullptr, 10) > 0)
+      wanted = std::min<size_t>(LINES, std::strtoul(n, nullptr, 10));
+    while (!once.empty() && out.text.size() < wanted)
+      for (size_t i = 0; i < once.size() && out.text.size() < wanted; ++i) out.text.push_back(once[i]);
     std::ofstream lines(out.lines, std::ios::binary);
     std::map<std::pair<std::string, std::string>, size_t> counts;
     for (const std::string &l : out.text) {
@@ -579,9 +583,12 @@ void extraction(benchmark::State &state, Pass pass) {
     }
   }
   // $LEI_BENCH_FACTS: every line's facts written once, untimed, so that two
-  // builds' answers can be compared whole.
-  if (const char *dump = std::getenv("LEI_BENCH_FACTS"); dump != nullptr && pass == Pass::OneSentence) {
-    if (FILE *out = std::fopen(dump, "w")) {
+  // builds' answers can be compared whole; the cut passes write beside it.
+  if (const char *dump = std::getenv("LEI_BENCH_FACTS"); dump != nullptr) {
+    const std::string path = std::string(dump) + (pass == Pass::OneSentence ? ""
+                                                  : pass == Pass::Sentences  ? ".sentences"
+                                                                             : ".history");
+    if (FILE *out = std::fopen(path.c_str(), "w")) {
       for (const std::string &l : lines) {
         extract_lei(result, l.c_str(), o, context, engine);
         display_facts_lei_result(out, result, l.c_str(), o);

@@ -5,6 +5,8 @@
 
 #include "concepts/tx/concepts.h"
 #include "foundation/dt_engine.h"
+#include "fst/alph_o.h"
+#include "fst/alph_set.h"
 #include "foundation/dt_ntree.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
@@ -30,6 +32,21 @@ struct lei_light_cuts {
     int32_t same;
   };
   std::vector<entry> seen;
+  size_t last = 0;  // the entry that answered last
+};
+
+// Labels per light concepts; a label counts only for the text serial it
+// was made in, so a new text needs no clearing.
+struct lei_light_labels {
+  struct entry {
+    const light_concepts *light;
+    const ALPH_O *alph;
+    std::vector<uint32_t> label;
+    std::vector<uint64_t> made;
+  };
+  std::vector<entry> kept;
+  uint64_t text = 0;
+  bool active = false;
 };
 
 namespace {
@@ -58,6 +75,8 @@ lei_engine *init_lei_engine() {
   e->c_result = init_concepts_result(nullptr);
   e->lc_engine = init_light_concepts_engine();
   e->lc_results = init_light_concepts_results();
+  // The graph labels matches by their concept numbers.
+  if (e->lc_results != nullptr) e->lc_results->numbers_only = 1;
   if (lei_hook_table.init_result != nullptr) e->result = lei_hook_table.init_result();
   e->history_graph = referenced(init_tei());
   e->scratch = init_lei();
@@ -106,6 +125,7 @@ void rm_lei_engine(lei_engine *e, lei *object, int32_t owner) {
   free_dl_tab(e->search_nodes);
   if (e->alph_cp_serials != nullptr) free_dl_tab(e->alph_cp_serials);
   delete e->light_cuts;
+  delete e->light_labels;
   // Last: the graphs' alphabet copies live in it.
   e->mrph->ref_count = 0;
   rm_mrph_engine(e->mrph, e->mrph->owner);
@@ -129,12 +149,77 @@ int32_t light_cut_shared_lei_engine(lei_engine *e, lei *o, tokenizer_o *tk) {
   if (own == nullptr) return 0;
   if (e->light_cuts == nullptr) e->light_cuts = new lei_light_cuts;
   std::vector<lei_light_cuts::entry> &seen = e->light_cuts->seen;
-  for (const auto &k : seen)
-    if (k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk) return k.same;
+  auto is = [&](const lei_light_cuts::entry &k) {
+    return k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk;
+  };
+  // Texts of one object in a row ask the same question.
+  size_t &last = e->light_cuts->last;
+  if (last < seen.size() && is(seen[last])) return seen[last].same;
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (is(seen[i])) {
+      last = i;
+      return seen[i].same;
+    }
   // A few objects in turn keep their answers; a long run of new ones starts
   // the list again.
   if (seen.size() >= 16) seen.clear();
   const int32_t same = same_cut_light_concepts(lc, tk);
   seen.push_back({o->serial, lc, own, tk, same});
+  last = seen.size() - 1;
   return same;
+}
+
+void begin_text_lei_engine(lei_engine *e) {
+  if (e == nullptr) return;
+  if (e->light_labels == nullptr) e->light_labels = new lei_light_labels;
+  ++e->light_labels->text;
+  e->light_labels->active = true;
+}
+
+void end_text_lei_engine(lei_engine *e) {
+  if (e != nullptr && e->light_labels != nullptr) e->light_labels->active = false;
+}
+
+uint32_t light_label_lei_engine(lei_engine *e, tei *graph, const light_concepts *lc, uint32_t number,
+                                const char *name) {
+  lei_light_labels *k = e != nullptr ? e->light_labels : nullptr;
+  ALPH_O *alph = graph->alph;
+  // The graph's copy numbers a text's additions for that text alone.
+  if (k == nullptr || !k->active || graph != e->graph || alph == nullptr || lc == nullptr ||
+      lc->nb_concepts <= 0 || number >= static_cast<uint32_t>(lc->nb_concepts))
+    return inAddString_alph_o(alph, name);
+  lei_light_labels::entry *hit = nullptr;
+  for (auto &x : k->kept)
+    if (x.light == lc) hit = &x;
+  if (hit == nullptr) {
+    // A few light concepts at a time: one per member of a set object.
+    if (k->kept.size() >= 16) k->kept.clear();
+    k->kept.push_back({lc, alph, {}, {}});
+    hit = &k->kept.back();
+  }
+  const auto n = static_cast<size_t>(lc->nb_concepts);
+  if (hit->alph != alph || hit->label.size() != n) {
+    hit->alph = alph;
+    hit->label.assign(n, 0);
+    hit->made.assign(n, 0);
+  }
+  if (hit->made[number] != k->text) {
+    hit->label[number] = inAddString_alph_o(alph, name);
+    hit->made[number] = k->text;
+  }
+  return hit->label[number];
+}
+
+void end_text_alph_lei_engine(lei_engine *e, tei *graph, const lei *object) {
+  if (e == nullptr || graph == nullptr) return;
+  ALPH_O *a = graph->alph;
+  if (a != nullptr && object != nullptr && graph == e->graph && a == e->text_alph && a->kind == ALPH_KIND_HASH_ALPH &&
+      e->text_alph_serial == object->serial && e->text_alph_source == get_alph_lei(object)) {
+    reset_alph_alph(static_cast<hash_alph *>(a->inner));
+    e->kept_alph = a;
+    return;
+  }
+  e->kept_alph = nullptr;
+  e->text_alph = nullptr;
+  release_tei(graph, e);
 }

@@ -31,6 +31,9 @@ struct lei_result;
 struct dl_tab;
 struct tokenizer_o;
 struct lei_light_cuts;
+struct lei_light_labels;
+struct ALPH_O;
+struct light_concepts;
 
 struct lei_engine {
   int32_t ref_count;
@@ -67,6 +70,17 @@ struct lei_engine {
   // Per object serial, light concepts and graph tokenizer seen, whether the
   // light concepts' tokenizer cuts as the graph's does; made on first use.
   lei_light_cuts *light_cuts;
+  // Per light concepts, each concept number's label in the graph's alphabet
+  // copy, kept for the text extract_lei is on; made on first use.
+  lei_light_labels *light_labels;
+  // The graph's alphabet copy between two texts of extract_lei, kept for the
+  // next text of the same object already emptied of its additions (none
+  // when the graph holds none kept); and the copy the graph took for the
+  // current text, with the object serial and alphabet it was made for.
+  ALPH_O *kept_alph;
+  ALPH_O *text_alph;
+  uint64_t text_alph_serial;
+  const ALPH_O *text_alph_source;
 };
 
 // All parts made; reference count 0.
@@ -82,3 +96,18 @@ u_htagger_result *get_uhtagger_result_lei_engine(lei_engine *engine, u_htagger *
 // (same_cut_light_concepts), so that they may read the graph's words; the
 // answer is kept for the object's serial and both tokenizers' addresses.
 int32_t light_cut_shared_lei_engine(lei_engine *engine, lei *object, tokenizer_o *tokenizer);
+// The graph's alphabet at the end of a text of extract_lei: a copy the
+// graph took for that text's object (through sync_tei_lei) stays installed, emptied of the text's
+// additions as the copy pool would empty it, for the next text; anything
+// else is released (release_tei). sync_tei_lei releases a kept copy that
+// another object (or another alphabet at the object's address) meets.
+void end_text_alph_lei_engine(lei_engine *engine, tei *graph, const lei *object);
+// A text's extraction begins and ends: light-concept labels kept for one
+// text serve no other, nor any call outside one.
+void begin_text_lei_engine(lei_engine *engine);
+void end_text_lei_engine(lei_engine *engine);
+// The label of light concept number `number` of lc (named `name`) in the
+// graph's alphabet: inAddString_alph_o of the name, asked once a text for
+// the engine's own graph while a text's extraction runs.
+uint32_t light_label_lei_engine(lei_engine *engine, tei *graph, const light_concepts *lc, uint32_t number,
+                                const char *name);

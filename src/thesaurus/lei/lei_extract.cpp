@@ -2,6 +2,7 @@
 #include "thesaurus/lei/lei_extract.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_history.h"
 #include "thesaurus/light_concepts/light_concepts.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -45,6 +48,16 @@ lei *member_of(const lei *o, uint32_t i) {
 // own.
 lei *tagging_member(lei *o) { return o->set != nullptr ? member_of(o, 0) : o; }
 
+uint32_t add_labelled_concept_item(tei *graph, uint32_t label, uint32_t first, uint32_t last) {
+  tei_item *it = get_new_item_tei(graph);
+  if (it == nullptr) return kNone;
+  it->kind = ITEM_CONCEPT;
+  it->label = label;
+  it->weight = 1;
+  set_fixed_range_tei_item(it, first, last + 1);
+  return add_item_tei(graph, it);
+}
+
 uint32_t add_concept_item(tei *graph, const char *name, uint32_t first, uint32_t last) {
   tei_item *it = get_new_item_tei(graph);
   if (it == nullptr) return kNone;
@@ -54,6 +67,15 @@ uint32_t add_concept_item(tei *graph, const char *name, uint32_t first, uint32_t
   set_fixed_range_tei_item(it, first, last + 1);
   return add_item_tei(graph, it);
 }
+
+// extract_lei's text, begun and ended on every way out.
+struct text_scope {
+  lei_engine *engine;
+  explicit text_scope(lei_engine *e) : engine(e) { begin_text_lei_engine(e); }
+  ~text_scope() { end_text_lei_engine(engine); }
+  text_scope(const text_scope &) = delete;
+  text_scope &operator=(const text_scope &) = delete;
+};
 
 void concepts_and_rules(tei *graph, lei *o, lei_context *context, lei_engine *engine) {
   if (o->set == nullptr) {
@@ -87,6 +109,57 @@ void words_into_graph(tei *graph, lei *o, lei_engine *engine) {
 struct fact_entry {
   uint32_t id, start, end, priority;
 };
+
+constexpr int32_t kWalkSentences = -2;
+
+// A character-set tokenizer of a byte table never marks a sentence end, so
+// its sentence walk cuts only at the length limit: a text shorter than the
+// limit is one sentence, from its first byte to its last word byte. That
+// end (inclusive), -1 for a text without a word byte, or kWalkSentences
+// when the walk itself must cut (another tokenizer, a longer text).
+int32_t short_text_sentence_end(const char *text, size_t n, const sentence_tkzo *stk) {
+  const tokenizer_o *tk = stk->tkzo;
+  if (tk == nullptr || stk->patterns != nullptr || tk->kind != TKZ_KIND_CHARSET ||
+      tk->first_token != first_tokenO_charset_tkize || tk->next_token != next_tokenO_charset_tkize)
+    return kWalkSentences;
+  const auto *rec = static_cast<const charset_tkize *>(tk->impl);
+  if (rec == nullptr || rec->table == nullptr || rec->utf8_next != nullptr) return kWalkSentences;
+  if (n > static_cast<size_t>(SENTENCE_LIMIT)) return kWalkSentences;
+  for (size_t i = n; i-- > 0;) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u >= 0x80 || rec->table[u] != 0) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// Each sentence of the text in turn on the graph (its string the
+// sentence's, its offset the sentence's start), then `at_sentence`.
+template <typename F>
+void each_sentence(tei *g, const char *all, int32_t short_end, sentence_tkzo *stk, lei_engine *engine, F at_sentence) {
+  if (short_end != kWalkSentences && g->stoken != nullptr) {
+    if (short_end < 0) return;
+    // The sentence the walk would give: the text up to its last word.
+    sentence_token *s = g->stoken;
+    s->start = 0;
+    s->end = short_end;
+    const auto n = static_cast<uint64_t>(short_end) + 1;
+    if (n + 2 <= s->text->capacity) {
+      std::memcpy(s->text->buffer, all, n);
+      s->text->buffer[n] = 0;
+      s->text->length = n;
+    } else {
+      ncpy_d_string(s->text, all, n);
+    }
+    g->sentence_offset = 0;
+    at_sentence();
+    return;
+  }
+  for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
+       t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
+    g->sentence_offset = static_cast<uint32_t>(t->start);
+    at_sentence();
+  }
+}
 
 }  // namespace
 
@@ -212,9 +285,13 @@ void apply_light_concepts_lei(tei *graph, lei *o, lei_context *, lei_engine *eng
   else
     extract_light_concepts(r, get_current_string_tei(graph), o->light, engine->lc_engine, 0);
   for (int32_t i = 0; i < r->nb_matches; ++i) {
-    const char *name = get_at_d_strings(nullptr, r->names, static_cast<uint32_t>(i));
-    add_concept_item(graph, name != nullptr ? name : "", static_cast<uint32_t>(get_at_dl_tab(r->word_starts, static_cast<uint32_t>(i))),
-                     static_cast<uint32_t>(get_at_dl_tab(r->word_ends, static_cast<uint32_t>(i))));
+    const auto u = static_cast<uint32_t>(i);
+    const char *name = get_match_name_light_concepts_results(r, i, o->light);
+    // Each concept's label is looked up once a text, by its number.
+    const uint32_t label = light_label_lei_engine(engine, graph, o->light, static_cast<uint32_t>(get_at_dl_tab(r->concepts, u)),
+                                                  name != nullptr ? name : "");
+    add_labelled_concept_item(graph, label, static_cast<uint32_t>(get_at_dl_tab(r->word_starts, u)),
+                              static_cast<uint32_t>(get_at_dl_tab(r->word_ends, u)));
   }
 }
 
@@ -264,7 +341,9 @@ void flush_relations_tei(lei_result *result, tei *graph, lei *o, lei_context *co
 
 int32_t extract_insent_lei(lei_result *result, tei *graph, lei *o, lei_context *context, lei_engine *engine) {
   clear_tei(graph);
-  sync_tei_lei(graph, o, engine);
+  // A plain object's words take its alphabet as they come in; a set's
+  // graph takes the set's first.
+  if (o->set != nullptr) sync_tei_lei(graph, o, engine);
   words_into_graph(graph, o, engine);
   if (graph->nb_words > 0 && !(o->set != nullptr && o->set->nb_members == 0)) {
     concepts_and_rules(graph, o, context, engine);
@@ -276,13 +355,14 @@ int32_t extract_insent_lei(lei_result *result, tei *graph, lei *o, lei_context *
 void extract_lei(lei_result *result, const char *text, lei *o, lei_context *context, lei_engine *engine) {
   clear_lei_result(result);
   if (text == nullptr || text[0] == '\0' || o == nullptr || engine == nullptr) return;
+  const text_scope scope(engine);
   tei *g = engine->graph;
   set_string_tei(g, text);
   sentence_tkzo *stk = get_sentence_tokenizer_lei(o);
   if ((context != nullptr && context->one_sentence != 0) || stk == nullptr) {
     g->sentence_offset = 0;
     extract_insent_lei(result, g, o, context, engine);
-    release_tei(g, engine);
+    end_text_alph_lei_engine(engine, g, o);
     return;
   }
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
@@ -291,25 +371,21 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr)
     clear_tei_history(g->history);
   // Mentions come from concept items alone, which only concepts give.
+  const int32_t short_end = short_text_sentence_end(all, g->current->length, stk);
   if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr &&
-      o->concept_defs != nullptr) {
-    for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
-         t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
-      g->sentence_offset = static_cast<uint32_t>(t->start);
+      o->concept_defs != nullptr)
+    each_sentence(g, all, short_end, stk, engine, [&] {
       extract_history_concepts_lei(g->history, g, o, context, engine);
       g->word_base += g->nb_words;
-    }
-  }
+    });
   fusion_tei_history(g->history, o, engine);
   g->word_base = 0;
-  for (sentence_token *t = first_token_sentence_tkzo(g->stoken, all, stk, engine->ltk); t != nullptr;
-       t = next_token_sentence_tkzo(g->stoken, all, stk, engine->ltk)) {
-    g->sentence_offset = static_cast<uint32_t>(t->start);
+  each_sentence(g, all, short_end, stk, engine, [&] {
     extract_insent_lei(result, g, o, context, engine);
     g->word_base += g->nb_words;
-  }
+  });
   fusion_on_results_tei_history(result, g->history, o, context, engine);
-  release_tei(g, engine);
+  end_text_alph_lei_engine(engine, g, o);
 }
 
 int32_t extract_history_concepts_lei(tei_history *h, tei *graph, lei *o, lei_context *context, lei_engine *engine) {

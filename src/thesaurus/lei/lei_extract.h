@@ -37,7 +37,11 @@ void flush_relations_tei(lei_result *result, tei *graph, lei *object, lei_contex
 int32_t extract_insent_lei(lei_result *result, tei *graph, lei *object, lei_context *context,
                            lei_engine *engine);
 // The text's facts into the result. Without a sentence tokenizer the text
-// is one sentence.
+// is one sentence. The engine's graph keeps the object's alphabet copy for
+// the next text, emptied of this text's words (end_text_alph_lei_engine);
+// sync_tei_lei gives another object its own, while set_alph_tei keeps any
+// installed alphabet, so a caller labelling in another alphabet on that
+// graph calls release_tei first.
 void extract_lei(lei_result *result, const char *text, lei *object, lei_context *context, lei_engine *engine);
 
 // The history pass over the graph's current sentence. 1.

@@ -265,8 +265,27 @@ ssem_db *get_ssemdb_lei(const lei *o, uint32_t i) {
 
 void sync_tei_lei(tei *g, lei *o, lei_engine *e) {
   ALPH_O *A = get_alph_lei(o);
+  const uint64_t serial = o != nullptr ? o->serial : 0;
+  if (e != nullptr && g == e->graph && e->kept_alph != nullptr) {
+    // The copy kept from the last text serves the same object again, empty
+    // of that text's additions as the pool hands a copy out; another object
+    // gets its own.
+    const bool same = g->alph == e->kept_alph && e->text_alph == e->kept_alph && e->text_alph_serial == serial &&
+                      e->text_alph_source == A && (A == nullptr || A->kind != LEI_ALPH_SET_KIND);
+    e->kept_alph = nullptr;
+    if (!same) {
+      e->text_alph = nullptr;
+      release_tei(g, e);
+    }
+  }
   if (A == nullptr || A->kind != LEI_ALPH_SET_KIND) {
-    set_object_alph_tei(g, A, o != nullptr ? o->serial : 0, e);
+    const bool taking = g->alph == nullptr;
+    set_object_alph_tei(g, A, serial, e);
+    if (taking && e != nullptr && g == e->graph && g->alph != nullptr) {
+      e->text_alph = g->alph;
+      e->text_alph_serial = serial;
+      e->text_alph_source = A;
+    }
     return;
   }
   // A count of 0 is the object's own holding: the graph's set adds one, and

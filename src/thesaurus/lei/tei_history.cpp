@@ -224,6 +224,8 @@ uint32_t add_elt_tei_nh_history(tei_nh_history *nh, uint32_t start, uint32_t end
 }
 
 void compute_derived_first_names_tei_nh_history(tei_nh_history *nh, const lei *object, lei_engine *engine) {
+  // Most texts mention nobody: no scratch for them.
+  if (nh->nb_mentions == 0) return;
   const classifier *names = object != nullptr && object->history != nullptr && object->history->person != nullptr
                                 ? object->history->person->first_names
                                 : nullptr;

@@ -45,8 +45,7 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
   for (uint32_t k = 0;; ++k) {
     const uint32_t c = get_at_static_dl2_tab(lc->set_members, static_cast<uint32_t>(set), k);
     if (c == static_cast<uint32_t>(kEndOfList) || c == static_cast<uint32_t>(kAbsent)) break;
-    const char *name = get_at_static_d_strings(c, lc->names);
-    add_match_light_concepts_results(r, name ? name : "", ws, we, bs, be);
+    add_concept_match_light_concepts_results(r, lc, c, ws, we, bs, be);
   }
 }
 
@@ -58,7 +57,9 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
 // longest text seen and is written over, never cleared, so a line costs
 // its own length only.
 struct light_concepts_scratch {
+  // Grows only: its text is the first padded_length bytes, a NUL after.
   std::string padded;
+  size_t padded_length = 0;
   std::vector<int32_t> word_starts, byte_map, records;
   // The matchers' positions and values, kept rather than taken from the
   // engine's pools and given back for every text.
@@ -116,18 +117,27 @@ bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
   const uint32_t n = si->nb_words;
   std::string &p = s.padded;
   if (p.size() < 64) p.resize(64);
+  char *out = p.data();
+  size_t room = p.size();
+  int32_t *starts = s.word_starts.data();
   size_t at = 0;
-  p[at++] = '/';
+  out[at++] = '/';
   for (uint32_t j = 0; j < n; ++j) {
     const d_string *w = si_token(si, j)->word;
-    if (at + w->length + 18 > p.size()) p.resize(2 * (at + w->length + 18));
-    s.word_starts[j] = static_cast<int32_t>(at - 1);
-    if (w->length > 0 && copy_word(p.data() + at, w->buffer, w->length)) return false;
-    at += w->length;
-    p[at++] = '/';
+    const size_t length = w->length;
+    if (at + length + 18 > room) {
+      p.resize(2 * (at + length + 18));
+      out = p.data();
+      room = p.size();
+    }
+    starts[j] = static_cast<int32_t>(at - 1);
+    if (length > 0 && copy_word(out + at, w->buffer, length)) return false;
+    at += length;
+    out[at++] = '/';
   }
-  if (n == 0) p[at++] = '/';
-  p.resize(at);
+  if (n == 0) out[at++] = '/';
+  out[at] = 0;
+  s.padded_length = at;
   return true;
 }
 
@@ -140,7 +150,7 @@ bool copy_plain_words(light_concepts_scratch &s, const sent_info *si) {
 // between words belonging to the earlier one.
 void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
   const uint32_t n = si->nb_words;
-  s.word_starts.resize(n);
+  if (s.word_starts.size() < n) s.word_starts.resize(n);
   if (!bytes && copy_plain_words(s, si)) return;
   s.padded.clear();
   s.padded.push_back('/');
@@ -172,6 +182,7 @@ void words_string(light_concepts_scratch &s, const sent_info *si, bool bytes) {
     previous_end = t->end;
   }
   s.padded.push_back('/');
+  s.padded_length = s.padded.size();
 }
 
 // The word of a position of the string less its first '/': the last word
@@ -252,6 +263,7 @@ light_concepts_results *init_light_concepts_results() {
   r->word_ends = init_dl_tab(100);
   r->byte_starts = init_dl_tab(100);
   r->byte_ends = init_dl_tab(100);
+  r->concepts = init_dl_tab(100);
   return r;
 }
 
@@ -259,26 +271,59 @@ void rm_light_concepts_results(light_concepts_results *r, int32_t) {
   if (r == nullptr) return;
   rm_sent_info(r->sentence, r->tokenizer, 0);
   rm_d_strings(r->names, 0);
-  for (dl_tab *t : {r->word_starts, r->word_ends, r->byte_starts, r->byte_ends}) free_dl_tab(t);
+  for (dl_tab *t : {r->word_starts, r->word_ends, r->byte_starts, r->byte_ends, r->concepts}) free_dl_tab(t);
   kx_free(r);
 }
 
 void clear_light_concepts_results(light_concepts_results *r) {
   r->nb_matches = 0;
-  clear_d_strings(r->names);
+  // A table nothing was set in since the last clear is clear already.
+  if (r->names->count != 0) clear_d_strings(r->names);
 }
 
-int32_t add_match_light_concepts_results(light_concepts_results *r, const char *name,
-                                         int32_t word_start, int32_t word_end,
-                                         int32_t byte_start, int32_t byte_end) {
+namespace {
+
+int32_t add_numbered(light_concepts_results *r, const char *name, uint32_t number, int32_t word_start,
+                     int32_t word_end, int32_t byte_start, int32_t byte_end) {
   const auto i = static_cast<uint32_t>(r->nb_matches);
-  set_at_d_strings(r->names, i, name);
+  if (name != nullptr) set_at_d_strings(r->names, i, name);
   set_at_dl_tab(r->word_starts, i, word_start);
   set_at_dl_tab(r->word_ends, i, word_end);
   set_at_dl_tab(r->byte_starts, i, byte_start);
   set_at_dl_tab(r->byte_ends, i, byte_end);
+  set_at_dl_tab(r->concepts, i, static_cast<int32_t>(number));
   ++r->nb_matches;
   return 1;
+}
+
+}  // namespace
+
+int32_t add_match_light_concepts_results(light_concepts_results *r, const char *name,
+                                         int32_t word_start, int32_t word_end,
+                                         int32_t byte_start, int32_t byte_end) {
+  return add_numbered(r, name != nullptr ? name : "", static_cast<uint32_t>(kAbsent), word_start, word_end,
+                      byte_start, byte_end);
+}
+
+int32_t add_concept_match_light_concepts_results(light_concepts_results *r, const light_concepts *lc,
+                                                 uint32_t number, int32_t word_start, int32_t word_end,
+                                                 int32_t byte_start, int32_t byte_end) {
+  const char *name = nullptr;
+  if (r->numbers_only == 0) {
+    name = lc != nullptr ? get_at_static_d_strings(number, lc->names) : nullptr;
+    if (name == nullptr) name = "";
+  }
+  return add_numbered(r, name, number, word_start, word_end, byte_start, byte_end);
+}
+
+const char *get_match_name_light_concepts_results(const light_concepts_results *r, int32_t i,
+                                                  const light_concepts *lc) {
+  if (r == nullptr || i < 0 || i >= r->nb_matches) return nullptr;
+  const auto u = static_cast<uint32_t>(i);
+  const auto number = static_cast<uint32_t>(get_at_dl_tab(r->concepts, u));
+  // A match added by its name keeps it in every mode.
+  if (r->numbers_only == 0 || number == static_cast<uint32_t>(kAbsent)) return get_at_d_strings(nullptr, r->names, u);
+  return lc != nullptr ? get_at_static_d_strings(number, lc->names) : nullptr;
 }
 
 light_concepts_engine *init_light_concepts_engine() {
@@ -338,9 +383,10 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
   } else {
     r->sentence->nb_words = 0;
     sc->padded.assign("//");
+    sc->padded_length = 2;
   }
   // The flat string is the padded one less its two outer '/'.
-  const auto flat_covered = static_cast<uint32_t>(sc->padded.size() - 2) + (words > 0 ? 1 : 0);
+  const auto flat_covered = static_cast<uint32_t>(sc->padded_length - 2) + (words > 0 ? 1 : 0);
   uint32_t byte_covered = 0;
   if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
 

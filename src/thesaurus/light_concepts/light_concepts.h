@@ -46,6 +46,11 @@ struct light_concepts_results {
   dl_tab *word_ends;
   dl_tab *byte_starts;
   dl_tab *byte_ends;       // inclusive
+  // The concept number of each match (100000000 for a match added by its
+  // name alone), and 1 when the extraction leaves `names` empty, a caller
+  // that labels matches by their numbers asking it to save the copies.
+  dl_tab *concepts;
+  int32_t numbers_only;
 };
 
 struct light_concepts_scratch;
@@ -95,9 +100,19 @@ light_concepts_results *init_light_concepts_results();
 // stored tokenizer.
 void rm_light_concepts_results(light_concepts_results *r, int32_t tag);
 void clear_light_concepts_results(light_concepts_results *r);
+// A match known by its name alone: its concept number is 100000000.
 int32_t add_match_light_concepts_results(light_concepts_results *r, const char *name,
                                          int32_t word_start, int32_t word_end,
                                          int32_t byte_start, int32_t byte_end);
+// A match of concept number `number` of lc; its name is copied into the
+// results unless they are numbers only.
+int32_t add_concept_match_light_concepts_results(light_concepts_results *r, const light_concepts *lc,
+                                                 uint32_t number, int32_t word_start, int32_t word_end,
+                                                 int32_t byte_start, int32_t byte_end);
+// Match i's concept name: the copied one, else the name of its number in
+// lc; none for a match out of range or a number lc does not have.
+const char *get_match_name_light_concepts_results(const light_concepts_results *r, int32_t i,
+                                                  const light_concepts *lc);
 
 light_concepts_engine *init_light_concepts_engine();
 void rm_light_concepts_engine(light_concepts_engine *e, int32_t tag);

@@ -8,6 +8,8 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "fst/alph_kinds.h"
+#include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "thesaurus/classed_tokenizer.h"
 #include "thesaurus/file_helpers.h"
@@ -142,6 +144,30 @@ TEST_F(Extraction, OneEngineServesObjectsOfOtherAlphabetsInTurn) {
   rm_lei(first, 0);
 }
 
+// Between two texts the graph keeps its copy of the object's alphabet,
+// emptied of the text's words as a fresh copy would be; another object
+// (here through the graph's own synchronisation) gets its own alphabet.
+TEST_F(Extraction, TheGraphsKeptCopyIsEmptiedForTheNextTextAndLeftForAnotherObject) {
+  rules({{"LIKES", {"PER", "PER"}, 1}}, "LIKES: Ann=PER-0 likes Bob=PER-1\n");
+  EXPECT_EQ(facts("Ann likes Bob zebra"), Facts({"LIKES[0-2](0-12) PER=Ann PER=Bob"}));
+  ALPH_O *kept = e->graph->alph;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(inString_alph_o(kept, "zebra", nullptr), 100000000u);
+  EXPECT_EQ(inString_alph_o(kept, "likes", nullptr), inString_alph_o(get_alph_lei(o), "likes", nullptr));
+  EXPECT_EQ(facts("zebra Ann likes Bob"), Facts({"LIKES[1-3](6-18) PER=Ann PER=Bob"}));
+  EXPECT_EQ(e->graph->alph, kept);
+  lei *other = init_lei();
+  other->rule_alph = init_default_alph_o(10);
+  inAddString_alph_o(other->rule_alph, "hired");
+  sync_tei_lei(e->graph, other, e);
+  ASSERT_NE(e->graph->alph, nullptr);
+  EXPECT_NE(inString_alph_o(e->graph->alph, "hired", nullptr), 100000000u);
+  EXPECT_EQ(inString_alph_o(e->graph->alph, "likes", nullptr), 100000000u);
+  release_tei(e->graph, e);
+  rm_lei(other, 0);
+  EXPECT_EQ(facts("Ann likes Bob"), Facts({"LIKES[0-2](0-12) PER=Ann PER=Bob"}));
+}
+
 TEST_F(Extraction, TheOneSentenceFlagLetsAFactSpanSentences) {
   sentences();
   rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired . Mary=PER-1\n");
@@ -250,6 +276,77 @@ TEST_F(Extraction, EachMemberOfASetNamesItsOwnFacts) {
   e = nullptr;
   rm_lei(s, 0);
 }
+
+// A character-set tokenizer's sentence walk cuts only at the length limit,
+// so a short text is taken as one sentence without the walk; the same texts
+// cut by the walk itself (the same tokenizer behind forwarding functions)
+// must give the same facts at the same positions, on both sides of the
+// limit.
+token *forward_first(tokenizer_o *tk, token *t, const char *text) { return first_tokenO_charset_tkize(tk, t, text); }
+token *forward_next(tokenizer_o *tk, token *t, const char *text) { return next_tokenO_charset_tkize(tk, t, text); }
+
+struct ShortTextCase {
+  const char *name;
+  size_t filler;  // words "x " before the text
+  const char *text;
+  Facts expected;
+};
+
+class ShortTextSentence : public Extraction, public ::testing::WithParamInterface<ShortTextCase> {};
+
+TEST_P(ShortTextSentence, CutAsTheSentenceWalkCuts) {
+  const ShortTextCase &k = GetParam();
+  rm_tokenizer_o(o->tokenizer, 0);
+  o->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z\"']"));
+  o->tokenizer->ref_count = 1;
+  rules({{"SEES", {"PER", "PER"}, 1}}, "SEES: Ann=PER-0 sees Bo=PER-1\n");
+  std::string text;
+  for (size_t i = 0; i < k.filler; ++i) text += "x ";
+  text += k.text;
+  tokenizer_o *walked = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z\"']"));
+  walked->ref_count = 1;
+  walked->first_token = forward_first;
+  walked->next_token = forward_next;
+  Facts got[2];
+  for (int history = 0; history < 2; ++history) {
+    set_do_history_lei_context(c, history);
+    if (history == 1 && o->history == nullptr) {
+      o->history = init_lei_history();
+      o->history->person = init_lei_nh_history();
+    }
+    for (int walk = 0; walk < 2; ++walk) {
+      // The graph's sentence cursor belongs to the sentence tokenizer.
+      release_sentence_token_tei(e->graph, o);
+      rm_sentence_tkzo(o->sentence_tokenizer, 0);
+      o->sentence_tokenizer = build_sentence_tkzo(walk == 1 ? walked : o->tokenizer);
+      got[walk] = facts(text.c_str());
+    }
+    EXPECT_EQ(got[0], got[1]) << "history " << history;
+    EXPECT_EQ(got[0], k.expected) << "history " << history;
+  }
+  rm_tokenizer_o(walked, 0);
+}
+
+const ShortTextCase kShortTextCases[] = {
+    {"plain", 0, "Ann sees Bo", {"SEES[0-2](0-10) PER=Ann PER=Bo"}},
+    {"bytes_after_the_last_word", 0, "Ann sees Bo ...  ", {"SEES[0-2](0-10) PER=Ann PER=Bo"}},
+    {"bytes_before_the_first_word", 0, ",, Ann sees Bo", {"SEES[0-2](3-13) PER=Ann PER=Bo"}},
+    {"quotation_marks", 0, "\" Ann sees Bo \"", {"SEES[1-3](2-12) PER=Ann PER=Bo"}},
+    {"quotes_in_a_word", 0, "Ann sees Bo \"''", {"SEES[0-2](0-10) PER=Ann PER=Bo"}},
+    {"no_word", 0, ", . ;", {}},
+    // 988 bytes of filler: the text ends at the limit or past it; a word
+    // starting at the limit or past it ends the sentence, and the next word
+    // starts another.
+    {"ends_at_the_limit", 494, " Ann sees Bo", {"SEES[494-496](989-999) PER=Ann PER=Bo"}},
+    {"a_space_past_the_limit", 494, " Ann sees Bo ", {"SEES[494-496](989-999) PER=Ann PER=Bo"}},
+    {"ends_past_the_limit", 494, "  Ann sees Bo", {"SEES[494-496](990-1000) PER=Ann PER=Bo"}},
+    {"last_word_starts_at_the_limit", 494, "   Ann sees Bo", {"SEES[494-496](991-1001) PER=Ann PER=Bo"}},
+    {"cut_inside_the_fact", 499, "Ann sees Bo", {}},
+    {"fact_in_the_sentence_after_the_cut", 499, "Ann sees Ann sees Bo", {"SEES[501-503](1007-1017) PER=Ann PER=Bo"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, ShortTextSentence, ::testing::ValuesIn(kShortTextCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Light concepts read the graph's words only when their own tokenizer
 // would cut the sentence alike; else they cut it themselves, and a word the

@@ -21,6 +21,7 @@
 #include "thesaurus/lei/lei_hooks.h"
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
+#include "thesaurus/light_concepts/light_concepts.h"
 #include "tokenize/sentence_tkzo.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -120,6 +121,36 @@ TEST_F(EngineGraph, AReleasedCopyIsReusedEmptiedOfItsAdditions) {
   EXPECT_EQ(g->alph, copy);
   EXPECT_EQ(inString_alph_o(copy, "hired", nullptr), 100000000u);
   EXPECT_EQ(inString_alph_o(copy, "PERSON", nullptr), inString_alph_o(rules, "PERSON", nullptr));
+}
+
+// A light concept's label is kept for its text only: the next text's copy
+// is emptied of the first text's additions and numbers its own words anew.
+TEST_F(EngineGraph, ALightConceptsLabelServesItsOwnTextOnly) {
+  light_concepts lc{};
+  lc.nb_concepts = 2;
+  tei *g = e->graph;
+  auto label = [&](uint32_t number, const char *name) { return light_label_lei_engine(e, g, &lc, number, name); };
+  set_string_tei(g, "x");
+  set_alph_tei(g, rules, e);
+  begin_text_lei_engine(e);
+  const uint32_t first = label(1, "CITY");
+  EXPECT_EQ(text_of(g->alph, first), "CITY");
+  EXPECT_EQ(label(1, "CITY"), first);
+  EXPECT_EQ(label(0, "PERSON"), inString_alph_o(rules, "PERSON", nullptr));
+  end_text_lei_engine(e);
+  release_tei(g, e);
+  for (bool in_text : {true, false}) {
+    set_string_tei(g, "y");
+    set_alph_tei(g, rules, e);
+    // A word of this text takes the number the first text gave CITY.
+    EXPECT_EQ(inAddString_alph_o(g->alph, "hired"), first);
+    if (in_text) begin_text_lei_engine(e);
+    const uint32_t again = label(1, "CITY");
+    EXPECT_NE(again, first) << in_text;
+    EXPECT_EQ(text_of(g->alph, again), "CITY") << in_text;
+    if (in_text) end_text_lei_engine(e);
+    release_tei(g, e);
+  }
 }
 
 TEST_F(EngineGraph, TheSentenceTokenIsTheCurrentSentenceWhileTheFlagSaysSo) {

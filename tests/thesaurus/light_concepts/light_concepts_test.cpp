@@ -11,6 +11,7 @@
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
+#include "foundation/static_d_strings.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
 #include "support/recording_hook.h"
@@ -39,10 +40,14 @@ light_concepts *build(const std::vector<std::string> &lines, bool with_tokenizer
   return build_from_conf_light_concepts(path.c_str(), with_tokenizer ? thesaurus_test::classed_tokenizer() : nullptr);
 }
 
-// Through the object's own tokenizer, or over the words given.
-Results extract(light_concepts *lc, const char *text, int32_t flag = 0, const sent_info *words = nullptr) {
+// Through the object's own tokenizer, or over the words given; names read
+// through the getter, which results of numbers only answer from the
+// object's names.
+Results extract(light_concepts *lc, const char *text, int32_t flag = 0, const sent_info *words = nullptr,
+                bool numbers_only = false) {
   light_concepts_results *r = init_light_concepts_results();
   light_concepts_engine *e = init_light_concepts_engine();
+  r->numbers_only = numbers_only ? 1 : 0;
   if (words != nullptr)
     EXPECT_EQ(extract_light_concepts_words(r, text, words, lc, e, flag), 1);
   else
@@ -50,7 +55,12 @@ Results extract(light_concepts *lc, const char *text, int32_t flag = 0, const se
   Results out;
   for (int32_t i = 0; i < r->nb_matches; ++i) {
     const auto k = static_cast<uint32_t>(i);
-    out.emplace_back(get_at_d_strings(nullptr, r->names, k), get_at_dl_tab(r->word_starts, k),
+    const char *name = get_match_name_light_concepts_results(r, i, lc);
+    EXPECT_NE(name, nullptr);
+    if (numbers_only) {
+      EXPECT_EQ(r->names->count, 0u) << "a name was copied";
+    }
+    out.emplace_back(name != nullptr ? name : "", get_at_dl_tab(r->word_starts, k),
                      get_at_dl_tab(r->word_ends, k), get_at_dl_tab(r->byte_starts, k),
                      get_at_dl_tab(r->byte_ends, k));
   }
@@ -90,6 +100,14 @@ TEST_P(Extraction, OverWordsAlreadyTakenTheSame) {
   EXPECT_EQ(extract(lc, c.text, 0, words), c.expected);
   rm_sent_info(words, tk, 0);
   rm_tokenizer_o(tk, 0);
+  rm_light_concepts(lc, 0);
+}
+
+TEST_P(Extraction, NumbersOnlyNameTheSameMatches) {
+  const ExtractCase &c = GetParam();
+  light_concepts *lc = build(c.config);
+  ASSERT_NE(lc, nullptr);
+  EXPECT_EQ(extract(lc, c.text, 0, nullptr, true), c.expected);
   rm_light_concepts(lc, 0);
 }
 
@@ -136,10 +154,38 @@ const ExtractCase kExtractCases[] = {
     {"long_word_middle_byte_off", {"CLASSIFIER:PAIR:ponmlkjihgfedcba zyxwvutsrqponmlkj"},
      "ponmlkjihgfedcba zyxwvutsrXponmlkj", {}},
     {"short_word_first_byte_off", {"CLASSIFIER:PAIR:abc de"}, "xbc de abc dx", {}},
+    // Words of one to three bytes, each byte its own.
+    {"short_words_of_distinct_bytes", {"CLASSIFIER:SHORT:ab c xyz"}, "q ab c xyz", {{"SHORT", 1, 3, 2, 9}}},
+    {"short_word_middle_byte_off", {"CLASSIFIER:SHORT:ab c xyz"}, "ab c xqz", {}},
+    {"short_word_last_byte_off", {"CLASSIFIER:SHORT:ab c xyz"}, "aq c xyz", {}},
+    // A '/' inside a word is not a word boundary of the pattern string.
+    {"slash_inside_a_short_word", {"CLASSIFIER:PAIR:a b"}, "a/b a b", {{"PAIR", 1, 2, 4, 6}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, Extraction, testing::ValuesIn(kExtractCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LightConceptsResults, AMatchAddedByItsNameKeepsItInResultsOfNumbersOnly) {
+  light_concepts *lc = build({"CLASSIFIER:CITY:Paris", "CLASSIFIER:RIVER:Seine"});
+  ASSERT_NE(lc, nullptr);
+  light_concepts_results *r = init_light_concepts_results();
+  r->numbers_only = 1;
+  add_concept_match_light_concepts_results(r, lc, 1, 0, 0, 0, 4);
+  add_match_light_concepts_results(r, "OTHER", 1, 1, 6, 9);
+  ASSERT_EQ(r->nb_matches, 2);
+  EXPECT_EQ(std::string(get_match_name_light_concepts_results(r, 0, lc)), get_at_static_d_strings(1, lc->names));
+  EXPECT_EQ(std::string(get_match_name_light_concepts_results(r, 1, lc)), "OTHER");
+  EXPECT_EQ(get_at_dl_tab(r->concepts, 1), 100000000);
+  EXPECT_EQ(get_match_name_light_concepts_results(r, 2, lc), nullptr);
+  EXPECT_EQ(get_match_name_light_concepts_results(r, -1, lc), nullptr);
+  // A clear empties the one name copied.
+  clear_light_concepts_results(r);
+  add_concept_match_light_concepts_results(r, lc, 0, 0, 0, 0, 4);
+  EXPECT_EQ(r->names->count, 0u);
+  EXPECT_EQ(std::string(get_match_name_light_concepts_results(r, 0, lc)), get_at_static_d_strings(0, lc->names));
+  rm_light_concepts_results(r, 0);
+  rm_light_concepts(lc, 0);
+}
 
 // Whether a tokenizer may stand for the object's own: the same object, or
 // a character-set tokenizer of the same set walked the same way.
