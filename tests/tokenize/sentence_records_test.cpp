@@ -128,6 +128,17 @@ charset_tkize *odd_marks() {
   return rec;
 }
 charset_tkize *utf8_mode() { return create_utf8_charset_tkize(); }
+// Words and gaps of every length from 1 to 40 and 1 to 33 in turn, of
+// bytes at the edges of the table's runs, above 127 and of control bytes.
+std::string long_text() {
+  const std::string word_bytes = "aczxACB03\xc3\xa9\xff", gap_bytes = " ,.-!/\x01\x7f[`{@:dD4";
+  std::string out;
+  for (int n = 1; n <= 40; ++n) {
+    for (int k = 0; k < n; ++k) out += word_bytes[(n * 7 + k) % word_bytes.size()];
+    for (int k = 0; k < 1 + n % 33; ++k) out += gap_bytes[(n + k) % gap_bytes.size()];
+  }
+  return out;
+}
 
 struct Word {
   std::string text;
@@ -193,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"table_marking_byte_zero", odd_marks, "ab-cd ef--gh -"},
                     WalkCase{"utf8_mode", utf8_mode, "Un caf\xc3\xa9, s'il vous pla\xc3\xaet."},
                     WalkCase{"words_of_every_length_to_40_rising", letters, words_of_lengths(1, 40)},
-                    WalkCase{"words_of_every_length_to_40_falling", letters, words_of_lengths(40, 1)}),
+                    WalkCase{"words_of_every_length_to_40_falling", letters, words_of_lengths(40, 1)},
+                    WalkCase{"long_text_of_every_word_and_gap_length", letters, long_text()},
+                    WalkCase{"long_text_table_marking_byte_zero", odd_marks, long_text()},
+                    WalkCase{"one_long_word", letters, " " + std::string(70, 'q') + "!"}),
     quv_test::named_by<&WalkCase::name>);
 
 // The walk follows the tokenizer's table as it is at each text, and each of
