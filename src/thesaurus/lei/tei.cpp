@@ -280,7 +280,17 @@ int32_t clear_tei(tei *graph) {
 
 void set_string_tei(tei *graph, const char *text) {
   clear_tei(graph);
-  strcpy_d_string(graph->current, text == nullptr ? "" : text);
+  const char *from = text == nullptr ? "" : text;
+  d_string *current = graph->current;
+  // A text that fits the buffer of the one before it, as strcpy_d_string
+  // copies it (moved, as it may lie in that buffer).
+  if (const size_t n = std::strlen(from); current->buffer != nullptr && n < current->capacity) {
+    std::memmove(current->buffer, from, n);
+    current->buffer[n] = 0;
+    current->length = n;
+  } else {
+    strcpy_d_string(current, from);
+  }
   graph->token_source = 0;
   graph->word_base = 0;
   graph->sentence_offset = 0;
