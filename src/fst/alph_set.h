@@ -83,6 +83,10 @@ uint32_t get_info_hash_alph(const char *text, const hash_alph *alph);
 // for a caller that knows the length. 100000000 when the addition is
 // refused.
 uint32_t in_add_text_hash_alph(hash_alph *alph, const char *text, uint32_t length);
+// in_add_text_hash_alph of the n texts in turn, their numbers into
+// `numbers`: room for all of them is made once.
+void in_add_texts_hash_alph(hash_alph *alph, const char *const *texts, const uint32_t *lengths, uint32_t n,
+                            uint32_t *numbers);
 // The text of a number: the base part's below its count, then the
 // extension's; empty beyond the last. 0.
 uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alph);

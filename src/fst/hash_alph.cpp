@@ -9,6 +9,7 @@
 // look-up filter.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,54 @@ uint32_t in_add_text_hash_alph(hash_alph *inner, const char *text, uint32_t leng
   // The free slot found is the extension's, where an addition goes unless
   // the alphabet still adds to its base.
   return add_text(inner, text, length, h, n, true, inner->mode == 0 ? kUnindexed : vacant) ? n : FSO_ABSENT;
+}
+
+void in_add_texts_hash_alph(hash_alph *inner, const char *const *texts, const uint32_t *lengths, uint32_t n,
+                            uint32_t *numbers) {
+  hash_alph_part &part = inner->extension;
+  hash_alph_index &x = *part.index;
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < n; ++i) bytes += uint64_t{lengths[i]} + 1;
+  const uint64_t entries = x.entries.size() + uint64_t{n};
+  if (inner->mode != 1 || inner->locked != 0 || held(inner) + uint64_t{n} > kMaxValue + uint64_t{1} ||
+      entries >= UINT32_MAX / 4 || part.used + bytes >= UINT32_MAX) {
+    for (uint32_t i = 0; i < n; ++i) numbers[i] = in_add_text_hash_alph(inner, texts[i], lengths[i]);
+    return;
+  }
+  // Room for every text at once (the index grown early keeps the same
+  // numbers, in other slots), so that each addition is a few plain stores.
+  try {
+    while (2 * entries > x.slots.size()) grow(part);
+    x.entries.reserve(entries);
+    if (x.texts.size() < part.used + bytes) x.texts.resize(std::max<size_t>(2 * x.texts.size(), part.used + bytes));
+  } catch (const std::bad_alloc &) {
+    for (uint32_t i = 0; i < n; ++i) numbers[i] = in_add_text_hash_alph(inner, texts[i], lengths[i]);
+    return;
+  }
+  const hash_alph_index &base = *inner->base.index;
+  uint32_t next = held(inner);
+  for (uint32_t i = 0; i < n; ++i) {
+    const char *text = texts[i];
+    const uint32_t length = lengths[i];
+    const uint64_t h = hash_of(text, length);
+    if (may_hold(base, h))
+      if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed) {
+        numbers[i] = base.entries[e].value;
+        continue;
+      }
+    uint32_t vacant = kUnindexed;
+    if (const uint32_t e = find_in(part, text, length, h, &vacant); e != kUnindexed) {
+      numbers[i] = x.entries[e].value;
+      continue;
+    }
+    index_at(x, vacant, h, part.count);
+    x.entries.push_back({part.used, length, next, vacant});
+    copy_text(x.texts.data() + part.used, text, length);
+    x.texts[part.used + length] = '\0';
+    part.used += length + 1;
+    ++part.count;
+    numbers[i] = next++;
+  }
 }
 
 uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alph) {

@@ -82,30 +82,47 @@ void release_fso_mrph_engine(mrph_engine *e, FSOBJECT *fso) { release_fso_fso_en
 lset *get_lset_mrph_engine(mrph_engine *e) { return get_lset_lset_engine(e->lset_pool); }
 void release_lset_mrph_engine(mrph_engine *e, lset *set) { release_lset_lset_engine(e->lset_pool, set); }
 
+namespace {
+
+// A copy's busy byte, written in place as set_at_d_string would write it
+// (a caller hands copies out and back once per text).
+void mark_alph_cp(mrph_engine *e, uint32_t i, char busy) {
+  d_string *b = e->alph_cp_busy;
+  if (b->growable == 0 || i >= b->capacity) {
+    set_at_d_string(b, i, busy);
+    return;
+  }
+  b->buffer[i] = busy;
+  if (i > b->length) b->length = i;
+}
+
+}  // namespace
+
 ALPH_O *get_alph_cp_mrph_engine(mrph_engine *e, ALPH_O *alph) {
-  char *busy = get_buff_d_string(e->alph_cp_busy);
-  for (int32_t i = 0; i < e->nb_alph_cp; ++i) {
-    const uint32_t u = static_cast<uint32_t>(i);
-    if (busy[i] != 0 || get_at_dp_tab(e->alph_cp_sources, u) != alph) continue;
+  const char *busy = e->alph_cp_busy->buffer;
+  const uint32_t n = static_cast<uint32_t>(e->nb_alph_cp);
+  for (uint32_t u = 0; u < n; ++u) {
+    if (busy[u] != 0 || get_at_dp_tab(e->alph_cp_sources, u) != alph) continue;
     auto *copy = static_cast<ALPH_O *>(get_at_dp_tab(e->alph_cp, u));
-    set_at_d_string(e->alph_cp_busy, u, 1);
+    mark_alph_cp(e, u, 1);
     if (copy->kind == EXTENDABLE_HASH_ALPH) reset_alph_alph(static_cast<hash_alph *>(copy->inner));
     return copy;
   }
   ALPH_O *copy = create_extandable_alph_o(alph);
   if (copy == nullptr) return nullptr;
   add_count_alph_o(copy);
-  const uint32_t n = static_cast<uint32_t>(e->nb_alph_cp++);
   set_at_dp_tab(e->alph_cp_sources, n, alph);
   set_at_dp_tab(e->alph_cp, n, copy);
-  set_at_d_string(e->alph_cp_busy, n, 1);
+  mark_alph_cp(e, n, 1);
+  e->nb_alph_cp = static_cast<int32_t>(n + 1);
   return copy;
 }
 
 void release_alph_cp_mrph_engine(mrph_engine *e, ALPH_O *copy) {
-  for (int32_t i = 0; i < e->nb_alph_cp; ++i)
-    if (get_at_dp_tab(e->alph_cp, static_cast<uint32_t>(i)) == copy) {
-      set_at_d_string(e->alph_cp_busy, static_cast<uint32_t>(i), 0);
+  const uint32_t n = static_cast<uint32_t>(e->nb_alph_cp);
+  for (uint32_t u = 0; u < n; ++u)
+    if (get_at_dp_tab(e->alph_cp, u) == copy) {
+      mark_alph_cp(e, u, 0);
       return;
     }
 }

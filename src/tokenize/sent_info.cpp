@@ -59,6 +59,56 @@ const unsigned char *charset_word_table(const tokenizer_o *tk) {
   return rec && !rec->utf8_next ? rec->table : nullptr;
 }
 
+// The word kinds of a byte table: 0 between words, 1 in a word, 2 the end
+// of the text. Kept for the last table seen (compared whole, as a table's
+// bytes may change under the same address), since most callers tokenize
+// text after text with one tokenizer.
+// Out of line, so that the walk reads the kinds through a plain pointer.
+[[gnu::noinline]] const unsigned char *word_kinds(const unsigned char *table) {
+  struct kinds {
+    const unsigned char *table = nullptr;
+    unsigned char seen[128];
+    unsigned char kind[256];
+  };
+  thread_local kinds k;
+  if (k.table == table && std::memcmp(k.seen, table, 128) == 0) return k.kind;
+  for (int c = 0; c < 128; ++c) k.kind[c] = table[c] != 0 ? 1 : 0;
+  std::memset(k.kind + 128, 1, 128);
+  k.kind[0] = 2;
+  std::memcpy(k.seen, table, 128);
+  k.table = table;
+  return k.kind;
+}
+
+// n bytes (no NUL among them) as the record's text, as set_text_token puts
+// them: a short word that fits the buffer in two loads and two stores that
+// may overlap, reading nothing outside the word.
+inline void put_word(token *t, const char *from, uint64_t n) {
+  d_string *w = t->word;
+  if (n + 1 >= w->capacity || n > 16) {
+    set_text_token(t, from, n);
+    return;
+  }
+  char *to = w->buffer;
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (uint64_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+  to[n] = 0;
+  w->length = n;
+}
+
 // The character-set walk written straight into the records: each record
 // takes what a copy of the walk's token would give it (the scratch token's
 // other fields, the word's span, number and text), and the scratch token
@@ -66,14 +116,15 @@ const unsigned char *charset_word_table(const tokenizer_o *tk) {
 // same length limit (a word reaching it is cut there).
 uint32_t charset_words(sent_info *si, const char *text, const unsigned char *table) {
   constexpr int32_t limit = 100000000;
-  // 0 between words, 1 in a word, 2 the end of the text.
-  unsigned char kind[256];
-  for (int c = 0; c < 128; ++c) kind[c] = table[c] != 0 ? 1 : 0;
-  std::memset(kind + 128, 1, 128);
-  kind[0] = 2;
+  const unsigned char *kind = word_kinds(table);
   const auto *s = reinterpret_cast<const unsigned char *>(text);
   token *model = si->scratch;
   token *last = nullptr;
+  // The fields cp_token_fields copies from the scratch token that the walk
+  // does not set.
+  const int8_t variable = model->length_is_variable;
+  const int32_t ordinal = model->ordinal, sentence_end = model->sentence_end, case_class = model->case_class,
+                hyphen = model->hyphen, type = model->type, sent_id = model->sent_id;
   for (int32_t p = 0;;) {
     unsigned char k;
     while ((k = kind[s[p]]) == 0) ++p;
@@ -82,11 +133,17 @@ uint32_t charset_words(sent_info *si, const char *text, const unsigned char *tab
     while (kind[s[p]] == 1) ++p;
     if (p > limit) p = limit;
     token *t = next_record(si, model);
-    cp_token_fields(t, model);
     t->start = start;
     t->end = p - 1;
     t->word_start = t->word_end = static_cast<int32_t>(si->nb_words);
-    set_text_token(t, text + start, static_cast<uint64_t>(p - start));
+    t->length_is_variable = variable;
+    t->ordinal = ordinal;
+    t->sentence_end = sentence_end;
+    t->case_class = case_class;
+    t->hyphen = hyphen;
+    t->type = type;
+    t->sent_id = sent_id;
+    put_word(t, text + start, static_cast<uint64_t>(p - start));
     si->nb_words++;
     last = t;
     if (p >= limit) break;

@@ -325,3 +325,85 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BaseOfSize, ::testing::Values(1u, 7u, 2000u),
                          [](const ::testing::TestParamInfo<uint32_t> &p) {
                            return "Base" + std::to_string(p.param);
                          });
+
+namespace {
+
+// Texts added in one call against the same texts added one by one, on two
+// copies of one source: every number, every text and the count alike, then
+// again after the extension is emptied, and again while texts from earlier
+// calls are held.
+struct BatchCase {
+  std::string name;
+  uint32_t base;
+  std::vector<std::string> texts;
+  int mode = 1, locked = 0;
+};
+
+std::vector<std::string> numbered(const std::string &tag, uint32_t n) {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back(tag + std::to_string(i * 7919 % n));
+  return out;
+}
+
+std::vector<std::string> of_every_length(uint32_t to) {
+  std::vector<std::string> out;
+  for (uint32_t n = 1; n <= to; ++n) out.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+  return out;
+}
+
+struct InOneCall : ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(InOneCall, NumbersAsOneByOne) {
+  RecordingHooks hooks;
+  const BatchCase &c = GetParam();
+  ALPH_O *source = primary_of(c.base);
+  ALPH_O *one = create_extandable_alph_o(source), *all = create_extandable_alph_o(source);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(all, nullptr);
+  auto *a = static_cast<hash_alph *>(one->inner), *b = static_cast<hash_alph *>(all->inner);
+  a->mode = b->mode = c.mode;
+  a->locked = b->locked = c.locked;
+  // Each text followed by bytes that must not count.
+  std::vector<std::string> buffers;
+  for (const std::string &t : c.texts) buffers.push_back(t + "tail");
+  std::vector<const char *> texts;
+  std::vector<uint32_t> lengths;
+  for (size_t k = 0; k < c.texts.size(); ++k) {
+    texts.push_back(buffers[k].data());
+    lengths.push_back(static_cast<uint32_t>(c.texts[k].size()));
+  }
+  const auto n = static_cast<uint32_t>(c.texts.size());
+  for (int round = 0; round < 3; ++round) {
+    std::vector<uint32_t> singly, together(n, 12345);
+    for (uint32_t k = 0; k < n; ++k) singly.push_back(in_add_text_hash_alph(a, texts[k], lengths[k]));
+    in_add_texts_hash_alph(b, texts.data(), lengths.data(), n, together.data());
+    EXPECT_EQ(together, singly) << round;
+    ASSERT_EQ(all->nbStrings(all), one->nbStrings(one)) << round;
+    for (uint32_t i = 0; i < one->nbStrings(one); ++i) EXPECT_EQ(text_of(all, i), text_of(one, i)) << i;
+    for (const std::string &t : c.texts)
+      EXPECT_EQ(all->inString(all, t.c_str(), nullptr), one->inString(one, t.c_str(), nullptr)) << t;
+    // Round 1 adds to what round 0 holds; round 2 starts empty.
+    if (round == 1) {
+      reset_alph_alph(a);
+      reset_alph_alph(b);
+    }
+  }
+  rm_alph_o(one, 0);
+  rm_alph_o(all, 0);
+  rm_alph_o(source, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InOneCall,
+    ::testing::Values(BatchCase{"nothing", 4, {}},
+                      BatchCase{"one_new_text", 4, {"fresh"}},
+                      BatchCase{"repeats_within_the_call", 4, {"a", "b", "a", "c", "b", "a"}},
+                      BatchCase{"base_texts_and_new_ones", 10, {"w3", "new", "", "w9", "new", "w1"}},
+                      BatchCase{"every_length_to_40", 4, of_every_length(40)},
+                      BatchCase{"enough_to_grow_the_index_many_times", 2000, numbered("t", 3000)},
+                      BatchCase{"base_and_extension_alike_spelt", 2000, numbered("w", 2500)},
+                      BatchCase{"additions_to_the_base", 4, {"x", "w1", "x", "y"}, 0},
+                      BatchCase{"locked", 4, {"x", "w1", "y"}, 1, 1}),
+    [](const ::testing::TestParamInfo<BatchCase> &p) { return p.param.name; });
+
+}  // namespace

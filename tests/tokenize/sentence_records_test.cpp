@@ -128,6 +128,17 @@ charset_tkize *odd_marks() {
   return rec;
 }
 charset_tkize *utf8_mode() { return create_utf8_charset_tkize(); }
+// Words and gaps of every length from 1 to 40 and 1 to 33 in turn, of
+// bytes at the edges of the table's runs, above 127 and of control bytes.
+std::string long_text() {
+  const std::string word_bytes = "aczxACB03\xc3\xa9\xff", gap_bytes = " ,.-!/\x01\x7f[`{@:dD4";
+  std::string out;
+  for (int n = 1; n <= 40; ++n) {
+    for (int k = 0; k < n; ++k) out += word_bytes[(n * 7 + k) % word_bytes.size()];
+    for (int k = 0; k < 1 + n % 33; ++k) out += gap_bytes[(n + k) % gap_bytes.size()];
+  }
+  return out;
+}
 
 struct Word {
   std::string text;
@@ -145,6 +156,18 @@ std::ostream &operator<<(std::ostream &out, const Word &w) {
 
 Word word_of(const token *t) {
   return {t->word->buffer, t->start, t->end, t->word_start, t->word_end};
+}
+
+// Words of each length from `from` to `to`, one apart: the short ones are
+// copied in a few loads, the long ones grow their records.
+std::string words_of_lengths(int from, int to) {
+  std::string out;
+  for (int n = from;; n += from < to ? 1 : -1) {
+    for (int k = 0; k < n; ++k) out += static_cast<char>('a' + (n + k) % 26);
+    out += n % 2 ? ", " : " ";
+    if (n == to) break;
+  }
+  return out;
 }
 
 class RecordsOfTheWalk : public testing::TestWithParam<WalkCase> {};
@@ -179,8 +202,35 @@ INSTANTIATE_TEST_SUITE_P(
                              "caf\xc3\xa9 na\xc3\xafve \xe2\x80\x94 \xc3\xa9t\xc3\xa9"},
                     WalkCase{"slashes_inside_words", letters_and_slash, "a/b and/or 1/2 /x/"},
                     WalkCase{"table_marking_byte_zero", odd_marks, "ab-cd ef--gh -"},
-                    WalkCase{"utf8_mode", utf8_mode, "Un caf\xc3\xa9, s'il vous pla\xc3\xaet."}),
+                    WalkCase{"utf8_mode", utf8_mode, "Un caf\xc3\xa9, s'il vous pla\xc3\xaet."},
+                    WalkCase{"words_of_every_length_to_40_rising", letters, words_of_lengths(1, 40)},
+                    WalkCase{"words_of_every_length_to_40_falling", letters, words_of_lengths(40, 1)},
+                    WalkCase{"long_text_of_every_word_and_gap_length", letters, long_text()},
+                    WalkCase{"long_text_table_marking_byte_zero", odd_marks, long_text()},
+                    WalkCase{"one_long_word", letters, " " + std::string(70, 'q') + "!"}),
     quv_test::named_by<&WalkCase::name>);
+
+// The walk follows the tokenizer's table as it is at each text, and each of
+// two tokenizers taking turns cuts by its own.
+TEST_F(SentenceRecords, EachTextIsCutByItsTokenizersTableOfTheMoment) {
+  auto *rec = static_cast<charset_tkize *>(tk->impl);
+  ASSERT_EQ(tokenize_to_sent_info(si, "ab-cd e", tk), 3u);
+  rec->table[static_cast<unsigned char>('-')] = 1;
+  ASSERT_EQ(tokenize_to_sent_info(si, "ab-cd e", tk), 2u);
+  EXPECT_STREQ(si_word(si, 0), "ab-cd");
+  tokenizer_o *digits = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[0-9]"));
+  sent_info *other = init_sent_info();
+  for (int turn = 0; turn < 2; ++turn) {
+    ASSERT_EQ(tokenize_to_sent_info(other, "ab-c 12 e3", digits), 2u) << turn;
+    EXPECT_STREQ(si_word(other, 1), "3") << turn;
+    ASSERT_EQ(tokenize_to_sent_info(si, "ab-c 12 e3", tk), 3u) << turn;
+    EXPECT_STREQ(si_word(si, 0), "ab-c") << turn;
+  }
+  rec->table[static_cast<unsigned char>('-')] = 0;
+  ASSERT_EQ(tokenize_to_sent_info(si, "ab-cd", tk), 2u);
+  rm_sent_info(other, digits, 0);
+  rm_tokenizer_o(digits, 0);
+}
 
 // A reader may change a record (the taggers set case classes, sentence
 // numbers); the next tokenization gives every record the walk's values again.

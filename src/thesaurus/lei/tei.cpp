@@ -41,6 +41,9 @@ struct tei_item_blocks {
   static constexpr uint32_t kPerBlock = 256;
   std::vector<tei_item_and_range *> blocks;
   uint32_t used = 0;
+  // A sentence's word texts and their labels, kept for the next sentence.
+  std::vector<const char *> texts;
+  std::vector<uint32_t> lengths, labels;
 };
 
 namespace {
@@ -124,29 +127,67 @@ bool add_word_items(tei *graph, uint32_t n) {
     return false;
   ensure_state(graph, n);
   if (graph->view->nb_states <= n) return false;
+  // The labels first, all in one call to the extendable copy.
+  tei_item_blocks *b = graph->item_blocks;
+  ALPH_O *a = graph->alph;
+  const bool batch = a != nullptr && a->kind == ALPH_KIND_HASH_ALPH && a->inner != nullptr;
+  if (batch) {
+    // Only grown, so that a sentence shorter than one before writes no
+    // more than its own words.
+    try {
+      if (b->texts.size() < n) {
+        b->texts.resize(n);
+        b->lengths.resize(n);
+        b->labels.resize(n);
+      }
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const d_string *w = si_token(graph->si, i)->word;
+      b->texts[i] = w->buffer == nullptr ? "" : w->buffer;
+      b->lengths[i] = static_cast<uint32_t>(w->length);
+    }
+    in_add_texts_hash_alph(static_cast<hash_alph *>(a->inner), b->texts.data(), b->lengths.data(), n,
+                           b->labels.data());
+  }
+  // The tables were sized above and nothing below moves them: their cells
+  // are written through pointers read once.
+  void **items = graph->items->cells;
+  int32_t *starts = graph->rel->nb_start->cells, *ends = graph->rel->nb_end->cells;
+  int32_t *nb_trans = graph->item_nb_trans->cells, *first_trans = graph->item_first_trans->cells;
+  int32_t *word_item = graph->word_to_item->cells;
+  uint32_t id = first, words = graph->nb_words;
   for (uint32_t i = 0; i < n; ++i) {
-    const d_string *w = si_token(graph->si, i)->word;
     tei_item *item = new_item(graph);
     if (item == nullptr) continue;
-    const uint32_t id = graph->nb_items;
     item->id = id;
     item->enabled = 1;
     item->kind = ITEM_TOKEN;
-    item->label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+    uint32_t label;
+    if (batch) {
+      label = b->labels[i];
+    } else {
+      const d_string *w = si_token(graph->si, i)->word;
+      label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+    }
+    item->label = label;
     item->weight = 1;
     item->range->start = i;
     item->range->end = i + 1;
-    graph->items->cells[id] = item;
-    graph->rel->nb_start->cells[id] = 0;
-    graph->rel->nb_end->cells[id] = 0;
+    items[id] = item;
+    starts[id] = 0;
+    ends[id] = 0;
     // The states and the records' room were made above.
-    const uint32_t t = append_trans_tei_fso(store, i, item->label, id, i + 1);
-    graph->item_nb_trans->cells[id] = 1;
-    graph->item_first_trans->cells[id] = static_cast<int32_t>(t);
-    graph->nb_items = id + 1;
-    graph->word_to_item->cells[i] = static_cast<int32_t>(id);
-    graph->nb_words = i + 1;
+    const uint32_t t = append_trans_tei_fso(store, i, label, id, i + 1);
+    nb_trans[id] = 1;
+    first_trans[id] = static_cast<int32_t>(t);
+    word_item[i] = static_cast<int32_t>(id);
+    ++id;
+    words = i + 1;
   }
+  graph->nb_items = id;
+  graph->nb_words = words;
   graph->view->nb_transitions = store->nb_transitions;
   return true;
 }
@@ -239,7 +280,17 @@ int32_t clear_tei(tei *graph) {
 
 void set_string_tei(tei *graph, const char *text) {
   clear_tei(graph);
-  strcpy_d_string(graph->current, text == nullptr ? "" : text);
+  const char *from = text == nullptr ? "" : text;
+  d_string *current = graph->current;
+  // A text that fits the buffer of the one before it, as strcpy_d_string
+  // copies it (moved, as it may lie in that buffer).
+  if (const size_t n = std::strlen(from); current->buffer != nullptr && n < current->capacity) {
+    std::memmove(current->buffer, from, n);
+    current->buffer[n] = 0;
+    current->length = n;
+  } else {
+    strcpy_d_string(current, from);
+  }
   graph->token_source = 0;
   graph->word_base = 0;
   graph->sentence_offset = 0;
@@ -282,15 +333,20 @@ ALPH_O *copy_for(lei_engine *e, ALPH_O *alph, uint64_t serial) {
   const char *busy = get_buff_d_string(m->alph_cp_busy);
   // A free copy of this address made for another serial is another
   // alphabet's: its slot stops answering for the address (the copy itself
-  // goes with the engine).
+  // goes with the engine). The first free one made for this serial is the
+  // one the pool hands out next, and keeps its serial.
+  bool kept = false;
   for (int32_t i = 0; i < m->nb_alph_cp; ++i) {
     const auto u = static_cast<uint32_t>(i);
-    if (busy[i] == 0 && get_at_dp_tab(m->alph_cp_sources, u) == alph && copy_serial(e, u) != serial)
+    if (busy[i] != 0 || get_at_dp_tab(m->alph_cp_sources, u) != alph) continue;
+    if (copy_serial(e, u) == serial)
+      kept = true;
+    else
       set_at_dp_tab(m->alph_cp_sources, u, nullptr);
   }
   ALPH_O *copy = get_alph_cp_mrph_engine(m, alph);
-  if (copy == nullptr) return nullptr;
-  for (int32_t i = 0; i < m->nb_alph_cp; ++i)
+  if (copy == nullptr || kept) return copy;
+  for (int32_t i = m->nb_alph_cp - 1; i >= 0; --i)
     if (get_at_dp_tab(m->alph_cp, static_cast<uint32_t>(i)) == copy) {
       set_at_dl_tab(e->alph_cp_serials, 2 * static_cast<uint32_t>(i), static_cast<int32_t>(serial & 0xffffffffu));
       set_at_dl_tab(e->alph_cp_serials, 2 * static_cast<uint32_t>(i) + 1, static_cast<int32_t>(serial >> 32));

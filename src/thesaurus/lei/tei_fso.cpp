@@ -105,10 +105,11 @@ uint32_t add_states_tei_fso(tei_fso *store, uint32_t count) {
         if (add_state_tei_fso(store) == n + k) break;
       return store->nb_states;
     }
+  int32_t *type = store->state_type->cells, *first = store->first_trans->cells, *last = store->last_trans->cells;
   for (uint32_t i = n; i < end; ++i) {
-    store->state_type->cells[i] = 0;
-    store->first_trans->cells[i] = static_cast<int32_t>(TEI_FSO_NONE);
-    store->last_trans->cells[i] = static_cast<int32_t>(TEI_FSO_NONE);
+    type[i] = 0;
+    first[i] = static_cast<int32_t>(TEI_FSO_NONE);
+    last[i] = static_cast<int32_t>(TEI_FSO_NONE);
   }
   store->nb_states = end;
   return end;

@@ -86,6 +86,25 @@ TEST_F(Graph, ASentenceOfThreeWordsGivesThreeWordItems) {
   EXPECT_EQ(e, 9);
 }
 
+// Texts of every size in turn, longer and shorter than the one before, and
+// a text that lies inside the graph's own copy of the one before.
+TEST_F(Graph, EachTextIsHeldWholeWhateverCameBefore) {
+  const std::vector<std::string> texts{"",  "a", std::string(999, 'x') + "y", "short", std::string(1000, 'z'),
+                                       "", "two words"};
+  for (const std::string &t : texts) {
+    set_string_tei(g, t.c_str());
+    EXPECT_EQ(std::string(get_current_string_tei(g)), t);
+    EXPECT_EQ(g->current->length, t.size());
+  }
+  set_string_tei(g, nullptr);
+  EXPECT_STREQ(get_current_string_tei(g), "");
+  set_string_tei(g, "left right");
+  set_string_tei(g, get_current_string_tei(g) + 5);
+  EXPECT_STREQ(get_current_string_tei(g), "right");
+  tokenize_tei(g, tk);
+  EXPECT_EQ(g->nb_words, 1u);
+}
+
 TEST_F(Graph, AnEmptySentenceHasNoWordsNoItemsNoStates) {
   set_string_tei(g, "");
   EXPECT_EQ(tokenize_tei(g, tk), 1);
