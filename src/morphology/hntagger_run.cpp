@@ -35,6 +35,27 @@ constexpr int32_t NONE = HNTAGGER_NONE;
 
 int32_t at(const dl_tab *t, uint32_t i) { return get_at_dl_tab(t, i); }
 
+// A word's row of a two-dimensional table read in place: the row, or null
+// when it was never made (get_at_dl2_tab's none).
+inline const dl_tab *row_at(const dl2_tab *t, uint32_t row) {
+  return t != nullptr ? static_cast<const dl_tab *>(get_at_dp_tab(t->rows, row)) : nullptr;
+}
+inline int32_t cell(const dl_tab *row, uint32_t column) {
+  return row == nullptr ? NONE : get_at_dl_tab(row, column);
+}
+inline int32_t cell(const dl2_tab *t, uint32_t row, uint32_t column) {
+  return cell(row_at(t, row), column);
+}
+// set_at_dl2_tab, with the row found in place when it is there; the row is
+// made out of line the first time.
+inline int32_t *put_cell(dl2_tab *t, uint32_t row, uint32_t column, int32_t value) {
+  if (auto *r = const_cast<dl_tab *>(row_at(t, row)); r != nullptr) {
+    if (row > t->highest) t->highest = row;
+    return set_at_dl_tab(r, column, value);
+  }
+  return set_at_dl2_tab(t, row, column, value);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -188,8 +209,8 @@ namespace {
 
 void set_single(hntagger_internal *s, uint32_t i, int32_t tag, int32_t weight) {
   set_at_dl_tab(s->nb_candidates, i, 1);
-  set_at_dl2_tab(s->cand_tags, i, 0, tag);
-  set_at_dl2_tab(s->cand_weights, i, 0, weight);
+  put_cell(s->cand_tags, i, 0, tag);
+  put_cell(s->cand_weights, i, 0, weight);
   set_at_dl_tab(s->default_tag, i, tag);
 }
 
@@ -281,15 +302,12 @@ struct lowered_word {
   }
 };
 
-// The engine's memo slot of a word, filled with its lowered form's code on
-// a miss; null for a word the memo does not keep (too long for a slot, or
-// while tracing or with the reverse compound switch).
-template <typename Lower>
-word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lowered, const hntagger_dic *d,
-                     uint64_t serial) {
+// Readies the engine's memo for the tagger's dictionary (emptied when it
+// was filled from another); false while runs keep nothing in it (tracing,
+// the reverse compound switch).
+bool memo_ready(hntagger_engine *e, const hntagger_dic *d, uint64_t serial) {
   hntagger_engine_scratch *w = e->work;
-  if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
-    return nullptr;
+  if (trace_hntagger || reverse_compound_only) return false;
   if (w->memo_serial != serial || w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
       w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
       w->memo.empty()) {
@@ -301,12 +319,14 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lo
     w->memo_entries = d->entry_count;
     w->memo_case_insensitive = e->case_insensitive;
   }
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
-  word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
-  for (int way = 0; way < 2; ++way)
-    if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
-      return &set[way];
+  return true;
+}
+
+// A word the memo set does not hold takes its first slot (the word there
+// moves to the second), filled with its lowered form's code.
+template <typename Lower>
+[[gnu::noinline]] word_memo *memo_take(word_memo *set, uint32_t h, const char *W, size_t length, Lower &lowered,
+                                       const hntagger_dic *d) {
   set[1] = set[0];
   word_memo &slot = set[0];
   slot.hash = h;
@@ -317,17 +337,26 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lo
   return &slot;
 }
 
-// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
-// through its memo slot when it has one; *tags is set to the answer's tags
-// (the slot's, or the engine's table).
+// The memo slot of a word (memo_ready said yes), filled with its lowered
+// form's code on a miss; null for a word too long for a slot.
 template <typename Lower>
-int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags, const char *W,
-                    int32_t merge, Lower &lowered, const hntagger_dic *d) {
-  if (slot != nullptr && (slot->known >> merge) & 1) {
-    *tags = slot->tags[merge];
-    *cls = slot->cls[merge];
-    return slot->nb_tags[merge];
-  }
+inline word_memo *memo_slot(hntagger_engine_scratch *w, const char *W, size_t length, Lower &lowered,
+                            const hntagger_dic *d) {
+  if (length == 0 || length >= sizeof w->memo[0].word) return nullptr;
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
+  for (int way = 0; way < 2; ++way)
+    if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
+      return &set[way];
+  return memo_take(set, h, W, length, lowered, d);
+}
+
+// lookup_g_word_hntagger_dic of the word when its slot does not hold the
+// answer yet, kept in the slot when it fits.
+template <typename Lower>
+[[gnu::noinline]] int32_t memo_fill(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags,
+                                    const char *W, int32_t merge, Lower &lowered, const hntagger_dic *d) {
   const char *L = lowered.L();
   const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
   *tags = e->tags->cells;
@@ -340,10 +369,24 @@ int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int
   return n;
 }
 
+// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
+// through its memo slot when it has one; *tags is set to the answer's tags
+// (the slot's, or the engine's table).
+template <typename Lower>
+inline int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags, const char *W,
+                           int32_t merge, Lower &lowered, const hntagger_dic *d) {
+  if (slot != nullptr && (slot->known >> merge) & 1) {
+    *tags = slot->tags[merge];
+    *cls = slot->cls[merge];
+    return slot->nb_tags[merge];
+  }
+  return memo_fill(e, slot, cls, tags, W, merge, lowered, d);
+}
+
 // Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
 // that one growth check makes room for them all.
 void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
-  int32_t *last = set_at_dl2_tab(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
+  int32_t *last = put_cell(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
   if (last != nullptr) std::copy(values, values + n - 1, last - (n - 1));
 }
 
@@ -354,11 +397,12 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
   const hntagger_dic *d = tagger->dic;
   ALPH_O *alph = d->tags_alph;
   bool sentence_start = true;
+  const bool memo = result->nb_words > 0 && memo_ready(e, d, tagger->serial);
   for (uint32_t i = 0; i < result->nb_words; ++i) {
     token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
     lowered_word lowered{e, tagger, W};
-    word_memo *slot = memo_slot(e, W, strlen(W), lowered, d, tagger->serial);
+    word_memo *slot = memo ? memo_slot(e->work, W, strlen(W), lowered, d) : nullptr;
     set_at_dl_tab(s->word_code, i,
                   slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
     set_at_dl_tab(s->forced_tag, i, NONE);
@@ -376,8 +420,8 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
         uint32_t code = inString_alph_o(alph, name, nullptr);
         if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
           code = static_cast<uint32_t>(d->inc_class);
-        set_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
-        set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(c), 0);
+        put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
+        put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
         if (c == 0) set_at_dl_tab(s->default_tag, i, static_cast<int32_t>(code));
         name += strlen(name) + 1;
       }
@@ -412,7 +456,7 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       if (n <= 8) {
         put_row(s->cand_weights, i, kZeros, n);
       } else {
-        for (int32_t k = 0; k < n; ++k) set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+        for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
       }
       set_at_dl_tab(s->default_tag, i, tags[0]);
     } else {
@@ -432,9 +476,9 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
     for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
       clear_d_string(name);
       getDString_alph_o(tagger->dic->tags_alph, name,
-                        static_cast<uint32_t>(get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(k))));
+                        static_cast<uint32_t>(cell(s->cand_tags, i, static_cast<uint32_t>(k))));
       fprintf(stream, " (%s,%d)", get_buff_d_string(name),
-              get_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k)));
+              cell(s->cand_weights, i, static_cast<uint32_t>(k)));
     }
     fputs("\n", stream);
   }
@@ -489,13 +533,13 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
         const int32_t count = at(s->nb_candidates, w);
         int32_t found = -1;
         for (int32_t c = 0; c < count && found < 0; ++c)
-          if (get_at_dl2_tab(s->cand_tags, w, static_cast<uint32_t>(c)) == out) found = c;
+          if (cell(s->cand_tags, w, static_cast<uint32_t>(c)) == out) found = c;
         if (found >= 0) {
-          if (get_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(found)) < static_cast<int32_t>(weight))
-            set_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(found), static_cast<int32_t>(weight));
+          if (cell(s->cand_weights, w, static_cast<uint32_t>(found)) < static_cast<int32_t>(weight))
+            put_cell(s->cand_weights, w, static_cast<uint32_t>(found), static_cast<int32_t>(weight));
         } else {
-          set_at_dl2_tab(s->cand_tags, w, static_cast<uint32_t>(count), out);
-          set_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(count), static_cast<int32_t>(weight));
+          put_cell(s->cand_tags, w, static_cast<uint32_t>(count), out);
+          put_cell(s->cand_weights, w, static_cast<uint32_t>(count), static_cast<int32_t>(weight));
           set_at_dl_tab(s->nb_candidates, w, count + 1);
         }
       }
@@ -518,10 +562,10 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
       set_at_dl_tab(s->lex_concept_first, c, h);
       set_at_dl_tab(s->lex_concept_last, c, o);
       int32_t sc = at(s->lex_starting_count, static_cast<uint32_t>(h));
-      set_at_dl2_tab(s->lex_starting, static_cast<uint32_t>(h), static_cast<uint32_t>(sc), static_cast<int32_t>(c));
+      put_cell(s->lex_starting, static_cast<uint32_t>(h), static_cast<uint32_t>(sc), static_cast<int32_t>(c));
       set_at_dl_tab(s->lex_starting_count, static_cast<uint32_t>(h), sc + 1);
       int32_t ec = at(s->lex_ending_count, static_cast<uint32_t>(o));
-      set_at_dl2_tab(s->lex_ending, static_cast<uint32_t>(o), static_cast<uint32_t>(ec), static_cast<int32_t>(c));
+      put_cell(s->lex_ending, static_cast<uint32_t>(o), static_cast<uint32_t>(ec), static_cast<int32_t>(c));
       set_at_dl_tab(s->lex_ending_count, static_cast<uint32_t>(o), ec + 1);
     }
   }
@@ -647,17 +691,17 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
         const uint32_t wi = static_cast<uint32_t>(en.word);
         // A consumed candidate changes only when it is the position's output.
         int32_t c = en.cand;
-        if (c != NONE && get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(c)) != out) c = NONE;
+        if (c != NONE && cell(s->cand_tags, wi, static_cast<uint32_t>(c)) != out) c = NONE;
         if (c == NONE && en.cand == NONE) {
           const int32_t count = at(s->nb_candidates, wi);
           for (int32_t k = 0; k < count; ++k)
-            if (get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(k)) == out) {
+            if (cell(s->cand_tags, wi, static_cast<uint32_t>(k)) == out) {
               c = k;
               break;
             }
         }
-        if (c != NONE && get_at_dl2_tab(s->cand_weights, wi, static_cast<uint32_t>(c)) < static_cast<int32_t>(weight))
-          set_at_dl2_tab(s->cand_weights, wi, static_cast<uint32_t>(c), static_cast<int32_t>(weight));
+        if (c != NONE && cell(s->cand_weights, wi, static_cast<uint32_t>(c)) < static_cast<int32_t>(weight))
+          put_cell(s->cand_weights, wi, static_cast<uint32_t>(c), static_cast<int32_t>(weight));
       }
       if (en.prev == NONE) ended = true;
       else e = static_cast<uint32_t>(en.prev);
@@ -680,8 +724,8 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   hntagger_engine_scratch *w = e->work;
   const bool flat = aut->type == 649345;
   uint32_t flat_states = 0;
+  const AT_L44 *a = flat ? static_cast<const AT_L44 *>(aut->fso_object) : nullptr;
   if (flat) {
-    const auto *a = static_cast<const AT_L44 *>(aut->fso_object);
     flatten(w, a, tagger->serial);
     flat_states = a->nb_states;
   }
@@ -706,10 +750,15 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
     chart.push_back({0, NONE, NONE, NONE, false});
     next.push_back(static_cast<uint32_t>(chart.size() - 1));
     const int32_t group = i < n ? at(s->group_at_word, i) : NONE;
+    const int32_t code = i < n ? at(s->word_code, i) : NONE;
+    const int32_t count = i < n ? at(s->nb_candidates, i) : 0;
+    const dl_tab *tags = i < n ? row_at(s->cand_tags, i) : nullptr;
     for (size_t k = 0; k < current.size(); ++k) {
       const uint32_t en = current[k];
       const uint32_t state = chart[en].state;
-      const int32_t type = aut->stateType(aut, state);
+      // A flat automaton's state types are read from its state table, as
+      // its stateType reads them.
+      const int32_t type = a != nullptr && state < flat_states ? a->state[state].type : aut->stateType(aut, state);
       if (type > 0 && static_cast<uint32_t>(type) <= tagger->nb_rules)
         apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
       if (i >= n) continue;
@@ -721,10 +770,8 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
         next.push_back(static_cast<uint32_t>(chart.size() - 1));
       };
       if (group == NONE) {
-        feed(at(s->word_code, i), NONE, false);
-        const int32_t count = at(s->nb_candidates, i);
-        for (int32_t c = 0; c < count; ++c)
-          feed(get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(c)), c, false);
+        feed(code, NONE, false);
+        for (int32_t c = 0; c < count; ++c) feed(cell(tags, static_cast<uint32_t>(c)), c, false);
       } else {
         feed(at(s->group_tag, static_cast<uint32_t>(group)), NONE, true);
       }
@@ -812,7 +859,7 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
     const uint32_t o = first + i;
     int32_t kept = 0;
     if (at(s->preassigned, i) != 0) {
-      set_at_dl_tab(result->tag_codes, i, get_at_dl2_tab(s->cand_tags, i, 0));
+      set_at_dl_tab(result->tag_codes, i, cell(s->cand_tags, i, 0));
       kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
       const int32_t count = at(s->nb_candidates, i);
@@ -825,7 +872,7 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
         if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
       }
       if (best >= 0 && best_weight > 0)
-        set_at_dl_tab(s->forced_tag, i, get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(best)));
+        set_at_dl_tab(s->forced_tag, i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
       const int32_t forced = at(s->forced_tag, i);
       const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
       set_at_dl_tab(result->tag_codes, i, tag);
@@ -936,10 +983,10 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
     set_at_dl_tab(whole->lex_concept_first, k, static_cast<int32_t>(h));
     set_at_dl_tab(whole->lex_concept_last, k, static_cast<int32_t>(o));
     int32_t sc = at(whole->lex_starting_count, h);
-    set_at_dl2_tab(whole->lex_starting, h, static_cast<uint32_t>(sc), static_cast<int32_t>(k));
+    put_cell(whole->lex_starting, h, static_cast<uint32_t>(sc), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_starting_count, h, sc + 1);
     int32_t ec = at(whole->lex_ending_count, o);
-    set_at_dl2_tab(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
+    put_cell(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_ending_count, o, ec + 1);
   }
 }
