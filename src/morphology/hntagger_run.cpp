@@ -577,11 +577,11 @@ namespace {
 // The flat copy of a list automaton's transitions, made when the scratch
 // holds another automaton's or the automaton has changed since.
 // The tables by label of the flat states with at least kDenseFrom
-// transitions, while their labels stay below kDenseLabels and all tables
-// below kDenseCells cells. Not for lists that a walk stops in at a greater
-// label without their being sorted: a table would find what the walk does
-// not.
-constexpr uint32_t kDenseFrom = 64, kDenseLabels = 65536, kDenseCells = 1u << 20;
+// transitions, over their labels below kDenseLabels (a greater label is
+// still searched in the list), while all tables stay below kDenseCells
+// cells. Not for lists that a walk stops in at a greater label without
+// their being sorted: a table would find what the walk does not.
+constexpr uint32_t kDenseFrom = 16, kDenseLabels = 65536, kDenseCells = 1u << 20;
 
 void dense_tables(hntagger_engine_scratch *w, uint32_t nb_states) {
   using scratch = hntagger_engine_scratch;
@@ -592,13 +592,17 @@ void dense_tables(hntagger_engine_scratch *w, uint32_t nb_states) {
   for (uint32_t s = 0; s < nb_states; ++s) {
     const uint32_t first = w->flat_first[s], last = w->flat_first[s + 1];
     if (last - first < kDenseFrom) continue;
-    const uint32_t top = *std::max_element(w->flat_labels.begin() + first, w->flat_labels.begin() + last);
-    if (top >= kDenseLabels || w->dense.size() + top + 1 > kDenseCells) continue;
+    uint32_t top = 0;
+    bool any = false;
+    for (uint32_t k = first; k < last; ++k)
+      if (w->flat_labels[k] < kDenseLabels) top = std::max(top, w->flat_labels[k]), any = true;
+    if (!any || w->dense.size() + top + 1 > kDenseCells) continue;
     const auto base = static_cast<uint32_t>(w->dense.size());
     w->dense.resize(w->dense.size() + top + 1, static_cast<uint32_t>(NONE));
     // Backwards, so that the first transition of a label in list order is
     // the one kept.
-    for (uint32_t k = last; k-- > first;) w->dense[base + w->flat_labels[k]] = w->flat_arrivals[k];
+    for (uint32_t k = last; k-- > first;)
+      if (w->flat_labels[k] <= top) w->dense[base + w->flat_labels[k]] = w->flat_arrivals[k];
     w->dense_at[s] = base;
     w->dense_size[s] = top + 1;
   }
@@ -636,10 +640,11 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
 }
 
 // The arrival of the first transition in list order with the label, as the
-// automaton's own list walk finds it.
+// automaton's own list walk finds it: from the state's table when it has
+// one and the label is within it, else from its list.
 inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense)
-    return symbol < w->dense_size[state] ? w->dense[base + symbol] : static_cast<uint32_t>(NONE);
+  if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense && symbol < w->dense_size[state])
+    return w->dense[base + symbol];
   const uint32_t *labels = w->flat_labels.data();
   uint32_t first = w->flat_first[state];
   const uint32_t last = w->flat_first[state + 1];

@@ -98,9 +98,10 @@ struct hntagger_engine_scratch {
   std::vector<uint8_t> tag_named;
   // States with many transitions (and lists walked whole or sorted) also
   // have a table by label: dense_at[state] is the table's first cell in
-  // dense, or kNoDense, and its labels run below dense_size[state]; a cell
-  // holds the arrival of the label's first transition in list order, or
-  // none. A walk then reads one cell where it searched a long list.
+  // dense, or kNoDense, and its labels run below dense_size[state] (a
+  // label from there on is searched in the list); a cell holds the arrival
+  // of the label's first transition in list order, or none. A walk then
+  // reads one cell where it searched a list.
   static constexpr uint32_t kNoDense = 0xFFFFFFFFu;
   std::vector<uint32_t> dense_at;
   std::vector<uint32_t> dense_size;

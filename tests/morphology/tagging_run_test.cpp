@@ -243,21 +243,23 @@ TEST_F(TaggingDetails, AppendingAtOffset100AsSentence2) {
 }
 
 // Rules whose first or second words are many (so that the rule automaton
-// has states of many transitions) apply for each of those words, first,
-// middle and last, and for no other.
+// has states of many transitions: 78 with three first letters, 26 with
+// one) apply for each of those words, first, middle and last, and for no
+// other.
 struct ManyRulesCase {
   const char *name;
   const char *text;
   const char *tags;
+  const char *firsts = "xyz";  // the first letters of the many words
 };
 
 class ManyRules : public SmallTaggerTest, public testing::WithParamInterface<ManyRulesCase> {};
 
 TEST_P(ManyRules, ApplyForEachOfTheirWords) {
   SmallTaggerTexts t;
-  for (const char *first : {"x", "y", "z"})
+  for (const char *first = GetParam().firsts; *first != 0; ++first)
     for (char c = 'a'; c <= 'z'; ++c) {
-      const std::string word = std::string(first) + c;
+      const std::string word = std::string(1, *first) + c;
       t.rules += "100 " + word + "/* dogs/:VBZ\n";
       t.rules += "100 the/* " + word + "/* bark/:NN\n";
     }
@@ -274,7 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ManyRulesCase{"FirstWordOfTheSecond", "the xa bark", "the:DT xa:inc bark:NN"},
                     ManyRulesCase{"LastWordOfTheSecond", "the zz bark", "the:DT zz:inc bark:NN"},
                     ManyRulesCase{"OtherWordInTheSecond", "the qq bark", "the:DT qq:inc bark:VB"},
-                    ManyRulesCase{"SecondsWordsAloneAreNoRule", "xa bark", "xa:inc bark:VB"}),
+                    ManyRulesCase{"SecondsWordsAloneAreNoRule", "xa bark", "xa:inc bark:VB"},
+                    ManyRulesCase{"FirstOfFewerWords", "xa dogs", "xa:inc dogs:VBZ", "x"},
+                    ManyRulesCase{"LastOfFewerWords", "xz dogs", "xz:inc dogs:VBZ", "x"},
+                    ManyRulesCase{"OtherThanFewerWords", "ya dogs", "ya:inc dogs:NNS", "x"},
+                    ManyRulesCase{"MiddleOfFewerSecondWords", "the xm bark", "the:DT xm:inc bark:NN", "x"},
+                    ManyRulesCase{"OtherThanFewerSecondWords", "the ym bark", "the:DT ym:inc bark:VB", "x"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A run sentence by sentence: every word keeps its text, tag, root and
