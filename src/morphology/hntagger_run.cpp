@@ -46,6 +46,18 @@ inline int32_t cell(const dl_tab *row, uint32_t column) {
 inline int32_t cell(const dl2_tab *t, uint32_t row, uint32_t column) {
   return cell(row_at(t, row), column);
 }
+// A run's per-word table with room made once for its first n cells, then
+// written in place (set_at_dl_tab's check on every write is the cost of a
+// word's bookkeeping). Nothing is stored when the room cannot be made. The
+// table must not grow while the column is used.
+struct column {
+  int32_t *cells;
+  column(dl_tab *t, uint32_t n)
+      : cells(t == nullptr || (n > t->size && grow_set_at_dl_tab(t, n - 1, 0) == nullptr) ? nullptr : t->cells) {}
+  void set(uint32_t i, int32_t value) const {
+    if (cells != nullptr) cells[i] = value;
+  }
+};
 // set_at_dl2_tab, with the row found in place when it is there; the row is
 // made out of line the first time.
 inline int32_t *put_cell(dl2_tab *t, uint32_t row, uint32_t column, int32_t value) {
@@ -397,22 +409,26 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
   const hntagger_dic *d = tagger->dic;
   ALPH_O *alph = d->tags_alph;
   bool sentence_start = true;
-  const bool memo = result->nb_words > 0 && memo_ready(e, d, tagger->serial);
-  for (uint32_t i = 0; i < result->nb_words; ++i) {
+  const uint32_t words = result->nb_words;
+  const bool memo = words > 0 && memo_ready(e, d, tagger->serial);
+  const column word_code(s->word_code, words), forced_tag(s->forced_tag, words),
+      forced_weight(s->forced_weight, words), second_class(s->second_class, words),
+      preassigned(s->preassigned, words), dic_class(s->dic_class, words),
+      nb_candidates(s->nb_candidates, words), default_tag(s->default_tag, words);
+  for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
     lowered_word lowered{e, tagger, W};
     word_memo *slot = memo ? memo_slot(e->work, W, strlen(W), lowered, d) : nullptr;
-    set_at_dl_tab(s->word_code, i,
-                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
-    set_at_dl_tab(s->forced_tag, i, NONE);
-    set_at_dl_tab(s->forced_weight, i, NONE);
-    set_at_dl_tab(s->second_class, i, NONE);
-    set_at_dl_tab(s->preassigned, i, 0);
+    word_code.set(i, slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
+    forced_tag.set(i, NONE);
+    forced_weight.set(i, NONE);
+    second_class.set(i, NONE);
+    preassigned.set(i, 0);
     // Tags that came with the token (compounds).
     if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
-      set_at_dl_tab(s->dic_class, i, NONE);
-      set_at_dl_tab(s->preassigned, i, 1);
+      dic_class.set(i, NONE);
+      preassigned.set(i, 1);
       const char *name = get_buff_d_string(t->mapped);
       const char *end = name + t->mapped->length;
       int32_t c = 0;
@@ -422,18 +438,18 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
           code = static_cast<uint32_t>(d->inc_class);
         put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
         put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
-        if (c == 0) set_at_dl_tab(s->default_tag, i, static_cast<int32_t>(code));
+        if (c == 0) default_tag.set(i, static_cast<int32_t>(code));
         name += strlen(name) + 1;
       }
-      set_at_dl_tab(s->nb_candidates, i, c);
+      nb_candidates.set(i, c);
       continue;
     }
     int32_t cls = NONE;
     const int32_t *tags = nullptr;
     memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
-    set_at_dl_tab(s->second_class, i, cls);
+    second_class.set(i, cls);
     int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
-    set_at_dl_tab(s->dic_class, i, cls);
+    dic_class.set(i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
       const size_t wl = strlen(W);
@@ -445,20 +461,20 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
                                        aligned ? L + p : W + p, aligned ? F + p : W + p,
                                        e->case_insensitive, d);
         tags = e->tags->cells;
-        set_at_dl_tab(s->dic_class, i, cls);
+        dic_class.set(i, cls);
       }
     }
     bool next_starts = false;
     if (n > 0) {
       static constexpr int32_t kZeros[8] = {};
-      set_at_dl_tab(s->nb_candidates, i, n);
+      nb_candidates.set(i, n);
       put_row(s->cand_tags, i, tags, n);
       if (n <= 8) {
         put_row(s->cand_weights, i, kZeros, n);
       } else {
         for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
       }
-      set_at_dl_tab(s->default_tag, i, tags[0]);
+      default_tag.set(i, tags[0]);
     } else {
       next_starts = shape_candidate(s, i, t, W, lowered, d);
     }
@@ -858,13 +874,16 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
   const uint32_t codes = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
-  for (uint32_t i = 0; i < result->nb_words; ++i) {
+  const uint32_t words = result->nb_words;
+  const column tag_codes(result->tag_codes, words), kept_at(into->kept, first + words),
+      offsets(into->offsets, 2 * (first + words));
+  for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
     const char *W = get_buff_d_string(t->word);
     const uint32_t o = first + i;
     int32_t kept = 0;
     if (at(s->preassigned, i) != 0) {
-      set_at_dl_tab(result->tag_codes, i, cell(s->cand_tags, i, 0));
+      tag_codes.set(i, cell(s->cand_tags, i, 0));
       kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
       const int32_t count = at(s->nb_candidates, i);
@@ -880,7 +899,7 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
         set_at_dl_tab(s->forced_tag, i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
       const int32_t forced = at(s->forced_tag, i);
       const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
-      set_at_dl_tab(result->tag_codes, i, tag);
+      tag_codes.set(i, tag);
       if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d)) {
         set_at_d_strings(into->roots, o, get_buff_d_string(root));
         kept |= HNTAGGER_KEPT_ROOT;
@@ -896,9 +915,9 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
         kept |= HNTAGGER_KEPT_NAME;
       }
     }
-    set_at_dl_tab(into->kept, o, kept);
-    set_at_dl_tab(into->offsets, 2 * o, t->start + offset);
-    set_at_dl_tab(into->offsets, 2 * o + 1, t->end + offset);
+    kept_at.set(o, kept);
+    offsets.set(2 * o, t->start + offset);
+    offsets.set(2 * o + 1, t->end + offset);
   }
 }
 
@@ -972,14 +991,18 @@ namespace {
 void append_state(hntagger_internal *whole, hntagger_result *target, const hntagger_internal *s,
                   const hntagger_result *sentence, uint32_t first) {
   const uint32_t n = sentence->nb_words;
-  for (uint32_t i = 0; i < n; ++i) {
-    set_at_dl_tab(whole->word_code, first + i, at(s->word_code, i));
-    set_at_dl_tab(target->tag_codes, first + i, at(sentence->tag_codes, i));
-    set_at_dl_tab(whole->lex_starting_count, first + i, 0);
-    set_at_dl_tab(whole->lex_ending_count, first + i, 0);
+  {
+    const column word_code(whole->word_code, first + n), tag_codes(target->tag_codes, first + n),
+        starting(whole->lex_starting_count, first + n + 1), ending(whole->lex_ending_count, first + n + 1);
+    for (uint32_t i = 0; i < n; ++i) {
+      word_code.set(first + i, at(s->word_code, i));
+      tag_codes.set(first + i, at(sentence->tag_codes, i));
+      starting.set(first + i, 0);
+      ending.set(first + i, 0);
+    }
+    starting.set(first + n, 0);
+    ending.set(first + n, 0);
   }
-  set_at_dl_tab(whole->lex_starting_count, first + n, 0);
-  set_at_dl_tab(whole->lex_ending_count, first + n, 0);
   for (int32_t c = 0; c < s->nb_lex_concepts; ++c) {
     const uint32_t k = static_cast<uint32_t>(whole->nb_lex_concepts++);
     const uint32_t h = first + static_cast<uint32_t>(at(s->lex_concept_first, static_cast<uint32_t>(c)));
