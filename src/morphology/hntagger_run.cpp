@@ -505,10 +505,14 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
 int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal *s,
                                      hntagger *tagger, hntagger_engine *e) {
   const uint32_t n = result->nb_words;
-  for (uint32_t i = 0; i <= n; ++i) {
-    set_at_dl_tab(s->group_at_word, i, NONE);
-    set_at_dl_tab(s->lex_starting_count, i, 0);
-    set_at_dl_tab(s->lex_ending_count, i, 0);
+  {
+    const column groups(s->group_at_word, n + 1), starting(s->lex_starting_count, n + 1),
+        ending(s->lex_ending_count, n + 1);
+    for (uint32_t i = 0; i <= n; ++i) {
+      groups.set(i, NONE);
+      starting.set(i, 0);
+      ending.set(i, 0);
+    }
   }
   s->nb_groups = 0;
   s->nb_lex_concepts = 0;
@@ -774,7 +778,9 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
     const int32_t code = i < n ? at(s->word_code, i) : NONE;
     const int32_t count = i < n ? at(s->nb_candidates, i) : 0;
     const dl_tab *tags = i < n ? row_at(s->cand_tags, i) : nullptr;
-    for (size_t k = 0; k < current.size(); ++k) {
+    // Feeding adds to the chart and the next list only.
+    const size_t live = current.size();
+    for (size_t k = 0; k < live; ++k) {
       const uint32_t en = current[k];
       const uint32_t state = chart[en].state;
       // A flat automaton's state types are read from its state table, as
