@@ -849,16 +849,47 @@ const char *tag_name(hntagger_engine *e, const hntagger_dic *d, uint64_t serial,
   return w->tag_names[c].c_str();
 }
 
+using root_memo = hntagger_engine_scratch::root_memo;
+
+// The engine's root entries for the dictionary, emptied when they were
+// found in another or it changed since.
+root_memo *root_memos(hntagger_engine *e, const hntagger_dic *d, uint64_t serial) {
+  hntagger_engine_scratch *w = e->work;
+  if (w->roots_serial != serial || w->roots_of != d || w->roots_pool != d->pool ||
+      w->roots_starts != d->class_starts || w->roots_entries != d->entry_count || w->root_memos.empty()) {
+    w->root_memos.assign(hntagger_engine_scratch::kRootSlots, root_memo{});
+    w->roots_serial = serial;
+    w->roots_of = d;
+    w->roots_pool = d->pool;
+    w->roots_starts = d->class_starts;
+    w->roots_entries = d->entry_count;
+  }
+  return w->root_memos.data();
+}
+
 // The root the dictionary gives the word for its tag into `root`, and
 // true; false when it is the word itself (no entry of either class has the
-// tag, or an entry leaves the word as it is).
+// tag, or an entry leaves the word as it is). The entry is read through
+// the engine's root memos.
 bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
-                const hntagger_dic *d) {
-  uint32_t cut = 0;
-  const char *appendix = nullptr;
-  if (root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) == 0 &&
-      root_entry_hntagger_dic(&cut, &appendix, second, tag, d) == 0)
-    return false;
+                const hntagger_dic *d, root_memo *memos) {
+  const uint32_t h = (static_cast<uint32_t>(cls) * 2654435761u ^ static_cast<uint32_t>(second) * 40503u ^
+                      static_cast<uint32_t>(tag) * 2246822519u) &
+                     (hntagger_engine_scratch::kRootSlots - 1);
+  root_memo &m = memos[h];
+  if (!m.filled || m.cls != cls || m.second != second || m.tag != tag) {
+    uint32_t cut = 0;
+    const char *appendix = nullptr;
+    m.found = root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) != 0 ||
+              root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
+    m.cut = cut;
+    m.appendix = appendix;
+    m.cls = cls, m.second = second, m.tag = tag;
+    m.filled = true;
+  }
+  if (!m.found) return false;
+  const uint32_t cut = m.cut;
+  const char *appendix = m.appendix;
   if (cut == 0 && appendix[0] == 0) return false;
   const size_t len = strlen(W);
   if (cut > len) return false;
@@ -881,6 +912,7 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
   d_string *name = e->first_lower;
   const uint32_t codes = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
   const uint32_t words = result->nb_words;
+  root_memo *memos = root_memos(e, d, tagger->serial);
   const column tag_codes(result->tag_codes, words), kept_at(into->kept, first + words),
       offsets(into->offsets, 2 * (first + words));
   for (uint32_t i = 0; i < words; ++i) {
@@ -906,7 +938,7 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
       const int32_t forced = at(s->forced_tag, i);
       const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
       tag_codes.set(i, tag);
-      if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d)) {
+      if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d, memos)) {
         set_at_d_strings(into->roots, o, get_buff_d_string(root));
         kept |= HNTAGGER_KEPT_ROOT;
       }

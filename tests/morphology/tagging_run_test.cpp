@@ -131,6 +131,27 @@ TEST_F(TaggingDetails, WordsSharingAMemoSetKeepTheirOwnAnswers) {
             "he:PRP asy:NN bet:VB hgd:JJ asy:NN hgd:JJ bet:VB bet:VB asy:NN");
 }
 
+// One engine runs two taggers whose dictionaries differ only in a word's
+// root: each run gives its own tagger's root, not one the engine kept from
+// the other's.
+TEST_F(TaggingDetails, AnEngineGivesEachTaggerItsOwnRoots) {
+  SmallTaggerTexts other;
+  const std::string from = "dogs,1:NNS,1:VBZ\n";
+  other.dic.replace(other.dic.find(from), from.size(), "dogs,2:NNS,2:VBZ\n");
+  start(SmallTaggerTexts{});
+  hntagger *second = make(other);
+  ASSERT_NE(second, nullptr);
+  hntagger_result *second_result = init_hntagger_result(second);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(tag_string_hntagger(result, "the dogs", tagger, engine, nullptr, nullptr), 2u);
+    EXPECT_STREQ(get_root_hntagger_result(result, 1), "dog") << round;
+    ASSERT_EQ(tag_string_hntagger(second_result, "the dogs", second, engine, nullptr, nullptr), 2u);
+    EXPECT_STREQ(get_root_hntagger_result(second_result, 1), "do") << round;
+  }
+  rm_hntagger_result(second_result, 0);
+  rm_hntagger(second, 0);
+}
+
 TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
   start(SmallTaggerTexts{});
   ASSERT_EQ(tag_string_hntagger(result, "the dogs bark", tagger, engine, nullptr, nullptr), 3u);
