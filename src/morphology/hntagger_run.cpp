@@ -57,6 +57,7 @@ struct column {
   void set(uint32_t i, int32_t value) const {
     if (cells != nullptr) cells[i] = value;
   }
+  int32_t get(uint32_t i) const { return cells != nullptr ? cells[i] : 0; }
 };
 // set_at_dl2_tab, with the row found in place when it is there; the row is
 // made out of line the first time.
@@ -417,9 +418,11 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       nb_candidates(s->nb_candidates, words), default_tag(s->default_tag, words);
   for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
-    const char *W = get_buff_d_string(t->word);
+    const char *W = t->word->buffer;
     lowered_word lowered{e, tagger, W};
-    word_memo *slot = memo ? memo_slot(e->work, W, strlen(W), lowered, d) : nullptr;
+    // The memo is keyed by the word's bytes (a word made from the text
+    // holds no zero byte, so its length is its string's).
+    word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d) : nullptr;
     word_code.set(i, slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
     forced_tag.set(i, NONE);
     forced_weight.set(i, NONE);
@@ -452,8 +455,8 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
     dic_class.set(i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
-      const size_t wl = strlen(W);
       if (dash != nullptr && dash != W && dash[1] != 0) {
+        const size_t wl = strlen(W);
         const size_t p = static_cast<size_t>(dash - W) + 1;
         const char *L = lowered.L(), *F = lowered.F();
         const bool aligned = strlen(L) == wl && strlen(F) == wl;
@@ -915,16 +918,20 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
   root_memo *memos = root_memos(e, d, tagger->serial);
   const column tag_codes(result->tag_codes, words), kept_at(into->kept, first + words),
       offsets(into->offsets, 2 * (first + words));
+  // The dictionary stage's tables, made room for the same words.
+  const column preassigned(s->preassigned, words), nb_candidates(s->nb_candidates, words),
+      forced_tag(s->forced_tag, words), default_tag(s->default_tag, words), dic_class(s->dic_class, words),
+      second_class(s->second_class, words);
   for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
-    const char *W = get_buff_d_string(t->word);
+    const char *W = t->word->buffer;
     const uint32_t o = first + i;
     int32_t kept = 0;
-    if (at(s->preassigned, i) != 0) {
+    if (preassigned.get(i) != 0) {
       tag_codes.set(i, cell(s->cand_tags, i, 0));
       kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
-      const int32_t count = at(s->nb_candidates, i);
+      const int32_t count = nb_candidates.get(i);
       int32_t best = -1, best_weight = 0;
       // The word's row of weights read in place (as get_at_dl2_tab reads it:
       // a missing row is none, a cell beyond it 0).
@@ -933,12 +940,11 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
         const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
         if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
       }
-      if (best >= 0 && best_weight > 0)
-        set_at_dl_tab(s->forced_tag, i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
-      const int32_t forced = at(s->forced_tag, i);
-      const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
+      if (best >= 0 && best_weight > 0) forced_tag.set(i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
+      const int32_t forced = forced_tag.get(i);
+      const int32_t tag = forced != NONE ? forced : default_tag.get(i);
       tag_codes.set(i, tag);
-      if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d, memos)) {
+      if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
         set_at_d_strings(into->roots, o, get_buff_d_string(root));
         kept |= HNTAGGER_KEPT_ROOT;
       }
