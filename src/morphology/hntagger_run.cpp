@@ -220,7 +220,7 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
 
 namespace {
 
-void set_single(hntagger_internal *s, uint32_t i, int32_t tag, int32_t weight) {
+inline void set_single(hntagger_internal *s, uint32_t i, int32_t tag, int32_t weight) {
   set_at_dl_tab(s->nb_candidates, i, 1);
   put_cell(s->cand_tags, i, 0, tag);
   put_cell(s->cand_weights, i, 0, weight);
@@ -400,7 +400,9 @@ inline int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, co
 // that one growth check makes room for them all.
 void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
   int32_t *last = put_cell(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
-  if (last != nullptr) std::copy(values, values + n - 1, last - (n - 1));
+  // A few values: a plain loop rather than a call to copy them.
+  if (last != nullptr)
+    for (int32_t k = 0; k < n - 1; ++k) last[k - (n - 1)] = values[k];
 }
 
 }  // namespace
