@@ -174,7 +174,8 @@ token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
 // the bytes of UTF-8 letters stay as they are), to a joined string: one
 // growth check for both.
 void add_joined(d_string *joined, const char *word, uint32_t bytes) {
-  if (d_string_additional_space(joined, bytes + 2) == 0) return;
+  // The room is there most times: the call only to grow.
+  if (joined->length + bytes + 2 > joined->capacity && d_string_additional_space(joined, bytes + 2) == 0) return;
   char *b = joined->buffer + joined->length;
   *b++ = '/';
   for (uint32_t k = 0; k < bytes; ++k) {
@@ -207,7 +208,7 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
     if (set_at_dl_tab(state->char_words, pos + bytes, static_cast<int32_t>(n)) != nullptr)
       std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
     pos += bytes + 1;
-    add_joined(joined, get_buff_d_string(t->word), bytes);
+    add_joined(joined, t->word->buffer, bytes);
     set_at_dl_tab(state->word_offsets, 2 * n, t->start);
     set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;
