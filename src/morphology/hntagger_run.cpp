@@ -775,14 +775,16 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
     }
   }
   const uint32_t n = result->nb_words;
+  // The earlier stages' tables, made room for the same words.
+  const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
   uint32_t i = 0;
   while (i <= n) {
     next.clear();
     chart.push_back({0, NONE, NONE, NONE, false});
     next.push_back(static_cast<uint32_t>(chart.size() - 1));
-    const int32_t group = i < n ? at(s->group_at_word, i) : NONE;
-    const int32_t code = i < n ? at(s->word_code, i) : NONE;
-    const int32_t count = i < n ? at(s->nb_candidates, i) : 0;
+    const int32_t group = i < n ? groups.get(i) : NONE;
+    const int32_t code = i < n ? codes.get(i) : NONE;
+    const int32_t count = i < n ? counts.get(i) : 0;
     const dl_tab *tags = i < n ? row_at(s->cand_tags, i) : nullptr;
     // Feeding adds to the chart and the next list only.
     const size_t live = current.size();
