@@ -669,11 +669,12 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
 // automaton's own list walk finds it: from the state's table when it has
 // one and the label is within it, else from its list.
 inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense && symbol < w->dense_size[state])
-    return w->dense[base + symbol];
+  // A state without a table has dense_size 0.
+  if (symbol < w->dense_size[state]) return w->dense[w->dense_at[state] + symbol];
   const uint32_t *labels = w->flat_labels.data();
   uint32_t first = w->flat_first[state];
   const uint32_t last = w->flat_first[state + 1];
+  if (first == last) return static_cast<uint32_t>(NONE);
   if (w->flat_mode == 2) {
     first = static_cast<uint32_t>(std::lower_bound(labels + first, labels + last, symbol) - labels);
     return first < last && labels[first] == symbol ? w->flat_arrivals[first] : static_cast<uint32_t>(NONE);
