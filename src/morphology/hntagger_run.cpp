@@ -35,6 +35,40 @@ constexpr int32_t NONE = HNTAGGER_NONE;
 
 int32_t at(const dl_tab *t, uint32_t i) { return get_at_dl_tab(t, i); }
 
+// A word's row of a two-dimensional table read in place: the row, or null
+// when it was never made (get_at_dl2_tab's none).
+inline const dl_tab *row_at(const dl2_tab *t, uint32_t row) {
+  return t != nullptr ? static_cast<const dl_tab *>(get_at_dp_tab(t->rows, row)) : nullptr;
+}
+inline int32_t cell(const dl_tab *row, uint32_t column) {
+  return row == nullptr ? NONE : get_at_dl_tab(row, column);
+}
+inline int32_t cell(const dl2_tab *t, uint32_t row, uint32_t column) {
+  return cell(row_at(t, row), column);
+}
+// A run's per-word table with room made once for its first n cells, then
+// written in place (set_at_dl_tab's check on every write is the cost of a
+// word's bookkeeping). Nothing is stored when the room cannot be made. The
+// table must not grow while the column is used.
+struct column {
+  int32_t *cells;
+  column(dl_tab *t, uint32_t n)
+      : cells(t == nullptr || (n > t->size && grow_set_at_dl_tab(t, n - 1, 0) == nullptr) ? nullptr : t->cells) {}
+  void set(uint32_t i, int32_t value) const {
+    if (cells != nullptr) cells[i] = value;
+  }
+  int32_t get(uint32_t i) const { return cells != nullptr ? cells[i] : 0; }
+};
+// set_at_dl2_tab, with the row found in place when it is there; the row is
+// made out of line the first time.
+inline int32_t *put_cell(dl2_tab *t, uint32_t row, uint32_t column, int32_t value) {
+  if (auto *r = const_cast<dl_tab *>(row_at(t, row)); r != nullptr) {
+    if (row > t->highest) t->highest = row;
+    return set_at_dl_tab(r, column, value);
+  }
+  return set_at_dl2_tab(t, row, column, value);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,7 +174,8 @@ token *walk_token(hntagger_engine *e, tokenizer_o *tk) {
 // the bytes of UTF-8 letters stay as they are), to a joined string: one
 // growth check for both.
 void add_joined(d_string *joined, const char *word, uint32_t bytes) {
-  if (d_string_additional_space(joined, bytes + 2) == 0) return;
+  // The room is there most times: the call only to grow.
+  if (joined->length + bytes + 2 > joined->capacity && d_string_additional_space(joined, bytes + 2) == 0) return;
   char *b = joined->buffer + joined->length;
   *b++ = '/';
   for (uint32_t k = 0; k < bytes; ++k) {
@@ -173,7 +208,7 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
     if (set_at_dl_tab(state->char_words, pos + bytes, static_cast<int32_t>(n)) != nullptr)
       std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
     pos += bytes + 1;
-    add_joined(joined, get_buff_d_string(t->word), bytes);
+    add_joined(joined, t->word->buffer, bytes);
     set_at_dl_tab(state->word_offsets, 2 * n, t->start);
     set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;
@@ -186,10 +221,10 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
 
 namespace {
 
-void set_single(hntagger_internal *s, uint32_t i, int32_t tag, int32_t weight) {
+inline void set_single(hntagger_internal *s, uint32_t i, int32_t tag, int32_t weight) {
   set_at_dl_tab(s->nb_candidates, i, 1);
-  set_at_dl2_tab(s->cand_tags, i, 0, tag);
-  set_at_dl2_tab(s->cand_weights, i, 0, weight);
+  put_cell(s->cand_tags, i, 0, tag);
+  put_cell(s->cand_weights, i, 0, weight);
   set_at_dl_tab(s->default_tag, i, tag);
 }
 
@@ -281,15 +316,12 @@ struct lowered_word {
   }
 };
 
-// The engine's memo slot of a word, filled with its lowered form's code on
-// a miss; null for a word the memo does not keep (too long for a slot, or
-// while tracing or with the reverse compound switch).
-template <typename Lower>
-word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lowered, const hntagger_dic *d,
-                     uint64_t serial) {
+// Readies the engine's memo for the tagger's dictionary (emptied when it
+// was filled from another); false while runs keep nothing in it (tracing,
+// the reverse compound switch).
+bool memo_ready(hntagger_engine *e, const hntagger_dic *d, uint64_t serial) {
   hntagger_engine_scratch *w = e->work;
-  if (length == 0 || length >= sizeof w->memo[0].word || trace_hntagger || reverse_compound_only)
-    return nullptr;
+  if (trace_hntagger || reverse_compound_only) return false;
   if (w->memo_serial != serial || w->memo_of != d || w->memo_table != d->word_table || w->memo_pool != d->pool ||
       w->memo_entries != d->entry_count || w->memo_case_insensitive != e->case_insensitive ||
       w->memo.empty()) {
@@ -301,12 +333,14 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lo
     w->memo_entries = d->entry_count;
     w->memo_case_insensitive = e->case_insensitive;
   }
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
-  word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
-  for (int way = 0; way < 2; ++way)
-    if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
-      return &set[way];
+  return true;
+}
+
+// A word the memo set does not hold takes its first slot (the word there
+// moves to the second), filled with its lowered form's code.
+template <typename Lower>
+[[gnu::noinline]] word_memo *memo_take(word_memo *set, uint32_t h, const char *W, size_t length, Lower &lowered,
+                                       const hntagger_dic *d) {
   set[1] = set[0];
   word_memo &slot = set[0];
   slot.hash = h;
@@ -317,17 +351,26 @@ word_memo *memo_slot(hntagger_engine *e, const char *W, size_t length, Lower &lo
   return &slot;
 }
 
-// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
-// through its memo slot when it has one; *tags is set to the answer's tags
-// (the slot's, or the engine's table).
+// The memo slot of a word (memo_ready said yes), filled with its lowered
+// form's code on a miss; null for a word too long for a slot.
 template <typename Lower>
-int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags, const char *W,
-                    int32_t merge, Lower &lowered, const hntagger_dic *d) {
-  if (slot != nullptr && (slot->known >> merge) & 1) {
-    *tags = slot->tags[merge];
-    *cls = slot->cls[merge];
-    return slot->nb_tags[merge];
-  }
+inline word_memo *memo_slot(hntagger_engine_scratch *w, const char *W, size_t length, Lower &lowered,
+                            const hntagger_dic *d) {
+  if (length == 0 || length >= sizeof w->memo[0].word) return nullptr;
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
+  for (int way = 0; way < 2; ++way)
+    if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
+      return &set[way];
+  return memo_take(set, h, W, length, lowered, d);
+}
+
+// lookup_g_word_hntagger_dic of the word when its slot does not hold the
+// answer yet, kept in the slot when it fits.
+template <typename Lower>
+[[gnu::noinline]] int32_t memo_fill(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags,
+                                    const char *W, int32_t merge, Lower &lowered, const hntagger_dic *d) {
   const char *L = lowered.L();
   const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
   *tags = e->tags->cells;
@@ -340,11 +383,27 @@ int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int
   return n;
 }
 
+// lookup_g_word_hntagger_dic of the word (L and F its lowered forms),
+// through its memo slot when it has one; *tags is set to the answer's tags
+// (the slot's, or the engine's table).
+template <typename Lower>
+inline int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, const int32_t **tags, const char *W,
+                           int32_t merge, Lower &lowered, const hntagger_dic *d) {
+  if (slot != nullptr && (slot->known >> merge) & 1) {
+    *tags = slot->tags[merge];
+    *cls = slot->cls[merge];
+    return slot->nb_tags[merge];
+  }
+  return memo_fill(e, slot, cls, tags, W, merge, lowered, d);
+}
+
 // Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
 // that one growth check makes room for them all.
 void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
-  int32_t *last = set_at_dl2_tab(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
-  if (last != nullptr) std::copy(values, values + n - 1, last - (n - 1));
+  int32_t *last = put_cell(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
+  // A few values: a plain loop rather than a call to copy them.
+  if (last != nullptr)
+    for (int32_t k = 0; k < n - 1; ++k) last[k - (n - 1)] = values[k];
 }
 
 }  // namespace
@@ -354,21 +413,28 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
   const hntagger_dic *d = tagger->dic;
   ALPH_O *alph = d->tags_alph;
   bool sentence_start = true;
-  for (uint32_t i = 0; i < result->nb_words; ++i) {
+  const uint32_t words = result->nb_words;
+  const bool memo = words > 0 && memo_ready(e, d, tagger->serial);
+  const column word_code(s->word_code, words), forced_tag(s->forced_tag, words),
+      forced_weight(s->forced_weight, words), second_class(s->second_class, words),
+      preassigned(s->preassigned, words), dic_class(s->dic_class, words),
+      nb_candidates(s->nb_candidates, words), default_tag(s->default_tag, words);
+  for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
-    const char *W = get_buff_d_string(t->word);
+    const char *W = t->word->buffer;
     lowered_word lowered{e, tagger, W};
-    word_memo *slot = memo_slot(e, W, strlen(W), lowered, d, tagger->serial);
-    set_at_dl_tab(s->word_code, i,
-                  slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
-    set_at_dl_tab(s->forced_tag, i, NONE);
-    set_at_dl_tab(s->forced_weight, i, NONE);
-    set_at_dl_tab(s->second_class, i, NONE);
-    set_at_dl_tab(s->preassigned, i, 0);
+    // The memo is keyed by the word's bytes (a word made from the text
+    // holds no zero byte, so its length is its string's).
+    word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d) : nullptr;
+    word_code.set(i, slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
+    forced_tag.set(i, NONE);
+    forced_weight.set(i, NONE);
+    second_class.set(i, NONE);
+    preassigned.set(i, 0);
     // Tags that came with the token (compounds).
     if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
-      set_at_dl_tab(s->dic_class, i, NONE);
-      set_at_dl_tab(s->preassigned, i, 1);
+      dic_class.set(i, NONE);
+      preassigned.set(i, 1);
       const char *name = get_buff_d_string(t->mapped);
       const char *end = name + t->mapped->length;
       int32_t c = 0;
@@ -376,24 +442,24 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
         uint32_t code = inString_alph_o(alph, name, nullptr);
         if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
           code = static_cast<uint32_t>(d->inc_class);
-        set_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
-        set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(c), 0);
-        if (c == 0) set_at_dl_tab(s->default_tag, i, static_cast<int32_t>(code));
+        put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
+        put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
+        if (c == 0) default_tag.set(i, static_cast<int32_t>(code));
         name += strlen(name) + 1;
       }
-      set_at_dl_tab(s->nb_candidates, i, c);
+      nb_candidates.set(i, c);
       continue;
     }
     int32_t cls = NONE;
     const int32_t *tags = nullptr;
     memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
-    set_at_dl_tab(s->second_class, i, cls);
+    second_class.set(i, cls);
     int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
-    set_at_dl_tab(s->dic_class, i, cls);
+    dic_class.set(i, cls);
     if (n == 0) {
       const char *dash = strrchr(W, '-');
-      const size_t wl = strlen(W);
       if (dash != nullptr && dash != W && dash[1] != 0) {
+        const size_t wl = strlen(W);
         const size_t p = static_cast<size_t>(dash - W) + 1;
         const char *L = lowered.L(), *F = lowered.F();
         const bool aligned = strlen(L) == wl && strlen(F) == wl;
@@ -401,20 +467,20 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
                                        aligned ? L + p : W + p, aligned ? F + p : W + p,
                                        e->case_insensitive, d);
         tags = e->tags->cells;
-        set_at_dl_tab(s->dic_class, i, cls);
+        dic_class.set(i, cls);
       }
     }
     bool next_starts = false;
     if (n > 0) {
       static constexpr int32_t kZeros[8] = {};
-      set_at_dl_tab(s->nb_candidates, i, n);
+      nb_candidates.set(i, n);
       put_row(s->cand_tags, i, tags, n);
       if (n <= 8) {
         put_row(s->cand_weights, i, kZeros, n);
       } else {
-        for (int32_t k = 0; k < n; ++k) set_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+        for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
       }
-      set_at_dl_tab(s->default_tag, i, tags[0]);
+      default_tag.set(i, tags[0]);
     } else {
       next_starts = shape_candidate(s, i, t, W, lowered, d);
     }
@@ -432,9 +498,9 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
     for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
       clear_d_string(name);
       getDString_alph_o(tagger->dic->tags_alph, name,
-                        static_cast<uint32_t>(get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(k))));
+                        static_cast<uint32_t>(cell(s->cand_tags, i, static_cast<uint32_t>(k))));
       fprintf(stream, " (%s,%d)", get_buff_d_string(name),
-              get_at_dl2_tab(s->cand_weights, i, static_cast<uint32_t>(k)));
+              cell(s->cand_weights, i, static_cast<uint32_t>(k)));
     }
     fputs("\n", stream);
   }
@@ -445,10 +511,14 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
 int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal *s,
                                      hntagger *tagger, hntagger_engine *e) {
   const uint32_t n = result->nb_words;
-  for (uint32_t i = 0; i <= n; ++i) {
-    set_at_dl_tab(s->group_at_word, i, NONE);
-    set_at_dl_tab(s->lex_starting_count, i, 0);
-    set_at_dl_tab(s->lex_ending_count, i, 0);
+  {
+    const column groups(s->group_at_word, n + 1), starting(s->lex_starting_count, n + 1),
+        ending(s->lex_ending_count, n + 1);
+    for (uint32_t i = 0; i <= n; ++i) {
+      groups.set(i, NONE);
+      starting.set(i, 0);
+      ending.set(i, 0);
+    }
   }
   s->nb_groups = 0;
   s->nb_lex_concepts = 0;
@@ -489,13 +559,13 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
         const int32_t count = at(s->nb_candidates, w);
         int32_t found = -1;
         for (int32_t c = 0; c < count && found < 0; ++c)
-          if (get_at_dl2_tab(s->cand_tags, w, static_cast<uint32_t>(c)) == out) found = c;
+          if (cell(s->cand_tags, w, static_cast<uint32_t>(c)) == out) found = c;
         if (found >= 0) {
-          if (get_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(found)) < static_cast<int32_t>(weight))
-            set_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(found), static_cast<int32_t>(weight));
+          if (cell(s->cand_weights, w, static_cast<uint32_t>(found)) < static_cast<int32_t>(weight))
+            put_cell(s->cand_weights, w, static_cast<uint32_t>(found), static_cast<int32_t>(weight));
         } else {
-          set_at_dl2_tab(s->cand_tags, w, static_cast<uint32_t>(count), out);
-          set_at_dl2_tab(s->cand_weights, w, static_cast<uint32_t>(count), static_cast<int32_t>(weight));
+          put_cell(s->cand_tags, w, static_cast<uint32_t>(count), out);
+          put_cell(s->cand_weights, w, static_cast<uint32_t>(count), static_cast<int32_t>(weight));
           set_at_dl_tab(s->nb_candidates, w, count + 1);
         }
       }
@@ -518,10 +588,10 @@ int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal 
       set_at_dl_tab(s->lex_concept_first, c, h);
       set_at_dl_tab(s->lex_concept_last, c, o);
       int32_t sc = at(s->lex_starting_count, static_cast<uint32_t>(h));
-      set_at_dl2_tab(s->lex_starting, static_cast<uint32_t>(h), static_cast<uint32_t>(sc), static_cast<int32_t>(c));
+      put_cell(s->lex_starting, static_cast<uint32_t>(h), static_cast<uint32_t>(sc), static_cast<int32_t>(c));
       set_at_dl_tab(s->lex_starting_count, static_cast<uint32_t>(h), sc + 1);
       int32_t ec = at(s->lex_ending_count, static_cast<uint32_t>(o));
-      set_at_dl2_tab(s->lex_ending, static_cast<uint32_t>(o), static_cast<uint32_t>(ec), static_cast<int32_t>(c));
+      put_cell(s->lex_ending, static_cast<uint32_t>(o), static_cast<uint32_t>(ec), static_cast<int32_t>(c));
       set_at_dl_tab(s->lex_ending_count, static_cast<uint32_t>(o), ec + 1);
     }
   }
@@ -533,11 +603,11 @@ namespace {
 // The flat copy of a list automaton's transitions, made when the scratch
 // holds another automaton's or the automaton has changed since.
 // The tables by label of the flat states with at least kDenseFrom
-// transitions, while their labels stay below kDenseLabels and all tables
-// below kDenseCells cells. Not for lists that a walk stops in at a greater
-// label without their being sorted: a table would find what the walk does
-// not.
-constexpr uint32_t kDenseFrom = 64, kDenseLabels = 65536, kDenseCells = 1u << 20;
+// transitions, over their labels below kDenseLabels (a greater label is
+// still searched in the list), while all tables stay below kDenseCells
+// cells. Not for lists that a walk stops in at a greater label without
+// their being sorted: a table would find what the walk does not.
+constexpr uint32_t kDenseFrom = 16, kDenseLabels = 65536, kDenseCells = 1u << 20;
 
 void dense_tables(hntagger_engine_scratch *w, uint32_t nb_states) {
   using scratch = hntagger_engine_scratch;
@@ -548,13 +618,17 @@ void dense_tables(hntagger_engine_scratch *w, uint32_t nb_states) {
   for (uint32_t s = 0; s < nb_states; ++s) {
     const uint32_t first = w->flat_first[s], last = w->flat_first[s + 1];
     if (last - first < kDenseFrom) continue;
-    const uint32_t top = *std::max_element(w->flat_labels.begin() + first, w->flat_labels.begin() + last);
-    if (top >= kDenseLabels || w->dense.size() + top + 1 > kDenseCells) continue;
+    uint32_t top = 0;
+    bool any = false;
+    for (uint32_t k = first; k < last; ++k)
+      if (w->flat_labels[k] < kDenseLabels) top = std::max(top, w->flat_labels[k]), any = true;
+    if (!any || w->dense.size() + top + 1 > kDenseCells) continue;
     const auto base = static_cast<uint32_t>(w->dense.size());
     w->dense.resize(w->dense.size() + top + 1, static_cast<uint32_t>(NONE));
     // Backwards, so that the first transition of a label in list order is
     // the one kept.
-    for (uint32_t k = last; k-- > first;) w->dense[base + w->flat_labels[k]] = w->flat_arrivals[k];
+    for (uint32_t k = last; k-- > first;)
+      if (w->flat_labels[k] <= top) w->dense[base + w->flat_labels[k]] = w->flat_arrivals[k];
     w->dense_at[s] = base;
     w->dense_size[s] = top + 1;
   }
@@ -592,13 +666,15 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
 }
 
 // The arrival of the first transition in list order with the label, as the
-// automaton's own list walk finds it.
+// automaton's own list walk finds it: from the state's table when it has
+// one and the label is within it, else from its list.
 inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  if (const uint32_t base = w->dense_at[state]; base != hntagger_engine_scratch::kNoDense)
-    return symbol < w->dense_size[state] ? w->dense[base + symbol] : static_cast<uint32_t>(NONE);
+  // A state without a table has dense_size 0.
+  if (symbol < w->dense_size[state]) return w->dense[w->dense_at[state] + symbol];
   const uint32_t *labels = w->flat_labels.data();
   uint32_t first = w->flat_first[state];
   const uint32_t last = w->flat_first[state + 1];
+  if (first == last) return static_cast<uint32_t>(NONE);
   if (w->flat_mode == 2) {
     first = static_cast<uint32_t>(std::lower_bound(labels + first, labels + last, symbol) - labels);
     return first < last && labels[first] == symbol ? w->flat_arrivals[first] : static_cast<uint32_t>(NONE);
@@ -647,17 +723,17 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
         const uint32_t wi = static_cast<uint32_t>(en.word);
         // A consumed candidate changes only when it is the position's output.
         int32_t c = en.cand;
-        if (c != NONE && get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(c)) != out) c = NONE;
+        if (c != NONE && cell(s->cand_tags, wi, static_cast<uint32_t>(c)) != out) c = NONE;
         if (c == NONE && en.cand == NONE) {
           const int32_t count = at(s->nb_candidates, wi);
           for (int32_t k = 0; k < count; ++k)
-            if (get_at_dl2_tab(s->cand_tags, wi, static_cast<uint32_t>(k)) == out) {
+            if (cell(s->cand_tags, wi, static_cast<uint32_t>(k)) == out) {
               c = k;
               break;
             }
         }
-        if (c != NONE && get_at_dl2_tab(s->cand_weights, wi, static_cast<uint32_t>(c)) < static_cast<int32_t>(weight))
-          set_at_dl2_tab(s->cand_weights, wi, static_cast<uint32_t>(c), static_cast<int32_t>(weight));
+        if (c != NONE && cell(s->cand_weights, wi, static_cast<uint32_t>(c)) < static_cast<int32_t>(weight))
+          put_cell(s->cand_weights, wi, static_cast<uint32_t>(c), static_cast<int32_t>(weight));
       }
       if (en.prev == NONE) ended = true;
       else e = static_cast<uint32_t>(en.prev);
@@ -680,8 +756,8 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
   hntagger_engine_scratch *w = e->work;
   const bool flat = aut->type == 649345;
   uint32_t flat_states = 0;
+  const AT_L44 *a = flat ? static_cast<const AT_L44 *>(aut->fso_object) : nullptr;
   if (flat) {
-    const auto *a = static_cast<const AT_L44 *>(aut->fso_object);
     flatten(w, a, tagger->serial);
     flat_states = a->nb_states;
   }
@@ -700,16 +776,25 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
     }
   }
   const uint32_t n = result->nb_words;
+  // The earlier stages' tables, made room for the same words.
+  const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
   uint32_t i = 0;
   while (i <= n) {
     next.clear();
     chart.push_back({0, NONE, NONE, NONE, false});
     next.push_back(static_cast<uint32_t>(chart.size() - 1));
-    const int32_t group = i < n ? at(s->group_at_word, i) : NONE;
-    for (size_t k = 0; k < current.size(); ++k) {
+    const int32_t group = i < n ? groups.get(i) : NONE;
+    const int32_t code = i < n ? codes.get(i) : NONE;
+    const int32_t count = i < n ? counts.get(i) : 0;
+    const dl_tab *tags = i < n ? row_at(s->cand_tags, i) : nullptr;
+    // Feeding adds to the chart and the next list only.
+    const size_t live = current.size();
+    for (size_t k = 0; k < live; ++k) {
       const uint32_t en = current[k];
       const uint32_t state = chart[en].state;
-      const int32_t type = aut->stateType(aut, state);
+      // A flat automaton's state types are read from its state table, as
+      // its stateType reads them.
+      const int32_t type = a != nullptr && state < flat_states ? a->state[state].type : aut->stateType(aut, state);
       if (type > 0 && static_cast<uint32_t>(type) <= tagger->nb_rules)
         apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
       if (i >= n) continue;
@@ -721,10 +806,8 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
         next.push_back(static_cast<uint32_t>(chart.size() - 1));
       };
       if (group == NONE) {
-        feed(at(s->word_code, i), NONE, false);
-        const int32_t count = at(s->nb_candidates, i);
-        for (int32_t c = 0; c < count; ++c)
-          feed(get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(c)), c, false);
+        feed(code, NONE, false);
+        for (int32_t c = 0; c < count; ++c) feed(cell(tags, static_cast<uint32_t>(c)), c, false);
       } else {
         feed(at(s->group_tag, static_cast<uint32_t>(group)), NONE, true);
       }
@@ -775,16 +858,47 @@ const char *tag_name(hntagger_engine *e, const hntagger_dic *d, uint64_t serial,
   return w->tag_names[c].c_str();
 }
 
+using root_memo = hntagger_engine_scratch::root_memo;
+
+// The engine's root entries for the dictionary, emptied when they were
+// found in another or it changed since.
+root_memo *root_memos(hntagger_engine *e, const hntagger_dic *d, uint64_t serial) {
+  hntagger_engine_scratch *w = e->work;
+  if (w->roots_serial != serial || w->roots_of != d || w->roots_pool != d->pool ||
+      w->roots_starts != d->class_starts || w->roots_entries != d->entry_count || w->root_memos.empty()) {
+    w->root_memos.assign(hntagger_engine_scratch::kRootSlots, root_memo{});
+    w->roots_serial = serial;
+    w->roots_of = d;
+    w->roots_pool = d->pool;
+    w->roots_starts = d->class_starts;
+    w->roots_entries = d->entry_count;
+  }
+  return w->root_memos.data();
+}
+
 // The root the dictionary gives the word for its tag into `root`, and
 // true; false when it is the word itself (no entry of either class has the
-// tag, or an entry leaves the word as it is).
+// tag, or an entry leaves the word as it is). The entry is read through
+// the engine's root memos.
 bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
-                const hntagger_dic *d) {
-  uint32_t cut = 0;
-  const char *appendix = nullptr;
-  if (root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) == 0 &&
-      root_entry_hntagger_dic(&cut, &appendix, second, tag, d) == 0)
-    return false;
+                const hntagger_dic *d, root_memo *memos) {
+  const uint32_t h = (static_cast<uint32_t>(cls) * 2654435761u ^ static_cast<uint32_t>(second) * 40503u ^
+                      static_cast<uint32_t>(tag) * 2246822519u) &
+                     (hntagger_engine_scratch::kRootSlots - 1);
+  root_memo &m = memos[h];
+  if (!m.filled || m.cls != cls || m.second != second || m.tag != tag) {
+    uint32_t cut = 0;
+    const char *appendix = nullptr;
+    m.found = root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) != 0 ||
+              root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
+    m.cut = cut;
+    m.appendix = appendix;
+    m.cls = cls, m.second = second, m.tag = tag;
+    m.filled = true;
+  }
+  if (!m.found) return false;
+  const uint32_t cut = m.cut;
+  const char *appendix = m.appendix;
   if (cut == 0 && appendix[0] == 0) return false;
   const size_t len = strlen(W);
   if (cut > len) return false;
@@ -806,16 +920,24 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
   const uint32_t codes = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
-  for (uint32_t i = 0; i < result->nb_words; ++i) {
+  const uint32_t words = result->nb_words;
+  root_memo *memos = root_memos(e, d, tagger->serial);
+  const column tag_codes(result->tag_codes, words), kept_at(into->kept, first + words),
+      offsets(into->offsets, 2 * (first + words));
+  // The dictionary stage's tables, made room for the same words.
+  const column preassigned(s->preassigned, words), nb_candidates(s->nb_candidates, words),
+      forced_tag(s->forced_tag, words), default_tag(s->default_tag, words), dic_class(s->dic_class, words),
+      second_class(s->second_class, words);
+  for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
-    const char *W = get_buff_d_string(t->word);
+    const char *W = t->word->buffer;
     const uint32_t o = first + i;
     int32_t kept = 0;
-    if (at(s->preassigned, i) != 0) {
-      set_at_dl_tab(result->tag_codes, i, get_at_dl2_tab(s->cand_tags, i, 0));
+    if (preassigned.get(i) != 0) {
+      tag_codes.set(i, cell(s->cand_tags, i, 0));
       kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
-      const int32_t count = at(s->nb_candidates, i);
+      const int32_t count = nb_candidates.get(i);
       int32_t best = -1, best_weight = 0;
       // The word's row of weights read in place (as get_at_dl2_tab reads it:
       // a missing row is none, a cell beyond it 0).
@@ -824,12 +946,11 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
         const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
         if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
       }
-      if (best >= 0 && best_weight > 0)
-        set_at_dl_tab(s->forced_tag, i, get_at_dl2_tab(s->cand_tags, i, static_cast<uint32_t>(best)));
-      const int32_t forced = at(s->forced_tag, i);
-      const int32_t tag = forced != NONE ? forced : at(s->default_tag, i);
-      set_at_dl_tab(result->tag_codes, i, tag);
-      if (root_apart(root, W, at(s->dic_class, i), at(s->second_class, i), tag, d)) {
+      if (best >= 0 && best_weight > 0) forced_tag.set(i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
+      const int32_t forced = forced_tag.get(i);
+      const int32_t tag = forced != NONE ? forced : default_tag.get(i);
+      tag_codes.set(i, tag);
+      if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
         set_at_d_strings(into->roots, o, get_buff_d_string(root));
         kept |= HNTAGGER_KEPT_ROOT;
       }
@@ -844,9 +965,9 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
         kept |= HNTAGGER_KEPT_NAME;
       }
     }
-    set_at_dl_tab(into->kept, o, kept);
-    set_at_dl_tab(into->offsets, 2 * o, t->start + offset);
-    set_at_dl_tab(into->offsets, 2 * o + 1, t->end + offset);
+    kept_at.set(o, kept);
+    offsets.set(2 * o, t->start + offset);
+    offsets.set(2 * o + 1, t->end + offset);
   }
 }
 
@@ -920,14 +1041,18 @@ namespace {
 void append_state(hntagger_internal *whole, hntagger_result *target, const hntagger_internal *s,
                   const hntagger_result *sentence, uint32_t first) {
   const uint32_t n = sentence->nb_words;
-  for (uint32_t i = 0; i < n; ++i) {
-    set_at_dl_tab(whole->word_code, first + i, at(s->word_code, i));
-    set_at_dl_tab(target->tag_codes, first + i, at(sentence->tag_codes, i));
-    set_at_dl_tab(whole->lex_starting_count, first + i, 0);
-    set_at_dl_tab(whole->lex_ending_count, first + i, 0);
+  {
+    const column word_code(whole->word_code, first + n), tag_codes(target->tag_codes, first + n),
+        starting(whole->lex_starting_count, first + n + 1), ending(whole->lex_ending_count, first + n + 1);
+    for (uint32_t i = 0; i < n; ++i) {
+      word_code.set(first + i, at(s->word_code, i));
+      tag_codes.set(first + i, at(sentence->tag_codes, i));
+      starting.set(first + i, 0);
+      ending.set(first + i, 0);
+    }
+    starting.set(first + n, 0);
+    ending.set(first + n, 0);
   }
-  set_at_dl_tab(whole->lex_starting_count, first + n, 0);
-  set_at_dl_tab(whole->lex_ending_count, first + n, 0);
   for (int32_t c = 0; c < s->nb_lex_concepts; ++c) {
     const uint32_t k = static_cast<uint32_t>(whole->nb_lex_concepts++);
     const uint32_t h = first + static_cast<uint32_t>(at(s->lex_concept_first, static_cast<uint32_t>(c)));
@@ -936,10 +1061,10 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
     set_at_dl_tab(whole->lex_concept_first, k, static_cast<int32_t>(h));
     set_at_dl_tab(whole->lex_concept_last, k, static_cast<int32_t>(o));
     int32_t sc = at(whole->lex_starting_count, h);
-    set_at_dl2_tab(whole->lex_starting, h, static_cast<uint32_t>(sc), static_cast<int32_t>(k));
+    put_cell(whole->lex_starting, h, static_cast<uint32_t>(sc), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_starting_count, h, sc + 1);
     int32_t ec = at(whole->lex_ending_count, o);
-    set_at_dl2_tab(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
+    put_cell(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_ending_count, o, ec + 1);
   }
 }

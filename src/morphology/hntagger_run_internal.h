@@ -75,6 +75,23 @@ struct hntagger_engine_scratch {
   const void *memo_pool = nullptr;
   uint32_t memo_entries = 0;
   int32_t memo_case_insensitive = 0;
+  // The dictionary's root entries as the wrap-up asks for them: by a word's
+  // class, second class and tag, the entry found (cut and appendix) or
+  // none. Direct-mapped; emptied when the dictionary is another or changed.
+  struct root_memo {
+    bool filled;
+    bool found;
+    int32_t cls, second, tag;
+    uint32_t cut;
+    const char *appendix;
+  };
+  static constexpr uint32_t kRootSlots = 4096;
+  std::vector<root_memo> root_memos;
+  uint64_t roots_serial = 0;
+  const void *roots_of = nullptr;
+  const void *roots_pool = nullptr;
+  const void *roots_starts = nullptr;
+  uint32_t roots_entries = 0;
   // The rule automaton's transitions copied state by state into flat
   // arrays (list order kept), so that a step reads one contiguous run
   // instead of following the automaton's linked nodes. Made again when the
@@ -98,9 +115,10 @@ struct hntagger_engine_scratch {
   std::vector<uint8_t> tag_named;
   // States with many transitions (and lists walked whole or sorted) also
   // have a table by label: dense_at[state] is the table's first cell in
-  // dense, or kNoDense, and its labels run below dense_size[state]; a cell
-  // holds the arrival of the label's first transition in list order, or
-  // none. A walk then reads one cell where it searched a long list.
+  // dense, or kNoDense, and its labels run below dense_size[state] (a
+  // label from there on is searched in the list); a cell holds the arrival
+  // of the label's first transition in list order, or none. A walk then
+  // reads one cell where it searched a list.
   static constexpr uint32_t kNoDense = 0xFFFFFFFFu;
   std::vector<uint32_t> dense_at;
   std::vector<uint32_t> dense_size;

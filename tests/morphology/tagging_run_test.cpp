@@ -131,6 +131,27 @@ TEST_F(TaggingDetails, WordsSharingAMemoSetKeepTheirOwnAnswers) {
             "he:PRP asy:NN bet:VB hgd:JJ asy:NN hgd:JJ bet:VB bet:VB asy:NN");
 }
 
+// One engine runs two taggers whose dictionaries differ only in a word's
+// root: each run gives its own tagger's root, not one the engine kept from
+// the other's.
+TEST_F(TaggingDetails, AnEngineGivesEachTaggerItsOwnRoots) {
+  SmallTaggerTexts other;
+  const std::string from = "dogs,1:NNS,1:VBZ\n";
+  other.dic.replace(other.dic.find(from), from.size(), "dogs,2:NNS,2:VBZ\n");
+  start(SmallTaggerTexts{});
+  hntagger *second = make(other);
+  ASSERT_NE(second, nullptr);
+  hntagger_result *second_result = init_hntagger_result(second);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(tag_string_hntagger(result, "the dogs", tagger, engine, nullptr, nullptr), 2u);
+    EXPECT_STREQ(get_root_hntagger_result(result, 1), "dog") << round;
+    ASSERT_EQ(tag_string_hntagger(second_result, "the dogs", second, engine, nullptr, nullptr), 2u);
+    EXPECT_STREQ(get_root_hntagger_result(second_result, 1), "do") << round;
+  }
+  rm_hntagger_result(second_result, 0);
+  rm_hntagger(second, 0);
+}
+
 TEST_F(TaggingDetails, RootsOffsetsAndTheResultDisplay) {
   start(SmallTaggerTexts{});
   ASSERT_EQ(tag_string_hntagger(result, "the dogs bark", tagger, engine, nullptr, nullptr), 3u);
@@ -243,21 +264,23 @@ TEST_F(TaggingDetails, AppendingAtOffset100AsSentence2) {
 }
 
 // Rules whose first or second words are many (so that the rule automaton
-// has states of many transitions) apply for each of those words, first,
-// middle and last, and for no other.
+// has states of many transitions: 78 with three first letters, 26 with
+// one) apply for each of those words, first, middle and last, and for no
+// other.
 struct ManyRulesCase {
   const char *name;
   const char *text;
   const char *tags;
+  const char *firsts = "xyz";  // the first letters of the many words
 };
 
 class ManyRules : public SmallTaggerTest, public testing::WithParamInterface<ManyRulesCase> {};
 
 TEST_P(ManyRules, ApplyForEachOfTheirWords) {
   SmallTaggerTexts t;
-  for (const char *first : {"x", "y", "z"})
+  for (const char *first = GetParam().firsts; *first != 0; ++first)
     for (char c = 'a'; c <= 'z'; ++c) {
-      const std::string word = std::string(first) + c;
+      const std::string word = std::string(1, *first) + c;
       t.rules += "100 " + word + "/* dogs/:VBZ\n";
       t.rules += "100 the/* " + word + "/* bark/:NN\n";
     }
@@ -274,7 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ManyRulesCase{"FirstWordOfTheSecond", "the xa bark", "the:DT xa:inc bark:NN"},
                     ManyRulesCase{"LastWordOfTheSecond", "the zz bark", "the:DT zz:inc bark:NN"},
                     ManyRulesCase{"OtherWordInTheSecond", "the qq bark", "the:DT qq:inc bark:VB"},
-                    ManyRulesCase{"SecondsWordsAloneAreNoRule", "xa bark", "xa:inc bark:VB"}),
+                    ManyRulesCase{"SecondsWordsAloneAreNoRule", "xa bark", "xa:inc bark:VB"},
+                    ManyRulesCase{"FirstOfFewerWords", "xa dogs", "xa:inc dogs:VBZ", "x"},
+                    ManyRulesCase{"LastOfFewerWords", "xz dogs", "xz:inc dogs:VBZ", "x"},
+                    ManyRulesCase{"OtherThanFewerWords", "ya dogs", "ya:inc dogs:NNS", "x"},
+                    ManyRulesCase{"MiddleOfFewerSecondWords", "the xm bark", "the:DT xm:inc bark:NN", "x"},
+                    ManyRulesCase{"OtherThanFewerSecondWords", "the ym bark", "the:DT ym:inc bark:VB", "x"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A run sentence by sentence: every word keeps its text, tag, root and
