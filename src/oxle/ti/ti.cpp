@@ -251,6 +251,7 @@ ti *init_ti() {
   l->info_strings = init_hash_string(100, 0);
   set_id_mapping_hash_string(l->info_strings);
   l->scratch = init_d_string(100);
+  l->read_label_bytes = init_d_string(100);
   return l;
 }
 
@@ -334,6 +335,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   free_hash_string(l->fact_keys);
   free_hash_string(l->info_strings);
   free_d_string(l->scratch);
+  free_d_string(l->read_label_bytes);
   kx_free(l->label_memo);
   kx_free(l);
 }
@@ -366,6 +368,10 @@ void clear_ti(ti *l) {
   l->nb_exclusion_labels = 0;
   clear_ti_rel(l->rel);
   forget_labels(l);
+  l->read_labels = nullptr;
+  l->nb_read_labels = 0;
+  l->nb_unlisted = 0;
+  l->unlisted_missed = 0;
 }
 
 int32_t set_input_string_ti(ti *l, const char *text) {
@@ -518,7 +524,19 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   return 1;
 }
 
+int32_t add_plain_item_ti(ti *l, ti_item *item) {
+  if (item->kind != TI_KIND_PLAIN || is_label_read_ti(l, item->label)) return add_item_ti(l, item);
+  if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
+  d_string *removed = l->item_removed;
+  if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
+  else set_at_d_string(removed, item->id, 0);
+  ++l->nb_unlisted;
+  return 1;
+}
+
 uint32_t add_item_if_missing_ti(ti *l, ti_item *item) {
+  // A twin of a label no rule reads may be among the items left out.
+  if (l->nb_unlisted > 0 && !is_label_read_ti(l, item->label)) l->unlisted_missed = 1;
   uint32_t n = cell(l->position_counts, item->start);
   const int32_t *cells = row_of(&l->position_items, item->start, &n);
   for (uint32_t i = 0; i < n; ++i) {

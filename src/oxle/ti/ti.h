@@ -132,6 +132,18 @@ struct ti {
   // lattice alphabet's numbering is (until the next sync_alph_ti or
   // clear_ti); made on first use.
   struct ti_label_memo *label_memo;
+  // Memory only: while read_labels is set (by the chunk driver, for one
+  // chunk), a byte per rule label, nonzero for the labels the rules can
+  // look items up by. A plain item of any other label (most words, "_w",
+  // the tags no rule names) gets its id but enters no index: no walk can
+  // find it. Adding a concept of such a label where a twin may be left out,
+  // or learning paths over words, sets `unlisted_missed`: the driver then
+  // matches the chunk again with every item listed.
+  d_string *read_label_bytes;
+  const uint8_t *read_labels;
+  uint32_t nb_read_labels;
+  uint32_t nb_unlisted;
+  uint32_t unlisted_missed;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -219,6 +231,15 @@ sentence_token *sentence_token_ti(ti *lattice, sentence_tkzo *tokenizer);
 ti_item *get_ti_item(ti *lattice);
 // 1, or 0 when the item starts or ends at a no-break position.
 int32_t add_item_ti(ti *lattice, ti_item *item);
+// Whether an item of the label can be found: always, unless the lattice
+// has read labels (see read_labels) and the label is none of them.
+inline bool is_label_read_ti(const ti *lattice, uint32_t label) {
+  return lattice->read_labels == nullptr ||
+         (label < lattice->nb_read_labels && lattice->read_labels[label] != 0);
+}
+// A builder's plain item: add_item_ti, or, for a label no rule reads, the
+// item keeps its id and enters no index (1).
+int32_t add_plain_item_ti(ti *lattice, ti_item *item);
 // The id of an item with the same label, start, end and priority among the
 // items at the start position, else the new item's id (also when refused).
 uint32_t add_item_if_missing_ti(ti *lattice, ti_item *item);

@@ -44,7 +44,7 @@ uint32_t add_plain(ti *l, uint32_t label, uint32_t start, uint32_t end, uint32_t
   item->start = start;
   item->end = end;
   item->sentence = sentence;
-  add_item_ti(l, item);
+  add_plain_item_ti(l, item);
   return item->id;
 }
 
@@ -407,7 +407,7 @@ int32_t add_cis_item_ti(uint32_t word, uint32_t start, uint32_t end, uint32_t se
   item->start = start;
   item->end = end;
   item->sentence = sentence;
-  return add_item_ti(l, item);
+  return add_plain_item_ti(l, item);
 }
 
 uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type) {
