@@ -461,7 +461,8 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
                                         dl_tab *lower_flat_map) {
   const ox_classifier *c = rules ? rules->classifier : nullptr;
   clear_d_string(flat);
-  clear_d_string(lower_flat);
+  if (lower_flat) clear_d_string(lower_flat);
+  else lower_flat_map = nullptr;
   if (flat_map) put(flat_map, 0, 0);
   if (lower_flat_map) put(lower_flat_map, 0, 0);
   // The lattice's scratch string: no allocation once it has grown.
@@ -469,21 +470,23 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
   for (uint32_t k = 0; k < l->nb_words; ++k) {
     if (k > 0) {
       flat_separator(flat);
-      flat_separator(lower_flat);
+      if (lower_flat) flat_separator(lower_flat);
     }
-    const uint64_t f0 = flat->length, g0 = lower_flat->length;
+    const uint64_t f0 = flat->length;
     const char *word = get_at_d_strings(nullptr, l->words, k);
     const size_t n = std::strlen(word);
     flat_word(flat, word, n);
+    // Each byte of the word, the separator before it (the word before) and
+    // the place just after it map to the word.
+    map_to(flat_map, k == 0 ? 1 : static_cast<uint32_t>(f0), static_cast<uint32_t>(flat->length), k);
+    if (lower_flat == nullptr) continue;
+    const uint64_t g0 = lower_flat->length;
     if (c) {
       tolower_match_string_ox_classifier(lower, word, c);
       flat_word(lower_flat, lower->buffer, std::strlen(lower->buffer));
     } else {
       flat_word(lower_flat, word, n);
     }
-    // Each byte of the word, the separator before it (the word before) and
-    // the place just after it map to the word.
-    map_to(flat_map, k == 0 ? 1 : static_cast<uint32_t>(f0), static_cast<uint32_t>(flat->length), k);
     map_to(lower_flat_map, k == 0 ? 1 : static_cast<uint32_t>(g0),
            static_cast<uint32_t>(lower_flat->length), k);
   }
