@@ -1,6 +1,7 @@
 #include "oxle/ti/ti_build.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,10 +95,28 @@ uint32_t word_item(ti *l, uint32_t w, uint32_t sentence) {
   return add_plain(l, label, w, w + 1, sentence);
 }
 
+// The labels of the tag names a tagger result keeps with their colon, by
+// the name's address: within one chunk's loop over the result each address
+// holds one name, and a chunk has a few dozen tags. Its first look-up also
+// records the label's presence.
+struct TagLabels {
+  static constexpr uint32_t SLOTS = 64;
+  const char *names[SLOTS] = {};
+  uint32_t labels[SLOTS] = {};
+  uint32_t of(ti *l, const char *name) {
+    const auto slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name) >> 3) & (SLOTS - 1);
+    if (names[slot] == name) return labels[slot];
+    const uint32_t label = get_label_with_presence_ti(l, name);
+    names[slot] = name;
+    labels[slot] = label;
+    return label;
+  }
+};
+
 // A tag name the tagger keeps with its colon (":TAG") is the label's text
 // as it stands; other names get the colon in the lattice's scratch string.
-void tag_item_named(ti *l, uint32_t w, uint32_t sentence, const char *colon_tag) {
-  add_plain(l, get_label_with_presence_ti(l, colon_tag), w, w + 1, sentence);
+void tag_item_named(ti *l, uint32_t w, uint32_t sentence, const char *colon_tag, TagLabels &known) {
+  add_plain(l, known.of(l, colon_tag), w, w + 1, sentence);
 }
 
 void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
@@ -235,6 +254,7 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
                                    ? result->wrapped
                                    : nullptr;
   uint32_t last_sentence = 0;
+  TagLabels known;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
     const uint32_t sentence =
@@ -248,7 +268,7 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
     // stored one after its colon.
     const char *tag = get_tagname_htagger_result(result, j);
     const char *stored = own ? get_marked_tagname_hntagger_result(own, j) : nullptr;
-    if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored);
+    if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored, known);
     else tag_item(l, j, sentence, tag);
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
     if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
