@@ -513,11 +513,16 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   ti_rows::put(&l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   if (has_positions(item)) {
+    // The rows of its two ends only: every reader of a position's row (the
+    // cursors by start, the twin look-up, a no-break) asks for the items
+    // that start or end there, and a long concept would fill every row it
+    // spans.
     const int32_t id = static_cast<int32_t>(item->id);
-    for (uint32_t p = item->start; p <= item->end; ++p) {
+    for (uint32_t p : {item->start, item->end}) {
       const uint32_t n = cell(l->position_counts, p);
       ti_rows::put(&l->position_items, p, n, id, ti_rows::ITEMS);
       put(l->position_counts, p, n + 1);
+      if (item->end == item->start) break;
     }
   }
   clear_item_ti_rel(l->rel, item->id);
@@ -555,9 +560,11 @@ int32_t remove_item_ti(ti *l, uint32_t id, void *) {
   const uint32_t count = cell(l->label_counts, item->label);
   if (!remove_from_row(&l->label_items, item->label, count, id)) return 0;
   put(l->label_counts, item->label, count - 1);
-  for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
+  for (uint32_t p : {item->start, item->end}) {
+    if (!has_positions(item)) break;
     const uint32_t n = cell(l->position_counts, p);
     if (remove_from_row(&l->position_items, p, n, id)) put(l->position_counts, p, n - 1);
+    if (item->end == item->start) break;
   }
   remove_item_ti_graph(l, item);
   set_at_d_string(l->item_removed, id, 1);

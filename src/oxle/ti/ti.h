@@ -8,7 +8,8 @@
 //
 // Position p lies before word p: a chunk of n words has positions 0 to n,
 // and an item over words s to e - 1 has start s and end e. Every index
-// gives items in the order they were added; removed items leave them.
+// gives items in the order they were added; removed items leave them. A
+// position's row holds the items that start or end there.
 #pragma once
 
 #include <cstdint>
