@@ -89,8 +89,10 @@ void typed_and_cis(ti *l, const ox *rules, uint32_t w, uint32_t sentence, int32_
   add_cis_item_ti(w, w, w + 1, sentence, l, rules);
 }
 
-uint32_t word_item(ti *l, uint32_t w, uint32_t sentence) {
-  const uint32_t label = get_label_with_presence_ti(l, get_at_d_strings(nullptr, l->words, w));
+// The word's text may be given (the same bytes as the stored word's).
+uint32_t word_item(ti *l, uint32_t w, uint32_t sentence, const char *text = nullptr) {
+  const uint32_t label =
+      get_label_with_presence_ti(l, text ? text : get_at_d_strings(nullptr, l->words, w));
   put(l->word_labels, w, label);
   return add_plain(l, label, w, w + 1, sentence);
 }
@@ -261,15 +263,15 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
         words && j < words->nb_words ? static_cast<uint32_t>(si_sent_id(words, j)) : 0;
     const token *t = words && j < words->nb_words ? si_token(words, j) : nullptr;
     const auto end = static_cast<uint32_t>(get_end_htagger_result(result, j));
-    store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
-               paragraphs.of(start), 0);
-    word_item(l, j, sentence);
-    // The stored name stands for ":" + the tag's name when the name is the
-    // stored one after its colon.
-    const char *tag = get_tagname_htagger_result(result, j);
+    const char *text = get_word_htagger_result(result, j);
+    store_word(l, j, text, start, end, sentence, paragraphs.of(start), 0);
+    word_item(l, j, sentence, text ? text : "");
+    // A stored name marked with a colon stands for ":" + the tag's name: the
+    // tag's name is what follows the mark (and the wrapper's name is its
+    // inner result's).
     const char *stored = own ? get_marked_tagname_hntagger_result(own, j) : nullptr;
-    if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored, known);
-    else tag_item(l, j, sentence, tag);
+    if (stored && stored[0] == ':') tag_item_named(l, j, sentence, stored, known);
+    else tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
     if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
     add_cis_item_ti(j, j, j + 1, sentence, l, rules);
