@@ -321,18 +321,11 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   Groups found;
   int32_t count = 0;
   const int32_t *table = w->subset_next;
-  // Without a value at the start, a start whose byte the start subset
-  // cannot read gives nothing: such bytes (most of a text) are passed over
-  // in one tight loop.
-  const uint8_t *dead = w->nb_subsets && w->start_value == 0 ? w->start_dead : nullptr;
   for (int32_t i = 0; i < n; ++i) {
-    if (dead) {
-      while (i < n && dead[text[i]]) ++i;
-      if (i == n) break;
-    }
     int32_t best_end = -1, best_value = 0;
     found.clear();
     if (w->nb_subsets) {
+      if (w->start_value == 0 && w->start_dead[text[i]]) continue;
       if (w->start_value) {
         best_end = i - shift;
         best_value = w->start_value;
