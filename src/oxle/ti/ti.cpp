@@ -525,7 +525,9 @@ int32_t add_item_ti(ti *l, ti_item *item) {
       if (item->end == item->start) break;
     }
   }
-  clear_item_ti_rel(l->rel, item->id);
+  // Only a relation raises a count: with none in the chunk so far, every
+  // count is 0 already.
+  if (l->rel->nb_relations) clear_item_ti_rel(l->rel, item->id);
   return 1;
 }
 
