@@ -116,6 +116,9 @@ void list_read_labels(ti *l, const ox *rules, ox_engine *e) {
   if (learns) return;
   l->read_labels = marks;
   l->nb_read_labels = n;
+  // The concepts pass may name its concepts by strings of the chunk's own,
+  // whose numbers then must not move.
+  l->words_by_rule_labels = rules->concepts == nullptr;
 }
 
 bool has_items(const ti *l) { return l->nb_items > 0; }

@@ -372,6 +372,7 @@ void clear_ti(ti *l) {
   l->nb_read_labels = 0;
   l->nb_unlisted = 0;
   l->unlisted_missed = 0;
+  l->words_by_rule_labels = 0;
 }
 
 int32_t set_input_string_ti(ti *l, const char *text) {
@@ -431,7 +432,9 @@ uint32_t label_of(ti *l, const char *text) {
   uint32_t h = 2166136261u;
   for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
   ti_label_memo::slot &s = m->slots[h & (ti_label_memo::SLOTS - 1)];
-  if (s.generation == m->generation && s.hash == h && s.length == length &&
+  // A slot without a label holds a word that is no rule label (see
+  // get_rule_label_with_presence_ti): here it is a miss.
+  if (s.generation == m->generation && s.hash == h && s.length == length && s.label != ABSENT &&
       std::memcmp(s.text, text, length) == 0)
     return s.label;
   const uint32_t label = l->alph->inAddString(l->alph, text);
@@ -445,6 +448,34 @@ uint32_t label_of(ti *l, const char *text) {
 }
 
 }  // namespace
+
+uint32_t get_rule_label_with_presence_ti(ti *l, const char *text) {
+  // The memo answers for a string met before in the chunk: its label, or
+  // a slot without one for a string that is no rule label.
+  const size_t length = std::strlen(text);
+  ti_label_memo *m = l->label_memo;
+  ti_label_memo::slot *s = nullptr;
+  uint32_t h = 2166136261u;
+  if (m != nullptr && length > 0 && length <= ti_label_memo::TEXT) {
+    for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
+    s = &m->slots[h & (ti_label_memo::SLOTS - 1)];
+    if (s->generation == m->generation && s->hash == h && s->length == length &&
+        std::memcmp(s->text, text, length) == 0) {
+      if (s->label == ABSENT || s->label >= l->nb_rule_labels) return ABSENT;
+      return get_label_with_presence_ti(l, text);
+    }
+  }
+  const uint32_t label = inString_alph_o(l->alph, text, nullptr);
+  if (label < l->nb_rule_labels) return get_label_with_presence_ti(l, text);
+  if (s != nullptr) {
+    s->generation = m->generation;
+    s->hash = h;
+    s->label = ABSENT;
+    s->length = static_cast<uint8_t>(length);
+    std::memcpy(s->text, text, length);
+  }
+  return ABSENT;
+}
 
 uint32_t get_label_with_presence_ti(ti *l, const char *text) {
   const uint32_t label = label_of(l, text);

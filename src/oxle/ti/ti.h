@@ -145,6 +145,10 @@ struct ti {
   uint32_t nb_read_labels;
   uint32_t nb_unlisted;
   uint32_t unlisted_missed;
+  // Memory only, with read_labels: a word that spells no rule label gets no
+  // label of the chunk's own (its item label and word label 100000000), as
+  // nothing can read it.
+  uint32_t words_by_rule_labels;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -215,6 +219,8 @@ int32_t sync_alph_ti(ti *lattice, ALPH_O *rule_alph);
 // The label of a string in the lattice alphabet, recording a rule label the
 // first time the lattice meets it.
 uint32_t get_label_with_presence_ti(ti *lattice, const char *text);
+// The same for a rule label; 100000000 (nothing added) for another string.
+uint32_t get_rule_label_with_presence_ti(ti *lattice, const char *text);
 // The tagger result of the rule object's rule-based tagger: made when
 // there is none, made anew (the old one and the sentence record taken from
 // it released) when it was made for another tagger. 1.

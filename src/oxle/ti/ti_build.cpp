@@ -91,8 +91,9 @@ void typed_and_cis(ti *l, const ox *rules, uint32_t w, uint32_t sentence, int32_
 
 // The word's text may be given (the same bytes as the stored word's).
 uint32_t word_item(ti *l, uint32_t w, uint32_t sentence, const char *text = nullptr) {
-  const uint32_t label =
-      get_label_with_presence_ti(l, text ? text : get_at_d_strings(nullptr, l->words, w));
+  if (text == nullptr) text = get_at_d_strings(nullptr, l->words, w);
+  const uint32_t label = l->words_by_rule_labels ? get_rule_label_with_presence_ti(l, text)
+                                                 : get_label_with_presence_ti(l, text);
   put(l->word_labels, w, label);
   return add_plain(l, label, w, w + 1, sentence);
 }
