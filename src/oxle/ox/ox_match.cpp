@@ -53,25 +53,33 @@ void word_items(ti *l) {
 // flag outside the tail of an action (where the same number is an
 // argument, such as a priority). Marks its transitions' labels, the labels
 // it can find items by and the actions give their items; a label past the
-// rule labels counts as learning, being no label the marks can hold.
-bool may_learn(const ox_trigset *t, uint8_t *marks, uint32_t nb_labels, dl_tab *tails) {
+// rule labels, which the marks cannot hold, outside an action's tail is
+// taken as learning too.
+bool may_learn(const ox_trigset *t, uint8_t *marks, uint32_t nb_labels, dl_tab *tails,
+               dl_tab *work) {
   if (t == nullptr) return false;
   if (t->dynamic != nullptr) return true;
   const uint32_t n = t->nb_states;
   if (n == 0) return false;
-  if (set_at_dl_tab(tails, n - 1, 0) == nullptr) return true;
+  if (set_at_dl_tab(tails, n - 1, 0) == nullptr || set_at_dl_tab(work, n - 1, 0) == nullptr)
+    return true;
   std::memset(tails->cells, 0, sizeof(int32_t) * n);
   ox_trigset_cursor c;
-  // The tails: every state reached after a label 7, found by a walk over
-  // the states in turn until nothing changes.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (uint32_t s = 0; s < n; ++s)
-      for (int32_t more = first_trans_ox_trigset(t, &c, s); more; more = next_trans_ox_trigset(t, &c))
-        if ((c.label == OP_ACTION || tails->cells[s] != 0) && c.target < n && tails->cells[c.target] == 0) {
-          tails->cells[c.target] = 1;
-          changed = true;
-        }
+  // The tails: every state reached after a label 7, each state taken once
+  // from a work list.
+  uint32_t nb_work = 0;
+  auto reach = [&](uint32_t state) {
+    if (state >= n || tails->cells[state] != 0) return;
+    tails->cells[state] = 1;
+    work->cells[nb_work++] = static_cast<int32_t>(state);
+  };
+  for (uint32_t s = 0; s < n; ++s)
+    for (int32_t more = first_trans_ox_trigset(t, &c, s); more; more = next_trans_ox_trigset(t, &c))
+      if (c.label == OP_ACTION) reach(c.target);
+  while (nb_work > 0) {
+    const auto s = static_cast<uint32_t>(work->cells[--nb_work]);
+    for (int32_t more = first_trans_ox_trigset(t, &c, s); more; more = next_trans_ox_trigset(t, &c))
+      reach(c.target);
   }
   for (uint32_t s = 0; s < n; ++s)
     for (int32_t more = first_trans_ox_trigset(t, &c, s); more; more = next_trans_ox_trigset(t, &c)) {
@@ -108,10 +116,11 @@ void list_read_labels(ti *l, const ox *rules, ox_engine *e) {
       marks[label] = 1;
     }
   }
-  dl_tab *tails = get_dl_dt_engine(e->pools);
-  bool learns = may_learn(rules->follow_up_trigset, marks, n, tails);
+  dl_tab *tails = get_dl_dt_engine(e->pools), *work = get_dl_dt_engine(e->pools);
+  bool learns = may_learn(rules->follow_up_trigset, marks, n, tails, work);
   for (uint32_t i = 0; i < rules->nb_trigsets && !learns; ++i)
-    learns = may_learn(rules->trigsets[i], marks, n, tails);
+    learns = may_learn(rules->trigsets[i], marks, n, tails, work);
+  release_dl_dt_engine(e->pools, work);
   release_dl_dt_engine(e->pools, tails);
   if (learns) return;
   l->read_labels = marks;
