@@ -207,6 +207,15 @@ TEST(LatticeBuildFlatString, WordsJoinBySlashAndEveryByteMapsToItsWord) {
   EXPECT_EQ(list(lower_map, 10), "0001111122");
   // Text bytes A b ' ' ' ' c / d ' ' E: blanks belong to the word before.
   EXPECT_EQ(list(text_map, 9), "000011112");
+  // Without the lower-cased string (no classifier reads it) the flat string
+  // and its map are the same, and the lower map is left as it was.
+  clear_d_string(flat);
+  for (dl_tab *t : {text_map, flat_map, lower_map}) clear_dl_tab(t);
+  tokenized_ti_to_flat_string_map(x.e->ti, rules, flat, nullptr, text_map, flat_map, lower_map);
+  EXPECT_STREQ(flat->buffer, "Ab/c sd/E");
+  EXPECT_EQ(list(flat_map, 10), "0001111122");
+  EXPECT_EQ(list(lower_map, 10), "0000000000");
+  EXPECT_EQ(list(text_map, 9), "000011112");
   free_d_string(flat);
   free_d_string(lower);
   for (dl_tab *t : {text_map, flat_map, lower_map}) free_dl_tab(t);

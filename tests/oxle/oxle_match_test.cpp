@@ -6,6 +6,7 @@
 // allocating.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <new>
 #include <ostream>
@@ -134,6 +135,79 @@ TEST(MatchText, EveryWordGetsAWordItemAndAsciiCapitalsACapitalItem) {
   EXPECT_EQ(x.count("_w"), 4u);
   EXPECT_EQ(x.count("_cap"), 2u);  // New and York, not the accented capital
 }
+
+// Plain items of labels no rule reads are left out of the lattice's
+// indexes; what the rules find must not change. A row: the rule text, a
+// trigger-set path of its own (labels by name, operator codes as numbers;
+// none: the compiled rules), the text, the concepts shown, and whether the
+// last chunk left any item out.
+struct UnreadCase {
+  std::string name, rules;
+  std::vector<std::string> path;
+  std::string text, shown;
+  bool left_out;
+};
+
+void PrintTo(const UnreadCase &c, std::ostream *os) { *os << c.name; }
+
+class UnreadLabels : public testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadLabels, LeaveTheConceptsAsTheyWere) {
+  const UnreadCase &c = GetParam();
+  ox *rules = compile_oxle_text(c.rules, "/");
+  ASSERT_NE(rules, nullptr);
+  if (!c.path.empty()) {
+    std::vector<uint32_t> path;
+    for (const std::string &t : c.path)
+      path.push_back(std::isdigit(static_cast<unsigned char>(t[0]))
+                         ? static_cast<uint32_t>(std::stoul(t))
+                         : inAddString_alph_o(get_alph_ox(rules), t.c_str()));
+    path.push_back(100000001);
+    AT_L44 *acceptor = init_at_l44(32);
+    add_state_at_l44(acceptor);
+    add_path_tree_at_l44(acceptor, 0, path.data(), 5);
+    FSOBJECT *f = at_l44_to_fsobject(acceptor);
+    for (uint32_t i = 0; i < rules->nb_trigsets; ++i) rm_ox_trigset(rules->trigsets[i], 0);
+    kx_free(rules->trigsets);
+    rules->nb_trigsets = 1;
+    rules->trigsets = static_cast<ox_trigset **>(kx_alloc0(sizeof(ox_trigset *)));
+    rules->trigsets[0] = build_from_fso_ox_trigset(f);
+    rm_fsobject(f);
+  }
+  {
+    oxle_corpus::Driver d(rules);
+    EXPECT_EQ(match_ox(d.result, c.text.c_str(), rules, d.context, d.engine), 1);
+    testing::internal::CaptureStdout();
+    display_ox_result_std(d.result, c.text.c_str(), rules, nullptr, 0);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.shown);
+    EXPECT_EQ(d.engine->ti->nb_unlisted > 0, c.left_out);
+  }
+  rm_ox(rules, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UnreadLabels,
+    testing::Values(
+        // "or", "_w" and "_cap" are read by no rule; the word "number"
+        // spells the expression's label and is found as one.
+        UnreadCase{"AWordSpellingAReadLabelIsFound",
+                   "tokenizer charset [A-Za-z0-9]\nregex number: [0-9]+\n"
+                   "concept AMOUNT 10 = number \"dollars\"\n",
+                   {}, "5 dollars or number dollars",
+                   "2 concepts\nCONCEPT 0: [0(0)-2(8)] /AMOUNT/: 5 dollars\n"
+                   "CONCEPT 1: [3(13)-5(26)] /AMOUNT/: number dollars\n",
+                   true},
+        // A capture flag learns the words of "in New York" as a path of
+        // their own, which finds the second New York too: every word item
+        // must be there for it.
+        UnreadCase{"LearnedPathsOverWordsFindEveryWord", "tokenizer charset [A-Za-z]\n",
+                   {"2", "in", "4", "_cap", "_cap", "5", "CITY", "20", "3", "7", "29", "10"},
+                   "We live in New York. New York is big.",
+                   "2 concepts\nCONCEPT 0: [3(11)-5(18)] /CITY/: New York\n"
+                   "CONCEPT 1: [5(21)-7(28)] /CITY/: New York\n",
+                   false}),
+    [](const testing::TestParamInfo<UnreadCase> &i) { return i.param.name; });
 
 TEST(MatchText, SortingWaitsForTheLastChunk) {
   for (int32_t sort : {0, 1}) {

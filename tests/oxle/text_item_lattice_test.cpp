@@ -171,7 +171,7 @@ const Case lattice_cases[] = {
        // Label row (3 items) shorter than position row 1 (5 items).
        const std::string by_label = with_label_at(x, anywhere, "city", 1);
        for (int i = 0; i < 3; ++i) x.item("arg", 2, 3);  // 6, 7, 8
-       // Label "arg" then has 9 items, position 2 only 7: its row is walked.
+       // Label "arg" then has 9 items, position 2 only 6: its row is walked.
        for (int i = 0; i < 6; ++i) x.item("arg", 0, 1);
        return by_label + "| " + with_label_at(x, anywhere, "b", 1) + "| " +
               with_label_at(x, anywhere, "arg", 2) + "| " + with_label_at(x, {ABSENT, 1}, "city", 1);

@@ -4,6 +4,7 @@
 // become paths of the dynamic trigger set.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -229,7 +230,13 @@ int32_t match_ox_classifier_ox(ti *l, const ox *rules, ox_context *, ox_engine *
   dl_tab *text_map = get_dl_dt_engine(e->pools);
   dl_tab *flat_map = get_dl_dt_engine(e->pools);
   dl_tab *lower_map = get_dl_dt_engine(e->pools);
-  tokenized_ti_to_flat_string_map(l, rules, flat, lower, text_map, flat_map, lower_map);
+  // The lower-cased string only for a classifier that reads it.
+  bool lowered = false;
+  for (const ox_classifier *c : {rules->classifier, rules->second_classifier})
+    lowered = lowered || (c && (c->lower_concept_patterns || c->lower_entry_patterns));
+  clear_d_string(lower);
+  tokenized_ti_to_flat_string_map(l, rules, flat, lowered ? lower : nullptr, text_map, flat_map,
+                                  lower_map);
   // Bytes after the last word belong to no word.
   const uint32_t after = l->nb_words ? get_word_end_ti(l->nb_words - 1, l) + 1 : 0;
   for (uint32_t x = after; x <= l->text->length; ++x) set_at_dl_tab(text_map, x, KX_ABSENT);

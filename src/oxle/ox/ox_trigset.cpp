@@ -359,37 +359,22 @@ uint32_t get_arr_state_ox_trigset(const ox_trigset *t, uint32_t state, uint32_t 
   return static_lookup(t, state, label);
 }
 
-int32_t first_trans_ox_trigset(const ox_trigset *t, ox_trigset_cursor *c, uint32_t state) {
-  if (t->dynamic) {
-    if (state >= t->dynamic->nb_states) return 0;
-    c->position = t->dynamic->state[state].first;
-    if (c->position == 0) return 0;
-    const node_at_l44 *node = node_at_l44_of(t->dynamic, c->position);
-    c->label = node->label;
-    c->target = node->arrival;
-    return 1;
-  }
-  if (state >= t->nb_states || t->trans_list == nullptr) return 0;
-  c->position = t->first_trans[state];
-  if (t->trans_list[c->position] == END) return 0;
-  c->label = static_cast<uint32_t>(t->trans_list[c->position]);
-  c->target = static_cast<uint32_t>(t->trans_list[c->position + 1]);
+int32_t first_dynamic_trans_ox_trigset(const ox_trigset *t, ox_trigset_cursor *c, uint32_t state) {
+  if (state >= t->dynamic->nb_states) return 0;
+  c->position = t->dynamic->state[state].first;
+  if (c->position == 0) return 0;
+  const node_at_l44 *node = node_at_l44_of(t->dynamic, c->position);
+  c->label = node->label;
+  c->target = node->arrival;
   return 1;
 }
 
-int32_t next_trans_ox_trigset(const ox_trigset *t, ox_trigset_cursor *c) {
-  if (t->dynamic) {
-    c->position = node_at_l44_of(t->dynamic, c->position)->next;
-    if (c->position == 0) return 0;
-    const node_at_l44 *node = node_at_l44_of(t->dynamic, c->position);
-    c->label = node->label;
-    c->target = node->arrival;
-    return 1;
-  }
-  c->position += 2;
-  if (t->trans_list[c->position] == END) return 0;
-  c->label = static_cast<uint32_t>(t->trans_list[c->position]);
-  c->target = static_cast<uint32_t>(t->trans_list[c->position + 1]);
+int32_t next_dynamic_trans_ox_trigset(const ox_trigset *t, ox_trigset_cursor *c) {
+  c->position = node_at_l44_of(t->dynamic, c->position)->next;
+  if (c->position == 0) return 0;
+  const node_at_l44 *node = node_at_l44_of(t->dynamic, c->position);
+  c->label = node->label;
+  c->target = node->arrival;
   return 1;
 }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/binio.h"
+
 struct ALPH_O;
 struct AT_L44;
 struct FSOBJECT;
@@ -114,10 +116,30 @@ int32_t display_ox_trigset_std(const ox_trigset *trigset, ALPH_O *alph);
 
 // The arrival of the state's transition labelled L, or 100000000.
 uint32_t get_arr_state_ox_trigset(const ox_trigset *trigset, uint32_t state, uint32_t label);
+// The dynamic form's halves of the two below, out of line.
+int32_t first_dynamic_trans_ox_trigset(const ox_trigset *trigset, ox_trigset_cursor *cursor,
+                                       uint32_t state);
+int32_t next_dynamic_trans_ox_trigset(const ox_trigset *trigset, ox_trigset_cursor *cursor);
 // 1 with the cursor on the state's first transition, 0 when it has none.
-int32_t first_trans_ox_trigset(const ox_trigset *trigset, ox_trigset_cursor *cursor,
-                               uint32_t state);
-int32_t next_trans_ox_trigset(const ox_trigset *trigset, ox_trigset_cursor *cursor);
+// Inline, as next_trans_ox_trigset: the walker steps through transitions in
+// its innermost loops.
+inline int32_t first_trans_ox_trigset(const ox_trigset *t, ox_trigset_cursor *c, uint32_t state) {
+  if (t->dynamic) return first_dynamic_trans_ox_trigset(t, c, state);
+  if (state >= t->nb_states || t->trans_list == nullptr) return 0;
+  c->position = t->first_trans[state];
+  if (t->trans_list[c->position] == KX_END_OF_LIST) return 0;
+  c->label = static_cast<uint32_t>(t->trans_list[c->position]);
+  c->target = static_cast<uint32_t>(t->trans_list[c->position + 1]);
+  return 1;
+}
+inline int32_t next_trans_ox_trigset(const ox_trigset *t, ox_trigset_cursor *c) {
+  if (t->dynamic) return next_dynamic_trans_ox_trigset(t, c);
+  c->position += 2;
+  if (t->trans_list[c->position] == KX_END_OF_LIST) return 0;
+  c->label = static_cast<uint32_t>(t->trans_list[c->position]);
+  c->target = static_cast<uint32_t>(t->trans_list[c->position + 1]);
+  return 1;
+}
 
 // Paths added to the dynamic form from state 0 with terminal number 5 (an
 // existing path changes nothing); nb_states follows the acceptor. The

@@ -1,6 +1,7 @@
 // The walk itself: the agenda, prediction, completion, match recording and
 // what every label does in every mode.
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "foundation/binio.h"
@@ -34,7 +35,6 @@ struct Walk {
   node_set *set;
   trigset_node *w;
   lstack *agenda;
-  dl_tab *items;    // the item list of the node being expanded
   dl_tab *saved;    // a prediction closure kept while its origin is stored
   dl_tab *args;     // the arguments of a recorded match
   uint32_t start_map;
@@ -163,12 +163,23 @@ struct Walk {
     if (cell(n, NODE_CONS_SIZE) != 0) push_con(n, CON_GROUP);
   }
 
+  // The first `count` operator cells of stored node n as the working
+  // node's, in one block when the cells are there (as they are for every
+  // stored node).
+  void ops_from(uint32_t n, uint32_t count) {
+    w->nb_ops = count;
+    if (count == 0) return;
+    const uint32_t from = op_begin(n);
+    if (uint64_t{from} + count <= set->nodes->size && set_at_dl_tab(w->ops, count - 1, 0) != nullptr) {
+      std::memcpy(w->ops->cells, set->nodes->cells + from, sizeof(int32_t) * count);
+      return;
+    }
+    for (uint32_t k = 0; k < count; ++k) put(w->ops, k, cell(from, k));
+  }
   void ops_copy(uint32_t n) {
     w->header[NODE_TYPE] = s32(cell(n, NODE_TYPE));
     w->header[NODE_PREV_OP] = s32(cell(n, NODE_PREV_OP));
-    const uint32_t size = cell(n, NODE_OP_SIZE);
-    for (uint32_t k = 0; k < size; ++k) put(w->ops, k, cell(op_begin(n), k));
-    w->nb_ops = size;
+    ops_from(n, cell(n, NODE_OP_SIZE));
   }
   void ops_push(uint32_t n, uint32_t mode) {
     w->header[NODE_TYPE] = s32(mode);
@@ -185,8 +196,7 @@ struct Walk {
       ops_copy(below);
       return true;
     }
-    for (uint32_t k = 0; k + 1 < size; ++k) put(w->ops, k, cell(op_begin(n), k));
-    w->nb_ops = size - 1;
+    ops_from(n, size - 1);
     w->header[NODE_TYPE] = s32(cell(op_begin(n), size - 2));
     w->header[NODE_PREV_OP] = s32(cell(n, NODE_PREV_OP));
     return true;
@@ -197,7 +207,7 @@ struct Walk {
       pup_exeption(KX_LEVEL_ERROR, "Incorrect op stack size");
       return false;
     }
-    for (uint32_t k = 0; k + 1 < size; ++k) put(w->ops, k, cell(op_begin(n), k));
+    ops_from(n, size - 1);
     put(w->ops, size - 1, mode);
     w->nb_ops = size;
     w->header[NODE_TYPE] = s32(mode);
@@ -737,18 +747,15 @@ struct Walk {
   void expand(uint32_t n) {
     const uint32_t mode = cell(n, NODE_TYPE);
     if (mode > WALK_IN_PARA) return;
-    uint32_t nb = 0;
-    for (uint32_t k = cell(n, NODE_X2); at(set->x2_table, k) != ABSENT; k += 2) {
-      put(items, 2 * nb, at(set->x2_table, k));
-      put(items, 2 * nb + 1, at(set->x2_table, k + 1));
-      ++nb;
-    }
     const ti_state here = position_of(n);
     here_labels = label_mask_at_ti_state(lattice, &here);
     ox_trigset_cursor c;
-    for (uint32_t i = 0; i < nb && !stopped; ++i) {
-      const uint32_t s = at(items, 2 * i);
-      uint32_t o = at(items, 2 * i + 1);
+    // The node's items are read by index: the nodes stored meanwhile only
+    // add to the table (which may move).
+    for (uint32_t k = cell(n, NODE_X2); !stopped; k += 2) {
+      const uint32_t s = at(set->x2_table, k);
+      if (s == ABSENT) break;
+      uint32_t o = at(set->x2_table, k + 1);
       if (passes_over(mode, s)) continue;
       for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
            more = next_trans_ox_trigset(trigset, &c)) {
@@ -796,7 +803,6 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   dt_engine *pools = engine->pools;
   walk.agenda = get_lstack_dt_engine(pools);
   clear_lstack(walk.agenda);
-  walk.items = get_dl_dt_engine(pools);
   walk.saved = get_dl_dt_engine(pools);
   walk.args = get_dl_dt_engine(pools);
   dl_tab *summary = get_dl_dt_engine(pools);
@@ -821,7 +827,6 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   engine->nb_walker_nodes += nodes.nb_nodes;
   close_node_set(&nodes, engine);
   close_trigset_node(&working, pools);
-  release_dl_dt_engine(pools, walk.items);
   release_dl_dt_engine(pools, walk.saved);
   release_dl_dt_engine(pools, walk.args);
   release_dl_dt_engine(pools, summary);

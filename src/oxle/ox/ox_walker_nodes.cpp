@@ -1,6 +1,7 @@
 // The walker's node table: the working node, storing it, the trace dump and
 // the diagnostic displays.
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "foundation/binio.h"
@@ -124,19 +125,24 @@ uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
   if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
   if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
     return ABSENT;  // the memory hook has spoken
+  // Block copies: every walk stores millions of nodes, and the cell loops
+  // could not be vectorised (the tables might overlap as far as the
+  // compiler knows).
   int32_t *cells = set->nodes->cells + id;
-  for (uint32_t k = 0; k < NODE_HEADER_CELLS; ++k) cells[k] = n->header[k];
+  std::memcpy(cells, n->header, sizeof n->header);
   cells[NODE_X2] = static_cast<int32_t>(set->x2_fill);
   cells[NODE_OP_SIZE] = static_cast<int32_t>(n->nb_ops);
   cells[NODE_MEM_SIZE] = static_cast<int32_t>(n->nb_mem);
   cells[NODE_CON_SIZE] = static_cast<int32_t>(n->nb_con);
   int32_t *seg = cells + NODE_HEADER_CELLS;
-  for (uint32_t k = 0; k < n->nb_ops; ++k) *seg++ = n->ops->cells[k];
-  for (uint32_t k = 0; k < n->nb_mem; ++k) *seg++ = n->mem->cells[k];
-  for (uint32_t k = 0; k < n->nb_con; ++k) *seg++ = n->con->cells[k];
+  if (n->nb_ops) std::memcpy(seg, n->ops->cells, sizeof(int32_t) * n->nb_ops);
+  seg += n->nb_ops;
+  if (n->nb_mem) std::memcpy(seg, n->mem->cells, sizeof(int32_t) * n->nb_mem);
+  seg += n->nb_mem;
+  if (n->nb_con) std::memcpy(seg, n->con->cells, sizeof(int32_t) * n->nb_con);
   set->node_lengths->cells[id] = static_cast<int32_t>(length);
   int32_t *items = set->x2_table->cells + set->x2_fill;
-  for (uint32_t k = 0; k < 2 * n->nb_items; ++k) items[k] = n->items->cells[k];
+  if (n->nb_items) std::memcpy(items, n->items->cells, sizeof(int32_t) * 2 * n->nb_items);
   items[2 * n->nb_items] = static_cast<int32_t>(ABSENT);
   set->x2_fill = fill;
   set->next_cell = next;

@@ -251,6 +251,7 @@ ti *init_ti() {
   l->info_strings = init_hash_string(100, 0);
   set_id_mapping_hash_string(l->info_strings);
   l->scratch = init_d_string(100);
+  l->read_label_bytes = init_d_string(100);
   return l;
 }
 
@@ -334,6 +335,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
   free_hash_string(l->fact_keys);
   free_hash_string(l->info_strings);
   free_d_string(l->scratch);
+  free_d_string(l->read_label_bytes);
   kx_free(l->label_memo);
   kx_free(l);
 }
@@ -366,6 +368,11 @@ void clear_ti(ti *l) {
   l->nb_exclusion_labels = 0;
   clear_ti_rel(l->rel);
   forget_labels(l);
+  l->read_labels = nullptr;
+  l->nb_read_labels = 0;
+  l->nb_unlisted = 0;
+  l->unlisted_missed = 0;
+  l->words_by_rule_labels = 0;
 }
 
 int32_t set_input_string_ti(ti *l, const char *text) {
@@ -425,7 +432,9 @@ uint32_t label_of(ti *l, const char *text) {
   uint32_t h = 2166136261u;
   for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
   ti_label_memo::slot &s = m->slots[h & (ti_label_memo::SLOTS - 1)];
-  if (s.generation == m->generation && s.hash == h && s.length == length &&
+  // A slot without a label holds a word that is no rule label (see
+  // get_rule_label_with_presence_ti): here it is a miss.
+  if (s.generation == m->generation && s.hash == h && s.length == length && s.label != ABSENT &&
       std::memcmp(s.text, text, length) == 0)
     return s.label;
   const uint32_t label = l->alph->inAddString(l->alph, text);
@@ -439,6 +448,34 @@ uint32_t label_of(ti *l, const char *text) {
 }
 
 }  // namespace
+
+uint32_t get_rule_label_with_presence_ti(ti *l, const char *text) {
+  // The memo answers for a string met before in the chunk: its label, or
+  // a slot without one for a string that is no rule label.
+  const size_t length = std::strlen(text);
+  ti_label_memo *m = l->label_memo;
+  ti_label_memo::slot *s = nullptr;
+  uint32_t h = 2166136261u;
+  if (m != nullptr && length > 0 && length <= ti_label_memo::TEXT) {
+    for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
+    s = &m->slots[h & (ti_label_memo::SLOTS - 1)];
+    if (s->generation == m->generation && s->hash == h && s->length == length &&
+        std::memcmp(s->text, text, length) == 0) {
+      if (s->label == ABSENT || s->label >= l->nb_rule_labels) return ABSENT;
+      return get_label_with_presence_ti(l, text);
+    }
+  }
+  const uint32_t label = inString_alph_o(l->alph, text, nullptr);
+  if (label < l->nb_rule_labels) return get_label_with_presence_ti(l, text);
+  if (s != nullptr) {
+    s->generation = m->generation;
+    s->hash = h;
+    s->label = ABSENT;
+    s->length = static_cast<uint8_t>(length);
+    std::memcpy(s->text, text, length);
+  }
+  return ABSENT;
+}
 
 uint32_t get_label_with_presence_ti(ti *l, const char *text) {
   const uint32_t label = label_of(l, text);
@@ -507,18 +544,37 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   ti_rows::put(&l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   if (has_positions(item)) {
+    // The rows of its two ends only: every reader of a position's row (the
+    // cursors by start, the twin look-up, a no-break) asks for the items
+    // that start or end there, and a long concept would fill every row it
+    // spans.
     const int32_t id = static_cast<int32_t>(item->id);
-    for (uint32_t p = item->start; p <= item->end; ++p) {
+    for (uint32_t p : {item->start, item->end}) {
       const uint32_t n = cell(l->position_counts, p);
       ti_rows::put(&l->position_items, p, n, id, ti_rows::ITEMS);
       put(l->position_counts, p, n + 1);
+      if (item->end == item->start) break;
     }
   }
-  clear_item_ti_rel(l->rel, item->id);
+  // Only a relation raises a count: with none in the chunk so far, every
+  // count is 0 already.
+  if (l->rel->nb_relations) clear_item_ti_rel(l->rel, item->id);
+  return 1;
+}
+
+int32_t add_plain_item_ti(ti *l, ti_item *item) {
+  if (item->kind != TI_KIND_PLAIN || is_label_read_ti(l, item->label)) return add_item_ti(l, item);
+  if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
+  d_string *removed = l->item_removed;
+  if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
+  else set_at_d_string(removed, item->id, 0);
+  ++l->nb_unlisted;
   return 1;
 }
 
 uint32_t add_item_if_missing_ti(ti *l, ti_item *item) {
+  // A twin of a label no rule reads may be among the items left out.
+  if (l->nb_unlisted > 0 && !is_label_read_ti(l, item->label)) l->unlisted_missed = 1;
   uint32_t n = cell(l->position_counts, item->start);
   const int32_t *cells = row_of(&l->position_items, item->start, &n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -537,9 +593,11 @@ int32_t remove_item_ti(ti *l, uint32_t id, void *) {
   const uint32_t count = cell(l->label_counts, item->label);
   if (!remove_from_row(&l->label_items, item->label, count, id)) return 0;
   put(l->label_counts, item->label, count - 1);
-  for (uint32_t p = item->start; has_positions(item) && p <= item->end; ++p) {
+  for (uint32_t p : {item->start, item->end}) {
+    if (!has_positions(item)) break;
     const uint32_t n = cell(l->position_counts, p);
     if (remove_from_row(&l->position_items, p, n, id)) put(l->position_counts, p, n - 1);
+    if (item->end == item->start) break;
   }
   remove_item_ti_graph(l, item);
   set_at_d_string(l->item_removed, id, 1);

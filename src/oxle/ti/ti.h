@@ -8,7 +8,8 @@
 //
 // Position p lies before word p: a chunk of n words has positions 0 to n,
 // and an item over words s to e - 1 has start s and end e. Every index
-// gives items in the order they were added; removed items leave them.
+// gives items in the order they were added; removed items leave them. A
+// position's row holds the items that start or end there.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +133,22 @@ struct ti {
   // lattice alphabet's numbering is (until the next sync_alph_ti or
   // clear_ti); made on first use.
   struct ti_label_memo *label_memo;
+  // Memory only: while read_labels is set (by the chunk driver, for one
+  // chunk), a byte per rule label, nonzero for the labels the rules can
+  // look items up by. A plain item of any other label (most words, "_w",
+  // the tags no rule names) gets its id but enters no index: no walk can
+  // find it. Adding a concept of such a label where a twin may be left out,
+  // or learning paths over words, sets `unlisted_missed`: the driver then
+  // matches the chunk again with every item listed.
+  d_string *read_label_bytes;
+  const uint8_t *read_labels;
+  uint32_t nb_read_labels;
+  uint32_t nb_unlisted;
+  uint32_t unlisted_missed;
+  // Memory only, with read_labels: a word that spells no rule label gets no
+  // label of the chunk's own (its item label and word label 100000000), as
+  // nothing can read it.
+  uint32_t words_by_rule_labels;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -202,6 +219,8 @@ int32_t sync_alph_ti(ti *lattice, ALPH_O *rule_alph);
 // The label of a string in the lattice alphabet, recording a rule label the
 // first time the lattice meets it.
 uint32_t get_label_with_presence_ti(ti *lattice, const char *text);
+// The same for a rule label; 100000000 (nothing added) for another string.
+uint32_t get_rule_label_with_presence_ti(ti *lattice, const char *text);
 // The tagger result of the rule object's rule-based tagger: made when
 // there is none, made anew (the old one and the sentence record taken from
 // it released) when it was made for another tagger. 1.
@@ -219,6 +238,15 @@ sentence_token *sentence_token_ti(ti *lattice, sentence_tkzo *tokenizer);
 ti_item *get_ti_item(ti *lattice);
 // 1, or 0 when the item starts or ends at a no-break position.
 int32_t add_item_ti(ti *lattice, ti_item *item);
+// Whether an item of the label can be found: always, unless the lattice
+// has read labels (see read_labels) and the label is none of them.
+inline bool is_label_read_ti(const ti *lattice, uint32_t label) {
+  return lattice->read_labels == nullptr ||
+         (label < lattice->nb_read_labels && lattice->read_labels[label] != 0);
+}
+// A builder's plain item: add_item_ti, or, for a label no rule reads, the
+// item keeps its id and enters no index (1).
+int32_t add_plain_item_ti(ti *lattice, ti_item *item);
 // The id of an item with the same label, start, end and priority among the
 // items at the start position, else the new item's id (also when refused).
 uint32_t add_item_if_missing_ti(ti *lattice, ti_item *item);

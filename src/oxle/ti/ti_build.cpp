@@ -1,6 +1,7 @@
 #include "oxle/ti/ti_build.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ uint32_t add_plain(ti *l, uint32_t label, uint32_t start, uint32_t end, uint32_t
   item->start = start;
   item->end = end;
   item->sentence = sentence;
-  add_item_ti(l, item);
+  add_plain_item_ti(l, item);
   return item->id;
 }
 
@@ -88,16 +89,37 @@ void typed_and_cis(ti *l, const ox *rules, uint32_t w, uint32_t sentence, int32_
   add_cis_item_ti(w, w, w + 1, sentence, l, rules);
 }
 
-uint32_t word_item(ti *l, uint32_t w, uint32_t sentence) {
-  const uint32_t label = get_label_with_presence_ti(l, get_at_d_strings(nullptr, l->words, w));
+// The word's text may be given (the same bytes as the stored word's).
+uint32_t word_item(ti *l, uint32_t w, uint32_t sentence, const char *text = nullptr) {
+  if (text == nullptr) text = get_at_d_strings(nullptr, l->words, w);
+  const uint32_t label = l->words_by_rule_labels ? get_rule_label_with_presence_ti(l, text)
+                                                 : get_label_with_presence_ti(l, text);
   put(l->word_labels, w, label);
   return add_plain(l, label, w, w + 1, sentence);
 }
 
+// The labels of the tag names a tagger result keeps with their colon, by
+// the name's address: within one chunk's loop over the result each address
+// holds one name, and a chunk has a few dozen tags. Its first look-up also
+// records the label's presence.
+struct TagLabels {
+  static constexpr uint32_t SLOTS = 64;
+  const char *names[SLOTS] = {};
+  uint32_t labels[SLOTS] = {};
+  uint32_t of(ti *l, const char *name) {
+    const auto slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name) >> 3) & (SLOTS - 1);
+    if (names[slot] == name) return labels[slot];
+    const uint32_t label = get_label_with_presence_ti(l, name);
+    names[slot] = name;
+    labels[slot] = label;
+    return label;
+  }
+};
+
 // A tag name the tagger keeps with its colon (":TAG") is the label's text
 // as it stands; other names get the colon in the lattice's scratch string.
-void tag_item_named(ti *l, uint32_t w, uint32_t sentence, const char *colon_tag) {
-  add_plain(l, get_label_with_presence_ti(l, colon_tag), w, w + 1, sentence);
+void tag_item_named(ti *l, uint32_t w, uint32_t sentence, const char *colon_tag, TagLabels &known) {
+  add_plain(l, known.of(l, colon_tag), w, w + 1, sentence);
 }
 
 void tag_item(ti *l, uint32_t w, uint32_t sentence, const char *tag) {
@@ -235,21 +257,22 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
                                    ? result->wrapped
                                    : nullptr;
   uint32_t last_sentence = 0;
+  TagLabels known;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
     const uint32_t sentence =
         words && j < words->nb_words ? static_cast<uint32_t>(si_sent_id(words, j)) : 0;
     const token *t = words && j < words->nb_words ? si_token(words, j) : nullptr;
     const auto end = static_cast<uint32_t>(get_end_htagger_result(result, j));
-    store_word(l, j, get_word_htagger_result(result, j), start, end, sentence,
-               paragraphs.of(start), 0);
-    word_item(l, j, sentence);
-    // The stored name stands for ":" + the tag's name when the name is the
-    // stored one after its colon.
-    const char *tag = get_tagname_htagger_result(result, j);
+    const char *text = get_word_htagger_result(result, j);
+    store_word(l, j, text, start, end, sentence, paragraphs.of(start), 0);
+    word_item(l, j, sentence, text ? text : "");
+    // A stored name marked with a colon stands for ":" + the tag's name: the
+    // tag's name is what follows the mark (and the wrapper's name is its
+    // inner result's).
     const char *stored = own ? get_marked_tagname_hntagger_result(own, j) : nullptr;
-    if (stored && stored[0] == ':' && tag == stored + 1) tag_item_named(l, j, sentence, stored);
-    else tag_item(l, j, sentence, tag);
+    if (stored && stored[0] == ':') tag_item_named(l, j, sentence, stored, known);
+    else tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
     const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
     if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
     add_cis_item_ti(j, j, j + 1, sentence, l, rules);
@@ -407,7 +430,7 @@ int32_t add_cis_item_ti(uint32_t word, uint32_t start, uint32_t end, uint32_t se
   item->start = start;
   item->end = end;
   item->sentence = sentence;
-  return add_item_ti(l, item);
+  return add_plain_item_ti(l, item);
 }
 
 uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type) {
@@ -461,7 +484,8 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
                                         dl_tab *lower_flat_map) {
   const ox_classifier *c = rules ? rules->classifier : nullptr;
   clear_d_string(flat);
-  clear_d_string(lower_flat);
+  if (lower_flat) clear_d_string(lower_flat);
+  else lower_flat_map = nullptr;
   if (flat_map) put(flat_map, 0, 0);
   if (lower_flat_map) put(lower_flat_map, 0, 0);
   // The lattice's scratch string: no allocation once it has grown.
@@ -469,21 +493,23 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
   for (uint32_t k = 0; k < l->nb_words; ++k) {
     if (k > 0) {
       flat_separator(flat);
-      flat_separator(lower_flat);
+      if (lower_flat) flat_separator(lower_flat);
     }
-    const uint64_t f0 = flat->length, g0 = lower_flat->length;
+    const uint64_t f0 = flat->length;
     const char *word = get_at_d_strings(nullptr, l->words, k);
     const size_t n = std::strlen(word);
     flat_word(flat, word, n);
+    // Each byte of the word, the separator before it (the word before) and
+    // the place just after it map to the word.
+    map_to(flat_map, k == 0 ? 1 : static_cast<uint32_t>(f0), static_cast<uint32_t>(flat->length), k);
+    if (lower_flat == nullptr) continue;
+    const uint64_t g0 = lower_flat->length;
     if (c) {
       tolower_match_string_ox_classifier(lower, word, c);
       flat_word(lower_flat, lower->buffer, std::strlen(lower->buffer));
     } else {
       flat_word(lower_flat, word, n);
     }
-    // Each byte of the word, the separator before it (the word before) and
-    // the place just after it map to the word.
-    map_to(flat_map, k == 0 ? 1 : static_cast<uint32_t>(f0), static_cast<uint32_t>(flat->length), k);
     map_to(lower_flat_map, k == 0 ? 1 : static_cast<uint32_t>(g0),
            static_cast<uint32_t>(lower_flat->length), k);
   }

@@ -50,7 +50,8 @@ int32_t add_cis_item_ti(uint32_t word, uint32_t start, uint32_t end, uint32_t se
 uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type);
 // The words joined by "/" (a "/" inside a word written " s") and the same
 // lower-cased, with the word of each byte of each (text_map: of each byte of
-// the chunk text). Any map may be null.
+// the chunk text). Any map may be null; a null lower_flat is not made (nor
+// its map).
 int32_t tokenized_ti_to_flat_string_map(const ti *lattice, const ox *rules, d_string *flat,
                                         d_string *lower_flat, dl_tab *text_map, dl_tab *flat_map,
                                         dl_tab *lower_flat_map);
