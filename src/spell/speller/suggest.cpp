@@ -127,6 +127,10 @@ struct speller_search_scratch {
   uint32_t h_cell_capacity;
   uint8_t *h_final;   // per state: 1 when final
   uint32_t h_final_capacity;
+  // Per state, the bytes its transitions' first band carries, as a set of
+  // 256 bits; a state with a label past the bytes has every bit set.
+  uint64_t *h_letters;
+  uint32_t h_letters_capacity;
   uint32_t *h_spare;  // a state outside the flat table, read on demand
   uint32_t h_spare_capacity;
   // Ordering the trie's runs: the solutions' trie states and the states on
@@ -447,13 +451,15 @@ struct search {
       letters = letters || accepted(cost + w + phase->identity_cost);
     }
     if (phase->do_identity == 0 || !letters) return false;
-    for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
+    for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
+      if (!h_reads(p, a[at])) continue;
       for (uint32_t q = 0; q < 4 * nh; q += 4) {
         if (a[at] != ht[q]) continue;
         const float c = cost + bits_float(ht[q + 2]) + phase->identity_cost;
         if (accepted(c) && completes(cel_d_tr_lt113(a, static_cast<uint32_t>(at)), ht[q + 3], c, budget))
           return true;
       }
+    }
     return false;
   }
   bool dead(uint32_t s, uint32_t p, float cost) const {
@@ -605,16 +611,25 @@ struct search {
     if (h->type != FSO_TYPE_MUL_L4) return true;
     const uint32_t n = nbStates_fsobject(h);
     if (!room(x->h_first, x->h_first_capacity, uint64_t{n} + 1) ||
-        !room(x->h_final, x->h_final_capacity, n))
+        !room(x->h_final, x->h_final_capacity, n) ||
+        !room(x->h_letters, x->h_letters_capacity, uint64_t{n} * 4))
       return false;
     void *cursor = h_cursor;
     uint32_t k = 0;
     for (uint32_t p = 0; p < n; ++p) {
       x->h_first[p] = k;
       x->h_final[p] = h->stateType(h, p) != 0 ? 1 : 0;
+      uint64_t *set = x->h_letters + uint64_t{p} * 4;
+      set[0] = set[1] = set[2] = set[3] = 0;
       for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
         if (!room(x->h_cells, x->h_cell_capacity, uint64_t{k} + 4)) return false;
         quad(cursor, x->h_cells + k);
+        const uint32_t letter = x->h_cells[k];
+        if (letter < 256) {
+          set[letter >> 6] |= uint64_t{1} << (letter & 63);
+        } else {
+          set[0] = set[1] = set[2] = set[3] = ~uint64_t{0};
+        }
         k += 4;
       }
     }
@@ -657,6 +672,13 @@ struct search {
 
   bool h_final(uint32_t p) const {
     return p < h_flat ? x->h_final[p] != 0 : h->stateType(h, p) != 0;
+  }
+
+  // False only when no transition of hypothesis state p (one of the flat
+  // table's) reads the byte b: the scans of p's transitions for b are then
+  // passed over, which leaves every candidate as it was, in its order.
+  bool h_reads(uint32_t p, uint32_t b) const {
+    return b >= 256 || ((x->h_letters[uint64_t{p} * 4 + (b >> 6)] >> (b & 63)) & 1) != 0;
   }
 
   // A popped record that has spelled a whole word: its trie state becomes
@@ -852,8 +874,10 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
     const uint8_t *a = d_direct->array;
     const uint64_t size = d_direct->size;
     uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+    const bool flat = r.position < h_flat;
     for (; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
       const uint32_t d0 = a[at];
+      if (flat && !h_reads(r.position, d0)) continue;
       for (uint32_t q = 0; q < 4 * nh; q += 4)
         if (ht[q] == d0)
           candidate(i, cost + bits_float(ht[q + 2]) + P->identity_cost, ht[q + 3],
@@ -886,7 +910,7 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         uint32_t n2 = 0;
         const uint32_t *h2 = hn < h_flat ? x->h_cells + x->h_first[hn] : nullptr;
         if (h2 != nullptr) {
-          n2 = (x->h_first[hn + 1] - x->h_first[hn]) / 4;
+          n2 = h_reads(hn, d0) ? (x->h_first[hn + 1] - x->h_first[hn]) / 4 : 0;
         } else {
           h2 = read_h(hn, &n2, tr_spare, tr_capacity);
         }
@@ -1091,6 +1115,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->h_cells);
   kx_free(x->h_spare);
   kx_free(x->h_final);
+  kx_free(x->h_letters);
   kx_free(x->run);
   kx_free(x->found);
   kx_free(x->on_path);
