@@ -891,6 +891,13 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
     }
     return;
   }
+  // Kept in locals: the candidates write to the search, and the compiler
+  // would read these again after each.
+  const bool plain = P->do_phonetics == 0;
+  const float identity_cost = P->identity_cost, replace_cost = P->replace_cost,
+              transpose_cost = P->transpose_cost;
+  const uint32_t flat = h_flat;
+  const uint32_t *cells = x->h_cells, *first = x->h_first;
   const bool read = each_d([&](uint32_t d0, uint32_t d1, uint32_t dn) {
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const uint32_t h0 = ht[q];
@@ -898,8 +905,8 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
       const float w = bits_float(ht[q + 2]);
       const uint32_t hn = ht[q + 3];
       if (identity) {
-        if (P->do_phonetics == 0) {
-          if (d0 == h0) candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "Id");
+        if (plain) {
+          if (d0 == h0) candidate(i, cost + w + identity_cost, hn, dn, d0, 0, "Id");
         } else if (d0 == h0) {
           if (d1 == h1 || (d1 == dE && h1 == hE)) {
             candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "P1");
@@ -911,18 +918,19 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
         }
       }
       if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
-        candidate(i, cost + w + P->replace_cost, hn, dn, d0, 0, "Re");
+        candidate(i, cost + w + replace_cost, hn, dn, d0, 0, "Re");
       if (transpose && h0 != BOUNDARY && h0 < 256) {
         uint32_t n2 = 0;
-        const uint32_t *h2 = hn < h_flat ? x->h_cells + x->h_first[hn] : nullptr;
-        if (h2 != nullptr) {
-          n2 = h_reads(hn, d0) ? (x->h_first[hn + 1] - x->h_first[hn]) / 4 : 0;
-        } else {
+        const uint32_t *h2 = nullptr;
+        if (hn >= flat) {
           h2 = read_h(hn, &n2, tr_spare, tr_capacity);
+        } else if (h_reads(hn, d0)) {
+          h2 = cells + first[hn];
+          n2 = (first[hn + 1] - first[hn]) / 4;
         }
         for (uint32_t q2 = 0; q2 < 4 * n2; q2 += 4) {
           if (h2[q2] != d0) continue;
-          candidate(i, cost + w + bits_float(h2[q2 + 2]) + P->transpose_cost, h2[q2 + 3], dn, d0,
+          candidate(i, cost + w + bits_float(h2[q2 + 2]) + transpose_cost, h2[q2 + 3], dn, d0,
                     static_cast<uint8_t>(h0), "Tr");
         }
       }
