@@ -132,6 +132,11 @@ struct speller_search_scratch {
   // 256 bits; a state with a label past the bytes has every bit set.
   uint64_t *h_letters;
   uint32_t h_letters_capacity;
+  // Per transition of the flat table, when its replacements are made
+  // already, at no greater cost, by an earlier transition of its state
+  // (see `replaced_before`).
+  uint32_t *h_covered;
+  uint32_t h_covered_capacity;
   uint32_t *h_spare;  // a state outside the flat table, read on demand
   uint32_t h_spare_capacity;
   // Ordering the trie's runs: the solutions' trie states and the states on
@@ -641,6 +646,37 @@ struct search {
     }
     x->h_first[n] = k;
     h_flat = n;
+    return cover_replacements();
+  }
+
+  // A replacement of transition q's letter by a dictionary byte b gives the
+  // candidate (prefix b, b's arrival, q's arrival) at cost + w + the
+  // replacement's cost. An earlier transition q' of the same state to the
+  // same arrival, at a weight no greater and with another letter than b,
+  // gave that same candidate at no greater cost just before (or refused
+  // it for a reason that refuses this one too): with the reached records
+  // compared, q's adds nothing. Per transition: NEVER, ALWAYS, or the one
+  // letter b for which q is still tried (the only earlier one's letter).
+  static constexpr uint32_t NEVER = UINT32_MAX;
+  static constexpr uint32_t ALWAYS = UINT32_MAX - 1;
+  bool cover_replacements() {
+    const uint32_t cells = x->h_first[h_flat];
+    if (!room(x->h_covered, x->h_covered_capacity, uint64_t{cells} / 4 + 1)) return false;
+    for (uint32_t p = 0; p < h_flat; ++p)
+      for (uint32_t q = x->h_first[p]; q < x->h_first[p + 1]; q += 4) {
+        const uint32_t *c = x->h_cells + q;
+        uint32_t covered = NEVER;
+        for (uint32_t e = x->h_first[p]; e < q && covered != ALWAYS; e += 4) {
+          const uint32_t *o = x->h_cells + e;
+          if (o[3] != c[3] || o[0] == BOUNDARY || !(bits_float(o[2]) <= bits_float(c[2]))) continue;
+          if (covered == NEVER) {
+            covered = o[0];
+          } else if (o[0] != covered) {
+            covered = ALWAYS;
+          }
+        }
+        x->h_covered[q / 4] = covered;
+      }
     return true;
   }
 
@@ -898,6 +934,10 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
               transpose_cost = P->transpose_cost;
   const uint32_t flat = h_flat;
   const uint32_t *cells = x->h_cells, *first = x->h_first;
+  // Replacements covered by an earlier transition are left out only where
+  // the reached records refuse them anyway.
+  const uint32_t *covered =
+      dedup && r.position < flat ? x->h_covered + x->h_first[r.position] / 4 : nullptr;
   const bool read = each_d([&](uint32_t d0, uint32_t d1, uint32_t dn) {
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const uint32_t h0 = ht[q];
@@ -917,7 +957,8 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
           candidate(i, cost + w + P->identity_phon_cost, hn, dn, d0, 0, "P3");
         }
       }
-      if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
+      if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY &&
+          !(covered != nullptr && (covered[q / 4] == ALWAYS || (covered[q / 4] != NEVER && covered[q / 4] != d0))))
         candidate(i, cost + w + replace_cost, hn, dn, d0, 0, "Re");
       if (transpose && h0 != BOUNDARY && h0 < 256) {
         uint32_t n2 = 0;
@@ -1132,6 +1173,7 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->h_spare);
   kx_free(x->h_final);
   kx_free(x->h_letters);
+  kx_free(x->h_covered);
   kx_free(x->run);
   kx_free(x->found);
   kx_free(x->on_path);
