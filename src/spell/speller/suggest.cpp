@@ -85,10 +85,10 @@ struct open_node {
 };
 
 // An open-addressing table of three-word keys, each with a value, kept from
-// one search to the next: it starts each search small (cleared cheaply)
-// and doubles into its second area when half full, so that a word's few
-// keys stay in a few cache lines and a word allocates nothing once both
-// areas have grown.
+// one search to the next: it starts small and doubles into its second area
+// when half full, so that a word allocates nothing once both areas have
+// grown. It keeps the size it grew to; a search empties only the slots the
+// last one filled, which it lists.
 struct key_slot {
   uint32_t a, b, c, value;
 };
@@ -100,8 +100,10 @@ struct key_table {
   key_slot *spare;
   uint32_t slot_capacity;
   uint32_t spare_capacity;
-  uint32_t mask;  // the slots in use, less one
+  uint32_t mask;  // the slots in use, less one (0 before the first search)
   uint32_t count;
+  uint32_t *filled;  // the slots that hold a key, `count` of them
+  uint32_t filled_capacity;
 };
 
 }  // namespace
@@ -195,12 +197,17 @@ bool room_keys(key_slot *&area, uint32_t &capacity, uint64_t n) {
   return true;
 }
 
-// Empties the table for a search: its first KEY_TABLE_START slots.
+// Empties the table for a search: the slots the last search filled, or
+// at the first its first KEY_TABLE_START slots.
 bool reset_keys(key_table &t) {
-  if (!room_keys(t.slots, t.slot_capacity, KEY_TABLE_START)) return false;
-  t.mask = KEY_TABLE_START - 1;
+  if (t.mask == 0) {
+    if (!room_keys(t.slots, t.slot_capacity, KEY_TABLE_START)) return false;
+    t.mask = KEY_TABLE_START - 1;
+    memset(t.slots, 0xFF, KEY_TABLE_START * sizeof(key_slot));
+  } else {
+    for (uint32_t k = 0; k < t.count; ++k) t.slots[t.filled[k]].value = NO_VALUE;
+  }
   t.count = 0;
-  memset(t.slots, 0xFF, KEY_TABLE_START * sizeof(key_slot));
   return true;
 }
 
@@ -218,13 +225,16 @@ key_slot *find_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
 bool grow_keys(key_table &t) {
   const uint64_t n = (uint64_t{t.mask} + 1) * 2;
   if (n > (uint64_t{1} << 30) || !room_keys(t.spare, t.spare_capacity, n)) return false;
-  const uint32_t old_n = t.mask + 1;
   std::swap(t.slots, t.spare);
   std::swap(t.slot_capacity, t.spare_capacity);
   t.mask = static_cast<uint32_t>(n - 1);
   memset(t.slots, 0xFF, n * sizeof(key_slot));
-  for (uint32_t k = 0; k < old_n; ++k)
-    if (t.spare[k].value != NO_VALUE) *find_key(t, t.spare[k].a, t.spare[k].b, t.spare[k].c) = t.spare[k];
+  for (uint32_t k = 0; k < t.count; ++k) {
+    const key_slot &old = t.spare[t.filled[k]];
+    key_slot *to = find_key(t, old.a, old.b, old.c);
+    *to = old;
+    t.filled[k] = static_cast<uint32_t>(to - t.slots);
+  }
   // Both areas as large, so that a later search of as many keys, whichever
   // area it starts in, allocates nothing; a failure here only costs that.
   room_keys(t.spare, t.spare_capacity, n);
@@ -240,8 +250,9 @@ key_slot *place_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
     if (!grow_keys(t)) return nullptr;
     s = find_key(t, a, b, c);
   }
+  if (!room(t.filled, t.filled_capacity, uint64_t{t.count} + 1)) return nullptr;
   *s = key_slot{a, b, c, NO_VALUE};
-  ++t.count;
+  t.filled[t.count++] = static_cast<uint32_t>(s - t.slots);
   return s;
 }
 
@@ -265,6 +276,7 @@ constexpr uint32_t ROW_POSITIONS = 64;
 void free_keys(key_table &t) {
   kx_free(t.slots);
   kx_free(t.spare);
+  kx_free(t.filled);
 }
 
 speller_search_scratch *scratch_of(speller_word_engine *we) {
