@@ -279,6 +279,47 @@ void free_keys(key_table &t) {
   kx_free(t.filled);
 }
 
+// Orders a trie state's run by letter exactly as `hsort` with
+// `compare_fake_cell_at_lt12` and a max heap does, runs of equal letters
+// included (their order is the heap's): the same pushes and pops on the
+// letters in a local heap of positions, without calls through the
+// comparison. A run too long for it goes to `hsort` itself.
+void order_run(fake_cell_at_lt12 *run, uint32_t n, pheap *order_heap) {
+  constexpr uint32_t MOST = 256;
+  if (n > MOST) {
+    hsort(run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, order_heap);
+    return;
+  }
+  uint8_t heap[MOST];  // positions in the run
+  fake_cell_at_lt12 out[MOST];
+  auto letter = [&](uint32_t k) { return run[heap[k]].letter; };
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t p = i;
+    heap[p] = static_cast<uint8_t>(i);
+    while (p > 0) {
+      const uint32_t parent = (p - 1) / 2;
+      if (letter(parent) >= letter(p)) break;
+      std::swap(heap[parent], heap[p]);
+      p = parent;
+    }
+  }
+  for (uint32_t j = 0, size = n; j < n; ++j) {
+    out[n - 1 - j] = run[heap[0]];
+    heap[0] = heap[--size];
+    for (uint32_t i = 0;;) {
+      const uint32_t l = 2 * i + 1, r = 2 * i + 2;
+      uint32_t chosen = i;
+      const bool left = l < size && letter(l) > letter(i);
+      if (left) chosen = l;
+      if (r < size && (left ? letter(r) > letter(l) : letter(r) > letter(i))) chosen = r;
+      if (chosen == i) break;
+      std::swap(heap[i], heap[chosen]);
+      i = chosen;
+    }
+  }
+  std::copy(out, out + n, run);
+}
+
 speller_search_scratch *scratch_of(speller_word_engine *we) {
   if (we->search == nullptr)
     we->search = static_cast<speller_search_scratch *>(kx_alloc0(sizeof(speller_search_scratch)));
@@ -804,7 +845,7 @@ struct search {
       x->run[n++] = fake_cell_at_lt12{x->nodes[c].output, static_cast<uint16_t>(c)};
     }
     if (ordered && n > 1)
-      hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+      order_run(x->run, n, x->order_heap);
     return n;
   }
 
@@ -846,7 +887,7 @@ struct search {
         if (!room(x->run, x->run_capacity, uint64_t{n} + 1)) return;
         x->run[n] = fake_cell_at_lt12{aut->letters[k], aut->links[k]};
       }
-      if (n > 1) hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+      if (n > 1) order_run(x->run, n, x->order_heap);
       for (uint32_t k = 0; k < n; ++k) {
         aut->letters[c] = x->run[k].letter;
         aut->links[c++] = x->run[k].link;
