@@ -81,7 +81,6 @@ struct open_node {
   uint32_t prefix;       // number of the dictionary prefix it has spelled
   float cost;
   uint32_t next_same;    // the record made before it at the same prefix and position
-  float alive_at;        // the best at which a walk found it could still complete, else -1
 };
 
 // An open-addressing table of three-word keys, each with a value, kept from
@@ -565,15 +564,11 @@ struct search {
         return;
       }
     }
-    float alive_at = -1.0f;
-    if (flag == 0 && beyond_edits(cost)) {
-      if (dead(dstate, position, cost)) {
-        // The record it would replace has the same rest and a higher cost:
-        // it spells nothing either.
-        if (replaced != NO_VALUE) x->nodes[replaced].superseded = 1;
-        return;
-      }
-      alive_at = best;
+    if (flag == 0 && beyond_edits(cost) && dead(dstate, position, cost)) {
+      // The record it would replace has the same rest and a higher cost:
+      // it spells nothing either.
+      if (replaced != NO_VALUE) x->nodes[replaced].superseded = 1;
+      return;
     }
     // The trie numbers its states in 16 bits: once it is full no candidate
     // is made any more, whatever the phase's bound; the records already
@@ -589,8 +584,7 @@ struct search {
     ++created;
     // A record the heap cannot take is dropped; its trie state stays.
     x->nodes[created] = open_node{dstate, from, 0, 0.0f, 0, static_cast<uint16_t>(position), flag,
-                                  static_cast<uint8_t>(output), 0, 0, prefix, cost, NO_VALUE,
-                                  alive_at};
+                                  static_cast<uint8_t>(output), 0, 0, prefix, cost, NO_VALUE};
     if (row_width != 0) {
       // The record is the last of its prefix and position; the one it
       // replaces as its key's cheapest is passed over when it comes out.
@@ -1065,7 +1059,7 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
   failed = !room(x->keys, x->key_capacity, capacity) || !room(x->nodes, x->node_capacity, 1);
   open = open_heap{x->keys, 0, failed ? 0 : capacity};
   if (!failed) {
-    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0.0f, NO_VALUE, -1.0f};
+    x->nodes[0] = open_node{0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0.0f, NO_VALUE};
     open.push(open_key{0.0f, 0});
   }
   if (d->type == FSO_TYPE_TR_LT113) d_direct = static_cast<const TR_LT113 *>(d->fso_object);
@@ -1143,10 +1137,8 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
       continue;
     }
     // A record made before the best was this low may have no word left
-    // inside the window now. The walk's answer depends on the record and
-    // the best alone: one made alive at this best needs no second walk.
-    if (r.flag == 0 && beyond_edits(top.cost) && !(r.alive_at == best) &&
-        dead(r.state, r.position, top.cost)) {
+    // inside the window now.
+    if (r.flag == 0 && beyond_edits(top.cost) && dead(r.state, r.position, top.cost)) {
       have = open.pop(&top);
       continue;
     }
