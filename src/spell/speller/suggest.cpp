@@ -138,6 +138,12 @@ struct speller_search_scratch {
   // (see `replaced_before`).
   uint32_t *h_covered;
   uint32_t h_covered_capacity;
+  // Per state, for the identity walks: its least weight, and whether it
+  // has a free move.
+  float *h_least;
+  uint32_t h_least_capacity;
+  uint8_t *h_free;
+  uint32_t h_free_capacity;
   uint32_t *h_spare;  // a state outside the flat table, read on demand
   uint32_t h_spare_capacity;
   // Ordering the trie's runs: the solutions' trie states and the states on
@@ -500,15 +506,16 @@ struct search {
     const uint64_t size = d_direct->size;
     const uint64_t from = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
     // The hypotheses' free moves, then one pass over the dictionary state's
-    // transitions against every hypothesis letter.
-    bool letters = false;
-    for (uint32_t q = 0; q < 4 * nh; q += 4) {
-      const float w = bits_float(ht[q + 2]);
-      if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, ht[q + 3], cost + w, budget))
-        return true;
-      letters = letters || accepted(cost + w + phase->identity_cost);
-    }
-    if (phase->do_identity == 0 || !letters) return false;
+    // transitions against every hypothesis letter, when the lightest of
+    // them keeps a match inside the window (sums grow with their terms).
+    if (x->h_free[p] != 0)
+      for (uint32_t q = 0; q < 4 * nh; q += 4) {
+        const float w = bits_float(ht[q + 2]);
+        if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, ht[q + 3], cost + w, budget))
+          return true;
+      }
+    if (phase->do_identity == 0 || !accepted(cost + x->h_least[p] + phase->identity_cost))
+      return false;
     for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
       if (!h_reads(p, a[at])) continue;
       for (uint32_t q = 0; q < 4 * nh; q += 4) {
@@ -1095,6 +1102,20 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
                                               {P->do_whitespaceinsertion, P->whitespace_cost}};
     for (const auto &[allowed, cost] : edits)
       if (allowed != 0) least_edit = std::min(least_edit, cost);
+    if (!room(x->h_least, x->h_least_capacity, h_flat) || !room(x->h_free, x->h_free_capacity, h_flat)) {
+      narrow = false;
+    } else {
+      for (uint32_t p = 0; p < h_flat; ++p) {
+        float least = SPELL_COST_CEILING * 4.0f;
+        uint8_t free = 0;
+        for (uint32_t q = x->h_first[p]; q < x->h_first[p + 1]; q += 4) {
+          least = std::min(least, bits_float(x->h_cells[q + 2]));
+          free = free != 0 || x->h_cells[q + 1] == h_eps ? 1 : 0;
+        }
+        x->h_least[p] = least;
+        x->h_free[p] = free;
+      }
+    }
   }
   dedup = monotone && !failed && reset_keys(x->prefixes);
   // Rows for a word of few hypothesis states (each prefix a row of them,
@@ -1219,6 +1240,8 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->h_final);
   kx_free(x->h_letters);
   kx_free(x->h_covered);
+  kx_free(x->h_least);
+  kx_free(x->h_free);
   kx_free(x->run);
   kx_free(x->found);
   kx_free(x->on_path);
