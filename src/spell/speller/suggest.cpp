@@ -84,10 +84,10 @@ struct open_node {
 };
 
 // An open-addressing table of three-word keys, each with a value, kept from
-// one search to the next: it starts each search small (cleared cheaply)
-// and doubles into its second area when half full, so that a word's few
-// keys stay in a few cache lines and a word allocates nothing once both
-// areas have grown.
+// one search to the next: it starts small and doubles into its second area
+// when half full, so that a word allocates nothing once both areas have
+// grown. It keeps the size it grew to; a search empties only the slots the
+// last one filled, which it lists.
 struct key_slot {
   uint32_t a, b, c, value;
 };
@@ -99,8 +99,10 @@ struct key_table {
   key_slot *spare;
   uint32_t slot_capacity;
   uint32_t spare_capacity;
-  uint32_t mask;  // the slots in use, less one
+  uint32_t mask;  // the slots in use, less one (0 before the first search)
   uint32_t count;
+  uint32_t *filled;  // the slots that hold a key, `count` of them
+  uint32_t filled_capacity;
 };
 
 }  // namespace
@@ -127,6 +129,21 @@ struct speller_search_scratch {
   uint32_t h_cell_capacity;
   uint8_t *h_final;   // per state: 1 when final
   uint32_t h_final_capacity;
+  // Per state, the bytes its transitions' first band carries, as a set of
+  // 256 bits; a state with a label past the bytes has every bit set.
+  uint64_t *h_letters;
+  uint32_t h_letters_capacity;
+  // Per transition of the flat table, when its replacements are made
+  // already, at no greater cost, by an earlier transition of its state
+  // (see `replaced_before`).
+  uint32_t *h_covered;
+  uint32_t h_covered_capacity;
+  // Per state, for the identity walks: its least weight, and whether it
+  // has a free move.
+  float *h_least;
+  uint32_t h_least_capacity;
+  uint8_t *h_free;
+  uint32_t h_free_capacity;
   uint32_t *h_spare;  // a state outside the flat table, read on demand
   uint32_t h_spare_capacity;
   // Ordering the trie's runs: the solutions' trie states and the states on
@@ -185,12 +202,17 @@ bool room_keys(key_slot *&area, uint32_t &capacity, uint64_t n) {
   return true;
 }
 
-// Empties the table for a search: its first KEY_TABLE_START slots.
+// Empties the table for a search: the slots the last search filled, or
+// at the first its first KEY_TABLE_START slots.
 bool reset_keys(key_table &t) {
-  if (!room_keys(t.slots, t.slot_capacity, KEY_TABLE_START)) return false;
-  t.mask = KEY_TABLE_START - 1;
+  if (t.mask == 0) {
+    if (!room_keys(t.slots, t.slot_capacity, KEY_TABLE_START)) return false;
+    t.mask = KEY_TABLE_START - 1;
+    memset(t.slots, 0xFF, KEY_TABLE_START * sizeof(key_slot));
+  } else {
+    for (uint32_t k = 0; k < t.count; ++k) t.slots[t.filled[k]].value = NO_VALUE;
+  }
   t.count = 0;
-  memset(t.slots, 0xFF, KEY_TABLE_START * sizeof(key_slot));
   return true;
 }
 
@@ -208,13 +230,16 @@ key_slot *find_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
 bool grow_keys(key_table &t) {
   const uint64_t n = (uint64_t{t.mask} + 1) * 2;
   if (n > (uint64_t{1} << 30) || !room_keys(t.spare, t.spare_capacity, n)) return false;
-  const uint32_t old_n = t.mask + 1;
   std::swap(t.slots, t.spare);
   std::swap(t.slot_capacity, t.spare_capacity);
   t.mask = static_cast<uint32_t>(n - 1);
   memset(t.slots, 0xFF, n * sizeof(key_slot));
-  for (uint32_t k = 0; k < old_n; ++k)
-    if (t.spare[k].value != NO_VALUE) *find_key(t, t.spare[k].a, t.spare[k].b, t.spare[k].c) = t.spare[k];
+  for (uint32_t k = 0; k < t.count; ++k) {
+    const key_slot &old = t.spare[t.filled[k]];
+    key_slot *to = find_key(t, old.a, old.b, old.c);
+    *to = old;
+    t.filled[k] = static_cast<uint32_t>(to - t.slots);
+  }
   // Both areas as large, so that a later search of as many keys, whichever
   // area it starts in, allocates nothing; a failure here only costs that.
   room_keys(t.spare, t.spare_capacity, n);
@@ -230,8 +255,9 @@ key_slot *place_key(key_table &t, uint32_t a, uint32_t b, uint32_t c) {
     if (!grow_keys(t)) return nullptr;
     s = find_key(t, a, b, c);
   }
+  if (!room(t.filled, t.filled_capacity, uint64_t{t.count} + 1)) return nullptr;
   *s = key_slot{a, b, c, NO_VALUE};
-  ++t.count;
+  t.filled[t.count++] = static_cast<uint32_t>(s - t.slots);
   return s;
 }
 
@@ -255,6 +281,48 @@ constexpr uint32_t ROW_POSITIONS = 64;
 void free_keys(key_table &t) {
   kx_free(t.slots);
   kx_free(t.spare);
+  kx_free(t.filled);
+}
+
+// Orders a trie state's run by letter exactly as `hsort` with
+// `compare_fake_cell_at_lt12` and a max heap does, runs of equal letters
+// included (their order is the heap's): the same pushes and pops on the
+// letters in a local heap of positions, without calls through the
+// comparison. A run too long for it goes to `hsort` itself.
+void order_run(fake_cell_at_lt12 *run, uint32_t n, pheap *order_heap) {
+  constexpr uint32_t MOST = 256;
+  if (n > MOST) {
+    hsort(run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, order_heap);
+    return;
+  }
+  uint8_t heap[MOST];  // positions in the run
+  fake_cell_at_lt12 out[MOST];
+  auto letter = [&](uint32_t k) { return run[heap[k]].letter; };
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t p = i;
+    heap[p] = static_cast<uint8_t>(i);
+    while (p > 0) {
+      const uint32_t parent = (p - 1) / 2;
+      if (letter(parent) >= letter(p)) break;
+      std::swap(heap[parent], heap[p]);
+      p = parent;
+    }
+  }
+  for (uint32_t j = 0, size = n; j < n; ++j) {
+    out[n - 1 - j] = run[heap[0]];
+    heap[0] = heap[--size];
+    for (uint32_t i = 0;;) {
+      const uint32_t l = 2 * i + 1, r = 2 * i + 2;
+      uint32_t chosen = i;
+      const bool left = l < size && letter(l) > letter(i);
+      if (left) chosen = l;
+      if (r < size && (left ? letter(r) > letter(l) : letter(r) > letter(i))) chosen = r;
+      if (chosen == i) break;
+      std::swap(heap[i], heap[chosen]);
+      i = chosen;
+    }
+  }
+  std::copy(out, out + n, run);
 }
 
 speller_search_scratch *scratch_of(speller_word_engine *we) {
@@ -438,22 +506,25 @@ struct search {
     const uint64_t size = d_direct->size;
     const uint64_t from = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
     // The hypotheses' free moves, then one pass over the dictionary state's
-    // transitions against every hypothesis letter.
-    bool letters = false;
-    for (uint32_t q = 0; q < 4 * nh; q += 4) {
-      const float w = bits_float(ht[q + 2]);
-      if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, ht[q + 3], cost + w, budget))
-        return true;
-      letters = letters || accepted(cost + w + phase->identity_cost);
-    }
-    if (phase->do_identity == 0 || !letters) return false;
-    for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5)
+    // transitions against every hypothesis letter, when the lightest of
+    // them keeps a match inside the window (sums grow with their terms).
+    if (x->h_free[p] != 0)
+      for (uint32_t q = 0; q < 4 * nh; q += 4) {
+        const float w = bits_float(ht[q + 2]);
+        if (ht[q + 1] == h_eps && accepted(cost + w) && completes(s, ht[q + 3], cost + w, budget))
+          return true;
+      }
+    if (phase->do_identity == 0 || !accepted(cost + x->h_least[p] + phase->identity_cost))
+      return false;
+    for (uint64_t at = from; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
+      if (!h_reads(p, a[at])) continue;
       for (uint32_t q = 0; q < 4 * nh; q += 4) {
         if (a[at] != ht[q]) continue;
         const float c = cost + bits_float(ht[q + 2]) + phase->identity_cost;
         if (accepted(c) && completes(cel_d_tr_lt113(a, static_cast<uint32_t>(at)), ht[q + 3], c, budget))
           return true;
       }
+    }
     return false;
   }
   bool dead(uint32_t s, uint32_t p, float cost) const {
@@ -605,21 +676,61 @@ struct search {
     if (h->type != FSO_TYPE_MUL_L4) return true;
     const uint32_t n = nbStates_fsobject(h);
     if (!room(x->h_first, x->h_first_capacity, uint64_t{n} + 1) ||
-        !room(x->h_final, x->h_final_capacity, n))
+        !room(x->h_final, x->h_final_capacity, n) ||
+        !room(x->h_letters, x->h_letters_capacity, uint64_t{n} * 4))
       return false;
     void *cursor = h_cursor;
     uint32_t k = 0;
     for (uint32_t p = 0; p < n; ++p) {
       x->h_first[p] = k;
       x->h_final[p] = h->stateType(h, p) != 0 ? 1 : 0;
+      uint64_t *set = x->h_letters + uint64_t{p} * 4;
+      set[0] = set[1] = set[2] = set[3] = 0;
       for (void *c = h->firstTransX(h, cursor, p); c != nullptr; c = h->nextTransX(h, cursor)) {
         if (!room(x->h_cells, x->h_cell_capacity, uint64_t{k} + 4)) return false;
         quad(cursor, x->h_cells + k);
+        const uint32_t letter = x->h_cells[k];
+        if (letter < 256) {
+          set[letter >> 6] |= uint64_t{1} << (letter & 63);
+        } else {
+          set[0] = set[1] = set[2] = set[3] = ~uint64_t{0};
+        }
         k += 4;
       }
     }
     x->h_first[n] = k;
     h_flat = n;
+    return cover_replacements();
+  }
+
+  // A replacement of transition q's letter by a dictionary byte b gives the
+  // candidate (prefix b, b's arrival, q's arrival) at cost + w + the
+  // replacement's cost. An earlier transition q' of the same state to the
+  // same arrival, at a weight no greater and with another letter than b,
+  // gave that same candidate at no greater cost just before (or refused
+  // it for a reason that refuses this one too): with the reached records
+  // compared, q's adds nothing. Per transition: NEVER, ALWAYS, or the one
+  // letter b for which q is still tried (the only earlier one's letter).
+  static constexpr uint32_t NEVER = UINT32_MAX;
+  static constexpr uint32_t ALWAYS = UINT32_MAX - 1;
+  bool cover_replacements() {
+    const uint32_t cells = x->h_first[h_flat];
+    if (!room(x->h_covered, x->h_covered_capacity, uint64_t{cells} / 4 + 1)) return false;
+    for (uint32_t p = 0; p < h_flat; ++p)
+      for (uint32_t q = x->h_first[p]; q < x->h_first[p + 1]; q += 4) {
+        const uint32_t *c = x->h_cells + q;
+        uint32_t covered = NEVER;
+        for (uint32_t e = x->h_first[p]; e < q && covered != ALWAYS; e += 4) {
+          const uint32_t *o = x->h_cells + e;
+          if (o[3] != c[3] || o[0] == BOUNDARY || !(bits_float(o[2]) <= bits_float(c[2]))) continue;
+          if (covered == NEVER) {
+            covered = o[0];
+          } else if (o[0] != covered) {
+            covered = ALWAYS;
+          }
+        }
+        x->h_covered[q / 4] = covered;
+      }
     return true;
   }
 
@@ -657,6 +768,13 @@ struct search {
 
   bool h_final(uint32_t p) const {
     return p < h_flat ? x->h_final[p] != 0 : h->stateType(h, p) != 0;
+  }
+
+  // False only when no transition of hypothesis state p (one of the flat
+  // table's) reads the byte b: the scans of p's transitions for b are then
+  // passed over, which leaves every candidate as it was, in its order.
+  bool h_reads(uint32_t p, uint32_t b) const {
+    return b >= 256 || ((x->h_letters[uint64_t{p} * 4 + (b >> 6)] >> (b & 63)) & 1) != 0;
   }
 
   // A popped record that has spelled a whole word: its trie state becomes
@@ -728,7 +846,7 @@ struct search {
       x->run[n++] = fake_cell_at_lt12{x->nodes[c].output, static_cast<uint16_t>(c)};
     }
     if (ordered && n > 1)
-      hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+      order_run(x->run, n, x->order_heap);
     return n;
   }
 
@@ -770,7 +888,7 @@ struct search {
         if (!room(x->run, x->run_capacity, uint64_t{n} + 1)) return;
         x->run[n] = fake_cell_at_lt12{aut->letters[k], aut->links[k]};
       }
-      if (n > 1) hsort(x->run, n, sizeof(fake_cell_at_lt12), compare_fake_cell_at_lt12, x->order_heap);
+      if (n > 1) order_run(x->run, n, x->order_heap);
       for (uint32_t k = 0; k < n; ++k) {
         aut->letters[c] = x->run[k].letter;
         aut->links[c++] = x->run[k].link;
@@ -852,8 +970,10 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
     const uint8_t *a = d_direct->array;
     const uint64_t size = d_direct->size;
     uint64_t at = s >= size ? size : (a[s] == IS_TERMINAL_TR_LT113 ? uint64_t{s} + 1 : s);
+    const bool flat = r.position < h_flat;
     for (; at + 5 < size && a[at] != END_TRANSI_TR_LT113; at += 5) {
       const uint32_t d0 = a[at];
+      if (flat && !h_reads(r.position, d0)) continue;
       for (uint32_t q = 0; q < 4 * nh; q += 4)
         if (ht[q] == d0)
           candidate(i, cost + bits_float(ht[q + 2]) + P->identity_cost, ht[q + 3],
@@ -861,6 +981,17 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
     }
     return;
   }
+  // Kept in locals: the candidates write to the search, and the compiler
+  // would read these again after each.
+  const bool plain = P->do_phonetics == 0;
+  const float identity_cost = P->identity_cost, replace_cost = P->replace_cost,
+              transpose_cost = P->transpose_cost;
+  const uint32_t flat = h_flat;
+  const uint32_t *cells = x->h_cells, *first = x->h_first;
+  // Replacements covered by an earlier transition are left out only where
+  // the reached records refuse them anyway.
+  const uint32_t *covered =
+      dedup && r.position < flat ? x->h_covered + x->h_first[r.position] / 4 : nullptr;
   const bool read = each_d([&](uint32_t d0, uint32_t d1, uint32_t dn) {
     for (uint32_t q = 0; q < 4 * nh; q += 4) {
       const uint32_t h0 = ht[q];
@@ -868,8 +999,8 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
       const float w = bits_float(ht[q + 2]);
       const uint32_t hn = ht[q + 3];
       if (identity) {
-        if (P->do_phonetics == 0) {
-          if (d0 == h0) candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "Id");
+        if (plain) {
+          if (d0 == h0) candidate(i, cost + w + identity_cost, hn, dn, d0, 0, "Id");
         } else if (d0 == h0) {
           if (d1 == h1 || (d1 == dE && h1 == hE)) {
             candidate(i, cost + w + P->identity_cost, hn, dn, d0, 0, "P1");
@@ -880,19 +1011,21 @@ void search::expand(uint32_t i, const open_node &r, float cost, uint32_t d_bands
           candidate(i, cost + w + P->identity_phon_cost, hn, dn, d0, 0, "P3");
         }
       }
-      if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY)
-        candidate(i, cost + w + P->replace_cost, hn, dn, d0, 0, "Re");
+      if (replace && d0 != h0 && d0 != BOUNDARY && h0 != BOUNDARY &&
+          !(covered != nullptr && (covered[q / 4] == ALWAYS || (covered[q / 4] != NEVER && covered[q / 4] != d0))))
+        candidate(i, cost + w + replace_cost, hn, dn, d0, 0, "Re");
       if (transpose && h0 != BOUNDARY && h0 < 256) {
         uint32_t n2 = 0;
-        const uint32_t *h2 = hn < h_flat ? x->h_cells + x->h_first[hn] : nullptr;
-        if (h2 != nullptr) {
-          n2 = (x->h_first[hn + 1] - x->h_first[hn]) / 4;
-        } else {
+        const uint32_t *h2 = nullptr;
+        if (hn >= flat) {
           h2 = read_h(hn, &n2, tr_spare, tr_capacity);
+        } else if (h_reads(hn, d0)) {
+          h2 = cells + first[hn];
+          n2 = (first[hn + 1] - first[hn]) / 4;
         }
         for (uint32_t q2 = 0; q2 < 4 * n2; q2 += 4) {
           if (h2[q2] != d0) continue;
-          candidate(i, cost + w + bits_float(h2[q2 + 2]) + P->transpose_cost, h2[q2 + 3], dn, d0,
+          candidate(i, cost + w + bits_float(h2[q2 + 2]) + transpose_cost, h2[q2 + 3], dn, d0,
                     static_cast<uint8_t>(h0), "Tr");
         }
       }
@@ -969,6 +1102,20 @@ void search::run(int32_t *trie_states, editd_float_engine *engine) {
                                               {P->do_whitespaceinsertion, P->whitespace_cost}};
     for (const auto &[allowed, cost] : edits)
       if (allowed != 0) least_edit = std::min(least_edit, cost);
+    if (!room(x->h_least, x->h_least_capacity, h_flat) || !room(x->h_free, x->h_free_capacity, h_flat)) {
+      narrow = false;
+    } else {
+      for (uint32_t p = 0; p < h_flat; ++p) {
+        float least = SPELL_COST_CEILING * 4.0f;
+        uint8_t free = 0;
+        for (uint32_t q = x->h_first[p]; q < x->h_first[p + 1]; q += 4) {
+          least = std::min(least, bits_float(x->h_cells[q + 2]));
+          free = free != 0 || x->h_cells[q + 1] == h_eps ? 1 : 0;
+        }
+        x->h_least[p] = least;
+        x->h_free[p] = free;
+      }
+    }
   }
   dedup = monotone && !failed && reset_keys(x->prefixes);
   // Rows for a word of few hypothesis states (each prefix a row of them,
@@ -1091,6 +1238,10 @@ void free_search_scratch_sp(speller_search_scratch *x) {
   kx_free(x->h_cells);
   kx_free(x->h_spare);
   kx_free(x->h_final);
+  kx_free(x->h_letters);
+  kx_free(x->h_covered);
+  kx_free(x->h_least);
+  kx_free(x->h_free);
   kx_free(x->run);
   kx_free(x->found);
   kx_free(x->on_path);

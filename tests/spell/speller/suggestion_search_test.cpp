@@ -344,6 +344,15 @@ INSTANTIATE_TEST_SUITE_P(
                         ID | INS | DEL | REP | TRA, 0.8f, false, true, 0.3f, 0.1f},
         SameAnswersCase{"PackedNarrowWindowCapitals", with_capitals(kNeighbours), "CATR",
                         ID | INS | DEL | REP | TRA, 0.8f, false, true, 0.3f, 0.1f},
+        // Without identities every letter is replaced, each by either case:
+        // a replacement of the lower-case hypothesis by the capital it
+        // stands beside must still be made.
+        SameAnswersCase{"PackedReplacementsOfEitherCase", {"cat", "cAt", "cBt", "Cbt", "cbT", "CBT"},
+                        "cbt", INS | DEL | REP, 10.0f, false, true, 0.3f, 0.1f},
+        // The first letter's capital comes first and weighs more: the
+        // replacements of the letter as typed are still made, at their cost.
+        SameAnswersCase{"PackedReplacedFirstLetter", kNeighbours, "xat", ID | REP, 10.0f, false,
+                        true, 0.3f, 0.1f},
         // A word of more hypothesis states than a row holds (capitals: two
         // paths), whose records are kept in the table instead.
         SameAnswersCase{"ManyHypothesisStates", with_suffix(kNeighbours, kLongSuffix),
