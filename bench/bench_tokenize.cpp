@@ -133,12 +133,12 @@ void icu_breaks(benchmark::State &state, UBreakIteratorType type, bool words_onl
 void BM_IcuWordBreaks(benchmark::State &state) { icu_breaks(state, UBRK_WORD, true); }
 void BM_IcuSentenceBreaks(benchmark::State &state) { icu_breaks(state, UBRK_SENTENCE, false); }
 
-void BM_SentencesOverGrammarFileTokenizer(benchmark::State &state) {
-  static tokenizer_o *tk = gram_tokenizer_of_rules();
-  static sentence_tkzo *rec = build_sentence_tkzo(tk);
+// The sentences of the whole text, each iteration; `unlimited` lifts the
+// sentence length limit.
+void count_sentences(benchmark::State &state, sentence_tkzo *rec, bool unlimited) {
   const std::string &text = corpus();
   sentence_token *s = get_token_sentence_tkzo(rec);
-  s->unlimited = 1;
+  if (unlimited) s->unlimited = 1;
   size_t n = 0;
   for (auto _ : state) {
     n = 0;
@@ -150,6 +150,12 @@ void BM_SentencesOverGrammarFileTokenizer(benchmark::State &state) {
   state.counters["sentences"] = static_cast<double>(n);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   rm_token_sentence_tkzo(s, rec, 0);
+}
+
+void BM_SentencesOverGrammarFileTokenizer(benchmark::State &state) {
+  static tokenizer_o *tk = gram_tokenizer_of_rules();
+  static sentence_tkzo *rec = build_sentence_tkzo(tk);
+  count_sentences(state, rec, true);
 }
 
 // The files the build makes: the English tagger's automaton word tokenizer
@@ -174,19 +180,7 @@ void BM_EnglishSentences(benchmark::State &state) {
     state.SkipWithError("no en.utf8.stkzo");
     return;
   }
-  const std::string &text = corpus();
-  sentence_token *s = get_token_sentence_tkzo(rec);
-  size_t n = 0;
-  for (auto _ : state) {
-    n = 0;
-    for (sentence_token *r = first_token_sentence_tkzo(s, text.c_str(), rec, nullptr); r;
-         r = next_token_sentence_tkzo(s, text.c_str(), rec, nullptr))
-      ++n;
-    benchmark::DoNotOptimize(n);
-  }
-  state.counters["sentences"] = static_cast<double>(n);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  rm_token_sentence_tkzo(s, rec, 0);
+  count_sentences(state, rec, false);
 }
 
 std::vector<std::string> dictionary_words(size_t limit) {

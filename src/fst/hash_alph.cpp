@@ -78,19 +78,10 @@ constexpr uint32_t kMaxValue = 99999999;
 // Copies a text into room for it: a short one in two loads and two stores
 // that may overlap, reading nothing outside the text.
 void copy_text(char *to, const char *from, uint32_t length) {
-  if (length > 16) {
+  if (length > 16)
     std::memcpy(to, from, length);
-  } else if (length >= 8) {
-    const uint64_t a = load64(from), b = load64(from + length - 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + length - 8, &b, 8);
-  } else if (length >= 4) {
-    const uint32_t a = load32(from), b = load32(from + length - 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + length - 4, &b, 4);
-  } else {
-    for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
-  }
+  else
+    copy_short_bytes(to, from, length);
 }
 
 // Two texts of the same length alike; short ones compared in a few loads.

@@ -11,6 +11,7 @@
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
+#include "foundation/short_bytes.h"
 #include "segment/thai_vi_support.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_adapter.h"
@@ -548,23 +549,7 @@ void close_run(unitok_data *data, unitok *tk) {
   }
   const char *from = text + start;
   char *to = w->buffer;
-  if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
+  copy_short_bytes(to, from, n);
   to[n] = 0;
   w->length = n;
   return t;

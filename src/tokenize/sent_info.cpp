@@ -6,6 +6,7 @@
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
+#include "foundation/short_bytes.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
@@ -90,21 +91,7 @@ inline void put_word(token *t, const char *from, uint64_t n) {
     return;
   }
   char *to = w->buffer;
-  if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (uint64_t k = 0; k < n; ++k) to[k] = from[k];
-  }
+  copy_short_bytes(to, from, n);
   to[n] = 0;
   w->length = n;
 }
