@@ -357,14 +357,16 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (text == nullptr || text[0] == '\0' || o == nullptr || engine == nullptr) return;
   const text_scope scope(engine);
   tei *g = engine->graph;
-  set_string_tei(g, text);
   sentence_tkzo *stk = get_sentence_tokenizer_lei(o);
   if ((context != nullptr && context->one_sentence != 0) || stk == nullptr) {
+    // extract_insent_lei empties the graph first thing.
+    copy_string_tei(g, text);
     g->sentence_offset = 0;
     extract_insent_lei(result, g, o, context, engine);
     end_text_alph_lei_engine(engine, g, o);
     return;
   }
+  set_string_tei(g, text);
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
   g->token_source = 1;
   const char *all = g->current->buffer;

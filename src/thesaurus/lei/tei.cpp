@@ -158,9 +158,24 @@ bool add_word_items(tei *graph, uint32_t n) {
   int32_t *nb_trans = graph->item_nb_trans->cells, *first_trans = graph->item_first_trans->cells;
   int32_t *word_item = graph->word_to_item->cells;
   uint32_t id = first, words = graph->nb_words;
+  // The items of one block are taken in a run: only the first of a block
+  // goes through new_item.
+  tei_item_and_range *run = nullptr, *run_end = nullptr;
   for (uint32_t i = 0; i < n; ++i) {
-    tei_item *item = new_item(graph);
-    if (item == nullptr) continue;
+    tei_item *item;
+    if (run != run_end) {
+      *run = tei_item_and_range{};
+      run->item.range = &run->range;
+      item = &run->item;
+      ++run;
+      ++b->used;
+    } else {
+      item = new_item(graph);
+      if (item == nullptr) continue;
+      // With item blocks every item is the first member of its pair.
+      run = reinterpret_cast<tei_item_and_range *>(item) + 1;
+      run_end = run + (tei_item_blocks::kPerBlock - 1 - (b->used - 1) % tei_item_blocks::kPerBlock);
+    }
     item->id = id;
     item->enabled = 1;
     item->kind = ITEM_TOKEN;
@@ -280,6 +295,10 @@ int32_t clear_tei(tei *graph) {
 
 void set_string_tei(tei *graph, const char *text) {
   clear_tei(graph);
+  copy_string_tei(graph, text);
+}
+
+void copy_string_tei(tei *graph, const char *text) {
   const char *from = text == nullptr ? "" : text;
   d_string *current = graph->current;
   // A text that fits the buffer of the one before it, as strcpy_d_string
