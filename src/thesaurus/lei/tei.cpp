@@ -1,6 +1,7 @@
 // The text item graph: lifetime, words, items, positions and display.
 #include "thesaurus/lei/tei.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -33,6 +34,8 @@ struct tei_item_and_range {
   tei_item item;
   tei_item_range range;
 };
+// add_word_items finds an item's pair from the item.
+static_assert(offsetof(tei_item_and_range, item) == 0);
 
 // Blocks of items: a sentence's items are handed out in order and the
 // blocks stay for the next sentence, so a graph allocates only while its
@@ -172,9 +175,9 @@ bool add_word_items(tei *graph, uint32_t n) {
     } else {
       item = new_item(graph);
       if (item == nullptr) continue;
-      // With item blocks every item is the first member of its pair.
+      // The rest of the block that item came from.
       run = reinterpret_cast<tei_item_and_range *>(item) + 1;
-      run_end = run + (tei_item_blocks::kPerBlock - 1 - (b->used - 1) % tei_item_blocks::kPerBlock);
+      run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
     }
     item->id = id;
     item->enabled = 1;
