@@ -347,7 +347,9 @@ int32_t extract_insent_lei(lei_result *result, tei *graph, lei *o, lei_context *
   words_into_graph(graph, o, engine);
   if (graph->nb_words > 0 && !(o->set != nullptr && o->set->nb_members == 0)) {
     concepts_and_rules(graph, o, context, engine);
-    flush_relations_tei(result, graph, o, context, engine);
+    // Asked here as well: most sentences have no fact, and the call alone
+    // costs more than the question.
+    if (graph->nb_fact_items != 0) flush_relations_tei(result, graph, o, context, engine);
   }
   return 1;
 }
@@ -357,14 +359,19 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (text == nullptr || text[0] == '\0' || o == nullptr || engine == nullptr) return;
   const text_scope scope(engine);
   tei *g = engine->graph;
-  set_string_tei(g, text);
   sentence_tkzo *stk = get_sentence_tokenizer_lei(o);
   if ((context != nullptr && context->one_sentence != 0) || stk == nullptr) {
+    // extract_insent_lei empties the graph first thing.
+    copy_string_tei(g, text);
     g->sentence_offset = 0;
     extract_insent_lei(result, g, o, context, engine);
     end_text_alph_lei_engine(engine, g, o);
     return;
   }
+  // Each sentence empties the graph first; a text without any has it
+  // emptied below. Nothing in between reads it.
+  copy_string_tei(g, text);
+  bool emptied = false;
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
   g->token_source = 1;
   const char *all = g->current->buffer;
@@ -375,15 +382,18 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr &&
       o->concept_defs != nullptr)
     each_sentence(g, all, short_end, stk, engine, [&] {
+      emptied = true;
       extract_history_concepts_lei(g->history, g, o, context, engine);
       g->word_base += g->nb_words;
     });
   fusion_tei_history(g->history, o, engine);
   g->word_base = 0;
   each_sentence(g, all, short_end, stk, engine, [&] {
+    emptied = true;
     extract_insent_lei(result, g, o, context, engine);
     g->word_base += g->nb_words;
   });
+  if (!emptied) clear_tei(g);
   fusion_on_results_tei_history(result, g->history, o, context, engine);
   end_text_alph_lei_engine(engine, g, o);
 }

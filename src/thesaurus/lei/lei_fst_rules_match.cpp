@@ -102,11 +102,41 @@ uint32_t find_matches_fso_rules_lei(lei_fs_matches *m, tei *g, lei *o, lei_engin
   // A search starts where a rule's first label leaves a state, each state
   // once, in ascending order: the states the start patterns would find
   // spans from, without building their product with the graph.
-  // The records are read in place: this walk passes over every transition
-  // of the graph.
+  // The records are read in place and in the order they lie, not state by
+  // state: a deleted record has no source and is passed over, and the few
+  // states found are put in order before their searches.
   const int32_t *records = store->trans->cells;
-  const uint32_t used = store->used_words;
-  for (uint32_t s = 0; s < store->nb_states; ++s)
+  const uint32_t used = store->used_words, states = store->nb_states;
+  constexpr uint32_t kRoom = 32;
+  uint32_t starts[kRoom];
+  uint32_t nb_starts = 0;
+  bool overflow = false;
+  for (uint32_t t = 0; t + TEI_FSO_RECORD_WORDS <= used; t += TEI_FSO_RECORD_WORDS) {
+    const auto label = static_cast<uint32_t>(records[t + 4]);
+    if (label < least || label > most) continue;
+    const auto s = static_cast<uint32_t>(records[t]);
+    if (s >= states) continue;
+    uint32_t lo = 0, hi = 0;
+    x->range(0, label, &lo, &hi);
+    if (lo == hi) continue;
+    // Kept sorted and without repeats as they come.
+    uint32_t at = nb_starts;
+    while (at > 0 && starts[at - 1] > s) --at;
+    if (at > 0 && starts[at - 1] == s) continue;
+    if (nb_starts == kRoom) {
+      overflow = true;
+      break;
+    }
+    for (uint32_t k = nb_starts; k > at; --k) starts[k] = starts[k - 1];
+    starts[at] = s;
+    ++nb_starts;
+  }
+  if (!overflow) {
+    for (uint32_t k = 0; k < nb_starts; ++k) find_matches_at_state_fso_rules_lei(m, starts[k], g, o, e);
+    return m->nb_matches;
+  }
+  // More start states than the room: state by state through the lists.
+  for (uint32_t s = 0; s < states; ++s)
     for (auto t = static_cast<uint32_t>(store->first_trans->cells[s]); t != TEI_FSO_NONE && t + TEI_FSO_RECORD_WORDS <= used;
          t = static_cast<uint32_t>(records[t + 2])) {
       const auto label = static_cast<uint32_t>(records[t + 4]);

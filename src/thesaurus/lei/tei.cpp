@@ -1,6 +1,7 @@
 // The text item graph: lifetime, words, items, positions and display.
 #include "thesaurus/lei/tei.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -33,6 +34,8 @@ struct tei_item_and_range {
   tei_item item;
   tei_item_range range;
 };
+// add_word_items finds an item's pair from the item.
+static_assert(offsetof(tei_item_and_range, item) == 0);
 
 // Blocks of items: a sentence's items are handed out in order and the
 // blocks stay for the next sentence, so a graph allocates only while its
@@ -158,9 +161,24 @@ bool add_word_items(tei *graph, uint32_t n) {
   int32_t *nb_trans = graph->item_nb_trans->cells, *first_trans = graph->item_first_trans->cells;
   int32_t *word_item = graph->word_to_item->cells;
   uint32_t id = first, words = graph->nb_words;
+  // The items of one block are taken in a run: only the first of a block
+  // goes through new_item.
+  tei_item_and_range *run = nullptr, *run_end = nullptr;
   for (uint32_t i = 0; i < n; ++i) {
-    tei_item *item = new_item(graph);
-    if (item == nullptr) continue;
+    tei_item *item;
+    if (run != run_end) {
+      *run = tei_item_and_range{};
+      run->item.range = &run->range;
+      item = &run->item;
+      ++run;
+      ++b->used;
+    } else {
+      item = new_item(graph);
+      if (item == nullptr) continue;
+      // The rest of the block that item came from.
+      run = reinterpret_cast<tei_item_and_range *>(item) + 1;
+      run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
+    }
     item->id = id;
     item->enabled = 1;
     item->kind = ITEM_TOKEN;
@@ -280,6 +298,10 @@ int32_t clear_tei(tei *graph) {
 
 void set_string_tei(tei *graph, const char *text) {
   clear_tei(graph);
+  copy_string_tei(graph, text);
+}
+
+void copy_string_tei(tei *graph, const char *text) {
   const char *from = text == nullptr ? "" : text;
   d_string *current = graph->current;
   // A text that fits the buffer of the one before it, as strcpy_d_string

@@ -120,6 +120,9 @@ int32_t set_threadid_tei(tei *graph, int32_t owner);
 int32_t clear_tei(tei *graph);
 // clear_tei, then the text becomes the current string; offsets to 0.
 void set_string_tei(tei *graph, const char *text);
+// set_string_tei without emptying the graph, for a caller that clears it
+// next anyway.
+void copy_string_tei(tei *graph, const char *text);
 // The attached sentence token's buffer while the token-source flag is 1,
 // else the current string.
 const char *get_current_string_tei(tei *graph);

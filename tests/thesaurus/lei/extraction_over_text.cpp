@@ -221,6 +221,28 @@ TEST_F(Extraction, AnEmptySentenceWithTheHistoryFlagStillEmptiesAndFusesTheHisto
   EXPECT_EQ(h->person->nb_mentions, 0u);
 }
 
+// The engine's graph holds the last sentence of the last text: after a
+// text of no sentence it holds nothing of the text before.
+TEST_F(Extraction, ATextWithoutASentenceLeavesTheGraphEmpty) {
+  rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
+  sentences();
+  const struct {
+    const char *text;
+    bool one_sentence, history;
+  } cases[] = {{"   ", false, false}, {"\t", false, false}, {"   ", false, true}, {"   ", true, false}};
+  o->history = init_lei_history();
+  o->history->person = init_lei_nh_history();
+  for (const auto &k : cases) {
+    set_no_sentence_tk_lei_context(c, k.one_sentence ? 1 : 0);
+    set_do_history_lei_context(c, k.history ? 1 : 0);
+    ASSERT_EQ(facts("John hired Mary"), Facts({"HIRES[0-2](0-14) PER=John PER=Mary"}));
+    ASSERT_GT(e->graph->nb_items, 0u);
+    EXPECT_EQ(facts(k.text), Facts{});
+    EXPECT_EQ(e->graph->nb_items, 0u) << k.one_sentence << k.history;
+    EXPECT_EQ(e->graph->nb_words, 0u) << k.one_sentence << k.history;
+  }
+}
+
 TEST_F(Extraction, TheXmlOfEveryFactNamesItsArguments) {
   rules({{"HIRES", {"PER", "PER"}, 1}}, "HIRES: John=PER-0 hired Mary=PER-1\n");
   extract_lei(r, "John hired Mary", o, c, e);

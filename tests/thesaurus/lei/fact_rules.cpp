@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/d_string.h"
@@ -253,6 +254,68 @@ TEST_F(Rules, FactsCarryTheirRuleSetAndTheDatabasesPredicate) {
   }
   EXPECT_EQ(facts, (std::vector<std::pair<std::string, uint32_t>>{{"EMPLOYS", 0}, {"OTHER", 100000000}}));
 }
+
+// Where the searches start: each state a rule's first word leaves, once,
+// in ascending order, whatever order its transitions came in.
+struct Starts {
+  const char *name;
+  std::string text;
+  // Items added after the words: from, to, and the word whose label they take.
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> extra;
+  std::vector<int32_t> match_starts;
+};
+
+struct SearchStarts : Rules, ::testing::WithParamInterface<Starts> {};
+
+TEST_P(SearchStarts, EachStartStateIsSearchedOnceInAscendingOrder) {
+  compile("P: X=A-1 Y=B-2\n");
+  tei *g = sentence(GetParam().text.c_str());
+  for (const auto &[from, to, word] : GetParam().extra) {
+    tei_item *it = get_new_item_tei(g);
+    ASSERT_NE(it, nullptr);
+    it->kind = ITEM_CONCEPT;
+    it->label = get_item_tei(g, word)->label;
+    it->weight = 1;
+    set_fixed_range_tei_item(it, from, to);
+    ASSERT_NE(add_item_tei(g, it), TEI_NONE);
+  }
+  apply_fso_rules_lei(g, o, 0, e);
+  const lei_fs_matches *m = e->fs_matches;
+  std::vector<int32_t> starts;
+  for (uint32_t k = 0; k < m->nb_matches; ++k) starts.push_back(get_at_dl_tab(m->start, k));
+  EXPECT_EQ(starts, GetParam().match_starts);
+}
+
+std::string pairs(uint32_t n) {
+  std::string out;
+  for (uint32_t i = 0; i < n; ++i) out += i == 0 ? "X Y" : " X Y";
+  return out;
+}
+std::vector<int32_t> every_other(uint32_t n) {
+  std::vector<int32_t> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back(static_cast<int32_t>(2 * i));
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, SearchStarts,
+    ::testing::Values(Starts{"WordsOnly", "Z X Y X Y", {}, {1, 3}},
+                      // An X added later from state 0 starts a search there,
+                      // before the one from state 2.
+                      Starts{"LaterTransitionFromAnEarlierState", "Y Y X Y", {{0, 1, 2}}, {0, 2}},
+                      // Two X from state 0: one search, which follows both.
+                      Starts{"TwoStartsFromOneState", "X Y", {{0, 1, 0}}, {0, 0}},
+                      Starts{"NoRuleWord", "Z Y Z", {}, {}},
+                      // More start states than a sentence usually has.
+                      Starts{"ThirtyTwoStates", pairs(32), {}, every_other(32)},
+                      Starts{"FortyStates", pairs(40), {}, every_other(40)},
+                      Starts{"FortyStatesAndOneAddedFirst", "Y Y " + pairs(40), {{0, 1, 2}},
+                             [] {
+                               std::vector<int32_t> v{0};
+                               for (int32_t s : every_other(40)) v.push_back(s + 2);
+                               return v;
+                             }()}),
+    [](const ::testing::TestParamInfo<Starts> &i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- files
 
