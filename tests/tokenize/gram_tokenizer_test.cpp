@@ -215,8 +215,11 @@ struct AbbreviationLayouts {
   }
 };
 
-// The sentences of a text, each with its bounds.
+// The sentences of a text, each with its bounds. The sentence record
+// releases its tokenizer with itself: it gets a reference of its own, so
+// the caller's stays.
 std::vector<std::string> sentences_of(tokenizer_o *tk, const std::string &text) {
+  tk->ref_count++;
   sentence_tkzo *rec = build_sentence_tkzo(tk);
   sentence_token *s = get_token_sentence_tkzo(rec);
   std::vector<std::string> out;
