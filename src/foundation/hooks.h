@@ -65,6 +65,7 @@ void debug_wait(const char *text);
 int kx_end_process(const char *text);
 
 // Argument and state check: true when the check failed and was reported.
-// The text handed to the hook is the expression as written.
+// The text handed to the hook is the expression as written. A check that
+// holds costs a test and a branch, no call: accessors on hot paths use it.
 #define PUP_FAILED(expr) \
-  (pup_failed((expr) ? 1 : 0, #expr, __FILE__, __LINE__, __func__) != 0)
+  (__builtin_expect(!(expr), 0) && pup_failed(0, #expr, __FILE__, __LINE__, __func__) != 0)
