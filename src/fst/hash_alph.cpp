@@ -127,6 +127,19 @@ void index_at(hash_alph_index &x, uint32_t slot, uint64_t h, uint32_t entry) {
   x.filter[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
+// A new text into the part's free slot `vacant`, the index, entries and
+// texts having room for it already: its entry, bytes and count.
+[[gnu::always_inline]] inline void append_in_room(hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
+                                                  uint32_t vacant, uint32_t value) {
+  hash_alph_index &x = *part.index;
+  index_at(x, vacant, h, part.count);
+  x.entries.push_back({part.used, length, value, vacant});
+  copy_text(x.texts.data() + part.used, text, length);
+  x.texts[part.used + length] = '\0';
+  part.used += length + 1;
+  ++part.count;
+}
+
 // The entry of the text in the part, or kUnindexed and, when asked for, the
 // free slot that ended the search (where the text would go).
 [[gnu::always_inline]] inline uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
@@ -248,12 +261,7 @@ uint32_t in_add_text_hash_alph(hash_alph *inner, const char *text, uint32_t leng
       x.entries.size() < x.entries.capacity() && x.texts.size() >= size_t{part.used} + length + 1) {
     // The common addition, a new word into room the extension already has:
     // add_text's work without its checks and reports.
-    index_at(x, vacant, h, part.count);
-    x.entries.push_back({part.used, length, n, vacant});
-    copy_text(x.texts.data() + part.used, text, length);
-    x.texts[part.used + length] = '\0';
-    part.used += length + 1;
-    ++part.count;
+    append_in_room(part, text, length, h, vacant, n);
     return n;
   }
   // The free slot found is the extension's, where an addition goes unless
@@ -299,12 +307,7 @@ void in_add_texts_hash_alph(hash_alph *inner, const char *const *texts, const ui
       numbers[i] = x.entries[e].value;
       continue;
     }
-    index_at(x, vacant, h, part.count);
-    x.entries.push_back({part.used, length, next, vacant});
-    copy_text(x.texts.data() + part.used, text, length);
-    x.texts[part.used + length] = '\0';
-    part.used += length + 1;
-    ++part.count;
+    append_in_room(part, text, length, h, vacant, next);
     numbers[i] = next++;
   }
 }

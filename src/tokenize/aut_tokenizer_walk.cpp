@@ -83,30 +83,21 @@ struct dir_walk {
   // The type the bytes up to the NUL lead to from the start (0 when not
   // final or when a byte has no transition).
   int32_t type_of_text(const unsigned char *bytes) const {
-    const uint8_t *const c_check = check;
-    const V *const c_values = values;
-    const uint64_t n = length;
-    const unsigned e = empty, f = final_mark;
-    uint64_t q = 0;
-    for (; *bytes != 0; ++bytes) {
-      const unsigned c = *bytes;
-      if (c == e || c == f) return 0;
-      const uint64_t cell = q + c;
-      if (cell >= n || c_check[cell] != c) return 0;
-      q = static_cast<uint32_t>(c_values[cell]);
-    }
-    const uint64_t final_cell = q + f;
-    if (final_cell >= n || c_check[final_cell] != f) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(c_values[final_cell]));
+    return walk_type(bytes, [bytes](uint64_t k) { return bytes[k] != 0; });
   }
   // The same over n bytes (no NUL among them).
   int32_t type_of_bytes(const unsigned char *bytes, uint64_t count) const {
+    return walk_type(bytes, [count](uint64_t k) { return k < count; });
+  }
+  // The walk of both, its end given by `more(k)` before byte k.
+  template <typename More>
+  [[gnu::always_inline]] int32_t walk_type(const unsigned char *bytes, More more) const {
     const uint8_t *const c_check = check;
     const V *const c_values = values;
     const uint64_t n = length;
     const unsigned e = empty, f = final_mark;
     uint64_t q = 0;
-    for (uint64_t k = 0; k < count; ++k) {
+    for (uint64_t k = 0; more(k); ++k) {
       const unsigned c = bytes[k];
       if (c == e || c == f) return 0;
       const uint64_t cell = q + c;
