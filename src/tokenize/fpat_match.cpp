@@ -1,6 +1,9 @@
 // Finding the patterns of a set in a byte string, prefix tests, look-up and
 // the information of pattern values.
 #include <cctype>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string>
 
@@ -14,6 +17,9 @@
 #include "fst/props.h"
 #include "tokenize/fpat.h"
 #include "tokenize/fpat_walker.h"
+#include "tokenize/fpat_words.h"
+#include "tokenize/sent_info.h"
+#include "tokenize/token.h"
 
 namespace {
 
@@ -124,17 +130,19 @@ struct EndRecorder {
   Reverse &reverse;
   dl_tab *positions;
   dl_tab *values;
-  const unsigned char *s;
   int32_t shift;
   int32_t match_type;
   int32_t count;
-  void at(int32_t i) {
+  // `scan(found)` reads back from the end at i, calling found(j, value) for
+  // each pattern from j to i.
+  template <typename Scan>
+  HOT void at(int32_t i, Scan scan) {
     // Backward from the end: each final state of the reverse automaton is
     // the start of a pattern ending here.
     bool have_candidate = false;
     int32_t candidate_start = 0;
     int32_t candidate_value = 0;
-    scan_back(reverse, s, i, [&](int32_t j, int32_t value) {
+    scan([&](int32_t j, int32_t value) {
       int32_t start = j - shift;
       if (match_type == 0) {
         put_match(positions, values, count++, start, i - shift, value);
@@ -165,6 +173,10 @@ struct EndRecorder {
     put_match(positions, values, k, candidate_start, i - shift, candidate_value);
     count = k + 1;
   }
+  // The same over a byte string.
+  HOT void at(const unsigned char *s, int32_t i) {
+    at(i, [&](auto found) { scan_back(reverse, s, i, found); });
+  }
 };
 
 // The matching loop over the text, for each pair of walker kinds.
@@ -172,11 +184,11 @@ template <class Forward, class Reverse>
 int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_tab *positions,
                    dl_tab *values, const unsigned char *s, int32_t shift, int32_t max_positions,
                    int32_t match_type, int32_t count) {
-  EndRecorder<Reverse> ends{reverse, positions, values, s, shift, match_type, count};
+  EndRecorder<Reverse> ends{reverse, positions, values, shift, match_type, count};
   uint32_t state = 0;
   for (int32_t i = 0; s[i] && i < max_positions; ++i) {
     state = advance(forward, fail, state, s[i]);
-    if (forward.value(state) != 0) ends.at(i);
+    if (forward.value(state) != 0) ends.at(s, i);
   }
   return ends.count;
 }
@@ -194,7 +206,7 @@ template <class Value, class Reverse>
                                          const unsigned char *s, int32_t shift,
                                          int32_t max_positions, int32_t match_type,
                                          int32_t count) {
-  EndRecorder<Reverse> ends{reverse, positions, values, s, shift, match_type, count};
+  EndRecorder<Reverse> ends{reverse, positions, values, shift, match_type, count};
   const uint8_t *check = t->check;
   const uint32_t empty_mark = t->empty_mark;
   const uint32_t final_mark = t->final_mark;
@@ -232,7 +244,7 @@ template <class Value, class Reverse>
       state = static_cast<uint32_t>(fail[state]);
     }
     state = to;
-    if (check[state + final_mark] == final_mark && next[state + final_mark] != 0) ends.at(i);
+    if (check[state + final_mark] == final_mark && next[state + final_mark] != 0) ends.at(s, i);
     ++i;
   }
   return ends.count;
@@ -286,7 +298,198 @@ int32_t match_with(fpat *f, uint32_t default_label, const int32_t *fail, dl_tab 
                        max_positions, match_type, count);
 }
 
+// The words of a record read as the string "/w1/w2/.../wn/" without the
+// string being made. Each separator is the '/' "before" its word; the last
+// one comes before the word past the end.
+struct WordText {
+  const sent_info *si;
+  uint32_t nb_words;
+  const unsigned char *bytes(uint32_t w) const {
+    return reinterpret_cast<const unsigned char *>(si_token(si, w)->word->buffer);
+  }
+  int32_t length(uint32_t w) const { return static_cast<int32_t>(si_token(si, w)->word->length); }
+};
+
+// Reads back from position i, at byte k of word w (k -1 for the separator
+// before it), through the reverse automaton, as scan_back does over the
+// string. A word byte '/' or 0, which the string would hold otherwise (or
+// end at), sets `refused`.
+template <class Reverse, typename Found>
+HOT void scan_back_words(Reverse &reverse, const WordText &text, int32_t i, uint32_t w, int32_t k,
+                         bool &refused, Found found) {
+  uint32_t r = 0;
+  reverse.sum = 0;
+  const unsigned char *b = k >= 0 ? text.bytes(w) : nullptr;
+  for (int32_t j = i; j >= 0; --j) {
+    uint32_t c = '/';
+    if (k >= 0) {
+      c = b[k];
+      if (c == '/' || c == 0) {
+        refused = true;
+        return;
+      }
+    }
+    int64_t to = step_or_default(reverse, r, c);
+    if (to < 0) return;
+    r = static_cast<uint32_t>(to);
+    if (reverse.is_final(r)) found(j, reverse.pattern_value(r));
+    if (k >= 0) {
+      --k;
+    } else if (w > 0) {
+      --w;
+      b = text.bytes(w);
+      k = text.length(w) - 1;
+    }
+  }
+}
+
+// A pattern ending at position i, byte k of word w (k -1 for the separator
+// before it); false when the walk back read a byte the string would not
+// hold. Out of line: ends are rare, and the walk keeps its registers.
+template <class Reverse>
+[[gnu::noinline]] bool words_end_at(EndRecorder<Reverse> &ends, const WordText &text, int32_t i, uint32_t w,
+                                    int32_t k) {
+  bool refused = false;
+  ends.at(i, [&](auto found) { scan_back_words(ends.reverse, text, i, w, k, refused, found); });
+  return !refused;
+}
+
+// match_loop_dir over the words, for a forward automaton whose start state
+// reads '/' alone and is not a final state of a value other than 0: where
+// the walk is back at the start inside a word, nothing can start before the
+// next separator, so the rest of the word is passed over unread. -1 where
+// a word byte read is '/' or 0 (the string would differ), or the string
+// would reach the position limit.
+template <class Value, class Reverse>
+[[gnu::noinline]] int32_t match_words_dir(const AT_DIR_13 *t, const Value *next, Reverse &reverse,
+                                          const int32_t *fail, dl_tab *positions, dl_tab *values,
+                                          int32_t *word_starts, const WordText &text,
+                                          int32_t match_type) {
+  EndRecorder<Reverse> ends{reverse, positions, values, 0, match_type, 0};
+  const uint8_t *check = t->check;
+  const uint32_t empty_mark = t->empty_mark;
+  const uint32_t final_mark = t->final_mark;
+  uint32_t state = 0;
+  // The transition on the byte, else the failure chain's first state that
+  // reads it, else the start; and whether a pattern ends there.
+  auto step = [&](uint32_t c) {
+    for (;;) {
+      const uint32_t cell = state + c;
+      if (check[cell] == c && c != empty_mark && c != final_mark) {
+        state = static_cast<uint32_t>(next[cell]);
+        break;
+      }
+      if (state == 0) break;
+      state = static_cast<uint32_t>(fail[state]);
+    }
+    return check[state + final_mark] == final_mark && next[state + final_mark] != 0;
+  };
+  // The separator read at the start, where most words begin.
+  const bool slash_ends = step('/');
+  const uint32_t after_slash = state;
+  state = 0;
+  const uint32_t nb_words = text.nb_words;
+  int32_t pos = 0;
+  for (uint32_t w = 0;; ++w) {
+    word_starts[w] = pos;
+    bool ends_here = slash_ends;
+    if (state == 0)
+      state = after_slash;
+    else
+      ends_here = step('/');
+    if (ends_here && !words_end_at(ends, text, pos, w, -1)) return -1;
+    ++pos;
+    if (w == nb_words) break;
+    const d_string *word = si_token(text.si, w)->word;
+    const auto length = static_cast<int32_t>(word->length);
+    if (length >= 100000000 - 2 - pos) return -1;
+    if (state != 0) {
+      const auto *b = reinterpret_cast<const unsigned char *>(word->buffer);
+      for (int32_t k = 0; k < length; ++k) {
+        const uint32_t c = b[k];
+        if (c == '/' || c == 0) return -1;
+        // The failure chain ends at the start, which reads no word byte.
+        for (;;) {
+          const uint32_t cell = state + c;
+          if (check[cell] == c && c != empty_mark && c != final_mark) {
+            state = static_cast<uint32_t>(next[cell]);
+            break;
+          }
+          state = static_cast<uint32_t>(fail[state]);
+          if (state == 0) break;
+        }
+        if (state == 0) break;
+        if (check[state + final_mark] == final_mark && next[state + final_mark] != 0 &&
+            !words_end_at(ends, text, pos + k, w, k))
+          return -1;
+      }
+    }
+    pos += length;
+  }
+  return ends.count;
+}
+
+// Whether the start state of a direct-access automaton reads no byte but
+// '/' (a byte equal to a mark is never read).
+bool starts_on_slash_only(const AT_DIR_13 *t) {
+  const uint8_t *check = t->check;
+  uint64_t read[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+  __m128i label = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i sixteen = _mm_set1_epi8(16);
+  for (uint32_t k = 0; k < 16; ++k) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(check + 16 * k));
+    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, label)));
+    read[k / 4] |= uint64_t{mask} << (16 * (k % 4));
+    label = _mm_add_epi8(label, sixteen);
+  }
+#else
+  for (uint32_t c = 0; c < 256; ++c)
+    if (check[c] == c) read[c / 64] |= uint64_t{1} << (c % 64);
+#endif
+  for (uint32_t c : {uint32_t{0}, uint32_t{'/'}, uint32_t{t->empty_mark}, uint32_t{t->final_mark}})
+    read[c / 64] &= ~(uint64_t{1} << (c % 64));
+  return (read[0] | read[1] | read[2] | read[3]) == 0;
+}
+
+template <class Reverse>
+int32_t match_words_with(Reverse &reverse, const AT_DIR_13 *t, const int32_t *fail, dl_tab *positions,
+                         dl_tab *values, int32_t *word_starts, const WordText &text, int32_t match_type) {
+  const uint32_t final_mark = t->final_mark;
+  const bool final_start = t->check[final_mark] == final_mark &&
+                           (t->wide != nullptr ? t->wide[final_mark] != 0 : t->narrow[final_mark] != 0);
+  if (final_start || !starts_on_slash_only(t)) return -1;
+  if (t->wide != nullptr)
+    return match_words_dir(t, t->wide, reverse, fail, positions, values, word_starts, text, match_type);
+  return match_words_dir(t, t->narrow, reverse, fail, positions, values, word_starts, text, match_type);
+}
+
 }  // namespace
+
+int32_t match_words_fpat(dl_tab *positions, dl_tab *values, int32_t *word_starts, const sent_info *si,
+                         fpat *f, int32_t match_type) {
+  if (si == nullptr || si->nb_words == 0 || f->subset_count != 0 || match_type < 0 || match_type > 3 ||
+      !usable(f->reverse_aut) || !f->failure_tab || !usable(f->forward_fso) ||
+      f->forward_fso->type != FSO_TYPE_AT_DIR_13)
+    return -1;
+  const auto *t = static_cast<const AT_DIR_13 *>(f->forward_fso->fso_object);
+  if (t->check == nullptr || (t->wide == nullptr && t->narrow == nullptr)) return -1;
+  const props *fp = f->forward_fso->props(f->forward_fso);
+  if (default_label_of(fp) != NONE || (fp && (fp->start_anchor || fp->end_anchor))) return -1;
+  const WordText text{si, si->nb_words};
+  const int32_t *fail = f->failure_tab->cells;
+  FSOBJECT *r = f->reverse_aut;
+  if (r->type == FSO_TYPE_AT_DIR_13) {
+    DirWalker<false> reverse(static_cast<const AT_DIR_13 *>(r->fso_object), nullptr, default_label_of(r));
+    return match_words_with(reverse, t, fail, positions, values, word_starts, text, match_type);
+  }
+  if (r->type == FSO_TYPE_TR_D143) {
+    const auto *tr = static_cast<const TR_D143 *>(r->fso_object);
+    DirWalker<true> reverse(tr, tr->outputs, default_label_of(r));
+    return match_words_with(reverse, t, fail, positions, values, word_starts, text, match_type);
+  }
+  return -1;
+}
 
 int32_t match_string_fpat_internal(dl_tab *positions, d_string *, dl_tab *values, const char *str,
                                    int32_t max_positions, fpat *f, int32_t match_type,

@@ -21,6 +21,7 @@ struct d_string;
 struct dl_tab;
 struct fpat;
 struct fpat_engine;
+struct sent_info;
 
 // The words of the text against one set (not a multiple set). A set
 // without tokenizer gives nothing. A dictionary-only set with a
@@ -48,6 +49,20 @@ int32_t match_word_string_fpat_insensitive(dl_tab *word_positions, dl_tab *byte_
 int32_t char_pos_to_word_pos_fpat(dl_tab *word_positions, dl_tab *byte_positions, int32_t count,
                                   const char *flat, char separator, const dl_tab *char_positions,
                                   const dl_tab *char_word, const dl_tab *word_offsets);
+
+// match_string_fpat over "/w1/w2/.../wn/", the record's words joined, with
+// the same matches and values, without that string being made: positions
+// are counted in it, and word_starts (nb_words + 1 entries) is given the
+// position of the '/' before each word, the last entry that of the final
+// '/'. A walk of the words that could differ from one of the string answers
+// -1 and the caller makes the string: a multiple set, anchors, a default
+// label, layouts other than the direct-access ones, a start state that reads
+// a byte other than '/' or that ends a pattern, no words, and a '/' or 0
+// byte in a word the walk reads (a '/' the string would write otherwise).
+// Words come from a NUL-ended text: a word holding a 0 byte may be passed
+// over where the string would end at it.
+int32_t match_words_fpat(dl_tab *positions, dl_tab *values, int32_t *word_starts, const sent_info *si,
+                         fpat *f, int32_t match_type);
 
 // Dictionary-only sets whose forward automaton is a numbering transducer
 // and whose tokenizer is a character-set tokenizer; words are the maximal

@@ -21,6 +21,7 @@
 #include "fst/fsobject.h"
 #include "fst/isin_fso.h"
 #include "tokenize/fpat.h"
+#include "tokenize/fpat_words.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
@@ -369,7 +370,6 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
     r->sentence->nb_words = 0;
     si = given;
     words = given->nb_words;
-    words_string(*sc, given, lc->regex != nullptr);
   } else if (lc->tokenizer != nullptr) {
     // The sentence's tokens belong to the tokenizer that made them.
     if (r->tokenizer != nullptr && r->tokenizer != lc->tokenizer) {
@@ -379,25 +379,44 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
     r->tokenizer = lc->tokenizer;
     words = tokenize_to_sent_info(r->sentence, text, lc->tokenizer);
     si = r->sentence;
-    words_string(*sc, r->sentence, lc->regex != nullptr);
   } else {
     r->sentence->nb_words = 0;
-    sc->padded.assign("//");
-    sc->padded_length = 2;
   }
-  // The flat string is the padded one less its two outer '/'.
-  const auto flat_covered = static_cast<uint32_t>(sc->padded_length - 2) + (words > 0 ? 1 : 0);
+  // The regular expressions need the byte map, made with the string; the
+  // pattern set is walked over the words without it when it can be.
+  const bool with_words = given != nullptr || lc->tokenizer != nullptr;
+  bool made = false;
+  if (with_words && lc->regex != nullptr) {
+    words_string(*sc, si, true);
+    made = true;
+  }
   uint32_t byte_covered = 0;
   if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
 
   if (lc->patterns != nullptr && words > 0) {
-    // The matcher writes each match it counts before reading it back.
-    const int32_t n = match_string_fpat(pos, nullptr, info, sc->padded.c_str(), lc->patterns, flag == 0 ? 1 : 0);
+    const int32_t type = flag == 0 ? 1 : 0;
+    int32_t n = -1;
+    // The last position of the joined words, at or past which positions
+    // belong to the last word.
+    uint32_t covered = 0;
+    if (!made) {
+      if (sc->word_starts.size() < words + 1) sc->word_starts.resize(words + 1);
+      n = match_words_fpat(pos, info, sc->word_starts.data(), si, lc->patterns, type);
+      if (n >= 0) covered = static_cast<uint32_t>(sc->word_starts[words]);
+    }
+    if (n < 0) {
+      if (!made) words_string(*sc, si, false);
+      made = true;
+      // The matcher writes each match it counts before reading it back.
+      n = match_string_fpat(pos, nullptr, info, sc->padded.c_str(), lc->patterns, type);
+      // The flat string is the padded one less its two outer '/'.
+      covered = static_cast<uint32_t>(sc->padded_length - 2) + 1;
+    }
     for (int32_t m = 0; m < n; ++m) {
       const int32_t start = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m));
       const int32_t end = get_at_dl_tab(pos, static_cast<uint32_t>(2 * m + 1)) - 1;
-      const int32_t ws = word_at(sc->word_starts, start, flat_covered, words);
-      const int32_t we = word_at(sc->word_starts, end, flat_covered, words);
+      const int32_t ws = word_at(sc->word_starts, start, covered, words);
+      const int32_t we = word_at(sc->word_starts, end, covered, words);
       add_set_results(r, lc, get_at_dl_tab(info, static_cast<uint32_t>(m)) - 1, ws, we,
                       si_start(si, static_cast<uint32_t>(ws)),
                       si_end(si, static_cast<uint32_t>(we)));
