@@ -193,6 +193,13 @@ int32_t match_loop(Forward &forward, Reverse &reverse, const int32_t *fail, dl_t
   return ends.count;
 }
 
+// A pattern ending at byte i of the string. Out of line, so that the walk
+// keeps its registers.
+template <class Reverse>
+[[gnu::noinline]] void string_end_at(EndRecorder<Reverse> &ends, const unsigned char *s, int32_t i) {
+  ends.at(s, i);
+}
+
 // The same loop over a direct-access forward automaton without a default
 // label, its tables read in place (`Value` the width of its value table).
 // Where the walk is back at the start state, the bytes on which the start
@@ -231,20 +238,20 @@ template <class Value, class Reverse>
         while (c != 0 && check[c] != c) c = *++p;
       i = static_cast<int32_t>(p - s);
     }
-    if (c == 0 || i >= max_positions) break;
+    if (__builtin_expect(c == 0, 0)) break;
+    if (__builtin_expect(i >= max_positions, 0)) break;
     // The transition on the byte, else the failure chain's first state that
-    // reads it, else the start.
-    uint32_t to = 0;
+    // reads it, else the start (a byte equal to a mark reads nothing).
     for (;;) {
-      if (c != empty_mark && c != final_mark && check[state + c] == c) {
-        to = static_cast<uint32_t>(next[state + c]);
+      const uint32_t cell = state + c;
+      if (check[cell] == c && c != empty_mark && c != final_mark) {
+        state = static_cast<uint32_t>(next[cell]);
         break;
       }
       if (state == 0) break;
       state = static_cast<uint32_t>(fail[state]);
     }
-    state = to;
-    if (check[state + final_mark] == final_mark && next[state + final_mark] != 0) ends.at(s, i);
+    if (check[state + final_mark] == final_mark && next[state + final_mark] != 0) string_end_at(ends, s, i);
     ++i;
   }
   return ends.count;
