@@ -440,23 +440,33 @@ template <class Value, class Reverse>
 // '/' (a byte equal to a mark is never read).
 bool starts_on_slash_only(const AT_DIR_13 *t) {
   const uint8_t *check = t->check;
-  uint64_t read[4] = {0, 0, 0, 0};
+  // The bytes allowed to pass the check: 0 (it ends the text), '/' and the
+  // marks (never read); the count of the start's cells that pass must be
+  // theirs alone.
+  const uint32_t exempt[4] = {0, '/', t->empty_mark, t->final_mark};
+  uint32_t allowed = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    bool repeated = false;
+    for (uint32_t j = 0; j < i; ++j) repeated |= exempt[j] == exempt[i];
+    if (!repeated && check[exempt[i]] == exempt[i]) ++allowed;
+  }
+  uint32_t passing = 0;
 #if defined(__SSE2__)
+  // Each lane counts the chunks whose byte passes (at most 16).
   __m128i label = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i sixteen = _mm_set1_epi8(16);
+  __m128i counts = _mm_setzero_si128();
   for (uint32_t k = 0; k < 16; ++k) {
     const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(check + 16 * k));
-    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, label)));
-    read[k / 4] |= uint64_t{mask} << (16 * (k % 4));
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(cells, label));
     label = _mm_add_epi8(label, sixteen);
   }
+  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  passing = static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 #else
-  for (uint32_t c = 0; c < 256; ++c)
-    if (check[c] == c) read[c / 64] |= uint64_t{1} << (c % 64);
+  for (uint32_t c = 0; c < 256; ++c) passing += check[c] == c ? 1 : 0;
 #endif
-  for (uint32_t c : {uint32_t{0}, uint32_t{'/'}, uint32_t{t->empty_mark}, uint32_t{t->final_mark}})
-    read[c / 64] &= ~(uint64_t{1} << (c % 64));
-  return (read[0] | read[1] | read[2] | read[3]) == 0;
+  return passing == allowed;
 }
 
 template <class Reverse>
