@@ -390,8 +390,6 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
     words_string(*sc, si, true);
     made = true;
   }
-  uint32_t byte_covered = 0;
-  if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
 
   if (lc->patterns != nullptr && words > 0) {
     const int32_t type = flag == 0 ? 1 : 0;
@@ -424,6 +422,8 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
   }
 
   if (lc->regex != nullptr) {
+    uint32_t byte_covered = 0;
+    if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
     clear_dl_tab(pos);
     clear_dl_tab(info);
     const int32_t n = match_string_fso_with_info(pos, info, text, lc->regex, 0);
