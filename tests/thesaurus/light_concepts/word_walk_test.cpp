@@ -4,6 +4,8 @@
 // alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -179,6 +181,83 @@ TEST(WordWalkDeclines, SetsAndWordsItCannotWalkAlike) {
   // No words.
   EXPECT_EQ(both(lc->patterns, lc->tokenizer, "", 1).walked, -1);
   rm_light_concepts(lc, 0);
+  rm_tokenizer_o(tk, 0);
+}
+
+// The word of a position: the last word whose separator lies at or before
+// it, the last word at or past the final separator.
+int32_t word_of(const std::vector<int32_t> &separators, int32_t position, uint32_t nb_words) {
+  if (position < 0) return 0;
+  if (position >= separators[nb_words]) return static_cast<int32_t>(nb_words - 1);
+  const auto after = std::upper_bound(separators.begin(), separators.begin() + nb_words, position);
+  return after == separators.begin() ? 0 : static_cast<int32_t>(after - separators.begin() - 1);
+}
+
+// first word, last word, value
+using WordMatches = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
+
+WordMatches in_words(const Found &found, const std::vector<int32_t> &separators, uint32_t nb_words) {
+  WordMatches out;
+  for (const auto &[start, end, value] : found)
+    out.emplace_back(word_of(separators, start, nb_words), word_of(separators, end - 1, nb_words), value);
+  return out;
+}
+
+// Sets of short sequences over two letters (and a '/' inside some words,
+// which the string writes as " s") against texts of such words: the walk,
+// where it answers, finds the matches of the string the words make, word
+// for word. The sets are random, from fixed seeds.
+TEST(WordWalkRandom, MatchesOfTheWordsStringWordForWord) {
+  const char *pieces[] = {"a", "b", "ab", "ba", "aa", "a/b", "b/"};
+  tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+  uint32_t walked = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    auto piece = [&](uint32_t plain) { return std::string(pieces[random() % plain]); };
+    std::vector<std::string> entries;
+    for (uint32_t e = 0, n = 1 + random() % 6; e < n; ++e) {
+      std::string value = piece(7);
+      for (uint32_t w = 0, more = random() % 3; w < more; ++w) value += " " + piece(7);
+      entries.push_back(std::string(1, static_cast<char>('A' + random() % 3)) + ":" + value);
+    }
+    light_concepts *lc = build(entries);
+    ASSERT_NE(lc, nullptr) << seed;
+    for (uint32_t t = 0; t < 20; ++t) {
+      std::string text = piece(7);
+      for (uint32_t w = 0, more = random() % 12; w < more; ++w) text += " " + piece(t % 2 == 0 ? 5 : 7);
+      const int32_t type = static_cast<int32_t>(random() % 4);
+      sent_info *si = init_sent_info();
+      const uint32_t n = tokenize_to_sent_info(si, text.c_str(), tk);
+      // The string the matcher reads, a '/' inside a word written as " s".
+      std::string joined = "/";
+      std::vector<int32_t> separators;
+      for (uint32_t w = 0; w < n; ++w) {
+        separators.push_back(static_cast<int32_t>(joined.size() - 1));
+        for (const char *c = get_buff_d_string(si_token(si, w)->word); *c; ++c) joined += *c == '/' ? std::string(" s") : std::string(1, *c);
+        joined += '/';
+      }
+      separators.push_back(static_cast<int32_t>(joined.size() - 1));
+      dl_tab *positions = init_dl_tab(4), *values = init_dl_tab(2);
+      const WordMatches expected = in_words(
+          read(positions, values, match_string_fpat(positions, nullptr, values, joined.c_str(), lc->patterns, type)),
+          separators, n);
+      clear_dl_tab(positions);
+      clear_dl_tab(values);
+      std::vector<int32_t> starts(n + 1);
+      const int32_t m = match_words_fpat(positions, values, starts.data(), si, lc->patterns, type);
+      if (m >= 0) {
+        ++walked;
+        EXPECT_EQ(in_words(read(positions, values, m), starts, n), expected)
+            << "seed " << seed << " text '" << text << "' type " << type;
+      }
+      free_dl_tab(positions);
+      free_dl_tab(values);
+      rm_sent_info(si, tk, 0);
+    }
+    rm_light_concepts(lc, 0);
+  }
+  // Many texts are walked: the words the walk reads hold no '/'.
+  EXPECT_GT(walked, 300u);
   rm_tokenizer_o(tk, 0);
 }
 
