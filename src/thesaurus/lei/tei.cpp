@@ -146,10 +146,13 @@ bool add_word_items(tei *graph, uint32_t n) {
     } catch (const std::bad_alloc &) {
       return false;
     }
+    const char **texts = b->texts.data();
+    uint32_t *lengths = b->lengths.data();
+    void *const *records = graph->si->tokens->cells;
     for (uint32_t i = 0; i < n; ++i) {
-      const d_string *w = si_token(graph->si, i)->word;
-      b->texts[i] = w->buffer == nullptr ? "" : w->buffer;
-      b->lengths[i] = static_cast<uint32_t>(w->length);
+      const d_string *w = static_cast<const token *>(records[i])->word;
+      texts[i] = w->buffer == nullptr ? "" : w->buffer;
+      lengths[i] = static_cast<uint32_t>(w->length);
     }
     in_add_texts_hash_alph(static_cast<hash_alph *>(a->inner), b->texts.data(), b->lengths.data(), n,
                            b->labels.data());
@@ -158,55 +161,58 @@ bool add_word_items(tei *graph, uint32_t n) {
   // are written through pointers read once.
   void **items = graph->items->cells;
   int32_t *starts = graph->rel->nb_start->cells, *ends = graph->rel->nb_end->cells;
-  int32_t *nb_trans = graph->item_nb_trans->cells, *first_trans = graph->item_first_trans->cells;
-  int32_t *word_item = graph->word_to_item->cells;
-  uint32_t id = first, words = graph->nb_words;
+  int32_t *nb_trans = graph->item_nb_trans->cells, *word_item = graph->word_to_item->cells;
+  int32_t *first_trans = graph->item_first_trans->cells;
+  const uint32_t *labels = batch ? b->labels.data() : nullptr;
+  uint32_t id = first;
   // The items of one block are taken in a run: only the first of a block
-  // goes through new_item.
+  // goes through new_item, and the run's count is told to the blocks when
+  // it ends.
   tei_item_and_range *run = nullptr, *run_end = nullptr;
-  for (uint32_t i = 0; i < n; ++i) {
-    tei_item *item;
+  uint32_t i = 0, in_run = 0;
+  for (; i < n; ++i) {
+    tei_item_and_range *both;
     if (run != run_end) {
-      *run = tei_item_and_range{};
-      run->item.range = &run->range;
-      item = &run->item;
-      ++run;
-      ++b->used;
+      both = run++;
+      ++in_run;
     } else {
-      item = new_item(graph);
-      if (item == nullptr) continue;
+      b->used += in_run;
+      in_run = 0;
+      tei_item *item = new_item(graph);
+      if (item == nullptr) break;
+      both = reinterpret_cast<tei_item_and_range *>(item);
       // The rest of the block that item came from.
-      run = reinterpret_cast<tei_item_and_range *>(item) + 1;
+      run = both + 1;
       run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
     }
-    item->id = id;
-    item->enabled = 1;
-    item->kind = ITEM_TOKEN;
     uint32_t label;
     if (batch) {
-      label = b->labels[i];
+      label = labels[i];
     } else {
       const d_string *w = si_token(graph->si, i)->word;
       label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
     }
-    item->label = label;
-    item->weight = 1;
-    item->range->start = i;
-    item->range->end = i + 1;
-    items[id] = item;
+    both->item = tei_item{id, 1, &both->range, ITEM_TOKEN, label, 1, 0, 0, 0, 0};
+    both->range = tei_item_range{i, 0, i + 1, 0};
+    items[id] = &both->item;
     starts[id] = 0;
     ends[id] = 0;
-    // The states and the records' room were made above.
-    const uint32_t t = append_trans_tei_fso(store, i, label, id, i + 1);
     nb_trans[id] = 1;
-    first_trans[id] = static_cast<int32_t>(t);
+    // The states and the records' room were made above.
+    first_trans[id] = static_cast<int32_t>(append_trans_tei_fso(store, i, label, id, i + 1));
     word_item[i] = static_cast<int32_t>(id);
     ++id;
-    words = i + 1;
   }
+  b->used += in_run;
   graph->nb_items = id;
-  graph->nb_words = words;
+  graph->nb_words = i;
   graph->view->nb_transitions = store->nb_transitions;
+  // Without memory for word i's item, that word has none and the words
+  // after it are tried one by one.
+  for (uint32_t j = i + 1; j < n; ++j) {
+    const d_string *w = si_token(graph->si, j)->word;
+    add_word_item(graph, j, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+  }
   return true;
 }
 
