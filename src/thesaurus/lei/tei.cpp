@@ -111,6 +111,65 @@ inline tei_item *new_item(tei *graph) {
   return &both->item;
 }
 
+// The items of words [0, n) from item `first` on, their labels from
+// `labels` (Batch) or asked one by one, into tables made large enough
+// before; the number of words that got one (fewer only when an item's
+// memory could not be had).
+template <bool Batch>
+uint32_t word_item_run(tei *graph, uint32_t n, const uint32_t *labels) {
+  tei_item_blocks *b = graph->item_blocks;
+  tei_fso *store = graph->store;
+  const uint32_t first = graph->nb_items;
+  // The caller sized the tables and nothing here moves them: their cells
+  // are written through pointers read once.
+  void **items = graph->items->cells;
+  int32_t *starts = graph->rel->nb_start->cells, *ends = graph->rel->nb_end->cells;
+  int32_t *nb_trans = graph->item_nb_trans->cells, *word_item = graph->word_to_item->cells;
+  int32_t *first_trans = graph->item_first_trans->cells;
+  uint32_t id = first;
+  // The items of one block are taken in a run: only the first of a block
+  // goes through new_item, and the run's count is told to the blocks when
+  // it ends.
+  tei_item_and_range *run = nullptr, *run_end = nullptr;
+  uint32_t i = 0, in_run = 0;
+  for (; i < n; ++i) {
+    tei_item_and_range *both;
+    if (run != run_end) {
+      both = run++;
+      ++in_run;
+    } else {
+      b->used += in_run;
+      in_run = 0;
+      tei_item *item = new_item(graph);
+      if (item == nullptr) break;
+      both = reinterpret_cast<tei_item_and_range *>(item);
+      // The rest of the block that item came from.
+      run = both + 1;
+      run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
+    }
+    uint32_t label;
+    if constexpr (Batch) {
+      label = labels[i];
+    } else {
+      const d_string *w = si_token(graph->si, i)->word;
+      label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+    }
+    both->item = tei_item{id, 1, &both->range, ITEM_TOKEN, label, 1, 0, 0, 0, 0};
+    both->range = tei_item_range{i, 0, i + 1, 0};
+    items[id] = &both->item;
+    starts[id] = 0;
+    ends[id] = 0;
+    nb_trans[id] = 1;
+    // The caller made the states and the records' room.
+    first_trans[id] = static_cast<int32_t>(append_trans_tei_fso(store, i, label, id, i + 1));
+    word_item[i] = static_cast<int32_t>(id);
+    ++id;
+  }
+  b->used += in_run;
+  graph->nb_items = id;
+  return i;
+}
+
 // The sentence's n words as items, as add_word_item adds them one by one,
 // with every table made large enough first, so that each word is a few
 // plain stores. False, with nothing added, when the room could not be had
@@ -157,54 +216,7 @@ bool add_word_items(tei *graph, uint32_t n) {
     in_add_texts_hash_alph(static_cast<hash_alph *>(a->inner), b->texts.data(), b->lengths.data(), n,
                            b->labels.data());
   }
-  // The tables were sized above and nothing below moves them: their cells
-  // are written through pointers read once.
-  void **items = graph->items->cells;
-  int32_t *starts = graph->rel->nb_start->cells, *ends = graph->rel->nb_end->cells;
-  int32_t *nb_trans = graph->item_nb_trans->cells, *word_item = graph->word_to_item->cells;
-  int32_t *first_trans = graph->item_first_trans->cells;
-  const uint32_t *labels = batch ? b->labels.data() : nullptr;
-  uint32_t id = first;
-  // The items of one block are taken in a run: only the first of a block
-  // goes through new_item, and the run's count is told to the blocks when
-  // it ends.
-  tei_item_and_range *run = nullptr, *run_end = nullptr;
-  uint32_t i = 0, in_run = 0;
-  for (; i < n; ++i) {
-    tei_item_and_range *both;
-    if (run != run_end) {
-      both = run++;
-      ++in_run;
-    } else {
-      b->used += in_run;
-      in_run = 0;
-      tei_item *item = new_item(graph);
-      if (item == nullptr) break;
-      both = reinterpret_cast<tei_item_and_range *>(item);
-      // The rest of the block that item came from.
-      run = both + 1;
-      run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
-    }
-    uint32_t label;
-    if (batch) {
-      label = labels[i];
-    } else {
-      const d_string *w = si_token(graph->si, i)->word;
-      label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
-    }
-    both->item = tei_item{id, 1, &both->range, ITEM_TOKEN, label, 1, 0, 0, 0, 0};
-    both->range = tei_item_range{i, 0, i + 1, 0};
-    items[id] = &both->item;
-    starts[id] = 0;
-    ends[id] = 0;
-    nb_trans[id] = 1;
-    // The states and the records' room were made above.
-    first_trans[id] = static_cast<int32_t>(append_trans_tei_fso(store, i, label, id, i + 1));
-    word_item[i] = static_cast<int32_t>(id);
-    ++id;
-  }
-  b->used += in_run;
-  graph->nb_items = id;
+  const uint32_t i = batch ? word_item_run<true>(graph, n, b->labels.data()) : word_item_run<false>(graph, n, nullptr);
   graph->nb_words = i;
   graph->view->nb_transitions = store->nb_transitions;
   // Without memory for word i's item, that word has none and the words
