@@ -250,13 +250,14 @@ class block_walk {
       : text_(reinterpret_cast<const unsigned char *>(text)), k_(k),
         n_(N > 0 ? N : k.nb_ranges) {
     base_ = reinterpret_cast<const unsigned char *>(reinterpret_cast<uintptr_t>(text_) & ~uintptr_t{15});
+    at_ = base_ - text_;
     // The bytes of the first block before the text do not count.
-    load(~0u << (text_ - base_));
+    load(~0u << -at_);
   }
 
   // The offset of the next word byte from bit b of the current 64 bytes
   // on (b is 0 to 63, left at the byte found), moving on while a window
-  // has none; -1 at the end of the text.
+  // has none; -1 at the end of the text or at the length limit.
   int64_t next_word(uint32_t &b) {
     uint64_t m = (word_ | end_) & (~uint64_t{0} << b);
     while (m == 0) {
@@ -264,7 +265,7 @@ class block_walk {
       m = word_ | end_;
     }
     b = static_cast<uint32_t>(__builtin_ctzll(m));
-    return (end_ >> b & 1) != 0 ? -1 : offset(b);
+    return (end_ >> b & 1) != 0 ? -1 : at_ + b;
   }
   // The same for the next byte that is not a word byte.
   int64_t next_gap(uint32_t &b) {
@@ -274,13 +275,13 @@ class block_walk {
       m = ~word_;
     }
     b = static_cast<uint32_t>(__builtin_ctzll(m));
-    return offset(b);
+    return at_ + b;
   }
 
  private:
-  int64_t offset(uint32_t b) const { return (base_ - text_) + static_cast<int64_t>(b); }
   void advance() {
     base_ += 64;
+    at_ += 64;
     load(~0u);
   }
   __m128i in_ranges(__m128i v) const {
@@ -307,16 +308,27 @@ class block_walk {
         const uint32_t first = zero & (0u - zero);
         word_ |= static_cast<uint64_t>(word & (first - 1)) << (16 * c);
         end_ |= static_cast<uint64_t>(first) << (16 * c);
+        limit();
         return;
       }
       word_ |= static_cast<uint64_t>(word) << (16 * c);
     }
+    limit();
+  }
+  // In the window of the length limit, the limit is an end: a word
+  // reaching it is cut there, and none starts at or after it.
+  [[gnu::always_inline]] void limit() {
+    if (at_ + 64 <= kWalkLimit) return;
+    const auto bit = static_cast<uint32_t>(kWalkLimit - at_);
+    word_ &= (uint64_t{1} << bit) - 1;
+    end_ |= uint64_t{1} << bit;
   }
 
   const unsigned char *text_;
   const table_kinds &k_;
   const int n_;
   const unsigned char *base_;
+  int64_t at_;  // base_'s offset in the text (below 0 for the first window)
   uint64_t word_ = 0, end_ = 0;
 };
 
@@ -329,11 +341,8 @@ template <int N>
   block_walk<N> walk(text, k);
   for (uint32_t b = 0;;) {
     const int64_t start = walk.next_word(b);
-    if (start < 0 || start >= kWalkLimit) break;
-    int64_t end = walk.next_gap(b);
-    if (end > kWalkLimit) end = kWalkLimit;
-    out.add(text, static_cast<int32_t>(start), static_cast<int32_t>(end));
-    if (end >= kWalkLimit) break;
+    if (start < 0) break;
+    out.add(text, static_cast<int32_t>(start), static_cast<int32_t>(walk.next_gap(b)));
   }
   return out.finish();
 }

@@ -280,6 +280,31 @@ TEST_F(SentenceRecords, EveryPlaceOfATextInMemoryGivesTheSameRecords) {
   }
 }
 
+// The walk stops at 100,000,000 bytes: a word reaching that length is cut
+// there and none starts at or after it; the records stop alike. Each text
+// is blanks up to a word near the limit.
+TEST_F(SentenceRecords, TheLengthLimitCutsTheRecordsAsTheWalk) {
+  constexpr size_t limit = 100000000;
+  struct Case {
+    const char *name;
+    size_t word_at;
+    const char *tail;
+  };
+  const Case cases[] = {{"word_across_the_limit", limit - 3, "abcdefgh xyz"},
+                        {"word_ending_at_the_limit", limit - 3, "abc xyz"},
+                        {"word_ending_just_before", limit - 4, "abc xyz"},
+                        {"word_at_the_limit", limit, "abc"},
+                        {"word_after_the_limit", limit + 70, "abc"}};
+  for (const Case &c : cases) {
+    std::string text(c.word_at, ' ');
+    text.insert(0, "first ");
+    text.resize(c.word_at);
+    text += c.tail;
+    const std::vector<Word> expected = walked_words(tk, text.c_str());
+    EXPECT_EQ(recorded_words(si, tk, text.c_str()), expected) << c.name;
+  }
+}
+
 // A text whose end is the last byte of its page, the next page unreadable:
 // the walk reads nothing past the page (else the test dies).
 TEST_F(SentenceRecords, ATextAtTheEndOfItsPageIsReadWithinIt) {
