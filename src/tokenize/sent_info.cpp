@@ -76,10 +76,11 @@ struct table_kinds {
   unsigned char seen[128];
   unsigned char kind[256];
   int nb_ranges;  // -1: too many runs for the block walk
-  // Run r goes from low[r][0] to low[r][0] + span[r][0]; each byte
-  // repeated 16 times, as the block walk compares them.
-  alignas(16) unsigned char low[kMaxRanges][16];
-  alignas(16) unsigned char span[kMaxRanges][16];
+  // Run r as the block walk tests it, each byte repeated 16 times: a byte
+  // plus shift[r] is below bound[r] (both signed) when it lies in the run,
+  // as the run's first byte goes to -128.
+  alignas(16) signed char shift[kMaxRanges][16];
+  alignas(16) signed char bound[kMaxRanges][16];
 };
 
 inline bool same_128(const unsigned char *a, const unsigned char *b) {
@@ -110,8 +111,9 @@ inline bool same_128(const unsigned char *a, const unsigned char *b) {
       k.nb_ranges = -1;
       break;
     }
-    std::memset(k.low[k.nb_ranges], c, 16);
-    std::memset(k.span[k.nb_ranges], e - c, 16);
+    // From c on, e - c + 1 bytes (c is 1 or more, e at most 127).
+    std::memset(k.shift[k.nb_ranges], static_cast<unsigned char>(0x80 - c), 16);
+    std::memset(k.bound[k.nb_ranges], static_cast<unsigned char>(e - c - 127), 16);
     ++k.nb_ranges;
     c = e + 1;
   }
@@ -289,9 +291,8 @@ class block_walk {
     __m128i in = v;
     const int n = N > 0 ? N : n_;
     for (int i = 0; i < n; ++i) {
-      const __m128i x = _mm_sub_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(k_.low[i])));
-      const __m128i span = _mm_load_si128(reinterpret_cast<const __m128i *>(k_.span[i]));
-      in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(x, span), x));
+      const __m128i x = _mm_add_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(k_.shift[i])));
+      in = _mm_or_si128(in, _mm_cmplt_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i *>(k_.bound[i]))));
     }
     return in;
   }
