@@ -297,8 +297,10 @@ class block_walk {
     return in;
   }
   // The masks of the 64 bytes at base_, up to the block with the end; of
-  // the first block only the bytes that `keep` marks.
-  void load(uint32_t keep) {
+  // the first block only the bytes that `keep` marks. The blocks are read
+  // whole, some of their bytes beyond the text's end (within its last
+  // block): not a fault, so not reported as one.
+  [[gnu::no_sanitize_address]] void load(uint32_t keep) {
     word_ = end_ = 0;
     for (int c = 0; c < 4; ++c, keep = ~0u) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(base_ + 16 * c));
@@ -333,11 +335,8 @@ class block_walk {
   uint64_t word_ = 0, end_ = 0;
 };
 
-// The blocks are read whole, some of their bytes beyond the text's end
-// (within its last block): not a fault, so not reported as one.
 template <int N>
-[[gnu::no_sanitize_address]] uint32_t charset_words_by_blocks(sent_info *si, const char *text,
-                                                              const table_kinds &k) {
+uint32_t charset_words_by_blocks(sent_info *si, const char *text, const table_kinds &k) {
   record_writer out(si);
   block_walk<N> walk(text, k);
   for (uint32_t b = 0;;) {
