@@ -307,10 +307,10 @@ class block_walk {
       const uint32_t zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & keep;
       const uint32_t word = static_cast<uint32_t>(_mm_movemask_epi8(in_ranges(v))) & keep;
       if (zero != 0) {
-        // Only the bytes before the end are the text's.
-        const uint32_t first = zero & (0u - zero);
-        word_ |= static_cast<uint64_t>(word & (first - 1)) << (16 * c);
-        end_ |= static_cast<uint64_t>(first) << (16 * c);
+        // The bytes after the end count for nothing: the walk stops at the
+        // first end, and a word ends there at the latest.
+        word_ |= static_cast<uint64_t>(word) << (16 * c);
+        end_ |= static_cast<uint64_t>(zero) << (16 * c);
         limit();
         return;
       }
