@@ -257,17 +257,18 @@ class block_walk {
     load(~0u << -at_);
   }
 
-  // The offset of the next word byte from bit b of the current 64 bytes
-  // on (b is 0 to 63, left at the byte found), moving on while a window
-  // has none; -1 at the end of the text or at the length limit.
-  int64_t next_word(uint32_t &b) {
+  // The next word byte from bit b of the current 64 bytes on (b is 0 to
+  // 63, left at the byte found), moving on while a window has none: true
+  // with its offset, false at the end of the text or at the length limit.
+  bool next_word(uint32_t &b, int64_t &at) {
     uint64_t m = (word_ | end_) & (~uint64_t{0} << b);
     while (m == 0) {
       advance();
       m = word_ | end_;
     }
     b = static_cast<uint32_t>(__builtin_ctzll(m));
-    return (end_ >> b & 1) != 0 ? -1 : at_ + b;
+    at = at_ + b;
+    return (end_ >> b & 1) == 0;
   }
   // The same for the next byte that is not a word byte.
   int64_t next_gap(uint32_t &b) {
@@ -339,11 +340,9 @@ template <int N>
 uint32_t charset_words_by_blocks(sent_info *si, const char *text, const table_kinds &k) {
   record_writer out(si);
   block_walk<N> walk(text, k);
-  for (uint32_t b = 0;;) {
-    const int64_t start = walk.next_word(b);
-    if (start < 0) break;
+  uint32_t b = 0;
+  for (int64_t start; walk.next_word(b, start);)
     out.add(text, static_cast<int32_t>(start), static_cast<int32_t>(walk.next_gap(b)));
-  }
   return out.finish();
 }
 #endif
