@@ -140,9 +140,16 @@ uint32_t word_item_run(tei *graph, uint32_t n, const uint32_t *labels) {
     } else {
       b->used += in_run;
       in_run = 0;
-      tei_item *item = new_item(graph);
-      if (item == nullptr) break;
-      both = reinterpret_cast<tei_item_and_range *>(item);
+      if (const uint32_t k = b->used / tei_item_blocks::kPerBlock; k < b->blocks.size()) {
+        // A block kept from an earlier sentence: its items are written
+        // whole below.
+        both = b->blocks[k] + b->used % tei_item_blocks::kPerBlock;
+        ++b->used;
+      } else {
+        tei_item *item = new_item(graph);
+        if (item == nullptr) break;
+        both = reinterpret_cast<tei_item_and_range *>(item);
+      }
       // The rest of the block that item came from.
       run = both + 1;
       run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
