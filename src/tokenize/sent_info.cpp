@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encodings/unicode/accent_table.h"
 #include "encodings/unicode/case_semantic.h"
 #include "foundation/d_string.h"
@@ -60,25 +64,68 @@ const unsigned char *charset_word_table(const tokenizer_o *tk) {
   return rec && !rec->utf8_next ? rec->table : nullptr;
 }
 
-// The word kinds of a byte table: 0 between words, 1 in a word, 2 the end
-// of the text. Kept for the last table seen (compared whole, as a table's
-// bytes may change under the same address), since most callers tokenize
-// text after text with one tokenizer.
-// Out of line, so that the walk reads the kinds through a plain pointer.
-[[gnu::noinline]] const unsigned char *word_kinds(const unsigned char *table) {
-  struct kinds {
-    const unsigned char *table = nullptr;
-    unsigned char seen[128];
-    unsigned char kind[256];
-  };
-  thread_local kinds k;
-  if (k.table == table && std::memcmp(k.seen, table, 128) == 0) return k.kind;
+// What the walk knows of a byte table: the word kind of each byte (0
+// between words, 1 in a word, 2 the end of the text) and, when the table's
+// word bytes below 128 form at most kMaxRanges runs, those runs, which the
+// block walk tests 16 bytes at a time. Kept for the last table seen
+// (compared whole, as a table's bytes may change under the same address),
+// since most callers tokenize text after text with one tokenizer.
+struct table_kinds {
+  static constexpr int kMaxRanges = 8;
+  const unsigned char *table = nullptr;
+  unsigned char seen[128];
+  unsigned char kind[256];
+  int nb_ranges;  // -1: too many runs for the block walk
+  // Run r as the block walk tests it, each byte repeated 16 times: a byte
+  // plus shift[r] is below bound[r] (both signed) when it lies in the run,
+  // as the run's first byte goes to -128.
+  alignas(16) signed char shift[kMaxRanges][16];
+  alignas(16) signed char bound[kMaxRanges][16];
+};
+
+inline bool same_128(const unsigned char *a, const unsigned char *b) {
+#if defined(__SSE2__)
+  __m128i diff = _mm_setzero_si128();
+  for (int i = 0; i < 128; i += 16)
+    diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i))));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+#else
+  return std::memcmp(a, b, 128) == 0;
+#endif
+}
+
+[[gnu::noinline]] const table_kinds *fill_kinds(table_kinds &k, const unsigned char *table) {
   for (int c = 0; c < 128; ++c) k.kind[c] = table[c] != 0 ? 1 : 0;
   std::memset(k.kind + 128, 1, 128);
   k.kind[0] = 2;
+  k.nb_ranges = 0;
+  for (int c = 1; c < 128 && k.nb_ranges >= 0;) {
+    if (k.kind[c] != 1) {
+      ++c;
+      continue;
+    }
+    int e = c;
+    while (e + 1 < 128 && k.kind[e + 1] == 1) ++e;
+    if (k.nb_ranges == table_kinds::kMaxRanges) {
+      k.nb_ranges = -1;
+      break;
+    }
+    // From c on, e - c + 1 bytes (c is 1 or more, e at most 127).
+    std::memset(k.shift[k.nb_ranges], static_cast<unsigned char>(0x80 - c), 16);
+    std::memset(k.bound[k.nb_ranges], static_cast<unsigned char>(e - c - 127), 16);
+    ++k.nb_ranges;
+    c = e + 1;
+  }
   std::memcpy(k.seen, table, 128);
   k.table = table;
-  return k.kind;
+  return &k;
+}
+
+inline const table_kinds *word_kinds(const unsigned char *table) {
+  thread_local table_kinds k;
+  if (k.table == table && same_128(k.seen, table)) return &k;
+  return fill_kinds(k, table);
 }
 
 // n bytes (no NUL among them) as the record's text, as set_text_token puts
@@ -86,63 +133,233 @@ const unsigned char *charset_word_table(const tokenizer_o *tk) {
 // may overlap, reading nothing outside the word.
 inline void put_word(token *t, const char *from, uint64_t n) {
   d_string *w = t->word;
-  if (n + 1 >= w->capacity || n > 16) {
+  if (n + 1 >= w->capacity || n > 32) {
     set_text_token(t, from, n);
     return;
   }
   char *to = w->buffer;
-  copy_short_bytes(to, from, n);
+  if (n > 16) {
+    // Two 16-byte copies that overlap.
+    char a[16], b[16];
+    std::memcpy(a, from, 16);
+    std::memcpy(b, from + n - 16, 16);
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 16, b, 16);
+  } else {
+    copy_short_bytes(to, from, n);
+  }
   to[n] = 0;
   w->length = n;
 }
 
-// The character-set walk written straight into the records: each record
-// takes what a copy of the walk's token would give it (the scratch token's
-// other fields, the word's span, number and text), and the scratch token
-// is left holding the last word, as after the walk. The walk stops at the
-// same length limit (a word reaching it is cut there).
-uint32_t charset_words(sent_info *si, const char *text, const unsigned char *table) {
-  constexpr int32_t limit = 100000000;
-  const unsigned char *kind = word_kinds(table);
-  const auto *s = reinterpret_cast<const unsigned char *>(text);
-  token *model = si->scratch;
-  token *last = nullptr;
+constexpr int64_t kWalkLimit = 100000000;
+
+// The records of one walk: each takes what a copy of the walk's token would
+// give it (the scratch token's other fields, the word's span, number and
+// text), and the scratch token is left holding the last word, as after the
+// walk.
+class record_writer {
+ public:
+  explicit record_writer(sent_info *si)
+      : si_(si), model_(si->scratch), cells_(si->tokens->cells), allocated_(si->allocated),
+        variable_(model_->length_is_variable), ordinal_(model_->ordinal), sentence_end_(model_->sentence_end),
+        case_class_(model_->case_class), hyphen_(model_->hyphen), type_(model_->type),
+        sent_id_(model_->sent_id) {}
+
+  // The word of bytes [start, end) of the text.
+  void add(const char *text, int32_t start, int32_t end) {
+    token *t;
+    if (n_ < allocated_) {
+      t = static_cast<token *>(cells_[n_]);
+    } else {
+      si_->nb_words = n_;
+      t = next_record(si_, model_);
+      // The table may have moved.
+      cells_ = si_->tokens->cells;
+      allocated_ = si_->allocated;
+    }
+    t->start = start;
+    t->end = end - 1;
+    t->word_start = t->word_end = static_cast<int32_t>(n_);
+    t->length_is_variable = variable_;
+    t->ordinal = ordinal_;
+    t->sentence_end = sentence_end_;
+    t->case_class = case_class_;
+    t->hyphen = hyphen_;
+    t->type = type_;
+    t->sent_id = sent_id_;
+    put_word(t, text + start, static_cast<uint64_t>(end - start));
+    ++n_;
+    last_ = t;
+  }
+
+  uint32_t finish() {
+    si_->nb_words = n_;
+    if (last_) {
+      model_->start = last_->start;
+      model_->end = last_->end;
+      model_->word_start = last_->word_start;
+      model_->word_end = last_->word_end;
+      put_word(model_, last_->word->buffer, last_->word->length);
+    }
+    return n_;
+  }
+
+ private:
+  sent_info *si_;
+  token *model_;
+  token *last_ = nullptr;
+  // The records in hand: the walk counts its words here and tells the
+  // record at the end.
+  void **cells_;
+  uint32_t allocated_;
+  uint32_t n_ = 0;
   // The fields cp_token_fields copies from the scratch token that the walk
   // does not set.
-  const int8_t variable = model->length_is_variable;
-  const int32_t ordinal = model->ordinal, sentence_end = model->sentence_end, case_class = model->case_class,
-                hyphen = model->hyphen, type = model->type, sent_id = model->sent_id;
-  for (int32_t p = 0;;) {
+  const int8_t variable_;
+  const int32_t ordinal_, sentence_end_, case_class_, hyphen_, type_, sent_id_;
+};
+
+// The character-set walk a byte at a time. The walk stops at the length
+// limit (a word reaching it is cut there).
+uint32_t charset_words(sent_info *si, const char *text, const unsigned char *kind) {
+  const auto *s = reinterpret_cast<const unsigned char *>(text);
+  record_writer out(si);
+  for (int64_t p = 0;;) {
     unsigned char k;
     while ((k = kind[s[p]]) == 0) ++p;
-    if (k == 2 || p >= limit) break;
-    const int32_t start = p;
+    if (k == 2 || p >= kWalkLimit) break;
+    const int64_t start = p;
     while (kind[s[p]] == 1) ++p;
-    if (p > limit) p = limit;
-    token *t = next_record(si, model);
-    t->start = start;
-    t->end = p - 1;
-    t->word_start = t->word_end = static_cast<int32_t>(si->nb_words);
-    t->length_is_variable = variable;
-    t->ordinal = ordinal;
-    t->sentence_end = sentence_end;
-    t->case_class = case_class;
-    t->hyphen = hyphen;
-    t->type = type;
-    t->sent_id = sent_id;
-    put_word(t, text + start, static_cast<uint64_t>(p - start));
-    si->nb_words++;
-    last = t;
-    if (p >= limit) break;
+    if (p > kWalkLimit) p = kWalkLimit;
+    out.add(text, static_cast<int32_t>(start), static_cast<int32_t>(p));
+    if (p >= kWalkLimit) break;
   }
-  if (last) {
-    model->start = last->start;
-    model->end = last->end;
-    model->word_start = last->word_start;
-    model->word_end = last->word_end;
-    set_text_token(model, last->word->buffer, last->word->length);
+  return out.finish();
+}
+
+#if defined(__SSE2__)
+// The same walk over the text's bytes 64 at a time, as bit masks of word
+// bytes and of the end, so that a word or a gap costs a few instructions
+// whatever its length. The bytes are read in aligned blocks of 16: a block
+// never crosses a page, and none is read past the one holding the text's
+// end, so nothing outside the text's pages is touched; the bytes after the
+// end that a block holds do not count.
+template <int N>
+class block_walk {
+ public:
+  block_walk(const char *text, const table_kinds &k)
+      : text_(reinterpret_cast<const unsigned char *>(text)), k_(k),
+        n_(N > 0 ? N : k.nb_ranges) {
+    base_ = reinterpret_cast<const unsigned char *>(reinterpret_cast<uintptr_t>(text_) & ~uintptr_t{15});
+    at_ = base_ - text_;
+    // The bytes of the first block before the text do not count.
+    load(~0u << -at_);
   }
-  return si->nb_words;
+
+  // The next word byte from bit b of the current 64 bytes on (b is 0 to
+  // 63, left at the byte found), moving on while a window has none: true
+  // with its offset, false at the end of the text or at the length limit.
+  bool next_word(uint32_t &b, int64_t &at) {
+    uint64_t m = (word_ | end_) & (~uint64_t{0} << b);
+    while (m == 0) {
+      advance();
+      m = word_ | end_;
+    }
+    b = static_cast<uint32_t>(__builtin_ctzll(m));
+    at = at_ + b;
+    return (end_ >> b & 1) == 0;
+  }
+  // The same for the next byte that is not a word byte.
+  int64_t next_gap(uint32_t &b) {
+    uint64_t m = ~word_ & (~uint64_t{0} << b);
+    while (m == 0) {
+      advance();
+      m = ~word_;
+    }
+    b = static_cast<uint32_t>(__builtin_ctzll(m));
+    return at_ + b;
+  }
+
+ private:
+  void advance() {
+    base_ += 64;
+    at_ += 64;
+    load(~0u);
+  }
+  __m128i in_ranges(__m128i v) const {
+    // Bytes of 128 and more are word bytes: their high bit is the mark.
+    __m128i in = v;
+    const int n = N > 0 ? N : n_;
+    for (int i = 0; i < n; ++i) {
+      const __m128i x = _mm_add_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(k_.shift[i])));
+      in = _mm_or_si128(in, _mm_cmplt_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i *>(k_.bound[i]))));
+    }
+    return in;
+  }
+  // The masks of the 64 bytes at base_, up to the block with the end; of
+  // the first block only the bytes that `keep` marks. The blocks are read
+  // whole, some of their bytes beyond the text's end (within its last
+  // block): not a fault, so not reported as one.
+  [[gnu::no_sanitize_address]] void load(uint32_t keep) {
+    word_ = end_ = 0;
+    for (int c = 0; c < 4; ++c, keep = ~0u) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(base_ + 16 * c));
+      const uint32_t zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & keep;
+      const uint32_t word = static_cast<uint32_t>(_mm_movemask_epi8(in_ranges(v))) & keep;
+      if (zero != 0) {
+        // The bytes after the end count for nothing: the walk stops at the
+        // first end, and a word ends there at the latest.
+        word_ |= static_cast<uint64_t>(word) << (16 * c);
+        end_ |= static_cast<uint64_t>(zero) << (16 * c);
+        limit();
+        return;
+      }
+      word_ |= static_cast<uint64_t>(word) << (16 * c);
+    }
+    limit();
+  }
+  // In the window of the length limit, the limit is an end: a word
+  // reaching it is cut there, and none starts at or after it.
+  [[gnu::always_inline]] void limit() {
+    if (at_ + 64 <= kWalkLimit) return;
+    const auto bit = static_cast<uint32_t>(kWalkLimit - at_);
+    word_ &= (uint64_t{1} << bit) - 1;
+    end_ |= uint64_t{1} << bit;
+  }
+
+  const unsigned char *text_;
+  const table_kinds &k_;
+  const int n_;
+  const unsigned char *base_;
+  int64_t at_;  // base_'s offset in the text (below 0 for the first window)
+  uint64_t word_ = 0, end_ = 0;
+};
+
+template <int N>
+uint32_t charset_words_by_blocks(sent_info *si, const char *text, const table_kinds &k) {
+  record_writer out(si);
+  block_walk<N> walk(text, k);
+  uint32_t b = 0;
+  for (int64_t start; walk.next_word(b, start);)
+    out.add(text, static_cast<int32_t>(start), static_cast<int32_t>(walk.next_gap(b)));
+  return out.finish();
+}
+#endif
+
+uint32_t charset_walk(sent_info *si, const char *text, const unsigned char *table) {
+  const table_kinds *k = word_kinds(table);
+#if defined(__SSE2__)
+  // The usual tables (letters; letters and digits) have their own copies.
+  switch (k->nb_ranges) {
+    case 1: return charset_words_by_blocks<1>(si, text, *k);
+    case 2: return charset_words_by_blocks<2>(si, text, *k);
+    case 3: return charset_words_by_blocks<3>(si, text, *k);
+    case -1: break;
+    default: return charset_words_by_blocks<0>(si, text, *k);
+  }
+#endif
+  return charset_words(si, text, k->kind);
 }
 
 }  // namespace
@@ -153,7 +370,7 @@ uint32_t tokenize_to_sent_info(sent_info *si, const char *text, tokenizer_o *tk)
     si->scratch->owner = si->owner;
   }
   si->nb_words = 0;
-  if (const unsigned char *table = charset_word_table(tk)) return charset_words(si, text, table);
+  if (const unsigned char *table = charset_word_table(tk)) return charset_walk(si, text, table);
   if (!tk->first_token(tk, si->scratch, text)) return 0;
   do {
     tk->cpToken(tk, next_record(si, si->scratch), si->scratch);

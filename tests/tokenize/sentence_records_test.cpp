@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -128,6 +131,26 @@ charset_tkize *odd_marks() {
   return rec;
 }
 charset_tkize *utf8_mode() { return create_utf8_charset_tkize(); }
+// Tables of other shapes: the walk tests a table of a few runs of word
+// bytes many bytes at a time, and one of many runs a byte at a time.
+charset_tkize *letters_and_digits() { return init_from_regset_charset_tkize("[A-Za-z0-9]"); }
+charset_tkize *lower_letters() { return init_from_regset_charset_tkize("[a-z]"); }
+charset_tkize *four_runs() { return init_from_regset_charset_tkize("[0-9A-Za-z_]"); }
+charset_tkize *every_other_letter() { return init_from_regset_charset_tkize("[acegikmoqsuwyACEGIKMOQSUWY]"); }
+charset_tkize *eight_runs() { return init_from_regset_charset_tkize("[acegikmo]"); }
+charset_tkize *nine_runs() { return init_from_regset_charset_tkize("[acegikmoq]"); }
+charset_tkize *no_ascii_word_bytes() {
+  charset_tkize *rec = init_from_regset_charset_tkize("[a]");
+  rec->table[static_cast<unsigned char>('a')] = 0;
+  return rec;
+}
+// Runs at both ends of the bytes below 128: from 1 and up to 127.
+charset_tkize *edge_runs() {
+  charset_tkize *rec = init_from_regset_charset_tkize("[a-c]");
+  for (int c = 1; c <= 3; ++c) rec->table[c] = 1;
+  for (int c = 0x7d; c <= 0x7f; ++c) rec->table[c] = 1;
+  return rec;
+}
 // Words and gaps of every length from 1 to 40 and 1 to 33 in turn, of
 // bytes at the edges of the table's runs, above 127 and of control bytes.
 std::string long_text() {
@@ -207,8 +230,99 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"words_of_every_length_to_40_falling", letters, words_of_lengths(40, 1)},
                     WalkCase{"long_text_of_every_word_and_gap_length", letters, long_text()},
                     WalkCase{"long_text_table_marking_byte_zero", odd_marks, long_text()},
-                    WalkCase{"one_long_word", letters, " " + std::string(70, 'q') + "!"}),
+                    WalkCase{"one_long_word", letters, " " + std::string(70, 'q') + "!"},
+                    WalkCase{"word_of_200_bytes_at_the_end", letters, "a " + std::string(200, 'z')},
+                    WalkCase{"letters_and_digits", letters_and_digits, long_text()},
+                    WalkCase{"one_run", lower_letters, long_text()},
+                    WalkCase{"four_runs", four_runs, long_text() + " a_b __ 9_"},
+                    WalkCase{"eight_runs", eight_runs, long_text()},
+                    WalkCase{"nine_runs", nine_runs, long_text()},
+                    WalkCase{"many_runs", every_other_letter, long_text()},
+                    WalkCase{"no_word_bytes_below_128", no_ascii_word_bytes, long_text()},
+                    WalkCase{"runs_from_1_and_to_127", edge_runs,
+                             "\x01\x02" "a\x04" "b \x7f\x7e}|{ \x03\x05\x7d " + long_text()}),
     quv_test::named_by<&WalkCase::name>);
+
+// The words of a text as the tokenizer's own walk gives them.
+std::vector<Word> walked_words(tokenizer_o *tk, const char *text) {
+  std::vector<Word> out;
+  token *t = tk->getToken(tk);
+  for (token *r = tk->first_token(tk, t, text); r; r = tk->next_token(tk, t, text)) out.push_back(word_of(t));
+  tk->rmToken(tk, t, 0);
+  return out;
+}
+
+std::vector<Word> recorded_words(sent_info *si, tokenizer_o *tk, const char *text) {
+  tokenize_to_sent_info(si, text, tk);
+  std::vector<Word> out;
+  for (uint32_t i = 0; i < nb_words_sent_info(si); ++i) out.push_back(word_of(si_token(si, i)));
+  return out;
+}
+
+// The text is read many bytes at a time from the block its first byte lies
+// in: wherever it starts and ends in its blocks, and whatever bytes lie
+// before it (a word, or the end of another text), the records are the
+// walk's.
+TEST_F(SentenceRecords, EveryPlaceOfATextInMemoryGivesTheSameRecords) {
+  const std::string texts[] = {"ab cd", "x", "  ", "abcdefghijklmnop qrstuvwxyz0123456789 ab/c",
+                               words_of_lengths(1, 20), long_text()};
+  alignas(64) static char buffer[4096];
+  for (const std::string &text : texts) {
+    const std::vector<Word> expected = walked_words(tk, text.c_str());
+    for (int before = 0; before < 2; ++before)
+      for (size_t at = 1; at < 80; ++at) {
+        // Word bytes, or a text's end, right before this text.
+        std::memset(buffer, 'w', sizeof buffer);
+        if (before == 1) buffer[at - 1] = 0;
+        std::memcpy(buffer + at, text.c_str(), text.size() + 1);
+        EXPECT_EQ(recorded_words(si, tk, buffer + at), expected) << text << " at " << at << " before " << before;
+      }
+  }
+}
+
+// The walk stops at 100,000,000 bytes: a word reaching that length is cut
+// there and none starts at or after it; the records stop alike. Each text
+// is blanks up to a word near the limit.
+TEST_F(SentenceRecords, TheLengthLimitCutsTheRecordsAsTheWalk) {
+  constexpr size_t limit = 100000000;
+  struct Case {
+    const char *name;
+    size_t word_at;
+    const char *tail;
+  };
+  const Case cases[] = {{"word_across_the_limit", limit - 3, "abcdefgh xyz"},
+                        {"word_ending_at_the_limit", limit - 3, "abc xyz"},
+                        {"word_ending_just_before", limit - 4, "abc xyz"},
+                        {"word_at_the_limit", limit, "abc"},
+                        {"word_after_the_limit", limit + 70, "abc"}};
+  for (const Case &c : cases) {
+    std::string text(c.word_at, ' ');
+    text.insert(0, "first ");
+    text.resize(c.word_at);
+    text += c.tail;
+    const std::vector<Word> expected = walked_words(tk, text.c_str());
+    EXPECT_EQ(recorded_words(si, tk, text.c_str()), expected) << c.name;
+  }
+}
+
+// A text whose end is the last byte of its page, the next page unreadable:
+// the walk reads nothing past the page (else the test dies).
+TEST_F(SentenceRecords, ATextAtTheEndOfItsPageIsReadWithinIt) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char *pages = static_cast<char *>(map);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+  const std::string text = "Some words, then more/words at the page end";
+  const std::vector<Word> expected = walked_words(tk, text.c_str());
+  for (size_t gap = 0; gap < 70; ++gap) {
+    // The text's end `gap` bytes before the end of the page.
+    char *at = pages + page - 1 - gap - text.size();
+    std::memcpy(at, text.c_str(), text.size() + 1);
+    EXPECT_EQ(recorded_words(si, tk, at), expected) << gap;
+  }
+  munmap(map, 2 * page);
+}
 
 // The walk follows the tokenizer's table as it is at each text, and each of
 // two tokenizers taking turns cuts by its own.

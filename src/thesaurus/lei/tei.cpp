@@ -111,6 +111,72 @@ inline tei_item *new_item(tei *graph) {
   return &both->item;
 }
 
+// The items of words [0, n) from item `first` on, their labels from
+// `labels` (Batch) or asked one by one, into tables made large enough
+// before; the number of words that got one (fewer only when an item's
+// memory could not be had).
+template <bool Batch>
+uint32_t word_item_run(tei *graph, uint32_t n, const uint32_t *labels) {
+  tei_item_blocks *b = graph->item_blocks;
+  tei_fso *store = graph->store;
+  const uint32_t first = graph->nb_items;
+  // The caller sized the tables and nothing here moves them: their cells
+  // are written through pointers read once.
+  void **items = graph->items->cells;
+  int32_t *starts = graph->rel->nb_start->cells, *ends = graph->rel->nb_end->cells;
+  int32_t *nb_trans = graph->item_nb_trans->cells, *word_item = graph->word_to_item->cells;
+  int32_t *first_trans = graph->item_first_trans->cells;
+  uint32_t id = first;
+  // The items of one block are taken in a run: only the first of a block
+  // goes through new_item, and the run's count is told to the blocks when
+  // it ends.
+  tei_item_and_range *run = nullptr, *run_end = nullptr;
+  uint32_t i = 0, in_run = 0;
+  for (; i < n; ++i) {
+    tei_item_and_range *both;
+    if (run != run_end) {
+      both = run++;
+      ++in_run;
+    } else {
+      b->used += in_run;
+      in_run = 0;
+      if (const uint32_t k = b->used / tei_item_blocks::kPerBlock; k < b->blocks.size()) {
+        // A block kept from an earlier sentence: its items are written
+        // whole below.
+        both = b->blocks[k] + b->used % tei_item_blocks::kPerBlock;
+        ++b->used;
+      } else {
+        tei_item *item = new_item(graph);
+        if (item == nullptr) break;
+        both = reinterpret_cast<tei_item_and_range *>(item);
+      }
+      // The rest of the block that item came from.
+      run = both + 1;
+      run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
+    }
+    uint32_t label;
+    if constexpr (Batch) {
+      label = labels[i];
+    } else {
+      const d_string *w = si_token(graph->si, i)->word;
+      label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+    }
+    both->item = tei_item{id, 1, &both->range, ITEM_TOKEN, label, 1, 0, 0, 0, 0};
+    both->range = tei_item_range{i, 0, i + 1, 0};
+    items[id] = &both->item;
+    starts[id] = 0;
+    ends[id] = 0;
+    nb_trans[id] = 1;
+    // The caller made the states and the records' room.
+    first_trans[id] = static_cast<int32_t>(append_trans_tei_fso(store, i, label, id, i + 1));
+    word_item[i] = static_cast<int32_t>(id);
+    ++id;
+  }
+  b->used += in_run;
+  graph->nb_items = id;
+  return i;
+}
+
 // The sentence's n words as items, as add_word_item adds them one by one,
 // with every table made large enough first, so that each word is a few
 // plain stores. False, with nothing added, when the room could not be had
@@ -146,67 +212,26 @@ bool add_word_items(tei *graph, uint32_t n) {
     } catch (const std::bad_alloc &) {
       return false;
     }
+    const char **texts = b->texts.data();
+    uint32_t *lengths = b->lengths.data();
+    void *const *records = graph->si->tokens->cells;
     for (uint32_t i = 0; i < n; ++i) {
-      const d_string *w = si_token(graph->si, i)->word;
-      b->texts[i] = w->buffer == nullptr ? "" : w->buffer;
-      b->lengths[i] = static_cast<uint32_t>(w->length);
+      const d_string *w = static_cast<const token *>(records[i])->word;
+      texts[i] = w->buffer == nullptr ? "" : w->buffer;
+      lengths[i] = static_cast<uint32_t>(w->length);
     }
     in_add_texts_hash_alph(static_cast<hash_alph *>(a->inner), b->texts.data(), b->lengths.data(), n,
                            b->labels.data());
   }
-  // The tables were sized above and nothing below moves them: their cells
-  // are written through pointers read once.
-  void **items = graph->items->cells;
-  int32_t *starts = graph->rel->nb_start->cells, *ends = graph->rel->nb_end->cells;
-  int32_t *nb_trans = graph->item_nb_trans->cells, *first_trans = graph->item_first_trans->cells;
-  int32_t *word_item = graph->word_to_item->cells;
-  uint32_t id = first, words = graph->nb_words;
-  // The items of one block are taken in a run: only the first of a block
-  // goes through new_item.
-  tei_item_and_range *run = nullptr, *run_end = nullptr;
-  for (uint32_t i = 0; i < n; ++i) {
-    tei_item *item;
-    if (run != run_end) {
-      *run = tei_item_and_range{};
-      run->item.range = &run->range;
-      item = &run->item;
-      ++run;
-      ++b->used;
-    } else {
-      item = new_item(graph);
-      if (item == nullptr) continue;
-      // The rest of the block that item came from.
-      run = reinterpret_cast<tei_item_and_range *>(item) + 1;
-      run_end = b->blocks[(b->used - 1) / tei_item_blocks::kPerBlock] + tei_item_blocks::kPerBlock;
-    }
-    item->id = id;
-    item->enabled = 1;
-    item->kind = ITEM_TOKEN;
-    uint32_t label;
-    if (batch) {
-      label = b->labels[i];
-    } else {
-      const d_string *w = si_token(graph->si, i)->word;
-      label = word_label(graph, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
-    }
-    item->label = label;
-    item->weight = 1;
-    item->range->start = i;
-    item->range->end = i + 1;
-    items[id] = item;
-    starts[id] = 0;
-    ends[id] = 0;
-    // The states and the records' room were made above.
-    const uint32_t t = append_trans_tei_fso(store, i, label, id, i + 1);
-    nb_trans[id] = 1;
-    first_trans[id] = static_cast<int32_t>(t);
-    word_item[i] = static_cast<int32_t>(id);
-    ++id;
-    words = i + 1;
-  }
-  graph->nb_items = id;
-  graph->nb_words = words;
+  const uint32_t i = batch ? word_item_run<true>(graph, n, b->labels.data()) : word_item_run<false>(graph, n, nullptr);
+  graph->nb_words = i;
   graph->view->nb_transitions = store->nb_transitions;
+  // Without memory for word i's item, that word has none and the words
+  // after it are tried one by one.
+  for (uint32_t j = i + 1; j < n; ++j) {
+    const d_string *w = si_token(graph->si, j)->word;
+    add_word_item(graph, j, w->buffer == nullptr ? "" : w->buffer, static_cast<uint32_t>(w->length));
+  }
   return true;
 }
 

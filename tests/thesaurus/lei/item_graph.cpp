@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "thesaurus/lei/tei.h"
 #include "thesaurus/lei/tei_fso.h"
 #include "tokenize/tokenizer_o.h"
+#include "support/recording_hook.h"
 
 namespace {
 
@@ -430,6 +432,67 @@ TEST_P(WordsOfLongSentences, ASecondTokenizingAddsItsItemsAfterTheFirst) {
     const uint32_t t = first_trans_tei_fso(g->store, i);
     EXPECT_EQ(label_tei_fso(g->store, t, 1), i) << i;
     EXPECT_EQ(label_tei_fso(g->store, next_trans_tei_fso(g->store, t), 1), n + i) << i;
+  }
+}
+
+// Without memory for a block of items in the middle of a sentence, the
+// word whose item needed it has none; the later words are still tried, and
+// get items once memory comes back. The first 256 items fill a block that
+// the earlier sentence left.
+size_t g_refusals = 0;
+void *refusing_blocks(size_t n) {
+  // The size of a block of 256 items and their ranges.
+  if (n == 256 * (sizeof(tei_item) + sizeof(tei_item_range)) && g_refusals > 0) {
+    --g_refusals;
+    return nullptr;
+  }
+  return std::malloc(n);
+}
+
+TEST(WordsWithoutMemory, AWordWhoseItemHadNoMemoryHasNoneAndTheRestAreTried) {
+  struct Case {
+    const char *name;
+    size_t refusals;
+    uint32_t words_with_items;  // of the 300
+    uint32_t nb_words;
+  };
+  const Case cases[] = {{"refused_once", 1, 299, 300}, {"refused_always", 1000, 256, 256}};
+  for (const Case &c : cases) {
+    tei *g = init_tei();
+    tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+    g->ref_count = 1;
+    g->alph = init_default_alph_o(100);
+    g->alph->ref_count = 1;
+    set_string_tei(g, words_text(256, "a").c_str());
+    tokenize_tei(g, tk);
+    const std::string text = words_text(300, "w");
+    set_string_tei(g, text.c_str());
+    {
+      RecordingHooks hooks;
+      g_refusals = c.refusals;
+      set_extern_malloc(refusing_blocks, [](void *p, size_t n) { return std::realloc(p, n); }, std::free);
+      tokenize_tei(g, tk);
+      reset_extern_malloc();
+      EXPECT_GE(hooks.count(), 1u) << c.name;
+    }
+    EXPECT_EQ(g->nb_words, c.nb_words) << c.name;
+    EXPECT_EQ(g->nb_items, c.words_with_items) << c.name;
+    // Words 0 to 255 and, memory back, 257 on: each its item in turn.
+    uint32_t id = 0;
+    for (uint32_t i = 0; i < 300; ++i) {
+      if (i == 256 || (i > 256 && c.words_with_items == 256)) continue;
+      ASSERT_EQ(static_cast<uint32_t>(get_at_dl_tab(g->word_to_item, i)), id) << c.name << " " << i;
+      const tei_item *it = get_item_tei(g, id);
+      ASSERT_NE(it, nullptr) << c.name << " " << i;
+      EXPECT_EQ(it->range->start, i) << c.name;
+      EXPECT_EQ(label_text_of(g->alph, it->label), "w" + std::to_string(i)) << c.name;
+      EXPECT_EQ(target_tei_fso(g->store, static_cast<uint32_t>(get_at_dl_tab(g->item_first_trans, id))), i + 1)
+          << c.name;
+      ++id;
+    }
+    EXPECT_EQ(g->store->nb_transitions, c.words_with_items) << c.name;
+    rm_tei(g, nullptr, 0);
+    rm_tokenizer_o(tk, 0);
   }
 }
 
