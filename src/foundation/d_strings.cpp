@@ -385,6 +385,7 @@ d_strings *clone_d_strings(const d_strings *t) {
 // ---------------------------------------------------------------------------
 // Access
 
+namespace d_strings_detail {
 char *get_at_d_strings(d_string *copy, const d_strings *t, uint32_t i) {
   if (PUP_FAILED(t != NULL)) return nullptr;
   uint32_t off = offset_of(t, i);
@@ -397,6 +398,7 @@ char *get_at_d_strings(d_string *copy, const d_strings *t, uint32_t i) {
   }
   return s;
 }
+}  // namespace d_strings_detail
 
 uint32_t get_nb_strings_d_strings(const d_strings *t) { return t != nullptr ? t->count : 0; }
 
@@ -454,6 +456,7 @@ uint32_t d_strings_add_str(d_strings *t, const char *text) {
   return ++t->count;
 }
 
+namespace d_strings_detail {
 int set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
   if (PUP_FAILED(t != NULL) || PUP_FAILED(text != NULL)) return 0;
   if (text[0] == 0) {
@@ -467,6 +470,7 @@ int set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
   }
   return store(t, i, text, false);
 }
+}  // namespace d_strings_detail
 
 int compact_set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
   if (PUP_FAILED(t != NULL) || PUP_FAILED(text != NULL)) return 0;
