@@ -217,6 +217,9 @@ void free_ox_entry_walker(ox_entry_walker *w);
 // after the last byte), so a union of expressions loses none of them; at
 // the longest end the smallest output reached there wins. Spans into
 // positions, outputs into outputs, group counts and, when groups is given,
-// group spans (without it no groups are sought). The match count.
+// group spans (without it no groups are sought). The match count. The
+// walk keeps four cells a byte of work in `scratch` (a table of its own
+// when null): a warm caller's table spares the allocation.
 int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *text, dl_tab *positions,
-                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups);
+                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups,
+                              dl_tab *scratch = nullptr);

@@ -305,7 +305,8 @@ struct PathWalk {
 }  // namespace
 
 int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_tab *positions,
-                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups) {
+                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups,
+                              dl_tab *scratch) {
   const int32_t shift = w->start_anchor;
   std::string copy;
   const auto *text = reinterpret_cast<const unsigned char *>(string);
@@ -321,24 +322,62 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   Groups found;
   int32_t count = 0;
   const int32_t *table = w->subset_next;
+  // The walks from neighbouring starts mostly meet (inside a word, a loop
+  // over letters is one state whichever letter it began at), and from a
+  // byte on where two walks are in the same state they go on alike. Per
+  // byte, the state the latest walk to reach it had there and that walk's
+  // start; per start, the walk's last end (before the shift, -1 for none)
+  // and its output. A walk that meets an earlier one takes that walk's
+  // last end when it lies at or after the meeting byte, else keeps its own.
+  int32_t *met_state = nullptr, *met_walk = nullptr, *walk_end = nullptr, *walk_value = nullptr;
+  std::vector<int32_t> own;
+  if (w->nb_subsets && n > 0) {
+    const size_t cells = 4 * static_cast<size_t>(n);
+    int32_t *room = nullptr;
+    if (scratch != nullptr && cells <= UINT32_MAX &&
+        set_at_dl_tab(scratch, static_cast<uint32_t>(cells - 1), 0) != nullptr) {
+      room = scratch->cells;
+    } else {
+      own.resize(cells);
+      room = own.data();
+    }
+    met_state = room;
+    met_walk = room + n;
+    walk_end = room + 2 * static_cast<size_t>(n);
+    walk_value = room + 3 * static_cast<size_t>(n);
+    std::fill(met_walk, met_walk + n, -1);
+  }
   for (int32_t i = 0; i < n; ++i) {
     int32_t best_end = -1, best_value = 0;
     found.clear();
     if (w->nb_subsets) {
       if (w->start_value == 0 && w->start_dead[text[i]]) continue;
+      int32_t last = -1;
       if (w->start_value) {
-        best_end = i - shift;
+        last = i;
         best_value = w->start_value;
       }
       int32_t s = 0;
       for (int32_t pos = i; pos < n; ++pos) {
         s = table[256 * s + text[pos]];
         if (s < 0) break;
+        if (const int32_t other = met_walk[pos]; other >= 0 && met_state[pos] == s) {
+          if (walk_end[other] >= pos) {
+            last = walk_end[other];
+            best_value = walk_value[other];
+          }
+          break;
+        }
+        met_walk[pos] = i;
+        met_state[pos] = s;
         if (const int32_t v = w->subset_value[s]) {
-          best_end = pos - shift;
+          last = pos;
           best_value = v;
         }
       }
+      walk_end[i] = last;
+      walk_value[i] = best_value;
+      best_end = last < 0 ? -1 : last - shift;
       if (best_end < 0) continue;
       int32_t end = 0, value = 0;
       if (groups) paths.run(i, best_end + shift + 1, best_end, best_value, &end, &value, &found);
@@ -484,10 +523,11 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
     dl_tab *outputs = get_dl_dt_engine(pools);
     dl_tab *group_counts = get_dl_dt_engine(pools);
     dl2_tab *groups = get_dl2_dt_engine(pools);
+    dl_tab *walk_scratch = get_dl_dt_engine(pools);
     const int32_t found =
         c->entry_walker
             ? match_ox_entry_walker(c->entry_walker, text, m.positions, outputs, group_counts,
-                                    c->nb_template_offsets ? groups : nullptr)
+                                    c->nb_template_offsets ? groups : nullptr, walk_scratch)
             : match_string_fso_with_info_group(m.positions, outputs, group_counts, groups, text,
                                                c->entry_automaton, 0);
     // The best match of each output so far; a later match containing it
@@ -543,6 +583,7 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
     }
     release_dl_dt_engine(pools, best);
     release_dl_dt_engine(pools, kept);
+    release_dl_dt_engine(pools, walk_scratch);
     release_dl2_dt_engine(pools, groups);
     release_dl_dt_engine(pools, group_counts);
     release_dl_dt_engine(pools, outputs);
