@@ -347,16 +347,29 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
     walk_value = room + 3 * static_cast<size_t>(n);
     std::fill(met_walk, met_walk + n, -1);
   }
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t best_end = -1, best_value = 0;
-    found.clear();
-    if (w->nb_subsets) {
-      if (w->start_value == 0 && w->start_dead[text[i]]) continue;
-      int32_t last = -1;
-      if (w->start_value) {
-        last = i;
-        best_value = w->start_value;
+  auto emit = [&](int32_t i, int32_t best_end, int32_t best_value) {
+    const int32_t start = i >= shift ? i - shift : 0;
+    set_at_dl_tab(positions, 2 * count, start);
+    set_at_dl_tab(positions, 2 * count + 1, best_end);
+    set_at_dl_tab(outputs, count, best_value);
+    set_at_dl_tab(group_counts, count, static_cast<int32_t>(found.size()));
+    for (uint32_t g = 0; g < found.size() && groups; ++g) {
+      set_at_dl2_tab(groups, count, 2 * g, found[g].first);
+      set_at_dl2_tab(groups, count, 2 * g + 1, found[g].second);
+    }
+    ++count;
+  };
+  if (w->nb_subsets) {
+    const int32_t start_value = w->start_value;
+    const uint8_t *dead = w->start_dead;
+    const int32_t *values = w->subset_value;
+    for (int32_t i = 0; i < n; ++i) {
+      // The bytes that start no walk, passed over in one loop.
+      if (start_value == 0) {
+        while (i < n && dead[text[i]]) ++i;
+        if (i == n) break;
       }
+      int32_t last = start_value ? i : -1, best_value = start_value;
       int32_t s = 0;
       for (int32_t pos = i; pos < n; ++pos) {
         s = table[256 * s + text[pos]];
@@ -370,30 +383,27 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
         }
         met_walk[pos] = i;
         met_state[pos] = s;
-        if (const int32_t v = w->subset_value[s]) {
+        if (const int32_t v = values[s]) {
           last = pos;
           best_value = v;
         }
       }
       walk_end[i] = last;
       walk_value[i] = best_value;
-      best_end = last < 0 ? -1 : last - shift;
+      const int32_t best_end = last < 0 ? -1 : last - shift;
       if (best_end < 0) continue;
+      found.clear();
       int32_t end = 0, value = 0;
       if (groups) paths.run(i, best_end + shift + 1, best_end, best_value, &end, &value, &found);
-    } else if (!paths.run(i, n, -1, 0, &best_end, &best_value, &found)) {
-      continue;
+      emit(i, best_end, best_value);
     }
-    const int32_t start = i >= shift ? i - shift : 0;
-    set_at_dl_tab(positions, 2 * count, start);
-    set_at_dl_tab(positions, 2 * count + 1, best_end);
-    set_at_dl_tab(outputs, count, best_value);
-    set_at_dl_tab(group_counts, count, static_cast<int32_t>(found.size()));
-    for (uint32_t g = 0; g < found.size() && groups; ++g) {
-      set_at_dl2_tab(groups, count, 2 * g, found[g].first);
-      set_at_dl2_tab(groups, count, 2 * g + 1, found[g].second);
-    }
-    ++count;
+    return count;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t best_end = -1, best_value = 0;
+    found.clear();
+    if (!paths.run(i, n, -1, 0, &best_end, &best_value, &found)) continue;
+    emit(i, best_end, best_value);
   }
   return count;
 }
