@@ -329,7 +329,11 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   // start; per start, the walk's last end (before the shift, -1 for none)
   // and its output. A walk that meets an earlier one takes that walk's
   // last end when it lies at or after the meeting byte, else keeps its own.
+  // Every byte below `reached` (one past the furthest byte a walk stepped
+  // to) was stepped to by a walk of this call: the walk that got furthest
+  // started before it and stepped every byte up to there.
   int32_t *met_state = nullptr, *met_walk = nullptr, *walk_end = nullptr, *walk_value = nullptr;
+  int32_t reached = 0;
   std::vector<int32_t> own;
   if (w->nb_subsets && n > 0) {
     const size_t cells = 4 * static_cast<size_t>(n);
@@ -345,7 +349,6 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
     met_walk = room + n;
     walk_end = room + 2 * static_cast<size_t>(n);
     walk_value = room + 3 * static_cast<size_t>(n);
-    std::fill(met_walk, met_walk + n, -1);
   }
   auto emit = [&](int32_t i, int32_t best_end, int32_t best_value) {
     const int32_t start = i >= shift ? i - shift : 0;
@@ -370,11 +373,12 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
         if (i == n) break;
       }
       int32_t last = start_value ? i : -1, best_value = start_value;
-      int32_t s = 0;
-      for (int32_t pos = i; pos < n; ++pos) {
+      int32_t s = 0, pos = i;
+      for (; pos < n; ++pos) {
         s = table[256 * s + text[pos]];
         if (s < 0) break;
-        if (const int32_t other = met_walk[pos]; other >= 0 && met_state[pos] == s) {
+        if (pos < reached && met_state[pos] == s) {
+          const int32_t other = met_walk[pos];
           if (walk_end[other] >= pos) {
             last = walk_end[other];
             best_value = walk_value[other];
@@ -388,6 +392,7 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
           best_value = v;
         }
       }
+      if (pos > reached) reached = pos;
       walk_end[i] = last;
       walk_value[i] = best_value;
       const int32_t best_end = last < 0 ? -1 : last - shift;
