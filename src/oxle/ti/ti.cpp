@@ -1,7 +1,9 @@
 #include "oxle/ti/ti.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -44,6 +46,8 @@ struct ti_label_memo {
 namespace {
 
 constexpr uint32_t ABSENT = KX_ABSENT;
+// nb_counted_labels when a counted label could not be named.
+constexpr uint32_t ALL_LABELS_COUNTED = UINT32_MAX;
 
 // Every memo slot out of date.
 void forget_labels(ti *l) {
@@ -236,7 +240,7 @@ ti *init_ti() {
                      &l->word_tk_type, &l->sentence_starts, &l->word_labels, &l->no_break,
                      &l->present_labels, &l->label_counts, &l->item_nb_transitions,
                      &l->item_transitions, &l->position_state, &l->position_counts, &l->exclusion_labels,
-                     &l->exclusion_first, &l->exclusion_count})
+                     &l->exclusion_first, &l->exclusion_count, &l->counted_labels})
     *t = init_dl_tab(1024);
   l->label_present = init_d_string(100);
   l->item_region = init_plmr(1000);
@@ -321,7 +325,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
                     l->word_tk_type, l->sentence_starts, l->word_labels, l->no_break,
                     l->present_labels, l->label_counts, l->item_nb_transitions,
                     l->item_transitions, l->position_state, l->position_counts, l->exclusion_labels,
-                    l->exclusion_first, l->exclusion_count})
+                    l->exclusion_first, l->exclusion_count, l->counted_labels})
     free_dl_tab(t);
   free_d_string(l->label_present);
   free_plmr(l->item_region);
@@ -358,10 +362,25 @@ void clear_ti(ti *l) {
   clear_d_strings(l->words);
   l->nb_items = 0;
   // Zeroed where they are rather than made anew, so that a warm lattice
-  // clears without allocating.
-  for (dl_tab *t : {l->label_counts, l->item_nb_transitions, l->position_state}) clear_dl_tab(t);
-  ti_rows::clear(&l->label_items);
-  ti_rows::clear(&l->position_items);
+  // clears without allocating; only the cells the chunk wrote.
+  const int32_t *counted = l->counted_labels->cells;
+  if (l->nb_counted_labels == ALL_LABELS_COUNTED) {
+    clear_dl_tab(l->label_counts);
+    ti_rows::clear(&l->label_items);
+  } else {
+    for (uint32_t k = 0; k < l->nb_counted_labels; ++k)
+      if (static_cast<uint32_t>(counted[k]) < l->label_counts->size)
+        l->label_counts->cells[counted[k]] = 0;
+    ti_rows::clear_rows(&l->label_items, counted, l->nb_counted_labels, 0);
+  }
+  for (auto [t, used] : {std::pair{l->item_nb_transitions, l->item_transitions_used},
+                         std::pair{l->position_state, l->position_states_used}})
+    std::fill(t->cells, t->cells + std::min(used, t->size), 0);
+  ti_rows::clear_rows(&l->position_items, nullptr, 0, l->position_rows_used);
+  l->nb_counted_labels = 0;
+  l->item_transitions_used = 0;
+  l->position_states_used = 0;
+  l->position_rows_used = 0;
   clear_hash_long(l->fact_exclusions);
   clear_hash_string(l->fact_keys);
   clear_hash_string(l->info_strings);
@@ -541,6 +560,13 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   else set_at_d_string(removed, item->id, 0);
   add_item_ti_graph(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
+  if (count == 0 && l->nb_counted_labels != ALL_LABELS_COUNTED) {
+    // Without room for the name, clear_ti zeroes every count.
+    if (set_at_dl_tab(l->counted_labels, l->nb_counted_labels, static_cast<int32_t>(item->label)))
+      ++l->nb_counted_labels;
+    else
+      l->nb_counted_labels = ALL_LABELS_COUNTED;
+  }
   ti_rows::put(&l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   if (has_positions(item)) {
@@ -549,6 +575,7 @@ int32_t add_item_ti(ti *l, ti_item *item) {
     // that start or end there, and a long concept would fill every row it
     // spans.
     const int32_t id = static_cast<int32_t>(item->id);
+    if (item->end >= l->position_rows_used) l->position_rows_used = item->end + 1;
     for (uint32_t p : {item->start, item->end}) {
       const uint32_t n = cell(l->position_counts, p);
       ti_rows::put(&l->position_items, p, n, id, ti_rows::ITEMS);

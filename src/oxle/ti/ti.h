@@ -149,6 +149,15 @@ struct ti {
   // label of the chunk's own (its item label and word label 100000000), as
   // nothing can read it.
   uint32_t words_by_rule_labels;
+  // Memory only, so that clear_ti zeroes only the cells a chunk wrote: the
+  // labels whose count rose from 0 (a label may come twice), one past the
+  // highest item id given a graph transition, one past the highest position
+  // given a state or a row.
+  dl_tab *counted_labels;
+  uint32_t nb_counted_labels;
+  uint32_t item_transitions_used;
+  uint32_t position_states_used;
+  uint32_t position_rows_used;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -311,6 +320,9 @@ ti_graph *init_ti_graph();
 void free_ti_graph(ti_graph *graph);
 void clear_ti_graph(ti_graph *graph);
 uint32_t add_primary_state_ti_graph(ti *lattice, uint32_t position);
+// The same for positions first .. first + count - 1 in order, the tables
+// grown once for the run; the first new state.
+uint32_t add_primary_states_ti_graph(ti *lattice, uint32_t first, uint32_t count);
 uint32_t add_state_ti_graph(ti *lattice);
 int32_t add_item_ti_graph(ti *lattice, const ti_item *item);
 int32_t remove_item_ti_graph(ti *lattice, const ti_item *item);

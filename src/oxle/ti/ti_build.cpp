@@ -56,6 +56,20 @@ void open_position(ti *l, uint32_t p) {
   add_primary_state_ti_graph(l, p);
 }
 
+// Positions first .. first + count - 1 at once, as open_position makes each.
+void open_positions(ti *l, uint32_t first, uint32_t count) {
+  if (count == 0) return;
+  const uint32_t last = first + count - 1;
+  if (last < first || set_at_dl_tab(l->no_break, last, 0) == nullptr ||
+      set_at_dl_tab(l->position_counts, last, 0) == nullptr) {
+    for (uint32_t p = first; p < first + count; ++p) open_position(l, p);
+    return;
+  }
+  std::fill(l->no_break->cells + first, l->no_break->cells + last + 1, 0);
+  std::fill(l->position_counts->cells + first, l->position_counts->cells + last + 1, 0);
+  add_primary_states_ti_graph(l, first, count);
+}
+
 // Paragraph starts: the start of every non-empty token of the main
 // classifier's paragraph tokenizer over the chunk.
 std::vector<uint32_t> paragraph_starts(const ti *l, const ox *rules) {
@@ -249,7 +263,7 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
   Paragraphs paragraphs{paragraph_starts(l, rules)};
   l->nb_words = n;
   l->tokenizer = tk;
-  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  open_positions(l, 0, n + 1);
   const sent_info *words = result ? sentence_of(result) : nullptr;
   // The rule-based tagger's tag names are kept with their colon, and those
   // are the tag items' labels as they stand.
@@ -289,7 +303,7 @@ int32_t apply_tagged_words_ti(ti *l, const ox *rules, const ti_tagged_word *word
   const uint32_t n = words ? count : 0;
   l->nb_words = n;
   l->tokenizer = get_tkzo_ox(rules);
-  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  open_positions(l, 0, n + 1);
   uint32_t last_sentence = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const ti_tagged_word &w = words[j];
@@ -389,7 +403,7 @@ int32_t apply_utagging_ti(ti *l, const ox *rules, const ox_context *context, ox_
   const auto n = static_cast<uint32_t>(words.size());
   l->nb_words = n;
   l->tokenizer = tk;
-  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  open_positions(l, 0, n + 1);
   mdic_o *dictionary = by_root ? get_mdic_o_u_htagger(tagger) : nullptr;
   d_strings *roots = dictionary ? init_d_strings(16) : nullptr;
   d_strings *infos = dictionary ? init_d_strings(16) : nullptr;

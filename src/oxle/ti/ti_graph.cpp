@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <initializer_list>
 
 #include "foundation/binio.h"
@@ -56,7 +57,38 @@ void clear_ti_graph(ti_graph *g) {
 uint32_t add_primary_state_ti_graph(ti *l, uint32_t position) {
   const uint32_t s = new_state(l->graph);
   put(l->position_state, position, s);
+  if (position >= l->position_states_used) l->position_states_used = position + 1;
   return s;
+}
+
+uint32_t add_primary_states_ti_graph(ti *l, uint32_t first, uint32_t count) {
+  ti_graph *g = l->graph;
+  const uint32_t s0 = g->nb_states;
+  if (count == 0) return s0;
+  const uint32_t s_end = s0 + count, p_end = first + count;
+  // The last cell of each table first: one growth check for the run. Where
+  // memory runs out the states are made one by one.
+  bool room = s_end > s0 && p_end > first;
+  for (dl_tab *t : {g->state_marks, g->out_degrees, g->first_transition, g->last_transition})
+    room = room && set_at_dl_tab(t, s_end - 1, 0) != nullptr;
+  room = room && set_at_dl_tab(g->label_masks, 2 * s_end - 1, 0) != nullptr &&
+         set_at_dl_tab(l->position_state, p_end - 1, 0) != nullptr;
+  if (!room) {
+    for (uint32_t k = 0; k < count; ++k) add_primary_state_ti_graph(l, first + k);
+    return s0;
+  }
+  std::fill(g->state_marks->cells + s0, g->state_marks->cells + s_end, 0);
+  std::fill(g->out_degrees->cells + s0, g->out_degrees->cells + s_end, 0);
+  std::fill(g->first_transition->cells + s0, g->first_transition->cells + s_end,
+            static_cast<int32_t>(ABSENT));
+  std::fill(g->last_transition->cells + s0, g->last_transition->cells + s_end,
+            static_cast<int32_t>(ABSENT));
+  std::fill(g->label_masks->cells + 2 * s0, g->label_masks->cells + 2 * s_end, 0);
+  int32_t *states = l->position_state->cells + first;
+  for (uint32_t k = 0; k < count; ++k) states[k] = static_cast<int32_t>(s0 + k);
+  g->nb_states = s_end;
+  if (p_end > l->position_states_used) l->position_states_used = p_end;
+  return s0;
 }
 
 uint32_t add_state_ti_graph(ti *l) { return new_state(l->graph); }
@@ -92,6 +124,7 @@ int32_t add_item_ti_graph(ti *l, const ti_item *item) {
     g->label_masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
   put(l->item_nb_transitions, item->id, 1);
   put(l->item_transitions, item->id, t);
+  if (item->id >= l->item_transitions_used) l->item_transitions_used = item->id + 1;
   return 1;
 }
 

@@ -35,6 +35,19 @@ inline void clear(ti_row_table *t) {
   t->used = 0;
 }
 
+// Every row gone, the rows made since the last clearing named by the caller:
+// `count` rows from `rows` on (a name may come twice), then rows 0 to
+// `below` - 1. The arena's memory is kept.
+inline void clear_rows(ti_row_table *t, const int32_t *rows, uint32_t count, uint32_t below) {
+  dl_tab *room = t->room;
+  if (room != nullptr) {
+    for (uint32_t k = 0; k < count; ++k)
+      if (static_cast<uint32_t>(rows[k]) < room->size) room->cells[rows[k]] = 0;
+    std::fill(room->cells, room->cells + std::min(below, room->size), 0);
+  }
+  t->used = 0;
+}
+
 // The row's cells (room of them), or null for a missing row.
 inline int32_t *row(const ti_row_table *t, uint32_t r, uint32_t *room = nullptr) {
   const auto n = static_cast<uint32_t>(get_at_dl_tab(t->room, r));
