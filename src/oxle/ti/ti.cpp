@@ -535,7 +535,7 @@ int32_t init_sent_info_ti(ti *l) {
 // ---------------------------------------------------------------------------
 // Items
 
-ti_item *get_ti_item(ti *l) {
+ti_item *ti_detail::get_ti_item(ti *l) {
   const uint32_t id = l->nb_items;
   auto *item = static_cast<ti_item *>(get_at_dp_tab(l->items, id));
   if (item == nullptr) {
@@ -589,7 +589,7 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   return 1;
 }
 
-int32_t add_plain_item_ti(ti *l, ti_item *item) {
+int32_t ti_detail::add_plain_item_ti(ti *l, ti_item *item) {
   if (item->kind != TI_KIND_PLAIN || is_label_read_ti(l, item->label)) return add_item_ti(l, item);
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   d_string *removed = l->item_removed;

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "foundation/d_string.h"
 #include "foundation/tables.h"
 
 struct ALPH_O;
@@ -243,8 +245,26 @@ sentence_token *sentence_token_ti(ti *lattice, sentence_tkzo *tokenizer);
 // ---------------------------------------------------------------------------
 // Items
 
-// The next item record, zeroed, with the next id and no info.
+// The next item record, zeroed, with the next id and no info. Inline when
+// the record is there from an earlier chunk (the builders take one for
+// every word); the routine makes one.
+namespace ti_detail {
 ti_item *get_ti_item(ti *lattice);
+int32_t add_plain_item_ti(ti *lattice, ti_item *item);
+}  // namespace ti_detail
+inline ti_item *get_ti_item(ti *lattice) {
+  const uint32_t id = lattice->nb_items;
+  const dp_tab *items = lattice->items;
+  if (items != nullptr && id < items->size && items->cells[id] != nullptr) {
+    auto *item = static_cast<ti_item *>(items->cells[id]);
+    std::memset(item, 0, sizeof *item);
+    item->id = id;
+    item->info = 100000000u;
+    lattice->nb_items = id + 1;
+    return item;
+  }
+  return ti_detail::get_ti_item(lattice);
+}
 // 1, or 0 when the item starts or ends at a no-break position.
 int32_t add_item_ti(ti *lattice, ti_item *item);
 // Whether an item of the label can be found: always, unless the lattice
@@ -254,8 +274,22 @@ inline bool is_label_read_ti(const ti *lattice, uint32_t label) {
          (label < lattice->nb_read_labels && lattice->read_labels[label] != 0);
 }
 // A builder's plain item: add_item_ti, or, for a label no rule reads, the
-// item keeps its id and enters no index (1).
-int32_t add_plain_item_ti(ti *lattice, ti_item *item);
+// item keeps its id and enters no index (1). Inline for the latter, where
+// its no-break cells and removal mark are in place.
+inline int32_t add_plain_item_ti(ti *lattice, ti_item *item) {
+  if (item->kind == TI_KIND_PLAIN && !is_label_read_ti(lattice, item->label)) {
+    const dl_tab *no_break = lattice->no_break;
+    d_string *removed = lattice->item_removed;
+    if (no_break != nullptr && item->start < no_break->size && item->end < no_break->size &&
+        item->id < removed->capacity && item->id < removed->length) {
+      if (no_break->cells[item->start] != 0 || no_break->cells[item->end] != 0) return 0;
+      removed->buffer[item->id] = 0;
+      ++lattice->nb_unlisted;
+      return 1;
+    }
+  }
+  return ti_detail::add_plain_item_ti(lattice, item);
+}
 // The id of an item with the same label, start, end and priority among the
 // items at the start position, else the new item's id (also when refused).
 uint32_t add_item_if_missing_ti(ti *lattice, ti_item *item);

@@ -272,6 +272,10 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
                                    : nullptr;
   uint32_t last_sentence = 0;
   TagLabels known;
+  // Asked once for the chunk: most rule objects export no token type and
+  // make no case-insensitive items.
+  const bool exports_types = rules != nullptr && rules->exported_tk_types != nullptr;
+  const bool case_items = rules != nullptr && rules->classifier != nullptr && rules->classifier->cis_flag != 0;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
     const uint32_t sentence =
@@ -287,9 +291,11 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
     const char *stored = own ? get_marked_tagname_hntagger_result(own, j) : nullptr;
     if (stored && stored[0] == ':') tag_item_named(l, j, sentence, stored, known);
     else tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
-    const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
-    if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
-    add_cis_item_ti(j, j, j + 1, sentence, l, rules);
+    if (exports_types) {
+      const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
+      if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
+    }
+    if (case_items) add_cis_item_ti(j, j, j + 1, sentence, l, rules);
     last_sentence = sentence;
   }
   l->sentence_counter = n ? last_sentence + 1 : 1;
@@ -512,9 +518,14 @@ void flat_words_mapped(const ti *l, d_string *flat, dl_tab *flat_map) {
   int32_t *cells = flat_map->cells;
   const char *bytes = flat->buffer;
   int32_t k = bytes[0] == '/' ? 1 : 0;
-  for (uint32_t x = 1; x <= length; ++x) {
-    cells[x] = k;
-    k += bytes[x] == '/';
+  // From one separator to the next: a separator's own cell counts those
+  // before it.
+  for (uint32_t x = 1; x <= length; ++k) {
+    const void *separator = std::memchr(bytes + x, '/', length - x);
+    const uint32_t stop =
+        separator ? static_cast<uint32_t>(static_cast<const char *>(separator) - bytes) : length;
+    std::fill(cells + x, cells + stop + 1, k);
+    x = stop + 1;
   }
 }
 
@@ -548,7 +559,7 @@ void text_words_mapped(const ti *l, dl_tab *text_map) {
   if (set_at_dl_tab(text_map, top, get_at_dl_tab(text_map, top)) == nullptr) return;
   int32_t *cells = text_map->cells;
   auto run = [cells](uint32_t from, uint32_t to, uint32_t k) {
-    for (uint32_t x = from; x <= to && x >= from; ++x) cells[x] = static_cast<int32_t>(k);
+    std::fill(cells + from, cells + to + 1, static_cast<int32_t>(k));
   };
   run(0, static_cast<uint32_t>(ends[0]), 0);
   for (uint32_t k = 1; k < n; ++k) {
