@@ -363,11 +363,9 @@ struct Chunk {
   ~Chunk() {
     for (dl_tab *t : {word_map, char_map, starts, ends, sentences}) free_dl_tab(t);
   }
-  void extract(ox_classifier_results *r, const ox_classifier *c, ox_classifier_engine *e) const {
-    extract_ox_classifier(r, text.c_str(), word_string.c_str(), word_map, char_map,
-                          word_string.c_str(), word_map, starts, ends, sentences,
-                          static_cast<uint32_t>(words.size()), c, e);
-  }
+  // With the maps; the same by spans (the word string's separators and the
+  // words' own spans) must find the same.
+  void extract(ox_classifier_results *r, const ox_classifier *c, ox_classifier_engine *e) const;
 };
 
 struct Found {
@@ -405,6 +403,23 @@ std::vector<Found> concept_matches(const ox_classifier_results *r) {
                    static_cast<uint32_t>(get_at_dl_tab(r->concept_set_char_ends, i)),
                    get_concept_set_info_ox_classifier_result(nullptr, r, i)});
   return out;
+}
+
+void Chunk::extract(ox_classifier_results *r, const ox_classifier *c, ox_classifier_engine *e) const {
+  extract_ox_classifier(r, text.c_str(), word_string.c_str(), word_map, char_map,
+                        word_string.c_str(), word_map, starts, ends, sentences,
+                        static_cast<uint32_t>(words.size()), c, e);
+  std::vector<int32_t> separators;
+  for (size_t i = 0; i < word_string.size(); ++i)
+    if (word_string[i] == '/') separators.push_back(static_cast<int32_t>(i));
+  const ox_word_spans spans{separators.data(), static_cast<uint32_t>(separators.size())};
+  ox_classifier_results *by_spans = init_ox_classifier_results();
+  extract_ox_classifier(by_spans, text.c_str(), word_string.c_str(), nullptr, nullptr,
+                        word_string.c_str(), word_map, starts, ends, sentences,
+                        static_cast<uint32_t>(words.size()), c, e, &spans);
+  EXPECT_EQ(entry_matches(by_spans), entry_matches(r));
+  EXPECT_EQ(concept_matches(by_spans), concept_matches(r));
+  rm_ox_classifier_results(by_spans, 0);
 }
 
 struct Extraction : testing::Test {

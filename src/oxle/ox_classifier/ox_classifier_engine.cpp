@@ -469,6 +469,43 @@ uint32_t word_at(const dl_tab *map, int64_t position) {
 
 uint32_t value_at(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 
+// The word of a byte of the framed word string: its map's cell, or with
+// spans the number of separators before the byte, which is what the map
+// holds for every byte of the string.
+struct FlatWords {
+  const dl_tab *map;
+  const ox_word_spans *spans;
+  uint32_t at(int64_t position) const {
+    if (map != nullptr || spans == nullptr) return word_at(map, position);
+    if (position < 0) return ABSENT;
+    const int32_t *s = spans->separators;
+    return static_cast<uint32_t>(
+        std::lower_bound(s, s + spans->nb_separators, position,
+                         [](int32_t a, int64_t b) { return static_cast<int64_t>(a) < b; }) -
+        s);
+  }
+};
+
+// The word of a byte of the text: its map's cell, or with spans (words in
+// order over bytes of their own) the last word starting at or before it,
+// word 0 before the first, none after the last word's end.
+struct TextWords {
+  const dl_tab *map;
+  const ox_word_spans *spans;
+  const dl_tab *starts, *ends;
+  uint32_t nb_words;
+  uint32_t at(int64_t position) const {
+    if (map != nullptr || spans == nullptr) return word_at(map, position);
+    if (position < 0 || nb_words == 0 || position > ends->cells[nb_words - 1]) return ABSENT;
+    const int32_t *s = starts->cells;
+    const auto k = static_cast<uint32_t>(
+        std::upper_bound(s, s + nb_words, position,
+                         [](int64_t a, int32_t b) { return a < static_cast<int64_t>(b); }) -
+        s);
+    return k == 0 ? 0 : k - 1;
+  }
+};
+
 // The matches of one pattern set over a framed word string.
 struct WordMatching {
   ox_classifier_results *results;
@@ -477,15 +514,15 @@ struct WordMatching {
   dl_tab *positions, *values;
   d_string *info;
 
-  void run(fpat *f, const ox_set_map &map, const d_string *framed, const dl_tab *word_map,
+  void run(fpat *f, const ox_set_map &map, const d_string *framed, FlatWords word_map,
            bool concepts) {
     const int32_t found = match_string_fpat(positions, nullptr, values, framed->buffer, f, 0);
     const auto closing = static_cast<int64_t>(framed->length) - 1;
     for (int32_t k = 0; k < found; ++k) {
       const int64_t first_byte = positions->cells[2 * k], last_byte = positions->cells[2 * k + 1];
       if (last_byte <= 0 || first_byte >= closing) continue;
-      const uint32_t first = word_at(word_map, first_byte);
-      const uint32_t last = word_at(word_map, last_byte - 1);
+      const uint32_t first = word_map.at(first_byte);
+      const uint32_t last = word_map.at(last_byte - 1);
       if (first >= nb_words || last >= nb_words) continue;
       if (concepts && last < first) continue;
       const uint32_t u = static_cast<uint32_t>(values->cells[k]) - 1;
@@ -523,7 +560,14 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
                               const dl_tab *lower_word_map, const dl_tab *word_starts,
                               const dl_tab *word_ends, const dl_tab *word_sentences,
                               uint32_t nb_words, const ox_classifier *c,
-                              ox_classifier_engine *engine) {
+                              ox_classifier_engine *engine, const ox_word_spans *spans) {
+  // Spans need the words' tables in place.
+  if (spans != nullptr && nb_words > 0 &&
+      (word_starts == nullptr || word_ends == nullptr || word_starts->size < nb_words ||
+       word_ends->size < nb_words))
+    spans = nullptr;
+  const FlatWords flat_words{word_map, spans};
+  const TextWords text_words{char_map, spans, word_starts, word_ends, nb_words};
   clear_ox_classifier_results(results);
   dt_engine *pools = engine->pools;
   WordMatching m{results, word_starts, word_ends, word_sentences, nb_words,
@@ -531,8 +575,8 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   d_string *framed = get_ds_dt_engine(pools);
   if (c->concept_patterns || c->entry_patterns) {
     frame(framed, word_string);
-    if (c->concept_patterns) m.run(c->concept_patterns, c->concept_pattern_sets, framed, word_map, true);
-    if (c->entry_patterns) m.run(c->entry_patterns, c->entry_pattern_sets, framed, word_map, false);
+    if (c->concept_patterns) m.run(c->concept_patterns, c->concept_pattern_sets, framed, flat_words, true);
+    if (c->entry_patterns) m.run(c->entry_patterns, c->entry_pattern_sets, framed, flat_words, false);
   }
   if (c->entry_automaton && text) {
     dl_tab *outputs = get_dl_dt_engine(pools);
@@ -579,7 +623,7 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
     for (int32_t k = 0; k < found; ++k) {
       if (!kept->cells[k]) continue;
       const int64_t s = m.positions->cells[2 * k], e = m.positions->cells[2 * k + 1];
-      const uint32_t first = word_at(char_map, s), last = word_at(char_map, e);
+      const uint32_t first = text_words.at(s), last = text_words.at(e);
       if (first >= nb_words || last >= nb_words) continue;
       if (static_cast<uint32_t>(s) != value_at(word_starts, first) ||
           static_cast<uint32_t>(e) != value_at(word_ends, last))
@@ -606,9 +650,11 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   if (c->lower_concept_patterns || c->lower_entry_patterns) {
     frame(framed, lower_word_string);
     if (c->lower_concept_patterns)
-      m.run(c->lower_concept_patterns, c->lower_concept_pattern_sets, framed, lower_word_map, true);
+      m.run(c->lower_concept_patterns, c->lower_concept_pattern_sets, framed,
+            FlatWords{lower_word_map, nullptr}, true);
     if (c->lower_entry_patterns)
-      m.run(c->lower_entry_patterns, c->lower_entry_pattern_sets, framed, lower_word_map, false);
+      m.run(c->lower_entry_patterns, c->lower_entry_pattern_sets, framed,
+            FlatWords{lower_word_map, nullptr}, false);
   }
   release_ds_dt_engine(pools, framed);
   release_ds_dt_engine(pools, m.info);

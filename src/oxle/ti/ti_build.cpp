@@ -499,78 +499,21 @@ void map_to(dl_tab *map, uint32_t from, uint32_t to, uint32_t k) {
 
 }  // namespace
 
-namespace {
-
-// The flat string alone, then its map in one pass over it: the flat
-// string's "/" are its separators (a word's own are " s"), and each byte
-// from 1 on maps to the number of separators before it, which is what the
-// word-by-word map gives (a separator to the word before it, the place
-// after the last word to that word).
-void flat_words_mapped(const ti *l, d_string *flat, dl_tab *flat_map) {
+int32_t tokenized_ti_to_flat_string_separators(const ti *l, d_string *flat, dl_tab *separators) {
+  clear_d_string(flat);
+  uint32_t count = 0;
   for (uint32_t k = 0; k < l->nb_words; ++k) {
-    if (k > 0) flat_separator(flat);
+    if (k > 0) {
+      flat_separator(flat);
+      if (set_at_dl_tab(separators, count, static_cast<int32_t>(flat->length - 1)) == nullptr)
+        return -1;
+      ++count;
+    }
     const char *word = get_at_d_strings(nullptr, l->words, k);
     flat_word(flat, word, std::strlen(word));
   }
-  if (flat_map == nullptr) return;
-  const auto length = static_cast<uint32_t>(flat->length);
-  if (l->nb_words == 0 || length == 0 || set_at_dl_tab(flat_map, length, 0) == nullptr) return;
-  int32_t *cells = flat_map->cells;
-  const char *bytes = flat->buffer;
-  int32_t k = bytes[0] == '/' ? 1 : 0;
-  // From one separator to the next: a separator's own cell counts those
-  // before it.
-  for (uint32_t x = 1; x <= length; ++k) {
-    const void *separator = std::memchr(bytes + x, '/', length - x);
-    const uint32_t stop =
-        separator ? static_cast<uint32_t>(static_cast<const char *>(separator) - bytes) : length;
-    std::fill(cells + x, cells + stop + 1, k);
-    x = stop + 1;
-  }
+  return static_cast<int32_t>(count);
 }
-
-// The text's map: the bytes of word k and those after it up to the next
-// word map to k, written word by word as map_to would.
-void text_words_mapped(const ti *l, dl_tab *text_map) {
-  const uint32_t n = l->nb_words;
-  if (n == 0) return;
-  const int32_t *starts = l->word_start->cells, *ends = l->word_end->cells;
-  if (l->word_start->size < n || l->word_end->size < n) {
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint32_t start = get_word_start_ti(k, l), end = get_word_end_ti(k, l);
-      if (k == 0) {
-        map_to(text_map, 0, end, 0);
-        continue;
-      }
-      const uint32_t before = get_word_end_ti(k - 1, l);
-      if (start > before + 1) map_to(text_map, before + 1, start - 1, k - 1);
-      map_to(text_map, start, end, k);
-    }
-    return;
-  }
-  // The furthest cell any run writes, so that the table grows once.
-  uint32_t top = static_cast<uint32_t>(ends[0]);
-  for (uint32_t k = 1; k < n; ++k) {
-    const auto start = static_cast<uint32_t>(starts[k]), end = static_cast<uint32_t>(ends[k]);
-    const auto before = static_cast<uint32_t>(ends[k - 1]);
-    if (start > before + 1) top = std::max(top, start - 1);
-    if (end >= start) top = std::max(top, end);
-  }
-  if (set_at_dl_tab(text_map, top, get_at_dl_tab(text_map, top)) == nullptr) return;
-  int32_t *cells = text_map->cells;
-  auto run = [cells](uint32_t from, uint32_t to, uint32_t k) {
-    std::fill(cells + from, cells + to + 1, static_cast<int32_t>(k));
-  };
-  run(0, static_cast<uint32_t>(ends[0]), 0);
-  for (uint32_t k = 1; k < n; ++k) {
-    const auto start = static_cast<uint32_t>(starts[k]), end = static_cast<uint32_t>(ends[k]);
-    const auto before = static_cast<uint32_t>(ends[k - 1]);
-    if (start > before + 1) run(before + 1, start - 1, k - 1);
-    if (end >= start) run(start, end, k);
-  }
-}
-
-}  // namespace
 
 int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *flat,
                                         d_string *lower_flat, dl_tab *text_map, dl_tab *flat_map,
@@ -581,12 +524,6 @@ int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *
   else lower_flat_map = nullptr;
   if (flat_map) put(flat_map, 0, 0);
   if (lower_flat_map) put(lower_flat_map, 0, 0);
-  if (lower_flat == nullptr) {
-    flat_words_mapped(l, flat, flat_map);
-    clear_d_string(l->scratch);
-    if (text_map) text_words_mapped(l, text_map);
-    return 1;
-  }
   // The lattice's scratch string: no allocation once it has grown.
   d_string *lower = l->scratch;
   for (uint32_t k = 0; k < l->nb_words; ++k) {
