@@ -128,13 +128,22 @@ inline int set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
     const bool unset = static_cast<int64_t>(i) > static_cast<int64_t>(t->highest) ||
                        (offsets != nullptr && i < offsets->size && offsets->cells[i] == 0);
     const bool outside = text < b->buffer || text >= b->buffer + b->capacity;
-    if (unset && outside && offsets != nullptr && i < offsets->size) {
-      const uint64_t len = std::strlen(text);
-      const uint64_t used = t->used;
-      // The out-of-line routine's room: used + len + 10, within 32 bits.
-      if (used + len + 1 <= UINT32_MAX && b->capacity >= used + len + 10) {
+    const uint64_t used = t->used;
+    // Room for a short text by the out-of-line routine's rule (used + its
+    // length + 10, within 32 bits): copied byte by byte into the free
+    // bytes at `used`, which count only once the text is whole there.
+    constexpr uint64_t SHORT = 54;
+    if (unset && outside && offsets != nullptr && i < offsets->size &&
+        b->capacity >= used + SHORT + 10 && used + SHORT + 10 <= UINT32_MAX) {
+      char *to = b->buffer + used;
+      uint64_t len = 0;
+      while (len < SHORT && text[len] != 0) {
+        to[len] = text[len];
+        ++len;
+      }
+      if (text[len] == 0) {
+        to[len] = 0;
         offsets->cells[i] = static_cast<int32_t>(used);
-        std::memcpy(b->buffer + used, text, len + 1);
         if (static_cast<int64_t>(i) > static_cast<int64_t>(t->highest))
           t->highest = static_cast<int32_t>(i);
         t->used = static_cast<uint32_t>(used + len + 1);

@@ -471,3 +471,37 @@ INSTANTIATE_TEST_SUITE_P(Histories, PackedStringsClearing, testing::ValuesIn(cle
                          [](const auto &info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+class PackedStringsInOrder : public testing::TestWithParam<size_t> {};
+
+// Strings set in order, as the builders set a chunk's words, whatever their
+// length next to the short texts copied inline: each reads back whole, the
+// bytes pack back to back, and the buffer grows by the append rule.
+TEST_P(PackedStringsInOrder, ReadBackWholeAndPacked) {
+  const size_t length = GetParam();
+  d_strings *t = init_d_strings(10);
+  uint64_t used = 1;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::string text(length, static_cast<char>('a' + i % 26));
+    const uint64_t capacity = t->buffer->capacity, need = used + length + 10;
+    ASSERT_EQ(set_at_d_strings(t, i, text.c_str()), 1);
+    EXPECT_EQ(offset(t, i), static_cast<int32_t>(used)) << i;
+    used += length + 1;
+    EXPECT_EQ(t->used, used) << i;
+    EXPECT_EQ(t->buffer->capacity, capacity < need ? 2 * need : capacity) << i;
+  }
+  for (uint32_t i = 0; i < 40; ++i)
+    EXPECT_EQ(std::string(get_at_d_strings(nullptr, t, i)), std::string(length, static_cast<char>('a' + i % 26)));
+  EXPECT_EQ(t->count, 40u);
+  EXPECT_EQ(t->highest, 39);
+  rm_d_strings(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PackedStringsInOrder, testing::Values(1, 6, 53, 54, 55, 300),
+                         [](const testing::TestParamInfo<size_t> &i) {
+                           return "length_" + std::to_string(i.param);
+                         });
+
+}  // namespace
