@@ -558,7 +558,7 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   d_string *removed = l->item_removed;
   if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
   else set_at_d_string(removed, item->id, 0);
-  add_item_ti_graph(l, item);
+  ti_rows::add_transition(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
   if (count == 0 && l->nb_counted_labels != ALL_LABELS_COUNTED) {
     // Without room for the name, clear_ti zeroes every count.

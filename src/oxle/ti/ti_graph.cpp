@@ -8,6 +8,7 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/alph_o.h"
 #include "oxle/ti/ti.h"
+#include "oxle/ti/ti_rows.h"
 
 namespace {
 
@@ -93,40 +94,7 @@ uint32_t add_primary_states_ti_graph(ti *l, uint32_t first, uint32_t count) {
 
 uint32_t add_state_ti_graph(ti *l) { return new_state(l->graph); }
 
-int32_t add_item_ti_graph(ti *l, const ti_item *item) {
-  if (item->start == ABSENT || item->end == ABSENT) return 0;
-  ti_graph *g = l->graph;
-  const uint32_t s = cell(l->position_state, item->start);
-  const uint32_t a = cell(l->position_state, item->end);
-  const uint32_t t = g->nb_transition_cells;
-  g->nb_transition_cells = t + 6;
-  const uint32_t last = cell(g->last_transition, s);
-  // The last cell first: one growth check makes room for all six.
-  if (set_at_dl_tab(g->transitions, t + 5, static_cast<int32_t>(item->label)) != nullptr) {
-    int32_t *c = g->transitions->cells + t;
-    c[0] = static_cast<int32_t>(s);
-    c[1] = static_cast<int32_t>(a);
-    c[2] = static_cast<int32_t>(last);
-    c[3] = static_cast<int32_t>(ABSENT);
-    c[4] = static_cast<int32_t>(item->id);
-  }
-  if (last == ABSENT) {
-    put(g->first_transition, s, t);
-    put(g->last_transition, s, t);
-    put(g->out_degrees, s, 1);
-  } else {
-    put(g->transitions, last + 3, t);
-    put(g->last_transition, s, t);
-    put(g->out_degrees, s, cell(g->out_degrees, s) + 1);
-  }
-  const uint32_t bit = item->label & 63, half = 2 * s + (bit >> 5);
-  if (half < g->label_masks->size)
-    g->label_masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
-  put(l->item_nb_transitions, item->id, 1);
-  put(l->item_transitions, item->id, t);
-  if (item->id >= l->item_transitions_used) l->item_transitions_used = item->id + 1;
-  return 1;
-}
+int32_t add_item_ti_graph(ti *l, const ti_item *item) { return ti_rows::add_transition(l, item); }
 
 int32_t remove_item_ti_graph(ti *l, const ti_item *item) {
   ti_graph *g = l->graph;

@@ -89,4 +89,49 @@ inline bool put(ti_row_table *t, uint32_t r, uint32_t column, int32_t value, uin
   return true;
 }
 
+namespace detail {
+constexpr uint32_t ABSENT = 100000000u;
+inline uint32_t get(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
+inline void set(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
+}  // namespace detail
+
+// The item's graph transition (add_item_ti_graph), inline for add_item_ti.
+inline int32_t add_transition(ti *l, const ti_item *item) {
+  using detail::ABSENT;
+  using detail::get;
+  using detail::set;
+  if (item->start == ABSENT || item->end == ABSENT) return 0;
+  ti_graph *g = l->graph;
+  const uint32_t s = get(l->position_state, item->start);
+  const uint32_t a = get(l->position_state, item->end);
+  const uint32_t t = g->nb_transition_cells;
+  g->nb_transition_cells = t + 6;
+  const uint32_t last = get(g->last_transition, s);
+  // The last cell first: one growth check makes room for all six.
+  if (set_at_dl_tab(g->transitions, t + 5, static_cast<int32_t>(item->label)) != nullptr) {
+    int32_t *c = g->transitions->cells + t;
+    c[0] = static_cast<int32_t>(s);
+    c[1] = static_cast<int32_t>(a);
+    c[2] = static_cast<int32_t>(last);
+    c[3] = static_cast<int32_t>(ABSENT);
+    c[4] = static_cast<int32_t>(item->id);
+  }
+  if (last == ABSENT) {
+    set(g->first_transition, s, t);
+    set(g->last_transition, s, t);
+    set(g->out_degrees, s, 1);
+  } else {
+    set(g->transitions, last + 3, t);
+    set(g->last_transition, s, t);
+    set(g->out_degrees, s, get(g->out_degrees, s) + 1);
+  }
+  const uint32_t bit = item->label & 63, half = 2 * s + (bit >> 5);
+  if (half < g->label_masks->size)
+    g->label_masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
+  set(l->item_nb_transitions, item->id, 1);
+  set(l->item_transitions, item->id, t);
+  if (item->id >= l->item_transitions_used) l->item_transitions_used = item->id + 1;
+  return 1;
+}
+
 }  // namespace ti_rows
