@@ -22,6 +22,7 @@
 #include "oxle/ox/ox_engine.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/ti/ti.h"
+#include "oxle/ti/ti_rows.h"
 #include "segment/u_sentence_tkzo.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
@@ -68,6 +69,10 @@ void open_positions(ti *l, uint32_t first, uint32_t count) {
   std::fill(l->no_break->cells + first, l->no_break->cells + last + 1, 0);
   std::fill(l->position_counts->cells + first, l->position_counts->cells + last + 1, 0);
   add_primary_states_ti_graph(l, first, count);
+  // Nearly every position gets items: their rows are made in one run.
+  if (ti_rows::make_rows(&l->position_items, first, count, ti_rows::ITEMS) &&
+      last + 1 > l->position_rows_used)
+    l->position_rows_used = last + 1;
 }
 
 // Paragraph starts: the start of every non-empty token of the main

@@ -89,6 +89,30 @@ inline bool put(ti_row_table *t, uint32_t r, uint32_t column, int32_t value, uin
   return true;
 }
 
+// Rows first_row .. first_row + count - 1 made at once where missing, each
+// with `capacity` cells side by side in the arena, as put would make each on
+// its first cell; false (nothing made) when the tables could not grow.
+inline bool make_rows(ti_row_table *t, uint32_t first_row, uint32_t count, uint32_t capacity) {
+  if (count == 0) return true;
+  const uint32_t last_row = first_row + count - 1;
+  const uint64_t end = static_cast<uint64_t>(t->used) + static_cast<uint64_t>(count) * capacity;
+  if (last_row < first_row || end > UINT32_MAX) return false;
+  if (set_at_dl_tab(t->first, last_row, get_at_dl_tab(t->first, last_row)) == nullptr ||
+      set_at_dl_tab(t->room, last_row, get_at_dl_tab(t->room, last_row)) == nullptr ||
+      set_at_dl_tab(t->cells, static_cast<uint32_t>(end - 1), get_at_dl_tab(t->cells, static_cast<uint32_t>(end - 1))) == nullptr)
+    return false;
+  int32_t *first = t->first->cells, *room = t->room->cells;
+  uint32_t at = t->used;
+  for (uint32_t r = first_row; r <= last_row; ++r) {
+    if (room[r] != 0) continue;
+    first[r] = static_cast<int32_t>(at);
+    room[r] = static_cast<int32_t>(capacity);
+    at += capacity;
+  }
+  t->used = at;
+  return true;
+}
+
 namespace detail {
 constexpr uint32_t ABSENT = 100000000u;
 inline uint32_t get(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
