@@ -682,19 +682,6 @@ uint32_t next_label_ti(const ti *l, ti_cursor *c) {
                                                  : ABSENT;
 }
 
-uint64_t label_mask_at_ti_state(const ti *l, const ti_state *s) {
-  uint32_t state = s->graph_state;
-  if (state == ABSENT) {
-    if (s->last_item == ABSENT) return ~uint64_t{0};
-    // The cursors walk the list of the item's transition's arrival.
-    if (cell(l->item_nb_transitions, s->last_item) == 0) return 0;
-    state = tr(l, cell(l->item_transitions, s->last_item), TR_ARRIVAL);
-  }
-  if (state >= l->graph->nb_states) return 0;
-  const dl_tab *masks = l->graph->label_masks;
-  return static_cast<uint64_t>(cell(masks, 2 * state + 1)) << 32 | cell(masks, 2 * state);
-}
-
 uint32_t out_degree_ti(const ti_state *s, const ti *l) {
   if (s->graph_state == ABSENT) return l->nb_words;
   return s->graph_state < l->graph->nb_states ? cell(l->graph->out_degrees, s->graph_state) : 0;

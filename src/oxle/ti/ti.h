@@ -277,16 +277,16 @@ inline bool is_label_read_ti(const ti *lattice, uint32_t label) {
 // item keeps its id and enters no index (1). Inline for the latter, where
 // its no-break cells and removal mark are in place.
 inline int32_t add_plain_item_ti(ti *lattice, ti_item *item) {
-  if (item->kind == TI_KIND_PLAIN && !is_label_read_ti(lattice, item->label)) {
-    const dl_tab *no_break = lattice->no_break;
-    d_string *removed = lattice->item_removed;
-    if (no_break != nullptr && item->start < no_break->size && item->end < no_break->size &&
-        item->id < removed->capacity && item->id < removed->length) {
-      if (no_break->cells[item->start] != 0 || no_break->cells[item->end] != 0) return 0;
-      removed->buffer[item->id] = 0;
-      ++lattice->nb_unlisted;
-      return 1;
-    }
+  if (item->kind != TI_KIND_PLAIN || is_label_read_ti(lattice, item->label))
+    return add_item_ti(lattice, item);
+  const dl_tab *no_break = lattice->no_break;
+  d_string *removed = lattice->item_removed;
+  if (no_break != nullptr && item->start < no_break->size && item->end < no_break->size &&
+      item->id < removed->capacity && item->id < removed->length) {
+    if (no_break->cells[item->start] != 0 || no_break->cells[item->end] != 0) return 0;
+    removed->buffer[item->id] = 0;
+    ++lattice->nb_unlisted;
+    return 1;
   }
   return ti_detail::add_plain_item_ti(lattice, item);
 }
@@ -321,7 +321,22 @@ uint32_t next_label_ti(const ti *lattice, ti_cursor *cursor);
 // A mask of the labels (bit label % 64) of the items the label cursors can
 // find from a state: every bit for a state anywhere in the chunk; no bit
 // set for a label means no item of it there.
-uint64_t label_mask_at_ti_state(const ti *lattice, const ti_state *state);
+// Inline: the walker asks it before every look-up by label.
+inline uint64_t label_mask_at_ti_state(const ti *lattice, const ti_state *state) {
+  constexpr uint32_t ABSENT = 100000000u;
+  uint32_t s = state->graph_state;
+  if (s == ABSENT) {
+    if (state->last_item == ABSENT) return ~uint64_t{0};
+    // The cursors walk the list of the item's transition's arrival.
+    if (get_at_dl_tab(lattice->item_nb_transitions, state->last_item) == 0) return 0;
+    const auto t = static_cast<uint32_t>(get_at_dl_tab(lattice->item_transitions, state->last_item));
+    s = static_cast<uint32_t>(get_at_dl_tab(lattice->graph->transitions, t + 1));
+  }
+  if (s >= lattice->graph->nb_states) return 0;
+  const dl_tab *masks = lattice->graph->label_masks;
+  return static_cast<uint64_t>(static_cast<uint32_t>(get_at_dl_tab(masks, 2 * s + 1))) << 32 |
+         static_cast<uint32_t>(get_at_dl_tab(masks, 2 * s));
+}
 uint32_t out_degree_ti(const ti_state *state, const ti *lattice);
 uint32_t nb_labels_at_ti_state(const ti *lattice, const ti_state *state);
 uint32_t nb_items_at_ti_state(const ti *lattice, const ti_state *state);
