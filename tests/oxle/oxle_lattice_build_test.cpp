@@ -258,6 +258,21 @@ TEST_P(LatticeBuildFlatWords, EitherRoadGivesTheSameStringAndMaps) {
     return out;
   };
   EXPECT_EQ(shown(false), shown(true));
+  // The string alone comes with the offsets of its separators, which stand
+  // for its map in the classifier pass.
+  d_string *flat = init_d_string(4), *joined = init_d_string(4);
+  dl_tab *separators = init_dl_tab(2), *text_map = init_dl_tab(2), *flat_map = init_dl_tab(2);
+  tokenized_ti_to_flat_string_map(x.e->ti, rules, joined, nullptr, text_map, flat_map, nullptr);
+  const int32_t n = tokenized_ti_to_flat_string_separators(x.e->ti, flat, separators);
+  EXPECT_STREQ(flat->buffer, joined->buffer);
+  std::string expected, got;
+  for (uint64_t i = 0; i < flat->length; ++i)
+    if (flat->buffer[i] == '/') expected += std::to_string(i) + " ";
+  for (int32_t k = 0; k < n; ++k) got += std::to_string(get_at_dl_tab(separators, k)) + " ";
+  EXPECT_EQ(got, expected);
+  free_d_string(flat);
+  free_d_string(joined);
+  for (dl_tab *t : {separators, text_map, flat_map}) free_dl_tab(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(
