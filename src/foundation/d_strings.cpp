@@ -248,9 +248,15 @@ bool emit(Io &io, const d_strings *t, bool offsets_as_block) {
   return true;
 }
 
+// A reader that failed half-way may have stored offsets anywhere: all go.
+void clear_read_table(d_strings *t) {
+  clear_dl_tab(t->offsets);
+  clear_d_strings(t);
+}
+
 d_strings *bad_table(d_strings *given, d_strings *made) {
   if (made != nullptr) rm_d_strings(made, 0);
-  if (given != nullptr) clear_d_strings(given);
+  if (given != nullptr) clear_read_table(given);
   pup_exeption(KX_LEVEL_ERROR, KX_BAD_D_STRINGS);
   return nullptr;
 }
@@ -278,7 +284,7 @@ d_strings *parse(d_strings *given, Io &io) {
   }
   auto fail_memory = [&]() -> d_strings * {
     if (made != nullptr) rm_d_strings(made, 0);
-    if (given != nullptr) clear_d_strings(given);
+    if (given != nullptr) clear_read_table(given);
     return nullptr;
   };
 
@@ -360,11 +366,20 @@ void rm_d_strings(d_strings *t, int32_t owner) {
 
 void clear_d_strings(d_strings *t) {
   if (PUP_FAILED(t != NULL)) return;
+  // Every offset past the count and the highest index is 0 already (each
+  // writer raises one of them to its index, a removal zeroes the cell it
+  // frees, a reader may leave one more cell: the form's closing offset, and
+  // a reader that fails clears all): only those up to it are zeroed.
+  dl_tab *offsets = t->offsets;
+  if (offsets != nullptr && offsets->cells != nullptr) {
+    const uint64_t below =
+        std::max<uint64_t>(t->count, static_cast<uint64_t>(std::max(t->highest, 0)) + 1) + 1;
+    std::fill(offsets->cells, offsets->cells + std::min<uint64_t>(below, offsets->size), 0);
+  }
   t->count = 0;
   t->used = 1;
   t->highest = 0;
   clear_d_string(t->buffer);
-  clear_dl_tab(t->offsets);
 }
 
 d_strings *clone_d_strings(const d_strings *t) {
@@ -385,6 +400,7 @@ d_strings *clone_d_strings(const d_strings *t) {
 // ---------------------------------------------------------------------------
 // Access
 
+namespace d_strings_detail {
 char *get_at_d_strings(d_string *copy, const d_strings *t, uint32_t i) {
   if (PUP_FAILED(t != NULL)) return nullptr;
   uint32_t off = offset_of(t, i);
@@ -397,6 +413,7 @@ char *get_at_d_strings(d_string *copy, const d_strings *t, uint32_t i) {
   }
   return s;
 }
+}  // namespace d_strings_detail
 
 uint32_t get_nb_strings_d_strings(const d_strings *t) { return t != nullptr ? t->count : 0; }
 
@@ -454,6 +471,7 @@ uint32_t d_strings_add_str(d_strings *t, const char *text) {
   return ++t->count;
 }
 
+namespace d_strings_detail {
 int set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
   if (PUP_FAILED(t != NULL) || PUP_FAILED(text != NULL)) return 0;
   if (text[0] == 0) {
@@ -467,6 +485,7 @@ int set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
   }
   return store(t, i, text, false);
 }
+}  // namespace d_strings_detail
 
 int compact_set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
   if (PUP_FAILED(t != NULL) || PUP_FAILED(text != NULL)) return 0;

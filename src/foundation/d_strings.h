@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
@@ -75,7 +76,22 @@ d_strings *clone_d_strings(const d_strings *t);
 // set or beyond the offsets), valid until the buffer next grows or is
 // compacted. A non-null copy also receives the string, or is emptied when i
 // is above the highest index.
+//
+// Inline for the plain read (no copy) of a table that is there: the
+// lattice builders and matchers read strings by index in their innermost
+// loops. Everything else, with every check, is the out-of-line routine.
+namespace d_strings_detail {
 char *get_at_d_strings(d_string *copy, const d_strings *t, uint32_t i);
+}
+inline char *get_at_d_strings(d_string *copy, const d_strings *t, uint32_t i) {
+  if (copy == nullptr && t != nullptr) {
+    const dl_tab *offsets = t->offsets;
+    const uint32_t off =
+        offsets != nullptr && i < offsets->size ? static_cast<uint32_t>(offsets->cells[i]) : 0;
+    return t->buffer->buffer + (off < t->buffer->capacity ? off : 0);
+  }
+  return d_strings_detail::get_at_d_strings(copy, t, i);
+}
 uint32_t get_nb_strings_d_strings(const d_strings *t);
 // New heap array of count heap copies of strings 0 .. count - 1 (free each
 // copy and the array with kx_free); null for an empty table or when the
@@ -96,7 +112,48 @@ uint32_t d_strings_add_str(d_strings *t, const char *text);
 // current string overwrites it in place; a longer one is appended (buffer
 // grown to 2 × (used + L + 10) when its capacity is below used + L + 10).
 // 1, or 0 when the table could not grow (nothing changed).
+//
+// Inline for the common case of a builder's table refilled in order: a
+// non-empty text from outside the table, for an index that holds no string
+// yet, with room in the offsets and the buffer. It is appended there as the
+// out-of-line routine would; every other case, with every check, is that
+// routine's.
+namespace d_strings_detail {
 int set_at_d_strings(d_strings *t, uint32_t i, const char *text);
+}
+inline int set_at_d_strings(d_strings *t, uint32_t i, const char *text) {
+  if (t != nullptr && text != nullptr && text[0] != 0 && i <= INT32_MAX) {
+    dl_tab *offsets = t->offsets;
+    d_string *b = t->buffer;
+    const bool unset = static_cast<int64_t>(i) > static_cast<int64_t>(t->highest) ||
+                       (offsets != nullptr && i < offsets->size && offsets->cells[i] == 0);
+    const bool outside = text < b->buffer || text >= b->buffer + b->capacity;
+    const uint64_t used = t->used;
+    // Room for a short text by the out-of-line routine's rule (used + its
+    // length + 10, within 32 bits): copied byte by byte into the free
+    // bytes at `used`, which count only once the text is whole there.
+    constexpr uint64_t SHORT = 54;
+    if (unset && outside && offsets != nullptr && i < offsets->size &&
+        b->capacity >= used + SHORT + 10 && used + SHORT + 10 <= UINT32_MAX) {
+      char *to = b->buffer + used;
+      uint64_t len = 0;
+      while (len < SHORT && text[len] != 0) {
+        to[len] = text[len];
+        ++len;
+      }
+      if (text[len] == 0) {
+        to[len] = 0;
+        offsets->cells[i] = static_cast<int32_t>(used);
+        if (static_cast<int64_t>(i) > static_cast<int64_t>(t->highest))
+          t->highest = static_cast<int32_t>(i);
+        t->used = static_cast<uint32_t>(used + len + 1);
+        if (t->count < i + 1) t->count = i + 1;
+        return 1;
+      }
+    }
+  }
+  return d_strings_detail::set_at_d_strings(t, i, text);
+}
 // As set_at_d_strings, without the empty-text shortcut; a buffer that is too
 // small is first compacted and grown only if that did not free enough room.
 int compact_set_at_d_strings(d_strings *t, uint32_t i, const char *text);

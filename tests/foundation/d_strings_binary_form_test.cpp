@@ -142,6 +142,34 @@ TEST_F(PackedStringsBinary, TruncatedFilesAreReported) {
   }
 }
 
+// A given table that a read filled, or filled in part before it failed,
+// keeps no offset once cleared: the offsets read (the closing one too, which
+// the form does not bind to 0), and those of a long table read in pieces
+// before a damaged offset in a later piece.
+TEST_F(PackedStringsBinary, AReadTableClearsToNoOffsets) {
+  const std::string bytes = written(table);
+  std::string closing = bytes;
+  const uint32_t one = 1, beyond = 0xffffffu;
+  memcpy(&closing[24], &one, 4);  // the closing offset, below used
+  d_strings *many = init_d_strings(4);
+  for (int i = 0; i < 1500; ++i) d_strings_add_str(many, "m");
+  std::string damaged = written(many);
+  rm_d_strings(many, 0);
+  memcpy(&damaged[12 + 4 * 1400], &beyond, 4);
+  for (const std::string &form : {bytes, closing, damaged}) {
+    RecordingHooks hooks;
+    d_strings *into = init_d_strings(2);
+    d_strings_add_str(into, "was here");
+    read_back(form, into);
+    clear_d_strings(into);
+    for (uint32_t i = 0; i < into->offsets->size; ++i) {
+      EXPECT_EQ(get_at_dl_tab(into->offsets, i), 0) << form.size() << " " << i;
+      EXPECT_STREQ(get_at_d_strings(nullptr, into, i), "") << form.size() << " " << i;
+    }
+    rm_d_strings(into, 0);
+  }
+}
+
 TEST_F(PackedStringsBinary, DamagedCountsAreReportedAndAGivenTableIsLeftEmpty) {
   std::string bytes = written(table);
   struct Damage {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -387,5 +388,120 @@ TEST_F(PackedStringsOutOfMemory, Splitting) {
   EXPECT_STREQ(get_at_d_strings(nullptr, t, 0), "a");
   EXPECT_TRUE(hooks.saw(KX_D_STRINGS_NO_MEMORY));
 }
+
+}  // namespace
+
+namespace {
+
+struct ClearHistory {
+  std::string name;
+  void (*fill)(d_strings *);
+};
+
+void PrintTo(const ClearHistory &h, std::ostream *os) { *os << h.name; }
+
+const ClearHistory clear_histories[] = {
+    {"set_in_order",
+     [](d_strings *t) {
+       for (uint32_t i = 0; i < 50; ++i) set_at_d_strings(t, i, "word");
+     }},
+    {"set_far_out", [](d_strings *t) { set_at_d_strings(t, 30, "far"); }},
+    {"added", [](d_strings *t) {
+       for (int i = 0; i < 20; ++i) d_strings_add_str(t, "added");
+     }},
+    {"emptied_at_the_end",
+     [](d_strings *t) {
+       for (uint32_t i = 0; i < 10; ++i) set_at_d_strings(t, i, "x");
+       set_at_d_strings(t, 12, "");
+     }},
+    {"removed",
+     [](d_strings *t) {
+       for (int i = 0; i < 10; ++i) d_strings_add_str(t, "r");
+       remove_string_d_strings(t, 3);
+       remove_string_d_strings(t, 8);
+     }},
+    {"compact_removed",
+     [](d_strings *t) {
+       for (int i = 0; i < 10; ++i) d_strings_add_str(t, "cr");
+       compact_remove_string_d_strings(t, 0);
+     }},
+    {"exchanged",
+     [](d_strings *t) {
+       for (int i = 0; i < 5; ++i) d_strings_add_str(t, "e");
+       exchange_d_strings(t, 0, 4);
+     }},
+    {"fixed_records",
+     [](d_strings *t) {
+       for (uint32_t i = 0; i < 6; ++i) set_at_d_strings_fixed(t, i, "abcd", 4);
+     }},
+    {"concatenated",
+     [](d_strings *t) {
+       d_strings *other = init_d_strings(4);
+       for (int i = 0; i < 7; ++i) d_strings_add_str(other, "o");
+       d_strings_add_str(t, "t");
+       strcat_d_strings(t, other);
+       rm_d_strings(other, 0);
+     }},
+    {"split", [](d_strings *t) { split_string_d_strings(t, "a,b,,c,d", ','); }},
+    {"own_text",
+     [](d_strings *t) {
+       d_strings_add_str(t, "mine");
+       set_at_d_strings(t, 9, get_at_d_strings(nullptr, t, 0));
+     }},
+};
+
+class PackedStringsClearing : public testing::TestWithParam<ClearHistory> {};
+
+// Whatever wrote the table, clearing it leaves every offset 0: every index
+// reads empty and the next string lands at byte 1.
+TEST_P(PackedStringsClearing, LeavesNoOffsetBehind) {
+  d_strings *t = init_d_strings(4);
+  GetParam().fill(t);
+  clear_d_strings(t);
+  for (uint32_t i = 0; i < t->offsets->size; ++i) {
+    EXPECT_EQ(offset(t, i), 0) << i;
+    EXPECT_STREQ(get_at_d_strings(nullptr, t, i), "") << i;
+  }
+  EXPECT_EQ(d_strings_add_str(t, "z"), 1u);
+  EXPECT_EQ(offset(t, 0), 1);
+  rm_d_strings(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, PackedStringsClearing, testing::ValuesIn(clear_histories),
+                         [](const auto &info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+class PackedStringsInOrder : public testing::TestWithParam<size_t> {};
+
+// Strings set in order, as the builders set a chunk's words, whatever their
+// length next to the short texts copied inline: each reads back whole, the
+// bytes pack back to back, and the buffer grows by the append rule.
+TEST_P(PackedStringsInOrder, ReadBackWholeAndPacked) {
+  const size_t length = GetParam();
+  d_strings *t = init_d_strings(10);
+  uint64_t used = 1;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::string text(length, static_cast<char>('a' + i % 26));
+    const uint64_t capacity = t->buffer->capacity, need = used + length + 10;
+    ASSERT_EQ(set_at_d_strings(t, i, text.c_str()), 1);
+    EXPECT_EQ(offset(t, i), static_cast<int32_t>(used)) << i;
+    used += length + 1;
+    EXPECT_EQ(t->used, used) << i;
+    EXPECT_EQ(t->buffer->capacity, capacity < need ? 2 * need : capacity) << i;
+  }
+  for (uint32_t i = 0; i < 40; ++i)
+    EXPECT_EQ(std::string(get_at_d_strings(nullptr, t, i)), std::string(length, static_cast<char>('a' + i % 26)));
+  EXPECT_EQ(t->count, 40u);
+  EXPECT_EQ(t->highest, 39);
+  rm_d_strings(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PackedStringsInOrder, testing::Values(1, 6, 53, 54, 55, 300),
+                         [](const testing::TestParamInfo<size_t> &i) {
+                           return "length_" + std::to_string(i.param);
+                         });
 
 }  // namespace

@@ -363,11 +363,9 @@ struct Chunk {
   ~Chunk() {
     for (dl_tab *t : {word_map, char_map, starts, ends, sentences}) free_dl_tab(t);
   }
-  void extract(ox_classifier_results *r, const ox_classifier *c, ox_classifier_engine *e) const {
-    extract_ox_classifier(r, text.c_str(), word_string.c_str(), word_map, char_map,
-                          word_string.c_str(), word_map, starts, ends, sentences,
-                          static_cast<uint32_t>(words.size()), c, e);
-  }
+  // With the maps; the same by spans (the word string's separators and the
+  // words' own spans) must find the same.
+  void extract(ox_classifier_results *r, const ox_classifier *c, ox_classifier_engine *e) const;
 };
 
 struct Found {
@@ -405,6 +403,23 @@ std::vector<Found> concept_matches(const ox_classifier_results *r) {
                    static_cast<uint32_t>(get_at_dl_tab(r->concept_set_char_ends, i)),
                    get_concept_set_info_ox_classifier_result(nullptr, r, i)});
   return out;
+}
+
+void Chunk::extract(ox_classifier_results *r, const ox_classifier *c, ox_classifier_engine *e) const {
+  extract_ox_classifier(r, text.c_str(), word_string.c_str(), word_map, char_map,
+                        word_string.c_str(), word_map, starts, ends, sentences,
+                        static_cast<uint32_t>(words.size()), c, e);
+  std::vector<int32_t> separators;
+  for (size_t i = 0; i < word_string.size(); ++i)
+    if (word_string[i] == '/') separators.push_back(static_cast<int32_t>(i));
+  const ox_word_spans spans{separators.data(), static_cast<uint32_t>(separators.size())};
+  ox_classifier_results *by_spans = init_ox_classifier_results();
+  extract_ox_classifier(by_spans, text.c_str(), word_string.c_str(), nullptr, nullptr,
+                        word_string.c_str(), word_map, starts, ends, sentences,
+                        static_cast<uint32_t>(words.size()), c, e, &spans);
+  EXPECT_EQ(entry_matches(by_spans), entry_matches(r));
+  EXPECT_EQ(concept_matches(by_spans), concept_matches(r));
+  rm_ox_classifier_results(by_spans, 0);
 }
 
 struct Extraction : testing::Test {
@@ -547,5 +562,72 @@ INSTANTIATE_TEST_SUITE_P(
         Tamper{"coref_offset", [](ox_classifier *c) { c->entry_coref[0] = 2; }},
         Tamper{"template_offset", [](ox_classifier *c) { c->template_offsets[0] = 6; }}),
     [](const auto &info) { return info.param.name; });
+
+// The entry walker's walks from neighbouring starts share their steps once
+// they meet in a state; each start's match must stay the one a walk from
+// that start alone finds (the walker over the text from there on: no walk
+// before it to meet).
+struct WalkCase {
+  std::string name, expression, text;
+};
+
+void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
+
+class EntryWalkerStarts : public testing::TestWithParam<WalkCase> {};
+
+std::vector<std::string> walked(const ox_entry_walker *w, const std::string &text, dl_tab *scratch,
+                                size_t from = 0, bool first_only = false) {
+  dl_tab *positions = init_dl_tab(16), *outputs = init_dl_tab(16), *counts = init_dl_tab(16);
+  const int32_t n = match_ox_entry_walker(w, text.c_str() + from, positions, outputs, counts,
+                                          nullptr, scratch);
+  std::vector<std::string> out;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t start = get_at_dl_tab(positions, 2 * k) + static_cast<int32_t>(from);
+    if (first_only && start != static_cast<int32_t>(from)) break;
+    out.push_back(std::to_string(start) + "-" +
+                  std::to_string(get_at_dl_tab(positions, 2 * k + 1) + static_cast<int32_t>(from)) +
+                  ":" + std::to_string(get_at_dl_tab(outputs, k)));
+    if (first_only) break;
+  }
+  for (dl_tab *t : {positions, outputs, counts}) free_dl_tab(t);
+  return out;
+}
+
+TEST_P(EntryWalkerStarts, EachStartKeepsTheMatchOfItsOwnWalk) {
+  FSOBJECT *a = automaton_of({GetParam().expression});
+  ox_entry_walker *w = build_ox_entry_walker(a);
+  ASSERT_NE(w, nullptr);
+  const std::string &text = GetParam().text;
+  std::vector<std::string> alone;
+  for (size_t i = 0; i < text.size(); ++i)
+    for (const std::string &m : walked(w, text, nullptr, i, true)) alone.push_back(m);
+  EXPECT_FALSE(alone.empty());
+  dl_tab *scratch = init_dl_tab(4);
+  EXPECT_EQ(walked(w, text, scratch), alone);
+  // A warm work table, longer than the text, changes nothing.
+  EXPECT_EQ(walked(w, text.substr(0, text.size() / 2), scratch),
+            walked(w, text.substr(0, text.size() / 2), nullptr));
+  EXPECT_EQ(walked(w, text, scratch), alone);
+  free_dl_tab(scratch);
+  free_ox_entry_walker(w);
+  rm_fsobject(a);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, EntryWalkerStarts,
+    testing::Values(
+        // A letter loop that every start inside a word joins.
+        WalkCase{"addresses", "[a-z][a-z.]*@[a-z]+([.][a-z]+)*",
+                 "mail ab.cd@ef.gh or x@y, not @z; q.r@s.t.u and ww@w"},
+        // An own match before the meeting, none after it.
+        WalkCase{"short_words_and_a_loop", "ab|b[a-z]*q|[a-z]+@x",
+                 "zab abq bbbq cab@x ab@y abab"},
+        // Ends past the meeting byte, and a shorter one of its own.
+        WalkCase{"nested_lengths", "a|aa|aaaa|ba+", "aaaaa baaa aab aaaaaaaaa"},
+        // Walks that meet on the byte where both end.
+        WalkCase{"meeting_on_the_last_byte", "[a-z]*b", "ab cab xxab abab b"},
+        // Group moves inside the words.
+        WalkCase{"groups", "(k)l+|kl(m)", "kllm klm kkll lkl"}),
+    [](const testing::TestParamInfo<WalkCase> &i) { return i.param.name; });
 
 }  // namespace

@@ -221,6 +221,72 @@ TEST(LatticeBuildFlatString, WordsJoinBySlashAndEveryByteMapsToItsWord) {
   for (dl_tab *t : {text_map, flat_map, lower_map}) free_dl_tab(t);
 }
 
+// Words as a builder may leave them: empty ones, a "/" inside one, blanks
+// before the first, spans that touch or overlap.
+struct FlatCase {
+  std::string name, text;
+  std::vector<ti_tagged_word> words;
+};
+
+void PrintTo(const FlatCase &c, std::ostream *os) { *os << c.name; }
+
+class LatticeBuildFlatWords : public testing::TestWithParam<FlatCase> {};
+
+// Without the lower-cased string the flat string and the maps are made in
+// passes of their own; they must be those the word-by-word road makes.
+TEST_P(LatticeBuildFlatWords, EitherRoadGivesTheSameStringAndMaps) {
+  Engine x;
+  ox *rules = x.add("tokenizer charset [a-z]\n");
+  clear_ox_engine(x.e);
+  set_input_string_ti(x.e->ti, GetParam().text.c_str());
+  sync_alph_ti(x.e->ti, get_alph_ox(rules));
+  const auto &w = GetParam().words;
+  apply_tagged_words_ti(x.e->ti, rules, w.data(), static_cast<uint32_t>(w.size()));
+  auto shown = [&](bool with_lower) {
+    d_string *flat = init_d_string(4), *lower = init_d_string(4);
+    dl_tab *text_map = init_dl_tab(2), *flat_map = init_dl_tab(2), *lower_map = init_dl_tab(2);
+    tokenized_ti_to_flat_string_map(x.e->ti, rules, flat, with_lower ? lower : nullptr, text_map,
+                                    flat_map, lower_map);
+    std::string out = std::string(flat->buffer) + "|";
+    for (uint32_t i = 0; i <= flat->length + 1; ++i) out += std::to_string(get_at_dl_tab(flat_map, i)) + " ";
+    out += "|";
+    for (uint32_t i = 0; i <= GetParam().text.size(); ++i)
+      out += std::to_string(get_at_dl_tab(text_map, i)) + " ";
+    free_d_string(flat);
+    free_d_string(lower);
+    for (dl_tab *t : {text_map, flat_map, lower_map}) free_dl_tab(t);
+    return out;
+  };
+  EXPECT_EQ(shown(false), shown(true));
+  // The string alone comes with the offsets of its separators, which stand
+  // for its map in the classifier pass.
+  d_string *flat = init_d_string(4), *joined = init_d_string(4);
+  dl_tab *separators = init_dl_tab(2), *text_map = init_dl_tab(2), *flat_map = init_dl_tab(2);
+  tokenized_ti_to_flat_string_map(x.e->ti, rules, joined, nullptr, text_map, flat_map, nullptr);
+  const int32_t n = tokenized_ti_to_flat_string_separators(x.e->ti, flat, separators);
+  EXPECT_STREQ(flat->buffer, joined->buffer);
+  std::string expected, got;
+  for (uint64_t i = 0; i < flat->length; ++i)
+    if (flat->buffer[i] == '/') expected += std::to_string(i) + " ";
+  for (int32_t k = 0; k < n; ++k) got += std::to_string(get_at_dl_tab(separators, k)) + " ";
+  EXPECT_EQ(got, expected);
+  free_d_string(flat);
+  free_d_string(joined);
+  for (dl_tab *t : {separators, text_map, flat_map}) free_dl_tab(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, LatticeBuildFlatWords,
+    testing::Values(
+        FlatCase{"plain", "ab cd  ef", {{0, 1, "ab", "N", 0}, {3, 4, "cd", "N", 0}, {7, 8, "ef", "N", 0}}},
+        FlatCase{"one_word", "  word", {{2, 5, "word", "N", 0}}},
+        FlatCase{"slashes", "a/b c", {{0, 2, "a/b", "N", 0}, {4, 4, "c", "N", 0}}},
+        FlatCase{"empty_first", "x y", {{0, 0, "", "N", 0}, {2, 2, "y", "N", 0}}},
+        FlatCase{"empty_only", "x", {{0, 0, "", "N", 0}}},
+        FlatCase{"empty_between", "ab c d", {{0, 1, "ab", "N", 0}, {3, 3, "", "N", 0}, {5, 5, "d", "N", 0}}},
+        FlatCase{"touching", "abcd", {{0, 1, "ab", "N", 0}, {2, 3, "cd", "N", 0}}}),
+    [](const testing::TestParamInfo<FlatCase> &i) { return i.param.name; });
+
 // The Unicode tagger's road: words with their byte spans in the chunk,
 // each with its word item and its tag item, and the roots kept per word.
 TEST(LatticeBuildUnicodeTagger, WordsAndTagsComeFromTheUnicodeTagger) {

@@ -434,3 +434,142 @@ TEST(TextItemLatticeChecks, FewerItemsThanWordsIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the walker and the builders can see of a lattice: the display, the
+// items of each label anywhere and at each start, and from each state and
+// after each item id below `ids`, the items, masks and degrees.
+std::string observed(Lattice &x, const std::vector<std::string> &names, uint32_t ids) {
+  std::string out = x.display();
+  for (const std::string &name : names) {
+    out += name + ": " + with_label(x, anywhere, name) + "|";
+    for (uint32_t p = 0; p < 45; ++p) out += with_label_at(x, anywhere, name, p) + "|";
+    for (uint32_t id = 0; id < ids; ++id) out += with_label(x, ti_state{id, ABSENT}, name) + "|";
+  }
+  for (uint32_t id = 0; id < ids; ++id) {
+    const ti_state after{id, ABSENT};
+    out += std::to_string(label_mask_at_ti_state(x.l, &after)) + " ";
+  }
+  for (uint32_t s = 0; s < 8; ++s) {
+    const ti_state at{ABSENT, s};
+    out += leaving(x, s) + std::to_string(label_mask_at_ti_state(x.l, &at)) + " " +
+           std::to_string(out_degree_ti(&at, x.l)) + "|";
+  }
+  return out;
+}
+
+struct ClearCase {
+  std::string name;
+  std::function<void(Lattice &)> first;   // the chunk before
+  std::function<void(Lattice &)> second;  // the chunk compared
+};
+
+void PrintTo(const ClearCase &c, std::ostream *os) { *os << c.name; }
+
+// Three words, each a listed item.
+void three_words(Lattice &x) { x.words("a b c", {{0, 0}, {2, 2}, {4, 4}}); }
+
+// Three words under read labels that list only "city": the word items keep
+// their ids but enter no index.
+void three_unlisted_words(Lattice &x) {
+  clear_ti(x.l);
+  set_input_string_ti(x.l, "a b c");
+  sync_alph_ti(x.l, x.rules);
+  static std::vector<uint8_t> read;
+  read.assign(x.l->nb_rule_labels, 0);
+  read[x.label("city")] = 1;
+  x.l->read_labels = read.data();
+  x.l->nb_read_labels = static_cast<uint32_t>(read.size());
+  for (uint32_t j = 0; j <= 3; ++j) {
+    set_at_dl_tab(x.l->no_break, j, 0);
+    set_at_dl_tab(x.l->position_counts, j, 0);
+    add_primary_state_ti_graph(x.l, j);
+  }
+  x.l->nb_words = 3;
+  for (uint32_t j = 0; j < 3; ++j) {
+    ti_item *it = get_ti_item(x.l);
+    it->label = x.label("fact");
+    it->start = j;
+    it->end = j + 1;
+    add_plain_item_ti(x.l, it);
+  }
+  x.item("city", 1, 3);
+}
+
+std::vector<std::pair<int, int>> spans_of(int n) {
+  std::vector<std::pair<int, int>> out;
+  for (int k = 0; k < n; ++k) out.emplace_back(2 * k, 2 * k);
+  return out;
+}
+
+const std::vector<ClearCase> clear_cases = {
+    {"a_longer_chunk_of_other_words",
+     [](Lattice &x) { x.words(std::string(59, 'x'), spans_of(30)); }, three_words},
+    {"concepts_over_far_positions",
+     [](Lattice &x) {
+       x.words(std::string(59, 'x'), spans_of(30));
+       for (int k = 0; k < 20; ++k) x.item("city", k, 25 + k % 5, k);
+       x.item("arg", 4, 4);
+     },
+     three_words},
+    // An item may end past the chunk's words: its row and arrival there.
+    {"a_concept_past_the_words_then_more_words",
+     [](Lattice &x) {
+       three_words(x);
+       x.item("city", 1, 30);
+     },
+     [](Lattice &x) { x.words(std::string(79, 'x'), spans_of(40)); }},
+    {"more_words_then_a_concept_past_the_words",
+     [](Lattice &x) { x.words(std::string(79, 'x'), spans_of(40)); },
+     [](Lattice &x) {
+       three_words(x);
+       x.item("city", 1, 30);
+     }},
+    {"many_labels_and_a_removal",
+     [](Lattice &x) {
+       three_words(x);
+       for (int k = 0; k < 40; ++k) x.item("l" + std::to_string(k), k % 3, 3);
+       x.item("city", 0, 2);
+       remove_item_ti(x.l, 4, nullptr);
+     },
+     three_words},
+    {"an_item_id_past_the_count",
+     [](Lattice &x) {
+       three_words(x);
+       ti_item *it = get_ti_item(x.l);
+       it->id = 40;
+       it->label = x.label("city");
+       it->start = 0;
+       it->end = 1;
+       add_item_ti(x.l, it);
+     },
+     [](Lattice &x) {
+       three_words(x);
+       for (int k = 0; k < 40; ++k) x.item("arg", 2, 3);
+     }},
+    {"listed_items_then_unlisted_ones",
+     [](Lattice &x) {
+       three_words(x);
+       for (int k = 0; k < 3; ++k) x.item("fact", k, k + 1);
+     },
+     three_unlisted_words},
+};
+
+class TextItemLatticeClearing : public testing::TestWithParam<ClearCase> {};
+
+// A chunk built after another sees what it would see in a new lattice:
+// clearing leaves no count, row, state or transition of the chunk before.
+TEST_P(TextItemLatticeClearing, TheNextChunkSeesWhatANewLatticeSees) {
+  const std::vector<std::string> names = {"a", "b", "c", "x", "city", "fact", "arg", "l3"};
+  Lattice reused, fresh;
+  GetParam().first(reused);
+  GetParam().second(reused);
+  GetParam().second(fresh);
+  EXPECT_EQ(observed(reused, names, 45), observed(fresh, names, 45));
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, TextItemLatticeClearing, testing::ValuesIn(clear_cases),
+                         [](const auto &info) { return info.param.name; });
+
+}  // namespace

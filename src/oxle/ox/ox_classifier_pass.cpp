@@ -76,6 +76,19 @@ struct InfoReader {
   }
 };
 
+// Every word over bytes of its own (its end at or after its start), after
+// the word before.
+bool words_in_order(const ti *l) {
+  const uint32_t n = l->nb_words;
+  if (n == 0 || l->word_start->size < n || l->word_end->size < n) return false;
+  const int32_t *starts = l->word_start->cells, *ends = l->word_end->cells;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (static_cast<uint32_t>(ends[k]) < static_cast<uint32_t>(starts[k])) return false;
+    if (k > 0 && static_cast<uint32_t>(starts[k]) <= static_cast<uint32_t>(ends[k - 1])) return false;
+  }
+  return true;
+}
+
 void mismatch() { pup_exeption(KX_LEVEL_ERROR, "info id does not match with classifier id \n"); }
 
 ti_item *concept_item(ti *l, uint32_t label, uint32_t first, uint32_t end, uint32_t sentence,
@@ -235,18 +248,34 @@ int32_t match_ox_classifier_ox(ti *l, const ox *rules, ox_context *, ox_engine *
   for (const ox_classifier *c : {rules->classifier, rules->second_classifier})
     lowered = lowered || (c && (c->lower_concept_patterns || c->lower_entry_patterns));
   clear_d_string(lower);
-  tokenized_ti_to_flat_string_map(l, rules, flat, lowered ? lower : nullptr, text_map, flat_map,
-                                  lower_map);
-  // Bytes after the last word belong to no word.
-  const uint32_t after = l->nb_words ? get_word_end_ti(l->nb_words - 1, l) + 1 : 0;
-  for (uint32_t x = after; x <= l->text->length; ++x) set_at_dl_tab(text_map, x, KX_ABSENT);
+  // Without the lower-cased string, and for words in order over bytes of
+  // their own (as the tokenizers and taggers give them), the word string's
+  // separators and the words' spans stand for the two byte maps.
+  ox_word_spans spans{nullptr, 0};
+  const ox_word_spans *by_spans = nullptr;
+  if (!lowered && words_in_order(l)) {
+    const int32_t n = tokenized_ti_to_flat_string_separators(l, flat, flat_map);
+    clear_d_string(l->scratch);  // as the map's maker leaves it
+    if (n >= 0) {
+      spans = {flat_map->cells, static_cast<uint32_t>(n)};
+      by_spans = &spans;
+    }
+  }
+  if (by_spans == nullptr) {
+    tokenized_ti_to_flat_string_map(l, rules, flat, lowered ? lower : nullptr, text_map, flat_map,
+                                    lower_map);
+    // Bytes after the last word belong to no word.
+    const uint32_t after = l->nb_words ? get_word_end_ti(l->nb_words - 1, l) + 1 : 0;
+    for (uint32_t x = after; x <= l->text->length; ++x) set_at_dl_tab(text_map, x, KX_ABSENT);
+  }
   const ox_classifier *passes[2] = {rules->classifier, rules->second_classifier};
   for (const ox_classifier *c : passes) {
     if (c == nullptr) continue;
     clear_ox_classifier_results(e->classifier_results);
-    extract_ox_classifier(e->classifier_results, l->text->buffer, flat->buffer, flat_map, text_map,
+    extract_ox_classifier(e->classifier_results, l->text->buffer, flat->buffer,
+                          by_spans ? nullptr : flat_map, by_spans ? nullptr : text_map,
                           lower->buffer, lower_map, l->word_start, l->word_end, l->word_sentence,
-                          l->nb_words, c, e->classifier_engine);
+                          l->nb_words, c, e->classifier_engine, by_spans);
     add_ox_classifier_hits_ox(l, rules, c, e->classifier_results, e);
   }
   release_ds_dt_engine(e->pools, flat);

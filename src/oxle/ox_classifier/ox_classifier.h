@@ -167,13 +167,22 @@ const char *get_is_coref_export_ox_classifier(const ox_classifier *c, uint32_t e
 // text). The word-string maps give the word of each byte of the framed
 // string; the character map the word of each byte of the text (100000000
 // after the last word). The word count bounds the maps' answers. 1.
+//
+// Spans may stand for the two maps of the word string and of the text,
+// which are then null: the word string's separators (its "/" bytes, at
+// increasing offsets), and the words' own starts and ends, which must
+// then increase, each word over bytes of its own after the one before.
+struct ox_word_spans {
+  const int32_t *separators;
+  uint32_t nb_separators;
+};
 int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
                               const char *word_string, const dl_tab *word_map,
                               const dl_tab *char_map, const char *lower_word_string,
                               const dl_tab *lower_word_map, const dl_tab *word_starts,
                               const dl_tab *word_ends, const dl_tab *word_sentences,
                               uint32_t nb_words, const ox_classifier *c,
-                              ox_classifier_engine *engine);
+                              ox_classifier_engine *engine, const ox_word_spans *spans = nullptr);
 // The template expanded for a match whose group n spans bytes groups[2n-2]
 // to groups[2n-1] of the text.
 void expand_template_ox_classifier(d_string *out, const char *template_text, const char *text,
@@ -217,6 +226,9 @@ void free_ox_entry_walker(ox_entry_walker *w);
 // after the last byte), so a union of expressions loses none of them; at
 // the longest end the smallest output reached there wins. Spans into
 // positions, outputs into outputs, group counts and, when groups is given,
-// group spans (without it no groups are sought). The match count.
+// group spans (without it no groups are sought). The match count. The
+// walk keeps four cells a byte of work in `scratch` (a table of its own
+// when null): a warm caller's table spares the allocation.
 int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *text, dl_tab *positions,
-                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups);
+                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups,
+                              dl_tab *scratch = nullptr);

@@ -305,7 +305,8 @@ struct PathWalk {
 }  // namespace
 
 int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_tab *positions,
-                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups) {
+                              dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups,
+                              dl_tab *scratch) {
   const int32_t shift = w->start_anchor;
   std::string copy;
   const auto *text = reinterpret_cast<const unsigned char *>(string);
@@ -321,30 +322,35 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   Groups found;
   int32_t count = 0;
   const int32_t *table = w->subset_next;
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t best_end = -1, best_value = 0;
-    found.clear();
-    if (w->nb_subsets) {
-      if (w->start_value == 0 && w->start_dead[text[i]]) continue;
-      if (w->start_value) {
-        best_end = i - shift;
-        best_value = w->start_value;
-      }
-      int32_t s = 0;
-      for (int32_t pos = i; pos < n; ++pos) {
-        s = table[256 * s + text[pos]];
-        if (s < 0) break;
-        if (const int32_t v = w->subset_value[s]) {
-          best_end = pos - shift;
-          best_value = v;
-        }
-      }
-      if (best_end < 0) continue;
-      int32_t end = 0, value = 0;
-      if (groups) paths.run(i, best_end + shift + 1, best_end, best_value, &end, &value, &found);
-    } else if (!paths.run(i, n, -1, 0, &best_end, &best_value, &found)) {
-      continue;
+  // The walks from neighbouring starts mostly meet (inside a word, a loop
+  // over letters is one state whichever letter it began at), and from a
+  // byte on where two walks are in the same state they go on alike. Per
+  // byte, the state the latest walk to reach it had there and that walk's
+  // start; per start, the walk's last end (before the shift, -1 for none)
+  // and its output. A walk that meets an earlier one takes that walk's
+  // last end when it lies at or after the meeting byte, else keeps its own.
+  // Every byte below `reached` (one past the furthest byte a walk stepped
+  // to) was stepped to by a walk of this call: the walk that got furthest
+  // started before it and stepped every byte up to there.
+  int32_t *met_state = nullptr, *met_walk = nullptr, *walk_end = nullptr, *walk_value = nullptr;
+  int32_t reached = 0;
+  std::vector<int32_t> own;
+  if (w->nb_subsets && n > 0) {
+    const size_t cells = 4 * static_cast<size_t>(n);
+    int32_t *room = nullptr;
+    if (scratch != nullptr && cells <= UINT32_MAX &&
+        set_at_dl_tab(scratch, static_cast<uint32_t>(cells - 1), 0) != nullptr) {
+      room = scratch->cells;
+    } else {
+      own.resize(cells);
+      room = own.data();
     }
+    met_state = room;
+    met_walk = room + n;
+    walk_end = room + 2 * static_cast<size_t>(n);
+    walk_value = room + 3 * static_cast<size_t>(n);
+  }
+  auto emit = [&](int32_t i, int32_t best_end, int32_t best_value) {
     const int32_t start = i >= shift ? i - shift : 0;
     set_at_dl_tab(positions, 2 * count, start);
     set_at_dl_tab(positions, 2 * count + 1, best_end);
@@ -355,6 +361,54 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
       set_at_dl2_tab(groups, count, 2 * g + 1, found[g].second);
     }
     ++count;
+  };
+  if (w->nb_subsets) {
+    const int32_t start_value = w->start_value;
+    const uint8_t *dead = w->start_dead;
+    const int32_t *values = w->subset_value;
+    for (int32_t i = 0; i < n; ++i) {
+      // The bytes that start no walk, passed over in one loop.
+      if (start_value == 0) {
+        while (i < n && dead[text[i]]) ++i;
+        if (i == n) break;
+      }
+      int32_t last = start_value ? i : -1, best_value = start_value;
+      int32_t s = 0, pos = i;
+      for (; pos < n; ++pos) {
+        s = table[256 * s + text[pos]];
+        if (s < 0) break;
+        if (pos < reached && met_state[pos] == s) {
+          const int32_t other = met_walk[pos];
+          if (walk_end[other] >= pos) {
+            last = walk_end[other];
+            best_value = walk_value[other];
+          }
+          break;
+        }
+        met_walk[pos] = i;
+        met_state[pos] = s;
+        if (const int32_t v = values[s]) {
+          last = pos;
+          best_value = v;
+        }
+      }
+      if (pos > reached) reached = pos;
+      walk_end[i] = last;
+      walk_value[i] = best_value;
+      const int32_t best_end = last < 0 ? -1 : last - shift;
+      if (best_end < 0) continue;
+      found.clear();
+      int32_t end = 0, value = 0;
+      if (groups) paths.run(i, best_end + shift + 1, best_end, best_value, &end, &value, &found);
+      emit(i, best_end, best_value);
+    }
+    return count;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t best_end = -1, best_value = 0;
+    found.clear();
+    if (!paths.run(i, n, -1, 0, &best_end, &best_value, &found)) continue;
+    emit(i, best_end, best_value);
   }
   return count;
 }
@@ -415,6 +469,43 @@ uint32_t word_at(const dl_tab *map, int64_t position) {
 
 uint32_t value_at(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 
+// The word of a byte of the framed word string: its map's cell, or with
+// spans the number of separators before the byte, which is what the map
+// holds for every byte of the string.
+struct FlatWords {
+  const dl_tab *map;
+  const ox_word_spans *spans;
+  uint32_t at(int64_t position) const {
+    if (map != nullptr || spans == nullptr) return word_at(map, position);
+    if (position < 0) return ABSENT;
+    const int32_t *s = spans->separators;
+    return static_cast<uint32_t>(
+        std::lower_bound(s, s + spans->nb_separators, position,
+                         [](int32_t a, int64_t b) { return static_cast<int64_t>(a) < b; }) -
+        s);
+  }
+};
+
+// The word of a byte of the text: its map's cell, or with spans (words in
+// order over bytes of their own) the last word starting at or before it,
+// word 0 before the first, none after the last word's end.
+struct TextWords {
+  const dl_tab *map;
+  const ox_word_spans *spans;
+  const dl_tab *starts, *ends;
+  uint32_t nb_words;
+  uint32_t at(int64_t position) const {
+    if (map != nullptr || spans == nullptr) return word_at(map, position);
+    if (position < 0 || nb_words == 0 || position > ends->cells[nb_words - 1]) return ABSENT;
+    const int32_t *s = starts->cells;
+    const auto k = static_cast<uint32_t>(
+        std::upper_bound(s, s + nb_words, position,
+                         [](int64_t a, int32_t b) { return a < static_cast<int64_t>(b); }) -
+        s);
+    return k == 0 ? 0 : k - 1;
+  }
+};
+
 // The matches of one pattern set over a framed word string.
 struct WordMatching {
   ox_classifier_results *results;
@@ -423,15 +514,15 @@ struct WordMatching {
   dl_tab *positions, *values;
   d_string *info;
 
-  void run(fpat *f, const ox_set_map &map, const d_string *framed, const dl_tab *word_map,
+  void run(fpat *f, const ox_set_map &map, const d_string *framed, FlatWords word_map,
            bool concepts) {
     const int32_t found = match_string_fpat(positions, nullptr, values, framed->buffer, f, 0);
     const auto closing = static_cast<int64_t>(framed->length) - 1;
     for (int32_t k = 0; k < found; ++k) {
       const int64_t first_byte = positions->cells[2 * k], last_byte = positions->cells[2 * k + 1];
       if (last_byte <= 0 || first_byte >= closing) continue;
-      const uint32_t first = word_at(word_map, first_byte);
-      const uint32_t last = word_at(word_map, last_byte - 1);
+      const uint32_t first = word_map.at(first_byte);
+      const uint32_t last = word_map.at(last_byte - 1);
       if (first >= nb_words || last >= nb_words) continue;
       if (concepts && last < first) continue;
       const uint32_t u = static_cast<uint32_t>(values->cells[k]) - 1;
@@ -469,7 +560,14 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
                               const dl_tab *lower_word_map, const dl_tab *word_starts,
                               const dl_tab *word_ends, const dl_tab *word_sentences,
                               uint32_t nb_words, const ox_classifier *c,
-                              ox_classifier_engine *engine) {
+                              ox_classifier_engine *engine, const ox_word_spans *spans) {
+  // Spans need the words' tables in place.
+  if (spans != nullptr && nb_words > 0 &&
+      (word_starts == nullptr || word_ends == nullptr || word_starts->size < nb_words ||
+       word_ends->size < nb_words))
+    spans = nullptr;
+  const FlatWords flat_words{word_map, spans};
+  const TextWords text_words{char_map, spans, word_starts, word_ends, nb_words};
   clear_ox_classifier_results(results);
   dt_engine *pools = engine->pools;
   WordMatching m{results, word_starts, word_ends, word_sentences, nb_words,
@@ -477,17 +575,18 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   d_string *framed = get_ds_dt_engine(pools);
   if (c->concept_patterns || c->entry_patterns) {
     frame(framed, word_string);
-    if (c->concept_patterns) m.run(c->concept_patterns, c->concept_pattern_sets, framed, word_map, true);
-    if (c->entry_patterns) m.run(c->entry_patterns, c->entry_pattern_sets, framed, word_map, false);
+    if (c->concept_patterns) m.run(c->concept_patterns, c->concept_pattern_sets, framed, flat_words, true);
+    if (c->entry_patterns) m.run(c->entry_patterns, c->entry_pattern_sets, framed, flat_words, false);
   }
   if (c->entry_automaton && text) {
     dl_tab *outputs = get_dl_dt_engine(pools);
     dl_tab *group_counts = get_dl_dt_engine(pools);
     dl2_tab *groups = get_dl2_dt_engine(pools);
+    dl_tab *walk_scratch = get_dl_dt_engine(pools);
     const int32_t found =
         c->entry_walker
             ? match_ox_entry_walker(c->entry_walker, text, m.positions, outputs, group_counts,
-                                    c->nb_template_offsets ? groups : nullptr)
+                                    c->nb_template_offsets ? groups : nullptr, walk_scratch)
             : match_string_fso_with_info_group(m.positions, outputs, group_counts, groups, text,
                                                c->entry_automaton, 0);
     // The best match of each output so far; a later match containing it
@@ -524,7 +623,7 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
     for (int32_t k = 0; k < found; ++k) {
       if (!kept->cells[k]) continue;
       const int64_t s = m.positions->cells[2 * k], e = m.positions->cells[2 * k + 1];
-      const uint32_t first = word_at(char_map, s), last = word_at(char_map, e);
+      const uint32_t first = text_words.at(s), last = text_words.at(e);
       if (first >= nb_words || last >= nb_words) continue;
       if (static_cast<uint32_t>(s) != value_at(word_starts, first) ||
           static_cast<uint32_t>(e) != value_at(word_ends, last))
@@ -543,6 +642,7 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
     }
     release_dl_dt_engine(pools, best);
     release_dl_dt_engine(pools, kept);
+    release_dl_dt_engine(pools, walk_scratch);
     release_dl2_dt_engine(pools, groups);
     release_dl_dt_engine(pools, group_counts);
     release_dl_dt_engine(pools, outputs);
@@ -550,9 +650,11 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   if (c->lower_concept_patterns || c->lower_entry_patterns) {
     frame(framed, lower_word_string);
     if (c->lower_concept_patterns)
-      m.run(c->lower_concept_patterns, c->lower_concept_pattern_sets, framed, lower_word_map, true);
+      m.run(c->lower_concept_patterns, c->lower_concept_pattern_sets, framed,
+            FlatWords{lower_word_map, nullptr}, true);
     if (c->lower_entry_patterns)
-      m.run(c->lower_entry_patterns, c->lower_entry_pattern_sets, framed, lower_word_map, false);
+      m.run(c->lower_entry_patterns, c->lower_entry_pattern_sets, framed,
+            FlatWords{lower_word_map, nullptr}, false);
   }
   release_ds_dt_engine(pools, framed);
   release_ds_dt_engine(pools, m.info);

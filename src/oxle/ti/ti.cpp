@@ -1,7 +1,9 @@
 #include "oxle/ti/ti.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -44,6 +46,8 @@ struct ti_label_memo {
 namespace {
 
 constexpr uint32_t ABSENT = KX_ABSENT;
+// nb_counted_labels when a counted label could not be named.
+constexpr uint32_t ALL_LABELS_COUNTED = UINT32_MAX;
 
 // Every memo slot out of date.
 void forget_labels(ti *l) {
@@ -236,7 +240,7 @@ ti *init_ti() {
                      &l->word_tk_type, &l->sentence_starts, &l->word_labels, &l->no_break,
                      &l->present_labels, &l->label_counts, &l->item_nb_transitions,
                      &l->item_transitions, &l->position_state, &l->position_counts, &l->exclusion_labels,
-                     &l->exclusion_first, &l->exclusion_count})
+                     &l->exclusion_first, &l->exclusion_count, &l->counted_labels})
     *t = init_dl_tab(1024);
   l->label_present = init_d_string(100);
   l->item_region = init_plmr(1000);
@@ -321,7 +325,7 @@ void rm_ti(ti *l, const ox *rules, int32_t owner) {
                     l->word_tk_type, l->sentence_starts, l->word_labels, l->no_break,
                     l->present_labels, l->label_counts, l->item_nb_transitions,
                     l->item_transitions, l->position_state, l->position_counts, l->exclusion_labels,
-                    l->exclusion_first, l->exclusion_count})
+                    l->exclusion_first, l->exclusion_count, l->counted_labels})
     free_dl_tab(t);
   free_d_string(l->label_present);
   free_plmr(l->item_region);
@@ -358,10 +362,25 @@ void clear_ti(ti *l) {
   clear_d_strings(l->words);
   l->nb_items = 0;
   // Zeroed where they are rather than made anew, so that a warm lattice
-  // clears without allocating.
-  for (dl_tab *t : {l->label_counts, l->item_nb_transitions, l->position_state}) clear_dl_tab(t);
-  ti_rows::clear(&l->label_items);
-  ti_rows::clear(&l->position_items);
+  // clears without allocating; only the cells the chunk wrote.
+  const int32_t *counted = l->counted_labels->cells;
+  if (l->nb_counted_labels == ALL_LABELS_COUNTED) {
+    clear_dl_tab(l->label_counts);
+    ti_rows::clear(&l->label_items);
+  } else {
+    for (uint32_t k = 0; k < l->nb_counted_labels; ++k)
+      if (static_cast<uint32_t>(counted[k]) < l->label_counts->size)
+        l->label_counts->cells[counted[k]] = 0;
+    ti_rows::clear_rows(&l->label_items, counted, l->nb_counted_labels, 0);
+  }
+  for (auto [t, used] : {std::pair{l->item_nb_transitions, l->item_transitions_used},
+                         std::pair{l->position_state, l->position_states_used}})
+    std::fill(t->cells, t->cells + std::min(used, t->size), 0);
+  ti_rows::clear_rows(&l->position_items, nullptr, 0, l->position_rows_used);
+  l->nb_counted_labels = 0;
+  l->item_transitions_used = 0;
+  l->position_states_used = 0;
+  l->position_rows_used = 0;
   clear_hash_long(l->fact_exclusions);
   clear_hash_string(l->fact_keys);
   clear_hash_string(l->info_strings);
@@ -516,7 +535,7 @@ int32_t init_sent_info_ti(ti *l) {
 // ---------------------------------------------------------------------------
 // Items
 
-ti_item *get_ti_item(ti *l) {
+ti_item *ti_detail::get_ti_item(ti *l) {
   const uint32_t id = l->nb_items;
   auto *item = static_cast<ti_item *>(get_at_dp_tab(l->items, id));
   if (item == nullptr) {
@@ -539,8 +558,15 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   d_string *removed = l->item_removed;
   if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
   else set_at_d_string(removed, item->id, 0);
-  add_item_ti_graph(l, item);
+  ti_rows::add_transition(l, item);
   const uint32_t count = cell(l->label_counts, item->label);
+  if (count == 0 && l->nb_counted_labels != ALL_LABELS_COUNTED) {
+    // Without room for the name, clear_ti zeroes every count.
+    if (set_at_dl_tab(l->counted_labels, l->nb_counted_labels, static_cast<int32_t>(item->label)))
+      ++l->nb_counted_labels;
+    else
+      l->nb_counted_labels = ALL_LABELS_COUNTED;
+  }
   ti_rows::put(&l->label_items, item->label, count, static_cast<int32_t>(item->id), ti_rows::ITEMS);
   put(l->label_counts, item->label, count + 1);
   if (has_positions(item)) {
@@ -549,6 +575,7 @@ int32_t add_item_ti(ti *l, ti_item *item) {
     // that start or end there, and a long concept would fill every row it
     // spans.
     const int32_t id = static_cast<int32_t>(item->id);
+    if (item->end >= l->position_rows_used) l->position_rows_used = item->end + 1;
     for (uint32_t p : {item->start, item->end}) {
       const uint32_t n = cell(l->position_counts, p);
       ti_rows::put(&l->position_items, p, n, id, ti_rows::ITEMS);
@@ -562,7 +589,7 @@ int32_t add_item_ti(ti *l, ti_item *item) {
   return 1;
 }
 
-int32_t add_plain_item_ti(ti *l, ti_item *item) {
+int32_t ti_detail::add_plain_item_ti(ti *l, ti_item *item) {
   if (item->kind != TI_KIND_PLAIN || is_label_read_ti(l, item->label)) return add_item_ti(l, item);
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   d_string *removed = l->item_removed;
@@ -653,19 +680,6 @@ uint32_t next_label_ti(const ti *l, ti_cursor *c) {
   if (c->label_index >= l->nb_present_labels) return ABSENT;
   return ++c->label_index < l->nb_present_labels ? cell(l->present_labels, c->label_index)
                                                  : ABSENT;
-}
-
-uint64_t label_mask_at_ti_state(const ti *l, const ti_state *s) {
-  uint32_t state = s->graph_state;
-  if (state == ABSENT) {
-    if (s->last_item == ABSENT) return ~uint64_t{0};
-    // The cursors walk the list of the item's transition's arrival.
-    if (cell(l->item_nb_transitions, s->last_item) == 0) return 0;
-    state = tr(l, cell(l->item_transitions, s->last_item), TR_ARRIVAL);
-  }
-  if (state >= l->graph->nb_states) return 0;
-  const dl_tab *masks = l->graph->label_masks;
-  return static_cast<uint64_t>(cell(masks, 2 * state + 1)) << 32 | cell(masks, 2 * state);
 }
 
 uint32_t out_degree_ti(const ti_state *s, const ti *l) {

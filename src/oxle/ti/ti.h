@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "foundation/d_string.h"
 #include "foundation/tables.h"
 
 struct ALPH_O;
@@ -149,6 +151,15 @@ struct ti {
   // label of the chunk's own (its item label and word label 100000000), as
   // nothing can read it.
   uint32_t words_by_rule_labels;
+  // Memory only, so that clear_ti zeroes only the cells a chunk wrote: the
+  // labels whose count rose from 0 (a label may come twice), one past the
+  // highest item id given a graph transition, one past the highest position
+  // given a state or a row.
+  dl_tab *counted_labels;
+  uint32_t nb_counted_labels;
+  uint32_t item_transitions_used;
+  uint32_t position_states_used;
+  uint32_t position_rows_used;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -234,8 +245,26 @@ sentence_token *sentence_token_ti(ti *lattice, sentence_tkzo *tokenizer);
 // ---------------------------------------------------------------------------
 // Items
 
-// The next item record, zeroed, with the next id and no info.
+// The next item record, zeroed, with the next id and no info. Inline when
+// the record is there from an earlier chunk (the builders take one for
+// every word); the routine makes one.
+namespace ti_detail {
 ti_item *get_ti_item(ti *lattice);
+int32_t add_plain_item_ti(ti *lattice, ti_item *item);
+}  // namespace ti_detail
+inline ti_item *get_ti_item(ti *lattice) {
+  const uint32_t id = lattice->nb_items;
+  const dp_tab *items = lattice->items;
+  if (items != nullptr && id < items->size && items->cells[id] != nullptr) {
+    auto *item = static_cast<ti_item *>(items->cells[id]);
+    std::memset(item, 0, sizeof *item);
+    item->id = id;
+    item->info = 100000000u;
+    lattice->nb_items = id + 1;
+    return item;
+  }
+  return ti_detail::get_ti_item(lattice);
+}
 // 1, or 0 when the item starts or ends at a no-break position.
 int32_t add_item_ti(ti *lattice, ti_item *item);
 // Whether an item of the label can be found: always, unless the lattice
@@ -245,8 +274,22 @@ inline bool is_label_read_ti(const ti *lattice, uint32_t label) {
          (label < lattice->nb_read_labels && lattice->read_labels[label] != 0);
 }
 // A builder's plain item: add_item_ti, or, for a label no rule reads, the
-// item keeps its id and enters no index (1).
-int32_t add_plain_item_ti(ti *lattice, ti_item *item);
+// item keeps its id and enters no index (1). Inline for the latter, where
+// its no-break cells and removal mark are in place.
+inline int32_t add_plain_item_ti(ti *lattice, ti_item *item) {
+  if (item->kind != TI_KIND_PLAIN || is_label_read_ti(lattice, item->label))
+    return add_item_ti(lattice, item);
+  const dl_tab *no_break = lattice->no_break;
+  d_string *removed = lattice->item_removed;
+  if (no_break != nullptr && item->start < no_break->size && item->end < no_break->size &&
+      item->id < removed->capacity && item->id < removed->length) {
+    if (no_break->cells[item->start] != 0 || no_break->cells[item->end] != 0) return 0;
+    removed->buffer[item->id] = 0;
+    ++lattice->nb_unlisted;
+    return 1;
+  }
+  return ti_detail::add_plain_item_ti(lattice, item);
+}
 // The id of an item with the same label, start, end and priority among the
 // items at the start position, else the new item's id (also when refused).
 uint32_t add_item_if_missing_ti(ti *lattice, ti_item *item);
@@ -278,7 +321,22 @@ uint32_t next_label_ti(const ti *lattice, ti_cursor *cursor);
 // A mask of the labels (bit label % 64) of the items the label cursors can
 // find from a state: every bit for a state anywhere in the chunk; no bit
 // set for a label means no item of it there.
-uint64_t label_mask_at_ti_state(const ti *lattice, const ti_state *state);
+// Inline: the walker asks it before every look-up by label.
+inline uint64_t label_mask_at_ti_state(const ti *lattice, const ti_state *state) {
+  constexpr uint32_t ABSENT = 100000000u;
+  uint32_t s = state->graph_state;
+  if (s == ABSENT) {
+    if (state->last_item == ABSENT) return ~uint64_t{0};
+    // The cursors walk the list of the item's transition's arrival.
+    if (get_at_dl_tab(lattice->item_nb_transitions, state->last_item) == 0) return 0;
+    const auto t = static_cast<uint32_t>(get_at_dl_tab(lattice->item_transitions, state->last_item));
+    s = static_cast<uint32_t>(get_at_dl_tab(lattice->graph->transitions, t + 1));
+  }
+  if (s >= lattice->graph->nb_states) return 0;
+  const dl_tab *masks = lattice->graph->label_masks;
+  return static_cast<uint64_t>(static_cast<uint32_t>(get_at_dl_tab(masks, 2 * s + 1))) << 32 |
+         static_cast<uint32_t>(get_at_dl_tab(masks, 2 * s));
+}
 uint32_t out_degree_ti(const ti_state *state, const ti *lattice);
 uint32_t nb_labels_at_ti_state(const ti *lattice, const ti_state *state);
 uint32_t nb_items_at_ti_state(const ti *lattice, const ti_state *state);
@@ -311,6 +369,9 @@ ti_graph *init_ti_graph();
 void free_ti_graph(ti_graph *graph);
 void clear_ti_graph(ti_graph *graph);
 uint32_t add_primary_state_ti_graph(ti *lattice, uint32_t position);
+// The same for positions first .. first + count - 1 in order, the tables
+// grown once for the run; the first new state.
+uint32_t add_primary_states_ti_graph(ti *lattice, uint32_t first, uint32_t count);
 uint32_t add_state_ti_graph(ti *lattice);
 int32_t add_item_ti_graph(ti *lattice, const ti_item *item);
 int32_t remove_item_ti_graph(ti *lattice, const ti_item *item);

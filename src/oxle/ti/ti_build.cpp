@@ -22,6 +22,7 @@
 #include "oxle/ox/ox_engine.h"
 #include "oxle/ox_classifier/ox_classifier.h"
 #include "oxle/ti/ti.h"
+#include "oxle/ti/ti_rows.h"
 #include "segment/u_sentence_tkzo.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/sentence_tkzo.h"
@@ -54,6 +55,24 @@ void open_position(ti *l, uint32_t p) {
   put(l->no_break, p, 0);
   put(l->position_counts, p, 0);
   add_primary_state_ti_graph(l, p);
+}
+
+// Positions first .. first + count - 1 at once, as open_position makes each.
+void open_positions(ti *l, uint32_t first, uint32_t count) {
+  if (count == 0) return;
+  const uint32_t last = first + count - 1;
+  if (last < first || set_at_dl_tab(l->no_break, last, 0) == nullptr ||
+      set_at_dl_tab(l->position_counts, last, 0) == nullptr) {
+    for (uint32_t p = first; p < first + count; ++p) open_position(l, p);
+    return;
+  }
+  std::fill(l->no_break->cells + first, l->no_break->cells + last + 1, 0);
+  std::fill(l->position_counts->cells + first, l->position_counts->cells + last + 1, 0);
+  add_primary_states_ti_graph(l, first, count);
+  // Nearly every position gets items: their rows are made in one run.
+  if (ti_rows::make_rows(&l->position_items, first, count, ti_rows::ITEMS) &&
+      last + 1 > l->position_rows_used)
+    l->position_rows_used = last + 1;
 }
 
 // Paragraph starts: the start of every non-empty token of the main
@@ -249,7 +268,7 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
   Paragraphs paragraphs{paragraph_starts(l, rules)};
   l->nb_words = n;
   l->tokenizer = tk;
-  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  open_positions(l, 0, n + 1);
   const sent_info *words = result ? sentence_of(result) : nullptr;
   // The rule-based tagger's tag names are kept with their colon, and those
   // are the tag items' labels as they stand.
@@ -258,6 +277,10 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
                                    : nullptr;
   uint32_t last_sentence = 0;
   TagLabels known;
+  // Asked once for the chunk: most rule objects export no token type and
+  // make no case-insensitive items.
+  const bool exports_types = rules != nullptr && rules->exported_tk_types != nullptr;
+  const bool case_items = rules != nullptr && rules->classifier != nullptr && rules->classifier->cis_flag != 0;
   for (uint32_t j = 0; j < n; ++j) {
     const uint32_t start = static_cast<uint32_t>(get_start_htagger_result(result, j));
     const uint32_t sentence =
@@ -273,9 +296,11 @@ int32_t apply_tagging_ti(ti *l, const ox *rules, ox_engine *engine) {
     const char *stored = own ? get_marked_tagname_hntagger_result(own, j) : nullptr;
     if (stored && stored[0] == ':') tag_item_named(l, j, sentence, stored, known);
     else tag_item(l, j, sentence, get_tagname_htagger_result(result, j));
-    const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
-    if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
-    add_cis_item_ti(j, j, j + 1, sentence, l, rules);
+    if (exports_types) {
+      const uint32_t concept_label = get_concept_id_if_tk_type_exported(rules, t ? t->type : -1);
+      if (t && concept_label != ABSENT) add_plain(l, concept_label, j, j + 1, sentence);
+    }
+    if (case_items) add_cis_item_ti(j, j, j + 1, sentence, l, rules);
     last_sentence = sentence;
   }
   l->sentence_counter = n ? last_sentence + 1 : 1;
@@ -289,7 +314,7 @@ int32_t apply_tagged_words_ti(ti *l, const ox *rules, const ti_tagged_word *word
   const uint32_t n = words ? count : 0;
   l->nb_words = n;
   l->tokenizer = get_tkzo_ox(rules);
-  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  open_positions(l, 0, n + 1);
   uint32_t last_sentence = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const ti_tagged_word &w = words[j];
@@ -389,7 +414,7 @@ int32_t apply_utagging_ti(ti *l, const ox *rules, const ox_context *context, ox_
   const auto n = static_cast<uint32_t>(words.size());
   l->nb_words = n;
   l->tokenizer = tk;
-  for (uint32_t p = 0; p <= n; ++p) open_position(l, p);
+  open_positions(l, 0, n + 1);
   mdic_o *dictionary = by_root ? get_mdic_o_u_htagger(tagger) : nullptr;
   d_strings *roots = dictionary ? init_d_strings(16) : nullptr;
   d_strings *infos = dictionary ? init_d_strings(16) : nullptr;
@@ -478,6 +503,22 @@ void map_to(dl_tab *map, uint32_t from, uint32_t to, uint32_t k) {
 }
 
 }  // namespace
+
+int32_t tokenized_ti_to_flat_string_separators(const ti *l, d_string *flat, dl_tab *separators) {
+  clear_d_string(flat);
+  uint32_t count = 0;
+  for (uint32_t k = 0; k < l->nb_words; ++k) {
+    if (k > 0) {
+      flat_separator(flat);
+      if (set_at_dl_tab(separators, count, static_cast<int32_t>(flat->length - 1)) == nullptr)
+        return -1;
+      ++count;
+    }
+    const char *word = get_at_d_strings(nullptr, l->words, k);
+    flat_word(flat, word, std::strlen(word));
+  }
+  return static_cast<int32_t>(count);
+}
 
 int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *flat,
                                         d_string *lower_flat, dl_tab *text_map, dl_tab *flat_map,

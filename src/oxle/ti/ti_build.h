@@ -52,6 +52,11 @@ uint32_t get_concept_id_if_tk_type_exported(const ox *rules, int32_t type);
 // lower-cased, with the word of each byte of each (text_map: of each byte of
 // the chunk text). Any map may be null; a null lower_flat is not made (nor
 // its map).
+// The same word string alone, with the offsets of its separators (its
+// "/" bytes) in order into `separators`: their count, -1 when the table
+// could not grow.
+int32_t tokenized_ti_to_flat_string_separators(const ti *lattice, d_string *flat,
+                                               dl_tab *separators);
 int32_t tokenized_ti_to_flat_string_map(const ti *lattice, const ox *rules, d_string *flat,
                                         d_string *lower_flat, dl_tab *text_map, dl_tab *flat_map,
                                         dl_tab *lower_flat_map);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <initializer_list>
 
 #include "foundation/binio.h"
@@ -7,6 +8,7 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/alph_o.h"
 #include "oxle/ti/ti.h"
+#include "oxle/ti/ti_rows.h"
 
 namespace {
 
@@ -56,44 +58,43 @@ void clear_ti_graph(ti_graph *g) {
 uint32_t add_primary_state_ti_graph(ti *l, uint32_t position) {
   const uint32_t s = new_state(l->graph);
   put(l->position_state, position, s);
+  if (position >= l->position_states_used) l->position_states_used = position + 1;
   return s;
+}
+
+uint32_t add_primary_states_ti_graph(ti *l, uint32_t first, uint32_t count) {
+  ti_graph *g = l->graph;
+  const uint32_t s0 = g->nb_states;
+  if (count == 0) return s0;
+  const uint32_t s_end = s0 + count, p_end = first + count;
+  // The last cell of each table first: one growth check for the run. Where
+  // memory runs out the states are made one by one.
+  bool room = s_end > s0 && p_end > first;
+  for (dl_tab *t : {g->state_marks, g->out_degrees, g->first_transition, g->last_transition})
+    room = room && set_at_dl_tab(t, s_end - 1, 0) != nullptr;
+  room = room && set_at_dl_tab(g->label_masks, 2 * s_end - 1, 0) != nullptr &&
+         set_at_dl_tab(l->position_state, p_end - 1, 0) != nullptr;
+  if (!room) {
+    for (uint32_t k = 0; k < count; ++k) add_primary_state_ti_graph(l, first + k);
+    return s0;
+  }
+  std::fill(g->state_marks->cells + s0, g->state_marks->cells + s_end, 0);
+  std::fill(g->out_degrees->cells + s0, g->out_degrees->cells + s_end, 0);
+  std::fill(g->first_transition->cells + s0, g->first_transition->cells + s_end,
+            static_cast<int32_t>(ABSENT));
+  std::fill(g->last_transition->cells + s0, g->last_transition->cells + s_end,
+            static_cast<int32_t>(ABSENT));
+  std::fill(g->label_masks->cells + 2 * s0, g->label_masks->cells + 2 * s_end, 0);
+  int32_t *states = l->position_state->cells + first;
+  for (uint32_t k = 0; k < count; ++k) states[k] = static_cast<int32_t>(s0 + k);
+  g->nb_states = s_end;
+  if (p_end > l->position_states_used) l->position_states_used = p_end;
+  return s0;
 }
 
 uint32_t add_state_ti_graph(ti *l) { return new_state(l->graph); }
 
-int32_t add_item_ti_graph(ti *l, const ti_item *item) {
-  if (item->start == ABSENT || item->end == ABSENT) return 0;
-  ti_graph *g = l->graph;
-  const uint32_t s = cell(l->position_state, item->start);
-  const uint32_t a = cell(l->position_state, item->end);
-  const uint32_t t = g->nb_transition_cells;
-  g->nb_transition_cells = t + 6;
-  const uint32_t last = cell(g->last_transition, s);
-  // The last cell first: one growth check makes room for all six.
-  if (set_at_dl_tab(g->transitions, t + 5, static_cast<int32_t>(item->label)) != nullptr) {
-    int32_t *c = g->transitions->cells + t;
-    c[0] = static_cast<int32_t>(s);
-    c[1] = static_cast<int32_t>(a);
-    c[2] = static_cast<int32_t>(last);
-    c[3] = static_cast<int32_t>(ABSENT);
-    c[4] = static_cast<int32_t>(item->id);
-  }
-  if (last == ABSENT) {
-    put(g->first_transition, s, t);
-    put(g->last_transition, s, t);
-    put(g->out_degrees, s, 1);
-  } else {
-    put(g->transitions, last + 3, t);
-    put(g->last_transition, s, t);
-    put(g->out_degrees, s, cell(g->out_degrees, s) + 1);
-  }
-  const uint32_t bit = item->label & 63, half = 2 * s + (bit >> 5);
-  if (half < g->label_masks->size)
-    g->label_masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
-  put(l->item_nb_transitions, item->id, 1);
-  put(l->item_transitions, item->id, t);
-  return 1;
-}
+int32_t add_item_ti_graph(ti *l, const ti_item *item) { return ti_rows::add_transition(l, item); }
 
 int32_t remove_item_ti_graph(ti *l, const ti_item *item) {
   ti_graph *g = l->graph;
