@@ -375,18 +375,21 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
   g->token_source = 1;
   const char *all = g->current->buffer;
-  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr)
-    clear_tei_history(g->history);
+  const bool history = context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr;
+  if (history) clear_tei_history(g->history);
   // Mentions come from concept items alone, which only concepts give.
   const int32_t short_end = short_text_sentence_end(all, g->current->length, stk);
-  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr &&
-      o->concept_defs != nullptr)
+  if (history && o->concept_defs != nullptr)
     each_sentence(g, all, short_end, stk, engine, [&] {
       emptied = true;
       extract_history_concepts_lei(g->history, g, o, context, engine);
       g->word_base += g->nb_words;
     });
-  fusion_tei_history(g->history, o, engine);
+  // Without a mention (most texts) the fusions have nothing to do.
+  const auto mentions = [&] {
+    return g->history != nullptr && g->history->person != nullptr && g->history->person->nb_mentions != 0;
+  };
+  if (mentions()) fusion_tei_history(g->history, o, engine);
   g->word_base = 0;
   each_sentence(g, all, short_end, stk, engine, [&] {
     emptied = true;
@@ -394,7 +397,7 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
     g->word_base += g->nb_words;
   });
   if (!emptied) clear_tei(g);
-  fusion_on_results_tei_history(result, g->history, o, context, engine);
+  if (mentions()) fusion_on_results_tei_history(result, g->history, o, context, engine);
   end_text_alph_lei_engine(engine, g, o);
 }
 
