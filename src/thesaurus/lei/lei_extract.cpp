@@ -154,6 +154,14 @@ void each_sentence(tei *g, const char *all, int32_t short_end, sentence_tkzo *st
     s->start = 0;
     s->end = short_end;
     const auto n = static_cast<uint64_t>(short_end) + 1;
+    if (all == g->current->buffer && n == g->current->length) {
+      // The sentence is the whole text (most end on a word byte): it is
+      // read where the graph holds it, not copied.
+      g->token_source = 0;
+      g->sentence_offset = 0;
+      at_sentence();
+      return;
+    }
     if (n + 2 <= s->text->capacity) {
       std::memcpy(s->text->buffer, all, n);
       s->text->buffer[n] = 0;
