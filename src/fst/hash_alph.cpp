@@ -5,9 +5,9 @@
 // string hash of a fixed bucket count: a copy lives as long as its engine,
 // so its base may be large and its extension may grow over a long text,
 // and a fixed table's chains would lengthen with every text it holds.
-// Emptying the extension clears only the slots its texts took, and its
-// look-up filter.
+// Emptying the extension clears only the slots its texts took.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,14 +28,21 @@
 struct hash_alph_entry {
   uint32_t offset, length, value, home;
 };
+// The batch stores an entry as two eight-byte halves.
+static_assert(offsetof(hash_alph_entry, length) == 4 && offsetof(hash_alph_entry, value) == 8 &&
+              offsetof(hash_alph_entry, home) == 12 && sizeof(hash_alph_entry) == 16);
 struct hash_alph_index {
   std::vector<uint64_t> slots;  // hash's high half << 32 | entry + 1; 0 free
+  // The part's `count` first entries; the rest is room, as for the texts,
+  // so that an addition is a plain store.
   std::vector<hash_alph_entry> entries;
   // The texts, each ended by a NUL byte, in the part's first `used` bytes;
   // the rest is room, written into without the checks of an append.
   std::vector<char> texts;
   // One bit per nine bits of each indexed text's hash: a look-up whose bit
   // is clear is a miss without a probe (most words miss a small base).
+  // Asked of the base only: the extension's, where most words are added,
+  // is not kept up.
   uint64_t filter[8] = {};
 };
 
@@ -47,19 +54,26 @@ constexpr uint32_t kFirstSlots = 16;
 constexpr uint32_t kMaxValue = 99999999;
 
 
-// Eight bytes at a time, each step and the end mixed as splitmix64 mixes:
+// The 128-bit product of a and b, its halves folded together: one
+// multiplication mixes every input bit into every output bit.
+[[gnu::always_inline]] inline uint64_t fold_mul(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+constexpr uint64_t kHashSeed = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t kHashMul = 0xbf58476d1ce4e5b9ull;
+
+// Eight bytes at a time, each step and the end one folded multiplication:
 // the texts are mostly short words, for which a general byte hash spends
 // more on its set-up than on the bytes. The last bytes are read as one
 // load that may overlap the ones before (two for fewer than eight), never
 // past the text.
 [[gnu::always_inline]] inline uint64_t hash_of(const char *text, uint32_t length) {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ length;
+  uint64_t h = kHashSeed ^ length;
   const char *p = text;
   uint32_t left = length;
-  for (; left > 8; p += 8, left -= 8) {
-    h = (h ^ load64(p)) * 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 31;
-  }
+  for (; left > 8; p += 8, left -= 8) h = fold_mul(h ^ load64(p), kHashMul);
   uint64_t v = 0;
   if (length >= 8) {
     v = load64(text + length - 8);
@@ -69,24 +83,33 @@ constexpr uint32_t kMaxValue = 99999999;
     v = uint64_t{static_cast<unsigned char>(p[0])} << 16 | uint64_t{static_cast<unsigned char>(p[left / 2])} << 8 |
         static_cast<unsigned char>(p[left - 1]);
   }
-  h = (h ^ v) * 0x94d049bb133111ebull;
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ull;
-  return h ^ (h >> 32);
+  return fold_mul(h ^ v, kHashMul);
 }
 
 // Copies a text into room for it: a short one in two loads and two stores
 // that may overlap, reading nothing outside the text.
-void copy_text(char *to, const char *from, uint32_t length) {
-  if (length > 16)
-    std::memcpy(to, from, length);
-  else
+[[gnu::always_inline]] inline void copy_text(char *to, const char *from, uint32_t length) {
+  if (length > 16) {
+    // Words longer than that are few: eight bytes a step, the last eight
+    // stored again where they overlap.
+    for (uint32_t k = 0; k + 8 < length; k += 8) {
+      const uint64_t v = load64(from + k);
+      std::memcpy(to + k, &v, 8);
+    }
+    const uint64_t v = load64(from + length - 8);
+    std::memcpy(to + length - 8, &v, 8);
+  } else {
     copy_short_bytes(to, from, length);
+  }
 }
 
 // Two texts of the same length alike; short ones compared in a few loads.
-bool same_text(const char *a, const char *b, uint32_t length) {
-  if (length > 16) return std::memcmp(a, b, length) == 0;
+[[gnu::always_inline]] inline bool same_text(const char *a, const char *b, uint32_t length) {
+  if (length > 16) {
+    for (uint32_t k = 0; k + 8 < length; k += 8)
+      if (load64(a + k) != load64(b + k)) return false;
+    return load64(a + length - 8) == load64(b + length - 8);
+  }
   if (length >= 8) return load64(a) == load64(b) && load64(a + length - 8) == load64(b + length - 8);
   if (length >= 4) return load32(a) == load32(b) && load32(a + length - 4) == load32(b + length - 4);
   for (uint32_t k = 0; k < length; ++k)
@@ -132,8 +155,8 @@ void index_at(hash_alph_index &x, uint32_t slot, uint64_t h, uint32_t entry) {
 [[gnu::always_inline]] inline void append_in_room(hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
                                                   uint32_t vacant, uint32_t value) {
   hash_alph_index &x = *part.index;
-  index_at(x, vacant, h, part.count);
-  x.entries.push_back({part.used, length, value, vacant});
+  x.slots[vacant] = slot_of(h, part.count);
+  x.entries[part.count] = {part.used, length, value, vacant};
   copy_text(x.texts.data() + part.used, text, length);
   x.texts[part.used + length] = '\0';
   part.used += length + 1;
@@ -141,11 +164,11 @@ void index_at(hash_alph_index &x, uint32_t slot, uint64_t h, uint32_t entry) {
 }
 
 // The entry of the text in the part, or kUnindexed and, when asked for, the
-// free slot that ended the search (where the text would go).
+// free slot that ended the search (where the text would go). The caller
+// asks the base's filter first.
 [[gnu::always_inline]] inline uint32_t find_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h,
                  uint32_t *vacant = nullptr) {
   const hash_alph_index &x = *part.index;
-  if (vacant == nullptr && !may_hold(x, h)) return kUnindexed;
   const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
   const uint64_t high = h >> 32;
   const char *texts = x.texts.data();
@@ -162,6 +185,24 @@ void index_at(hash_alph_index &x, uint32_t slot, uint64_t h, uint32_t entry) {
   }
 }
 
+// The number of a text the part holds, else kUnindexed: out of line, as
+// most words miss the base.
+[[gnu::noinline]] uint32_t value_in(const hash_alph_part &part, const char *text, uint32_t length, uint64_t h) {
+  const uint32_t e = find_in(part, text, length, h);
+  return e == kUnindexed ? kUnindexed : part.index->entries[e].value;
+}
+
+// Room for `need` bytes of texts; false when it cannot be had.
+[[gnu::noinline]] bool room_for_texts(hash_alph_index &x, size_t need) {
+  if (need >= UINT32_MAX) return false;
+  try {
+    x.texts.resize(std::max<size_t>(2 * x.texts.size(), need));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
 // A free slot for a hash; a table at most half full always has one.
 uint32_t free_slot(const std::vector<uint64_t> &slots, uint64_t h) {
   const auto mask = static_cast<uint32_t>(slots.size() - 1);
@@ -176,7 +217,7 @@ uint32_t free_slot(const std::vector<uint64_t> &slots, uint64_t h) {
 void grow(hash_alph_part &part) {
   hash_alph_index &x = *part.index;
   x.slots.assign(x.slots.size() * 2, 0);
-  for (uint32_t e = 0; e < x.entries.size(); ++e) {
+  for (uint32_t e = 0; e < part.count; ++e) {
     hash_alph_entry &n = x.entries[e];
     if (n.home == kUnindexed) continue;
     const uint64_t h = hash_of(x.texts.data() + n.offset, n.length);
@@ -202,14 +243,15 @@ int32_t add_text(hash_alph *alph, const char *text, uint32_t length, uint64_t h,
   } else if (const uint32_t e = absent ? kUnindexed : find_in(part, text, length, h); e != kUnindexed) {
     x.entries[e].value = number;
   } else {
-    if (2 * (x.entries.size() + 1) > x.slots.size()) {
+    if (2 * (uint64_t{part.count} + 1) > x.slots.size()) {
       grow(part);
       vacant = kUnindexed;
     }
     home = vacant != kUnindexed ? vacant : free_slot(x.slots, h);
     index_at(x, home, h, part.count);
   }
-  x.entries.push_back({part.used, length, number, home});
+  if (part.count == x.entries.size()) x.entries.resize(std::max<size_t>(16, 2 * x.entries.size()));
+  x.entries[part.count] = {part.used, length, number, home};
   if (x.texts.size() < size_t{part.used} + length + 1) x.texts.resize(std::max<size_t>(2 * x.texts.size(), size_t{part.used} + length + 1));
   copy_text(x.texts.data() + part.used, text, length);
   x.texts[part.used + length] = '\0';
@@ -241,8 +283,11 @@ int32_t add_elt_hash_alph(hash_alph *alph, const char *text, uint32_t number) {
 uint32_t get_info_hash_alph(const char *text, const hash_alph *alph) {
   const auto length = static_cast<uint32_t>(strlen(text));
   const uint64_t h = hash_of(text, length);
-  for (const hash_alph_part *part : {&alph->base, &alph->extension})
-    if (const uint32_t e = find_in(*part, text, length, h); e != kUnindexed) return part->index->entries[e].value;
+  if (may_hold(*alph->base.index, h))
+    if (const uint32_t e = find_in(alph->base, text, length, h); e != kUnindexed)
+      return alph->base.index->entries[e].value;
+  if (const uint32_t e = find_in(alph->extension, text, length, h); e != kUnindexed)
+    return alph->extension.index->entries[e].value;
   return FSO_ABSENT;
 }
 
@@ -257,8 +302,8 @@ uint32_t in_add_text_hash_alph(hash_alph *inner, const char *text, uint32_t leng
   const uint32_t n = held(inner);
   hash_alph_part &part = inner->extension;
   hash_alph_index &x = *part.index;
-  if (inner->mode == 1 && inner->locked == 0 && n <= kMaxValue && 2 * (x.entries.size() + 1) <= x.slots.size() &&
-      x.entries.size() < x.entries.capacity() && x.texts.size() >= size_t{part.used} + length + 1) {
+  if (inner->mode == 1 && inner->locked == 0 && n <= kMaxValue && 2 * (uint64_t{part.count} + 1) <= x.slots.size() &&
+      part.count < x.entries.size() && x.texts.size() >= size_t{part.used} + length + 1) {
     // The common addition, a new word into room the extension already has:
     // add_text's work without its checks and reports.
     append_in_room(part, text, length, h, vacant, n);
@@ -273,43 +318,85 @@ void in_add_texts_hash_alph(hash_alph *inner, const char *const *texts, const ui
                             uint32_t *numbers) {
   hash_alph_part &part = inner->extension;
   hash_alph_index &x = *part.index;
-  uint64_t bytes = 0;
-  for (uint32_t i = 0; i < n; ++i) bytes += uint64_t{lengths[i]} + 1;
-  const uint64_t entries = x.entries.size() + uint64_t{n};
+  const uint64_t entries = uint64_t{part.count} + n;
   if (inner->mode != 1 || inner->locked != 0 || held(inner) + uint64_t{n} > kMaxValue + uint64_t{1} ||
-      entries >= UINT32_MAX / 4 || part.used + bytes >= UINT32_MAX) {
+      entries >= UINT32_MAX / 4) {
     for (uint32_t i = 0; i < n; ++i) numbers[i] = in_add_text_hash_alph(inner, texts[i], lengths[i]);
     return;
   }
-  // Room for every text at once (the index grown early keeps the same
-  // numbers, in other slots), so that each addition is a few plain stores.
+  // Room in the index and the entries for every text at once (the index
+  // grown early keeps the same numbers, in other slots); the texts' room is
+  // asked text by text, as their lengths are read anyway.
   try {
     while (2 * entries > x.slots.size()) grow(part);
-    x.entries.reserve(entries);
-    if (x.texts.size() < part.used + bytes) x.texts.resize(std::max<size_t>(2 * x.texts.size(), part.used + bytes));
+    if (x.entries.size() < entries) x.entries.resize(std::max<size_t>(entries, 2 * x.entries.size()));
   } catch (const std::bad_alloc &) {
     for (uint32_t i = 0; i < n; ++i) numbers[i] = in_add_text_hash_alph(inner, texts[i], lengths[i]);
     return;
   }
-  const hash_alph_index &base = *inner->base.index;
-  uint32_t next = held(inner);
-  for (uint32_t i = 0; i < n; ++i) {
-    const char *text = texts[i];
-    const uint32_t length = lengths[i];
-    const uint64_t h = hash_of(text, length);
-    if (may_hold(base, h))
-      if (const uint32_t e = find_in(inner->base, text, length, h); e != kUnindexed) {
-        numbers[i] = base.entries[e].value;
+  // The loop makes no call, and what it writes is held in locals: its
+  // stores of text bytes would otherwise have every field read again after
+  // them. It stops only when the texts need more room.
+  const hash_alph_part &base = inner->base;
+  const uint64_t *base_filter = base.index->filter;
+  uint64_t *slots = x.slots.data();
+  const auto mask = static_cast<uint32_t>(x.slots.size() - 1);
+  hash_alph_entry *ent = x.entries.data();
+  const uint32_t first = base.count;
+  uint32_t i = 0;
+  for (;;) {
+    char *buffer = x.texts.data();
+    const size_t room = x.texts.size();
+    uint32_t count = part.count, used = part.used;
+    for (; i < n; ++i) {
+      const char *text = texts[i];
+      const uint32_t length = lengths[i];
+      const uint64_t h = hash_of(text, length);
+      const uint32_t bit = filter_bit(h);
+      if ((base_filter[bit >> 6] >> (bit & 63)) & 1u)
+        if (const uint32_t v = value_in(base, text, length, h); v != kUnindexed) {
+          numbers[i] = v;
+          continue;
+        }
+      const auto high = static_cast<uint32_t>(h >> 32);
+      auto k = static_cast<uint32_t>(h) & mask;
+      uint32_t found = kUnindexed;
+      for (;; k = (k + 1) & mask) {
+        const uint64_t slot = slots[k];
+        if (slot == 0) break;
+        if (slot >> 32 != high) continue;
+        const hash_alph_entry &e = ent[static_cast<uint32_t>(slot) - 1];
+        if (e.length == length && same_text(buffer + e.offset, text, length)) {
+          found = e.value;
+          break;
+        }
+      }
+      if (found != kUnindexed) {
+        numbers[i] = found;
         continue;
       }
-    uint32_t vacant = kUnindexed;
-    if (const uint32_t e = find_in(part, text, length, h, &vacant); e != kUnindexed) {
-      numbers[i] = x.entries[e].value;
-      continue;
+      if (room < size_t{used} + length + 1) break;
+      slots[k] = slot_of(h, count);
+      const uint32_t number = first + count;
+      // Two stores rather than four packed into one.
+      const uint64_t where = uint64_t{used} | uint64_t{length} << 32, what = uint64_t{number} | uint64_t{k} << 32;
+      auto *at = reinterpret_cast<unsigned char *>(ent + count);
+      std::memcpy(at, &where, 8);
+      std::memcpy(at + 8, &what, 8);
+      copy_text(buffer + used, text, length);
+      buffer[used + length] = '\0';
+      used += length + 1;
+      ++count;
+      numbers[i] = number;
     }
-    append_in_room(part, text, length, h, vacant, next);
-    numbers[i] = next++;
+    part.count = count;
+    part.used = used;
+    if (i == n) return;
+    // Out of room for the bytes: the texts grow (rarely), or the rest go
+    // one by one.
+    if (!room_for_texts(x, size_t{used} + lengths[i] + 1)) break;
   }
+  for (; i < n; ++i) numbers[i] = in_add_text_hash_alph(inner, texts[i], lengths[i]);
 }
 
 uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alph) {
@@ -322,10 +409,10 @@ uint32_t get_dstr_hash_alph(d_string *out, uint32_t number, const hash_alph *alp
 
 int32_t reset_alph_alph(hash_alph *alph) {
   hash_alph_index &x = *alph->extension.index;
-  for (const hash_alph_entry &n : x.entries)
-    if (n.home != kUnindexed) x.slots[n.home] = 0;
-  for (uint64_t &f : x.filter) f = 0;
-  x.entries.clear();
+  const hash_alph_entry *n = x.entries.data();
+  uint64_t *slots = x.slots.data();
+  for (uint32_t e = 0, end = alph->extension.count; e < end; ++e)
+    if (n[e].home != kUnindexed) slots[n[e].home] = 0;
   alph->extension.count = 0;
   alph->extension.used = 0;
   return 0;
@@ -408,7 +495,7 @@ ALPH_O *create_extandable_alph_o(ALPH_O *source) {
   uint32_t room = kFirstSlots;
   while (room < 2 * static_cast<uint64_t>(n) + 2) room *= 2;
   base.slots.assign(room, 0);
-  base.entries.reserve(n);
+  base.entries.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
     clear_d_string(text);
     source->getDString(source, text, i);

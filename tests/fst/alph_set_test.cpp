@@ -351,6 +351,14 @@ std::vector<std::string> of_every_length(uint32_t to) {
   return out;
 }
 
+// The texts twice over in one list, so that the second half repeats texts
+// added after the room for their bytes has grown.
+std::vector<std::string> twice(std::vector<std::string> texts) {
+  const size_t n = texts.size();
+  for (size_t k = 0; k < n; ++k) texts.push_back(texts[k]);
+  return texts;
+}
+
 struct InOneCall : ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(InOneCall, NumbersAsOneByOne) {
@@ -402,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"every_length_to_40", 4, of_every_length(40)},
                       BatchCase{"enough_to_grow_the_index_many_times", 2000, numbered("t", 3000)},
                       BatchCase{"base_and_extension_alike_spelt", 2000, numbered("w", 2500)},
+                      BatchCase{"repeats_after_the_texts_grow", 4, twice(numbered("a-rather-long-word-", 400))},
                       BatchCase{"additions_to_the_base", 4, {"x", "w1", "x", "y"}, 0},
                       BatchCase{"locked", 4, {"x", "w1", "y"}, 1, 1}),
     [](const ::testing::TestParamInfo<BatchCase> &p) { return p.param.name; });

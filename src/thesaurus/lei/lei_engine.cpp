@@ -32,7 +32,10 @@ struct lei_light_cuts {
     int32_t same;
   };
   std::vector<entry> seen;
-  size_t last = 0;  // the entry that answered last
+  // A copy of the entry that answered last: texts of one object in a row
+  // ask the same question.
+  entry last{};
+  bool has_last = false;
 };
 
 // Labels per light concepts; a label counts only for the text serial it
@@ -142,31 +145,40 @@ u_htagger_result *get_uhtagger_result_lei_engine(lei_engine *e, u_htagger *tagge
   return e->uh_result;
 }
 
-int32_t light_cut_shared_lei_engine(lei_engine *e, lei *o, tokenizer_o *tk) {
-  if (e == nullptr || o == nullptr || o->light == nullptr || tk == nullptr) return 0;
-  light_concepts *lc = o->light;
-  const tokenizer_o *own = get_tokenizer_light_concepts(lc);
-  if (own == nullptr) return 0;
+namespace {
+// The answer of an entry kept, else asked and kept.
+[[gnu::noinline]] int32_t light_cut_asked(lei_engine *e, const lei *o, light_concepts *lc, const tokenizer_o *own,
+                                          tokenizer_o *tk) {
   if (e->light_cuts == nullptr) e->light_cuts = new lei_light_cuts;
-  std::vector<lei_light_cuts::entry> &seen = e->light_cuts->seen;
-  auto is = [&](const lei_light_cuts::entry &k) {
-    return k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk;
-  };
-  // Texts of one object in a row ask the same question.
-  size_t &last = e->light_cuts->last;
-  if (last < seen.size() && is(seen[last])) return seen[last].same;
-  for (size_t i = 0; i < seen.size(); ++i)
-    if (is(seen[i])) {
-      last = i;
-      return seen[i].same;
+  lei_light_cuts &c = *e->light_cuts;
+  std::vector<lei_light_cuts::entry> &seen = c.seen;
+  for (const lei_light_cuts::entry &k : seen)
+    if (k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk) {
+      c.last = k;
+      c.has_last = true;
+      return k.same;
     }
   // A few objects in turn keep their answers; a long run of new ones starts
   // the list again.
   if (seen.size() >= 16) seen.clear();
   const int32_t same = same_cut_light_concepts(lc, tk);
   seen.push_back({o->serial, lc, own, tk, same});
-  last = seen.size() - 1;
+  c.last = seen.back();
+  c.has_last = true;
   return same;
+}
+}  // namespace
+
+int32_t light_cut_shared_lei_engine(lei_engine *e, lei *o, tokenizer_o *tk) {
+  if (e == nullptr || o == nullptr || o->light == nullptr || tk == nullptr) return 0;
+  light_concepts *lc = o->light;
+  const tokenizer_o *own = get_tokenizer_light_concepts(lc);
+  if (own == nullptr) return 0;
+  if (const lei_light_cuts *c = e->light_cuts; c != nullptr && c->has_last) {
+    const lei_light_cuts::entry &k = c->last;
+    if (k.serial == o->serial && k.light == lc && k.own == own && k.graph == tk) return k.same;
+  }
+  return light_cut_asked(e, o, lc, own, tk);
 }
 
 void begin_text_lei_engine(lei_engine *e) {

@@ -110,6 +110,17 @@ struct fact_entry {
   uint32_t id, start, end, priority;
 };
 
+// flush_relations_tei's lists, kept from one sentence with facts to the
+// next of the thread rather than made and freed each time.
+struct flush_scratch {
+  std::vector<fact_entry> facts, kept;
+  dl_tab *rels = init_dl_tab(16);
+  flush_scratch() = default;
+  flush_scratch(const flush_scratch &) = delete;
+  flush_scratch &operator=(const flush_scratch &) = delete;
+  ~flush_scratch() { free_dl_tab(rels); }
+};
+
 constexpr int32_t kWalkSentences = -2;
 
 // A character-set tokenizer of a byte table never marks a sentence end, so
@@ -143,6 +154,14 @@ void each_sentence(tei *g, const char *all, int32_t short_end, sentence_tkzo *st
     s->start = 0;
     s->end = short_end;
     const auto n = static_cast<uint64_t>(short_end) + 1;
+    if (all == g->current->buffer && n == g->current->length) {
+      // The sentence is the whole text (most end on a word byte): it is
+      // read where the graph holds it, not copied.
+      g->token_source = 0;
+      g->sentence_offset = 0;
+      at_sentence();
+      return;
+    }
     if (n + 2 <= s->text->capacity) {
       std::memcpy(s->text->buffer, all, n);
       s->text->buffer[n] = 0;
@@ -298,7 +317,9 @@ void apply_light_concepts_lei(tei *graph, lei *o, lei_context *, lei_engine *eng
 void flush_relations_tei(lei_result *result, tei *graph, lei *o, lei_context *context, lei_engine *engine) {
   // Most sentences give no fact: their items need no walk.
   if (graph->nb_fact_items == 0) return;
-  std::vector<fact_entry> facts;
+  thread_local flush_scratch scratch;
+  std::vector<fact_entry> &facts = scratch.facts;
+  facts.clear();
   for (uint32_t i = 0; i < graph->nb_items; ++i) {
     const tei_item *it = get_item_tei(graph, i);
     if (it == nullptr || it->kind != ITEM_FACT || it->range == nullptr) continue;
@@ -307,19 +328,24 @@ void flush_relations_tei(lei_result *result, tei *graph, lei *o, lei_context *co
     facts.push_back({i, it->range->start, it->range->end, priority == kNone ? 0 : priority});
   }
   if (facts.empty()) return;
-  std::stable_sort(facts.begin(), facts.end(), [](const fact_entry &a, const fact_entry &b) {
+  // Ties in the order the items came, as a stable sort leaves them; the
+  // item ids are that order and unique, and a plain sort needs no buffer.
+  std::sort(facts.begin(), facts.end(), [](const fact_entry &a, const fact_entry &b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end > b.end;
-    return a.priority > b.priority;
+    if (a.priority != b.priority) return a.priority > b.priority;
+    return a.id < b.id;
   });
   // A fact is kept when it starts where the last kept fact ends or later:
   // one that overlaps a kept fact stays out even when the fact just before
   // it (left out itself) ended earlier.
-  std::vector<fact_entry> kept{facts.front()};
+  std::vector<fact_entry> &kept = scratch.kept;
+  kept.assign(1, facts.front());
   for (size_t k = 1; k < facts.size(); ++k)
     if (kept.back().end <= facts[k].start) kept.push_back(facts[k]);
   const uint32_t w = graph->word_base;
-  dl_tab *rels = init_dl_tab(16);
+  dl_tab *rels = scratch.rels;
+  if (rels == nullptr) return;
   for (const fact_entry &e : kept) {
     const tei_item *it = get_item_tei(graph, e.id);
     const uint32_t f = add_fact_lei_result(result, it->predicate_id, it->rule_set, w + e.start,
@@ -336,7 +362,6 @@ void flush_relations_tei(lei_result *result, tei *graph, lei *o, lei_context *co
     }
     fill_default_concepts_lei_result(result, f, o, context, engine);
   }
-  free_dl_tab(rels);
 }
 
 int32_t extract_insent_lei(lei_result *result, tei *graph, lei *o, lei_context *context, lei_engine *engine) {
@@ -375,18 +400,21 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
   if (g->stoken == nullptr) g->stoken = get_token_sentence_tkzo(stk);
   g->token_source = 1;
   const char *all = g->current->buffer;
-  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr)
-    clear_tei_history(g->history);
+  const bool history = context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr;
+  if (history) clear_tei_history(g->history);
   // Mentions come from concept items alone, which only concepts give.
   const int32_t short_end = short_text_sentence_end(all, g->current->length, stk);
-  if (context != nullptr && context->history != 0 && o->history != nullptr && g->history != nullptr &&
-      o->concept_defs != nullptr)
+  if (history && o->concept_defs != nullptr)
     each_sentence(g, all, short_end, stk, engine, [&] {
       emptied = true;
       extract_history_concepts_lei(g->history, g, o, context, engine);
       g->word_base += g->nb_words;
     });
-  fusion_tei_history(g->history, o, engine);
+  // Without a mention (most texts) the fusions have nothing to do.
+  const auto mentions = [&] {
+    return g->history != nullptr && g->history->person != nullptr && g->history->person->nb_mentions != 0;
+  };
+  if (mentions()) fusion_tei_history(g->history, o, engine);
   g->word_base = 0;
   each_sentence(g, all, short_end, stk, engine, [&] {
     emptied = true;
@@ -394,7 +422,7 @@ void extract_lei(lei_result *result, const char *text, lei *o, lei_context *cont
     g->word_base += g->nb_words;
   });
   if (!emptied) clear_tei(g);
-  fusion_on_results_tei_history(result, g->history, o, context, engine);
+  if (mentions()) fusion_on_results_tei_history(result, g->history, o, context, engine);
   end_text_alph_lei_engine(engine, g, o);
 }
 

@@ -280,6 +280,9 @@ void sync_tei_lei(tei *g, lei *o, lei_engine *e) {
   }
   if (A == nullptr || A->kind != LEI_ALPH_SET_KIND) {
     const bool taking = g->alph == nullptr;
+    // A graph that holds its alphabet and its second one already (every
+    // sentence after a text's first) has nothing to set.
+    if (const tei_fso *s = g->store; !taking && (s == nullptr || s->alph == nullptr || s->alph[1] != nullptr)) return;
     set_object_alph_tei(g, A, serial, e);
     if (taking && e != nullptr && g == e->graph && g->alph != nullptr) {
       e->text_alph = g->alph;

@@ -93,9 +93,27 @@ uint32_t add_state_tei_fso(tei_fso *store) {
   return store->nb_states;
 }
 
-uint32_t add_states_tei_fso(tei_fso *store, uint32_t count) {
+namespace {
+
+// States [from, to) without a type or transitions, their tables' room made.
+inline void new_states(tei_fso *store, uint32_t from, uint32_t to) {
+  int32_t *type = store->state_type->cells, *first = store->first_trans->cells, *last = store->last_trans->cells;
+  for (uint32_t i = from; i < to; ++i) {
+    type[i] = 0;
+    first[i] = static_cast<int32_t>(TEI_FSO_NONE);
+    last[i] = static_cast<int32_t>(TEI_FSO_NONE);
+    // A sentence adds a handful of states, fewer than a vector loop's
+    // set-up and overlap tests cost: this empty barrier keeps the loop
+    // plain.
+    asm volatile("" ::: "memory");
+  }
+  store->nb_states = to;
+}
+
+// add_states_tei_fso when a table must grow first: out of line, so that
+// the common call needs no room for it.
+[[gnu::noinline]] uint32_t add_states_growing(tei_fso *store, uint32_t count) {
   const uint32_t n = store->nb_states;
-  if (count > UINT32_MAX - n) return n;
   const uint32_t end = n + count;
   for (dl_tab *t : {store->state_type, store->first_trans, store->last_trans})
     if (end > t->size && dl_tab_adapt_size(t, end) == 0) {
@@ -105,13 +123,19 @@ uint32_t add_states_tei_fso(tei_fso *store, uint32_t count) {
         if (add_state_tei_fso(store) == n + k) break;
       return store->nb_states;
     }
-  int32_t *type = store->state_type->cells, *first = store->first_trans->cells, *last = store->last_trans->cells;
-  for (uint32_t i = n; i < end; ++i) {
-    type[i] = 0;
-    first[i] = static_cast<int32_t>(TEI_FSO_NONE);
-    last[i] = static_cast<int32_t>(TEI_FSO_NONE);
-  }
-  store->nb_states = end;
+  new_states(store, n, end);
+  return end;
+}
+
+}  // namespace
+
+uint32_t add_states_tei_fso(tei_fso *store, uint32_t count) {
+  const uint32_t n = store->nb_states;
+  if (count > UINT32_MAX - n) return n;
+  const uint32_t end = n + count;
+  if (end > store->state_type->size || end > store->first_trans->size || end > store->last_trans->size)
+    return add_states_growing(store, count);
+  new_states(store, n, end);
   return end;
 }
 

@@ -140,7 +140,9 @@ int32_t fusion_tei_history(tei_history *h, const lei *object, lei_engine *engine
 
 void fusion_on_results_tei_history(lei_result *result, tei_history *h, const lei *object,
                                    const lei_context *context, lei_engine *engine) {
-  if (h != nullptr) fusion_on_result_tei_nh_history(result, h->person, object, context, engine);
+  // Without a mention there is nothing to rewrite (most texts).
+  if (h != nullptr && h->person != nullptr && h->person->nb_mentions != 0)
+    fusion_on_result_tei_nh_history(result, h->person, object, context, engine);
 }
 
 int32_t normalize_match_tei_history(d_string *out, uint32_t start, uint32_t end, const char *name,
@@ -288,6 +290,8 @@ uint32_t get_last_full_elt_frompos_tei_nh_history(uint32_t word, const tei_nh_hi
 
 int32_t fusion_tei_nh_history(tei_nh_history *nh, const lei *object, lei_engine *engine) {
   if (nh == nullptr) return 0;
+  // Most texts mention nobody: nothing to weigh or join.
+  if (nh->nb_mentions == 0) return 1;
   compute_derived_first_names_tei_nh_history(nh, object, engine);
   compute_weights_tei_nh_history(nh);
   const uint32_t n = nh->nb_mentions;

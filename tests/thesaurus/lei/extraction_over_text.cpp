@@ -406,4 +406,31 @@ const LightCutCase kLightCutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tokenizers, LightConceptsCut, ::testing::ValuesIn(kLightCutCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// One engine kept while the object's light concepts change between texts:
+// each answers with its own cut, whichever answered the text before.
+TEST_F(Extraction, EachLightConceptsCutsByItsOwnTokenizerInTurn) {
+  rm_tokenizer_o(o->tokenizer, 0);
+  o->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+  o->tokenizer->ref_count = 1;
+  rules({{"NAME", {"FIRST", "CAP"}, 1}}, "NAME: FIRST=FIRST-0 CAP=CAP-1\n");
+  thesaurus_test::ScratchDir dir;
+  thesaurus_test::write_file(dir.path() + "/lc.conf", "CLASSIFIER:FIRST:Ann\nCLASSIFIER:CAP:Lee\n");
+  auto built = [&](const char *set) {
+    return build_from_conf_light_concepts((dir.path() + "/lc.conf").c_str(),
+                                          charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(set)));
+  };
+  light_concepts *same = built("[A-Za-z]"), *other = built("[A-Za-z0-9]");
+  ASSERT_NE(same, nullptr);
+  ASSERT_NE(other, nullptr);
+  set_no_sentence_tk_lei_context(c, 1);
+  const Facts found{"NAME[0-1](0-6) FIRST=Ann CAP=Lee"};
+  for (light_concepts *lc : {same, other, other, same, other}) {
+    o->light = lc;
+    EXPECT_EQ(facts("Ann Lee9"), lc == same ? found : Facts{}) << (lc == same ? "same cut" : "other cut");
+  }
+  o->light = nullptr;
+  rm_light_concepts(same, 0);
+  rm_light_concepts(other, 0);
+}
+
 }  // namespace

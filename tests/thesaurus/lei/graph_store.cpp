@@ -122,6 +122,54 @@ TEST(GraphStore, CountsTransitionsAddedLessDeletedAndClearRestartsAtZero) {
   EXPECT_EQ(st.add(0, 1, 1), 0u);
 }
 
+// States added in one call after a store's earlier life (states with
+// transitions and types, kept or cleared): each new state has type 0 and
+// no transitions, whatever its cells held before, and the states before
+// it keep theirs; within the tables' room and past it.
+struct StatesCase {
+  const char *name;
+  uint32_t held;     // states with a transition and a type before
+  bool cleared;      // the store cleared after them
+  uint32_t added;    // in one call
+};
+
+struct StatesInOneCall : ::testing::TestWithParam<StatesCase> {};
+
+TEST_P(StatesInOneCall, AreNewWithoutTypeOrTransitions) {
+  const StatesCase &k = GetParam();
+  Store st;
+  st.states(k.held + 1);
+  for (uint32_t i = 0; i < k.held; ++i) {
+    ASSERT_NE(st.add(i, i, i + 1), TEI_FSO_NONE);
+    st.s->state_type->cells[i] = 7;
+  }
+  if (k.cleared) clear_tei_fso(st.s);
+  const uint32_t before = st.s->nb_states;
+  EXPECT_EQ(add_states_tei_fso(st.s, k.added), before + k.added);
+  ASSERT_EQ(st.s->nb_states, before + k.added);
+  for (uint32_t i = before; i < before + k.added; ++i) {
+    EXPECT_EQ(first_trans_tei_fso(st.s, i), TEI_FSO_NONE) << i;
+    EXPECT_EQ(st.s->state_type->cells[i], 0) << i;
+    EXPECT_NE(st.add(i, 1, i), TEI_FSO_NONE) << i;
+  }
+  for (uint32_t i = 0; i < before && i < k.held; ++i) {
+    EXPECT_EQ(st.s->state_type->cells[i], 7) << i;
+    const uint32_t t = first_trans_tei_fso(st.s, i);
+    ASSERT_NE(t, TEI_FSO_NONE) << i;
+    EXPECT_EQ(target_tei_fso(st.s, t), i + 1);
+    EXPECT_EQ(next_trans_tei_fso(st.s, t), TEI_FSO_NONE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GraphStore, StatesInOneCall,
+    ::testing::Values(StatesCase{"one_into_a_new_store", 0, false, 1}, StatesCase{"none", 3, false, 0},
+                      StatesCase{"after_kept_states", 5, false, 4},
+                      StatesCase{"over_cleared_states", 12, true, 12},
+                      StatesCase{"past_the_tables_room", 0, false, 300},
+                      StatesCase{"past_the_room_over_cleared_states", 40, true, 300}),
+    [](const ::testing::TestParamInfo<StatesCase> &p) { return std::string(p.param.name); });
+
 TEST(GraphStore, SecondDeleteOfATransitionIsRefusedAndChangesNothing) {
   Store st;
   st.states(2);
