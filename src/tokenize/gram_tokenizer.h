@@ -82,6 +82,9 @@ struct gram_walk {
   // The abbreviation automaton's direct-access tables, read in place, or
   // null when it has another layout (walked through its cursor).
   const AT_DIR_13 *abbreviation_tables;
+  // Bytes the scan passes over between tokens: of no class, neither the
+  // NUL nor '-'.
+  unsigned char blank[256];
 };
 constexpr unsigned char GRAM_PLAIN_LETTER = 1;
 constexpr unsigned char GRAM_PLAIN_BLANK = 2;
@@ -96,6 +99,14 @@ bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w);
 // ended by a blank, starting before `stop`) to the last of them, as that
 // many steps would: false, the step unchanged, when there is none.
 bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop);
+// Steps on from x over the tokens that can neither end a sentence nor open
+// a quotation (no sentence end, not starting with '"', '\'' or '`', and
+// starting before `stop`) to the first token that can: true with it in x,
+// false when the text ends first. The last token passed over goes into
+// *passed and *any_passed tells whether there was one. The steps are
+// those that many next steps would make.
+bool next_notable_step_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop, gram_step *passed,
+                                      bool *any_passed);
 gram_step step_of_token_gram_tokenizer(const token *t);
 // Fills t as the token walk would have at that step (t's own scratch kept).
 token *token_of_step_gram_tokenizer(token *t, const gram_step &x, const gram_walk &w);

@@ -35,6 +35,7 @@ struct RecordClasses {
   bool sep(uchar c) const { return g->separator[c] != 0 || c == '|'; }
   bool digit(uchar c) const { return g->digit[c] != 0; }
   bool any(uchar c) const { return alpha(c) || sep(c) || digit(c); }
+  bool blank(uchar c) const { return c != 0 && c != '-' && !any(c); }
 };
 
 // The same classes as bits of one table made for a walk over a text.
@@ -43,10 +44,12 @@ constexpr uchar CLASS_SEP = 2;
 constexpr uchar CLASS_DIGIT = 4;
 struct TableClasses {
   const uchar *bits;
+  const uchar *blanks;
   bool alpha(uchar c) const { return (bits[c] & CLASS_ALPHA) != 0; }
   bool sep(uchar c) const { return (bits[c] & CLASS_SEP) != 0; }
   bool digit(uchar c) const { return (bits[c] & CLASS_DIGIT) != 0; }
   bool any(uchar c) const { return bits[c] != 0; }
+  bool blank(uchar c) const { return blanks[c] != 0; }
 };
 
 template <class Classes>
@@ -144,8 +147,21 @@ Found word(const W &w, Span *t, int32_t p) {
   int32_t q = p;
   // Dotted words: the alphabetic run, then '.' and a letter.
   const int32_t limit = w.limit;
-  for (uchar c; (c = s[q]) != 0 && q < limit; ++q)
-    if (!w.classes.alpha(c) && !(g->glue_dashes && c == '-' && s[q + 1] && w.alpha(q + 1))) break;
+  const bool glue = g->glue_dashes != 0;
+  if (!w.classes.alpha(0)) {
+    // The NUL is no letter: the run's own test stops at the text's end.
+    for (;;) {
+      while (q < limit && w.classes.alpha(s[q])) ++q;
+      if (glue && q < limit && s[q] == '-' && s[q + 1] && w.alpha(q + 1)) {
+        ++q;
+        continue;
+      }
+      break;
+    }
+  } else {
+    for (uchar c; (c = s[q]) != 0 && q < limit; ++q)
+      if (!w.classes.alpha(c) && !(glue && c == '-' && s[q + 1] && w.alpha(q + 1))) break;
+  }
   const int32_t run_end = q;
   // Whether the run holds a dash, asked where it matters: only a letter or
   // a joining dash can be one.
@@ -171,19 +187,19 @@ Found word(const W &w, Span *t, int32_t p) {
       }
     }
     if (past < 0) {
-      while (s[q] && q < w.limit) {
-        if (t->type == GRAM_TYPE_WEB) {
+      const bool web = t->type == GRAM_TYPE_WEB;
+      for (uchar c; (c = s[q]) != 0 && q < limit; ++q) {
+        if (web) {
           if (!web_byte(w, q)) break;
-        } else if (w.alpha(q) || w.digit(q) || s[q] == '/') {
-          if (s[q] == '-') t->hyphen = 1;
-        } else if (g->glue_dashes && s[q] == '-' && s[q + 1] && (w.alpha(q + 1) || w.digit(q + 1))) {
+        } else if (w.classes.alpha(c) || w.classes.digit(c) || c == '/') {
+          if (c == '-') t->hyphen = 1;
+        } else if (glue && c == '-' && s[q + 1] && (w.alpha(q + 1) || w.digit(q + 1))) {
           t->hyphen = 1;
         } else {
           break;
         }
-        ++q;
       }
-      if (t->type == GRAM_TYPE_WORD && (g->language == 2 || g->language == 4) && s[q] == '\'') {
+      if (s[q] == '\'' && t->type == GRAM_TYPE_WORD && (g->language == 2 || g->language == 4)) {
         static const char *const endings[] = {"'nt", "'t", "'T", "'d", "'re", "'ve", "'VE", "'ll"};
         for (const char *e : endings) {
           if (std::strncmp(reinterpret_cast<const char *>(s + q), e, std::strlen(e)) == 0) {
@@ -241,6 +257,7 @@ Found scan(const W &w, int32_t position, Span *t) {
   const uchar *s = w.s;
   const int32_t limit = w.limit;
   int32_t p = position;
+  while (p < limit && w.classes.blank(s[p])) ++p;
   while (s[p]) {
     if (s[p] == '-') {
       int32_t q = p;
@@ -369,6 +386,8 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
                                       (g->separator[c] != 0 ? CLASS_SEP : 0) |
                                       (g->digit[c] != 0 ? CLASS_DIGIT : 0));
   w.classes[int{'|'}] |= CLASS_SEP;
+  for (int c = 0; c < 256; ++c) w.blank[c] = w.classes[c] == 0 ? 1 : 0;
+  w.blank[0] = w.blank[int{'-'}] = 0;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
   w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
   // Plain letters and blanks: where only they occur, the tokens are the runs
@@ -421,7 +440,7 @@ bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t s
 namespace {
 
 Walk<TableClasses> walk_of(const gram_walk &w) {
-  return Walk<TableClasses>{w.g, {w.classes}, reinterpret_cast<const uchar *>(w.text), 100000000,
+  return Walk<TableClasses>{w.g, {w.classes, w.blank}, reinterpret_cast<const uchar *>(w.text), 100000000,
                             w.cursor, w.abbreviations, w.abbreviation_tables};
 }
 
@@ -438,6 +457,23 @@ bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
   bool found = step_at(x, walk_of(w), x->end + 1);
   x->ordinal++;
   return found;
+}
+
+// The steps inlined here, their calls being a good part of a step's work.
+[[gnu::flatten]] bool next_notable_step_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop,
+                                                       gram_step *passed, bool *any_passed) {
+  *any_passed = false;
+  if (!w.text[0]) return false;
+  const Walk<TableClasses> walk = walk_of(w);
+  for (;;) {
+    const bool found = step_at(x, walk, x->end + 1);
+    x->ordinal++;
+    if (!found) return false;
+    const unsigned char c = x->first;
+    if (x->sentence_end || x->start >= stop || c == '"' || c == '\'' || c == '`') return true;
+    *passed = *x;
+    *any_passed = true;
+  }
 }
 
 gram_step step_of_token_gram_tokenizer(const token *t) {
