@@ -2,10 +2,7 @@
 // contraction step, the known-types scan, and the first-token and
 // next-token procedures.
 #include <cstring>
-#include <map>
 #include <type_traits>
-#include <unordered_map>
-#include <vector>
 
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
@@ -16,6 +13,7 @@
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "tokenize/aut_tokenizer.h"
+#include "tokenize/aut_tokenizer_unfolded.h"
 #include "tokenize/token.h"
 
 namespace {
@@ -164,165 +162,7 @@ struct fso_walk {
 
 bool is_dir(const FSOBJECT *fso) { return fso->type == FSO_TYPE_AT_DIR_13; }
 
-// A direct-access automaton unfolded into one row of cells per state over
-// classes of bytes (the bytes whose transitions agree in every state): a
-// step is a class look-up and a cell. A cell holds the row of the state it
-// leads to, shifted by 9, then bit 8, then that state's type code; 0 is no
-// transition. Code 0 is type 0 (not final), so the walk reads a state's
-// type from the cell that reached it. The start is row 0.
-struct unfolded {
-  // What it was made from, to tell when the automaton is another.
-  const FSOBJECT *fso;
-  const void *object;
-  uint32_t *cells;
-  uint32_t nb_classes;
-  uint32_t code5;       // the code of type 5 (0: no state has it)
-  uint32_t start_code;  // the start's own type code
-  uint8_t classes[256];
-  int32_t types[256];   // by code
-};
-
-// The walk over unfolded tables: the interface of dir_walk, the same
-// answers.
-struct unfolded_walk {
-  const uint32_t *cells = nullptr;
-  const uint8_t *classes = nullptr;
-  const int32_t *types = nullptr;
-  uint32_t code5 = 0;
-  uint32_t start_code = 0;
-  unfolded_walk() = default;
-  explicit unfolded_walk(const unfolded &u)
-      : cells(u.cells), classes(u.classes), types(u.types), code5(u.code5), start_code(u.start_code) {}
-  bool starts(unsigned char c) const { return cells[classes[c]] != 0; }
-  void longest(const unsigned char *bytes, int32_t i, int32_t limit, int32_t *best_end,
-               int32_t *best_type) const {
-    const uint32_t *const c_cells = cells;
-    const uint8_t *const c_classes = classes;
-    const uint32_t five = code5;
-    int32_t end = -1;
-    uint32_t kind = 0, q = 0;
-    // A NUL has no transition (its class has none), so it ends the walk.
-    for (int32_t j = i; j < limit; ++j) {
-      const uint32_t cell = c_cells[q + c_classes[bytes[j]]];
-      if (cell == 0) break;
-      q = cell >> 9;
-      const uint32_t code = cell & 0xFF;
-      if (code == 0) continue;
-      if (code == five && kind == five) break;
-      end = j;
-      kind = code;
-    }
-    *best_end = end;
-    *best_type = types[kind];
-  }
-  template <typename More>
-  [[gnu::always_inline]] int32_t walk_type(const unsigned char *bytes, More more) const {
-    uint32_t q = 0, code = start_code;
-    for (uint64_t k = 0; more(k); ++k) {
-      const uint32_t cell = cells[q + classes[bytes[k]]];
-      if (cell == 0) return 0;
-      q = cell >> 9;
-      code = cell & 0xFF;
-    }
-    return types[code];
-  }
-  int32_t type_of_text(const unsigned char *bytes) const {
-    return walk_type(bytes, [bytes](uint64_t k) { return bytes[k] != 0; });
-  }
-  int32_t type_of_bytes(const unsigned char *bytes, uint64_t count) const {
-    return walk_type(bytes, [count](uint64_t k) { return k < count; });
-  }
-};
-
-// Unfolds the automaton the walk reads: false (nothing kept) when it has
-// more states, type values or cells than the cells can address.
-template <class W>
-bool unfold(const W &w, unfolded *u) {
-  constexpr uint32_t kMaxStates = 1u << 15;
-  std::vector<uint32_t> bases{0};
-  std::unordered_map<uint32_t, uint32_t> index{{0u, 0u}};
-  std::vector<uint32_t> next;  // 256 a state: the state's index + 1, 0 for none
-  for (size_t s = 0; s < bases.size(); ++s) {
-    next.resize(next.size() + 256, 0);
-    // The walks stop at a NUL: it leads nowhere.
-    for (unsigned c = 1; c < 256; ++c) {
-      uint32_t q = bases[s];
-      if (!w.step(&q, static_cast<unsigned char>(c))) continue;
-      auto [at, added] = index.emplace(q, static_cast<uint32_t>(bases.size()));
-      if (added) {
-        if (bases.size() >= kMaxStates) return false;
-        bases.push_back(q);
-      }
-      next[s * 256 + c] = at->second + 1;
-    }
-  }
-  const size_t n = bases.size();
-  std::vector<uint32_t> codes(n);
-  std::map<int32_t, uint32_t> code_of{{0, 0}};
-  std::vector<int32_t> types{0};
-  for (size_t s = 0; s < n; ++s) {
-    const int32_t type = w.type(bases[s]);
-    auto [at, added] = code_of.emplace(type, static_cast<uint32_t>(types.size()));
-    if (added) {
-      if (types.size() >= 256) return false;
-      types.push_back(type);
-    }
-    codes[s] = at->second;
-  }
-  // Bytes whose columns agree share a class.
-  std::map<std::vector<uint32_t>, uint32_t> class_of;
-  std::vector<uint32_t> column(n);
-  std::vector<uint8_t> classes(256);
-  std::vector<std::vector<uint32_t>> by_class;
-  for (unsigned c = 0; c < 256; ++c) {
-    for (size_t s = 0; s < n; ++s) column[s] = next[s * 256 + c];
-    auto [at, added] = class_of.emplace(column, static_cast<uint32_t>(by_class.size()));
-    if (added) by_class.push_back(column);
-    classes[c] = static_cast<uint8_t>(at->second);
-  }
-  const uint64_t nb_classes = by_class.size();
-  if (uint64_t{n} * nb_classes >= (1u << 22)) return false;
-  auto *cells = static_cast<uint32_t *>(kx_alloc(sizeof(uint32_t) * n * nb_classes));
-  if (cells == nullptr) return false;
-  for (size_t s = 0; s < n; ++s)
-    for (uint64_t k = 0; k < nb_classes; ++k) {
-      const uint32_t to = by_class[k][s];
-      cells[s * nb_classes + k] =
-          to == 0 ? 0 : static_cast<uint32_t>(((to - 1) * nb_classes) << 9 | 0x100 | codes[to - 1]);
-    }
-  u->cells = cells;
-  u->nb_classes = static_cast<uint32_t>(nb_classes);
-  for (unsigned c = 0; c < 256; ++c) u->classes[c] = classes[c];
-  for (size_t k = 0; k < 256; ++k) u->types[k] = k < types.size() ? types[k] : 0;
-  const auto five = code_of.find(5);
-  u->code5 = five != code_of.end() ? five->second : 0;
-  u->start_code = codes[0];
-  return true;
-}
-
-// The direct-access tables of an automaton, or null.
-const AT_DIR_13 *dir_tables(const FSOBJECT *fso) {
-  if (fso == nullptr || !is_dir(fso)) return nullptr;
-  const auto *d = static_cast<const AT_DIR_13 *>(fso->fso_object);
-  if (d == nullptr || d->check == nullptr || (d->wide == nullptr && d->narrow == nullptr)) return nullptr;
-  return d;
-}
-
-bool unfold_fso(const FSOBJECT *fso, unfolded *u) {
-  const AT_DIR_13 *d = dir_tables(fso);
-  if (d == nullptr) return false;
-  u->fso = fso;
-  u->object = d;
-  if (d->wide != nullptr) return unfold(dir_walk<int32_t>{d->check, d->wide, d->length, d->empty_mark, d->final_mark}, u);
-  return unfold(dir_walk<uint16_t>{d->check, d->narrow, d->length, d->empty_mark, d->final_mark}, u);
-}
-
-// Whether the unfolded tables are still those of the automaton: the same
-// object over the same tables (a change of automaton in the tokenizer's
-// own operations drops them first).
-bool unfolded_from(const unfolded &u, const FSOBJECT *fso) {
-  return u.fso == fso && fso->fso_object == u.object;
-}
+bool unfold_fso(const FSOBJECT *fso, unfolded *u) { return unfold_automaton(fso, u, false); }
 
 // The tokenizer's unfolded token automaton and, when it has contractions,
 // its contraction automaton (cells null when it has none).
@@ -363,7 +203,7 @@ const walk_tables *walk_tables_of(aut_tokenizer *tk) {
   auto *w = static_cast<walk_tables *>(__atomic_load_n(&tk->walk_tables, __ATOMIC_ACQUIRE));
   if (__builtin_expect(w == nullptr, 0)) {
     // A header in a region goes with the region, which would not free them.
-    if (tk->region != nullptr || dir_tables(tk->tokens) == nullptr) return nullptr;
+    if (tk->region != nullptr || !can_unfold_automaton(tk->tokens)) return nullptr;
     walk_tables *made = make_walk_tables(tk);
     if (made == nullptr) return nullptr;
     void *expected = nullptr;

@@ -10,6 +10,7 @@
 
 struct AT_DIR_13;
 struct FSOBJECT;
+struct unfolded_walk;
 struct case_mapping;
 struct case_semantic;
 struct token;
@@ -28,6 +29,9 @@ struct gram_tokenizer {
   int32_t language;
   int32_t glue_dashes;
   int32_t html_characters;  // stored only
+  // In memory only: the abbreviation automaton unfolded for the sentence
+  // walks, made at the first (null: not made yet), whatever the thread.
+  void *walk_tables;
 };
 
 constexpr int32_t GRAM_TYPE_WORD = 1;
@@ -40,6 +44,9 @@ gram_tokenizer *read_ascii_gram_tokenizer(FILE *stream);
 void write_gram_tokenizer(FILE *stream, gram_tokenizer *g);
 gram_tokenizer *read_gram_tokenizer(FILE *stream);
 void rm_gram_tokenizer(gram_tokenizer *g, int32_t owner);
+// Releases the walks' unfolded abbreviations, made again at the next walk:
+// for a change of the abbreviation automaton, while no walk runs.
+void drop_walk_tables_gram_tokenizer(gram_tokenizer *g);
 int32_t assert_struct_gram_tokenizer(const gram_tokenizer *g);
 void acquire_thread_gram_tokenizer(gram_tokenizer *g, int32_t thread, int32_t force);
 void set_glue_dashes_gram_tokenizer(gram_tokenizer *g);
@@ -85,6 +92,8 @@ struct gram_walk {
   // Bytes the scan passes over between tokens: of no class, neither the
   // NUL nor '-'.
   unsigned char blank[256];
+  // The abbreviation automaton unfolded (null: read through its tables).
+  const unfolded_walk *abbreviation_walk;
 };
 constexpr unsigned char GRAM_PLAIN_LETTER = 1;
 constexpr unsigned char GRAM_PLAIN_BLANK = 2;

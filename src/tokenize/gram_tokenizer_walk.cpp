@@ -9,6 +9,8 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_dir_13.h"
+#include "foundation/hooks.h"
+#include "tokenize/aut_tokenizer_unfolded.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 
@@ -61,6 +63,7 @@ struct Walk {
   void *cursor;        // the abbreviation automaton's cursor, or null for one per look
   bool abbreviations;  // false when the automaton cannot start any abbreviation
   const AT_DIR_13 *tables;  // the automaton's direct-access tables, or null
+  const unfolded_walk *unfolded;  // the automaton unfolded, or null
   bool alpha(int32_t i) const { return classes.alpha(s[i]); }
   bool sep(int32_t i) const { return classes.sep(s[i]); }
   bool digit(int32_t i) const { return classes.digit(s[i]); }
@@ -105,8 +108,25 @@ inline int32_t abbreviation_end_in_tables(const AT_DIR_13 *d, const uchar *s, in
   return abbreviation_end_in(d->check, d->narrow, d->length, d->empty_mark, d->final_mark, s, p, limit);
 }
 
+// The same walk over the unfolded automaton (a NUL has no transition).
+inline int32_t abbreviation_end_unfolded(const unfolded_walk &u, const uchar *s, int32_t p, int32_t limit) {
+  const uint32_t *const cells = u.cells;
+  const uint8_t *const classes = u.classes;
+  uint32_t state = 0, code = u.start_code;
+  int32_t q = p;
+  for (; q < limit; ++q) {
+    const uint32_t cell = cells[state + classes[s[q]]];
+    if (cell == 0) break;
+    state = cell >> 9;
+    code = cell & 0xFF;
+  }
+  if (q == p) return -1;
+  return u.types[code] != 0 ? q : -1;
+}
+
 template <class W>
 int32_t abbreviation_end(const W &w, int32_t p) {
+  if (w.unfolded != nullptr) return abbreviation_end_unfolded(*w.unfolded, w.s, p, w.limit);
   // Tables are given only where the automaton can be walked at all.
   if (w.tables != nullptr) return abbreviation_end_in_tables(w.tables, w.s, p, w.limit);
   FSOBJECT *a = w.g->abbreviations;
@@ -311,12 +331,55 @@ const AT_DIR_13 *tables_of(const FSOBJECT *a) {
   return d;
 }
 
+// The record's abbreviation automaton unfolded, with the walk over it.
+struct gram_walk_tables {
+  bool usable;  // false: the automaton could not be unfolded
+  unfolded abbreviations;
+  unfolded_walk walk;
+};
+
+void free_gram_walk_tables(gram_walk_tables *w) {
+  if (w == nullptr) return;
+  kx_free(w->abbreviations.cells);
+  kx_free(w);
+}
+
+// The walk over the record's unfolded abbreviations, or null (the walk
+// reads the automaton's tables). Made at the first look; a walk in another
+// thread that makes it at the same time keeps the first made.
+const unfolded_walk *abbreviation_walk_of(const gram_tokenizer *g) {
+  void **slot = &const_cast<gram_tokenizer *>(g)->walk_tables;
+  auto *w = static_cast<gram_walk_tables *>(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
+  if (w == nullptr) {
+    if (!can_unfold_automaton(g->abbreviations)) return nullptr;
+    auto *made = static_cast<gram_walk_tables *>(kx_alloc0(sizeof(gram_walk_tables)));
+    if (made == nullptr) return nullptr;
+    made->usable = unfold_automaton(g->abbreviations, &made->abbreviations, true);
+    made->walk = unfolded_walk(made->abbreviations);
+    void *expected = nullptr;
+    if (__atomic_compare_exchange_n(slot, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+      w = made;
+    } else {
+      free_gram_walk_tables(made);
+      w = static_cast<gram_walk_tables *>(expected);
+    }
+  }
+  if (!w->usable || !unfolded_from(w->abbreviations, g->abbreviations)) return nullptr;
+  return &w->walk;
+}
+
 }  // namespace
+
+void drop_walk_tables_gram_tokenizer(gram_tokenizer *g) {
+  if (g == nullptr) return;
+  free_gram_walk_tables(static_cast<gram_walk_tables *>(g->walk_tables));
+  g->walk_tables = nullptr;
+}
 
 token *find_token_from_pos_gram_tokenizer(token *t, int32_t position, const char *text,
                                           int32_t limit, gram_tokenizer *g, void *) {
   Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true,
-                        tables_of(g->abbreviations)};
+                        tables_of(g->abbreviations), nullptr};
   t->word_start = t->word_end = position == 0 ? 0 : t->word_start + 1;
   t->length_is_variable = 0;
   t->nb_subtokens = 0;
@@ -390,6 +453,7 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
   w.blank[0] = w.blank[int{'-'}] = 0;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
   w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
+  w.abbreviation_walk = w.abbreviation_tables != nullptr ? abbreviation_walk_of(g) : nullptr;
   // Plain letters and blanks: where only they occur, the tokens are the runs
   // of letters. Letters: alphabetic bytes of no other class; blanks: bytes
   // of no class. Bytes the word rules look at (dotted words, web addresses,
@@ -441,7 +505,7 @@ namespace {
 
 Walk<TableClasses> walk_of(const gram_walk &w) {
   return Walk<TableClasses>{w.g, {w.classes, w.blank}, reinterpret_cast<const uchar *>(w.text), 100000000,
-                            w.cursor, w.abbreviations, w.abbreviation_tables};
+                            w.cursor, w.abbreviations, w.abbreviation_tables, w.abbreviation_walk};
 }
 
 }  // namespace
