@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encodings/unicode/case_mapping.h"
@@ -390,6 +391,41 @@ INSTANTIATE_TEST_SUITE_P(
                       walk_case{"digits", "in 1999 and 2000s"},
                       walk_case{"long_word", std::string(40, 'a') + " " + std::string(17, 'b')}),
     [](const ::testing::TestParamInfo<walk_case> &info) { return std::string(info.param.name); });
+
+// The walk reads tables made from the tokenizer's automata at its first
+// token, kept in the tokenizer for every later walk.
+const std::string kWalkRules = "[A-Za-z']+,2\n[0-9]+,4\n[ ]+,1\n-+,1\n\\.,5\n";
+const std::string kWalkText = "I can't go -- won't he... 12 abc";
+
+TEST(AutTokenizerWalkTables, AChangeOfContractionsAfterAWalkTakesEffect) {
+  Tokenizer changed(built(kWalkRules));
+  const auto without = walk_record(changed.tk, kWalkText, TKZ_NO_LIMIT);
+  for (const char *lines : {"can't:ca/n't:2\n--:-/-:1\n", "won't:wo/n't:2\nabc:a/bc:1\n"}) {
+    TempFile contractions(lines);
+    ASSERT_EQ(add_contractions_aut_tokenizer(changed.tk, contractions.path.c_str()), 1);
+    Tokenizer fresh(built(kWalkRules));
+    ASSERT_EQ(add_contractions_aut_tokenizer(fresh.tk, contractions.path.c_str()), 1);
+    const auto with = walk_record(changed.tk, kWalkText, TKZ_NO_LIMIT);
+    EXPECT_NE(with, without) << lines;
+    EXPECT_EQ(with, walk_record(fresh.tk, kWalkText, TKZ_NO_LIMIT)) << lines;
+  }
+}
+
+TEST(AutTokenizerWalkTables, WalksInThreadsAtOnceGiveTheWalkOfOne) {
+  TempFile contractions("can't:ca/n't:2\n--:-/-:1\n");
+  Tokenizer alone(built(kWalkRules));
+  ASSERT_EQ(add_contractions_aut_tokenizer(alone.tk, contractions.path.c_str()), 1);
+  const auto expected = walk_record(alone.tk, kWalkText, TKZ_NO_LIMIT);
+  // A tokenizer no walk has read yet: the threads' first tokens race to
+  // make its tables.
+  Tokenizer shared(built(kWalkRules));
+  ASSERT_EQ(add_contractions_aut_tokenizer(shared.tk, contractions.path.c_str()), 1);
+  std::vector<std::vector<std::string>> got(8);
+  std::vector<std::thread> threads;
+  for (auto &out : got) threads.emplace_back([&] { out = walk_record(shared.tk, kWalkText, TKZ_NO_LIMIT); });
+  for (std::thread &t : threads) t.join();
+  for (const auto &out : got) EXPECT_EQ(out, expected);
+}
 
 // ---------------------------------------------------------------------------
 // The file body
