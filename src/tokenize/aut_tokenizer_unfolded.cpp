@@ -98,6 +98,7 @@ bool unfold(const W &w, unfolded *u) {
   u->cells = cells;
   u->nb_classes = static_cast<uint32_t>(nb_classes);
   for (unsigned c = 0; c < 256; ++c) u->classes[c] = classes[c];
+  for (unsigned c = 0; c < 256; ++c) u->passed[c] = c != 0 && cells[classes[c]] == 0 ? 1 : 0;
   for (size_t k = 0; k < 256; ++k) u->types[k] = k < types.size() ? types[k] : 0;
   const auto five = code_of.find(5);
   u->code5 = five != code_of.end() ? five->second : 0;

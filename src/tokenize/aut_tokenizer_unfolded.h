@@ -22,6 +22,7 @@ struct unfolded {
   uint32_t code5;       // the code of type 5 (0: no state has it)
   uint32_t start_code;  // the start's own type code
   uint8_t classes[256];
+  uint8_t passed[256];  // 1: no NUL and no transition from the start
   int32_t types[256];   // by code
 };
 
@@ -30,13 +31,23 @@ struct unfolded {
 struct unfolded_walk {
   const uint32_t *cells = nullptr;
   const uint8_t *classes = nullptr;
+  const uint8_t *passed = nullptr;
   const int32_t *types = nullptr;
   uint32_t code5 = 0;
   uint32_t start_code = 0;
   unfolded_walk() = default;
   explicit unfolded_walk(const unfolded &u)
-      : cells(u.cells), classes(u.classes), types(u.types), code5(u.code5), start_code(u.start_code) {}
+      : cells(u.cells), classes(u.classes), passed(u.passed), types(u.types), code5(u.code5),
+        start_code(u.start_code) {}
   bool starts(unsigned char c) const { return cells[classes[c]] != 0; }
+  // From i (below the limit, no NUL), the first byte that starts a token:
+  // -1 when the limit or the NUL comes first.
+  int32_t first_start(const unsigned char *bytes, int32_t i, int32_t limit) const {
+    const uint8_t *const skip = passed;
+    while (skip[bytes[i]])
+      if (++i >= limit) return -1;
+    return bytes[i] == 0 ? -1 : i;
+  }
   void longest(const unsigned char *bytes, int32_t i, int32_t limit, int32_t *best_end,
                int32_t *best_type) const {
     const uint32_t *const c_cells = cells;

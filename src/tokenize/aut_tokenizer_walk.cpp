@@ -53,6 +53,13 @@ struct dir_walk {
   bool starts(unsigned char c) const {
     return c != empty && c != final_mark && c < length && check[c] == c;
   }
+  // From i (below the limit, no NUL), the first byte that starts a token:
+  // -1 when the limit or the NUL comes first.
+  int32_t first_start(const unsigned char *bytes, int32_t i, int32_t limit) const {
+    while (!starts(bytes[i]))
+      if (++i >= limit || bytes[i] == 0) return -1;
+    return i;
+  }
   // The longest match from i (below the limit and the NUL): its last byte
   // into *best_end (-1 for none) and its type into *best_type. A second
   // match of type 5 ends the walk. The step and the final test read the
@@ -137,6 +144,7 @@ struct fso_walk {
   }
   int32_t type(uint32_t q) const { return q < fso->nb_states ? fso->stateType(fso, q) : 0; }
   static bool starts(unsigned char) { return true; }
+  static int32_t first_start(const unsigned char *, int32_t i, int32_t) { return i; }
   void longest(const unsigned char *bytes, int32_t i, int32_t limit, int32_t *best_end,
                int32_t *best_type) const {
     uint32_t q = 0;
@@ -253,7 +261,7 @@ void reset(token *t) {
   t->nb_subtokens = 0;
 }
 
-token *take(token *t, const char *text, int32_t start, int32_t end, int32_t type) {
+[[gnu::always_inline]] inline token *take(token *t, const char *text, int32_t start, int32_t end, int32_t type) {
   t->start = start;
   t->end = end;
   t->type = type;
@@ -306,8 +314,7 @@ token *plain_search(const W &w, token *t, int32_t start, const char *text, int32
   for (int32_t i = start; i < limit && bytes[i] != 0; ++i) {
     // Bytes that start no token (those of other scripts, mostly) are passed
     // over here, without setting a walk up.
-    while (!w.starts(bytes[i]))
-      if (++i >= limit || bytes[i] == 0) goto done;
+    if ((i = w.first_start(bytes, i, limit)) < 0) goto done;
     int32_t best_end, best_type;
     w.longest(bytes, i, limit, &best_end, &best_type);
     if (best_end < 0) continue;

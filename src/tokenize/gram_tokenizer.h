@@ -90,7 +90,8 @@ struct gram_walk {
   // null when it has another layout (walked through its cursor).
   const AT_DIR_13 *abbreviation_tables;
   // Bytes the scan passes over between tokens: of no class, neither the
-  // NUL nor '-'.
+  // NUL nor '-'; 2 for '.', '/' and '\'' (the word rules look at them), 1
+  // for the others.
   unsigned char blank[256];
   // The abbreviation automaton unfolded (null: read through its tables).
   const unfolded_walk *abbreviation_walk;

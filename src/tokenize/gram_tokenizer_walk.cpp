@@ -38,6 +38,7 @@ struct RecordClasses {
   bool digit(uchar c) const { return g->digit[c] != 0; }
   bool any(uchar c) const { return alpha(c) || sep(c) || digit(c); }
   bool blank(uchar c) const { return c != 0 && c != '-' && !any(c); }
+  bool word_end(uchar c) const { return blank(c) && c != '.' && c != '/' && c != '\''; }
 };
 
 // The same classes as bits of one table made for a walk over a text.
@@ -52,6 +53,7 @@ struct TableClasses {
   bool digit(uchar c) const { return (bits[c] & CLASS_DIGIT) != 0; }
   bool any(uchar c) const { return bits[c] != 0; }
   bool blank(uchar c) const { return blanks[c] != 0; }
+  bool word_end(uchar c) const { return blanks[c] == 1; }
 };
 
 template <class Classes>
@@ -190,6 +192,17 @@ Found word(const W &w, Span *t, int32_t p) {
            std::memchr(s + p, '-', static_cast<size_t>(run_end - p)) != nullptr;
   };
   int32_t past = -1;
+  // Most words: letters up to a blank that no rule below looks at (no '.',
+  // '/' or '\''), not a web address: the run, unless an abbreviation starts
+  // there, as the rules below find.
+  if (q > p && w.classes.word_end(s[q]) &&
+      !((s[p] == 'w' || s[p] == 'h') && (starts_with(s + p, "www") || starts_with(s + p, "http")))) {
+    if ((past = abbreviation_end(w, p)) < 0) {
+      if (run_dash()) t->hyphen = 1;
+      past = run_end;
+    }
+    return finish(t, p, past, Found::word);
+  }
   if (q > p && s[q] == '.' && s[q + 1] && w.alpha(q + 1)) {
     while (s[q] == '.' || (s[q] && w.alpha(q))) ++q;
     past = q;
@@ -449,8 +462,11 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
                                       (g->separator[c] != 0 ? CLASS_SEP : 0) |
                                       (g->digit[c] != 0 ? CLASS_DIGIT : 0));
   w.classes[int{'|'}] |= CLASS_SEP;
+  // 1: a blank that ends a word; 2: one the word rules look at.
   for (int c = 0; c < 256; ++c) w.blank[c] = w.classes[c] == 0 ? 1 : 0;
   w.blank[0] = w.blank[int{'-'}] = 0;
+  for (uchar c : {'.', '/', '\''})
+    if (w.blank[c] != 0) w.blank[c] = 2;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
   w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
   w.abbreviation_walk = w.abbreviation_tables != nullptr ? abbreviation_walk_of(g) : nullptr;
