@@ -40,27 +40,41 @@ struct dir_stepper {
 };
 
 // Unfolds the automaton the walk reads: false (nothing kept) when it has
-// more states, type values or cells than the cells can address.
+// more states, type values or cells than the cells can address. With
+// `five_stops` a state is a pair of the automaton's state and whether the
+// last final state passed had type 5, and a step into a second type 5 has
+// no transition: the longest-match walk's rule, in the tables.
 template <class W>
-bool unfold(const W &w, unfolded *u) {
+bool unfold(const W &w, unfolded *u, bool five_stops) {
   constexpr uint32_t kMaxStates = 1u << 15;
-  std::vector<uint32_t> bases{0};
-  std::unordered_map<uint32_t, uint32_t> index{{0u, 0u}};
+  std::vector<uint64_t> keys{0};  // the state's base, shifted by 1, then the flag
+  std::unordered_map<uint64_t, uint32_t> index{{0u, 0u}};
   std::vector<uint32_t> next;  // 256 a state: the state's index + 1, 0 for none
-  for (size_t s = 0; s < bases.size(); ++s) {
+  for (size_t s = 0; s < keys.size(); ++s) {
     next.resize(next.size() + 256, 0);
+    const auto base = static_cast<uint32_t>(keys[s] >> 1);
+    const bool after_five = (keys[s] & 1) != 0;
     // The walks stop at a NUL: it leads nowhere.
     for (unsigned c = 1; c < 256; ++c) {
-      uint32_t q = bases[s];
+      uint32_t q = base;
       if (!w.step(&q, static_cast<unsigned char>(c))) continue;
-      auto [at, added] = index.emplace(q, static_cast<uint32_t>(bases.size()));
+      bool flag = false;
+      if (five_stops) {
+        const int32_t type = w.type(q);
+        if (type == 5 && after_five) continue;
+        flag = type == 0 ? after_five : type == 5;
+      }
+      const uint64_t key = uint64_t{q} << 1 | (flag ? 1 : 0);
+      auto [at, added] = index.emplace(key, static_cast<uint32_t>(keys.size()));
       if (added) {
-        if (bases.size() >= kMaxStates) return false;
-        bases.push_back(q);
+        if (keys.size() >= kMaxStates) return false;
+        keys.push_back(key);
       }
       next[s * 256 + c] = at->second + 1;
     }
   }
+  std::vector<uint32_t> bases(keys.size());
+  for (size_t s = 0; s < keys.size(); ++s) bases[s] = static_cast<uint32_t>(keys[s] >> 1);
   const size_t n = bases.size();
   std::vector<uint32_t> codes(n);
   std::map<int32_t, uint32_t> code_of{{0, 0}};
@@ -100,8 +114,6 @@ bool unfold(const W &w, unfolded *u) {
   for (unsigned c = 0; c < 256; ++c) u->classes[c] = classes[c];
   for (unsigned c = 0; c < 256; ++c) u->passed[c] = c != 0 && cells[classes[c]] == 0 ? 1 : 0;
   for (size_t k = 0; k < 256; ++k) u->types[k] = k < types.size() ? types[k] : 0;
-  const auto five = code_of.find(5);
-  u->code5 = five != code_of.end() ? five->second : 0;
   u->start_code = codes[0];
   return true;
 }
@@ -118,13 +130,14 @@ const AT_DIR_13 *dir_tables(const FSOBJECT *fso) {
 
 bool can_unfold_automaton(const FSOBJECT *fso) { return dir_tables(fso) != nullptr; }
 
-bool unfold_automaton(const FSOBJECT *fso, unfolded *u, bool absent_ends) {
+bool unfold_automaton(const FSOBJECT *fso, unfolded *u, bool absent_ends, bool five_stops) {
   const AT_DIR_13 *d = dir_tables(fso);
   if (d == nullptr) return false;
   u->fso = fso;
   u->object = d;
   if (d->wide != nullptr)
-    return unfold(dir_stepper<int32_t>{d->check, d->wide, d->length, d->empty_mark, d->final_mark, absent_ends}, u);
+    return unfold(dir_stepper<int32_t>{d->check, d->wide, d->length, d->empty_mark, d->final_mark, absent_ends}, u,
+                  five_stops);
   return unfold(dir_stepper<uint16_t>{d->check, d->narrow, d->length, d->empty_mark, d->final_mark, absent_ends},
-                u);
+                u, five_stops);
 }

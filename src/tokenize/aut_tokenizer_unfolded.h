@@ -19,7 +19,6 @@ struct unfolded {
   const void *object;
   uint32_t *cells;
   uint32_t nb_classes;
-  uint32_t code5;       // the code of type 5 (0: no state has it)
   uint32_t start_code;  // the start's own type code
   uint8_t classes[256];
   uint8_t passed[256];  // 1: no NUL and no transition from the start
@@ -33,12 +32,10 @@ struct unfolded_walk {
   const uint8_t *classes = nullptr;
   const uint8_t *passed = nullptr;
   const int32_t *types = nullptr;
-  uint32_t code5 = 0;
   uint32_t start_code = 0;
   unfolded_walk() = default;
   explicit unfolded_walk(const unfolded &u)
-      : cells(u.cells), classes(u.classes), passed(u.passed), types(u.types), code5(u.code5),
-        start_code(u.start_code) {}
+      : cells(u.cells), classes(u.classes), passed(u.passed), types(u.types), start_code(u.start_code) {}
   bool starts(unsigned char c) const { return cells[classes[c]] != 0; }
   // From i (below the limit, no NUL), the first byte that starts a token:
   // -1 when the limit or the NUL comes first.
@@ -52,22 +49,21 @@ struct unfolded_walk {
                int32_t *best_type) const {
     const uint32_t *const c_cells = cells;
     const uint8_t *const c_classes = classes;
-    const uint32_t five = code5;
     int32_t end = -1;
-    uint32_t kind = 0, q = 0;
-    // A NUL has no transition (its class has none), so it ends the walk.
+    uint32_t last = 0, q = 0;
+    // A NUL has no transition (its class has none), so it ends the walk, as
+    // a second type 5 does in tables unfolded with `five_stops`. The last
+    // final cell and its place are kept by selections, not branches.
     for (int32_t j = i; j < limit; ++j) {
       const uint32_t cell = c_cells[q + c_classes[bytes[j]]];
       if (cell == 0) break;
       q = cell >> 9;
-      const uint32_t code = cell & 0xFF;
-      if (code == 0) continue;
-      if (code == five && kind == five) break;
-      end = j;
-      kind = code;
+      const bool final = (cell & 0xFF) != 0;
+      last = final ? cell : last;
+      end = final ? j : end;
     }
     *best_end = end;
-    *best_type = types[kind];
+    *best_type = types[last & 0xFF];
   }
   template <typename More>
   [[gnu::always_inline]] int32_t walk_type(const unsigned char *bytes, More more) const {
@@ -93,8 +89,10 @@ bool can_unfold_automaton(const FSOBJECT *fso);
 // Unfolds the automaton's direct-access tables into u, whose cells the
 // caller frees (kx_free): false, nothing kept, for another layout or more
 // states, types or cells than the cells address. A NUL leads nowhere; with
-// `absent_ends` a transition to, or a type of, FSO_ABSENT counts as none.
-bool unfold_automaton(const FSOBJECT *fso, unfolded *u, bool absent_ends);
+// `absent_ends` a transition to, or a type of, FSO_ABSENT counts as none;
+// with `five_stops` the tables stop a walk at a second final state of type
+// 5, as the longest match does (only longest() reads such tables).
+bool unfold_automaton(const FSOBJECT *fso, unfolded *u, bool absent_ends, bool five_stops);
 // Whether u still stands for the automaton: the same object over the same
 // tables (the tokenizers' own changes of automaton drop what they made).
 inline bool unfolded_from(const unfolded &u, const FSOBJECT *fso) {

@@ -170,8 +170,6 @@ struct fso_walk {
 
 bool is_dir(const FSOBJECT *fso) { return fso->type == FSO_TYPE_AT_DIR_13; }
 
-bool unfold_fso(const FSOBJECT *fso, unfolded *u) { return unfold_automaton(fso, u, false); }
-
 // The tokenizer's unfolded token automaton and, when it has contractions,
 // its contraction automaton (cells null when it has none).
 struct walk_tables {
@@ -197,8 +195,10 @@ bool has_contraction_table(const aut_tokenizer *tk) {
 walk_tables *make_walk_tables(const aut_tokenizer *tk) {
   auto *w = static_cast<walk_tables *>(kx_alloc0(sizeof(walk_tables)));
   if (w == nullptr) return nullptr;
-  w->usable = unfold_fso(tk->tokens, &w->tokens) &&
-              (!has_contraction_table(tk) || unfold_fso(tk->contractions, &w->contractions));
+  // The token automaton is walked for the longest match, the contractions
+  // for whole words.
+  w->usable = unfold_automaton(tk->tokens, &w->tokens, false, true) &&
+              (!has_contraction_table(tk) || unfold_automaton(tk->contractions, &w->contractions, false, false));
   w->token_walk = unfolded_walk(w->tokens);
   w->contraction_walk = unfolded_walk(w->contractions);
   return w;
@@ -207,7 +207,7 @@ walk_tables *make_walk_tables(const aut_tokenizer *tk) {
 // The unfolded tables of the tokenizer's automata as they are, or null (the
 // walk reads the automata themselves). Made at the first look; a walk in
 // another thread that makes them at the same time keeps the first made.
-const walk_tables *walk_tables_of(aut_tokenizer *tk) {
+const walk_tables *walk_tables_of(aut_tokenizer *tk, bool contractions) {
   auto *w = static_cast<walk_tables *>(__atomic_load_n(&tk->walk_tables, __ATOMIC_ACQUIRE));
   if (__builtin_expect(w == nullptr, 0)) {
     // A header in a region goes with the region, which would not free them.
@@ -224,7 +224,7 @@ const walk_tables *walk_tables_of(aut_tokenizer *tk) {
     }
   }
   if (!w->usable || !unfolded_from(w->tokens, tk->tokens)) return nullptr;
-  if (has_contraction_table(tk) && !unfolded_from(w->contractions, tk->contractions)) return nullptr;
+  if (contractions && !unfolded_from(w->contractions, tk->contractions)) return nullptr;
   return w;
 }
 
@@ -670,8 +670,9 @@ bool quick_next_token(token *t, aut_tokenizer *tk, const char *text, int32_t lim
   if (tk->lookahead != 0 || tk->known_types != nullptr || tk->tokens == nullptr) return false;
   if (tk->compounds != nullptr && tk->nb_compounds != 0 && tk->nb_compounds != static_cast<uint32_t>(kNone))
     return false;
-  if (const walk_tables *u = walk_tables_of(tk)) {
-    if (!has_contractions(tk))
+  const bool contractions = has_contractions(tk);
+  if (const walk_tables *u = walk_tables_of(tk, contractions)) {
+    if (!contractions)
       *out = quick_next(u->token_walk, no_contractions{}, t, tk, text, limit, word);
     else
       *out = quick_next(u->token_walk, u->contraction_walk, t, tk, text, limit, word);

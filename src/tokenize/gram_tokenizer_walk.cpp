@@ -367,7 +367,7 @@ const unfolded_walk *abbreviation_walk_of(const gram_tokenizer *g) {
     if (!can_unfold_automaton(g->abbreviations)) return nullptr;
     auto *made = static_cast<gram_walk_tables *>(kx_alloc0(sizeof(gram_walk_tables)));
     if (made == nullptr) return nullptr;
-    made->usable = unfold_automaton(g->abbreviations, &made->abbreviations, true);
+    made->usable = unfold_automaton(g->abbreviations, &made->abbreviations, true, false);
     made->walk = unfolded_walk(made->abbreviations);
     void *expected = nullptr;
     if (__atomic_compare_exchange_n(slot, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
@@ -532,7 +532,7 @@ bool first_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
   return found;
 }
 
-bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
+[[gnu::flatten]] bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
   if (!w.text[0]) return false;
   bool found = step_at(x, walk_of(w), x->end + 1);
   x->ordinal++;

@@ -392,6 +392,20 @@ INSTANTIATE_TEST_SUITE_P(
                       walk_case{"long_word", std::string(40, 'a') + " " + std::string(17, 'b')}),
     [](const ::testing::TestParamInfo<walk_case> &info) { return std::string(info.param.name); });
 
+// A match of type 5 is never extended through a further final state of
+// type 5: rules whose type-5 matches run on (and one of type 6 that may
+// follow one) cut as the general walk cuts.
+TEST(AutTokenizerDirectWalk, TypeFiveMatchesStopAtTheirFirstEnd) {
+  Tokenizer t(built("[a-z]+,2\n\\.+,5\n[!?]+\\.*,5\n\\.+-+,6\n[ ]+,1\n"));
+  ASSERT_EQ(t.tk->tokens->type, FSO_TYPE_AT_DIR_13);
+  GenericTwin general(t.tk);
+  for (const char *text : {"a... b", "x.y", "?!.. z", "...", ".-- ..--", "end?!?. ok", "a.b..c...d"}) {
+    EXPECT_EQ(walk_record(t.tk, text, TKZ_NO_LIMIT), walk_record(&general.twin, text, TKZ_NO_LIMIT)) << text;
+    EXPECT_EQ(walk_record(t.tk, text, 3), walk_record(&general.twin, text, 3)) << text;
+  }
+  EXPECT_EQ(texts(t.tk, "a... b"), (std::vector<std::string>{"a", ".", ".", ".", "b"}));
+}
+
 // The walk reads tables made from the tokenizer's automata at its first
 // token, kept in the tokenizer for every later walk.
 const std::string kWalkRules = "[A-Za-z']+,2\n[0-9]+,4\n[ ]+,1\n-+,1\n\\.,5\n";
