@@ -204,25 +204,26 @@ walk_tables *make_walk_tables(const aut_tokenizer *tk) {
   return w;
 }
 
-// The unfolded tables of the tokenizer's automata as they are, or null (the
-// walk reads the automata themselves). Made at the first look; a walk in
-// another thread that makes them at the same time keeps the first made.
-const walk_tables *walk_tables_of(aut_tokenizer *tk, bool contractions) {
+// The unfolded tables of the tokenizer's automata as they are (with
+// `contractions`, the contraction automaton's too), or null (the walk reads
+// the automata themselves). Made at the first look; a walk in another
+// thread that makes them at the same time keeps the first made.
+[[gnu::noinline]] walk_tables *first_walk_tables(aut_tokenizer *tk) {
+  // A header in a region goes with the region, which would not free them.
+  if (tk->region != nullptr || !can_unfold_automaton(tk->tokens)) return nullptr;
+  walk_tables *made = make_walk_tables(tk);
+  if (made == nullptr) return nullptr;
+  void *expected = nullptr;
+  if (__atomic_compare_exchange_n(&tk->walk_tables, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    return made;
+  free_walk_tables(made);
+  return static_cast<walk_tables *>(expected);
+}
+
+[[gnu::always_inline]] inline const walk_tables *walk_tables_of(aut_tokenizer *tk, bool contractions) {
+  if (tk->tokens == nullptr) return nullptr;
   auto *w = static_cast<walk_tables *>(__atomic_load_n(&tk->walk_tables, __ATOMIC_ACQUIRE));
-  if (__builtin_expect(w == nullptr, 0)) {
-    // A header in a region goes with the region, which would not free them.
-    if (tk->region != nullptr || !can_unfold_automaton(tk->tokens)) return nullptr;
-    walk_tables *made = make_walk_tables(tk);
-    if (made == nullptr) return nullptr;
-    void *expected = nullptr;
-    if (__atomic_compare_exchange_n(&tk->walk_tables, &expected, made, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE)) {
-      w = made;
-    } else {
-      free_walk_tables(made);
-      w = static_cast<walk_tables *>(expected);
-    }
-  }
+  if (__builtin_expect(w == nullptr, 0) && (w = first_walk_tables(tk)) == nullptr) return nullptr;
   if (!w->usable || !unfolded_from(w->tokens, tk->tokens)) return nullptr;
   if (contractions && !unfolded_from(w->contractions, tk->contractions)) return nullptr;
   return w;
@@ -270,7 +271,16 @@ void reset(token *t) {
   if (n <= 16 && n + 1 < word->capacity) {
     // Most words: a few bytes, copied here rather than through a call.
     char *b = word->buffer;
-    copy_short_bytes(b, text + start, n);
+    const char *from = text + start;
+    if (n - 1 < 3) {
+      // One to three bytes: the first, the middle and the last, which
+      // overlap as they must.
+      b[0] = from[0];
+      b[n / 2] = from[n / 2];
+      b[n - 1] = from[n - 1];
+    } else {
+      copy_short_bytes(b, from, n);
+    }
     b[n] = 0;
     word->length = n;
     return t;
@@ -307,7 +317,7 @@ struct pass_unless_contraction {
 
 // The longest match from the first position that has one.
 template <class W, class Pass = pass_none>
-token *plain_search(const W &w, token *t, int32_t start, const char *text, int32_t limit,
+[[gnu::always_inline]] inline token *plain_search(const W &w, token *t, int32_t start, const char *text, int32_t limit,
                     const Pass &pass = Pass{}) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   int32_t passed_start = -1, passed_end = -1;
@@ -440,14 +450,23 @@ token *raw_search(token *t, int32_t start, const char *text, int32_t limit, aut_
   FSOBJECT *tokens = tk->tokens;
   if (tokens == nullptr) return nullptr;
   if (tk->lookahead == 0) {
+    // The unfolded tables where they stand for the automata.
+    const bool contractions = has_contraction_table(tk);
+    const walk_tables *u = walk_tables_of(tk, contractions);
     // Only the known types and the contractions look at a skipped token.
-    if (!may_pass || tk->known_types != nullptr)
+    if (!may_pass || tk->known_types != nullptr) {
+      if (u != nullptr) return plain_search(u->token_walk, t, start, text, limit);
       return with_walk(tokens, [&](const auto &w) { return plain_search(w, t, start, text, limit); });
-    if (tk->contractions == nullptr || tk->nb_contractions == 0 ||
-        tk->nb_contractions == static_cast<uint32_t>(kNone))
+    }
+    if (!contractions) {
+      if (u != nullptr) return plain_search(u->token_walk, t, start, text, limit, pass_all{});
       return with_walk(tokens, [&](const auto &w) {
         return plain_search(w, t, start, text, limit, pass_all{});
       });
+    }
+    if (u != nullptr)
+      return plain_search(u->token_walk, t, start, text, limit,
+                          pass_unless_contraction<unfolded_walk>{u->contraction_walk, tk->nb_contractions});
     // The contractions read in place only through their tables (any other
     // layout makes a cursor at each look).
     if (is_dir(tk->contractions))
@@ -742,9 +761,10 @@ token *find_token_from_pos_with_contraction_aut_tokenizer(token *t, aut_tokenize
     t->word_end++;
     return t;
   }
-  const int32_t type = with_walk(tk->contractions, [&](const auto &w) {
-    return type_of_text(w, t->word->buffer);
-  });
+  const walk_tables *u = walk_tables_of(tk, true);
+  const int32_t type =
+      u != nullptr ? u->contraction_walk.type_of_text(reinterpret_cast<const unsigned char *>(t->word->buffer))
+                   : with_walk(tk->contractions, [&](const auto &w) { return type_of_text(w, t->word->buffer); });
   if (type <= 0 || static_cast<uint32_t>(type - 1) >= tk->nb_contractions) {
     t->contraction_index = kNone;
     return t;
