@@ -271,16 +271,7 @@ void reset(token *t) {
   if (n <= 16 && n + 1 < word->capacity) {
     // Most words: a few bytes, copied here rather than through a call.
     char *b = word->buffer;
-    const char *from = text + start;
-    if (n - 1 < 3) {
-      // One to three bytes: the first, the middle and the last, which
-      // overlap as they must.
-      b[0] = from[0];
-      b[n / 2] = from[n / 2];
-      b[n - 1] = from[n - 1];
-    } else {
-      copy_short_bytes(b, from, n);
-    }
+    copy_short_bytes(b, text + start, n);
     b[n] = 0;
     word->length = n;
     return t;
