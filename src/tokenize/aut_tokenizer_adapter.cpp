@@ -46,7 +46,7 @@ token *first_tokenO_aut_tokenizer(tokenizer_o *o, token *t, const char *text) {
 }
 
 token *next_tokenO_aut_tokenizer(tokenizer_o *o, token *t, const char *text) {
-  return next_token_aut_tokenizer(t, impl(o), text);
+  return next_token_length_aut_tokenizer(t, impl(o), text, AUT_NONE);
 }
 
 void writeO_aut_tokenizer(tokenizer_o *o, FILE *stream) {

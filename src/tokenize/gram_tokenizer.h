@@ -95,6 +95,9 @@ struct gram_walk {
   unsigned char blank[256];
   // The abbreviation automaton unfolded (null: read through its tables).
   const unfolded_walk *abbreviation_walk;
+  // Letters of no other class, neither the NUL, '-' nor '\'': each starts a
+  // word.
+  unsigned char word_start[256];
 };
 constexpr unsigned char GRAM_PLAIN_LETTER = 1;
 constexpr unsigned char GRAM_PLAIN_BLANK = 2;

@@ -39,6 +39,7 @@ struct RecordClasses {
   bool any(uchar c) const { return alpha(c) || sep(c) || digit(c); }
   bool blank(uchar c) const { return c != 0 && c != '-' && !any(c); }
   bool word_end(uchar c) const { return blank(c) && c != '.' && c != '/' && c != '\''; }
+  bool word_start(uchar c) const { return c != 0 && c != '-' && c != '\'' && alpha(c) && !sep(c) && !digit(c); }
 };
 
 // The same classes as bits of one table made for a walk over a text.
@@ -48,12 +49,14 @@ constexpr uchar CLASS_DIGIT = 4;
 struct TableClasses {
   const uchar *bits;
   const uchar *blanks;
+  const uchar *starts;
   bool alpha(uchar c) const { return (bits[c] & CLASS_ALPHA) != 0; }
   bool sep(uchar c) const { return (bits[c] & CLASS_SEP) != 0; }
   bool digit(uchar c) const { return (bits[c] & CLASS_DIGIT) != 0; }
   bool any(uchar c) const { return bits[c] != 0; }
   bool blank(uchar c) const { return blanks[c] != 0; }
   bool word_end(uchar c) const { return blanks[c] == 1; }
+  bool word_start(uchar c) const { return starts[c] != 0; }
 };
 
 template <class Classes>
@@ -291,6 +294,8 @@ Found scan(const W &w, int32_t position, Span *t) {
   const int32_t limit = w.limit;
   int32_t p = position;
   while (p < limit && w.classes.blank(s[p])) ++p;
+  // A letter that starts no number and no dash run: a word, as below.
+  if (p < limit && w.classes.word_start(s[p])) return word(w, t, p);
   while (s[p]) {
     if (s[p] == '-') {
       int32_t q = p;
@@ -467,6 +472,8 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
   w.blank[0] = w.blank[int{'-'}] = 0;
   for (uchar c : {'.', '/', '\''})
     if (w.blank[c] != 0) w.blank[c] = 2;
+  for (int c = 0; c < 256; ++c) w.word_start[c] = w.classes[c] == CLASS_ALPHA ? 1 : 0;
+  w.word_start[0] = w.word_start[int{'-'}] = w.word_start[int{'\''}] = 0;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
   w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
   w.abbreviation_walk = w.abbreviation_tables != nullptr ? abbreviation_walk_of(g) : nullptr;
@@ -520,7 +527,7 @@ bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t s
 namespace {
 
 Walk<TableClasses> walk_of(const gram_walk &w) {
-  return Walk<TableClasses>{w.g, {w.classes, w.blank}, reinterpret_cast<const uchar *>(w.text), 100000000,
+  return Walk<TableClasses>{w.g, {w.classes, w.blank, w.word_start}, reinterpret_cast<const uchar *>(w.text), 100000000,
                             w.cursor, w.abbreviations, w.abbreviation_tables, w.abbreviation_walk};
 }
 
