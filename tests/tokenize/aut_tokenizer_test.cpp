@@ -425,7 +425,7 @@ TEST(AutTokenizerWalkTables, AChangeOfContractionsAfterAWalkTakesEffect) {
   }
 }
 
-TEST(AutTokenizerWalkTables, WalksInThreadsAtOnceGiveTheWalkOfOne) {
+TEST(ThreadsAutTokenizerWalkTables, FirstWalksAtOnceGiveTheWalkOfOne) {
   TempFile contractions("can't:ca/n't:2\n--:-/-:1\n");
   Tokenizer alone(built(kWalkRules));
   ASSERT_EQ(add_contractions_aut_tokenizer(alone.tk, contractions.path.c_str()), 1);

@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The sentence walks read the abbreviations unfolded, made at the first
 // walk and kept in the record: walks in threads at once, each with its own
 // cursor over one record, cut as a single walk does.
-TEST(GramAbbreviationTables, SentenceWalksInThreadsAtOnceCutAsOne) {
+TEST(ThreadsGramAbbreviationTables, SentenceWalksAtOnceCutAsOne) {
   static AbbreviationLayouts files;
   const std::string text = "Mr. Smith and Mrs. Jones met St. John. Then left, e.g. at 9 a.m. vs. them. End.";
   tokenizer_o *alone = AbbreviationLayouts::tokenizer(files.direct.path);
