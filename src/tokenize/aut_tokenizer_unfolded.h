@@ -54,14 +54,23 @@ struct unfolded_walk {
     // A NUL has no transition (its class has none), so it ends the walk, as
     // a second type 5 does in tables unfolded with `five_stops`. The last
     // final cell and its place are kept by selections, not branches.
-    for (int32_t j = i; j < limit; ++j) {
+    auto step = [&](int32_t j) {
       const uint32_t cell = c_cells[q + c_classes[bytes[j]]];
-      if (cell == 0) break;
+      if (cell == 0) return false;
       q = cell >> 9;
       const bool final = (cell & 0xFF) != 0;
       last = final ? cell : last;
       end = final ? j : end;
-    }
+      return true;
+    };
+    // Four bytes a limit test: a step past a NUL never comes, the NUL's
+    // step having ended the walk.
+    int32_t j = i;
+    for (; int64_t{j} + 4 <= limit; j += 4)
+      if (!step(j) || !step(j + 1) || !step(j + 2) || !step(j + 3)) goto done;
+    for (; j < limit; ++j)
+      if (!step(j)) break;
+  done:
     *best_end = end;
     *best_type = types[last & 0xFF];
   }
