@@ -64,9 +64,10 @@ struct unfolded_walk {
       return true;
     };
     // Four bytes a limit test: a step past a NUL never comes, the NUL's
-    // step having ended the walk.
+    // step having ended the walk. (Offsets are int32 throughout the walks,
+    // texts far below 2 GB.)
     int32_t j = i;
-    for (; int64_t{j} + 4 <= limit; j += 4)
+    for (; j + 4 <= limit; j += 4)
       if (!step(j) || !step(j + 1) || !step(j + 2) || !step(j + 3)) goto done;
     for (; j < limit; ++j)
       if (!step(j)) break;
