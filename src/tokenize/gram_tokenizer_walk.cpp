@@ -176,7 +176,25 @@ Found word(const W &w, Span *t, int32_t p) {
   if (!w.classes.alpha(0)) {
     // The NUL is no letter: the run's own test stops at the text's end.
     for (;;) {
+      // Four letters a limit test; a byte is read only after a letter (no
+      // NUL) before it.
+      for (; q + 4 <= limit; q += 4) {
+        if (!w.classes.alpha(s[q])) goto run_ended;
+        if (!w.classes.alpha(s[q + 1])) {
+          q += 1;
+          goto run_ended;
+        }
+        if (!w.classes.alpha(s[q + 2])) {
+          q += 2;
+          goto run_ended;
+        }
+        if (!w.classes.alpha(s[q + 3])) {
+          q += 3;
+          goto run_ended;
+        }
+      }
       while (q < limit && w.classes.alpha(s[q])) ++q;
+    run_ended:
       if (glue && q < limit && s[q] == '-' && s[q + 1] && w.alpha(q + 1)) {
         ++q;
         continue;
