@@ -176,6 +176,7 @@ void rm_aut_tokenizer(aut_tokenizer *tk, int32_t owner) {
     if (tk->owner == owner) tk->ref_count--;
     return;
   }
+  drop_walk_tables_aut_tokenizer(tk);
   release(tk->tokens);
   release(tk->compounds);
   release(tk->contractions);

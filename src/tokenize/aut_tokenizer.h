@@ -63,6 +63,10 @@ struct aut_tokenizer {
   // Beside the stored fields: the region a relocated header copy was taken
   // from (null: the heap).
   plmr *region;
+  // In memory only: the tables the walk unfolds from the token and
+  // contraction automata at its first token (null: not made yet). Made
+  // once for every walk over the tokenizer, whatever the thread.
+  void *walk_tables;
 };
 
 // The kind scratch of a token (the lookahead and compound searches).
@@ -108,6 +112,9 @@ int32_t add_known_tokens_types_aut_tokenizer(aut_tokenizer *tk, const char *path
 // reference less for the owner's tag. A relocated header (owner -1) is
 // left alone: see rm_client_shmem_aut_tokenizer.
 void rm_aut_tokenizer(aut_tokenizer *tk, int32_t owner);
+// Releases the walk's unfolded tables, made again at the next walk: for a
+// change of the tokenizer's automata, while no walk runs.
+void drop_walk_tables_aut_tokenizer(aut_tokenizer *tk);
 void acquire_thread_aut_tokenizer(aut_tokenizer *tk, int32_t owner, int32_t force);
 int32_t assert_struct_aut_tokenizer(aut_tokenizer *tk);
 

@@ -5,6 +5,7 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/images.h"
+#include "foundation/short_bytes.h"
 #include "tokenize/aut_tokenizer.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_adapter.h"
@@ -45,7 +46,7 @@ token *first_tokenO_aut_tokenizer(tokenizer_o *o, token *t, const char *text) {
 }
 
 token *next_tokenO_aut_tokenizer(tokenizer_o *o, token *t, const char *text) {
-  return next_token_aut_tokenizer(t, impl(o), text);
+  return next_token_length_aut_tokenizer(t, impl(o), text, AUT_NONE);
 }
 
 void writeO_aut_tokenizer(tokenizer_o *o, FILE *stream) {
@@ -97,7 +98,18 @@ void acquireThread_aut_tokenizer(tokenizer_o *o, int32_t owner, int32_t force) {
 }
 
 token *cpToken_aut_tokenizer(tokenizer_o *, token *dst, const token *src) {
-  cp_token(dst, src);
+  // cp_token, its text copied here when short: most tokens, kept one by one
+  // by the taggers.
+  cp_token_fields(dst, src);
+  const uint64_t n = src->word->length;
+  d_string *word = dst->word;
+  if (n <= 16 && n + 1 < word->capacity) {
+    copy_short_bytes(word->buffer, src->word->buffer, n);
+    word->buffer[n] = 0;
+    word->length = n;
+  } else {
+    set_text_token(dst, src->word->buffer, n);
+  }
   if (src->mapped != nullptr && src->mapped->length > 0) {
     if (dst->mapped == nullptr) dst->mapped = init_d_string(src->mapped->length + 1);
     memcpy_d_string(dst->mapped, src->mapped->buffer, src->mapped->length + 1);

@@ -368,6 +368,7 @@ aut_tokenizer *offset_pointers_aut_tokenizer_with_plmr(const void *image, uint64
 
 void rm_client_shmem_aut_tokenizer(aut_tokenizer *tk) {
   if (tk == nullptr) return;
+  drop_walk_tables_aut_tokenizer(tk);
   release_relocated(tk);
   if (tk->region == nullptr) kx_free(tk);
 }

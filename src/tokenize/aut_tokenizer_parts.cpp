@@ -199,6 +199,7 @@ int32_t add_compounds_aut_tokenizer(aut_tokenizer *tk, const char *path) {
     table = d_strings_to_static_d_strings(static_cast<uint32_t>(forms.size()), list);
     rm_d_strings(list, 0);
   }
+  drop_walk_tables_aut_tokenizer(tk);
   release_compounds(tk);
   tk->compounds = acceptor;
   tk->nb_compounds = static_cast<uint32_t>(compounds.size());
@@ -250,6 +251,7 @@ int32_t add_contractions_aut_tokenizer(aut_tokenizer *tk, const char *path) {
   std::vector<int32_t> labels;
   for (const std::string &text : texts)
     labels.push_back(alph != nullptr ? static_cast<int32_t>(alph->inAddString(alph, text.c_str())) : 0);
+  drop_walk_tables_aut_tokenizer(tk);
   release_contractions(tk);
   tk->contractions = acceptor;
   tk->nb_contractions = static_cast<uint32_t>(counts.size());
@@ -282,6 +284,7 @@ int32_t add_known_tokens_types_aut_tokenizer(aut_tokenizer *tk, const char *path
   if (!opened) return 0;
   FSOBJECT *acceptor = sequences.empty() ? nullptr : acceptor_of(sequences);
   if (!sequences.empty() && acceptor == nullptr) return 0;
+  drop_walk_tables_aut_tokenizer(tk);
   if (tk->known_types != nullptr) rm_fsobject(tk->known_types);
   tk->known_types = acceptor;
   return 1;

@@ -7,11 +7,13 @@
 #include "foundation/d_string.h"
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
+#include "foundation/short_bytes.h"
 #include "foundation/static_d_strings.h"
 #include "fst/alph_o.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_dir_13.h"
 #include "tokenize/aut_tokenizer.h"
+#include "tokenize/aut_tokenizer_unfolded.h"
 #include "tokenize/token.h"
 
 namespace {
@@ -50,6 +52,13 @@ struct dir_walk {
   // Whether a byte has a transition from the start (the start is base 0).
   bool starts(unsigned char c) const {
     return c != empty && c != final_mark && c < length && check[c] == c;
+  }
+  // From i (below the limit, no NUL), the first byte that starts a token:
+  // -1 when the limit or the NUL comes first.
+  int32_t first_start(const unsigned char *bytes, int32_t i, int32_t limit) const {
+    while (!starts(bytes[i]))
+      if (++i >= limit || bytes[i] == 0) return -1;
+    return i;
   }
   // The longest match from i (below the limit and the NUL): its last byte
   // into *best_end (-1 for none) and its type into *best_type. A second
@@ -135,6 +144,7 @@ struct fso_walk {
   }
   int32_t type(uint32_t q) const { return q < fso->nb_states ? fso->stateType(fso, q) : 0; }
   static bool starts(unsigned char) { return true; }
+  static int32_t first_start(const unsigned char *, int32_t i, int32_t) { return i; }
   void longest(const unsigned char *bytes, int32_t i, int32_t limit, int32_t *best_end,
                int32_t *best_type) const {
     uint32_t q = 0;
@@ -159,6 +169,65 @@ struct fso_walk {
 };
 
 bool is_dir(const FSOBJECT *fso) { return fso->type == FSO_TYPE_AT_DIR_13; }
+
+// The tokenizer's unfolded token automaton and, when it has contractions,
+// its contraction automaton (cells null when it has none).
+struct walk_tables {
+  bool usable;  // false: the automata could not be unfolded
+  unfolded tokens;
+  unfolded contractions;
+  unfolded_walk token_walk;
+  unfolded_walk contraction_walk;
+};
+
+void free_walk_tables(walk_tables *w) {
+  if (w == nullptr) return;
+  kx_free(w->tokens.cells);
+  kx_free(w->contractions.cells);
+  kx_free(w);
+}
+
+bool has_contraction_table(const aut_tokenizer *tk) {
+  return tk->contractions != nullptr && tk->nb_contractions != static_cast<uint32_t>(kNone) &&
+         tk->nb_contractions > 0;
+}
+
+walk_tables *make_walk_tables(const aut_tokenizer *tk) {
+  auto *w = static_cast<walk_tables *>(kx_alloc0(sizeof(walk_tables)));
+  if (w == nullptr) return nullptr;
+  // The token automaton is walked for the longest match, the contractions
+  // for whole words.
+  w->usable = unfold_automaton(tk->tokens, &w->tokens, false, true) &&
+              (!has_contraction_table(tk) || unfold_automaton(tk->contractions, &w->contractions, false, false));
+  w->token_walk = unfolded_walk(w->tokens);
+  w->contraction_walk = unfolded_walk(w->contractions);
+  return w;
+}
+
+// The unfolded tables of the tokenizer's automata as they are (with
+// `contractions`, the contraction automaton's too), or null (the walk reads
+// the automata themselves). Made at the first look; a walk in another
+// thread that makes them at the same time keeps the first made.
+[[gnu::noinline]] walk_tables *first_walk_tables(aut_tokenizer *tk) {
+  // A header in a region goes with the region, which would not free them.
+  if (tk->region != nullptr || !can_unfold_automaton(tk->tokens)) return nullptr;
+  walk_tables *made = make_walk_tables(tk);
+  if (made == nullptr) return nullptr;
+  void *expected = nullptr;
+  if (__atomic_compare_exchange_n(&tk->walk_tables, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    return made;
+  free_walk_tables(made);
+  return static_cast<walk_tables *>(expected);
+}
+
+[[gnu::always_inline]] inline const walk_tables *walk_tables_of(aut_tokenizer *tk, bool contractions) {
+  if (tk->tokens == nullptr) return nullptr;
+  auto *w = static_cast<walk_tables *>(__atomic_load_n(&tk->walk_tables, __ATOMIC_ACQUIRE));
+  if (__builtin_expect(w == nullptr, 0) && (w = first_walk_tables(tk)) == nullptr) return nullptr;
+  if (!w->usable || !unfolded_from(w->tokens, tk->tokens)) return nullptr;
+  if (contractions && !unfolded_from(w->contractions, tk->contractions)) return nullptr;
+  return w;
+}
 
 // f(walker) over the automaton's fastest walk.
 template <class F>
@@ -193,7 +262,7 @@ void reset(token *t) {
   t->nb_subtokens = 0;
 }
 
-token *take(token *t, const char *text, int32_t start, int32_t end, int32_t type) {
+[[gnu::always_inline]] inline token *take(token *t, const char *text, int32_t start, int32_t end, int32_t type) {
   t->start = start;
   t->end = end;
   t->type = type;
@@ -202,8 +271,7 @@ token *take(token *t, const char *text, int32_t start, int32_t end, int32_t type
   if (n <= 16 && n + 1 < word->capacity) {
     // Most words: a few bytes, copied here rather than through a call.
     char *b = word->buffer;
-    const char *from = text + start;
-    for (uint64_t k = 0; k < n; ++k) b[k] = from[k];
+    copy_short_bytes(b, text + start, n);
     b[n] = 0;
     word->length = n;
     return t;
@@ -240,15 +308,14 @@ struct pass_unless_contraction {
 
 // The longest match from the first position that has one.
 template <class W, class Pass = pass_none>
-token *plain_search(const W &w, token *t, int32_t start, const char *text, int32_t limit,
+[[gnu::always_inline]] inline token *plain_search(const W &w, token *t, int32_t start, const char *text, int32_t limit,
                     const Pass &pass = Pass{}) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   int32_t passed_start = -1, passed_end = -1;
   for (int32_t i = start; i < limit && bytes[i] != 0; ++i) {
     // Bytes that start no token (those of other scripts, mostly) are passed
     // over here, without setting a walk up.
-    while (!w.starts(bytes[i]))
-      if (++i >= limit || bytes[i] == 0) goto done;
+    if ((i = w.first_start(bytes, i, limit)) < 0) goto done;
     int32_t best_end, best_type;
     w.longest(bytes, i, limit, &best_end, &best_type);
     if (best_end < 0) continue;
@@ -374,14 +441,23 @@ token *raw_search(token *t, int32_t start, const char *text, int32_t limit, aut_
   FSOBJECT *tokens = tk->tokens;
   if (tokens == nullptr) return nullptr;
   if (tk->lookahead == 0) {
+    // The unfolded tables where they stand for the automata.
+    const bool contractions = has_contraction_table(tk);
+    const walk_tables *u = walk_tables_of(tk, contractions);
     // Only the known types and the contractions look at a skipped token.
-    if (!may_pass || tk->known_types != nullptr)
+    if (!may_pass || tk->known_types != nullptr) {
+      if (u != nullptr) return plain_search(u->token_walk, t, start, text, limit);
       return with_walk(tokens, [&](const auto &w) { return plain_search(w, t, start, text, limit); });
-    if (tk->contractions == nullptr || tk->nb_contractions == 0 ||
-        tk->nb_contractions == static_cast<uint32_t>(kNone))
+    }
+    if (!contractions) {
+      if (u != nullptr) return plain_search(u->token_walk, t, start, text, limit, pass_all{});
       return with_walk(tokens, [&](const auto &w) {
         return plain_search(w, t, start, text, limit, pass_all{});
       });
+    }
+    if (u != nullptr)
+      return plain_search(u->token_walk, t, start, text, limit,
+                          pass_unless_contraction<unfolded_walk>{u->contraction_walk, tk->nb_contractions});
     // The contractions read in place only through their tables (any other
     // layout makes a cursor at each look).
     if (is_dir(tk->contractions))
@@ -604,6 +680,14 @@ bool quick_next_token(token *t, aut_tokenizer *tk, const char *text, int32_t lim
   if (tk->lookahead != 0 || tk->known_types != nullptr || tk->tokens == nullptr) return false;
   if (tk->compounds != nullptr && tk->nb_compounds != 0 && tk->nb_compounds != static_cast<uint32_t>(kNone))
     return false;
+  const bool contractions = has_contractions(tk);
+  if (const walk_tables *u = walk_tables_of(tk, contractions)) {
+    if (!contractions)
+      *out = quick_next(u->token_walk, no_contractions{}, t, tk, text, limit, word);
+    else
+      *out = quick_next(u->token_walk, u->contraction_walk, t, tk, text, limit, word);
+    return true;
+  }
   bool done = false;
   with_dir(tk->tokens, [&](const auto &w) {
     if (!has_contractions(tk)) {
@@ -668,9 +752,10 @@ token *find_token_from_pos_with_contraction_aut_tokenizer(token *t, aut_tokenize
     t->word_end++;
     return t;
   }
-  const int32_t type = with_walk(tk->contractions, [&](const auto &w) {
-    return type_of_text(w, t->word->buffer);
-  });
+  const walk_tables *u = walk_tables_of(tk, true);
+  const int32_t type =
+      u != nullptr ? u->contraction_walk.type_of_text(reinterpret_cast<const unsigned char *>(t->word->buffer))
+                   : with_walk(tk->contractions, [&](const auto &w) { return type_of_text(w, t->word->buffer); });
   if (type <= 0 || static_cast<uint32_t>(type - 1) >= tk->nb_contractions) {
     t->contraction_index = kNone;
     return t;
@@ -770,6 +855,12 @@ token *next_token_length_aut_tokenizer(token *t, aut_tokenizer *tk, const char *
   if (next == nullptr) return nullptr;
   ++t->ordinal;
   return t;
+}
+
+void drop_walk_tables_aut_tokenizer(aut_tokenizer *tk) {
+  if (tk == nullptr) return;
+  free_walk_tables(static_cast<walk_tables *>(tk->walk_tables));
+  tk->walk_tables = nullptr;
 }
 
 token *next_token_aut_tokenizer(token *t, aut_tokenizer *tk, const char *text) {

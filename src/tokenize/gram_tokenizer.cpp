@@ -176,6 +176,7 @@ gram_tokenizer *read_gram_tokenizer(FILE *stream) {
 void rm_gram_tokenizer(gram_tokenizer *g, int32_t owner) {
   if (!g) return;
   if (g->ref_count < 2) {
+    drop_walk_tables_gram_tokenizer(g);
     if (g->abbreviations) g->abbreviations->rmO(g->abbreviations, 0);
     release_case_semantic(g->cs);
     kx_free(g);

@@ -10,6 +10,7 @@
 
 struct AT_DIR_13;
 struct FSOBJECT;
+struct unfolded_walk;
 struct case_mapping;
 struct case_semantic;
 struct token;
@@ -28,6 +29,9 @@ struct gram_tokenizer {
   int32_t language;
   int32_t glue_dashes;
   int32_t html_characters;  // stored only
+  // In memory only: the abbreviation automaton unfolded for the sentence
+  // walks, made at the first (null: not made yet), whatever the thread.
+  void *walk_tables;
 };
 
 constexpr int32_t GRAM_TYPE_WORD = 1;
@@ -40,6 +44,9 @@ gram_tokenizer *read_ascii_gram_tokenizer(FILE *stream);
 void write_gram_tokenizer(FILE *stream, gram_tokenizer *g);
 gram_tokenizer *read_gram_tokenizer(FILE *stream);
 void rm_gram_tokenizer(gram_tokenizer *g, int32_t owner);
+// Releases the walks' unfolded abbreviations, made again at the next walk:
+// for a change of the abbreviation automaton, while no walk runs.
+void drop_walk_tables_gram_tokenizer(gram_tokenizer *g);
 int32_t assert_struct_gram_tokenizer(const gram_tokenizer *g);
 void acquire_thread_gram_tokenizer(gram_tokenizer *g, int32_t thread, int32_t force);
 void set_glue_dashes_gram_tokenizer(gram_tokenizer *g);
@@ -82,6 +89,15 @@ struct gram_walk {
   // The abbreviation automaton's direct-access tables, read in place, or
   // null when it has another layout (walked through its cursor).
   const AT_DIR_13 *abbreviation_tables;
+  // Bytes the scan passes over between tokens: of no class, neither the
+  // NUL nor '-'; 2 for '.', '/' and '\'' (the word rules look at them), 1
+  // for the others.
+  unsigned char blank[256];
+  // The abbreviation automaton unfolded (null: read through its tables).
+  const unfolded_walk *abbreviation_walk;
+  // Letters of no other class, neither the NUL, '-' nor '\'': each starts a
+  // word.
+  unsigned char word_start[256];
 };
 constexpr unsigned char GRAM_PLAIN_LETTER = 1;
 constexpr unsigned char GRAM_PLAIN_BLANK = 2;
@@ -96,6 +112,14 @@ bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w);
 // ended by a blank, starting before `stop`) to the last of them, as that
 // many steps would: false, the step unchanged, when there is none.
 bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop);
+// Steps on from x over the tokens that can neither end a sentence nor open
+// a quotation (no sentence end, not starting with '"', '\'' or '`', and
+// starting before `stop`) to the first token that can: true with it in x,
+// false when the text ends first. The last token passed over goes into
+// *passed and *any_passed tells whether there was one. The steps are
+// those that many next steps would make.
+bool next_notable_step_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop, gram_step *passed,
+                                      bool *any_passed);
 gram_step step_of_token_gram_tokenizer(const token *t);
 // Fills t as the token walk would have at that step (t's own scratch kept).
 token *token_of_step_gram_tokenizer(token *t, const gram_step &x, const gram_walk &w);

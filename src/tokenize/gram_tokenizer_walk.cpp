@@ -9,6 +9,8 @@
 #include "fst/fsobject.h"
 #include "fst/labels.h"
 #include "fst/layouts/at_dir_13.h"
+#include "foundation/hooks.h"
+#include "tokenize/aut_tokenizer_unfolded.h"
 #include "tokenize/gram_tokenizer.h"
 #include "tokenize/token.h"
 
@@ -35,6 +37,9 @@ struct RecordClasses {
   bool sep(uchar c) const { return g->separator[c] != 0 || c == '|'; }
   bool digit(uchar c) const { return g->digit[c] != 0; }
   bool any(uchar c) const { return alpha(c) || sep(c) || digit(c); }
+  bool blank(uchar c) const { return c != 0 && c != '-' && !any(c); }
+  bool word_end(uchar c) const { return blank(c) && c != '.' && c != '/' && c != '\''; }
+  bool word_start(uchar c) const { return c != 0 && c != '-' && c != '\'' && alpha(c) && !sep(c) && !digit(c); }
 };
 
 // The same classes as bits of one table made for a walk over a text.
@@ -43,10 +48,15 @@ constexpr uchar CLASS_SEP = 2;
 constexpr uchar CLASS_DIGIT = 4;
 struct TableClasses {
   const uchar *bits;
+  const uchar *blanks;
+  const uchar *starts;
   bool alpha(uchar c) const { return (bits[c] & CLASS_ALPHA) != 0; }
   bool sep(uchar c) const { return (bits[c] & CLASS_SEP) != 0; }
   bool digit(uchar c) const { return (bits[c] & CLASS_DIGIT) != 0; }
   bool any(uchar c) const { return bits[c] != 0; }
+  bool blank(uchar c) const { return blanks[c] != 0; }
+  bool word_end(uchar c) const { return blanks[c] == 1; }
+  bool word_start(uchar c) const { return starts[c] != 0; }
 };
 
 template <class Classes>
@@ -58,6 +68,7 @@ struct Walk {
   void *cursor;        // the abbreviation automaton's cursor, or null for one per look
   bool abbreviations;  // false when the automaton cannot start any abbreviation
   const AT_DIR_13 *tables;  // the automaton's direct-access tables, or null
+  const unfolded_walk *unfolded;  // the automaton unfolded, or null
   bool alpha(int32_t i) const { return classes.alpha(s[i]); }
   bool sep(int32_t i) const { return classes.sep(s[i]); }
   bool digit(int32_t i) const { return classes.digit(s[i]); }
@@ -102,8 +113,25 @@ inline int32_t abbreviation_end_in_tables(const AT_DIR_13 *d, const uchar *s, in
   return abbreviation_end_in(d->check, d->narrow, d->length, d->empty_mark, d->final_mark, s, p, limit);
 }
 
+// The same walk over the unfolded automaton (a NUL has no transition).
+inline int32_t abbreviation_end_unfolded(const unfolded_walk &u, const uchar *s, int32_t p, int32_t limit) {
+  const uint32_t *const cells = u.cells;
+  const uint8_t *const classes = u.classes;
+  uint32_t state = 0, code = u.start_code;
+  int32_t q = p;
+  for (; q < limit; ++q) {
+    const uint32_t cell = cells[state + classes[s[q]]];
+    if (cell == 0) break;
+    state = cell >> 9;
+    code = cell & 0xFF;
+  }
+  if (q == p) return -1;
+  return u.types[code] != 0 ? q : -1;
+}
+
 template <class W>
 int32_t abbreviation_end(const W &w, int32_t p) {
+  if (w.unfolded != nullptr) return abbreviation_end_unfolded(*w.unfolded, w.s, p, w.limit);
   // Tables are given only where the automaton can be walked at all.
   if (w.tables != nullptr) return abbreviation_end_in_tables(w.tables, w.s, p, w.limit);
   FSOBJECT *a = w.g->abbreviations;
@@ -144,8 +172,39 @@ Found word(const W &w, Span *t, int32_t p) {
   int32_t q = p;
   // Dotted words: the alphabetic run, then '.' and a letter.
   const int32_t limit = w.limit;
-  for (uchar c; (c = s[q]) != 0 && q < limit; ++q)
-    if (!w.classes.alpha(c) && !(g->glue_dashes && c == '-' && s[q + 1] && w.alpha(q + 1))) break;
+  const bool glue = g->glue_dashes != 0;
+  if (!w.classes.alpha(0)) {
+    // The NUL is no letter: the run's own test stops at the text's end.
+    for (;;) {
+      // Four letters a limit test; a byte is read only after a letter (no
+      // NUL) before it.
+      for (; q + 4 <= limit; q += 4) {
+        if (!w.classes.alpha(s[q])) goto run_ended;
+        if (!w.classes.alpha(s[q + 1])) {
+          q += 1;
+          goto run_ended;
+        }
+        if (!w.classes.alpha(s[q + 2])) {
+          q += 2;
+          goto run_ended;
+        }
+        if (!w.classes.alpha(s[q + 3])) {
+          q += 3;
+          goto run_ended;
+        }
+      }
+      while (q < limit && w.classes.alpha(s[q])) ++q;
+    run_ended:
+      if (glue && q < limit && s[q] == '-' && s[q + 1] && w.alpha(q + 1)) {
+        ++q;
+        continue;
+      }
+      break;
+    }
+  } else {
+    for (uchar c; (c = s[q]) != 0 && q < limit; ++q)
+      if (!w.classes.alpha(c) && !(glue && c == '-' && s[q + 1] && w.alpha(q + 1))) break;
+  }
   const int32_t run_end = q;
   // Whether the run holds a dash, asked where it matters: only a letter or
   // a joining dash can be one.
@@ -154,6 +213,17 @@ Found word(const W &w, Span *t, int32_t p) {
            std::memchr(s + p, '-', static_cast<size_t>(run_end - p)) != nullptr;
   };
   int32_t past = -1;
+  // Most words: letters up to a blank that no rule below looks at (no '.',
+  // '/' or '\''), not a web address: the run, unless an abbreviation starts
+  // there, as the rules below find.
+  if (q > p && w.classes.word_end(s[q]) &&
+      !((s[p] == 'w' || s[p] == 'h') && (starts_with(s + p, "www") || starts_with(s + p, "http")))) {
+    if ((past = abbreviation_end(w, p)) < 0) {
+      if (run_dash()) t->hyphen = 1;
+      past = run_end;
+    }
+    return finish(t, p, past, Found::word);
+  }
   if (q > p && s[q] == '.' && s[q + 1] && w.alpha(q + 1)) {
     while (s[q] == '.' || (s[q] && w.alpha(q))) ++q;
     past = q;
@@ -171,19 +241,19 @@ Found word(const W &w, Span *t, int32_t p) {
       }
     }
     if (past < 0) {
-      while (s[q] && q < w.limit) {
-        if (t->type == GRAM_TYPE_WEB) {
+      const bool web = t->type == GRAM_TYPE_WEB;
+      for (uchar c; (c = s[q]) != 0 && q < limit; ++q) {
+        if (web) {
           if (!web_byte(w, q)) break;
-        } else if (w.alpha(q) || w.digit(q) || s[q] == '/') {
-          if (s[q] == '-') t->hyphen = 1;
-        } else if (g->glue_dashes && s[q] == '-' && s[q + 1] && (w.alpha(q + 1) || w.digit(q + 1))) {
+        } else if (w.classes.alpha(c) || w.classes.digit(c) || c == '/') {
+          if (c == '-') t->hyphen = 1;
+        } else if (glue && c == '-' && s[q + 1] && (w.alpha(q + 1) || w.digit(q + 1))) {
           t->hyphen = 1;
         } else {
           break;
         }
-        ++q;
       }
-      if (t->type == GRAM_TYPE_WORD && (g->language == 2 || g->language == 4) && s[q] == '\'') {
+      if (s[q] == '\'' && t->type == GRAM_TYPE_WORD && (g->language == 2 || g->language == 4)) {
         static const char *const endings[] = {"'nt", "'t", "'T", "'d", "'re", "'ve", "'VE", "'ll"};
         for (const char *e : endings) {
           if (std::strncmp(reinterpret_cast<const char *>(s + q), e, std::strlen(e)) == 0) {
@@ -241,6 +311,9 @@ Found scan(const W &w, int32_t position, Span *t) {
   const uchar *s = w.s;
   const int32_t limit = w.limit;
   int32_t p = position;
+  while (p < limit && w.classes.blank(s[p])) ++p;
+  // A letter that starts no number and no dash run: a word, as below.
+  if (p < limit && w.classes.word_start(s[p])) return word(w, t, p);
   while (s[p]) {
     if (s[p] == '-') {
       int32_t q = p;
@@ -294,12 +367,55 @@ const AT_DIR_13 *tables_of(const FSOBJECT *a) {
   return d;
 }
 
+// The record's abbreviation automaton unfolded, with the walk over it.
+struct gram_walk_tables {
+  bool usable;  // false: the automaton could not be unfolded
+  unfolded abbreviations;
+  unfolded_walk walk;
+};
+
+void free_gram_walk_tables(gram_walk_tables *w) {
+  if (w == nullptr) return;
+  kx_free(w->abbreviations.cells);
+  kx_free(w);
+}
+
+// The walk over the record's unfolded abbreviations, or null (the walk
+// reads the automaton's tables). Made at the first look; a walk in another
+// thread that makes it at the same time keeps the first made.
+const unfolded_walk *abbreviation_walk_of(const gram_tokenizer *g) {
+  void **slot = &const_cast<gram_tokenizer *>(g)->walk_tables;
+  auto *w = static_cast<gram_walk_tables *>(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
+  if (w == nullptr) {
+    if (!can_unfold_automaton(g->abbreviations)) return nullptr;
+    auto *made = static_cast<gram_walk_tables *>(kx_alloc0(sizeof(gram_walk_tables)));
+    if (made == nullptr) return nullptr;
+    made->usable = unfold_automaton(g->abbreviations, &made->abbreviations, true, false);
+    made->walk = unfolded_walk(made->abbreviations);
+    void *expected = nullptr;
+    if (__atomic_compare_exchange_n(slot, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+      w = made;
+    } else {
+      free_gram_walk_tables(made);
+      w = static_cast<gram_walk_tables *>(expected);
+    }
+  }
+  if (!w->usable || !unfolded_from(w->abbreviations, g->abbreviations)) return nullptr;
+  return &w->walk;
+}
+
 }  // namespace
+
+void drop_walk_tables_gram_tokenizer(gram_tokenizer *g) {
+  if (g == nullptr) return;
+  free_gram_walk_tables(static_cast<gram_walk_tables *>(g->walk_tables));
+  g->walk_tables = nullptr;
+}
 
 token *find_token_from_pos_gram_tokenizer(token *t, int32_t position, const char *text,
                                           int32_t limit, gram_tokenizer *g, void *) {
   Walk<RecordClasses> w{g, {g}, reinterpret_cast<const uchar *>(text), limit, cursor_of(t), true,
-                        tables_of(g->abbreviations)};
+                        tables_of(g->abbreviations), nullptr};
   t->word_start = t->word_end = position == 0 ? 0 : t->word_start + 1;
   t->length_is_variable = 0;
   t->nb_subtokens = 0;
@@ -369,8 +485,16 @@ gram_walk start_walk_gram_tokenizer(const gram_tokenizer *g, const char *text, t
                                       (g->separator[c] != 0 ? CLASS_SEP : 0) |
                                       (g->digit[c] != 0 ? CLASS_DIGIT : 0));
   w.classes[int{'|'}] |= CLASS_SEP;
+  // 1: a blank that ends a word; 2: one the word rules look at.
+  for (int c = 0; c < 256; ++c) w.blank[c] = w.classes[c] == 0 ? 1 : 0;
+  w.blank[0] = w.blank[int{'-'}] = 0;
+  for (uchar c : {'.', '/', '\''})
+    if (w.blank[c] != 0) w.blank[c] = 2;
+  for (int c = 0; c < 256; ++c) w.word_start[c] = w.classes[c] == CLASS_ALPHA ? 1 : 0;
+  w.word_start[0] = w.word_start[int{'-'}] = w.word_start[int{'\''}] = 0;
   w.abbreviations = can_abbreviate_gram_tokenizer(g, w.cursor);
   w.abbreviation_tables = w.abbreviations ? tables_of(g->abbreviations) : nullptr;
+  w.abbreviation_walk = w.abbreviation_tables != nullptr ? abbreviation_walk_of(g) : nullptr;
   // Plain letters and blanks: where only they occur, the tokens are the runs
   // of letters. Letters: alphabetic bytes of no other class; blanks: bytes
   // of no class. Bytes the word rules look at (dotted words, web addresses,
@@ -421,8 +545,8 @@ bool skip_plain_words_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t s
 namespace {
 
 Walk<TableClasses> walk_of(const gram_walk &w) {
-  return Walk<TableClasses>{w.g, {w.classes}, reinterpret_cast<const uchar *>(w.text), 100000000,
-                            w.cursor, w.abbreviations, w.abbreviation_tables};
+  return Walk<TableClasses>{w.g, {w.classes, w.blank, w.word_start}, reinterpret_cast<const uchar *>(w.text), 100000000,
+                            w.cursor, w.abbreviations, w.abbreviation_tables, w.abbreviation_walk};
 }
 
 }  // namespace
@@ -433,11 +557,28 @@ bool first_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
   return found;
 }
 
-bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
+[[gnu::flatten]] bool next_step_gram_tokenizer(gram_step *x, const gram_walk &w) {
   if (!w.text[0]) return false;
   bool found = step_at(x, walk_of(w), x->end + 1);
   x->ordinal++;
   return found;
+}
+
+// The steps inlined here, their calls being a good part of a step's work.
+[[gnu::flatten]] bool next_notable_step_gram_tokenizer(gram_step *x, const gram_walk &w, int32_t stop,
+                                                       gram_step *passed, bool *any_passed) {
+  *any_passed = false;
+  if (!w.text[0]) return false;
+  const Walk<TableClasses> walk = walk_of(w);
+  for (;;) {
+    const bool found = step_at(x, walk, x->end + 1);
+    x->ordinal++;
+    if (!found) return false;
+    const unsigned char c = x->first;
+    if (x->sentence_end || x->start >= stop || c == '"' || c == '\'' || c == '`') return true;
+    *passed = *x;
+    *any_passed = true;
+  }
 }
 
 gram_step step_of_token_gram_tokenizer(const token *t) {

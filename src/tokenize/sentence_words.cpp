@@ -51,11 +51,18 @@ struct GramStepWalk {
   gram_step mark{};
   bool first(gram_step *t) { return first_step_gram_tokenizer(t, w); }
   bool next(gram_step *t) { return next_step_gram_tokenizer(t, w); }
-  // Plain words inside a sentence need nothing but acceptance: the walk
-  // goes over them to the last, then on by single steps.
-  // With abbreviations no byte is plain.
+  // Tokens inside a sentence that are neither sentence ends nor quotes
+  // need nothing but acceptance: without abbreviations the plain words are
+  // passed over by their bytes, then the walk steps on to the next token
+  // that matters in one call.
   bool next_in_sentence(gram_step *t, int32_t stop) {
-    return (!w.abbreviations && skip_plain_words_gram_tokenizer(t, w, stop)) || next(t);
+    if (!w.abbreviations && skip_plain_words_gram_tokenizer(t, w, stop)) return true;
+    // The tokens that change nothing are accepted at once, the last one.
+    gram_step passed;
+    bool any = false;
+    const bool found = next_notable_step_gram_tokenizer(t, w, stop, &passed, &any);
+    if (any) accept(&passed);
+    return found;
   }
   void accept(const gram_step *t) {
     accepted = *t;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encodings/unicode/case_mapping.h"
@@ -390,6 +391,55 @@ INSTANTIATE_TEST_SUITE_P(
                       walk_case{"digits", "in 1999 and 2000s"},
                       walk_case{"long_word", std::string(40, 'a') + " " + std::string(17, 'b')}),
     [](const ::testing::TestParamInfo<walk_case> &info) { return std::string(info.param.name); });
+
+// A match of type 5 is never extended through a further final state of
+// type 5: rules whose type-5 matches run on (and one of type 6 that may
+// follow one) cut as the general walk cuts.
+TEST(AutTokenizerDirectWalk, TypeFiveMatchesStopAtTheirFirstEnd) {
+  Tokenizer t(built("[a-z]+,2\n\\.+,5\n[!?]+\\.*,5\n\\.+-+,6\n[ ]+,1\n"));
+  ASSERT_EQ(t.tk->tokens->type, FSO_TYPE_AT_DIR_13);
+  GenericTwin general(t.tk);
+  for (const char *text : {"a... b", "x.y", "?!.. z", "...", ".-- ..--", "end?!?. ok", "a.b..c...d"}) {
+    EXPECT_EQ(walk_record(t.tk, text, TKZ_NO_LIMIT), walk_record(&general.twin, text, TKZ_NO_LIMIT)) << text;
+    EXPECT_EQ(walk_record(t.tk, text, 3), walk_record(&general.twin, text, 3)) << text;
+  }
+  EXPECT_EQ(texts(t.tk, "a... b"), (std::vector<std::string>{"a", ".", ".", ".", "b"}));
+}
+
+// The walk reads tables made from the tokenizer's automata at its first
+// token, kept in the tokenizer for every later walk.
+const std::string kWalkRules = "[A-Za-z']+,2\n[0-9]+,4\n[ ]+,1\n-+,1\n\\.,5\n";
+const std::string kWalkText = "I can't go -- won't he... 12 abc";
+
+TEST(AutTokenizerWalkTables, AChangeOfContractionsAfterAWalkTakesEffect) {
+  Tokenizer changed(built(kWalkRules));
+  const auto without = walk_record(changed.tk, kWalkText, TKZ_NO_LIMIT);
+  for (const char *lines : {"can't:ca/n't:2\n--:-/-:1\n", "won't:wo/n't:2\nabc:a/bc:1\n"}) {
+    TempFile contractions(lines);
+    ASSERT_EQ(add_contractions_aut_tokenizer(changed.tk, contractions.path.c_str()), 1);
+    Tokenizer fresh(built(kWalkRules));
+    ASSERT_EQ(add_contractions_aut_tokenizer(fresh.tk, contractions.path.c_str()), 1);
+    const auto with = walk_record(changed.tk, kWalkText, TKZ_NO_LIMIT);
+    EXPECT_NE(with, without) << lines;
+    EXPECT_EQ(with, walk_record(fresh.tk, kWalkText, TKZ_NO_LIMIT)) << lines;
+  }
+}
+
+TEST(ThreadsAutTokenizerWalkTables, FirstWalksAtOnceGiveTheWalkOfOne) {
+  TempFile contractions("can't:ca/n't:2\n--:-/-:1\n");
+  Tokenizer alone(built(kWalkRules));
+  ASSERT_EQ(add_contractions_aut_tokenizer(alone.tk, contractions.path.c_str()), 1);
+  const auto expected = walk_record(alone.tk, kWalkText, TKZ_NO_LIMIT);
+  // A tokenizer no walk has read yet: the threads' first tokens race to
+  // make its tables.
+  Tokenizer shared(built(kWalkRules));
+  ASSERT_EQ(add_contractions_aut_tokenizer(shared.tk, contractions.path.c_str()), 1);
+  std::vector<std::vector<std::string>> got(8);
+  std::vector<std::thread> threads;
+  for (auto &out : got) threads.emplace_back([&] { out = walk_record(shared.tk, kWalkText, TKZ_NO_LIMIT); });
+  for (std::thread &t : threads) t.join();
+  for (const auto &out : got) EXPECT_EQ(out, expected);
+}
 
 // ---------------------------------------------------------------------------
 // The file body

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encodings/unicode/case_semantic.h"
@@ -269,6 +270,34 @@ INSTANTIATE_TEST_SUITE_P(
                                        return text;
                                      }()}),
     quv_test::named_by<&AbbreviationText::name>);
+
+// The sentence walks read the abbreviations unfolded, made at the first
+// walk and kept in the record: walks in threads at once, each with its own
+// cursor over one record, cut as a single walk does.
+TEST(ThreadsGramAbbreviationTables, SentenceWalksAtOnceCutAsOne) {
+  static AbbreviationLayouts files;
+  const std::string text = "Mr. Smith and Mrs. Jones met St. John. Then left, e.g. at 9 a.m. vs. them. End.";
+  tokenizer_o *alone = AbbreviationLayouts::tokenizer(files.direct.path);
+  const std::vector<std::string> expected = sentences_of(alone, text);
+  rm_tokenizer_o(alone, 0);
+  tokenizer_o *shared = AbbreviationLayouts::tokenizer(files.direct.path);
+  shared->ref_count++;
+  sentence_tkzo *rec = build_sentence_tkzo(shared);
+  std::vector<std::vector<std::string>> got(8);
+  std::vector<std::thread> threads;
+  for (auto &out : got)
+    threads.emplace_back([&] {
+      sentence_token *s = get_token_sentence_tkzo(rec);
+      for (sentence_token *r = first_token_sentence_tkzo(s, text.c_str(), rec, nullptr); r;
+           r = next_token_sentence_tkzo(s, text.c_str(), rec, nullptr))
+        out.push_back(std::to_string(s->start) + "-" + std::to_string(s->end) + " " + get_buff_sentence_token(s));
+      rm_token_sentence_tkzo(s, rec, 0);
+    });
+  for (std::thread &t : threads) t.join();
+  for (const auto &out : got) EXPECT_EQ(out, expected);
+  rm_sentence_tkzo(rec, 0);
+  rm_tokenizer_o(shared, 0);
+}
 
 TEST(GramTokenizer, UnopenableAndUnknownFilesAreReported) {
   RecordingHooks hooks;
