@@ -336,17 +336,91 @@ bool memo_ready(hntagger_engine *e, const hntagger_dic *d, uint64_t serial) {
   return true;
 }
 
+inline uint32_t fnv_hash(const char *bytes, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(bytes[k])) * 16777619u;
+  return h;
+}
+
+// The engine's table of the tags' codes by name, read from the alphabet:
+// each name is given the code the alphabet itself answers for it, so that
+// a probe of the table answers what the alphabet would.
+void make_code_table(hntagger_engine_scratch *w, ALPH_O *alph, uint32_t count, uint64_t serial) {
+  using scratch = hntagger_engine_scratch;
+  // The key is set last: a table left half made is made again.
+  w->codes_serial = 0;
+  w->codes_of = nullptr;
+  w->codes_made = false;
+  w->code_cells.clear();
+  w->code_bytes.clear();
+  if (count <= scratch::kMaxCodeNames) {
+    uint32_t cells = 16;
+    while (cells < 2 * count) cells *= 2;
+    w->code_cells.assign(cells, scratch::code_cell{});
+    d_string *name = init_d_string(64);
+    if (name == nullptr) return;
+    for (uint32_t c = 0; c < count; ++c) {
+      clear_d_string(name);
+      getDString_alph_o(alph, name, c);
+      const char *text = get_buff_d_string(name);
+      const size_t length = strlen(text);
+      if (length == 0 || length > 0xFFFFFFu) continue;
+      const uint32_t code = inString_alph_o(alph, text, nullptr);
+      if (code == static_cast<uint32_t>(NONE)) continue;
+      const uint32_t h = fnv_hash(text, length);
+      uint32_t k = h & (cells - 1);
+      bool there = false;
+      for (; w->code_cells[k].length != 0; k = (k + 1) & (cells - 1)) {
+        const scratch::code_cell &cell = w->code_cells[k];
+        if (cell.hash == h && cell.length == length && std::memcmp(w->code_bytes.data() + cell.offset, text, length) == 0) {
+          there = true;
+          break;
+        }
+      }
+      if (there) continue;
+      w->code_cells[k] = {h, static_cast<uint32_t>(length), static_cast<uint32_t>(w->code_bytes.size()),
+                          static_cast<int32_t>(code)};
+      w->code_bytes.append(text, length);
+    }
+    free_d_string(name);
+    w->codes_made = true;
+  }
+  w->codes_serial = serial;
+  w->codes_of = alph;
+  w->codes_count = count;
+}
+
+// The code of a word's lowered form among the tags, as inString_alph_o
+// answers it, through the engine's table of the alphabet's names.
+[[gnu::noinline]] int32_t word_code_of(hntagger_engine *e, const hntagger_dic *d, uint64_t serial, const char *L) {
+  hntagger_engine_scratch *w = e->work;
+  ALPH_O *alph = d->tags_alph;
+  const size_t length = alph != nullptr ? strlen(L) : 0;
+  if (length == 0) return static_cast<int32_t>(inString_alph_o(alph, L, nullptr));
+  const uint32_t count = alph->nbStrings(alph);
+  if (w->codes_serial != serial || w->codes_of != alph || w->codes_count != count) make_code_table(w, alph, count, serial);
+  if (!w->codes_made || w->codes_serial != serial) return static_cast<int32_t>(inString_alph_o(alph, L, nullptr));
+  const uint32_t h = fnv_hash(L, length);
+  const auto mask = static_cast<uint32_t>(w->code_cells.size() - 1);
+  for (uint32_t k = h & mask; w->code_cells[k].length != 0; k = (k + 1) & mask) {
+    const hntagger_engine_scratch::code_cell &cell = w->code_cells[k];
+    if (cell.hash == h && cell.length == length && std::memcmp(w->code_bytes.data() + cell.offset, L, length) == 0)
+      return cell.code;
+  }
+  return NONE;
+}
+
 // A word the memo set does not hold takes its first slot (the word there
 // moves to the second), filled with its lowered form's code.
 template <typename Lower>
 [[gnu::noinline]] word_memo *memo_take(word_memo *set, uint32_t h, const char *W, size_t length, Lower &lowered,
-                                       const hntagger_dic *d) {
+                                       const hntagger_dic *d, uint64_t serial) {
   set[1] = set[0];
   word_memo &slot = set[0];
   slot.hash = h;
   slot.length = static_cast<uint8_t>(length);
   slot.known = 0;
-  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, lowered.L(), nullptr));
+  slot.code = word_code_of(lowered.e, d, serial, lowered.L());
   std::memcpy(slot.word, W, length);
   return &slot;
 }
@@ -355,15 +429,14 @@ template <typename Lower>
 // form's code on a miss; null for a word too long for a slot.
 template <typename Lower>
 inline word_memo *memo_slot(hntagger_engine_scratch *w, const char *W, size_t length, Lower &lowered,
-                            const hntagger_dic *d) {
+                            const hntagger_dic *d, uint64_t serial) {
   if (length == 0 || length >= sizeof w->memo[0].word) return nullptr;
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  const uint32_t h = fnv_hash(W, length);
   word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
   for (int way = 0; way < 2; ++way)
     if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
       return &set[way];
-  return memo_take(set, h, W, length, lowered, d);
+  return memo_take(set, h, W, length, lowered, d, serial);
 }
 
 // lookup_g_word_hntagger_dic of the word when its slot does not hold the
@@ -425,8 +498,8 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
     lowered_word lowered{e, tagger, W};
     // The memo is keyed by the word's bytes (a word made from the text
     // holds no zero byte, so its length is its string's).
-    word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d) : nullptr;
-    word_code.set(i, slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
+    word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d, tagger->serial) : nullptr;
+    word_code.set(i, slot ? slot->code : word_code_of(e, d, tagger->serial, lowered.L()));
     forced_tag.set(i, NONE);
     forced_weight.set(i, NONE);
     second_class.set(i, NONE);

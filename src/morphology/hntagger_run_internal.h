@@ -66,7 +66,7 @@ struct hntagger_engine_scratch {
     int32_t tags[2][4];
     char word[28];
   };
-  static constexpr uint32_t kMemoSets = 16384;
+  static constexpr uint32_t kMemoSets = 65536;
   static constexpr uint32_t kMemoSlots = 2 * kMemoSets;
   std::vector<word_memo> memo;
   uint64_t memo_serial = 0;       // the tagger the memo was filled for
@@ -75,6 +75,25 @@ struct hntagger_engine_scratch {
   const void *memo_pool = nullptr;
   uint32_t memo_entries = 0;
   int32_t memo_case_insensitive = 0;
+  // The tags alphabet's codes by their names, read from the alphabet once
+  // for the tagger (each name's code as the alphabet answers it), so that a
+  // word's code is one probe of this table: open addressing over a power of
+  // two cells, a cell of length 0 empty. Made again when the tagger or its
+  // alphabet is another or the alphabet has grown; not made for an
+  // alphabet of more than kMaxCodeNames names (the alphabet is asked).
+  struct code_cell {
+    uint32_t hash;
+    uint32_t length;
+    uint32_t offset;  // the name's bytes in code_bytes
+    int32_t code;
+  };
+  static constexpr uint32_t kMaxCodeNames = 1u << 20;
+  std::vector<code_cell> code_cells;
+  std::string code_bytes;
+  uint64_t codes_serial = 0;
+  const void *codes_of = nullptr;
+  uint32_t codes_count = 0;
+  bool codes_made = false;
   // The dictionary's root entries as the wrap-up asks for them: by a word's
   // class, second class and tag, the entry found (cut and appendix) or
   // none. Direct-mapped; emptied when the dictionary is another or changed.

@@ -125,10 +125,10 @@ TEST_F(TaggingDetails, AKeptEngineAnswersEachLaterTaggerOfTheSameShapeByItsOwnTa
 // take each other's slots.
 TEST_F(TaggingDetails, WordsSharingAMemoSetKeepTheirOwnAnswers) {
   SmallTaggerTexts t;
-  t.dic += "asy,0:NN\nbet,0:VB\nhgd,0:JJ\n";
+  t.dic += "eia,0:NN\njwt,0:VB\nrty,0:JJ\n";
   start(t);
-  EXPECT_EQ(tag("he asy bet hgd asy hgd bet bet asy"),
-            "he:PRP asy:NN bet:VB hgd:JJ asy:NN hgd:JJ bet:VB bet:VB asy:NN");
+  EXPECT_EQ(tag("he eia jwt rty eia rty jwt jwt eia"),
+            "he:PRP eia:NN jwt:VB rty:JJ eia:NN rty:JJ jwt:VB jwt:VB eia:NN");
 }
 
 // One engine runs two taggers whose dictionaries differ only in a word's
