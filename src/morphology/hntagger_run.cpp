@@ -822,72 +822,139 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
 
 }  // namespace
 
+namespace {
+
+// The chart over the sentence's words: at each word, every entry alive
+// (the rule automaton's state after the words it consumed) is fed the
+// word's own code and each candidate tag, or its lexical group's tag as one
+// symbol; an entry in a final state applies its rule. `step` gives the
+// automaton's arrival on a symbol or none, `type_of` a state's final value.
+// The chart and the lists keep their room from run to run (their sizes are
+// their room), so a position makes room once for all it may add and then
+// writes in place.
+template <typename Step, typename Type>
+void run_chart(hntagger_result *result, hntagger_internal *s, hntagger *tagger, hntagger_engine_scratch *w,
+               Step step, Type type_of) {
+  std::vector<chart_entry> &chart = w->chart;
+  std::vector<uint32_t> &current = w->current, &next = w->next;
+  std::vector<std::pair<int32_t, int32_t>> &symbols = w->symbols;
+  auto room = [](auto &v, size_t n) {
+    if (v.size() < n) v.resize(std::max(n, 2 * v.size()));
+  };
+  room(chart, 2);
+  room(current, 2);
+  uint32_t used = 0;   // chart entries
+  size_t live = 0;     // entries in current
+  chart[used++] = {0, NONE, NONE, NONE, false};
+  current[live++] = 0;
+  const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
+  if (tagger->dic->sep_class != NONE) {
+    const uint32_t to = step(0, sep);
+    if (to != static_cast<uint32_t>(NONE)) {
+      chart[used] = {to, NONE, NONE, NONE, false};
+      current[live++] = used++;
+    }
+  }
+  const uint32_t n = result->nb_words;
+  const uint32_t nb_rules = tagger->nb_rules;
+  // The earlier stages' tables, made room for the same words.
+  const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
+  uint32_t i = 0;
+  while (i <= n) {
+    const int32_t group = i < n ? groups.get(i) : NONE;
+    // The symbols every entry is fed at this word, with the candidate each
+    // stands for (none for the word's code); none of them is none.
+    size_t nb_symbols = 0;
+    bool unit = false;
+    if (i < n) {
+      if (group == NONE) {
+        const int32_t count = counts.get(i);
+        const dl_tab *tags = row_at(s->cand_tags, i);
+        room(symbols, static_cast<size_t>(count > 0 ? count : 0) + 1);
+        if (const int32_t code = codes.get(i); code != NONE) symbols[nb_symbols++] = {code, NONE};
+        for (int32_t c = 0; c < count; ++c)
+          if (const int32_t tag = cell(tags, static_cast<uint32_t>(c)); tag != NONE) symbols[nb_symbols++] = {tag, c};
+      } else {
+        room(symbols, 1);
+        if (const int32_t tag = at(s->group_tag, static_cast<uint32_t>(group)); tag != NONE)
+          symbols[nb_symbols++] = {tag, NONE};
+        unit = true;
+      }
+    }
+    // Room for the fresh entry and every feed.
+    const size_t most = 1 + live * nb_symbols;
+    room(chart, used + most);
+    room(next, most);
+    chart_entry *C = chart.data();
+    uint32_t *N = next.data();
+    const uint32_t *cur = current.data();
+    const std::pair<int32_t, int32_t> *sym = symbols.data();
+    C[used] = {0, NONE, NONE, NONE, false};
+    size_t nn = 0;
+    N[nn++] = used++;
+    for (size_t k = 0; k < live; ++k) {
+      const uint32_t en = cur[k];
+      const uint32_t state = C[en].state;
+      const int32_t type = type_of(state);
+      if (type > 0 && static_cast<uint32_t>(type) <= nb_rules)
+        apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
+      for (size_t y = 0; y < nb_symbols; ++y) {
+        const uint32_t to = step(state, static_cast<uint32_t>(sym[y].first));
+        if (to == static_cast<uint32_t>(NONE)) continue;
+        C[used] = {to, static_cast<int32_t>(en), static_cast<int32_t>(i), sym[y].second, unit};
+        N[nn++] = used++;
+      }
+    }
+    current.swap(next);
+    live = nn;
+    i = group == NONE ? i + 1 : static_cast<uint32_t>(at(s->group_end, static_cast<uint32_t>(group))) + 1;
+  }
+}
+
+}  // namespace
+
 void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal *s,
                                       hntagger *tagger, hntagger_engine *e) {
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
-  const bool flat = aut->type == 649345;
-  uint32_t flat_states = 0;
-  const AT_L44 *a = flat ? static_cast<const AT_L44 *>(aut->fso_object) : nullptr;
-  if (flat) {
+  if (aut->type == 649345) {
+    const AT_L44 *a = static_cast<const AT_L44 *>(aut->fso_object);
     flatten(w, a, tagger->serial);
-    flat_states = a->nb_states;
-  }
-  std::vector<chart_entry> &chart = w->chart;
-  std::vector<uint32_t> &current = w->current, &next = w->next;
-  chart.clear();
-  current.clear();
-  chart.push_back({0, NONE, NONE, NONE, false});
-  current.push_back(0);
-  const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
-  if (tagger->dic->sep_class != NONE) {
-    uint32_t to = rule_step(aut, w, flat, flat_states, 0, sep);
-    if (to != static_cast<uint32_t>(NONE)) {
-      chart.push_back({to, NONE, NONE, NONE, false});
-      current.push_back(1);
-    }
-  }
-  const uint32_t n = result->nb_words;
-  // The earlier stages' tables, made room for the same words.
-  const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
-  uint32_t i = 0;
-  while (i <= n) {
-    next.clear();
-    chart.push_back({0, NONE, NONE, NONE, false});
-    next.push_back(static_cast<uint32_t>(chart.size() - 1));
-    const int32_t group = i < n ? groups.get(i) : NONE;
-    const int32_t code = i < n ? codes.get(i) : NONE;
-    const int32_t count = i < n ? counts.get(i) : 0;
-    const dl_tab *tags = i < n ? row_at(s->cand_tags, i) : nullptr;
-    // Feeding adds to the chart and the next list only.
-    const size_t live = current.size();
-    for (size_t k = 0; k < live; ++k) {
-      const uint32_t en = current[k];
-      const uint32_t state = chart[en].state;
-      // A flat automaton's state types are read from its state table, as
-      // its stateType reads them.
-      const int32_t type = a != nullptr && state < flat_states ? a->state[state].type : aut->stateType(aut, state);
-      if (type > 0 && static_cast<uint32_t>(type) <= tagger->nb_rules)
-        apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
-      if (i >= n) continue;
-      auto feed = [&](int32_t symbol, int32_t cand, bool unit) {
-        if (symbol == NONE) return;
-        uint32_t to = rule_step(aut, w, flat, flat_states, state, static_cast<uint32_t>(symbol));
-        if (to == static_cast<uint32_t>(NONE)) return;
-        chart.push_back({to, static_cast<int32_t>(en), static_cast<int32_t>(i), cand, unit});
-        next.push_back(static_cast<uint32_t>(chart.size() - 1));
-      };
-      if (group == NONE) {
-        feed(code, NONE, false);
-        for (int32_t c = 0; c < count; ++c) feed(cell(tags, static_cast<uint32_t>(c)), c, false);
-      } else {
-        feed(at(s->group_tag, static_cast<uint32_t>(group)), NONE, true);
+    const uint32_t flat_states = a->nb_states;
+    // The flat tables read in place: the chart's writes do not move them.
+    const uint32_t *dense_size = w->dense_size.data(), *dense_at = w->dense_at.data(), *dense = w->dense.data();
+    const uint32_t *first = w->flat_first.data(), *labels = w->flat_labels.data(),
+                   *arrivals = w->flat_arrivals.data();
+    const int32_t mode = w->flat_mode;
+    // The arrival of the first transition in list order with the label, as
+    // the automaton's own list walk finds it: from the state's table when
+    // it has one and the label is within it, else from its list.
+    auto step = [=](uint32_t state, uint32_t symbol) -> uint32_t {
+      if (state >= flat_states) return static_cast<uint32_t>(NONE);
+      // A state without a table has dense_size 0.
+      if (symbol < dense_size[state]) return dense[dense_at[state] + symbol];
+      uint32_t k = first[state];
+      const uint32_t last = first[state + 1];
+      if (mode == 2) {
+        k = static_cast<uint32_t>(std::lower_bound(labels + k, labels + last, symbol) - labels);
+        return k < last && labels[k] == symbol ? arrivals[k] : static_cast<uint32_t>(NONE);
       }
-    }
-    current.swap(next);
-    i = group == NONE ? i + 1 : static_cast<uint32_t>(at(s->group_end, static_cast<uint32_t>(group))) + 1;
+      for (; k < last; ++k) {
+        if (labels[k] == symbol) return arrivals[k];
+        if (mode == 1 && labels[k] > symbol) break;
+      }
+      return static_cast<uint32_t>(NONE);
+    };
+    // A flat automaton's state types are read from its state table, as its
+    // stateType reads them.
+    auto type_of = [=](uint32_t state) { return state < flat_states ? a->state[state].type : aut->stateType(aut, state); };
+    run_chart(result, s, tagger, w, step, type_of);
+    return;
   }
+  auto step = [=](uint32_t state, uint32_t symbol) { return rule_step(aut, w, false, 0, state, symbol); };
+  auto type_of = [=](uint32_t state) { return aut->stateType(aut, state); };
+  run_chart(result, s, tagger, w, step, type_of);
   // The cursor belongs to this tagger's automaton: it does not outlive the
   // stage.
   if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);

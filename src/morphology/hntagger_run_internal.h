@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morphology/hntagger_run.h"
@@ -44,6 +45,7 @@ struct hntagger_engine_scratch {
   std::vector<uint32_t> current;
   std::vector<uint32_t> next;
   std::vector<int32_t> trace_words;
+  std::vector<std::pair<int32_t, int32_t>> symbols;  // a word's symbols for the chart, and their candidates
   void *cursor = nullptr;  // transition cursor of a rule automaton read through its slots
   FSOBJECT *cursor_owner = nullptr;
   // Concept matching: forward states per word position, and the backward
