@@ -209,8 +209,6 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
       std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
     pos += bytes + 1;
     add_joined(joined, t->word->buffer, bytes);
-    set_at_dl_tab(state->word_offsets, 2 * n, t->start);
-    set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;
   }
   set_at_dl_tab(state->char_words, pos, static_cast<int32_t>(n));
@@ -473,6 +471,12 @@ inline int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, co
 // Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
 // that one growth check makes room for them all.
 void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
+  // The row is there with room most times: written in place.
+  if (auto *r = const_cast<dl_tab *>(row_at(t, row)); r != nullptr && static_cast<uint32_t>(n) <= r->size) {
+    if (row > t->highest) t->highest = row;
+    for (int32_t k = 0; k < n; ++k) r->cells[k] = values[k];
+    return;
+  }
   int32_t *last = put_cell(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
   // A few values: a plain loop rather than a call to copy them.
   if (last != nullptr)
@@ -566,8 +570,9 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
   fprintf(stream, "CURRENT INTERNAL: %u words\n", result->nb_words);
   d_string *name = init_d_string(32);
   for (uint32_t i = 0; i < result->nb_words; ++i) {
-    fprintf(stream, "[%u(%d-%d)] %s: ", i, at(s->word_offsets, 2 * i), at(s->word_offsets, 2 * i + 1),
-            get_buff_d_string(run_token(result, i)->word));
+    // A run's offsets are its tokens' until the wrap-up.
+    const token *t = run_token(result, i);
+    fprintf(stream, "[%u(%d-%d)] %s: ", i, t->start, t->end, get_buff_d_string(t->word));
     for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
       clear_d_string(name);
       getDString_alph_o(tagger->dic->tags_alph, name,
@@ -1033,6 +1038,7 @@ bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int3
               root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
     m.cut = cut;
     m.appendix = appendix;
+    m.appendix_length = appendix != nullptr ? strlen(appendix) : 0;
     m.cls = cls, m.second = second, m.tag = tag;
     m.filled = true;
   }
@@ -1042,7 +1048,17 @@ bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int3
   if (cut == 0 && appendix[0] == 0) return false;
   const size_t len = strlen(W);
   if (cut > len) return false;
-  strncpy_d_string(root, W, len - cut);  // no temporary copy: runs allocate nothing once warm
+  // The kept bytes and the appendix written at once when the room is there
+  // (no temporary copy: runs allocate nothing once warm).
+  const size_t kept = len - cut, total = kept + m.appendix_length;
+  if (total < root->capacity) {
+    std::memcpy(root->buffer, W, kept);
+    std::memcpy(root->buffer + kept, appendix, m.appendix_length);
+    root->buffer[total] = 0;
+    root->length = total;
+    return true;
+  }
+  strncpy_d_string(root, W, kept);
   strcat_d_string(root, appendix);
   return true;
 }

@@ -105,6 +105,7 @@ struct hntagger_engine_scratch {
     int32_t cls, second, tag;
     uint32_t cut;
     const char *appendix;
+    size_t appendix_length;
   };
   static constexpr uint32_t kRootSlots = 4096;
   std::vector<root_memo> root_memos;
