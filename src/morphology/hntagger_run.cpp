@@ -734,6 +734,10 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
   w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
   dense_tables(w, a->nb_states);
+  // What a step from each state reads, side by side.
+  w->flat_rows.resize(a->nb_states);
+  for (uint32_t st = 0; st < a->nb_states; ++st)
+    w->flat_rows[st] = {w->dense_size[st], w->dense_at[st], w->flat_first[st], w->flat_first[st + 1]};
   w->flat_serial = serial;
   w->flat_of = a;
   w->flat_state_table = a->state;
@@ -743,32 +747,9 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   w->flat_unsorted = a->unsorted;
 }
 
-// The arrival of the first transition in list order with the label, as the
-// automaton's own list walk finds it: from the state's table when it has
-// one and the label is within it, else from its list.
-inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  // A state without a table has dense_size 0.
-  if (symbol < w->dense_size[state]) return w->dense[w->dense_at[state] + symbol];
-  const uint32_t *labels = w->flat_labels.data();
-  uint32_t first = w->flat_first[state];
-  const uint32_t last = w->flat_first[state + 1];
-  if (first == last) return static_cast<uint32_t>(NONE);
-  if (w->flat_mode == 2) {
-    first = static_cast<uint32_t>(std::lower_bound(labels + first, labels + last, symbol) - labels);
-    return first < last && labels[first] == symbol ? w->flat_arrivals[first] : static_cast<uint32_t>(NONE);
-  }
-  for (uint32_t k = first; k < last; ++k) {
-    if (labels[k] == symbol) return w->flat_arrivals[k];
-    if (w->flat_mode == 1 && labels[k] > symbol) break;
-  }
-  return static_cast<uint32_t>(NONE);
-}
-
-// The target of the rule automaton from a state on a symbol, or none.
-// `flat`: the automaton is read flat, over its `flat_states` states.
-inline uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, bool flat, uint32_t flat_states,
-                          uint32_t state, uint32_t symbol) {
-  if (flat) return state < flat_states ? flat_step(w, state, symbol) : static_cast<uint32_t>(NONE);
+// The target of the rule automaton from a state on a symbol, or none,
+// through the automaton's own transition calls.
+inline uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
   if (w->cursor == nullptr || w->cursor_owner != aut) {
     if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
     w->cursor = aut->getTransX(aut);
@@ -832,40 +813,45 @@ namespace {
 // The chart over the sentence's words: at each word, every entry alive
 // (the rule automaton's state after the words it consumed) is fed the
 // word's own code and each candidate tag, or its lexical group's tag as one
-// symbol; an entry in a final state applies its rule. `step` gives the
-// automaton's arrival on a symbol or none, `type_of` a state's final value.
-// The chart and the lists keep their room from run to run (their sizes are
-// their room), so a position makes room once for all it may add and then
-// writes in place.
-template <typename Step, typename Type>
+// symbol; an entry in a final state applies its rule. `from(state)` gives
+// the step from a state (its arrival on a symbol, or none), `type_of` a
+// state's final value. The chart and the two lists keep their room from
+// run to run (their sizes are their room, grown only), so a word makes
+// room once for all it may add and then writes in place.
+template <typename From, typename Type>
 void run_chart(hntagger_result *result, hntagger_internal *s, hntagger *tagger, hntagger_engine_scratch *w,
-               Step step, Type type_of) {
+               From from, Type type_of) {
   std::vector<chart_entry> &chart = w->chart;
-  std::vector<uint32_t> &current = w->current, &next = w->next;
+  std::vector<uint32_t> *lists[2] = {&w->current, &w->next};
   std::vector<std::pair<int32_t, int32_t>> &symbols = w->symbols;
   auto room = [](auto &v, size_t n) {
     if (v.size() < n) v.resize(std::max(n, 2 * v.size()));
   };
   room(chart, 2);
-  room(current, 2);
-  uint32_t used = 0;   // chart entries
-  size_t live = 0;     // entries in current
-  chart[used++] = {0, NONE, NONE, NONE, false};
-  current[live++] = 0;
-  const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
-  if (tagger->dic->sep_class != NONE) {
-    const uint32_t to = step(0, sep);
+  room(*lists[0], 2);
+  room(symbols, 1);
+  chart_entry *C = chart.data();
+  size_t chart_room = chart.size();
+  std::pair<int32_t, int32_t> *sym = symbols.data();
+  size_t symbol_room = symbols.size();
+  int side = 0;  // the list of the live entries
+  uint32_t *cur = lists[0]->data();
+  uint32_t used = 0;  // chart entries
+  size_t live = 0;    // entries in cur
+  C[used] = {0, NONE, NONE, NONE, false};
+  cur[live++] = used++;
+  if (const int32_t sep = tagger->dic->sep_class; sep != NONE) {
+    const uint32_t to = from(0)(static_cast<uint32_t>(sep));
     if (to != static_cast<uint32_t>(NONE)) {
-      chart[used] = {to, NONE, NONE, NONE, false};
-      current[live++] = used++;
+      C[used] = {to, NONE, NONE, NONE, false};
+      cur[live++] = used++;
     }
   }
   const uint32_t n = result->nb_words;
   const uint32_t nb_rules = tagger->nb_rules;
   // The earlier stages' tables, made room for the same words.
   const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
-  uint32_t i = 0;
-  while (i <= n) {
+  for (uint32_t i = 0; i <= n;) {
     const int32_t group = i < n ? groups.get(i) : NONE;
     // The symbols every entry is fed at this word, with the candidate each
     // stands for (none for the word's code); none of them is none.
@@ -874,26 +860,36 @@ void run_chart(hntagger_result *result, hntagger_internal *s, hntagger *tagger, 
     if (i < n) {
       if (group == NONE) {
         const int32_t count = counts.get(i);
-        const dl_tab *tags = row_at(s->cand_tags, i);
-        room(symbols, static_cast<size_t>(count > 0 ? count : 0) + 1);
-        if (const int32_t code = codes.get(i); code != NONE) symbols[nb_symbols++] = {code, NONE};
-        for (int32_t c = 0; c < count; ++c)
-          if (const int32_t tag = cell(tags, static_cast<uint32_t>(c)); tag != NONE) symbols[nb_symbols++] = {tag, c};
+        if (const size_t most = static_cast<size_t>(count > 0 ? count : 0) + 1; most > symbol_room) {
+          room(symbols, most);
+          sym = symbols.data();
+          symbol_room = symbols.size();
+        }
+        if (const int32_t code = codes.get(i); code != NONE) sym[nb_symbols++] = {code, NONE};
+        // The row read as cell() reads it: a cell beyond it is 0.
+        if (const dl_tab *tags = row_at(s->cand_tags, i); tags != nullptr) {
+          const int32_t *cells = tags->cells;
+          const uint32_t size = tags->size;
+          for (int32_t c = 0; c < count; ++c)
+            if (const int32_t tag = static_cast<uint32_t>(c) < size ? cells[c] : 0; tag != NONE)
+              sym[nb_symbols++] = {tag, c};
+        }
       } else {
-        room(symbols, 1);
         if (const int32_t tag = at(s->group_tag, static_cast<uint32_t>(group)); tag != NONE)
-          symbols[nb_symbols++] = {tag, NONE};
+          sym[nb_symbols++] = {tag, NONE};
         unit = true;
       }
     }
     // Room for the fresh entry and every feed.
     const size_t most = 1 + live * nb_symbols;
-    room(chart, used + most);
-    room(next, most);
-    chart_entry *C = chart.data();
-    uint32_t *N = next.data();
-    const uint32_t *cur = current.data();
-    const std::pair<int32_t, int32_t> *sym = symbols.data();
+    if (used + most > chart_room) {
+      room(chart, used + most);
+      C = chart.data();
+      chart_room = chart.size();
+    }
+    std::vector<uint32_t> &out = *lists[1 - side];
+    room(out, most);
+    uint32_t *N = out.data();
     C[used] = {0, NONE, NONE, NONE, false};
     size_t nn = 0;
     N[nn++] = used++;
@@ -903,18 +899,46 @@ void run_chart(hntagger_result *result, hntagger_internal *s, hntagger *tagger, 
       const int32_t type = type_of(state);
       if (type > 0 && static_cast<uint32_t>(type) <= nb_rules)
         apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
+      if (nb_symbols == 0) continue;
+      const auto step = from(state);
       for (size_t y = 0; y < nb_symbols; ++y) {
-        const uint32_t to = step(state, static_cast<uint32_t>(sym[y].first));
+        const uint32_t to = step(static_cast<uint32_t>(sym[y].first));
         if (to == static_cast<uint32_t>(NONE)) continue;
         C[used] = {to, static_cast<int32_t>(en), static_cast<int32_t>(i), sym[y].second, unit};
         N[nn++] = used++;
       }
     }
-    current.swap(next);
+    side = 1 - side;
+    cur = N;
     live = nn;
     i = group == NONE ? i + 1 : static_cast<uint32_t>(at(s->group_end, static_cast<uint32_t>(group))) + 1;
   }
 }
+
+// The steps from one state of a flat automaton: the arrival of the first
+// transition in list order with the label, as the automaton's own list
+// walk finds it: from the state's table when it has one and the label is
+// within it, else from its list.
+struct flat_from {
+  const hntagger_engine_scratch::flat_row *row;
+  const uint32_t *dense, *labels, *arrivals;
+  int32_t mode;
+  uint32_t operator()(uint32_t symbol) const {
+    // A state without a table has dense_size 0.
+    if (symbol < row->dense_size) return dense[row->dense_at + symbol];
+    uint32_t k = row->first;
+    const uint32_t last = row->last;
+    if (mode == 2) {
+      k = static_cast<uint32_t>(std::lower_bound(labels + k, labels + last, symbol) - labels);
+      return k < last && labels[k] == symbol ? arrivals[k] : static_cast<uint32_t>(NONE);
+    }
+    for (; k < last; ++k) {
+      if (labels[k] == symbol) return arrivals[k];
+      if (mode == 1 && labels[k] > symbol) break;
+    }
+    return static_cast<uint32_t>(NONE);
+  }
+};
 
 }  // namespace
 
@@ -928,38 +952,23 @@ void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal
     flatten(w, a, tagger->serial);
     const uint32_t flat_states = a->nb_states;
     // The flat tables read in place: the chart's writes do not move them.
-    const uint32_t *dense_size = w->dense_size.data(), *dense_at = w->dense_at.data(), *dense = w->dense.data();
-    const uint32_t *first = w->flat_first.data(), *labels = w->flat_labels.data(),
-                   *arrivals = w->flat_arrivals.data();
+    // A state beyond them has no transition.
+    static constexpr hntagger_engine_scratch::flat_row kNoRow{};
+    const hntagger_engine_scratch::flat_row *rows = w->flat_rows.data();
+    const uint32_t *dense = w->dense.data(), *labels = w->flat_labels.data(), *arrivals = w->flat_arrivals.data();
     const int32_t mode = w->flat_mode;
-    // The arrival of the first transition in list order with the label, as
-    // the automaton's own list walk finds it: from the state's table when
-    // it has one and the label is within it, else from its list.
-    auto step = [=](uint32_t state, uint32_t symbol) -> uint32_t {
-      if (state >= flat_states) return static_cast<uint32_t>(NONE);
-      // A state without a table has dense_size 0.
-      if (symbol < dense_size[state]) return dense[dense_at[state] + symbol];
-      uint32_t k = first[state];
-      const uint32_t last = first[state + 1];
-      if (mode == 2) {
-        k = static_cast<uint32_t>(std::lower_bound(labels + k, labels + last, symbol) - labels);
-        return k < last && labels[k] == symbol ? arrivals[k] : static_cast<uint32_t>(NONE);
-      }
-      for (; k < last; ++k) {
-        if (labels[k] == symbol) return arrivals[k];
-        if (mode == 1 && labels[k] > symbol) break;
-      }
-      return static_cast<uint32_t>(NONE);
+    auto from = [=](uint32_t state) {
+      return flat_from{state < flat_states ? rows + state : &kNoRow, dense, labels, arrivals, mode};
     };
     // A flat automaton's state types are read from its state table, as its
     // stateType reads them.
     auto type_of = [=](uint32_t state) { return state < flat_states ? a->state[state].type : aut->stateType(aut, state); };
-    run_chart(result, s, tagger, w, step, type_of);
+    run_chart(result, s, tagger, w, from, type_of);
     return;
   }
-  auto step = [=](uint32_t state, uint32_t symbol) { return rule_step(aut, w, false, 0, state, symbol); };
+  auto from = [=](uint32_t state) { return [=](uint32_t symbol) { return rule_step(aut, w, state, symbol); }; };
   auto type_of = [=](uint32_t state) { return aut->stateType(aut, state); };
-  run_chart(result, s, tagger, w, step, type_of);
+  run_chart(result, s, tagger, w, from, type_of);
   // The cursor belongs to this tagger's automaton: it does not outlive the
   // stage.
   if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);

@@ -146,6 +146,12 @@ struct hntagger_engine_scratch {
   std::vector<uint32_t> dense_size;
   std::vector<uint32_t> dense;
   std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
+  // Per state, what a step from it reads: its table's size and first cell
+  // (as dense_size and dense_at), its transitions' first and end.
+  struct flat_row {
+    uint32_t dense_size, dense_at, first, last;
+  };
+  std::vector<flat_row> flat_rows;
   std::vector<uint32_t> flat_labels;
   std::vector<uint32_t> flat_arrivals;
   ~hntagger_engine_scratch();
