@@ -1072,15 +1072,26 @@ bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int3
   return true;
 }
 
+// Where a sentence's words go in the whole text's run: the whole run's
+// state, and the sentence's number.
+struct sentence_place {
+  hntagger_internal *whole;
+  int32_t number;
+};
+
 // The wrap-up of a run's words into `into` from its word `first` on, their
 // offsets moved by `offset`: the run's own result when it is tagged alone,
 // the whole text's when a sentence is, so that a sentence's words, tags and
 // roots are written once rather than written and copied. A word's text is
 // its token record's; its tag name is its code's, kept once per code in
 // `into`, or the token's mapped name; only a root that differs from the
-// word is written.
+// word is written. With a place, each word also takes its place in the
+// whole text (its token record's offsets and numbers) and in the whole
+// run's state (its word code and tag code, no lexical concept yet), in the
+// same pass.
 void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
-                  hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset) {
+                  hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset,
+                  const sentence_place *place = nullptr) {
   const hntagger_dic *d = tagger->dic;
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
@@ -1092,14 +1103,22 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
   // The dictionary stage's tables, made room for the same words.
   const column preassigned(s->preassigned, words), nb_candidates(s->nb_candidates, words),
       forced_tag(s->forced_tag, words), default_tag(s->default_tag, words), dic_class(s->dic_class, words),
-      second_class(s->second_class, words);
+      second_class(s->second_class, words), word_code(s->word_code, words);
+  hntagger_internal *whole = place != nullptr ? place->whole : nullptr;
+  const uint32_t last = first + words;
+  const column whole_code(whole != nullptr ? whole->word_code : nullptr, last),
+      whole_tags(whole != nullptr ? into->tag_codes : nullptr, last),
+      starting(whole != nullptr ? whole->lex_starting_count : nullptr, last + 1),
+      ending(whole != nullptr ? whole->lex_ending_count : nullptr, last + 1);
   for (uint32_t i = 0; i < words; ++i) {
     token *t = run_token(result, i);
     const char *W = t->word->buffer;
     const uint32_t o = first + i;
     int32_t kept = 0;
     if (preassigned.get(i) != 0) {
-      tag_codes.set(i, cell(s->cand_tags, i, 0));
+      const int32_t tag = cell(s->cand_tags, i, 0);
+      tag_codes.set(i, tag);
+      whole_tags.set(o, tag);
       kept = HNTAGGER_KEPT_MAPPED_NAME;
     } else {
       const int32_t count = nb_candidates.get(i);
@@ -1115,6 +1134,7 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
       const int32_t forced = forced_tag.get(i);
       const int32_t tag = forced != NONE ? forced : default_tag.get(i);
       tag_codes.set(i, tag);
+      whole_tags.set(o, tag);
       if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
         set_at_d_strings(into->roots, o, get_buff_d_string(root));
         kept |= HNTAGGER_KEPT_ROOT;
@@ -1133,6 +1153,21 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
     kept_at.set(o, kept);
     offsets.set(2 * o, t->start + offset);
     offsets.set(2 * o + 1, t->end + offset);
+    if (place != nullptr) {
+      t->word_start = static_cast<int32_t>(o);
+      t->word_end = static_cast<int32_t>(o) + 1;
+      t->start += offset;
+      t->end += offset;
+      t->sent_id = place->number;
+      whole_code.set(o, word_code.get(i));
+      starting.set(o, 0);
+      ending.set(o, 0);
+    }
+  }
+  if (place != nullptr) {
+    starting.set(last, 0);
+    ending.set(last, 0);
+    into->nb_words = last;
   }
 }
 
@@ -1200,24 +1235,9 @@ uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text,
 
 namespace {
 
-// Appends the sentence's run state to the whole run's: word codes, tag
-// codes (into the result) and lexical concepts, shifted to the whole
-// run's word numbers.
-void append_state(hntagger_internal *whole, hntagger_result *target, const hntagger_internal *s,
-                  const hntagger_result *sentence, uint32_t first) {
-  const uint32_t n = sentence->nb_words;
-  {
-    const column word_code(whole->word_code, first + n), tag_codes(target->tag_codes, first + n),
-        starting(whole->lex_starting_count, first + n + 1), ending(whole->lex_ending_count, first + n + 1);
-    for (uint32_t i = 0; i < n; ++i) {
-      word_code.set(first + i, at(s->word_code, i));
-      tag_codes.set(first + i, at(sentence->tag_codes, i));
-      starting.set(first + i, 0);
-      ending.set(first + i, 0);
-    }
-    starting.set(first + n, 0);
-    ending.set(first + n, 0);
-  }
+// Appends the sentence's lexical concepts to the whole run's state,
+// shifted to the whole run's word numbers (the wrap-up placed its words).
+void append_concepts(hntagger_internal *whole, const hntagger_internal *s, uint32_t first) {
   for (int32_t c = 0; c < s->nb_lex_concepts; ++c) {
     const uint32_t k = static_cast<uint32_t>(whole->nb_lex_concepts++);
     const uint32_t h = first + static_cast<uint32_t>(at(s->lex_concept_first, static_cast<uint32_t>(c)));
@@ -1232,22 +1252,6 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
     put_cell(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_ending_count, o, ec + 1);
   }
-}
-
-// The sentence's token records, written to the whole text's result by the
-// sentence's run, get their place in the whole text: offsets and word
-// numbers moved, the sentence's number.
-void place_tokens(hntagger_result *target, uint32_t first, uint32_t count, int32_t offset,
-                  int32_t number) {
-  for (uint32_t w = first; w < first + count; ++w) {
-    token *record = si_token(target->words, w);
-    record->word_start = static_cast<int32_t>(w);
-    record->word_end = static_cast<int32_t>(w) + 1;
-    record->start += offset;
-    record->end += offset;
-    record->sent_id = number;
-  }
-  target->nb_words = first + count;
 }
 
 // The joined string of every word of the result, for the string patterns.
@@ -1300,9 +1304,9 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
     sentence->run_words = result->words;
     sentence->run_base = first;
     run_stages(sentence, get_buff_sentence_token(s), tagger, e, tk);
-    wrap_up_into(sentence, e->state, tagger, e, result, first, offset);
-    place_tokens(result, first, sentence->nb_words, offset, number++);
-    append_state(e->whole, result, e->state, sentence, first);
+    const sentence_place place{e->whole, number++};
+    wrap_up_into(sentence, e->state, tagger, e, result, first, offset, &place);
+    append_concepts(e->whole, e->state, first);
   }
   sentence->run_words = nullptr;
   e->whole_joined = 0;
