@@ -59,6 +59,19 @@ struct column {
   }
   int32_t get(uint32_t i) const { return cells != nullptr ? cells[i] : 0; }
 };
+// A column whose room was made, read and written without the check: a
+// stage's loop is made once for columns that all have their room and
+// once, with the checks, for when one has not.
+struct made_column {
+  int32_t *cells;
+  explicit made_column(const column &c) : cells(c.cells) {}
+  void set(uint32_t i, int32_t value) const { cells[i] = value; }
+  int32_t get(uint32_t i) const { return cells[i]; }
+};
+template <typename... Columns>
+bool all_made(const Columns &...c) {
+  return ((c.cells != nullptr) && ...);
+}
 // set_at_dl2_tab, with the row found in place when it is there; the row is
 // made out of line the first time.
 inline int32_t *put_cell(dl2_tab *t, uint32_t row, uint32_t column, int32_t value) {
@@ -496,73 +509,85 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       forced_weight(s->forced_weight, words), second_class(s->second_class, words),
       preassigned(s->preassigned, words), dic_class(s->dic_class, words),
       nb_candidates(s->nb_candidates, words), default_tag(s->default_tag, words);
-  for (uint32_t i = 0; i < words; ++i) {
-    token *t = run_token(result, i);
-    const char *W = t->word->buffer;
-    lowered_word lowered{e, tagger, W};
-    // The memo is keyed by the word's bytes (a word made from the text
-    // holds no zero byte, so its length is its string's).
-    word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d, tagger->serial) : nullptr;
-    word_code.set(i, slot ? slot->code : word_code_of(e, d, tagger->serial, lowered.L()));
-    forced_tag.set(i, NONE);
-    forced_weight.set(i, NONE);
-    second_class.set(i, NONE);
-    preassigned.set(i, 0);
-    // Tags that came with the token (compounds).
-    if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
-      dic_class.set(i, NONE);
-      preassigned.set(i, 1);
-      const char *name = get_buff_d_string(t->mapped);
-      const char *end = name + t->mapped->length;
-      int32_t c = 0;
-      for (; c < t->mapped_datum && name < end; ++c) {
-        uint32_t code = inString_alph_o(alph, name, nullptr);
-        if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
-          code = static_cast<uint32_t>(d->inc_class);
-        put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
-        put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
-        if (c == 0) default_tag.set(i, static_cast<int32_t>(code));
-        name += strlen(name) + 1;
+  auto words_of = [&](const auto &word_code, const auto &forced_tag, const auto &forced_weight,
+                      const auto &second_class, const auto &preassigned, const auto &dic_class,
+                      const auto &nb_candidates, const auto &default_tag) {
+    for (uint32_t i = 0; i < words; ++i) {
+      token *t = run_token(result, i);
+      const char *W = t->word->buffer;
+      lowered_word lowered{e, tagger, W};
+      // The memo is keyed by the word's bytes (a word made from the text
+      // holds no zero byte, so its length is its string's).
+      word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d, tagger->serial) : nullptr;
+      word_code.set(i, slot ? slot->code : word_code_of(e, d, tagger->serial, lowered.L()));
+      forced_tag.set(i, NONE);
+      forced_weight.set(i, NONE);
+      second_class.set(i, NONE);
+      preassigned.set(i, 0);
+      // Tags that came with the token (compounds).
+      if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
+        dic_class.set(i, NONE);
+        preassigned.set(i, 1);
+        const char *name = get_buff_d_string(t->mapped);
+        const char *end = name + t->mapped->length;
+        int32_t c = 0;
+        for (; c < t->mapped_datum && name < end; ++c) {
+          uint32_t code = inString_alph_o(alph, name, nullptr);
+          if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
+            code = static_cast<uint32_t>(d->inc_class);
+          put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
+          put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
+          if (c == 0) default_tag.set(i, static_cast<int32_t>(code));
+          name += strlen(name) + 1;
+        }
+        nb_candidates.set(i, c);
+        continue;
       }
-      nb_candidates.set(i, c);
-      continue;
-    }
-    int32_t cls = NONE;
-    const int32_t *tags = nullptr;
-    memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
-    second_class.set(i, cls);
-    int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
-    dic_class.set(i, cls);
-    if (n == 0) {
-      const char *dash = strrchr(W, '-');
-      if (dash != nullptr && dash != W && dash[1] != 0) {
-        const size_t wl = strlen(W);
-        const size_t p = static_cast<size_t>(dash - W) + 1;
-        const char *L = lowered.L(), *F = lowered.F();
-        const bool aligned = strlen(L) == wl && strlen(F) == wl;
-        n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
-                                       aligned ? L + p : W + p, aligned ? F + p : W + p,
-                                       e->case_insensitive, d);
-        tags = e->tags->cells;
-        dic_class.set(i, cls);
+      int32_t cls = NONE;
+      const int32_t *tags = nullptr;
+      memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
+      second_class.set(i, cls);
+      int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
+      dic_class.set(i, cls);
+      if (n == 0) {
+        const char *dash = strrchr(W, '-');
+        if (dash != nullptr && dash != W && dash[1] != 0) {
+          const size_t wl = strlen(W);
+          const size_t p = static_cast<size_t>(dash - W) + 1;
+          const char *L = lowered.L(), *F = lowered.F();
+          const bool aligned = strlen(L) == wl && strlen(F) == wl;
+          n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
+                                         aligned ? L + p : W + p, aligned ? F + p : W + p,
+                                         e->case_insensitive, d);
+          tags = e->tags->cells;
+          dic_class.set(i, cls);
+        }
       }
-    }
-    bool next_starts = false;
-    if (n > 0) {
-      static constexpr int32_t kZeros[8] = {};
-      nb_candidates.set(i, n);
-      put_row(s->cand_tags, i, tags, n);
-      if (n <= 8) {
-        put_row(s->cand_weights, i, kZeros, n);
+      bool next_starts = false;
+      if (n > 0) {
+        static constexpr int32_t kZeros[8] = {};
+        nb_candidates.set(i, n);
+        put_row(s->cand_tags, i, tags, n);
+        if (n <= 8) {
+          put_row(s->cand_weights, i, kZeros, n);
+        } else {
+          for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+        }
+        default_tag.set(i, tags[0]);
       } else {
-        for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+        next_starts = shape_candidate(s, i, t, W, lowered, d);
       }
-      default_tag.set(i, tags[0]);
-    } else {
-      next_starts = shape_candidate(s, i, t, W, lowered, d);
+      sentence_start = next_starts;
     }
-    sentence_start = next_starts;
-  }
+  };
+  if (all_made(word_code, forced_tag, forced_weight, second_class, preassigned, dic_class, nb_candidates,
+               default_tag))
+    words_of(made_column(word_code), made_column(forced_tag), made_column(forced_weight),
+             made_column(second_class), made_column(preassigned), made_column(dic_class),
+             made_column(nb_candidates), made_column(default_tag));
+  else
+    words_of(word_code, forced_tag, forced_weight, second_class, preassigned, dic_class, nb_candidates,
+             default_tag);
 }
 
 void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_internal *s,
@@ -1110,60 +1135,76 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
       whole_tags(whole != nullptr ? into->tag_codes : nullptr, last),
       starting(whole != nullptr ? whole->lex_starting_count : nullptr, last + 1),
       ending(whole != nullptr ? whole->lex_ending_count : nullptr, last + 1);
-  for (uint32_t i = 0; i < words; ++i) {
-    token *t = run_token(result, i);
-    const char *W = t->word->buffer;
-    const uint32_t o = first + i;
-    int32_t kept = 0;
-    if (preassigned.get(i) != 0) {
-      const int32_t tag = cell(s->cand_tags, i, 0);
-      tag_codes.set(i, tag);
-      whole_tags.set(o, tag);
-      kept = HNTAGGER_KEPT_MAPPED_NAME;
-    } else {
-      const int32_t count = nb_candidates.get(i);
-      int32_t best = -1, best_weight = 0;
-      // The word's row of weights read in place (as get_at_dl2_tab reads it:
-      // a missing row is none, a cell beyond it 0).
-      const auto *weights = static_cast<const dl_tab *>(get_at_dp_tab(s->cand_weights->rows, i));
-      for (int32_t c = 0; c < count; ++c) {
-        const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
-        if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
-      }
-      if (best >= 0 && best_weight > 0) forced_tag.set(i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
-      const int32_t forced = forced_tag.get(i);
-      const int32_t tag = forced != NONE ? forced : default_tag.get(i);
-      tag_codes.set(i, tag);
-      whole_tags.set(o, tag);
-      if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
-        set_at_d_strings(into->roots, o, get_buff_d_string(root));
-        kept |= HNTAGGER_KEPT_ROOT;
-      }
-      if (tag >= 0 && static_cast<uint32_t>(tag) < codes) {
-        const auto c = static_cast<uint32_t>(tag);
-        if (at(into->code_named, c) != into->names_generation) {
-          set_at_d_strings(into->code_names, c, tag_name(e, d, tagger->serial, tag, name));
-          set_at_dl_tab(into->code_named, c, into->names_generation);
-        }
+  auto words_of = [&](const auto &tag_codes, const auto &kept_at, const auto &offsets, const auto &preassigned,
+                      const auto &nb_candidates, const auto &forced_tag, const auto &default_tag,
+                      const auto &dic_class, const auto &second_class, const auto &word_code,
+                      const auto &whole_code, const auto &whole_tags, const auto &starting, const auto &ending) {
+    for (uint32_t i = 0; i < words; ++i) {
+      token *t = run_token(result, i);
+      const char *W = t->word->buffer;
+      const uint32_t o = first + i;
+      int32_t kept = 0;
+      if (preassigned.get(i) != 0) {
+        const int32_t tag = cell(s->cand_tags, i, 0);
+        tag_codes.set(i, tag);
+        whole_tags.set(o, tag);
+        kept = HNTAGGER_KEPT_MAPPED_NAME;
       } else {
-        set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
-        kept |= HNTAGGER_KEPT_NAME;
+        const int32_t count = nb_candidates.get(i);
+        int32_t best = -1, best_weight = 0;
+        // The word's row of weights read in place (as get_at_dl2_tab reads it:
+        // a missing row is none, a cell beyond it 0).
+        const auto *weights = static_cast<const dl_tab *>(get_at_dp_tab(s->cand_weights->rows, i));
+        for (int32_t c = 0; c < count; ++c) {
+          const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
+          if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
+        }
+        if (best >= 0 && best_weight > 0) forced_tag.set(i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
+        const int32_t forced = forced_tag.get(i);
+        const int32_t tag = forced != NONE ? forced : default_tag.get(i);
+        tag_codes.set(i, tag);
+        whole_tags.set(o, tag);
+        if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
+          set_at_d_strings(into->roots, o, get_buff_d_string(root));
+          kept |= HNTAGGER_KEPT_ROOT;
+        }
+        if (tag >= 0 && static_cast<uint32_t>(tag) < codes) {
+          const auto c = static_cast<uint32_t>(tag);
+          if (at(into->code_named, c) != into->names_generation) {
+            set_at_d_strings(into->code_names, c, tag_name(e, d, tagger->serial, tag, name));
+            set_at_dl_tab(into->code_named, c, into->names_generation);
+          }
+        } else {
+          set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
+          kept |= HNTAGGER_KEPT_NAME;
+        }
+      }
+      kept_at.set(o, kept);
+      offsets.set(2 * o, t->start + offset);
+      offsets.set(2 * o + 1, t->end + offset);
+      if (place != nullptr) {
+        t->word_start = static_cast<int32_t>(o);
+        t->word_end = static_cast<int32_t>(o) + 1;
+        t->start += offset;
+        t->end += offset;
+        t->sent_id = place->number;
+        whole_code.set(o, word_code.get(i));
+        starting.set(o, 0);
+        ending.set(o, 0);
       }
     }
-    kept_at.set(o, kept);
-    offsets.set(2 * o, t->start + offset);
-    offsets.set(2 * o + 1, t->end + offset);
-    if (place != nullptr) {
-      t->word_start = static_cast<int32_t>(o);
-      t->word_end = static_cast<int32_t>(o) + 1;
-      t->start += offset;
-      t->end += offset;
-      t->sent_id = place->number;
-      whole_code.set(o, word_code.get(i));
-      starting.set(o, 0);
-      ending.set(o, 0);
-    }
-  }
+  };
+  // A sentence's columns have their room most times: its words are
+  // written without the checks.
+  if (place != nullptr && all_made(tag_codes, kept_at, offsets, preassigned, nb_candidates, forced_tag, default_tag,
+                                   dic_class, second_class, word_code, whole_code, whole_tags, starting, ending))
+    words_of(made_column(tag_codes), made_column(kept_at), made_column(offsets), made_column(preassigned),
+             made_column(nb_candidates), made_column(forced_tag), made_column(default_tag), made_column(dic_class),
+             made_column(second_class), made_column(word_code), made_column(whole_code), made_column(whole_tags),
+             made_column(starting), made_column(ending));
+  else
+    words_of(tag_codes, kept_at, offsets, preassigned, nb_candidates, forced_tag, default_tag, dic_class,
+             second_class, word_code, whole_code, whole_tags, starting, ending);
   if (place != nullptr) {
     starting.set(last, 0);
     ending.set(last, 0);
