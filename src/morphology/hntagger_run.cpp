@@ -459,10 +459,16 @@ template <typename Lower>
   const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
   *tags = e->tags->cells;
   if (slot != nullptr && n >= 0 && n <= 4) {
-    slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
-    slot->nb_tags[merge] = static_cast<uint8_t>(n);
-    slot->cls[merge] = *cls;
-    for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
+    // A word the dictionary does not take for a capitalised one gets the
+    // same answer with either merge flag: both are kept at once.
+    const bool capitalised = (W[0] != 0 || L[0] != 0) && (W[0] != L[0] || (W[0] != 0 && W[1] != L[1]));
+    for (int32_t m = 0; m < 2; ++m) {
+      if (m != merge && capitalised) continue;
+      slot->known = static_cast<uint8_t>(slot->known | (1u << m));
+      slot->nb_tags[m] = static_cast<uint8_t>(n);
+      slot->cls[m] = *cls;
+      for (int32_t k = 0; k < n; ++k) slot->tags[m][k] = e->tags->cells[k];
+    }
   }
   return n;
 }

@@ -31,6 +31,12 @@ std::vector<RunCase> run_cases() {
       {"SentenceStartLooksUpLowerFormFirst", "", "", "Dog barks", "Dog:NN barks:VBZ"},
       {"SentenceStartUnknownEverywhereIsProperNounByShape", "", "", "Zorp barks",
        "Zorp:PN barks:VBZ"},
+      // The same capitalised word again in one run, where the engine
+      // already holds the answer for the other place.
+      {"CapitalisedWordAtTheStartThenInside", "", "", "Dog barks . the Dog",
+       "Dog:NN barks:VBZ .:sep the:DT Dog:PN"},
+      {"CapitalisedWordInsideThenAtTheStart", "", "", "the Dog . Dog barks",
+       "the:DT Dog:PN .:sep Dog:NN barks:VBZ"},
       {"HyphenatedUnknownTakesItsLastPart", "", "", "the super-dog", "the:DT super-dog:NN"},
       {"WordEndingInDashIsNotCut", "", "", "the dog-", "the:DT dog-:inc"},
       {"QuestionMarkIsSeparatorDecimalIsNumberLowerIsInc", "", "", "zorp 3.14 ?",
