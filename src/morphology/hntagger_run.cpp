@@ -246,38 +246,32 @@ bool single_separator_byte(const char *w) {
          (c >= 0x3A && c <= 0x3C) || c == 0x3E || c == 0x3F || c == 0x60 || c == 0x7B || c == 0x7D;
 }
 
-// The single candidate of a word the dictionary does not know; true when
-// the next word starts a sentence.
+// The single candidate of a word the dictionary does not know, its
+// weight, and whether the next word starts a sentence.
+struct shape {
+  int32_t tag;
+  int32_t weight;
+  bool next_starts;
+};
 template <typename Lower>
-bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W, Lower &lowered,
-                     const hntagger_dic *d) {
+shape shape_candidate(const token *t, const char *W, Lower &lowered, const hntagger_dic *d) {
   const int32_t type = t->type;
-  if (type == 4 && d->number_class != NONE) {
-    set_single(s, i, d->number_class, 0);
-  } else if ((type == 5 || type == 13 || type == 14) && d->sep_class != NONE) {
-    set_single(s, i, d->sep_class, 0);
-    return type == 13;
-  } else if (type == 7 && d->file_class != NONE) {
-    set_single(s, i, d->file_class, 0);
-  } else if (type == 8 && d->url_class != NONE) {
-    set_single(s, i, d->url_class, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
-  } else if (type == 9 && d->date_class != NONE) {
-    set_single(s, i, d->date_class, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
-  } else if (type == 10 && d->time_class != NONE) {
-    set_single(s, i, d->time_class, 0);
-  } else if (type == 6 && d->newline_class != NONE) {
-    set_single(s, i, d->newline_class, 0);
-  } else if (single_separator_byte(W)) {
-    set_single(s, i, d->sep_class, 0);
-  } else if (const char *L = lowered.L(); W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
+  constexpr auto kForce = static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT);
+  if (type == 4 && d->number_class != NONE) return {d->number_class, 0, false};
+  if ((type == 5 || type == 13 || type == 14) && d->sep_class != NONE) return {d->sep_class, 0, type == 13};
+  if (type == 7 && d->file_class != NONE) return {d->file_class, 0, false};
+  if (type == 8 && d->url_class != NONE) return {d->url_class, kForce, false};
+  if (type == 9 && d->date_class != NONE) return {d->date_class, kForce, false};
+  if (type == 10 && d->time_class != NONE) return {d->time_class, 0, false};
+  if (type == 6 && d->newline_class != NONE) return {d->newline_class, 0, false};
+  if (single_separator_byte(W)) return {d->sep_class, 0, false};
+  if (const char *L = lowered.L(); W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
     bool number = isdigit(static_cast<unsigned char>(W[0])) != 0;
     for (const char *p = W + 1; number && *p; ++p)
       number = isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == ',';
-    set_single(s, i, number ? d->number_class : d->inc_class, 0);
-  } else {
-    set_single(s, i, d->pn_class, 0);
+    return {number ? d->number_class : d->inc_class, 0, false};
   }
-  return false;
+  return {d->pn_class, 0, false};
 }
 
 }  // namespace
@@ -489,17 +483,24 @@ inline int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, co
 
 // Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
 // that one growth check makes room for them all.
-void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
-  // The row is there with room most times: written in place.
-  if (auto *r = const_cast<dl_tab *>(row_at(t, row)); r != nullptr && static_cast<uint32_t>(n) <= r->size) {
-    if (row > t->highest) t->highest = row;
-    for (int32_t k = 0; k < n; ++k) r->cells[k] = values[k];
-    return;
-  }
+// put_row's way when the row is missing or short: the row made or grown.
+[[gnu::noinline]] void put_new_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
   int32_t *last = put_cell(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
   // A few values: a plain loop rather than a call to copy them.
   if (last != nullptr)
     for (int32_t k = 0; k < n - 1; ++k) last[k - (n - 1)] = values[k];
+}
+
+// The row is there with room most times (rows are kept from sentence to
+// sentence): written in place, inline.
+[[gnu::always_inline]] inline void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
+  if (auto *r = const_cast<dl_tab *>(row_at(t, row)); r != nullptr && static_cast<uint32_t>(n) <= r->size) {
+    if (row > t->highest) t->highest = row;
+    int32_t *cells = r->cells;
+    for (int32_t k = 0; k < n; ++k) cells[k] = values[k];
+    return;
+  }
+  put_new_row(t, row, values, n);
 }
 
 }  // namespace
@@ -581,7 +582,12 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
         }
         default_tag.set(i, tags[0]);
       } else {
-        next_starts = shape_candidate(s, i, t, W, lowered, d);
+        const shape by_shape = shape_candidate(t, W, lowered, d);
+        nb_candidates.set(i, 1);
+        put_row(s->cand_tags, i, &by_shape.tag, 1);
+        put_row(s->cand_weights, i, &by_shape.weight, 1);
+        default_tag.set(i, by_shape.tag);
+        next_starts = by_shape.next_starts;
       }
       sentence_start = next_starts;
     }
