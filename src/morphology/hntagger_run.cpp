@@ -1067,31 +1067,25 @@ root_memo *root_memos(hntagger_engine *e, const hntagger_dic *d, uint64_t serial
   return w->root_memos.data();
 }
 
-// The root the dictionary gives the word for its tag into `root`, and
-// true; false when it is the word itself (no entry of either class has the
-// tag, or an entry leaves the word as it is). The entry is read through
-// the engine's root memos.
-bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
-                const hntagger_dic *d, root_memo *memos) {
-  const uint32_t h = (static_cast<uint32_t>(cls) * 2654435761u ^ static_cast<uint32_t>(second) * 40503u ^
-                      static_cast<uint32_t>(tag) * 2246822519u) &
-                     (hntagger_engine_scratch::kRootSlots - 1);
-  root_memo &m = memos[h];
-  if (!m.filled || m.cls != cls || m.second != second || m.tag != tag) {
-    uint32_t cut = 0;
-    const char *appendix = nullptr;
-    m.found = root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) != 0 ||
-              root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
-    m.cut = cut;
-    m.appendix = appendix;
-    m.appendix_length = appendix != nullptr ? strlen(appendix) : 0;
-    m.cls = cls, m.second = second, m.tag = tag;
-    m.filled = true;
-  }
-  if (!m.found) return false;
+// The memo's entry for a class, second class and tag, found in the
+// dictionary the first time.
+[[gnu::noinline]] void fill_root_memo(root_memo &m, int32_t cls, int32_t second, int32_t tag, const hntagger_dic *d) {
+  uint32_t cut = 0;
+  const char *appendix = nullptr;
+  m.found = root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) != 0 ||
+            root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
+  m.cut = cut;
+  m.appendix = appendix;
+  m.appendix_length = appendix != nullptr ? strlen(appendix) : 0;
+  m.cls = cls, m.second = second, m.tag = tag;
+  m.filled = true;
+}
+
+// The root the entry makes of the word into `root`, and true; false when
+// the word is too short for its cut.
+[[gnu::noinline]] bool make_root(d_string *root, const char *W, const root_memo &m) {
   const uint32_t cut = m.cut;
   const char *appendix = m.appendix;
-  if (cut == 0 && appendix[0] == 0) return false;
   const size_t len = strlen(W);
   if (cut > len) return false;
   // The kept bytes and the appendix written at once when the room is there
@@ -1107,6 +1101,21 @@ bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int3
   strncpy_d_string(root, W, kept);
   strcat_d_string(root, appendix);
   return true;
+}
+
+// The root the dictionary gives the word for its tag into `root`, and
+// true; false when it is the word itself (no entry of either class has the
+// tag, or an entry leaves the word as it is). The entry is read through
+// the engine's root memos; most words are answered inline.
+inline bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
+                       const hntagger_dic *d, root_memo *memos) {
+  const uint32_t h = (static_cast<uint32_t>(cls) * 2654435761u ^ static_cast<uint32_t>(second) * 40503u ^
+                      static_cast<uint32_t>(tag) * 2246822519u) &
+                     (hntagger_engine_scratch::kRootSlots - 1);
+  root_memo &m = memos[h];
+  if (!m.filled || m.cls != cls || m.second != second || m.tag != tag) fill_root_memo(m, cls, second, tag, d);
+  if (!m.found || (m.cut == 0 && m.appendix[0] == 0)) return false;
+  return make_root(root, W, m);
 }
 
 // Where a sentence's words go in the whole text's run: the whole run's
