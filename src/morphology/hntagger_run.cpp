@@ -254,7 +254,7 @@ struct shape {
   bool next_starts;
 };
 template <typename Lower>
-shape shape_candidate(const token *t, const char *W, Lower &lowered, const hntagger_dic *d) {
+[[gnu::always_inline]] inline shape shape_candidate(const token *t, const char *W, Lower &lowered, const hntagger_dic *d) {
   const int32_t type = t->type;
   constexpr auto kForce = static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT);
   if (type == 4 && d->number_class != NONE) return {d->number_class, 0, false};
