@@ -144,12 +144,19 @@ const char *get_root_hntagger_result(const hntagger_result *r, uint32_t w) {
 
 namespace {
 
+// String i of a table, read in place as get_at_d_strings reads it (the
+// getters run once a word for every caller of the tagger).
+inline const char *string_at(const d_strings *t, uint32_t i) {
+  const auto off = static_cast<uint32_t>(get_at_dl_tab(t->offsets, i));
+  return t->buffer->buffer + (off < t->buffer->capacity ? off : 0);
+}
+
 // A word's tag name with its leading mark.
 const char *raw_tag_name(const hntagger_result *r, uint32_t w) {
   const int32_t kept = get_at_dl_tab(r->kept, w);
   if (kept & HNTAGGER_KEPT_MAPPED_NAME) return get_buff_d_string(si_token(r->words, w)->mapped);
-  if (kept & HNTAGGER_KEPT_NAME) return get_at_d_strings(nullptr, r->tag_names, w);
-  return get_at_d_strings(nullptr, r->code_names, static_cast<uint32_t>(get_at_dl_tab(r->tag_codes, w)));
+  if (kept & HNTAGGER_KEPT_NAME) return string_at(r->tag_names, w);
+  return string_at(r->code_names, static_cast<uint32_t>(get_at_dl_tab(r->tag_codes, w)));
 }
 
 }  // namespace

@@ -59,6 +59,19 @@ struct column {
   }
   int32_t get(uint32_t i) const { return cells != nullptr ? cells[i] : 0; }
 };
+// A column whose room was made, read and written without the check: a
+// stage's loop is made once for columns that all have their room and
+// once, with the checks, for when one has not.
+struct made_column {
+  int32_t *cells;
+  explicit made_column(const column &c) : cells(c.cells) {}
+  void set(uint32_t i, int32_t value) const { cells[i] = value; }
+  int32_t get(uint32_t i) const { return cells[i]; }
+};
+template <typename... Columns>
+bool all_made(const Columns &...c) {
+  return ((c.cells != nullptr) && ...);
+}
 // set_at_dl2_tab, with the row found in place when it is there; the row is
 // made out of line the first time.
 inline int32_t *put_cell(dl2_tab *t, uint32_t row, uint32_t column, int32_t value) {
@@ -209,8 +222,6 @@ int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, con
       std::fill_n(state->char_words->cells + pos, bytes, static_cast<int32_t>(n));
     pos += bytes + 1;
     add_joined(joined, t->word->buffer, bytes);
-    set_at_dl_tab(state->word_offsets, 2 * n, t->start);
-    set_at_dl_tab(state->word_offsets, 2 * n + 1, t->end);
     ++n;
   }
   set_at_dl_tab(state->char_words, pos, static_cast<int32_t>(n));
@@ -235,38 +246,32 @@ bool single_separator_byte(const char *w) {
          (c >= 0x3A && c <= 0x3C) || c == 0x3E || c == 0x3F || c == 0x60 || c == 0x7B || c == 0x7D;
 }
 
-// The single candidate of a word the dictionary does not know; true when
-// the next word starts a sentence.
+// The single candidate of a word the dictionary does not know, its
+// weight, and whether the next word starts a sentence.
+struct shape {
+  int32_t tag;
+  int32_t weight;
+  bool next_starts;
+};
 template <typename Lower>
-bool shape_candidate(hntagger_internal *s, uint32_t i, const token *t, const char *W, Lower &lowered,
-                     const hntagger_dic *d) {
+[[gnu::always_inline]] inline shape shape_candidate(const token *t, const char *W, Lower &lowered, const hntagger_dic *d) {
   const int32_t type = t->type;
-  if (type == 4 && d->number_class != NONE) {
-    set_single(s, i, d->number_class, 0);
-  } else if ((type == 5 || type == 13 || type == 14) && d->sep_class != NONE) {
-    set_single(s, i, d->sep_class, 0);
-    return type == 13;
-  } else if (type == 7 && d->file_class != NONE) {
-    set_single(s, i, d->file_class, 0);
-  } else if (type == 8 && d->url_class != NONE) {
-    set_single(s, i, d->url_class, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
-  } else if (type == 9 && d->date_class != NONE) {
-    set_single(s, i, d->date_class, static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT));
-  } else if (type == 10 && d->time_class != NONE) {
-    set_single(s, i, d->time_class, 0);
-  } else if (type == 6 && d->newline_class != NONE) {
-    set_single(s, i, d->newline_class, 0);
-  } else if (single_separator_byte(W)) {
-    set_single(s, i, d->sep_class, 0);
-  } else if (const char *L = lowered.L(); W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
+  constexpr auto kForce = static_cast<int32_t>(HNTAGGER_FORCE_WEIGHT);
+  if (type == 4 && d->number_class != NONE) return {d->number_class, 0, false};
+  if ((type == 5 || type == 13 || type == 14) && d->sep_class != NONE) return {d->sep_class, 0, type == 13};
+  if (type == 7 && d->file_class != NONE) return {d->file_class, 0, false};
+  if (type == 8 && d->url_class != NONE) return {d->url_class, kForce, false};
+  if (type == 9 && d->date_class != NONE) return {d->date_class, kForce, false};
+  if (type == 10 && d->time_class != NONE) return {d->time_class, 0, false};
+  if (type == 6 && d->newline_class != NONE) return {d->newline_class, 0, false};
+  if (single_separator_byte(W)) return {d->sep_class, 0, false};
+  if (const char *L = lowered.L(); W[0] == L[0] && (W[0] == 0 || W[1] == L[1])) {
     bool number = isdigit(static_cast<unsigned char>(W[0])) != 0;
     for (const char *p = W + 1; number && *p; ++p)
       number = isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == ',';
-    set_single(s, i, number ? d->number_class : d->inc_class, 0);
-  } else {
-    set_single(s, i, d->pn_class, 0);
+    return {number ? d->number_class : d->inc_class, 0, false};
   }
-  return false;
+  return {d->pn_class, 0, false};
 }
 
 }  // namespace
@@ -336,17 +341,91 @@ bool memo_ready(hntagger_engine *e, const hntagger_dic *d, uint64_t serial) {
   return true;
 }
 
+inline uint32_t fnv_hash(const char *bytes, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(bytes[k])) * 16777619u;
+  return h;
+}
+
+// The engine's table of the tags' codes by name, read from the alphabet:
+// each name is given the code the alphabet itself answers for it, so that
+// a probe of the table answers what the alphabet would.
+void make_code_table(hntagger_engine_scratch *w, ALPH_O *alph, uint32_t count, uint64_t serial) {
+  using scratch = hntagger_engine_scratch;
+  // The key is set last: a table left half made is made again.
+  w->codes_serial = 0;
+  w->codes_of = nullptr;
+  w->codes_made = false;
+  w->code_cells.clear();
+  w->code_bytes.clear();
+  if (count <= scratch::kMaxCodeNames) {
+    uint32_t cells = 16;
+    while (cells < 2 * count) cells *= 2;
+    w->code_cells.assign(cells, scratch::code_cell{});
+    d_string *name = init_d_string(64);
+    if (name == nullptr) return;
+    for (uint32_t c = 0; c < count; ++c) {
+      clear_d_string(name);
+      getDString_alph_o(alph, name, c);
+      const char *text = get_buff_d_string(name);
+      const size_t length = strlen(text);
+      if (length == 0 || length > 0xFFFFFFu) continue;
+      const uint32_t code = inString_alph_o(alph, text, nullptr);
+      if (code == static_cast<uint32_t>(NONE)) continue;
+      const uint32_t h = fnv_hash(text, length);
+      uint32_t k = h & (cells - 1);
+      bool there = false;
+      for (; w->code_cells[k].length != 0; k = (k + 1) & (cells - 1)) {
+        const scratch::code_cell &cell = w->code_cells[k];
+        if (cell.hash == h && cell.length == length && std::memcmp(w->code_bytes.data() + cell.offset, text, length) == 0) {
+          there = true;
+          break;
+        }
+      }
+      if (there) continue;
+      w->code_cells[k] = {h, static_cast<uint32_t>(length), static_cast<uint32_t>(w->code_bytes.size()),
+                          static_cast<int32_t>(code)};
+      w->code_bytes.append(text, length);
+    }
+    free_d_string(name);
+    w->codes_made = true;
+  }
+  w->codes_serial = serial;
+  w->codes_of = alph;
+  w->codes_count = count;
+}
+
+// The code of a word's lowered form among the tags, as inString_alph_o
+// answers it, through the engine's table of the alphabet's names.
+[[gnu::noinline]] int32_t word_code_of(hntagger_engine *e, const hntagger_dic *d, uint64_t serial, const char *L) {
+  hntagger_engine_scratch *w = e->work;
+  ALPH_O *alph = d->tags_alph;
+  const size_t length = alph != nullptr ? strlen(L) : 0;
+  if (length == 0) return static_cast<int32_t>(inString_alph_o(alph, L, nullptr));
+  const uint32_t count = alph->nbStrings(alph);
+  if (w->codes_serial != serial || w->codes_of != alph || w->codes_count != count) make_code_table(w, alph, count, serial);
+  if (!w->codes_made || w->codes_serial != serial) return static_cast<int32_t>(inString_alph_o(alph, L, nullptr));
+  const uint32_t h = fnv_hash(L, length);
+  const auto mask = static_cast<uint32_t>(w->code_cells.size() - 1);
+  for (uint32_t k = h & mask; w->code_cells[k].length != 0; k = (k + 1) & mask) {
+    const hntagger_engine_scratch::code_cell &cell = w->code_cells[k];
+    if (cell.hash == h && cell.length == length && std::memcmp(w->code_bytes.data() + cell.offset, L, length) == 0)
+      return cell.code;
+  }
+  return NONE;
+}
+
 // A word the memo set does not hold takes its first slot (the word there
 // moves to the second), filled with its lowered form's code.
 template <typename Lower>
 [[gnu::noinline]] word_memo *memo_take(word_memo *set, uint32_t h, const char *W, size_t length, Lower &lowered,
-                                       const hntagger_dic *d) {
+                                       const hntagger_dic *d, uint64_t serial) {
   set[1] = set[0];
   word_memo &slot = set[0];
   slot.hash = h;
   slot.length = static_cast<uint8_t>(length);
   slot.known = 0;
-  slot.code = static_cast<int32_t>(inString_alph_o(d->tags_alph, lowered.L(), nullptr));
+  slot.code = word_code_of(lowered.e, d, serial, lowered.L());
   std::memcpy(slot.word, W, length);
   return &slot;
 }
@@ -355,15 +434,14 @@ template <typename Lower>
 // form's code on a miss; null for a word too long for a slot.
 template <typename Lower>
 inline word_memo *memo_slot(hntagger_engine_scratch *w, const char *W, size_t length, Lower &lowered,
-                            const hntagger_dic *d) {
+                            const hntagger_dic *d, uint64_t serial) {
   if (length == 0 || length >= sizeof w->memo[0].word) return nullptr;
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(W[k])) * 16777619u;
+  const uint32_t h = fnv_hash(W, length);
   word_memo *set = &w->memo[2 * (h & (hntagger_engine_scratch::kMemoSets - 1))];
   for (int way = 0; way < 2; ++way)
     if (set[way].length == length && set[way].hash == h && std::memcmp(set[way].word, W, length) == 0)
       return &set[way];
-  return memo_take(set, h, W, length, lowered, d);
+  return memo_take(set, h, W, length, lowered, d, serial);
 }
 
 // lookup_g_word_hntagger_dic of the word when its slot does not hold the
@@ -375,10 +453,16 @@ template <typename Lower>
   const int32_t n = lookup_g_word_hntagger_dic(e->tags, cls, W, merge, L, lowered.F(), e->case_insensitive, d);
   *tags = e->tags->cells;
   if (slot != nullptr && n >= 0 && n <= 4) {
-    slot->known = static_cast<uint8_t>(slot->known | (1u << merge));
-    slot->nb_tags[merge] = static_cast<uint8_t>(n);
-    slot->cls[merge] = *cls;
-    for (int32_t k = 0; k < n; ++k) slot->tags[merge][k] = e->tags->cells[k];
+    // A word the dictionary does not take for a capitalised one gets the
+    // same answer with either merge flag: both are kept at once.
+    const bool capitalised = (W[0] != 0 || L[0] != 0) && (W[0] != L[0] || (W[0] != 0 && W[1] != L[1]));
+    for (int32_t m = 0; m < 2; ++m) {
+      if (m != merge && capitalised) continue;
+      slot->known = static_cast<uint8_t>(slot->known | (1u << m));
+      slot->nb_tags[m] = static_cast<uint8_t>(n);
+      slot->cls[m] = *cls;
+      for (int32_t k = 0; k < n; ++k) slot->tags[m][k] = e->tags->cells[k];
+    }
   }
   return n;
 }
@@ -399,11 +483,24 @@ inline int32_t memo_lookup(hntagger_engine *e, word_memo *slot, int32_t *cls, co
 
 // Writes n > 0 values to cells 0 .. n - 1 of a row: the last cell first, so
 // that one growth check makes room for them all.
-void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
+// put_row's way when the row is missing or short: the row made or grown.
+[[gnu::noinline]] void put_new_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
   int32_t *last = put_cell(t, row, static_cast<uint32_t>(n - 1), values[n - 1]);
   // A few values: a plain loop rather than a call to copy them.
   if (last != nullptr)
     for (int32_t k = 0; k < n - 1; ++k) last[k - (n - 1)] = values[k];
+}
+
+// The row is there with room most times (rows are kept from sentence to
+// sentence): written in place, inline.
+[[gnu::always_inline]] inline void put_row(dl2_tab *t, uint32_t row, const int32_t *values, int32_t n) {
+  if (auto *r = const_cast<dl_tab *>(row_at(t, row)); r != nullptr && static_cast<uint32_t>(n) <= r->size) {
+    if (row > t->highest) t->highest = row;
+    int32_t *cells = r->cells;
+    for (int32_t k = 0; k < n; ++k) cells[k] = values[k];
+    return;
+  }
+  put_new_row(t, row, values, n);
 }
 
 }  // namespace
@@ -419,73 +516,90 @@ void morpho_hntagger(hntagger_result *result, hntagger_internal *s, hntagger *ta
       forced_weight(s->forced_weight, words), second_class(s->second_class, words),
       preassigned(s->preassigned, words), dic_class(s->dic_class, words),
       nb_candidates(s->nb_candidates, words), default_tag(s->default_tag, words);
-  for (uint32_t i = 0; i < words; ++i) {
-    token *t = run_token(result, i);
-    const char *W = t->word->buffer;
-    lowered_word lowered{e, tagger, W};
-    // The memo is keyed by the word's bytes (a word made from the text
-    // holds no zero byte, so its length is its string's).
-    word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d) : nullptr;
-    word_code.set(i, slot ? slot->code : static_cast<int32_t>(inString_alph_o(alph, lowered.L(), nullptr)));
-    forced_tag.set(i, NONE);
-    forced_weight.set(i, NONE);
-    second_class.set(i, NONE);
-    preassigned.set(i, 0);
-    // Tags that came with the token (compounds).
-    if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
-      dic_class.set(i, NONE);
-      preassigned.set(i, 1);
-      const char *name = get_buff_d_string(t->mapped);
-      const char *end = name + t->mapped->length;
-      int32_t c = 0;
-      for (; c < t->mapped_datum && name < end; ++c) {
-        uint32_t code = inString_alph_o(alph, name, nullptr);
-        if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
-          code = static_cast<uint32_t>(d->inc_class);
-        put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
-        put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
-        if (c == 0) default_tag.set(i, static_cast<int32_t>(code));
-        name += strlen(name) + 1;
+  auto words_of = [&](const auto &word_code, const auto &forced_tag, const auto &forced_weight,
+                      const auto &second_class, const auto &preassigned, const auto &dic_class,
+                      const auto &nb_candidates, const auto &default_tag) {
+    for (uint32_t i = 0; i < words; ++i) {
+      token *t = run_token(result, i);
+      const char *W = t->word->buffer;
+      lowered_word lowered{e, tagger, W};
+      // The memo is keyed by the word's bytes (a word made from the text
+      // holds no zero byte, so its length is its string's).
+      word_memo *slot = memo ? memo_slot(e->work, W, t->word->length, lowered, d, tagger->serial) : nullptr;
+      word_code.set(i, slot ? slot->code : word_code_of(e, d, tagger->serial, lowered.L()));
+      forced_tag.set(i, NONE);
+      forced_weight.set(i, NONE);
+      second_class.set(i, NONE);
+      preassigned.set(i, 0);
+      // Tags that came with the token (compounds).
+      if (t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0) {
+        dic_class.set(i, NONE);
+        preassigned.set(i, 1);
+        const char *name = get_buff_d_string(t->mapped);
+        const char *end = name + t->mapped->length;
+        int32_t c = 0;
+        for (; c < t->mapped_datum && name < end; ++c) {
+          uint32_t code = inString_alph_o(alph, name, nullptr);
+          if (code == static_cast<uint32_t>(NONE) || code > d->highest_internal_tag)
+            code = static_cast<uint32_t>(d->inc_class);
+          put_cell(s->cand_tags, i, static_cast<uint32_t>(c), static_cast<int32_t>(code));
+          put_cell(s->cand_weights, i, static_cast<uint32_t>(c), 0);
+          if (c == 0) default_tag.set(i, static_cast<int32_t>(code));
+          name += strlen(name) + 1;
+        }
+        nb_candidates.set(i, c);
+        continue;
       }
-      nb_candidates.set(i, c);
-      continue;
-    }
-    int32_t cls = NONE;
-    const int32_t *tags = nullptr;
-    memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
-    second_class.set(i, cls);
-    int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
-    dic_class.set(i, cls);
-    if (n == 0) {
-      const char *dash = strrchr(W, '-');
-      if (dash != nullptr && dash != W && dash[1] != 0) {
-        const size_t wl = strlen(W);
-        const size_t p = static_cast<size_t>(dash - W) + 1;
-        const char *L = lowered.L(), *F = lowered.F();
-        const bool aligned = strlen(L) == wl && strlen(F) == wl;
-        n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
-                                       aligned ? L + p : W + p, aligned ? F + p : W + p,
-                                       e->case_insensitive, d);
-        tags = e->tags->cells;
-        dic_class.set(i, cls);
+      int32_t cls = NONE;
+      const int32_t *tags = nullptr;
+      memo_lookup(e, slot, &cls, &tags, W, 1, lowered, d);
+      second_class.set(i, cls);
+      int32_t n = memo_lookup(e, slot, &cls, &tags, W, sentence_start ? 1 : 0, lowered, d);
+      dic_class.set(i, cls);
+      if (n == 0) {
+        const char *dash = strrchr(W, '-');
+        if (dash != nullptr && dash != W && dash[1] != 0) {
+          const size_t wl = strlen(W);
+          const size_t p = static_cast<size_t>(dash - W) + 1;
+          const char *L = lowered.L(), *F = lowered.F();
+          const bool aligned = strlen(L) == wl && strlen(F) == wl;
+          n = lookup_g_word_hntagger_dic(e->tags, &cls, W + p, i == 0 ? 1 : 0,
+                                         aligned ? L + p : W + p, aligned ? F + p : W + p,
+                                         e->case_insensitive, d);
+          tags = e->tags->cells;
+          dic_class.set(i, cls);
+        }
       }
-    }
-    bool next_starts = false;
-    if (n > 0) {
-      static constexpr int32_t kZeros[8] = {};
-      nb_candidates.set(i, n);
-      put_row(s->cand_tags, i, tags, n);
-      if (n <= 8) {
-        put_row(s->cand_weights, i, kZeros, n);
+      bool next_starts = false;
+      if (n > 0) {
+        static constexpr int32_t kZeros[8] = {};
+        nb_candidates.set(i, n);
+        put_row(s->cand_tags, i, tags, n);
+        if (n <= 8) {
+          put_row(s->cand_weights, i, kZeros, n);
+        } else {
+          for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+        }
+        default_tag.set(i, tags[0]);
       } else {
-        for (int32_t k = 0; k < n; ++k) put_cell(s->cand_weights, i, static_cast<uint32_t>(k), 0);
+        const shape by_shape = shape_candidate(t, W, lowered, d);
+        nb_candidates.set(i, 1);
+        put_row(s->cand_tags, i, &by_shape.tag, 1);
+        put_row(s->cand_weights, i, &by_shape.weight, 1);
+        default_tag.set(i, by_shape.tag);
+        next_starts = by_shape.next_starts;
       }
-      default_tag.set(i, tags[0]);
-    } else {
-      next_starts = shape_candidate(s, i, t, W, lowered, d);
+      sentence_start = next_starts;
     }
-    sentence_start = next_starts;
-  }
+  };
+  if (all_made(word_code, forced_tag, forced_weight, second_class, preassigned, dic_class, nb_candidates,
+               default_tag))
+    words_of(made_column(word_code), made_column(forced_tag), made_column(forced_weight),
+             made_column(second_class), made_column(preassigned), made_column(dic_class),
+             made_column(nb_candidates), made_column(default_tag));
+  else
+    words_of(word_code, forced_tag, forced_weight, second_class, preassigned, dic_class, nb_candidates,
+             default_tag);
 }
 
 void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_internal *s,
@@ -493,8 +607,9 @@ void display_hntagger_internal(FILE *stream, hntagger_result *result, hntagger_i
   fprintf(stream, "CURRENT INTERNAL: %u words\n", result->nb_words);
   d_string *name = init_d_string(32);
   for (uint32_t i = 0; i < result->nb_words; ++i) {
-    fprintf(stream, "[%u(%d-%d)] %s: ", i, at(s->word_offsets, 2 * i), at(s->word_offsets, 2 * i + 1),
-            get_buff_d_string(run_token(result, i)->word));
+    // A run's offsets are its tokens' until the wrap-up.
+    const token *t = run_token(result, i);
+    fprintf(stream, "[%u(%d-%d)] %s: ", i, t->start, t->end, get_buff_d_string(t->word));
     for (int32_t k = 0; k < at(s->nb_candidates, i); ++k) {
       clear_d_string(name);
       getDString_alph_o(tagger->dic->tags_alph, name,
@@ -656,6 +771,10 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   w->flat_first[a->nb_states] = static_cast<uint32_t>(w->flat_labels.size());
   w->flat_mode = a->unsorted ? 0 : ascending ? 2 : 1;
   dense_tables(w, a->nb_states);
+  // What a step from each state reads, side by side.
+  w->flat_rows.resize(a->nb_states);
+  for (uint32_t st = 0; st < a->nb_states; ++st)
+    w->flat_rows[st] = {w->dense_size[st], w->dense_at[st], w->flat_first[st], w->flat_first[st + 1]};
   w->flat_serial = serial;
   w->flat_of = a;
   w->flat_state_table = a->state;
@@ -665,32 +784,9 @@ void flatten(hntagger_engine_scratch *w, const AT_L44 *a, uint64_t serial) {
   w->flat_unsorted = a->unsorted;
 }
 
-// The arrival of the first transition in list order with the label, as the
-// automaton's own list walk finds it: from the state's table when it has
-// one and the label is within it, else from its list.
-inline uint32_t flat_step(const hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
-  // A state without a table has dense_size 0.
-  if (symbol < w->dense_size[state]) return w->dense[w->dense_at[state] + symbol];
-  const uint32_t *labels = w->flat_labels.data();
-  uint32_t first = w->flat_first[state];
-  const uint32_t last = w->flat_first[state + 1];
-  if (first == last) return static_cast<uint32_t>(NONE);
-  if (w->flat_mode == 2) {
-    first = static_cast<uint32_t>(std::lower_bound(labels + first, labels + last, symbol) - labels);
-    return first < last && labels[first] == symbol ? w->flat_arrivals[first] : static_cast<uint32_t>(NONE);
-  }
-  for (uint32_t k = first; k < last; ++k) {
-    if (labels[k] == symbol) return w->flat_arrivals[k];
-    if (w->flat_mode == 1 && labels[k] > symbol) break;
-  }
-  return static_cast<uint32_t>(NONE);
-}
-
-// The target of the rule automaton from a state on a symbol, or none.
-// `flat`: the automaton is read flat, over its `flat_states` states.
-inline uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, bool flat, uint32_t flat_states,
-                          uint32_t state, uint32_t symbol) {
-  if (flat) return state < flat_states ? flat_step(w, state, symbol) : static_cast<uint32_t>(NONE);
+// The target of the rule automaton from a state on a symbol, or none,
+// through the automaton's own transition calls.
+inline uint32_t rule_step(FSOBJECT *aut, hntagger_engine_scratch *w, uint32_t state, uint32_t symbol) {
   if (w->cursor == nullptr || w->cursor_owner != aut) {
     if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
     w->cursor = aut->getTransX(aut);
@@ -749,72 +845,167 @@ void apply_rule(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
 
 }  // namespace
 
+namespace {
+
+// The chart over the sentence's words: at each word, every entry alive
+// (the rule automaton's state after the words it consumed) is fed the
+// word's own code and each candidate tag, or its lexical group's tag as one
+// symbol; an entry in a final state applies its rule. `from(state)` gives
+// the step from a state (its arrival on a symbol, or none), `type_of` a
+// state's final value. The chart and the two lists keep their room from
+// run to run (their sizes are their room, grown only), so a word makes
+// room once for all it may add and then writes in place.
+template <typename From, typename Type>
+void run_chart(hntagger_result *result, hntagger_internal *s, hntagger *tagger, hntagger_engine_scratch *w,
+               From from, Type type_of) {
+  std::vector<chart_entry> &chart = w->chart;
+  std::vector<uint32_t> *lists[2] = {&w->current, &w->next};
+  std::vector<std::pair<int32_t, int32_t>> &symbols = w->symbols;
+  auto room = [](auto &v, size_t n) {
+    if (v.size() < n) v.resize(std::max(n, 2 * v.size()));
+  };
+  room(chart, 2);
+  room(*lists[0], 2);
+  room(symbols, 1);
+  chart_entry *C = chart.data();
+  size_t chart_room = chart.size();
+  std::pair<int32_t, int32_t> *sym = symbols.data();
+  size_t symbol_room = symbols.size();
+  int side = 0;  // the list of the live entries
+  uint32_t *cur = lists[0]->data();
+  uint32_t used = 0;  // chart entries
+  size_t live = 0;    // entries in cur
+  C[used] = {0, NONE, NONE, NONE, false};
+  cur[live++] = used++;
+  if (const int32_t sep = tagger->dic->sep_class; sep != NONE) {
+    const uint32_t to = from(0)(static_cast<uint32_t>(sep));
+    if (to != static_cast<uint32_t>(NONE)) {
+      C[used] = {to, NONE, NONE, NONE, false};
+      cur[live++] = used++;
+    }
+  }
+  const uint32_t n = result->nb_words;
+  const uint32_t nb_rules = tagger->nb_rules;
+  // The earlier stages' tables, made room for the same words.
+  const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
+  for (uint32_t i = 0; i <= n;) {
+    const int32_t group = i < n ? groups.get(i) : NONE;
+    // The symbols every entry is fed at this word, with the candidate each
+    // stands for (none for the word's code); none of them is none.
+    size_t nb_symbols = 0;
+    bool unit = false;
+    if (i < n) {
+      if (group == NONE) {
+        const int32_t count = counts.get(i);
+        if (const size_t most = static_cast<size_t>(count > 0 ? count : 0) + 1; most > symbol_room) {
+          room(symbols, most);
+          sym = symbols.data();
+          symbol_room = symbols.size();
+        }
+        if (const int32_t code = codes.get(i); code != NONE) sym[nb_symbols++] = {code, NONE};
+        // The row read as cell() reads it: a cell beyond it is 0.
+        if (const dl_tab *tags = row_at(s->cand_tags, i); tags != nullptr) {
+          const int32_t *cells = tags->cells;
+          const uint32_t size = tags->size;
+          for (int32_t c = 0; c < count; ++c)
+            if (const int32_t tag = static_cast<uint32_t>(c) < size ? cells[c] : 0; tag != NONE)
+              sym[nb_symbols++] = {tag, c};
+        }
+      } else {
+        if (const int32_t tag = at(s->group_tag, static_cast<uint32_t>(group)); tag != NONE)
+          sym[nb_symbols++] = {tag, NONE};
+        unit = true;
+      }
+    }
+    // Room for the fresh entry and every feed.
+    const size_t most = 1 + live * nb_symbols;
+    if (used + most > chart_room) {
+      room(chart, used + most);
+      C = chart.data();
+      chart_room = chart.size();
+    }
+    std::vector<uint32_t> &out = *lists[1 - side];
+    room(out, most);
+    uint32_t *N = out.data();
+    C[used] = {0, NONE, NONE, NONE, false};
+    size_t nn = 0;
+    N[nn++] = used++;
+    for (size_t k = 0; k < live; ++k) {
+      const uint32_t en = cur[k];
+      const uint32_t state = C[en].state;
+      const int32_t type = type_of(state);
+      if (type > 0 && static_cast<uint32_t>(type) <= nb_rules)
+        apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
+      if (nb_symbols == 0) continue;
+      const auto step = from(state);
+      for (size_t y = 0; y < nb_symbols; ++y) {
+        const uint32_t to = step(static_cast<uint32_t>(sym[y].first));
+        if (to == static_cast<uint32_t>(NONE)) continue;
+        C[used] = {to, static_cast<int32_t>(en), static_cast<int32_t>(i), sym[y].second, unit};
+        N[nn++] = used++;
+      }
+    }
+    side = 1 - side;
+    cur = N;
+    live = nn;
+    i = group == NONE ? i + 1 : static_cast<uint32_t>(at(s->group_end, static_cast<uint32_t>(group))) + 1;
+  }
+}
+
+// The steps from one state of a flat automaton: the arrival of the first
+// transition in list order with the label, as the automaton's own list
+// walk finds it: from the state's table when it has one and the label is
+// within it, else from its list.
+struct flat_from {
+  const hntagger_engine_scratch::flat_row *row;
+  const uint32_t *dense, *labels, *arrivals;
+  int32_t mode;
+  uint32_t operator()(uint32_t symbol) const {
+    // A state without a table has dense_size 0.
+    if (symbol < row->dense_size) return dense[row->dense_at + symbol];
+    uint32_t k = row->first;
+    const uint32_t last = row->last;
+    if (mode == 2) {
+      k = static_cast<uint32_t>(std::lower_bound(labels + k, labels + last, symbol) - labels);
+      return k < last && labels[k] == symbol ? arrivals[k] : static_cast<uint32_t>(NONE);
+    }
+    for (; k < last; ++k) {
+      if (labels[k] == symbol) return arrivals[k];
+      if (mode == 1 && labels[k] > symbol) break;
+    }
+    return static_cast<uint32_t>(NONE);
+  }
+};
+
+}  // namespace
+
 void match_grammatical_rules_hntagger(hntagger_result *result, hntagger_internal *s,
                                       hntagger *tagger, hntagger_engine *e) {
   FSOBJECT *aut = tagger->rule_aut;
   if (aut == nullptr || tagger->nb_rules == 0) return;
   hntagger_engine_scratch *w = e->work;
-  const bool flat = aut->type == 649345;
-  uint32_t flat_states = 0;
-  const AT_L44 *a = flat ? static_cast<const AT_L44 *>(aut->fso_object) : nullptr;
-  if (flat) {
+  if (aut->type == 649345) {
+    const AT_L44 *a = static_cast<const AT_L44 *>(aut->fso_object);
     flatten(w, a, tagger->serial);
-    flat_states = a->nb_states;
+    const uint32_t flat_states = a->nb_states;
+    // The flat tables read in place: the chart's writes do not move them.
+    // A state beyond them has no transition.
+    static constexpr hntagger_engine_scratch::flat_row kNoRow{};
+    const hntagger_engine_scratch::flat_row *rows = w->flat_rows.data();
+    const uint32_t *dense = w->dense.data(), *labels = w->flat_labels.data(), *arrivals = w->flat_arrivals.data();
+    const int32_t mode = w->flat_mode;
+    auto from = [=](uint32_t state) {
+      return flat_from{state < flat_states ? rows + state : &kNoRow, dense, labels, arrivals, mode};
+    };
+    // A flat automaton's state types are read from its state table, as its
+    // stateType reads them.
+    auto type_of = [=](uint32_t state) { return state < flat_states ? a->state[state].type : aut->stateType(aut, state); };
+    run_chart(result, s, tagger, w, from, type_of);
+    return;
   }
-  std::vector<chart_entry> &chart = w->chart;
-  std::vector<uint32_t> &current = w->current, &next = w->next;
-  chart.clear();
-  current.clear();
-  chart.push_back({0, NONE, NONE, NONE, false});
-  current.push_back(0);
-  const uint32_t sep = static_cast<uint32_t>(tagger->dic->sep_class);
-  if (tagger->dic->sep_class != NONE) {
-    uint32_t to = rule_step(aut, w, flat, flat_states, 0, sep);
-    if (to != static_cast<uint32_t>(NONE)) {
-      chart.push_back({to, NONE, NONE, NONE, false});
-      current.push_back(1);
-    }
-  }
-  const uint32_t n = result->nb_words;
-  // The earlier stages' tables, made room for the same words.
-  const column groups(s->group_at_word, n + 1), codes(s->word_code, n), counts(s->nb_candidates, n);
-  uint32_t i = 0;
-  while (i <= n) {
-    next.clear();
-    chart.push_back({0, NONE, NONE, NONE, false});
-    next.push_back(static_cast<uint32_t>(chart.size() - 1));
-    const int32_t group = i < n ? groups.get(i) : NONE;
-    const int32_t code = i < n ? codes.get(i) : NONE;
-    const int32_t count = i < n ? counts.get(i) : 0;
-    const dl_tab *tags = i < n ? row_at(s->cand_tags, i) : nullptr;
-    // Feeding adds to the chart and the next list only.
-    const size_t live = current.size();
-    for (size_t k = 0; k < live; ++k) {
-      const uint32_t en = current[k];
-      const uint32_t state = chart[en].state;
-      // A flat automaton's state types are read from its state table, as
-      // its stateType reads them.
-      const int32_t type = a != nullptr && state < flat_states ? a->state[state].type : aut->stateType(aut, state);
-      if (type > 0 && static_cast<uint32_t>(type) <= tagger->nb_rules)
-        apply_rule(result, s, tagger, w, en, static_cast<uint32_t>(type - 1));
-      if (i >= n) continue;
-      auto feed = [&](int32_t symbol, int32_t cand, bool unit) {
-        if (symbol == NONE) return;
-        uint32_t to = rule_step(aut, w, flat, flat_states, state, static_cast<uint32_t>(symbol));
-        if (to == static_cast<uint32_t>(NONE)) return;
-        chart.push_back({to, static_cast<int32_t>(en), static_cast<int32_t>(i), cand, unit});
-        next.push_back(static_cast<uint32_t>(chart.size() - 1));
-      };
-      if (group == NONE) {
-        feed(code, NONE, false);
-        for (int32_t c = 0; c < count; ++c) feed(cell(tags, static_cast<uint32_t>(c)), c, false);
-      } else {
-        feed(at(s->group_tag, static_cast<uint32_t>(group)), NONE, true);
-      }
-    }
-    current.swap(next);
-    i = group == NONE ? i + 1 : static_cast<uint32_t>(at(s->group_end, static_cast<uint32_t>(group))) + 1;
-  }
+  auto from = [=](uint32_t state) { return [=](uint32_t symbol) { return rule_step(aut, w, state, symbol); }; };
+  auto type_of = [=](uint32_t state) { return aut->stateType(aut, state); };
+  run_chart(result, s, tagger, w, from, type_of);
   // The cursor belongs to this tagger's automaton: it does not outlive the
   // stage.
   if (w->cursor != nullptr) w->cursor_owner->freeTransX(w->cursor_owner, w->cursor);
@@ -876,36 +1067,63 @@ root_memo *root_memos(hntagger_engine *e, const hntagger_dic *d, uint64_t serial
   return w->root_memos.data();
 }
 
+// The memo's entry for a class, second class and tag, found in the
+// dictionary the first time.
+[[gnu::noinline]] void fill_root_memo(root_memo &m, int32_t cls, int32_t second, int32_t tag, const hntagger_dic *d) {
+  uint32_t cut = 0;
+  const char *appendix = nullptr;
+  m.found = root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) != 0 ||
+            root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
+  m.cut = cut;
+  m.appendix = appendix;
+  m.appendix_length = appendix != nullptr ? strlen(appendix) : 0;
+  m.cls = cls, m.second = second, m.tag = tag;
+  m.filled = true;
+}
+
+// The root the entry makes of the word into `root`, and true; false when
+// the word is too short for its cut.
+[[gnu::noinline]] bool make_root(d_string *root, const char *W, const root_memo &m) {
+  const uint32_t cut = m.cut;
+  const char *appendix = m.appendix;
+  const size_t len = strlen(W);
+  if (cut > len) return false;
+  // The kept bytes and the appendix written at once when the room is there
+  // (no temporary copy: runs allocate nothing once warm).
+  const size_t kept = len - cut, total = kept + m.appendix_length;
+  if (total < root->capacity) {
+    std::memcpy(root->buffer, W, kept);
+    std::memcpy(root->buffer + kept, appendix, m.appendix_length);
+    root->buffer[total] = 0;
+    root->length = total;
+    return true;
+  }
+  strncpy_d_string(root, W, kept);
+  strcat_d_string(root, appendix);
+  return true;
+}
+
 // The root the dictionary gives the word for its tag into `root`, and
 // true; false when it is the word itself (no entry of either class has the
 // tag, or an entry leaves the word as it is). The entry is read through
-// the engine's root memos.
-bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
-                const hntagger_dic *d, root_memo *memos) {
+// the engine's root memos; most words are answered inline.
+inline bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int32_t tag,
+                       const hntagger_dic *d, root_memo *memos) {
   const uint32_t h = (static_cast<uint32_t>(cls) * 2654435761u ^ static_cast<uint32_t>(second) * 40503u ^
                       static_cast<uint32_t>(tag) * 2246822519u) &
                      (hntagger_engine_scratch::kRootSlots - 1);
   root_memo &m = memos[h];
-  if (!m.filled || m.cls != cls || m.second != second || m.tag != tag) {
-    uint32_t cut = 0;
-    const char *appendix = nullptr;
-    m.found = root_entry_hntagger_dic(&cut, &appendix, cls, tag, d) != 0 ||
-              root_entry_hntagger_dic(&cut, &appendix, second, tag, d) != 0;
-    m.cut = cut;
-    m.appendix = appendix;
-    m.cls = cls, m.second = second, m.tag = tag;
-    m.filled = true;
-  }
-  if (!m.found) return false;
-  const uint32_t cut = m.cut;
-  const char *appendix = m.appendix;
-  if (cut == 0 && appendix[0] == 0) return false;
-  const size_t len = strlen(W);
-  if (cut > len) return false;
-  strncpy_d_string(root, W, len - cut);  // no temporary copy: runs allocate nothing once warm
-  strcat_d_string(root, appendix);
-  return true;
+  if (!m.filled || m.cls != cls || m.second != second || m.tag != tag) fill_root_memo(m, cls, second, tag, d);
+  if (!m.found || (m.cut == 0 && m.appendix[0] == 0)) return false;
+  return make_root(root, W, m);
 }
+
+// Where a sentence's words go in the whole text's run: the whole run's
+// state, and the sentence's number.
+struct sentence_place {
+  hntagger_internal *whole;
+  int32_t number;
+};
 
 // The wrap-up of a run's words into `into` from its word `first` on, their
 // offsets moved by `offset`: the run's own result when it is tagged alone,
@@ -913,9 +1131,13 @@ bool root_apart(d_string *root, const char *W, int32_t cls, int32_t second, int3
 // roots are written once rather than written and copied. A word's text is
 // its token record's; its tag name is its code's, kept once per code in
 // `into`, or the token's mapped name; only a root that differs from the
-// word is written.
+// word is written. With a place, each word also takes its place in the
+// whole text (its token record's offsets and numbers) and in the whole
+// run's state (its word code and tag code, no lexical concept yet), in the
+// same pass.
 void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagger,
-                  hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset) {
+                  hntagger_engine *e, hntagger_result *into, uint32_t first, int32_t offset,
+                  const sentence_place *place = nullptr) {
   const hntagger_dic *d = tagger->dic;
   d_string *root = e->scratch;
   d_string *name = e->first_lower;
@@ -927,47 +1149,87 @@ void wrap_up_into(hntagger_result *result, hntagger_internal *s, hntagger *tagge
   // The dictionary stage's tables, made room for the same words.
   const column preassigned(s->preassigned, words), nb_candidates(s->nb_candidates, words),
       forced_tag(s->forced_tag, words), default_tag(s->default_tag, words), dic_class(s->dic_class, words),
-      second_class(s->second_class, words);
-  for (uint32_t i = 0; i < words; ++i) {
-    token *t = run_token(result, i);
-    const char *W = t->word->buffer;
-    const uint32_t o = first + i;
-    int32_t kept = 0;
-    if (preassigned.get(i) != 0) {
-      tag_codes.set(i, cell(s->cand_tags, i, 0));
-      kept = HNTAGGER_KEPT_MAPPED_NAME;
-    } else {
-      const int32_t count = nb_candidates.get(i);
-      int32_t best = -1, best_weight = 0;
-      // The word's row of weights read in place (as get_at_dl2_tab reads it:
-      // a missing row is none, a cell beyond it 0).
-      const auto *weights = static_cast<const dl_tab *>(get_at_dp_tab(s->cand_weights->rows, i));
-      for (int32_t c = 0; c < count; ++c) {
-        const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
-        if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
-      }
-      if (best >= 0 && best_weight > 0) forced_tag.set(i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
-      const int32_t forced = forced_tag.get(i);
-      const int32_t tag = forced != NONE ? forced : default_tag.get(i);
-      tag_codes.set(i, tag);
-      if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
-        set_at_d_strings(into->roots, o, get_buff_d_string(root));
-        kept |= HNTAGGER_KEPT_ROOT;
-      }
-      if (tag >= 0 && static_cast<uint32_t>(tag) < codes) {
-        const auto c = static_cast<uint32_t>(tag);
-        if (at(into->code_named, c) != into->names_generation) {
-          set_at_d_strings(into->code_names, c, tag_name(e, d, tagger->serial, tag, name));
-          set_at_dl_tab(into->code_named, c, into->names_generation);
-        }
+      second_class(s->second_class, words), word_code(s->word_code, words);
+  hntagger_internal *whole = place != nullptr ? place->whole : nullptr;
+  const uint32_t last = first + words;
+  const column whole_code(whole != nullptr ? whole->word_code : nullptr, last),
+      whole_tags(whole != nullptr ? into->tag_codes : nullptr, last),
+      starting(whole != nullptr ? whole->lex_starting_count : nullptr, last + 1),
+      ending(whole != nullptr ? whole->lex_ending_count : nullptr, last + 1);
+  auto words_of = [&](const auto &tag_codes, const auto &kept_at, const auto &offsets, const auto &preassigned,
+                      const auto &nb_candidates, const auto &forced_tag, const auto &default_tag,
+                      const auto &dic_class, const auto &second_class, const auto &word_code,
+                      const auto &whole_code, const auto &whole_tags, const auto &starting, const auto &ending) {
+    for (uint32_t i = 0; i < words; ++i) {
+      token *t = run_token(result, i);
+      const char *W = t->word->buffer;
+      const uint32_t o = first + i;
+      int32_t kept = 0;
+      if (preassigned.get(i) != 0) {
+        const int32_t tag = cell(s->cand_tags, i, 0);
+        tag_codes.set(i, tag);
+        whole_tags.set(o, tag);
+        kept = HNTAGGER_KEPT_MAPPED_NAME;
       } else {
-        set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
-        kept |= HNTAGGER_KEPT_NAME;
+        const int32_t count = nb_candidates.get(i);
+        int32_t best = -1, best_weight = 0;
+        // The word's row of weights read in place (as get_at_dl2_tab reads it:
+        // a missing row is none, a cell beyond it 0).
+        const auto *weights = static_cast<const dl_tab *>(get_at_dp_tab(s->cand_weights->rows, i));
+        for (int32_t c = 0; c < count; ++c) {
+          const int32_t wgt = weights == nullptr ? NONE : get_at_dl_tab(weights, static_cast<uint32_t>(c));
+          if (best < 0 || wgt > best_weight) best = c, best_weight = wgt;
+        }
+        if (best >= 0 && best_weight > 0) forced_tag.set(i, cell(s->cand_tags, i, static_cast<uint32_t>(best)));
+        const int32_t forced = forced_tag.get(i);
+        const int32_t tag = forced != NONE ? forced : default_tag.get(i);
+        tag_codes.set(i, tag);
+        whole_tags.set(o, tag);
+        if (root_apart(root, W, dic_class.get(i), second_class.get(i), tag, d, memos)) {
+          set_at_d_strings(into->roots, o, get_buff_d_string(root));
+          kept |= HNTAGGER_KEPT_ROOT;
+        }
+        if (tag >= 0 && static_cast<uint32_t>(tag) < codes) {
+          const auto c = static_cast<uint32_t>(tag);
+          if (at(into->code_named, c) != into->names_generation) {
+            set_at_d_strings(into->code_names, c, tag_name(e, d, tagger->serial, tag, name));
+            set_at_dl_tab(into->code_named, c, into->names_generation);
+          }
+        } else {
+          set_at_d_strings(into->tag_names, o, tag_name(e, d, tagger->serial, tag, name));
+          kept |= HNTAGGER_KEPT_NAME;
+        }
+      }
+      kept_at.set(o, kept);
+      offsets.set(2 * o, t->start + offset);
+      offsets.set(2 * o + 1, t->end + offset);
+      if (place != nullptr) {
+        t->word_start = static_cast<int32_t>(o);
+        t->word_end = static_cast<int32_t>(o) + 1;
+        t->start += offset;
+        t->end += offset;
+        t->sent_id = place->number;
+        whole_code.set(o, word_code.get(i));
+        starting.set(o, 0);
+        ending.set(o, 0);
       }
     }
-    kept_at.set(o, kept);
-    offsets.set(2 * o, t->start + offset);
-    offsets.set(2 * o + 1, t->end + offset);
+  };
+  // A sentence's columns have their room most times: its words are
+  // written without the checks.
+  if (place != nullptr && all_made(tag_codes, kept_at, offsets, preassigned, nb_candidates, forced_tag, default_tag,
+                                   dic_class, second_class, word_code, whole_code, whole_tags, starting, ending))
+    words_of(made_column(tag_codes), made_column(kept_at), made_column(offsets), made_column(preassigned),
+             made_column(nb_candidates), made_column(forced_tag), made_column(default_tag), made_column(dic_class),
+             made_column(second_class), made_column(word_code), made_column(whole_code), made_column(whole_tags),
+             made_column(starting), made_column(ending));
+  else
+    words_of(tag_codes, kept_at, offsets, preassigned, nb_candidates, forced_tag, default_tag, dic_class,
+             second_class, word_code, whole_code, whole_tags, starting, ending);
+  if (place != nullptr) {
+    starting.set(last, 0);
+    ending.set(last, 0);
+    into->nb_words = last;
   }
 }
 
@@ -1035,24 +1297,9 @@ uint32_t tag_string_hntagger_internal(hntagger_result *result, const char *text,
 
 namespace {
 
-// Appends the sentence's run state to the whole run's: word codes, tag
-// codes (into the result) and lexical concepts, shifted to the whole
-// run's word numbers.
-void append_state(hntagger_internal *whole, hntagger_result *target, const hntagger_internal *s,
-                  const hntagger_result *sentence, uint32_t first) {
-  const uint32_t n = sentence->nb_words;
-  {
-    const column word_code(whole->word_code, first + n), tag_codes(target->tag_codes, first + n),
-        starting(whole->lex_starting_count, first + n + 1), ending(whole->lex_ending_count, first + n + 1);
-    for (uint32_t i = 0; i < n; ++i) {
-      word_code.set(first + i, at(s->word_code, i));
-      tag_codes.set(first + i, at(sentence->tag_codes, i));
-      starting.set(first + i, 0);
-      ending.set(first + i, 0);
-    }
-    starting.set(first + n, 0);
-    ending.set(first + n, 0);
-  }
+// Appends the sentence's lexical concepts to the whole run's state,
+// shifted to the whole run's word numbers (the wrap-up placed its words).
+void append_concepts(hntagger_internal *whole, const hntagger_internal *s, uint32_t first) {
   for (int32_t c = 0; c < s->nb_lex_concepts; ++c) {
     const uint32_t k = static_cast<uint32_t>(whole->nb_lex_concepts++);
     const uint32_t h = first + static_cast<uint32_t>(at(s->lex_concept_first, static_cast<uint32_t>(c)));
@@ -1067,22 +1314,6 @@ void append_state(hntagger_internal *whole, hntagger_result *target, const hntag
     put_cell(whole->lex_ending, o, static_cast<uint32_t>(ec), static_cast<int32_t>(k));
     set_at_dl_tab(whole->lex_ending_count, o, ec + 1);
   }
-}
-
-// The sentence's token records, written to the whole text's result by the
-// sentence's run, get their place in the whole text: offsets and word
-// numbers moved, the sentence's number.
-void place_tokens(hntagger_result *target, uint32_t first, uint32_t count, int32_t offset,
-                  int32_t number) {
-  for (uint32_t w = first; w < first + count; ++w) {
-    token *record = si_token(target->words, w);
-    record->word_start = static_cast<int32_t>(w);
-    record->word_end = static_cast<int32_t>(w) + 1;
-    record->start += offset;
-    record->end += offset;
-    record->sent_id = number;
-  }
-  target->nb_words = first + count;
 }
 
 // The joined string of every word of the result, for the string patterns.
@@ -1135,9 +1366,9 @@ uint32_t tag_string_hntagger_with_stkzo(hntagger_result *result, const char *tex
     sentence->run_words = result->words;
     sentence->run_base = first;
     run_stages(sentence, get_buff_sentence_token(s), tagger, e, tk);
-    wrap_up_into(sentence, e->state, tagger, e, result, first, offset);
-    place_tokens(result, first, sentence->nb_words, offset, number++);
-    append_state(e->whole, result, e->state, sentence, first);
+    const sentence_place place{e->whole, number++};
+    wrap_up_into(sentence, e->state, tagger, e, result, first, offset, &place);
+    append_concepts(e->whole, e->state, first);
   }
   sentence->run_words = nullptr;
   e->whole_joined = 0;

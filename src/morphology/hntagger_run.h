@@ -29,7 +29,7 @@ struct hntagger_internal {
   int32_t owner;
   d_string *joined;         // "/w0/w1/.../" lower-cased byte by byte (ASCII)
   dl_tab *char_words;       // per byte of joined, its word ("/" belongs to the next)
-  dl_tab *word_offsets;     // start, end per word
+  dl_tab *word_offsets;     // not written: a word's start and end are its token record's
   dl_tab *dic_class;
   dl_tab *forced_tag;
   dl_tab *forced_weight;

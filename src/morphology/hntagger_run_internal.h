@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morphology/hntagger_run.h"
@@ -44,6 +45,7 @@ struct hntagger_engine_scratch {
   std::vector<uint32_t> current;
   std::vector<uint32_t> next;
   std::vector<int32_t> trace_words;
+  std::vector<std::pair<int32_t, int32_t>> symbols;  // a word's symbols for the chart, and their candidates
   void *cursor = nullptr;  // transition cursor of a rule automaton read through its slots
   FSOBJECT *cursor_owner = nullptr;
   // Concept matching: forward states per word position, and the backward
@@ -66,7 +68,7 @@ struct hntagger_engine_scratch {
     int32_t tags[2][4];
     char word[28];
   };
-  static constexpr uint32_t kMemoSets = 16384;
+  static constexpr uint32_t kMemoSets = 65536;
   static constexpr uint32_t kMemoSlots = 2 * kMemoSets;
   std::vector<word_memo> memo;
   uint64_t memo_serial = 0;       // the tagger the memo was filled for
@@ -75,6 +77,25 @@ struct hntagger_engine_scratch {
   const void *memo_pool = nullptr;
   uint32_t memo_entries = 0;
   int32_t memo_case_insensitive = 0;
+  // The tags alphabet's codes by their names, read from the alphabet once
+  // for the tagger (each name's code as the alphabet answers it), so that a
+  // word's code is one probe of this table: open addressing over a power of
+  // two cells, a cell of length 0 empty. Made again when the tagger or its
+  // alphabet is another or the alphabet has grown; not made for an
+  // alphabet of more than kMaxCodeNames names (the alphabet is asked).
+  struct code_cell {
+    uint32_t hash;
+    uint32_t length;
+    uint32_t offset;  // the name's bytes in code_bytes
+    int32_t code;
+  };
+  static constexpr uint32_t kMaxCodeNames = 1u << 20;
+  std::vector<code_cell> code_cells;
+  std::string code_bytes;
+  uint64_t codes_serial = 0;
+  const void *codes_of = nullptr;
+  uint32_t codes_count = 0;
+  bool codes_made = false;
   // The dictionary's root entries as the wrap-up asks for them: by a word's
   // class, second class and tag, the entry found (cut and appendix) or
   // none. Direct-mapped; emptied when the dictionary is another or changed.
@@ -84,6 +105,7 @@ struct hntagger_engine_scratch {
     int32_t cls, second, tag;
     uint32_t cut;
     const char *appendix;
+    size_t appendix_length;
   };
   static constexpr uint32_t kRootSlots = 4096;
   std::vector<root_memo> root_memos;
@@ -124,6 +146,12 @@ struct hntagger_engine_scratch {
   std::vector<uint32_t> dense_size;
   std::vector<uint32_t> dense;
   std::vector<uint32_t> flat_first;  // per state, its first transition; nb_states + 1 cells
+  // Per state, what a step from it reads: its table's size and first cell
+  // (as dense_size and dense_at), its transitions' first and end.
+  struct flat_row {
+    uint32_t dense_size, dense_at, first, last;
+  };
+  std::vector<flat_row> flat_rows;
   std::vector<uint32_t> flat_labels;
   std::vector<uint32_t> flat_arrivals;
   ~hntagger_engine_scratch();

@@ -31,6 +31,12 @@ std::vector<RunCase> run_cases() {
       {"SentenceStartLooksUpLowerFormFirst", "", "", "Dog barks", "Dog:NN barks:VBZ"},
       {"SentenceStartUnknownEverywhereIsProperNounByShape", "", "", "Zorp barks",
        "Zorp:PN barks:VBZ"},
+      // The same capitalised word again in one run, where the engine
+      // already holds the answer for the other place.
+      {"CapitalisedWordAtTheStartThenInside", "", "", "Dog barks . the Dog",
+       "Dog:NN barks:VBZ .:sep the:DT Dog:PN"},
+      {"CapitalisedWordInsideThenAtTheStart", "", "", "the Dog . Dog barks",
+       "the:DT Dog:PN .:sep Dog:NN barks:VBZ"},
       {"HyphenatedUnknownTakesItsLastPart", "", "", "the super-dog", "the:DT super-dog:NN"},
       {"WordEndingInDashIsNotCut", "", "", "the dog-", "the:DT dog-:inc"},
       {"QuestionMarkIsSeparatorDecimalIsNumberLowerIsInc", "", "", "zorp 3.14 ?",
@@ -125,10 +131,10 @@ TEST_F(TaggingDetails, AKeptEngineAnswersEachLaterTaggerOfTheSameShapeByItsOwnTa
 // take each other's slots.
 TEST_F(TaggingDetails, WordsSharingAMemoSetKeepTheirOwnAnswers) {
   SmallTaggerTexts t;
-  t.dic += "asy,0:NN\nbet,0:VB\nhgd,0:JJ\n";
+  t.dic += "eia,0:NN\njwt,0:VB\nrty,0:JJ\n";
   start(t);
-  EXPECT_EQ(tag("he asy bet hgd asy hgd bet bet asy"),
-            "he:PRP asy:NN bet:VB hgd:JJ asy:NN hgd:JJ bet:VB bet:VB asy:NN");
+  EXPECT_EQ(tag("he eia jwt rty eia rty jwt jwt eia"),
+            "he:PRP eia:NN jwt:VB rty:JJ eia:NN rty:JJ jwt:VB jwt:VB eia:NN");
 }
 
 // One engine runs two taggers whose dictionaries differ only in a word's
