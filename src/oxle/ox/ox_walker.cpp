@@ -34,13 +34,24 @@ struct Walk {
   ox_engine *engine;
   node_set *set;
   trigset_node *w;
-  lstack *agenda;
+  // The agenda, last in first out: node ids, and pending group tails (see
+  // defer_tail) with the top bit set.
+  dl_tab *agenda;
+  uint32_t agenda_depth = 0;
   dl_tab *saved;    // a prediction closure kept while its origin is stored
   dl_tab *args;     // the arguments of a recorded match
   uint32_t start_map;
   uint32_t limit;
   uint64_t match_cells;  // what the recorded matches hold, counted against the limit
+  // The cells of the nodes a pending tail stands for: the limit counts them
+  // as if they were stored.
+  uint64_t tail_cells = 0;
   bool stopped;
+  // Group tails are taken without their nodes (static sets, no trace, node
+  // ids below the top bit).
+  bool tails = false;
+  dl_tab *pending = nullptr;  // TAIL_CELLS cells per pending tail
+  uint32_t nb_pending = 0;
   // The labels present where the node being expanded stands (bit label %
   // 64): a trigger-set label without its bit finds no item there, and its
   // look-up is skipped.
@@ -48,21 +59,31 @@ struct Walk {
 
   bool may_find(uint32_t label) const { return (here_labels >> (label & 63)) & 1; }
 
-  // Per state of a static trigger set, three cells: the mask of its
-  // transitions' labels (low and high half, bit label % 64) and which of the
+  // Per state of a static trigger set, four cells: the mask of its
+  // transitions' labels (low and high half, bit label % 64), which of the
   // labels the item modes handle apart it has (SUMMARY_MATCH: a group close
-  // or capture open; SUMMARY_PUSH: a group close or capture close). Null
-  // for a dynamic set.
+  // or capture open; SUMMARY_PUSH: a group close or capture close), and its
+  // tail: when the state's one transition closes the group into a state
+  // whose one transition is an action, the action's target, else ABSENT.
+  // Null for a dynamic set.
   static constexpr int32_t SUMMARY_MATCH = 1, SUMMARY_PUSH = 2;
+  static constexpr uint32_t SUMMARY_CELLS = 4;
   const int32_t *summary = nullptr;
   uint32_t summary_states = 0;
 
   void summarise(dl_tab *cells) {
     if (trigset->dynamic != nullptr || trigset->nb_states == 0) return;
     const uint32_t n = trigset->nb_states;
-    if (set_at_dl_tab(cells, 3 * n - 1, 0) == nullptr) return;
+    if (set_at_dl_tab(cells, SUMMARY_CELLS * n - 1, 0) == nullptr) return;
     int32_t *out = cells->cells;
     ox_trigset_cursor c;
+    // The one transition of a state: its label and target, or false.
+    auto only = [this](uint32_t s, uint32_t label, uint32_t *target) {
+      ox_trigset_cursor one;
+      if (!first_trans_ox_trigset(trigset, &one, s) || one.label != label) return false;
+      *target = one.target;
+      return next_trans_ox_trigset(trigset, &one) == 0;
+    };
     for (uint32_t s = 0; s < n; ++s) {
       uint64_t mask = 0;
       int32_t flags = 0;
@@ -73,9 +94,12 @@ struct Walk {
         if (c.label == OP_CAPTURE_OPEN) flags |= SUMMARY_MATCH;
         if (c.label == OP_CAPTURE_CLOSE) flags |= SUMMARY_PUSH;
       }
-      out[3 * s] = static_cast<int32_t>(static_cast<uint32_t>(mask));
-      out[3 * s + 1] = static_cast<int32_t>(static_cast<uint32_t>(mask >> 32));
-      out[3 * s + 2] = flags;
+      int32_t *row = out + SUMMARY_CELLS * s;
+      row[0] = static_cast<int32_t>(static_cast<uint32_t>(mask));
+      row[1] = static_cast<int32_t>(static_cast<uint32_t>(mask >> 32));
+      row[2] = flags;
+      uint32_t v = ABSENT, action = ABSENT;
+      row[3] = s32(only(s, OP_GROUP_CLOSE, &v) && only(v, OP_ACTION, &action) ? action : ABSENT);
     }
     summary = out;
     summary_states = n;
@@ -92,9 +116,10 @@ struct Walk {
       apart = SUMMARY_PUSH;
     else
       return false;
-    if (summary[3 * s + 2] & apart) return false;
-    const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(summary[3 * s + 1])) << 32 |
-                          static_cast<uint32_t>(summary[3 * s]);
+    const int32_t *row = summary + SUMMARY_CELLS * s;
+    if (row[2] & apart) return false;
+    const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(row[1])) << 32 |
+                          static_cast<uint32_t>(row[0]);
     return (mask & here_labels) == 0;
   }
 
@@ -245,11 +270,12 @@ struct Walk {
   // table and the recorded matches past the limit: the walk then stops.
   bool room_for(uint64_t more) {
     if (stopped) return false;
-    if (set->next_cell + match_cells + more <= limit) return true;
+    const uint64_t used = set->next_cell + tail_cells + match_cells;
+    if (used + more <= limit) return true;
     stopped = true;
     char text[96];
     std::snprintf(text, sizeof text, "Trigger-set walk stopped at %llu cells",
-                  static_cast<unsigned long long>(set->next_cell + match_cells));
+                  static_cast<unsigned long long>(used));
     pup_exeption(KX_LEVEL_WARNING, text);
     return false;
   }
@@ -263,8 +289,75 @@ struct Walk {
       stopped = true;
       return ABSENT;
     }
-    if (push) push_lstack(agenda, s32(id));
+    if (push) push_agenda(id);
     return id;
+  }
+
+  void push_agenda(uint32_t v) {
+    if (set_at_dl_tab(agenda, agenda_depth, s32(v)) != nullptr) ++agenda_depth;
+  }
+
+  // ---------------------------------------------------------- group tails
+  // A capture that closes into a state whose one transition closes the
+  // group, and then one transition records the match, makes two nodes that
+  // only lead to that match: the closed capture C and the closed group G.
+  // Both are taken here without being stored. The working node is C; the
+  // tail goes on the agenda where C would have, and when its turn comes it
+  // does what expanding C and then G would (G is the one node C's expansion
+  // pushes, so it would be expanded next). The limit counts both nodes'
+  // cells, so a walk stops where it would have and with the same figure.
+  static constexpr uint32_t TAIL_BIT = 0x80000000u;
+  // Per pending tail: C's memory link, its memory cells (1 or 2, bottom
+  // first), G's cells, the action's target.
+  static constexpr uint32_t TAIL_CELLS = 6;
+
+  static bool operator_mode(uint32_t mode) {
+    return mode == WALK_DEFAULT || mode == WALK_IN_AND || (mode >= WALK_IN_SENT && mode <= WALK_IN_PARA);
+  }
+
+  // True when the working node C (in state s) went on the agenda as a tail,
+  // or the walk stopped at it.
+  bool defer_tail(uint32_t s) {
+    if (!tails || s >= summary_states || w->nb_mem > 2 || w->nb_con != 0) return false;
+    const uint32_t action = static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 3]);
+    if (action == ABSENT || static_cast<uint32_t>(w->header[NODE_TYPE]) != WALK_IN_MATCH)
+      return false;
+    // G: C's operators popped.
+    uint32_t g_ops = 0, g_mode = 0;
+    if (w->nb_ops < 2) {
+      const uint32_t below = static_cast<uint32_t>(w->header[NODE_PREV_OP]);
+      if (below == ABSENT) return false;
+      g_ops = cell(below, NODE_OP_SIZE);
+      g_mode = cell(below, NODE_TYPE);
+    } else {
+      g_ops = w->nb_ops - 1;
+      g_mode = at(w->ops, w->nb_ops - 2);
+    }
+    if (!operator_mode(g_mode)) return false;
+    const uint32_t c_cells = NODE_HEADER_CELLS + w->nb_ops + w->nb_mem;
+    if (!room_for(c_cells)) return true;
+    const uint32_t k = nb_pending;
+    const uint32_t cells[TAIL_CELLS] = {static_cast<uint32_t>(w->header[NODE_PREV_MEM]), w->nb_mem,
+                                        at(w->mem, 0), w->nb_mem > 1 ? at(w->mem, 1) : 0,
+                                        NODE_HEADER_CELLS + g_ops, action};
+    if (set_at_dl_tab(pending, TAIL_CELLS * k + TAIL_CELLS - 1, 0) == nullptr) return false;
+    for (uint32_t i = 0; i < TAIL_CELLS; ++i) pending->cells[TAIL_CELLS * k + i] = s32(cells[i]);
+    ++nb_pending;
+    tail_cells += c_cells;
+    push_agenda(TAIL_BIT | k);
+    return true;
+  }
+
+  void run_tail(uint32_t k) {
+    const int32_t *p = pending->cells + TAIL_CELLS * k;
+    const uint32_t g_cells = static_cast<uint32_t>(p[4]);
+    if (!room_for(g_cells)) return;  // where G's store would stop
+    tail_cells += g_cells;
+    // G holds no memory: C's, top first, then what C links to.
+    const uint32_t top[2] = {static_cast<uint32_t>(p[1] > 1 ? p[3] : p[2]),
+                             static_cast<uint32_t>(p[2])};
+    record(top, static_cast<uint32_t>(p[1]), static_cast<uint32_t>(p[0]),
+           static_cast<uint32_t>(p[5]));
   }
 
   // ------------------------------------------------------------ prediction
@@ -316,7 +409,10 @@ struct Walk {
   }
 
   // ---------------------------------------------------------- the operators
-  void record(uint32_t n, uint32_t t) {
+  void record(uint32_t n, uint32_t t) { record(nullptr, 0, n, t); }
+  // The same with the memory `top` (nb_top values, top first) above node
+  // n's.
+  void record(const uint32_t *top, uint32_t nb_top, uint32_t n, uint32_t t) {
     ox_trigset_cursor c1, c2, c3;
     for (int32_t m1 = first_trans_ox_trigset(trigset, &c1, t); m1;
          m1 = next_trans_ox_trigset(trigset, &c1))
@@ -331,12 +427,13 @@ struct Walk {
           put(args, nb++, c3.label);
         // A match holds its memory stack and arguments, in an environment
         // of two tables of 100 cells when it is a new one.
-        uint64_t cells = nb + memory_depth(n);
+        uint64_t cells = nb + nb_top + memory_depth(n);
         if (result->nb_matches >= result->nb_envs) cells += 200;
         if (!room_for(cells)) return;
         match_cells += cells;
-        add_match_ox_trigset_match_result(result, set, n, c1.label, c2.label,
-                                          reinterpret_cast<const uint32_t *>(args->cells), nb);
+        add_match_on_top_ox_trigset_match_result(result, set, top, nb_top, n, c1.label, c2.label,
+                                                 reinterpret_cast<const uint32_t *>(args->cells),
+                                                 nb);
       }
   }
 
@@ -692,7 +789,7 @@ struct Walk {
           }
           if (flag) push_mem(OP_CAPTURE_FLAG);
           link_con(n);
-          store(true);
+          if (!defer_tail(flag ? c2.target : c.target)) store(true);
         }
       return;
     }
@@ -801,8 +898,8 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   // Everything from the engine's pools, so that a warm engine walks
   // without allocating.
   dt_engine *pools = engine->pools;
-  walk.agenda = get_lstack_dt_engine(pools);
-  clear_lstack(walk.agenda);
+  walk.agenda = get_dl_dt_engine(pools);
+  walk.pending = get_dl_dt_engine(pools);
   walk.saved = get_dl_dt_engine(pools);
   walk.args = get_dl_dt_engine(pools);
   dl_tab *summary = get_dl_dt_engine(pools);
@@ -814,6 +911,8 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   open_node_set(&nodes, engine);
   walk.set = &nodes;
   walk.set->trace = rules ? rules->trace : 0;
+  // The trace shows every node, and the agenda's top bit marks a tail.
+  walk.tails = walk.summary != nullptr && walk.set->trace == 0 && walk.limit <= Walk::TAIL_BIT;
   const uint32_t map = walk.arrival(0, OP_START_MAP);
   walk.start_map = map == ABSENT ? 0 : map;
 
@@ -821,8 +920,13 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   walk.add_item(0, 0);
   if (walk.predicts(0)) walk.closure(0, 0, walk.start_map);
   walk.store(true);
-  while (!eolstack(walk.agenda) && !walk.stopped)
-    walk.expand(static_cast<uint32_t>(pop_lstack(walk.agenda)));
+  while (walk.agenda_depth > 0 && !walk.stopped) {
+    const uint32_t next = static_cast<uint32_t>(walk.agenda->cells[--walk.agenda_depth]);
+    if (next & Walk::TAIL_BIT)
+      walk.run_tail(next & ~Walk::TAIL_BIT);
+    else
+      walk.expand(next);
+  }
 
   engine->nb_walker_nodes += nodes.nb_nodes;
   close_node_set(&nodes, engine);
@@ -830,6 +934,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   release_dl_dt_engine(pools, walk.saved);
   release_dl_dt_engine(pools, walk.args);
   release_dl_dt_engine(pools, summary);
-  release_lstack_dt_engine(pools, walk.agenda);
+  release_dl_dt_engine(pools, walk.agenda);
+  release_dl_dt_engine(pools, walk.pending);
   return 1;
 }
