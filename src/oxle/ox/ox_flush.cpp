@@ -176,8 +176,11 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
   ox_item_candidates candidates{e->candidates, e->candidate_order};
   // The candidates' ids, and the largest weight, length and start.
   uint32_t n = 0, max_weight = 0, max_length = 0, max_start = 0, max_id = 0;
-  for (uint32_t id = 0; id < l->nb_items; ++id) {
-    const ti_item *it = get_item_at_ti(l, id);
+  // Every item of the chunk is looked at (most are words and tags): the
+  // item table is read in place.
+  const uint32_t nb_listed = l->items ? std::min(l->nb_items, l->items->size) : 0;
+  for (uint32_t id = 0; id < nb_listed; ++id) {
+    const auto *it = static_cast<const ti_item *>(l->items->cells[id]);
     if (!candidate(l, it)) continue;
     put(candidates.order, n++, it->id);
     max_weight = std::max(max_weight, it->priority);
