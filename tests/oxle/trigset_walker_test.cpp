@@ -202,6 +202,13 @@ const WalkCase walk_cases[] = {
      },
      [] { return from_paths({{21, 2, A, 4, B, 5, X, 3, 2, PER, 3, 22, 7, 29, 10}}); },
      {"29/10 [X 4 |] ()"}},
+    {"an_alignment_captures_two_items_of_its_first_part", abcab, {}, {},
+     [](Words &w) {
+       w.item("PER", 3, 5);
+       w.item("PER", 0, 1);
+     },
+     [] { return from_paths({{21, 2, 4, A, B, 5, X, 3, 2, PER, 3, 22, 7, 29, 10}}); },
+     {"29/10 [X 4 3 |] ()"}},
     {"sub_rules_predicted_at_the_start_complete_into_the_rule", abcab, {}, {}, nullptr,
      [] {
        // 0 -17-> 1 (NP -> 3), 0 -18-> 2 (NP -> 4); the sub-rule from 4:

@@ -50,6 +50,8 @@ struct Walk {
   // Group tails are taken without their nodes (static sets, no trace, node
   // ids below the top bit).
   bool tails = false;
+  // Item nodes of mode 2 are written straight into the table (no trace).
+  bool direct = false;
   dl_tab *pending = nullptr;  // TAIL_CELLS cells per pending tail
   uint32_t nb_pending = 0;
   // The labels present where the node being expanded stands (bit label %
@@ -796,6 +798,10 @@ struct Walk {
     if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
+      if (direct && cell(n, NODE_CONS_SIZE) == 0) {
+        push_item_node(n, x, t, o, id);
+        continue;
+      }
       begin_after(x);
       add_item(t, o);
       regs_copy(n);
@@ -805,6 +811,41 @@ struct Walk {
       push_mem(id);
       store_tested(n, id);
     }
+  }
+
+  // The node an item pushed in mode 2 makes when n has no constraints,
+  // written straight into the node table: the cells the working node would
+  // hold after begin_after, add_item, regs_copy, ops_copy, link_mem and
+  // push_mem, stored and put on the agenda (most nodes of a walk are these).
+  void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id) {
+    const uint32_t nb_ops = cell(n, NODE_OP_SIZE);
+    const uint32_t length = NODE_HEADER_CELLS + nb_ops + 1;
+    if (!room_for(length)) return;
+    int32_t *c = nullptr, *items = nullptr;
+    const uint32_t node = append_node_cells(set, length, 1, &c, &items);
+    if (node == ABSENT) {
+      stopped = true;
+      return;
+    }
+    const int32_t *from = set->nodes->cells + n;  // after the table grew
+    c[NODE_LAST_ITEM] = s32(x.target == ABSENT ? x.item : ABSENT);
+    c[NODE_GRAPH_STATE] = s32(x.target);
+    c[NODE_TYPE] = from[NODE_TYPE];
+    c[NODE_PREV_OP] = from[NODE_PREV_OP];
+    c[NODE_OP_SIZE] = s32(nb_ops);
+    c[NODE_PREV_MEM] = from[NODE_MEM_SIZE] ? s32(n) : from[NODE_PREV_MEM];
+    c[NODE_MEM_SIZE] = 1;
+    c[NODE_PREV_CON] = s32(ABSENT);
+    c[NODE_CON_SIZE] = 0;
+    c[NODE_CONS_SIZE] = 0;
+    c[NODE_REG1] = from[NODE_REG1];
+    c[NODE_REG2] = s32(id);
+    c[NODE_REG3] = from[NODE_REG3];
+    for (uint32_t k = 0; k < nb_ops; ++k) c[NODE_HEADER_CELLS + k] = from[NODE_HEADER_CELLS + k];
+    c[NODE_HEADER_CELLS + nb_ops] = s32(id);
+    items[0] = s32(t);
+    items[1] = s32(o);
+    push_agenda(node);
   }
 
   // Mode 5: between the two parts of an alignment.
@@ -912,6 +953,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   walk.set = &nodes;
   walk.set->trace = rules ? rules->trace : 0;
   // The trace shows every node, and the agenda's top bit marks a tail.
+  walk.direct = walk.set->trace == 0;
   walk.tails = walk.summary != nullptr && walk.set->trace == 0 && walk.limit <= Walk::TAIL_BIT;
   const uint32_t map = walk.arrival(0, OP_START_MAP);
   walk.start_map = map == ABSENT ? 0 : map;

@@ -120,6 +120,12 @@ void close_node_set(node_set *set, ox_engine *engine);
 // Stores the working node; its id. With the set's trace flag the whole node
 // table is printed after the store.
 uint32_t store_trigset_node(node_set *set, const trigset_node *node);
+// Room for one more node of `length` cells holding nb_items items: its id,
+// *cells at its first cell (NODE_X2 written) and *items at its item pairs
+// (the end mark after them written); the caller writes the rest. ABSENT
+// when a table could not grow. No trace is printed.
+uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_items, int32_t **cells,
+                           int32_t **items);
 // Header or segment cell k of a stored node.
 inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
   return static_cast<uint32_t>(get_at_dl_tab(set->nodes, id + k));

@@ -126,22 +126,38 @@ void free_node_set(node_set *set, ox_engine *engine) {
   kx_free(set);
 }
 
-uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
+uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_items, int32_t **cells,
+                           int32_t **items) {
   const uint32_t id = set->next_cell;
-  const uint32_t length = NODE_HEADER_CELLS + n->nb_ops + n->nb_mem + n->nb_con;
   const uint32_t next = id + length;
   if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
   if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
-  const uint32_t fill = set->x2_fill + 2 * n->nb_items + 1;
+  const uint32_t fill = set->x2_fill + 2 * nb_items + 1;
   if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
   if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
     return ABSENT;  // the memory hook has spoken
+  *cells = set->nodes->cells + id;
+  (*cells)[NODE_X2] = static_cast<int32_t>(set->x2_fill);
+  set->node_lengths->cells[id] = static_cast<int32_t>(length);
+  *items = set->x2_table->cells + set->x2_fill;
+  (*items)[2 * nb_items] = static_cast<int32_t>(ABSENT);
+  set->x2_fill = fill;
+  set->next_cell = next;
+  ++set->nb_nodes;
+  return id;
+}
+
+uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
+  const uint32_t length = NODE_HEADER_CELLS + n->nb_ops + n->nb_mem + n->nb_con;
+  int32_t *cells = nullptr, *items = nullptr;
+  const uint32_t id = append_node_cells(set, length, n->nb_items, &cells, &items);
+  if (id == ABSENT) return ABSENT;
   // Every walk stores millions of nodes, most with a few cells in each
   // segment: the header is one block, the segments short copies (a call to
   // memcpy costs more than a few cells).
-  int32_t *cells = set->nodes->cells + id;
+  const int32_t x2 = cells[NODE_X2];
   std::memcpy(cells, n->header, sizeof n->header);
-  cells[NODE_X2] = static_cast<int32_t>(set->x2_fill);
+  cells[NODE_X2] = x2;
   cells[NODE_OP_SIZE] = static_cast<int32_t>(n->nb_ops);
   cells[NODE_MEM_SIZE] = static_cast<int32_t>(n->nb_mem);
   cells[NODE_CON_SIZE] = static_cast<int32_t>(n->nb_con);
@@ -149,12 +165,7 @@ uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
   seg = copy_cells(seg, n->ops, n->nb_ops);
   seg = copy_cells(seg, n->mem, n->nb_mem);
   copy_cells(seg, n->con, n->nb_con);
-  set->node_lengths->cells[id] = static_cast<int32_t>(length);
-  int32_t *items = copy_cells(set->x2_table->cells + set->x2_fill, n->items, 2 * n->nb_items);
-  *items = static_cast<int32_t>(ABSENT);
-  set->x2_fill = fill;
-  set->next_cell = next;
-  ++set->nb_nodes;
+  copy_cells(items, n->items, 2 * n->nb_items);
   if (set->trace) print_trace(set);
   return id;
 }
