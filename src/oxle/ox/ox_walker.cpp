@@ -887,7 +887,6 @@ struct Walk {
     if (mode > WALK_IN_PARA) return;
     const ti_state here = position_of(n);
     here_labels = label_mask_at_ti_state(lattice, &here);
-    ox_trigset_cursor c;
     // The node's items are read by index: the nodes stored meanwhile only
     // add to the table (which may move).
     for (uint32_t k = cell(n, NODE_X2); !stopped; k += 2) {
@@ -895,30 +894,40 @@ struct Walk {
       if (s == ABSENT) break;
       uint32_t o = at(set->x2_table, k + 1);
       if (passes_over(mode, s)) continue;
-      for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
-           more = next_trans_ox_trigset(trigset, &c)) {
+      const auto step = [&](uint32_t label, uint32_t target) {
         switch (mode) {
           case WALK_IN_MATCH:
           case WALK_ALIGNED_MATCH_1:
           case WALK_ALIGNED_MATCH_2:
             // A plain label that finds nothing here does nothing.
-            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_OPEN && !may_find(c.label))
-              break;
-            in_match(n, o, mode, c.label, c.target);
+            if (label != OP_GROUP_CLOSE && label != OP_CAPTURE_OPEN && !may_find(label)) break;
+            in_match(n, o, mode, label, target);
             break;
           case WALK_IN_MATCH_PUSH:
-            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_CLOSE && !may_find(c.label))
-              break;
-            in_match_push(n, o, c.label, c.target);
+            if (label != OP_GROUP_CLOSE && label != OP_CAPTURE_CLOSE && !may_find(label)) break;
+            in_match_push(n, o, label, target);
             break;
           case WALK_ALIGNED:
-            aligned(n, o, c.label, c.target);
+            aligned(n, o, label, target);
             break;
           default:
-            operator_switch(n, s, o, c.label, c.target);
+            operator_switch(n, s, o, label, target);
             break;
         }
+      };
+      if (trigset->dynamic == nullptr) {
+        // A static set's list, read in place (it cannot change during the
+        // walk).
+        if (s >= trigset->nb_states || trigset->trans_list == nullptr) continue;
+        for (const int32_t *p = trigset->trans_list + trigset->first_trans[s];
+             !stopped && p[0] != KX_END_OF_LIST; p += 2)
+          step(static_cast<uint32_t>(p[0]), static_cast<uint32_t>(p[1]));
+        continue;
       }
+      ox_trigset_cursor c;
+      for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
+           more = next_trans_ox_trigset(trigset, &c))
+        step(c.label, c.target);
     }
   }
 };

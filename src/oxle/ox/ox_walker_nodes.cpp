@@ -126,27 +126,6 @@ void free_node_set(node_set *set, ox_engine *engine) {
   kx_free(set);
 }
 
-uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_items, int32_t **cells,
-                           int32_t **items) {
-  const uint32_t id = set->next_cell;
-  const uint32_t next = id + length;
-  if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
-  if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
-  const uint32_t fill = set->x2_fill + 2 * nb_items + 1;
-  if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
-  if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
-    return ABSENT;  // the memory hook has spoken
-  *cells = set->nodes->cells + id;
-  (*cells)[NODE_X2] = static_cast<int32_t>(set->x2_fill);
-  set->node_lengths->cells[id] = static_cast<int32_t>(length);
-  *items = set->x2_table->cells + set->x2_fill;
-  (*items)[2 * nb_items] = static_cast<int32_t>(ABSENT);
-  set->x2_fill = fill;
-  set->next_cell = next;
-  ++set->nb_nodes;
-  return id;
-}
-
 uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
   const uint32_t length = NODE_HEADER_CELLS + n->nb_ops + n->nb_mem + n->nb_con;
   int32_t *cells = nullptr, *items = nullptr;
