@@ -303,44 +303,63 @@ struct Walk {
   // A capture that closes into a state whose one transition closes the
   // group, and then one transition records the match, makes two nodes that
   // only lead to that match: the closed capture C and the closed group G.
-  // Both are taken here without being stored. The working node is C; the
-  // tail goes on the agenda where C would have, and when its turn comes it
-  // does what expanding C and then G would (G is the one node C's expansion
-  // pushes, so it would be expanded next). The limit counts both nodes'
-  // cells, so a walk stops where it would have and with the same figure.
+  // Both are taken here without being stored: the tail goes on the agenda
+  // where C would have, and when its turn comes it does what expanding C
+  // and then G would (G is the one node C's expansion pushes, so it would be
+  // expanded next). The limit counts both nodes' cells, so a walk stops
+  // where it would have and with the same figure.
   static constexpr uint32_t TAIL_BIT = 0x80000000u;
   // Per pending tail: C's memory link, its memory cells (1 or 2, bottom
   // first), G's cells, the action's target.
   static constexpr uint32_t TAIL_CELLS = 6;
 
   static bool operator_mode(uint32_t mode) {
-    return mode == WALK_DEFAULT || mode == WALK_IN_AND || (mode >= WALK_IN_SENT && mode <= WALK_IN_PARA);
+    return mode == WALK_DEFAULT || mode == WALK_IN_AND ||
+           (mode >= WALK_IN_SENT && mode <= WALK_IN_PARA);
   }
 
-  // True when the working node C (in state s) went on the agenda as a tail,
-  // or the walk stopped at it.
-  bool defer_tail(uint32_t s) {
-    if (!tails || s >= summary_states || w->nb_mem > 2 || w->nb_con != 0) return false;
+  // True when the capture of node A closing by label L (and the capture flag
+  // when `flag`) into state s went on the agenda as a tail, or the walk
+  // stopped at it; false when C is to be made as a node. C and G are
+  // worked out from A's cells.
+  bool defer_tail(uint32_t a, uint32_t s, uint32_t label, bool flag) {
+    if (!tails || s >= summary_states) return false;
     const uint32_t action = static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 3]);
-    if (action == ABSENT || static_cast<uint32_t>(w->header[NODE_TYPE]) != WALK_IN_MATCH)
-      return false;
+    if (action == ABSENT) return false;
+    // C: A's operators popped (as ops_pop).
+    const uint32_t a_ops = cell(a, NODE_OP_SIZE);
+    uint32_t c_ops = 0, c_mode = 0, c_prev_op = 0, c_op_node = 0;
+    if (a_ops < 2) {
+      const uint32_t below = cell(a, NODE_PREV_OP);
+      if (below == ABSENT) return false;
+      c_ops = cell(below, NODE_OP_SIZE);
+      c_mode = cell(below, NODE_TYPE);
+      c_prev_op = cell(below, NODE_PREV_OP);
+      c_op_node = below;
+    } else {
+      c_ops = a_ops - 1;
+      c_mode = cell(op_begin(a), a_ops - 2);
+      c_prev_op = cell(a, NODE_PREV_OP);
+      c_op_node = a;
+    }
+    if (c_mode != WALK_IN_MATCH) return false;
     // G: C's operators popped.
     uint32_t g_ops = 0, g_mode = 0;
-    if (w->nb_ops < 2) {
-      const uint32_t below = static_cast<uint32_t>(w->header[NODE_PREV_OP]);
-      if (below == ABSENT) return false;
-      g_ops = cell(below, NODE_OP_SIZE);
-      g_mode = cell(below, NODE_TYPE);
+    if (c_ops < 2) {
+      if (c_prev_op == ABSENT) return false;
+      g_ops = cell(c_prev_op, NODE_OP_SIZE);
+      g_mode = cell(c_prev_op, NODE_TYPE);
     } else {
-      g_ops = w->nb_ops - 1;
-      g_mode = at(w->ops, w->nb_ops - 2);
+      g_ops = c_ops - 1;
+      g_mode = cell(op_begin(c_op_node), c_ops - 2);
     }
     if (!operator_mode(g_mode)) return false;
-    const uint32_t c_cells = NODE_HEADER_CELLS + w->nb_ops + w->nb_mem;
+    const uint32_t nb_mem = flag ? 2 : 1;
+    const uint32_t c_cells = NODE_HEADER_CELLS + c_ops + nb_mem;
     if (!room_for(c_cells)) return true;
     const uint32_t k = nb_pending;
-    const uint32_t cells[TAIL_CELLS] = {static_cast<uint32_t>(w->header[NODE_PREV_MEM]), w->nb_mem,
-                                        at(w->mem, 0), w->nb_mem > 1 ? at(w->mem, 1) : 0,
+    const uint32_t link = cell(a, NODE_MEM_SIZE) ? a : cell(a, NODE_PREV_MEM);
+    const uint32_t cells[TAIL_CELLS] = {link, nb_mem, label, flag ? uint32_t{OP_CAPTURE_FLAG} : 0u,
                                         NODE_HEADER_CELLS + g_ops, action};
     if (set_at_dl_tab(pending, TAIL_CELLS * k + TAIL_CELLS - 1, 0) == nullptr) return false;
     for (uint32_t i = 0; i < TAIL_CELLS; ++i) pending->cells[TAIL_CELLS * k + i] = s32(cells[i]);
@@ -775,6 +794,7 @@ struct Walk {
         for (int32_t m2 = first_trans_ox_trigset(trigset, &c2, c.target); m2;
              m2 = next_trans_ox_trigset(trigset, &c2)) {
           const bool flag = c2.label == OP_CAPTURE_FLAG;
+          if (defer_tail(n, flag ? c2.target : c.target, c.label, flag)) continue;
           begin_at(n);
           add_item(flag ? c2.target : c.target, o);
           regs_copy(n);
@@ -791,7 +811,7 @@ struct Walk {
           }
           if (flag) push_mem(OP_CAPTURE_FLAG);
           link_con(n);
-          if (!defer_tail(flag ? c2.target : c.target)) store(true);
+          store(true);
         }
       return;
     }
