@@ -907,6 +907,14 @@ struct Walk {
     if (mode > WALK_IN_PARA) return;
     const ti_state here = position_of(n);
     here_labels = label_mask_at_ti_state(lattice, &here);
+    // In the item modes a plain label that finds nothing here does nothing:
+    // only the group close and the mode's capture label act regardless.
+    const bool item_mode = mode == WALK_IN_MATCH || mode == WALK_IN_MATCH_PUSH ||
+                           mode == WALK_ALIGNED_MATCH_1 || mode == WALK_ALIGNED_MATCH_2;
+    const uint32_t capture_label = mode == WALK_IN_MATCH_PUSH ? OP_CAPTURE_CLOSE : OP_CAPTURE_OPEN;
+    const auto acts = [&](uint32_t label) {
+      return !item_mode || label == OP_GROUP_CLOSE || label == capture_label || may_find(label);
+    };
     // The node's items are read by index: the nodes stored meanwhile only
     // add to the table (which may move).
     for (uint32_t k = cell(n, NODE_X2); !stopped; k += 2) {
@@ -919,12 +927,9 @@ struct Walk {
           case WALK_IN_MATCH:
           case WALK_ALIGNED_MATCH_1:
           case WALK_ALIGNED_MATCH_2:
-            // A plain label that finds nothing here does nothing.
-            if (label != OP_GROUP_CLOSE && label != OP_CAPTURE_OPEN && !may_find(label)) break;
             in_match(n, o, mode, label, target);
             break;
           case WALK_IN_MATCH_PUSH:
-            if (label != OP_GROUP_CLOSE && label != OP_CAPTURE_CLOSE && !may_find(label)) break;
             in_match_push(n, o, label, target);
             break;
           case WALK_ALIGNED:
@@ -941,13 +946,14 @@ struct Walk {
         if (s >= trigset->nb_states || trigset->trans_list == nullptr) continue;
         for (const int32_t *p = trigset->trans_list + trigset->first_trans[s];
              !stopped && p[0] != KX_END_OF_LIST; p += 2)
-          step(static_cast<uint32_t>(p[0]), static_cast<uint32_t>(p[1]));
+          if (acts(static_cast<uint32_t>(p[0])))
+            step(static_cast<uint32_t>(p[0]), static_cast<uint32_t>(p[1]));
         continue;
       }
       ox_trigset_cursor c;
       for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
            more = next_trans_ox_trigset(trigset, &c))
-        step(c.label, c.target);
+        if (acts(c.label)) step(c.label, c.target);
     }
   }
 };
