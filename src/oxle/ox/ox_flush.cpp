@@ -63,9 +63,9 @@ std::string joined_roots(const ti *l, const ox *rules, uint32_t first, uint32_t 
   return out;
 }
 
+// s: the flush's scratch string.
 void output_concept(ox_result *r, ti *l, const ox *rules, const ox_context *context,
-                    ox_engine *e, const ti_item *it) {
-  d_string *s = get_ds_dt_engine(e->pools);
+                    ox_engine *e, const ti_item *it, d_string *s) {
   if (context->concept_roots && get_info_hash_long(it->label, context->concept_roots) != ABSENT) {
     const std::string roots = joined_roots(l, rules, it->start, it->end, s);
     add_concept_with_root_ox_result(r, it->label, it->start, it->end, it->info, roots.c_str(),
@@ -79,7 +79,6 @@ void output_concept(ox_result *r, ti *l, const ox *rules, const ox_context *cont
   } else {
     add_concept_ox_result(r, it->label, it->start, it->end, it->info, l);
   }
-  release_ds_dt_engine(e->pools, s);
 }
 
 // The argument items of a fact item, in relation order.
@@ -146,8 +145,8 @@ void output_fact(ox_result *r, ti *l, const ox *rules, const ox_context *context
 }
 
 void output(ox_result *r, ti *l, const ox *rules, const ox_context *context, ox_engine *e,
-            const ti_item *it) {
-  if (it->kind == TI_KIND_CONCEPT) output_concept(r, l, rules, context, e, it);
+            const ti_item *it, d_string *scratch) {
+  if (it->kind == TI_KIND_CONCEPT) output_concept(r, l, rules, context, e, it, scratch);
   else output_fact(r, l, rules, context, e, it);
 }
 
@@ -158,6 +157,7 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
   const int32_t type = context->match_type;
   if (type == 0) {
     d_string *name = get_ds_dt_engine(e->pools);
+    d_string *scratch = get_ds_dt_engine(e->pools);
     for (uint32_t id = 0; id < l->nb_items; ++id) {
       const ti_item *it = get_item_at_ti(l, id);
       if (!candidate(l, it) || !passes_filter(rules, it)) continue;
@@ -166,8 +166,9 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
         getDString_alph_o(l->alph, name, it->label);
         if (name->length == 0) continue;
       }
-      output(r, l, rules, context, e, it);
+      output(r, l, rules, context, e, it, scratch);
     }
+    release_ds_dt_engine(e->pools, scratch);
     release_ds_dt_engine(e->pools, name);
     return 1;
   }
@@ -250,6 +251,7 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
   }
   if (key_cells != nullptr) release_dl_dt_engine(e->pools, key_cells);
   d_string *covered = get_ds_dt_engine(e->pools);
+  d_string *scratch = get_ds_dt_engine(e->pools);
   d_string_adjust_size(covered, l->nb_words + 1);
   // The chunk's words are marked in the string's bytes directly; a word past
   // them (or a string that cannot be written) goes through the accessors.
@@ -286,8 +288,9 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
     prev_start = it->start;
     prev_end = it->end;
     prev_priority = it->priority;
-    if (pass) output(r, l, rules, context, e, it);
+    if (pass) output(r, l, rules, context, e, it, scratch);
   }
+  release_ds_dt_engine(e->pools, scratch);
   release_ds_dt_engine(e->pools, covered);
   return 1;
 }
