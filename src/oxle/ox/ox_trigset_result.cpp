@@ -119,25 +119,27 @@ int32_t add_match_on_top_ox_trigset_match_result(trigset_match_result *r, const 
   env->label = label;
   for (uint32_t i = 0; i < nb_args; ++i) put(env->arg_words, i, args[i]);
   env->nb_arg_words = nb_args;
-  // One walk down the links; the stack grows a segment at a time (every
-  // stored segment lies inside the node table).
+  uint32_t depth = nb_top;
+  for (uint32_t id = node_id; id != ABSENT; id = node_cell(set, id, NODE_PREV_MEM))
+    depth += node_cell(set, id, NODE_MEM_SIZE);
   uint32_t n = 0;
-  for (; n < nb_top; ++n) put(env->mem_stack, n, top[n]);
-  const int32_t *cells = set->nodes->cells;
-  const uint32_t nb_cells = set->nodes->size;
-  for (uint32_t id = node_id; id != ABSENT; id = static_cast<uint32_t>(cells[id + NODE_PREV_MEM])) {
-    if (uint64_t{id} + NODE_HEADER_CELLS > nb_cells) break;
-    const uint32_t size = static_cast<uint32_t>(cells[id + NODE_MEM_SIZE]);
-    const uint32_t begin = mem_begin(set, id);
-    if (size == 0) continue;
-    if (uint64_t{begin} + size > nb_cells || set_at_dl_tab(env->mem_stack, n + size - 1, 0) == nullptr) {
-      for (uint32_t k = size; k-- > 0;) put(env->mem_stack, n++, node_cell(set, begin, k));
-      continue;
+  if (depth > 0 && set_at_dl_tab(env->mem_stack, depth - 1, 0) != nullptr) {
+    // Room for the whole stack: the segments are copied cell by cell without
+    // the accessors' checks (every stored segment lies inside the table).
+    int32_t *out = env->mem_stack->cells;
+    for (; n < nb_top; ++n) out[n] = static_cast<int32_t>(top[n]);
+    const int32_t *cells = set->nodes->cells;
+    for (uint32_t id = node_id; id != ABSENT; id = static_cast<uint32_t>(cells[id + NODE_PREV_MEM])) {
+      const int32_t *seg = cells + mem_begin(set, id);
+      for (uint32_t k = static_cast<uint32_t>(cells[id + NODE_MEM_SIZE]); k-- > 0;) out[n++] = seg[k];
     }
-    int32_t *out = env->mem_stack->cells + n;
-    const int32_t *seg = cells + begin;
-    for (uint32_t k = size; k-- > 0;) *out++ = seg[k];
-    n += size;
+  } else {
+    for (; n < nb_top; ++n) put(env->mem_stack, n, top[n]);
+    for (uint32_t id = node_id; id != ABSENT; id = node_cell(set, id, NODE_PREV_MEM)) {
+      const uint32_t begin = mem_begin(set, id);
+      for (uint32_t k = node_cell(set, id, NODE_MEM_SIZE); k-- > 0;)
+        put(env->mem_stack, n++, node_cell(set, begin, k));
+    }
   }
   env->mem_length = n;
   env->cursor = 0;

@@ -64,12 +64,16 @@ struct Walk {
   // Per state of a static trigger set, four cells: the mask of its
   // transitions' labels (low and high half, bit label % 64), which of the
   // labels the item modes handle apart it has (SUMMARY_MATCH: a group close
-  // or capture open; SUMMARY_PUSH: a group close or capture close), and its
+  // or capture open; SUMMARY_PUSH: a group close or capture close), its
   // tail: when the state's one transition closes the group into a state
-  // whose one transition is an action, the action's target, else ABSENT.
-  // Null for a dynamic set.
+  // whose one transition is an action, the action's target, else ABSENT;
+  // and for a tail whose action records one match (one action code, one
+  // label), where `plans` holds it: the code, the label, the number of
+  // arguments and the arguments. Null for a dynamic set.
   static constexpr int32_t SUMMARY_MATCH = 1, SUMMARY_PUSH = 2;
-  static constexpr uint32_t SUMMARY_CELLS = 4;
+  static constexpr uint32_t SUMMARY_CELLS = 5;
+  dl_tab *plans = nullptr;
+  uint32_t nb_plan_cells = 0;
   const int32_t *summary = nullptr;
   uint32_t summary_states = 0;
 
@@ -102,6 +106,28 @@ struct Walk {
       row[2] = flags;
       uint32_t v = ABSENT, action = ABSENT;
       row[3] = s32(only(s, OP_GROUP_CLOSE, &v) && only(v, OP_ACTION, &action) ? action : ABSENT);
+      row[4] = s32(ABSENT);
+      uint32_t code_target = ABSENT, label_target = ABSENT;
+      ox_trigset_cursor code, label;
+      if (action == ABSENT || !first_trans_ox_trigset(trigset, &code, action)) continue;
+      code_target = code.target;
+      if (next_trans_ox_trigset(trigset, &code) || !first_trans_ox_trigset(trigset, &label, code_target))
+        continue;
+      label_target = label.target;
+      if (next_trans_ox_trigset(trigset, &label)) continue;
+      // As record reads the arguments.
+      const uint32_t at = nb_plan_cells;
+      uint32_t nb = 0;
+      ox_trigset_cursor c3;
+      bool room = true;
+      for (uint32_t t = label_target; nb < n && first_trans_ox_trigset(trigset, &c3, t); t = c3.target)
+        room = room && set_at_dl_tab(plans, at + 3 + nb++, s32(c3.label)) != nullptr;
+      if (!room || set_at_dl_tab(plans, at + 2, s32(nb)) == nullptr) continue;
+      first_trans_ox_trigset(trigset, &code, action);
+      plans->cells[at] = s32(code.label);
+      plans->cells[at + 1] = s32(label.label);
+      nb_plan_cells = at + 3 + nb;
+      row[4] = s32(at);
     }
     summary = out;
     summary_states = n;
@@ -310,8 +336,8 @@ struct Walk {
   // where it would have and with the same figure.
   static constexpr uint32_t TAIL_BIT = 0x80000000u;
   // Per pending tail: C's memory link, its memory cells (1 or 2, bottom
-  // first), G's cells, the action's target.
-  static constexpr uint32_t TAIL_CELLS = 6;
+  // first), G's cells, the action's target, its plan (or ABSENT).
+  static constexpr uint32_t TAIL_CELLS = 7;
 
   static bool operator_mode(uint32_t mode) {
     return mode == WALK_DEFAULT || mode == WALK_IN_AND ||
@@ -360,7 +386,8 @@ struct Walk {
     const uint32_t k = nb_pending;
     const uint32_t link = cell(a, NODE_MEM_SIZE) ? a : cell(a, NODE_PREV_MEM);
     const uint32_t cells[TAIL_CELLS] = {link, nb_mem, label, flag ? uint32_t{OP_CAPTURE_FLAG} : 0u,
-                                        NODE_HEADER_CELLS + g_ops, action};
+                                        NODE_HEADER_CELLS + g_ops, action,
+                                        static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 4])};
     if (set_at_dl_tab(pending, TAIL_CELLS * k + TAIL_CELLS - 1, 0) == nullptr) return false;
     for (uint32_t i = 0; i < TAIL_CELLS; ++i) pending->cells[TAIL_CELLS * k + i] = s32(cells[i]);
     ++nb_pending;
@@ -377,8 +404,23 @@ struct Walk {
     // G holds no memory: C's, top first, then what C links to.
     const uint32_t top[2] = {static_cast<uint32_t>(p[1] > 1 ? p[3] : p[2]),
                              static_cast<uint32_t>(p[2])};
-    record(top, static_cast<uint32_t>(p[1]), static_cast<uint32_t>(p[0]),
-           static_cast<uint32_t>(p[5]));
+    const uint32_t nb_top = static_cast<uint32_t>(p[1]), link = static_cast<uint32_t>(p[0]);
+    const uint32_t plan = static_cast<uint32_t>(p[6]);
+    if (plan == ABSENT) {
+      record(top, nb_top, link, static_cast<uint32_t>(p[5]));
+      return;
+    }
+    // What record does for its one match.
+    const int32_t *pl = plans->cells + plan;
+    const uint32_t nb = static_cast<uint32_t>(pl[2]);
+    uint64_t cells = nb + nb_top + memory_depth(link);
+    if (result->nb_matches >= result->nb_envs) cells += 200;
+    if (!room_for(cells)) return;
+    match_cells += cells;
+    add_match_on_top_ox_trigset_match_result(result, set, top, nb_top, link,
+                                             static_cast<uint32_t>(pl[0]),
+                                             static_cast<uint32_t>(pl[1]),
+                                             reinterpret_cast<const uint32_t *>(pl + 3), nb);
   }
 
   // ------------------------------------------------------------ prediction
@@ -979,6 +1021,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   walk.saved = get_dl_dt_engine(pools);
   walk.args = get_dl_dt_engine(pools);
   dl_tab *summary = get_dl_dt_engine(pools);
+  walk.plans = get_dl_dt_engine(pools);
   walk.summarise(summary);
   trigset_node working;
   open_trigset_node(&working, pools);
@@ -1011,6 +1054,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   release_dl_dt_engine(pools, walk.saved);
   release_dl_dt_engine(pools, walk.args);
   release_dl_dt_engine(pools, summary);
+  release_dl_dt_engine(pools, walk.plans);
   release_dl_dt_engine(pools, walk.agenda);
   release_dl_dt_engine(pools, walk.pending);
   return 1;
