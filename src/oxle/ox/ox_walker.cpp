@@ -164,7 +164,17 @@ struct Walk {
   }
 
   // ---------------------------------------------------------------- nodes
-  uint32_t cell(uint32_t id, uint32_t k) const { return node_cell(set, id, k); }
+  // The node table as of the last store (only a store moves it): the
+  // walk's cell reads skip a load and a test each.
+  const int32_t *node_cells = nullptr;
+  uint32_t nb_node_cells = 0;
+  void table_moved() {
+    node_cells = set->nodes->cells;
+    nb_node_cells = set->nodes->size;
+  }
+  uint32_t cell(uint32_t id, uint32_t k) const {
+    return id + k < nb_node_cells ? static_cast<uint32_t>(node_cells[id + k]) : 0;
+  }
   uint32_t op_begin(uint32_t id) const { return id + NODE_HEADER_CELLS; }
   uint32_t mem_begin(uint32_t id) const { return op_begin(id) + cell(id, NODE_OP_SIZE); }
   uint32_t con_begin(uint32_t id) const { return mem_begin(id) + cell(id, NODE_MEM_SIZE); }
@@ -313,6 +323,7 @@ struct Walk {
   uint32_t store(bool push) {
     if (!room_for(NODE_HEADER_CELLS + w->nb_ops + w->nb_mem + w->nb_con)) return ABSENT;
     const uint32_t id = store_trigset_node(set, w);
+    table_moved();
     if (id == ABSENT) {
       stopped = true;
       return ABSENT;
@@ -885,6 +896,7 @@ struct Walk {
     if (!room_for(length)) return;
     int32_t *c = nullptr, *items = nullptr;
     const uint32_t node = append_node_cells(set, length, 1, &c, &items);
+    table_moved();
     if (node == ABSENT) {
       stopped = true;
       return;
@@ -1029,6 +1041,7 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   node_set nodes;
   open_node_set(&nodes, engine);
   walk.set = &nodes;
+  walk.table_moved();
   walk.set->trace = rules ? rules->trace : 0;
   // The trace shows every node, and the agenda's top bit marks a tail.
   walk.direct = walk.set->trace == 0;
