@@ -34,7 +34,11 @@ constexpr uint32_t END_OF_LIST = 100000001;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
 
-bool removed(const ti *l, uint32_t id) { return get_at_d_string(l->item_removed, id) != 0; }
+// As get_at_d_string, inline: the flush asks it of every candidate.
+bool removed(const ti *l, uint32_t id) {
+  const d_string *r = l->item_removed;
+  return id < r->capacity && r->buffer[id] != 0;
+}
 
 bool candidate(const ti *l, const ti_item *it) {
   return it && it->active && (it->kind == TI_KIND_CONCEPT || it->kind == TI_KIND_FACT) &&
