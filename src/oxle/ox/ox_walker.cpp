@@ -175,11 +175,25 @@ struct Walk {
   uint32_t cell(uint32_t id, uint32_t k) const {
     return id + k < nb_node_cells ? static_cast<uint32_t>(node_cells[id + k]) : 0;
   }
+  // The header of the node being expanded, read once (a stored node never
+  // changes); hd reads a header cell of node n from it when n is that node.
+  uint32_t head[NODE_HEADER_CELLS] = {};
+  uint32_t head_id = ABSENT;
+  void read_head(uint32_t n) {
+    head_id = n;
+    if (uint64_t{n} + NODE_HEADER_CELLS <= nb_node_cells)
+      std::memcpy(head, node_cells + n, sizeof head);
+    else
+      for (uint32_t k = 0; k < NODE_HEADER_CELLS; ++k) head[k] = cell(n, k);
+  }
+  uint32_t hd(uint32_t n, uint32_t k) const { return n == head_id ? head[k] : cell(n, k); }
   uint32_t op_begin(uint32_t id) const { return id + NODE_HEADER_CELLS; }
   uint32_t mem_begin(uint32_t id) const { return op_begin(id) + cell(id, NODE_OP_SIZE); }
   uint32_t con_begin(uint32_t id) const { return mem_begin(id) + cell(id, NODE_MEM_SIZE); }
 
-  ti_state position_of(uint32_t n) const { return {cell(n, NODE_LAST_ITEM), cell(n, NODE_GRAPH_STATE)}; }
+  ti_state position_of(uint32_t n) const {
+    return {hd(n, NODE_LAST_ITEM), hd(n, NODE_GRAPH_STATE)};
+  }
 
   // The working node reset at a position.
   void begin(ti_state at) {
@@ -364,10 +378,10 @@ struct Walk {
     const uint32_t action = static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 3]);
     if (action == ABSENT) return false;
     // C: A's operators popped (as ops_pop).
-    const uint32_t a_ops = cell(a, NODE_OP_SIZE);
+    const uint32_t a_ops = hd(a, NODE_OP_SIZE);
     uint32_t c_ops = 0, c_mode = 0, c_prev_op = 0, c_op_node = 0;
     if (a_ops < 2) {
-      const uint32_t below = cell(a, NODE_PREV_OP);
+      const uint32_t below = hd(a, NODE_PREV_OP);
       if (below == ABSENT) return false;
       c_ops = cell(below, NODE_OP_SIZE);
       c_mode = cell(below, NODE_TYPE);
@@ -376,7 +390,7 @@ struct Walk {
     } else {
       c_ops = a_ops - 1;
       c_mode = cell(op_begin(a), a_ops - 2);
-      c_prev_op = cell(a, NODE_PREV_OP);
+      c_prev_op = hd(a, NODE_PREV_OP);
       c_op_node = a;
     }
     if (c_mode != WALK_IN_MATCH) return false;
@@ -395,7 +409,7 @@ struct Walk {
     const uint32_t c_cells = NODE_HEADER_CELLS + c_ops + nb_mem;
     if (!room_for(c_cells)) return true;
     const uint32_t k = nb_pending;
-    const uint32_t link = cell(a, NODE_MEM_SIZE) ? a : cell(a, NODE_PREV_MEM);
+    const uint32_t link = hd(a, NODE_MEM_SIZE) ? a : hd(a, NODE_PREV_MEM);
     const uint32_t cells[TAIL_CELLS] = {link, nb_mem, label, flag ? uint32_t{OP_CAPTURE_FLAG} : 0u,
                                         NODE_HEADER_CELLS + g_ops, action,
                                         static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 4])};
@@ -871,7 +885,7 @@ struct Walk {
     if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
-      if (direct && cell(n, NODE_CONS_SIZE) == 0) {
+      if (direct && hd(n, NODE_CONS_SIZE) == 0) {
         push_item_node(n, x, t, o, id);
         continue;
       }
@@ -891,7 +905,7 @@ struct Walk {
   // hold after begin_after, add_item, regs_copy, ops_copy, link_mem and
   // push_mem, stored and put on the agenda (most nodes of a walk are these).
   void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id) {
-    const uint32_t nb_ops = cell(n, NODE_OP_SIZE);
+    const uint32_t nb_ops = hd(n, NODE_OP_SIZE);
     const uint32_t length = NODE_HEADER_CELLS + nb_ops + 1;
     if (!room_for(length)) return;
     int32_t *c = nullptr, *items = nullptr;
@@ -904,17 +918,17 @@ struct Walk {
     const int32_t *from = set->nodes->cells + n;  // after the table grew
     c[NODE_LAST_ITEM] = s32(x.target == ABSENT ? x.item : ABSENT);
     c[NODE_GRAPH_STATE] = s32(x.target);
-    c[NODE_TYPE] = from[NODE_TYPE];
-    c[NODE_PREV_OP] = from[NODE_PREV_OP];
+    c[NODE_TYPE] = s32(hd(n, NODE_TYPE));
+    c[NODE_PREV_OP] = s32(hd(n, NODE_PREV_OP));
     c[NODE_OP_SIZE] = s32(nb_ops);
-    c[NODE_PREV_MEM] = from[NODE_MEM_SIZE] ? s32(n) : from[NODE_PREV_MEM];
+    c[NODE_PREV_MEM] = hd(n, NODE_MEM_SIZE) ? s32(n) : s32(hd(n, NODE_PREV_MEM));
     c[NODE_MEM_SIZE] = 1;
     c[NODE_PREV_CON] = s32(ABSENT);
     c[NODE_CON_SIZE] = 0;
     c[NODE_CONS_SIZE] = 0;
-    c[NODE_REG1] = from[NODE_REG1];
+    c[NODE_REG1] = s32(hd(n, NODE_REG1));
     c[NODE_REG2] = s32(id);
-    c[NODE_REG3] = from[NODE_REG3];
+    c[NODE_REG3] = s32(hd(n, NODE_REG3));
     for (uint32_t k = 0; k < nb_ops; ++k) c[NODE_HEADER_CELLS + k] = from[NODE_HEADER_CELLS + k];
     c[NODE_HEADER_CELLS + nb_ops] = s32(id);
     items[0] = s32(t);
@@ -957,7 +971,8 @@ struct Walk {
   }
 
   void expand(uint32_t n) {
-    const uint32_t mode = cell(n, NODE_TYPE);
+    read_head(n);
+    const uint32_t mode = head[NODE_TYPE];
     if (mode > WALK_IN_PARA) return;
     const ti_state here = position_of(n);
     here_labels = label_mask_at_ti_state(lattice, &here);
@@ -971,7 +986,7 @@ struct Walk {
     };
     // The node's items are read by index: the nodes stored meanwhile only
     // add to the table (which may move).
-    for (uint32_t k = cell(n, NODE_X2); !stopped; k += 2) {
+    for (uint32_t k = head[NODE_X2]; !stopped; k += 2) {
       const uint32_t s = at(set->x2_table, k);
       if (s == ABSENT) break;
       uint32_t o = at(set->x2_table, k + 1);
