@@ -8,7 +8,6 @@
 #include "foundation/dt_engine.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
-#include "foundation/stacks.h"
 #include "foundation/tables.h"
 #include "fst/layouts/at_l44.h"
 #include "oxle/ox/ox.h"

@@ -158,7 +158,10 @@ inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
 // pools and the prediction scratch; the context is not used. A walk whose
 // node table and recorded matches would pass the match result's node limit
 // (in cells) stops with the warning "Trigger-set walk stopped at %llu
-// cells" and keeps the matches recorded so far.
+// cells" and keeps the matches recorded so far. Without the trace, a
+// capture that closes into its rule's action is taken without storing the
+// two nodes that only lead to the match (the limit still counts their
+// cells), so the engine's node count holds fewer nodes than the trace shows.
 int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
                          ox_trigset *trigset, ox_context *context, ox_engine *engine);
 
