@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ struct Case {
   std::string expected;
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 class FlushSelection : public testing::TestWithParam<Case> {};
 
 TEST_P(FlushSelection, SelectsTheExpectedItems) {
@@ -145,10 +148,94 @@ const std::vector<Case> selection_cases = {
     {"an_empty_label_is_skipped_in_type_0",
      [](Flush &f) { f.item("", 0, 1); f.item("CITY", 4, 6); return f.run(0); },
      "t:CITY:New York:15-22\n"},
+    // Each key of the orders decides between two overlapping items.
+    {"type_2_equal_priority_the_longer",
+     [](Flush &f) { f.item("PLACE", 5, 6); f.item("CITY", 4, 6); return f.run(2); },
+     "t:CITY:New York:15-22\n"},
+    {"type_2_equal_priority_and_length_the_earlier",
+     [](Flush &f) { f.item("CITY", 4, 6); f.item("PLACE", 3, 5); return f.run(2); },
+     "t:PLACE:in New:12-17\n"},
+    {"type_2_equal_span_and_priority_the_first_made",
+     [](Flush &f) { f.item("PLACE", 4, 6); f.item("CITY", 4, 6); return f.run(2); },
+     "t:PLACE:New York:15-22\n"},
+    {"type_1_equal_length_the_heavier",
+     [](Flush &f) { f.item("CITY", 4, 6); f.item("PLACE", 3, 5, 20); return f.run(1); },
+     "t:PLACE:in New:12-17\n"},
+    {"type_1_equal_length_and_priority_the_earlier",
+     [](Flush &f) { f.item("CITY", 4, 6); f.item("PLACE", 3, 5); return f.run(1); },
+     "t:PLACE:in New:12-17\n"},
+    {"type_3_equal_priority_and_length_the_earlier",
+     [](Flush &f) { f.item("CITY", 4, 6); f.item("PLACE", 3, 5); return f.run(3); },
+     "t:PLACE:in New:12-17\n"},
+    {"type_3_equal_span_and_priority_the_first_made",
+     [](Flush &f) { f.item("PLACE", 4, 6); f.item("CITY", 4, 6); return f.run(3); },
+     "t:PLACE:New York:15-22\n"},
+    {"priorities_at_both_ends_of_their_range",
+     [](Flush &f) {
+       f.item("PERSON", 0, 3, 0);
+       f.item("PLACE", 2, 4, 0xFFFFFFFEu);
+       f.item("CITY", 3, 5, 0xFFFFFFFFu);
+       return f.run(2) + "|" + f.run(1);
+     },
+     "t:CITY:in New:12-17\nt:PERSON:Ann met Bob:0-10\n|t:PERSON:Ann met Bob:0-10\nt:CITY:in New:12-17\n"},
+    // Items that do not overlap come out in the order of their type.
+    {"type_2_outputs_by_priority_length_and_start",
+     [](Flush &f) {
+       f.item("WHO", 3, 4, 5);
+       f.item("PERSON", 0, 1, 5);
+       f.item("CITY", 4, 6, 5);
+       f.item("PLACE", 2, 3, 30);
+       return f.run(2);
+     },
+     "t:PLACE:Bob:8-10\nt:CITY:New York:15-22\nt:PERSON:Ann:0-2\nt:WHO:in:12-13\n"},
+    {"type_1_outputs_by_length_priority_and_start",
+     [](Flush &f) {
+       f.item("WHO", 3, 4, 5);
+       f.item("PERSON", 0, 1, 5);
+       f.item("CITY", 4, 6, 5);
+       f.item("PLACE", 2, 3, 30);
+       return f.run(1);
+     },
+     "t:CITY:New York:15-22\nt:PLACE:Bob:8-10\nt:PERSON:Ann:0-2\nt:WHO:in:12-13\n"},
+    {"type_3_outputs_by_priority_shortness_and_start",
+     [](Flush &f) {
+       f.item("CITY", 4, 6, 5);
+       f.item("WHO", 3, 4, 5);
+       f.item("PERSON", 0, 1, 5);
+       return f.run(3);
+     },
+     "t:PERSON:Ann:0-2\nt:WHO:in:12-13\nt:CITY:New York:15-22\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, FlushSelection, testing::ValuesIn(selection_cases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// A chunk of 70,000 words whose items have the largest priorities: the
+// selection and its order are those of a small chunk.
+TEST(FlushSelectionLarge, ManyWordsAndTheLargestPriorities) {
+  Flush f;
+  std::string text;
+  for (int k = 0; k < 70000; ++k) text += k ? " a" : "a";
+  clear_ox_engine(f.e);
+  set_input_string_ti(f.e->ti, text.c_str());
+  sync_alph_ti(f.e->ti, get_alph_ox(f.rules));
+  tokenize_ti(f.e->ti, f.rules);
+  ASSERT_EQ(f.e->ti->nb_words, 70000u);
+  f.item("CITY", 69990, 69992, 0xFFFFFFFFu);
+  f.item("PLACE", 69991, 69993, 0xFFFFFFFFu);
+  f.item("PERSON", 0, 2, 1);
+  f.item("WHO", 5, 69000, 0);
+  const auto labels = [&](int32_t type) {
+    std::string out;
+    const std::string lines = f.run(type);
+    for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
+      out += lines.substr(at + 2, lines.find(':', at + 2) - at - 2) + " ";
+    return out;
+  };
+  EXPECT_EQ(labels(1), "WHO CITY PERSON ");
+  EXPECT_EQ(labels(2), "CITY PERSON WHO ");
+  EXPECT_EQ(labels(3), "CITY PERSON WHO ");
+}
 
 // A MEET fact over "Ann met Bob" with its two WHO arguments, in the given order.
 void meeting(Flush &f, bool reversed) {

@@ -193,6 +193,16 @@ TEST(ConceptAction, LearningTeachesTheWordsOfEveryItemInTextOrder) {
   EXPECT_EQ(a.learned(), (Values{2, 4, W0, W1, W2, W3, 5, PER, 3, 7, 29, 15}));
 }
 
+TEST(ConceptAction, IdsOfNoItemAreLeftOutOfTheSpanAndOfWhatIsLearned) {
+  Actions a;
+  const uint32_t first = a.words.item("NP", 0, 2), second = a.words.item("NP", 2, 4);
+  a.match(29, 15, {PER, 99, 4, 98, 3, 97, MARK});
+  a.match(29, 15, {20, X, 97, second, 98, first, 99, MARK});
+  a.run();
+  EXPECT_EQ(a.added(), (Strings{"0:NP[0,2)p0", "0:NP[2,4)p0", "1:PER[3,5)p15", "1:X[0,4)p15"}));
+  EXPECT_EQ(a.learned(), (Values{2, 4, W0, W1, W2, W3, 5, X, 3, 7, 29, 15}));
+}
+
 // ---------------------------------------------------------------------------
 // Removal and no-break spans
 

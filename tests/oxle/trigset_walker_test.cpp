@@ -202,6 +202,13 @@ const WalkCase walk_cases[] = {
      },
      [] { return from_paths({{21, 2, A, 4, B, 5, X, 3, 2, PER, 3, 22, 7, 29, 10}}); },
      {"29/10 [X 4 |] ()"}},
+    {"an_alignment_captures_two_items_of_its_first_part", abcab, {}, {},
+     [](Words &w) {
+       w.item("PER", 3, 5);
+       w.item("PER", 0, 1);
+     },
+     [] { return from_paths({{21, 2, 4, A, B, 5, X, 3, 2, PER, 3, 22, 7, 29, 10}}); },
+     {"29/10 [X 4 3 |] ()"}},
     {"sub_rules_predicted_at_the_start_complete_into_the_rule", abcab, {}, {}, nullptr,
      [] {
        // 0 -17-> 1 (NP -> 3), 0 -18-> 2 (NP -> 4); the sub-rule from 4:
@@ -292,6 +299,113 @@ TEST(Walker, ANodeTableLimitStopsAnEndlessWalkAndKeepsItsMatches) {
   EXPECT_EQ(w.engine->match_result->node_limit, WALK_DEFAULT_NODE_LIMIT);
   rm_ox_trigset(t, 0);
 }
+
+// Rules whose captures close into the end of their rule, and others: at
+// every node-table limit the walk records the same matches, in the same
+// order, and stops at the same figure. Each row lists the limits at which
+// the outcome changes: (limit, matches recorded, cells in the warning, or
+// RAN when the walk ran to its end); a limit between two rows has the lower
+// row's outcome.
+constexpr uint32_t RAN = ~0u;
+
+struct LimitRow {
+  uint32_t limit, matches, stopped_at;
+};
+
+struct LimitCase {
+  std::string name;
+  std::vector<std::string> words;
+  std::vector<Path> paths;
+  std::vector<std::string> in_order;  // every match, in the order recorded
+  std::vector<LimitRow> rows;
+};
+
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+
+class WalkerLimits : public testing::TestWithParam<LimitCase> {};
+
+// The matches in the order recorded, and the figure of the warning (RAN
+// when the walk ran to its end).
+std::pair<std::vector<std::string>, uint32_t> walk_limited(const LimitCase &c, uint32_t limit) {
+  RecordingHooks hooks;
+  Walked w;
+  w.words.set(c.words);
+  ox_trigset *t = from_paths(c.paths);
+  set_node_limit_trigset_match_result(w.engine->match_result, limit);
+  clear_trigset_match_result(w.engine->match_result);
+  match_trigset_ox(w.engine->match_result, w.words.l, nullptr, t, nullptr, w.engine.get());
+  rm_ox_trigset(t, 0);
+  uint32_t at = RAN;
+  for (const auto &r : hooks.reports())
+    if (r.text.rfind("Trigger-set walk stopped at ", 0) == 0)
+      at = static_cast<uint32_t>(std::stoul(r.text.substr(28)));
+  return {matches_of(w.engine->match_result), at};
+}
+
+TEST_P(WalkerLimits, StopWhereTheNodesWouldFillTheTable) {
+  const LimitCase &c = GetParam();
+  const uint32_t last = c.rows.back().limit;
+  EXPECT_EQ(walk_limited(c, 0).first, c.in_order);
+  size_t row = 0;
+  for (uint32_t limit = c.rows.front().limit; limit <= last + 1; ++limit) {
+    while (row + 1 < c.rows.size() && c.rows[row + 1].limit <= limit) ++row;
+    const auto [matches, at] = walk_limited(c, limit);
+    ASSERT_EQ(matches.size(), c.rows[row].matches) << "limit " << limit;
+    ASSERT_EQ(at, c.rows[row].stopped_at) << "limit " << limit;
+    // What a limited walk keeps is how the whole walk begins.
+    for (size_t k = 0; k < matches.size(); ++k) ASSERT_EQ(matches[k], c.in_order[k]);
+  }
+}
+
+const LimitCase limit_cases[] = {
+    {"a_capture_that_closes_its_rule", abcab, {{2, 4, A, B, 5, PER, 3, 7, 29, 10}},
+     {"29/10 [PER 4 3 |] ()", "29/10 [PER 1 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {29, 0, 29}, {45, 0, 45}, {61, 0, 61}, {77, 0, 77}, {93, 0, 93},
+      {109, 0, 109}, {123, 0, 123}, {327, 1, 327}, {343, 1, 343}, {359, 1, 359}, {373, 1, 373},
+      {577, 2, RAN}}},
+    {"a_capture_flag_before_the_close", abcab, {{2, 4, A, 5, PER, 20, 3, 7, 29, 10}},
+     {"29/10 [20 PER 3 |] ()", "29/10 [20 PER 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {29, 0, 29}, {45, 0, 45}, {61, 0, 61}, {77, 0, 77}, {94, 0, 94},
+      {108, 0, 108}, {312, 1, 312}, {329, 1, 329}, {343, 1, 343}, {547, 2, RAN}}},
+    {"an_action_inside_a_sentence_group", abcab, {{23, 2, 4, A, 5, PER, 3, 7, 29, 10}},
+     {"29/10 [PER 3 |] ()", "29/10 [PER 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {30, 0, 30}, {46, 0, 46}, {62, 0, 62}, {80, 0, 80}, {98, 0, 98},
+      {114, 0, 114}, {129, 0, 129}, {332, 1, 332}, {348, 1, 348}, {363, 1, 363}, {566, 2, RAN}}},
+    {"a_second_group_after_the_first_capture", abcab,
+     {{2, 4, A, 5, PER, 3, 2, 4, C, 5, X, 3, 7, 29, 10}},
+     {"29/10 [X 2 | PER 3 |] ()", "29/10 [X 2 | PER 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {29, 0, 29}, {45, 0, 45}, {61, 0, 61}, {77, 0, 77}, {93, 0, 93},
+      {107, 0, 107}, {122, 0, 122}, {138, 0, 138}, {154, 0, 154}, {170, 0, 170}, {184, 0, 184},
+      {390, 1, 390}, {406, 1, 406}, {420, 1, 420}, {435, 1, 435}, {451, 1, 451}, {467, 1, 467},
+      {483, 1, 483}, {497, 1, 497}, {703, 2, RAN}}},
+    {"an_unordered_group_that_closes_after_the_capture", abcab,
+     {{11, 2, 4, A, 5, PER, 3, 12, 7, 29, 10}},
+     {"29/10 [PER 3 |] ()", "29/10 [PER 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {29, 0, 29}, {44, 0, 44}, {60, 0, 60}, {76, 0, 76}, {92, 0, 92},
+      {108, 0, 108}, {123, 0, 123}, {137, 0, 137}, {340, 1, 340}, {356, 1, 356}, {371, 1, 371},
+      {385, 1, 385}, {588, 2, RAN}}},
+    {"rules_that_share_their_first_label", abcabc,
+     {{2, 4, A, 5, PER, 3, 7, 29, 10}, {2, 4, A, B, 5, X, 3, 7, 28, 11},
+      {2, 4, B, 5, X, 3, 7, 29, 12}},
+     {"29/12 [X 4 |] ()", "29/12 [X 1 |] ()", "28/11 [X 4 3 |] ()", "29/10 [PER 3 |] ()",
+      "28/11 [X 1 0 |] ()", "29/10 [PER 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {29, 0, 29}, {45, 0, 45}, {61, 0, 61}, {77, 0, 77}, {93, 0, 93},
+      {109, 0, 109}, {125, 0, 125}, {139, 0, 139}, {342, 1, 342}, {358, 1, 358}, {372, 1, 372},
+      {575, 2, 575}, {591, 2, 591}, {607, 2, 607}, {623, 2, 623}, {637, 2, 637}, {841, 3, 841},
+      {855, 3, 855}, {1058, 4, 1058}, {1074, 4, 1074}, {1090, 4, 1090}, {1106, 4, 1106},
+      {1120, 4, 1120}, {1324, 5, 1324}, {1338, 5, 1338}, {1541, 6, RAN}}},
+    {"one_capture_with_two_actions_and_two_labels", abcab,
+     {{2, 4, A, 5, PER, 3, 7, 29, 10, 36, 0, 0}, {2, 4, A, 5, PER, 3, 7, 28, 11},
+      {2, 4, A, 5, PER, 3, 7, 29, 12}},
+     {"28/11 [PER 3 |] ()", "29/10 [PER 3 |] (36 0 0)", "29/12 [PER 3 |] ()", "28/11 [PER 0 |] ()",
+      "29/10 [PER 0 |] (36 0 0)", "29/12 [PER 0 |] ()"},
+     {{1, 0, 0}, {14, 0, 14}, {29, 0, 29}, {45, 0, 45}, {61, 0, 61}, {77, 0, 77}, {93, 0, 93},
+      {107, 0, 107}, {310, 1, 310}, {516, 2, 516}, {719, 3, 719}, {735, 3, 735}, {749, 3, 749},
+      {952, 4, 952}, {1158, 5, 1158}, {1361, 6, RAN}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tails, WalkerLimits, testing::ValuesIn(limit_cases),
+                         [](const auto &info) { return info.param.name; });
 
 class OutermostClose : public testing::TestWithParam<uint32_t> {};
 

@@ -54,6 +54,7 @@ struct List {
 };
 
 struct Action {
+  using cursor_t = decltype(pli_prog_env::cursor);
   pli_prog_env *env;
   ti *lattice;
   ox_engine *engine;
@@ -175,13 +176,22 @@ struct Action {
     if (first == ABSENT) return 1;
     const bool learning = first == OP_CAPTURE_FLAG;
     const uint32_t label = learning ? pop() : first;
-    List ids(engine->pools);
-    run(ids);
-    if (ids.n == 0) return 1;
+    // The run's first and last items (every match makes a concept: no list
+    // unless the words are learned).
+    const cursor_t from = env->cursor;
+    uint32_t last = ABSENT, first_read = ABSENT;
+    while (!at_end()) {
+      const uint32_t v = pop();
+      if (v == WALK_CAPTURE_MARK || v == ABSENT) break;
+      if (item(v) == nullptr) continue;
+      if (first_read == ABSENT) first_read = v;
+      last = v;
+    }
+    if (first_read == ABSENT) return 1;
     ti_item *made = draw(TI_KIND_CONCEPT, label);
     if (made == nullptr) return 1;
-    made->start = item(ids[ids.n - 1])->start;
-    made->end = item(ids[0])->end;
+    made->start = item(last)->start;
+    made->end = item(first_read)->end;
     made->priority = env->label;
     uint32_t a = ABSENT, d = ABSENT;
     for (uint32_t k = 0; k < env->nb_arg_words; ++k)
@@ -200,6 +210,11 @@ struct Action {
         add_elt_hash_long(engine->export_refs, made->id, a);
     }
     if (learning) {
+      const cursor_t after = env->cursor;
+      env->cursor = from;
+      List ids(engine->pools);
+      run(ids);
+      env->cursor = after;
       List labels(engine->pools);
       for (uint32_t k = ids.n; k-- > 0;) word_labels(labels, item(ids[k]));
       learn(labels, nullptr, 0, env->label, label);

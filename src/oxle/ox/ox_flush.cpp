@@ -2,7 +2,9 @@
 // lattice selected by the context's match type into the chunk result, and
 // where the chunk driver cuts a text.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,11 +34,15 @@ constexpr uint32_t END_OF_LIST = 100000001;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 void put(dl_tab *t, uint32_t i, uint32_t v) { set_at_dl_tab(t, i, static_cast<int32_t>(v)); }
 
-bool removed(const ti *l, uint32_t id) { return get_at_d_string(l->item_removed, id) != 0; }
+// As get_at_d_string, inline: the flush asks it of every candidate.
+bool removed(const ti *l, uint32_t id) {
+  const d_string *r = l->item_removed;
+  return id < r->capacity && r->buffer[id] != 0;
+}
 
 bool candidate(const ti *l, const ti_item *it) {
-  return it && it->active && !removed(l, it->id) &&
-         (it->kind == TI_KIND_CONCEPT || it->kind == TI_KIND_FACT);
+  return it && it->active && (it->kind == TI_KIND_CONCEPT || it->kind == TI_KIND_FACT) &&
+         !removed(l, it->id);
 }
 
 bool passes_filter(const ox *rules, const ti_item *it) {
@@ -61,9 +67,9 @@ std::string joined_roots(const ti *l, const ox *rules, uint32_t first, uint32_t 
   return out;
 }
 
+// s: the flush's scratch string.
 void output_concept(ox_result *r, ti *l, const ox *rules, const ox_context *context,
-                    ox_engine *e, const ti_item *it) {
-  d_string *s = get_ds_dt_engine(e->pools);
+                    ox_engine *e, const ti_item *it, d_string *s) {
   if (context->concept_roots && get_info_hash_long(it->label, context->concept_roots) != ABSENT) {
     const std::string roots = joined_roots(l, rules, it->start, it->end, s);
     add_concept_with_root_ox_result(r, it->label, it->start, it->end, it->info, roots.c_str(),
@@ -77,7 +83,6 @@ void output_concept(ox_result *r, ti *l, const ox *rules, const ox_context *cont
   } else {
     add_concept_ox_result(r, it->label, it->start, it->end, it->info, l);
   }
-  release_ds_dt_engine(e->pools, s);
 }
 
 // The argument items of a fact item, in relation order.
@@ -144,8 +149,8 @@ void output_fact(ox_result *r, ti *l, const ox *rules, const ox_context *context
 }
 
 void output(ox_result *r, ti *l, const ox *rules, const ox_context *context, ox_engine *e,
-            const ti_item *it) {
-  if (it->kind == TI_KIND_CONCEPT) output_concept(r, l, rules, context, e, it);
+            const ti_item *it, d_string *scratch) {
+  if (it->kind == TI_KIND_CONCEPT) output_concept(r, l, rules, context, e, it, scratch);
   else output_fact(r, l, rules, context, e, it);
 }
 
@@ -156,6 +161,7 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
   const int32_t type = context->match_type;
   if (type == 0) {
     d_string *name = get_ds_dt_engine(e->pools);
+    d_string *scratch = get_ds_dt_engine(e->pools);
     for (uint32_t id = 0; id < l->nb_items; ++id) {
       const ti_item *it = get_item_at_ti(l, id);
       if (!candidate(l, it) || !passes_filter(rules, it)) continue;
@@ -164,48 +170,92 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
         getDString_alph_o(l->alph, name, it->label);
         if (name->length == 0) continue;
       }
-      output(r, l, rules, context, e, it);
+      output(r, l, rules, context, e, it, scratch);
     }
+    release_ds_dt_engine(e->pools, scratch);
     release_ds_dt_engine(e->pools, name);
     return 1;
   }
   if (type < 1 || type > 3) return 1;
   if (l->nb_items == 0) return 0;
   ox_item_candidates candidates{e->candidates, e->candidate_order};
-  uint32_t n = 0;
-  for (uint32_t id = 0; id < l->nb_items; ++id) {
-    const ti_item *it = get_item_at_ti(l, id);
+  // The candidates' ids, and the largest weight, length and start.
+  uint32_t n = 0, max_weight = 0, max_length = 0, max_start = 0, max_id = 0;
+  // Every item of the chunk is looked at (most are words and tags): the
+  // item table is read in place.
+  const uint32_t nb_listed = l->items ? std::min(l->nb_items, l->items->size) : 0;
+  for (uint32_t id = 0; id < nb_listed; ++id) {
+    const auto *it = static_cast<const ti_item *>(l->items->cells[id]);
     if (!candidate(l, it)) continue;
-    const uint32_t at = 5 * n;
-    put(candidates.records, at, it->id);
-    put(candidates.records, at + 1, it->priority);
-    put(candidates.records, at + 2, it->end - it->start + 1);
-    put(candidates.records, at + 3, it->start);
-    put(candidates.records, at + 4, it->end);
-    put(candidates.order, n, at);
-    ++n;
+    put(candidates.order, n++, it->id);
+    max_weight = std::max(max_weight, it->priority);
+    max_length = std::max(max_length, it->end - it->start + 1);
+    max_start = std::max(max_start, it->start);
+    max_id = std::max(max_id, it->id);
   }
   if (n == 0) return 0;
-  // The order of the three comparison callbacks, compared in place: the
-  // record cells are read directly rather than through a callback and the
-  // order table's lookups. Item ids make the order total, so the sort gives
-  // the one order the callbacks define.
-  const auto *records = reinterpret_cast<const uint32_t *>(candidates.records->cells);
-  auto before = [records, type](int32_t a, int32_t b) {
-    const uint32_t *x = records + a, *y = records + b;  // id, weight, length, start, end
-    if (type == 1) {
-      if (x[2] != y[2]) return x[2] > y[2];
-      if (x[1] != y[1]) return x[1] > y[1];
-    } else {
-      if (x[1] != y[1]) return x[1] > y[1];
-      if (x[2] != y[2]) return type == 2 ? x[2] > y[2] : x[2] < y[2];
+  // The order of the three comparison callbacks. Equal lengths and starts
+  // mean equal ends, and item ids make the order total, so when the four
+  // fit in 64 bits each candidate's key is one number and the numbers sort
+  // in that order; else the records are compared in place.
+  const auto bits = [](uint32_t v) { return v == 0 ? 0u : 32u - static_cast<uint32_t>(__builtin_clz(v)); };
+  const uint32_t b_weight = bits(max_weight), b_length = bits(max_length), b_start = bits(max_start),
+                 b_id = bits(max_id);
+  dl_tab *key_cells = nullptr;
+  uint64_t *keys = nullptr;
+  if (b_weight + b_length + b_start + b_id <= 64) {
+    key_cells = get_dl_dt_engine(e->pools);
+    if (set_at_dl_tab(key_cells, 2 * n - 1, 0) != nullptr &&
+        reinterpret_cast<uintptr_t>(key_cells->cells) % alignof(uint64_t) == 0)
+      keys = reinterpret_cast<uint64_t *>(key_cells->cells);
+  }
+  if (keys != nullptr) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const ti_item *it = get_item_at_ti(l, cell(candidates.order, k));
+      const uint64_t heavier = max_weight - it->priority, length = it->end - it->start + 1;
+      const uint64_t longer = max_length - length;
+      uint64_t key = 0;
+      if (type == 1)
+        key = longer << b_weight | heavier;
+      else
+        key = heavier << b_length | (type == 2 ? longer : length);
+      key = ((key << b_start | it->start) << b_id) | it->id;
+      new (keys + k) uint64_t(key);
     }
-    if (x[3] != y[3]) return x[3] < y[3];
-    if (x[4] != y[4]) return x[4] < y[4];
-    return x[0] < y[0];
-  };
-  std::sort(candidates.order->cells, candidates.order->cells + n, before);
+    std::sort(keys, keys + n);
+    const uint64_t id_mask = b_id == 64 ? ~uint64_t{0} : (uint64_t{1} << b_id) - 1;
+    for (uint32_t k = 0; k < n; ++k) put(candidates.order, k, static_cast<uint32_t>(keys[k] & id_mask));
+  } else {
+    for (uint32_t k = 0; k < n; ++k) {
+      const ti_item *it = get_item_at_ti(l, cell(candidates.order, k));
+      const uint32_t at = 5 * k;
+      put(candidates.records, at, it->id);
+      put(candidates.records, at + 1, it->priority);
+      put(candidates.records, at + 2, it->end - it->start + 1);
+      put(candidates.records, at + 3, it->start);
+      put(candidates.records, at + 4, it->end);
+      put(candidates.order, k, at);
+    }
+    const auto *records = reinterpret_cast<const uint32_t *>(candidates.records->cells);
+    auto before = [records, type](int32_t a, int32_t b) {
+      const uint32_t *x = records + a, *y = records + b;  // id, weight, length, start, end
+      if (type == 1) {
+        if (x[2] != y[2]) return x[2] > y[2];
+        if (x[1] != y[1]) return x[1] > y[1];
+      } else {
+        if (x[1] != y[1]) return x[1] > y[1];
+        if (x[2] != y[2]) return type == 2 ? x[2] > y[2] : x[2] < y[2];
+      }
+      if (x[3] != y[3]) return x[3] < y[3];
+      if (x[4] != y[4]) return x[4] < y[4];
+      return x[0] < y[0];
+    };
+    std::sort(candidates.order->cells, candidates.order->cells + n, before);
+    for (uint32_t k = 0; k < n; ++k) put(candidates.order, k, cell(candidates.records, cell(candidates.order, k)));
+  }
+  if (key_cells != nullptr) release_dl_dt_engine(e->pools, key_cells);
   d_string *covered = get_ds_dt_engine(e->pools);
+  d_string *scratch = get_ds_dt_engine(e->pools);
   d_string_adjust_size(covered, l->nb_words + 1);
   // The chunk's words are marked in the string's bytes directly; a word past
   // them (or a string that cannot be written) goes through the accessors.
@@ -225,7 +275,7 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
   };
   uint32_t prev_start = 0, prev_end = 0, prev_priority = 0;
   for (uint32_t k = 0; k < n; ++k) {
-    const ti_item *it = get_item_at_ti(l, cell(candidates.records, cell(candidates.order, k)));
+    const ti_item *it = get_item_at_ti(l, cell(candidates.order, k));
     if (it == nullptr || removed(l, it->id)) continue;
     const bool same = it->start == prev_start && it->end == prev_end &&
                       (type == 1 || it->priority == prev_priority);
@@ -242,8 +292,9 @@ int32_t flush_results_ox(ox_result *r, ti *l, const ox *rules, ox_context *conte
     prev_start = it->start;
     prev_end = it->end;
     prev_priority = it->priority;
-    if (pass) output(r, l, rules, context, e, it);
+    if (pass) output(r, l, rules, context, e, it, scratch);
   }
+  release_ds_dt_engine(e->pools, scratch);
   release_ds_dt_engine(e->pools, covered);
   return 1;
 }

@@ -101,6 +101,14 @@ pli_prog_env *get_match_trigset_match_result(const trigset_match_result *r, uint
 int32_t add_match_ox_trigset_match_result(trigset_match_result *r, const node_set *set,
                                           uint32_t node_id, uint32_t action, uint32_t label,
                                           const uint32_t *args, uint32_t nb_args) {
+  return add_match_on_top_ox_trigset_match_result(r, set, nullptr, 0, node_id, action, label, args,
+                                                  nb_args);
+}
+
+int32_t add_match_on_top_ox_trigset_match_result(trigset_match_result *r, const node_set *set,
+                                                 const uint32_t *top, uint32_t nb_top,
+                                                 uint32_t node_id, uint32_t action, uint32_t label,
+                                                 const uint32_t *args, uint32_t nb_args) {
   if (r->nb_matches == r->nb_envs && get_at_dp_tab(r->envs, r->nb_matches) == nullptr) {
     set_at_dp_tab(r->envs, r->nb_matches, init_pli_prog_env());
     ++r->nb_envs;
@@ -111,11 +119,27 @@ int32_t add_match_ox_trigset_match_result(trigset_match_result *r, const node_se
   env->label = label;
   for (uint32_t i = 0; i < nb_args; ++i) put(env->arg_words, i, args[i]);
   env->nb_arg_words = nb_args;
+  uint32_t depth = nb_top;
+  for (uint32_t id = node_id; id != ABSENT; id = node_cell(set, id, NODE_PREV_MEM))
+    depth += node_cell(set, id, NODE_MEM_SIZE);
   uint32_t n = 0;
-  for (uint32_t id = node_id; id != ABSENT; id = node_cell(set, id, NODE_PREV_MEM)) {
-    const uint32_t begin = mem_begin(set, id);
-    for (uint32_t k = node_cell(set, id, NODE_MEM_SIZE); k-- > 0;)
-      put(env->mem_stack, n++, node_cell(set, begin, k));
+  if (depth > 0 && set_at_dl_tab(env->mem_stack, depth - 1, 0) != nullptr) {
+    // Room for the whole stack: the segments are copied cell by cell without
+    // the accessors' checks (every stored segment lies inside the table).
+    int32_t *out = env->mem_stack->cells;
+    for (; n < nb_top; ++n) out[n] = static_cast<int32_t>(top[n]);
+    const int32_t *cells = set->nodes->cells;
+    for (uint32_t id = node_id; id != ABSENT; id = static_cast<uint32_t>(cells[id + NODE_PREV_MEM])) {
+      const int32_t *seg = cells + mem_begin(set, id);
+      for (uint32_t k = static_cast<uint32_t>(cells[id + NODE_MEM_SIZE]); k-- > 0;) out[n++] = seg[k];
+    }
+  } else {
+    for (; n < nb_top; ++n) put(env->mem_stack, n, top[n]);
+    for (uint32_t id = node_id; id != ABSENT; id = node_cell(set, id, NODE_PREV_MEM)) {
+      const uint32_t begin = mem_begin(set, id);
+      for (uint32_t k = node_cell(set, id, NODE_MEM_SIZE); k-- > 0;)
+        put(env->mem_stack, n++, node_cell(set, begin, k));
+    }
   }
   env->mem_length = n;
   env->cursor = 0;

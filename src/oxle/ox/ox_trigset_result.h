@@ -53,6 +53,12 @@ pli_prog_env *get_match_trigset_match_result(const trigset_match_result *result,
 int32_t add_match_ox_trigset_match_result(trigset_match_result *result, const node_set *set,
                                           uint32_t node_id, uint32_t action, uint32_t label,
                                           const uint32_t *args, uint32_t nb_args);
+// The same with nb_top values (top first) above the node's memory stack:
+// what a node holding them and linked to node_id would record.
+int32_t add_match_on_top_ox_trigset_match_result(trigset_match_result *result, const node_set *set,
+                                                 const uint32_t *top, uint32_t nb_top,
+                                                 uint32_t node_id, uint32_t action, uint32_t label,
+                                                 const uint32_t *args, uint32_t nb_args);
 
 // 1 when the item satisfies every entry of the constraint stack of node
 // node_id, else 0; in both cases the working node's constraint fields are

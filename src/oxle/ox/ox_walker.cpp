@@ -8,7 +8,6 @@
 #include "foundation/dt_engine.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
-#include "foundation/stacks.h"
 #include "foundation/tables.h"
 #include "fst/layouts/at_l44.h"
 #include "oxle/ox/ox.h"
@@ -34,13 +33,26 @@ struct Walk {
   ox_engine *engine;
   node_set *set;
   trigset_node *w;
-  lstack *agenda;
+  // The agenda, last in first out: node ids, and pending group tails (see
+  // defer_tail) with the top bit set.
+  dl_tab *agenda;
+  uint32_t agenda_depth = 0;
   dl_tab *saved;    // a prediction closure kept while its origin is stored
   dl_tab *args;     // the arguments of a recorded match
   uint32_t start_map;
   uint32_t limit;
   uint64_t match_cells;  // what the recorded matches hold, counted against the limit
+  // The cells of the nodes a pending tail stands for: the limit counts them
+  // as if they were stored.
+  uint64_t tail_cells = 0;
   bool stopped;
+  // Group tails are taken without their nodes (static sets, no trace, node
+  // ids below the top bit).
+  bool tails = false;
+  // Item nodes of mode 2 are written straight into the table (no trace).
+  bool direct = false;
+  dl_tab *pending = nullptr;  // TAIL_CELLS cells per pending tail
+  uint32_t nb_pending = 0;
   // The labels present where the node being expanded stands (bit label %
   // 64): a trigger-set label without its bit finds no item there, and its
   // look-up is skipped.
@@ -48,21 +60,35 @@ struct Walk {
 
   bool may_find(uint32_t label) const { return (here_labels >> (label & 63)) & 1; }
 
-  // Per state of a static trigger set, three cells: the mask of its
-  // transitions' labels (low and high half, bit label % 64) and which of the
+  // Per state of a static trigger set, four cells: the mask of its
+  // transitions' labels (low and high half, bit label % 64), which of the
   // labels the item modes handle apart it has (SUMMARY_MATCH: a group close
-  // or capture open; SUMMARY_PUSH: a group close or capture close). Null
-  // for a dynamic set.
+  // or capture open; SUMMARY_PUSH: a group close or capture close), its
+  // tail: when the state's one transition closes the group into a state
+  // whose one transition is an action, the action's target, else ABSENT;
+  // and for a tail whose action records one match (one action code, one
+  // label), where `plans` holds it: the code, the label, the number of
+  // arguments and the arguments. Null for a dynamic set.
   static constexpr int32_t SUMMARY_MATCH = 1, SUMMARY_PUSH = 2;
+  static constexpr uint32_t SUMMARY_CELLS = 5;
+  dl_tab *plans = nullptr;
+  uint32_t nb_plan_cells = 0;
   const int32_t *summary = nullptr;
   uint32_t summary_states = 0;
 
   void summarise(dl_tab *cells) {
     if (trigset->dynamic != nullptr || trigset->nb_states == 0) return;
     const uint32_t n = trigset->nb_states;
-    if (set_at_dl_tab(cells, 3 * n - 1, 0) == nullptr) return;
+    if (set_at_dl_tab(cells, SUMMARY_CELLS * n - 1, 0) == nullptr) return;
     int32_t *out = cells->cells;
     ox_trigset_cursor c;
+    // The one transition of a state: its label and target, or false.
+    auto only = [this](uint32_t s, uint32_t label, uint32_t *target) {
+      ox_trigset_cursor one;
+      if (!first_trans_ox_trigset(trigset, &one, s) || one.label != label) return false;
+      *target = one.target;
+      return next_trans_ox_trigset(trigset, &one) == 0;
+    };
     for (uint32_t s = 0; s < n; ++s) {
       uint64_t mask = 0;
       int32_t flags = 0;
@@ -73,9 +99,34 @@ struct Walk {
         if (c.label == OP_CAPTURE_OPEN) flags |= SUMMARY_MATCH;
         if (c.label == OP_CAPTURE_CLOSE) flags |= SUMMARY_PUSH;
       }
-      out[3 * s] = static_cast<int32_t>(static_cast<uint32_t>(mask));
-      out[3 * s + 1] = static_cast<int32_t>(static_cast<uint32_t>(mask >> 32));
-      out[3 * s + 2] = flags;
+      int32_t *row = out + SUMMARY_CELLS * s;
+      row[0] = static_cast<int32_t>(static_cast<uint32_t>(mask));
+      row[1] = static_cast<int32_t>(static_cast<uint32_t>(mask >> 32));
+      row[2] = flags;
+      uint32_t v = ABSENT, action = ABSENT;
+      row[3] = s32(only(s, OP_GROUP_CLOSE, &v) && only(v, OP_ACTION, &action) ? action : ABSENT);
+      row[4] = s32(ABSENT);
+      uint32_t code_target = ABSENT, label_target = ABSENT;
+      ox_trigset_cursor code, label;
+      if (action == ABSENT || !first_trans_ox_trigset(trigset, &code, action)) continue;
+      code_target = code.target;
+      if (next_trans_ox_trigset(trigset, &code) || !first_trans_ox_trigset(trigset, &label, code_target))
+        continue;
+      label_target = label.target;
+      if (next_trans_ox_trigset(trigset, &label)) continue;
+      // As record reads the arguments.
+      const uint32_t at = nb_plan_cells;
+      uint32_t nb = 0;
+      ox_trigset_cursor c3;
+      bool room = true;
+      for (uint32_t t = label_target; nb < n && first_trans_ox_trigset(trigset, &c3, t); t = c3.target)
+        room = room && set_at_dl_tab(plans, at + 3 + nb++, s32(c3.label)) != nullptr;
+      if (!room || set_at_dl_tab(plans, at + 2, s32(nb)) == nullptr) continue;
+      first_trans_ox_trigset(trigset, &code, action);
+      plans->cells[at] = s32(code.label);
+      plans->cells[at + 1] = s32(label.label);
+      nb_plan_cells = at + 3 + nb;
+      row[4] = s32(at);
     }
     summary = out;
     summary_states = n;
@@ -92,9 +143,10 @@ struct Walk {
       apart = SUMMARY_PUSH;
     else
       return false;
-    if (summary[3 * s + 2] & apart) return false;
-    const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(summary[3 * s + 1])) << 32 |
-                          static_cast<uint32_t>(summary[3 * s]);
+    const int32_t *row = summary + SUMMARY_CELLS * s;
+    if (row[2] & apart) return false;
+    const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(row[1])) << 32 |
+                          static_cast<uint32_t>(row[0]);
     return (mask & here_labels) == 0;
   }
 
@@ -111,12 +163,36 @@ struct Walk {
   }
 
   // ---------------------------------------------------------------- nodes
-  uint32_t cell(uint32_t id, uint32_t k) const { return node_cell(set, id, k); }
+  // The node table as of the last store (only a store moves it): the
+  // walk's cell reads skip a load and a test each.
+  const int32_t *node_cells = nullptr;
+  uint32_t nb_node_cells = 0;
+  void table_moved() {
+    node_cells = set->nodes->cells;
+    nb_node_cells = set->nodes->size;
+  }
+  uint32_t cell(uint32_t id, uint32_t k) const {
+    return id + k < nb_node_cells ? static_cast<uint32_t>(node_cells[id + k]) : 0;
+  }
+  // The header of the node being expanded, read once (a stored node never
+  // changes); hd reads a header cell of node n from it when n is that node.
+  uint32_t head[NODE_HEADER_CELLS] = {};
+  uint32_t head_id = ABSENT;
+  void read_head(uint32_t n) {
+    head_id = n;
+    if (uint64_t{n} + NODE_HEADER_CELLS <= nb_node_cells)
+      std::memcpy(head, node_cells + n, sizeof head);
+    else
+      for (uint32_t k = 0; k < NODE_HEADER_CELLS; ++k) head[k] = cell(n, k);
+  }
+  uint32_t hd(uint32_t n, uint32_t k) const { return n == head_id ? head[k] : cell(n, k); }
   uint32_t op_begin(uint32_t id) const { return id + NODE_HEADER_CELLS; }
   uint32_t mem_begin(uint32_t id) const { return op_begin(id) + cell(id, NODE_OP_SIZE); }
   uint32_t con_begin(uint32_t id) const { return mem_begin(id) + cell(id, NODE_MEM_SIZE); }
 
-  ti_state position_of(uint32_t n) const { return {cell(n, NODE_LAST_ITEM), cell(n, NODE_GRAPH_STATE)}; }
+  ti_state position_of(uint32_t n) const {
+    return {hd(n, NODE_LAST_ITEM), hd(n, NODE_GRAPH_STATE)};
+  }
 
   // The working node reset at a position.
   void begin(ti_state at) {
@@ -245,11 +321,12 @@ struct Walk {
   // table and the recorded matches past the limit: the walk then stops.
   bool room_for(uint64_t more) {
     if (stopped) return false;
-    if (set->next_cell + match_cells + more <= limit) return true;
+    const uint64_t used = set->next_cell + tail_cells + match_cells;
+    if (used + more <= limit) return true;
     stopped = true;
     char text[96];
     std::snprintf(text, sizeof text, "Trigger-set walk stopped at %llu cells",
-                  static_cast<unsigned long long>(set->next_cell + match_cells));
+                  static_cast<unsigned long long>(used));
     pup_exeption(KX_LEVEL_WARNING, text);
     return false;
   }
@@ -259,12 +336,115 @@ struct Walk {
   uint32_t store(bool push) {
     if (!room_for(NODE_HEADER_CELLS + w->nb_ops + w->nb_mem + w->nb_con)) return ABSENT;
     const uint32_t id = store_trigset_node(set, w);
+    table_moved();
     if (id == ABSENT) {
       stopped = true;
       return ABSENT;
     }
-    if (push) push_lstack(agenda, s32(id));
+    if (push) push_agenda(id);
     return id;
+  }
+
+  void push_agenda(uint32_t v) {
+    if (set_at_dl_tab(agenda, agenda_depth, s32(v)) != nullptr) ++agenda_depth;
+  }
+
+  // ---------------------------------------------------------- group tails
+  // A capture that closes into a state whose one transition closes the
+  // group, and then one transition records the match, makes two nodes that
+  // only lead to that match: the closed capture C and the closed group G.
+  // Both are taken here without being stored: the tail goes on the agenda
+  // where C would have, and when its turn comes it does what expanding C
+  // and then G would (G is the one node C's expansion pushes, so it would be
+  // expanded next). The limit counts both nodes' cells, so a walk stops
+  // where it would have and with the same figure.
+  static constexpr uint32_t TAIL_BIT = 0x80000000u;
+  // Per pending tail: C's memory link, its memory cells (1 or 2, bottom
+  // first), G's cells, the action's target, its plan (or ABSENT).
+  static constexpr uint32_t TAIL_CELLS = 7;
+
+  static bool operator_mode(uint32_t mode) {
+    return mode == WALK_DEFAULT || mode == WALK_IN_AND ||
+           (mode >= WALK_IN_SENT && mode <= WALK_IN_PARA);
+  }
+
+  // True when the capture of node A closing by label L (and the capture flag
+  // when `flag`) into state s went on the agenda as a tail, or the walk
+  // stopped at it; false when C is to be made as a node. C and G are
+  // worked out from A's cells.
+  bool defer_tail(uint32_t a, uint32_t s, uint32_t label, bool flag) {
+    if (!tails || s >= summary_states) return false;
+    const uint32_t action = static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 3]);
+    if (action == ABSENT) return false;
+    // C: A's operators popped (as ops_pop).
+    const uint32_t a_ops = hd(a, NODE_OP_SIZE);
+    uint32_t c_ops = 0, c_mode = 0, c_prev_op = 0, c_op_node = 0;
+    if (a_ops < 2) {
+      const uint32_t below = hd(a, NODE_PREV_OP);
+      if (below == ABSENT) return false;
+      c_ops = cell(below, NODE_OP_SIZE);
+      c_mode = cell(below, NODE_TYPE);
+      c_prev_op = cell(below, NODE_PREV_OP);
+      c_op_node = below;
+    } else {
+      c_ops = a_ops - 1;
+      c_mode = cell(op_begin(a), a_ops - 2);
+      c_prev_op = hd(a, NODE_PREV_OP);
+      c_op_node = a;
+    }
+    if (c_mode != WALK_IN_MATCH) return false;
+    // G: C's operators popped.
+    uint32_t g_ops = 0, g_mode = 0;
+    if (c_ops < 2) {
+      if (c_prev_op == ABSENT) return false;
+      g_ops = cell(c_prev_op, NODE_OP_SIZE);
+      g_mode = cell(c_prev_op, NODE_TYPE);
+    } else {
+      g_ops = c_ops - 1;
+      g_mode = cell(op_begin(c_op_node), c_ops - 2);
+    }
+    if (!operator_mode(g_mode)) return false;
+    const uint32_t nb_mem = flag ? 2 : 1;
+    const uint32_t c_cells = NODE_HEADER_CELLS + c_ops + nb_mem;
+    if (!room_for(c_cells)) return true;
+    const uint32_t k = nb_pending;
+    const uint32_t link = hd(a, NODE_MEM_SIZE) ? a : hd(a, NODE_PREV_MEM);
+    const uint32_t cells[TAIL_CELLS] = {link, nb_mem, label, flag ? uint32_t{OP_CAPTURE_FLAG} : 0u,
+                                        NODE_HEADER_CELLS + g_ops, action,
+                                        static_cast<uint32_t>(summary[SUMMARY_CELLS * s + 4])};
+    if (set_at_dl_tab(pending, TAIL_CELLS * k + TAIL_CELLS - 1, 0) == nullptr) return false;
+    for (uint32_t i = 0; i < TAIL_CELLS; ++i) pending->cells[TAIL_CELLS * k + i] = s32(cells[i]);
+    ++nb_pending;
+    tail_cells += c_cells;
+    push_agenda(TAIL_BIT | k);
+    return true;
+  }
+
+  void run_tail(uint32_t k) {
+    const int32_t *p = pending->cells + TAIL_CELLS * k;
+    const uint32_t g_cells = static_cast<uint32_t>(p[4]);
+    if (!room_for(g_cells)) return;  // where G's store would stop
+    tail_cells += g_cells;
+    // G holds no memory: C's, top first, then what C links to.
+    const uint32_t top[2] = {static_cast<uint32_t>(p[1] > 1 ? p[3] : p[2]),
+                             static_cast<uint32_t>(p[2])};
+    const uint32_t nb_top = static_cast<uint32_t>(p[1]), link = static_cast<uint32_t>(p[0]);
+    const uint32_t plan = static_cast<uint32_t>(p[6]);
+    if (plan == ABSENT) {
+      record(top, nb_top, link, static_cast<uint32_t>(p[5]));
+      return;
+    }
+    // What record does for its one match.
+    const int32_t *pl = plans->cells + plan;
+    const uint32_t nb = static_cast<uint32_t>(pl[2]);
+    uint64_t cells = nb + nb_top + memory_depth(link);
+    if (result->nb_matches >= result->nb_envs) cells += 200;
+    if (!room_for(cells)) return;
+    match_cells += cells;
+    add_match_on_top_ox_trigset_match_result(result, set, top, nb_top, link,
+                                             static_cast<uint32_t>(pl[0]),
+                                             static_cast<uint32_t>(pl[1]),
+                                             reinterpret_cast<const uint32_t *>(pl + 3), nb);
   }
 
   // ------------------------------------------------------------ prediction
@@ -316,7 +496,10 @@ struct Walk {
   }
 
   // ---------------------------------------------------------- the operators
-  void record(uint32_t n, uint32_t t) {
+  void record(uint32_t n, uint32_t t) { record(nullptr, 0, n, t); }
+  // The same with the memory `top` (nb_top values, top first) above node
+  // n's.
+  void record(const uint32_t *top, uint32_t nb_top, uint32_t n, uint32_t t) {
     ox_trigset_cursor c1, c2, c3;
     for (int32_t m1 = first_trans_ox_trigset(trigset, &c1, t); m1;
          m1 = next_trans_ox_trigset(trigset, &c1))
@@ -331,12 +514,13 @@ struct Walk {
           put(args, nb++, c3.label);
         // A match holds its memory stack and arguments, in an environment
         // of two tables of 100 cells when it is a new one.
-        uint64_t cells = nb + memory_depth(n);
+        uint64_t cells = nb + nb_top + memory_depth(n);
         if (result->nb_matches >= result->nb_envs) cells += 200;
         if (!room_for(cells)) return;
         match_cells += cells;
-        add_match_ox_trigset_match_result(result, set, n, c1.label, c2.label,
-                                          reinterpret_cast<const uint32_t *>(args->cells), nb);
+        add_match_on_top_ox_trigset_match_result(result, set, top, nb_top, n, c1.label, c2.label,
+                                                 reinterpret_cast<const uint32_t *>(args->cells),
+                                                 nb);
       }
   }
 
@@ -676,6 +860,7 @@ struct Walk {
         for (int32_t m2 = first_trans_ox_trigset(trigset, &c2, c.target); m2;
              m2 = next_trans_ox_trigset(trigset, &c2)) {
           const bool flag = c2.label == OP_CAPTURE_FLAG;
+          if (defer_tail(n, flag ? c2.target : c.target, c.label, flag)) continue;
           begin_at(n);
           add_item(flag ? c2.target : c.target, o);
           regs_copy(n);
@@ -699,6 +884,10 @@ struct Walk {
     if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
+      if (direct && hd(n, NODE_CONS_SIZE) == 0) {
+        push_item_node(n, x, t, o, id);
+        continue;
+      }
       begin_after(x);
       add_item(t, o);
       regs_copy(n);
@@ -708,6 +897,42 @@ struct Walk {
       push_mem(id);
       store_tested(n, id);
     }
+  }
+
+  // The node an item pushed in mode 2 makes when n has no constraints,
+  // written straight into the node table: the cells the working node would
+  // hold after begin_after, add_item, regs_copy, ops_copy, link_mem and
+  // push_mem, stored and put on the agenda (most nodes of a walk are these).
+  void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id) {
+    const uint32_t nb_ops = hd(n, NODE_OP_SIZE);
+    const uint32_t length = NODE_HEADER_CELLS + nb_ops + 1;
+    if (!room_for(length)) return;
+    int32_t *c = nullptr, *items = nullptr;
+    const uint32_t node = append_node_cells(set, length, 1, &c, &items);
+    table_moved();
+    if (node == ABSENT) {
+      stopped = true;
+      return;
+    }
+    const int32_t *from = set->nodes->cells + n;  // after the table grew
+    c[NODE_LAST_ITEM] = s32(x.target == ABSENT ? x.item : ABSENT);
+    c[NODE_GRAPH_STATE] = s32(x.target);
+    c[NODE_TYPE] = s32(hd(n, NODE_TYPE));
+    c[NODE_PREV_OP] = s32(hd(n, NODE_PREV_OP));
+    c[NODE_OP_SIZE] = s32(nb_ops);
+    c[NODE_PREV_MEM] = hd(n, NODE_MEM_SIZE) ? s32(n) : s32(hd(n, NODE_PREV_MEM));
+    c[NODE_MEM_SIZE] = 1;
+    c[NODE_PREV_CON] = s32(ABSENT);
+    c[NODE_CON_SIZE] = 0;
+    c[NODE_CONS_SIZE] = 0;
+    c[NODE_REG1] = s32(hd(n, NODE_REG1));
+    c[NODE_REG2] = s32(id);
+    c[NODE_REG3] = s32(hd(n, NODE_REG3));
+    for (uint32_t k = 0; k < nb_ops; ++k) c[NODE_HEADER_CELLS + k] = from[NODE_HEADER_CELLS + k];
+    c[NODE_HEADER_CELLS + nb_ops] = s32(id);
+    items[0] = s32(t);
+    items[1] = s32(o);
+    push_agenda(node);
   }
 
   // Mode 5: between the two parts of an alignment.
@@ -745,42 +970,58 @@ struct Walk {
   }
 
   void expand(uint32_t n) {
-    const uint32_t mode = cell(n, NODE_TYPE);
+    read_head(n);
+    const uint32_t mode = head[NODE_TYPE];
     if (mode > WALK_IN_PARA) return;
     const ti_state here = position_of(n);
     here_labels = label_mask_at_ti_state(lattice, &here);
-    ox_trigset_cursor c;
+    // In the item modes a plain label that finds nothing here does nothing:
+    // only the group close and the mode's capture label act regardless.
+    const bool item_mode = mode == WALK_IN_MATCH || mode == WALK_IN_MATCH_PUSH ||
+                           mode == WALK_ALIGNED_MATCH_1 || mode == WALK_ALIGNED_MATCH_2;
+    const uint32_t capture_label = mode == WALK_IN_MATCH_PUSH ? OP_CAPTURE_CLOSE : OP_CAPTURE_OPEN;
+    const auto acts = [&](uint32_t label) {
+      return !item_mode || label == OP_GROUP_CLOSE || label == capture_label || may_find(label);
+    };
     // The node's items are read by index: the nodes stored meanwhile only
     // add to the table (which may move).
-    for (uint32_t k = cell(n, NODE_X2); !stopped; k += 2) {
+    for (uint32_t k = head[NODE_X2]; !stopped; k += 2) {
       const uint32_t s = at(set->x2_table, k);
       if (s == ABSENT) break;
       uint32_t o = at(set->x2_table, k + 1);
       if (passes_over(mode, s)) continue;
-      for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
-           more = next_trans_ox_trigset(trigset, &c)) {
+      const auto step = [&](uint32_t label, uint32_t target) {
         switch (mode) {
           case WALK_IN_MATCH:
           case WALK_ALIGNED_MATCH_1:
           case WALK_ALIGNED_MATCH_2:
-            // A plain label that finds nothing here does nothing.
-            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_OPEN && !may_find(c.label))
-              break;
-            in_match(n, o, mode, c.label, c.target);
+            in_match(n, o, mode, label, target);
             break;
           case WALK_IN_MATCH_PUSH:
-            if (c.label != OP_GROUP_CLOSE && c.label != OP_CAPTURE_CLOSE && !may_find(c.label))
-              break;
-            in_match_push(n, o, c.label, c.target);
+            in_match_push(n, o, label, target);
             break;
           case WALK_ALIGNED:
-            aligned(n, o, c.label, c.target);
+            aligned(n, o, label, target);
             break;
           default:
-            operator_switch(n, s, o, c.label, c.target);
+            operator_switch(n, s, o, label, target);
             break;
         }
+      };
+      if (trigset->dynamic == nullptr) {
+        // A static set's list, read in place (it cannot change during the
+        // walk).
+        if (s >= trigset->nb_states || trigset->trans_list == nullptr) continue;
+        for (const int32_t *p = trigset->trans_list + trigset->first_trans[s];
+             !stopped && p[0] != KX_END_OF_LIST; p += 2)
+          if (acts(static_cast<uint32_t>(p[0])))
+            step(static_cast<uint32_t>(p[0]), static_cast<uint32_t>(p[1]));
+        continue;
       }
+      ox_trigset_cursor c;
+      for (int32_t more = first_trans_ox_trigset(trigset, &c, s); more && !stopped;
+           more = next_trans_ox_trigset(trigset, &c))
+        if (acts(c.label)) step(c.label, c.target);
     }
   }
 };
@@ -801,11 +1042,12 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   // Everything from the engine's pools, so that a warm engine walks
   // without allocating.
   dt_engine *pools = engine->pools;
-  walk.agenda = get_lstack_dt_engine(pools);
-  clear_lstack(walk.agenda);
+  walk.agenda = get_dl_dt_engine(pools);
+  walk.pending = get_dl_dt_engine(pools);
   walk.saved = get_dl_dt_engine(pools);
   walk.args = get_dl_dt_engine(pools);
   dl_tab *summary = get_dl_dt_engine(pools);
+  walk.plans = get_dl_dt_engine(pools);
   walk.summarise(summary);
   trigset_node working;
   open_trigset_node(&working, pools);
@@ -813,7 +1055,11 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   node_set nodes;
   open_node_set(&nodes, engine);
   walk.set = &nodes;
+  walk.table_moved();
   walk.set->trace = rules ? rules->trace : 0;
+  // The trace shows every node, and the agenda's top bit marks a tail.
+  walk.direct = walk.set->trace == 0;
+  walk.tails = walk.summary != nullptr && walk.set->trace == 0 && walk.limit <= Walk::TAIL_BIT;
   const uint32_t map = walk.arrival(0, OP_START_MAP);
   walk.start_map = map == ABSENT ? 0 : map;
 
@@ -821,8 +1067,13 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   walk.add_item(0, 0);
   if (walk.predicts(0)) walk.closure(0, 0, walk.start_map);
   walk.store(true);
-  while (!eolstack(walk.agenda) && !walk.stopped)
-    walk.expand(static_cast<uint32_t>(pop_lstack(walk.agenda)));
+  while (walk.agenda_depth > 0 && !walk.stopped) {
+    const uint32_t next = static_cast<uint32_t>(walk.agenda->cells[--walk.agenda_depth]);
+    if (next & Walk::TAIL_BIT)
+      walk.run_tail(next & ~Walk::TAIL_BIT);
+    else
+      walk.expand(next);
+  }
 
   engine->nb_walker_nodes += nodes.nb_nodes;
   close_node_set(&nodes, engine);
@@ -830,6 +1081,8 @@ int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *ru
   release_dl_dt_engine(pools, walk.saved);
   release_dl_dt_engine(pools, walk.args);
   release_dl_dt_engine(pools, summary);
-  release_lstack_dt_engine(pools, walk.agenda);
+  release_dl_dt_engine(pools, walk.plans);
+  release_dl_dt_engine(pools, walk.agenda);
+  release_dl_dt_engine(pools, walk.pending);
   return 1;
 }

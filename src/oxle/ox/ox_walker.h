@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "foundation/binio.h"
 #include "foundation/tables.h"
 
 struct dt_engine;
@@ -120,6 +121,33 @@ void close_node_set(node_set *set, ox_engine *engine);
 // Stores the working node; its id. With the set's trace flag the whole node
 // table is printed after the store.
 uint32_t store_trigset_node(node_set *set, const trigset_node *node);
+// Room for one more node of `length` cells holding nb_items items: its id,
+// *cells at its first cell (NODE_X2 written) and *items at its item pairs
+// (the end mark after them written); the caller writes the rest. ABSENT
+// when a table could not grow. No trace is printed.
+// Inline: the walker writes most of its nodes through it.
+inline uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_items,
+                                  int32_t **cells, int32_t **items) {
+  const uint32_t id = set->next_cell;
+  const uint32_t next = id + length;
+  const uint32_t fill = set->x2_fill + 2 * nb_items + 1;
+  if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size) {
+    if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
+    if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
+    if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
+    if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
+      return KX_ABSENT;  // the memory hook has spoken
+  }
+  *cells = set->nodes->cells + id;
+  (*cells)[NODE_X2] = static_cast<int32_t>(set->x2_fill);
+  set->node_lengths->cells[id] = static_cast<int32_t>(length);
+  *items = set->x2_table->cells + set->x2_fill;
+  (*items)[2 * nb_items] = static_cast<int32_t>(KX_ABSENT);
+  set->x2_fill = fill;
+  set->next_cell = next;
+  ++set->nb_nodes;
+  return id;
+}
 // Header or segment cell k of a stored node.
 inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
   return static_cast<uint32_t>(get_at_dl_tab(set->nodes, id + k));
@@ -130,7 +158,10 @@ inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
 // pools and the prediction scratch; the context is not used. A walk whose
 // node table and recorded matches would pass the match result's node limit
 // (in cells) stops with the warning "Trigger-set walk stopped at %llu
-// cells" and keeps the matches recorded so far.
+// cells" and keeps the matches recorded so far. Without the trace, a
+// capture that closes into its rule's action is taken without storing the
+// two nodes that only lead to the match (the limit still counts their
+// cells), so the engine's node count holds fewer nodes than the trace shows.
 int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
                          ox_trigset *trigset, ox_context *context, ox_engine *engine);
 

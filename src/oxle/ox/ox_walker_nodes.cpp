@@ -22,6 +22,17 @@ const char *const MODE_NAMES[] = {
 
 uint32_t at(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 
+// The first `count` cells of a working table to `out`; past them.
+int32_t *copy_cells(int32_t *__restrict out, const dl_tab *from, uint32_t count) {
+  const int32_t *__restrict in = from->cells;
+  if (count > 8) {
+    std::memcpy(out, in, sizeof(int32_t) * count);
+    return out + count;
+  }
+  for (uint32_t k = 0; k < count; ++k) out[k] = in[k];
+  return out + count;
+}
+
 void print_trace(const node_set *set) {
   std::printf("==========================================>\n");
   std::printf(
@@ -116,37 +127,24 @@ void free_node_set(node_set *set, ox_engine *engine) {
 }
 
 uint32_t store_trigset_node(node_set *set, const trigset_node *n) {
-  const uint32_t id = set->next_cell;
   const uint32_t length = NODE_HEADER_CELLS + n->nb_ops + n->nb_mem + n->nb_con;
-  const uint32_t next = id + length;
-  if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
-  if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
-  const uint32_t fill = set->x2_fill + 2 * n->nb_items + 1;
-  if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
-  if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
-    return ABSENT;  // the memory hook has spoken
-  // Block copies: every walk stores millions of nodes, and the cell loops
-  // could not be vectorised (the tables might overlap as far as the
-  // compiler knows).
-  int32_t *cells = set->nodes->cells + id;
+  int32_t *cells = nullptr, *items = nullptr;
+  const uint32_t id = append_node_cells(set, length, n->nb_items, &cells, &items);
+  if (id == ABSENT) return ABSENT;
+  // Every walk stores millions of nodes, most with a few cells in each
+  // segment: the header is one block, the segments short copies (a call to
+  // memcpy costs more than a few cells).
+  const int32_t x2 = cells[NODE_X2];
   std::memcpy(cells, n->header, sizeof n->header);
-  cells[NODE_X2] = static_cast<int32_t>(set->x2_fill);
+  cells[NODE_X2] = x2;
   cells[NODE_OP_SIZE] = static_cast<int32_t>(n->nb_ops);
   cells[NODE_MEM_SIZE] = static_cast<int32_t>(n->nb_mem);
   cells[NODE_CON_SIZE] = static_cast<int32_t>(n->nb_con);
   int32_t *seg = cells + NODE_HEADER_CELLS;
-  if (n->nb_ops) std::memcpy(seg, n->ops->cells, sizeof(int32_t) * n->nb_ops);
-  seg += n->nb_ops;
-  if (n->nb_mem) std::memcpy(seg, n->mem->cells, sizeof(int32_t) * n->nb_mem);
-  seg += n->nb_mem;
-  if (n->nb_con) std::memcpy(seg, n->con->cells, sizeof(int32_t) * n->nb_con);
-  set->node_lengths->cells[id] = static_cast<int32_t>(length);
-  int32_t *items = set->x2_table->cells + set->x2_fill;
-  if (n->nb_items) std::memcpy(items, n->items->cells, sizeof(int32_t) * 2 * n->nb_items);
-  items[2 * n->nb_items] = static_cast<int32_t>(ABSENT);
-  set->x2_fill = fill;
-  set->next_cell = next;
-  ++set->nb_nodes;
+  seg = copy_cells(seg, n->ops, n->nb_ops);
+  seg = copy_cells(seg, n->mem, n->nb_mem);
+  copy_cells(seg, n->con, n->nb_con);
+  copy_cells(items, n->items, 2 * n->nb_items);
   if (set->trace) print_trace(set);
   return id;
 }
