@@ -202,6 +202,27 @@ template <class Reverse>
 
 // The same loop over a direct-access forward automaton without a default
 // label, its tables read in place (`Value` the width of its value table).
+// The transition on the byte, else the failure chain's first state that
+// reads it, else the start (a byte equal to a mark reads nothing).
+template <class Value>
+[[gnu::always_inline]] inline uint32_t fail_step(uint32_t state, uint32_t c, const uint8_t *check,
+                                                 const Value *next, const int32_t *fail,
+                                                 uint32_t empty_mark, uint32_t final_mark) {
+  for (;;) {
+    const uint32_t cell = state + c;
+    if (check[cell] == c && c != empty_mark && c != final_mark) return static_cast<uint32_t>(next[cell]);
+    if (state == 0) return 0;
+    state = static_cast<uint32_t>(fail[state]);
+  }
+}
+
+// Whether a pattern of a value other than 0 ends in the state.
+template <class Value>
+[[gnu::always_inline]] inline bool ends_pattern(uint32_t state, const uint8_t *check,
+                                                const Value *next, uint32_t final_mark) {
+  return check[state + final_mark] == final_mark && next[state + final_mark] != 0;
+}
+
 // Where the walk is back at the start state, the bytes on which the start
 // has no transition leave it there and end no pattern (its value being 0),
 // so they are passed over in a tight scan: most of a text's bytes start no
@@ -219,7 +240,7 @@ template <class Value, class Reverse>
   const uint32_t final_mark = t->final_mark;
   // A final start state of a value other than 0 ends a pattern at every
   // byte that leads back to it: nothing may be passed over.
-  const bool skip = !(check[final_mark] == final_mark && next[final_mark] != 0);
+  const bool skip = !ends_pattern(0, check, next, final_mark);
   const bool stops_at_end = check[0] == 0;
   uint32_t state = 0;
   int32_t i = 0;
@@ -240,18 +261,8 @@ template <class Value, class Reverse>
     }
     if (__builtin_expect(c == 0, 0)) break;
     if (__builtin_expect(i >= max_positions, 0)) break;
-    // The transition on the byte, else the failure chain's first state that
-    // reads it, else the start (a byte equal to a mark reads nothing).
-    for (;;) {
-      const uint32_t cell = state + c;
-      if (check[cell] == c && c != empty_mark && c != final_mark) {
-        state = static_cast<uint32_t>(next[cell]);
-        break;
-      }
-      if (state == 0) break;
-      state = static_cast<uint32_t>(fail[state]);
-    }
-    if (check[state + final_mark] == final_mark && next[state + final_mark] != 0) string_end_at(ends, s, i);
+    state = fail_step(state, c, check, next, fail, empty_mark, final_mark);
+    if (ends_pattern(state, check, next, final_mark)) string_end_at(ends, s, i);
     ++i;
   }
   return ends.count;
@@ -377,19 +388,10 @@ template <class Value, class Reverse>
   const uint32_t empty_mark = t->empty_mark;
   const uint32_t final_mark = t->final_mark;
   uint32_t state = 0;
-  // The transition on the byte, else the failure chain's first state that
-  // reads it, else the start; and whether a pattern ends there.
+  // One step, and whether a pattern ends there.
   auto step = [&](uint32_t c) {
-    for (;;) {
-      const uint32_t cell = state + c;
-      if (check[cell] == c && c != empty_mark && c != final_mark) {
-        state = static_cast<uint32_t>(next[cell]);
-        break;
-      }
-      if (state == 0) break;
-      state = static_cast<uint32_t>(fail[state]);
-    }
-    return check[state + final_mark] == final_mark && next[state + final_mark] != 0;
+    state = fail_step(state, c, check, next, fail, empty_mark, final_mark);
+    return ends_pattern(state, check, next, final_mark);
   };
   // The separator read at the start, where most words begin.
   const bool slash_ends = step('/');
@@ -426,7 +428,7 @@ template <class Value, class Reverse>
           if (state == 0) break;
         }
         if (state == 0) break;
-        if (check[state + final_mark] == final_mark && next[state + final_mark] != 0 &&
+        if (ends_pattern(state, check, next, final_mark) &&
             !words_end_at(ends, text, pos + k, w, k))
           return -1;
       }
