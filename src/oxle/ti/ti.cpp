@@ -550,7 +550,113 @@ ti_item *ti_detail::get_ti_item(ti *l) {
   return item;
 }
 
+namespace {
+
+// add_item_ti for the common case, where every table cell it writes is in
+// place and every row it extends has room: each index is checked once
+// before the first write, and the tables' cells are read into locals, so
+// that the writes (which may alias any table's cells) do not make the
+// compiler read them again. Its answer is add_item_ti's, or -1, with
+// nothing written, when some cell is not in place: the caller then takes
+// the general path.
+int32_t add_item_in_place(ti *l, ti_item *item) {
+  const uint32_t start = item->start, end = item->end, id = item->id, label = item->label;
+  if (start > end || end == ABSENT) return -1;
+  const dl_tab *no_break = l->no_break;
+  const dl_tab *position_state = l->position_state;
+  const dl_tab *position_counts = l->position_counts;
+  d_string *removed = l->item_removed;
+  if (no_break == nullptr || end >= no_break->size || position_state == nullptr ||
+      end >= position_state->size || position_counts == nullptr || end >= position_counts->size ||
+      id >= removed->capacity || id >= removed->length)
+    return -1;
+  ti_graph *g = l->graph;
+  const uint32_t s = static_cast<uint32_t>(position_state->cells[start]);
+  const uint32_t a = static_cast<uint32_t>(position_state->cells[end]);
+  dl_tab *first_transition = g->first_transition, *last_transition = g->last_transition;
+  dl_tab *out_degrees = g->out_degrees, *transitions = g->transitions;
+  const uint32_t t = g->nb_transition_cells;
+  if (first_transition == nullptr || s >= first_transition->size || last_transition == nullptr ||
+      s >= last_transition->size || out_degrees == nullptr || s >= out_degrees->size ||
+      transitions == nullptr || t > UINT32_MAX - 6 || t + 5 >= transitions->size)
+    return -1;
+  const uint32_t last = static_cast<uint32_t>(last_transition->cells[s]);
+  if (last != ABSENT && last + 3 >= transitions->size) return -1;
+  dl_tab *item_nb_transitions = l->item_nb_transitions, *item_transitions = l->item_transitions;
+  dl_tab *label_counts = l->label_counts;
+  if (item_nb_transitions == nullptr || id >= item_nb_transitions->size ||
+      item_transitions == nullptr || id >= item_transitions->size || label_counts == nullptr ||
+      label >= label_counts->size)
+    return -1;
+  const uint32_t count = static_cast<uint32_t>(label_counts->cells[label]);
+  dl_tab *counted = l->counted_labels;
+  const bool names_label = count == 0 && l->nb_counted_labels != ALL_LABELS_COUNTED;
+  if (names_label && (counted == nullptr || l->nb_counted_labels >= counted->size)) return -1;
+  // The rows' cells: a missing row has room 0, so a row with room has a
+  // first cell in the arena.
+  const ti_row_table &by_label = l->label_items;
+  if (by_label.room == nullptr || label >= by_label.room->size || by_label.first == nullptr ||
+      label >= by_label.first->size ||
+      count >= static_cast<uint32_t>(by_label.room->cells[label]))
+    return -1;
+  const ti_row_table &by_position = l->position_items;
+  const dl_tab *position_room = by_position.room, *position_first = by_position.first;
+  if (position_room == nullptr || end >= position_room->size || position_first == nullptr ||
+      end >= position_first->size)
+    return -1;
+  const uint32_t n_start = static_cast<uint32_t>(position_counts->cells[start]);
+  const uint32_t n_end = static_cast<uint32_t>(position_counts->cells[end]);
+  if (n_start >= static_cast<uint32_t>(position_room->cells[start]) ||
+      n_end >= static_cast<uint32_t>(position_room->cells[end]))
+    return -1;
+  if (no_break->cells[start] != 0 || no_break->cells[end] != 0) return 0;  // refused
+  item->active = 1;
+  removed->buffer[id] = 0;
+  // The graph transition, as ti_rows::add_transition makes it.
+  g->nb_transition_cells = t + 6;
+  int32_t *c = transitions->cells + t;
+  c[0] = static_cast<int32_t>(s);
+  c[1] = static_cast<int32_t>(a);
+  c[2] = static_cast<int32_t>(last);
+  c[3] = static_cast<int32_t>(ABSENT);
+  c[4] = static_cast<int32_t>(id);
+  c[5] = static_cast<int32_t>(label);
+  if (last == ABSENT) {
+    first_transition->cells[s] = static_cast<int32_t>(t);
+    out_degrees->cells[s] = 1;
+  } else {
+    transitions->cells[last + 3] = static_cast<int32_t>(t);
+    ++out_degrees->cells[s];
+  }
+  last_transition->cells[s] = static_cast<int32_t>(t);
+  dl_tab *masks = g->label_masks;
+  const uint32_t bit = label & 63, half = 2 * s + (bit >> 5);
+  if (masks != nullptr && half < masks->size)
+    masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
+  item_nb_transitions->cells[id] = 1;
+  item_transitions->cells[id] = static_cast<int32_t>(t);
+  if (id >= l->item_transitions_used) l->item_transitions_used = id + 1;
+  if (names_label) counted->cells[l->nb_counted_labels++] = static_cast<int32_t>(label);
+  int32_t *label_cells = by_label.cells->cells;
+  label_cells[by_label.first->cells[label] + count] = static_cast<int32_t>(id);
+  label_counts->cells[label] = static_cast<int32_t>(count + 1);
+  if (end >= l->position_rows_used) l->position_rows_used = end + 1;
+  int32_t *position_cells = by_position.cells->cells;
+  position_cells[position_first->cells[start] + n_start] = static_cast<int32_t>(id);
+  position_counts->cells[start] = static_cast<int32_t>(n_start + 1);
+  if (end != start) {
+    position_cells[position_first->cells[end] + n_end] = static_cast<int32_t>(id);
+    position_counts->cells[end] = static_cast<int32_t>(n_end + 1);
+  }
+  if (l->rel->nb_relations) clear_item_ti_rel(l->rel, id);
+  return 1;
+}
+
+}  // namespace
+
 int32_t add_item_ti(ti *l, ti_item *item) {
+  const int32_t placed = add_item_in_place(l, item);
+  if (placed >= 0) return placed;
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   item->active = 1;
   // A warm lattice reuses ids below the removal marks' length: their byte
