@@ -439,8 +439,22 @@ int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
 
 namespace {
 
+// The string's hash for the memo and its length, in one pass; a length
+// past ti_label_memo::TEXT (TEXT + 1) for a string too long for a slot.
+size_t memo_hash(const char *text, uint32_t *hash) {
+  uint32_t h = 2166136261u;
+  size_t length = 0;
+  while (length <= ti_label_memo::TEXT && text[length] != 0) {
+    h = (h ^ static_cast<unsigned char>(text[length])) * 16777619u;
+    ++length;
+  }
+  *hash = h;
+  return length;
+}
+
 uint32_t label_of(ti *l, const char *text) {
-  const size_t length = std::strlen(text);
+  uint32_t h = 0;
+  const size_t length = memo_hash(text, &h);
   if (length == 0 || length > ti_label_memo::TEXT) return l->alph->inAddString(l->alph, text);
   if (l->label_memo == nullptr) {
     l->label_memo = static_cast<ti_label_memo *>(kx_alloc0(sizeof(ti_label_memo)));
@@ -448,8 +462,6 @@ uint32_t label_of(ti *l, const char *text) {
     l->label_memo->generation = 1;
   }
   ti_label_memo *m = l->label_memo;
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
   ti_label_memo::slot &s = m->slots[h & (ti_label_memo::SLOTS - 1)];
   // A slot without a label holds a word that is no rule label (see
   // get_rule_label_with_presence_ti): here it is a miss.
@@ -466,22 +478,31 @@ uint32_t label_of(ti *l, const char *text) {
   return label;
 }
 
+// A rule label's first item in the chunk names it among the present ones.
+void mark_present(ti *l, uint32_t label) {
+  if (label < l->nb_rule_labels && get_at_d_string(l->label_present, label) == 0) {
+    put(l->present_labels, l->nb_present_labels++, label);
+    set_at_d_string(l->label_present, label, 1);
+  }
+}
+
 }  // namespace
 
 uint32_t get_rule_label_with_presence_ti(ti *l, const char *text) {
   // The memo answers for a string met before in the chunk: its label, or
   // a slot without one for a string that is no rule label.
-  const size_t length = std::strlen(text);
   ti_label_memo *m = l->label_memo;
   ti_label_memo::slot *s = nullptr;
-  uint32_t h = 2166136261u;
+  uint32_t h = 0;
+  const size_t length = memo_hash(text, &h);
   if (m != nullptr && length > 0 && length <= ti_label_memo::TEXT) {
-    for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
     s = &m->slots[h & (ti_label_memo::SLOTS - 1)];
     if (s->generation == m->generation && s->hash == h && s->length == length &&
         std::memcmp(s->text, text, length) == 0) {
       if (s->label == ABSENT || s->label >= l->nb_rule_labels) return ABSENT;
-      return get_label_with_presence_ti(l, text);
+      // The slot is the one label_of would answer from.
+      mark_present(l, s->label);
+      return s->label;
     }
   }
   const uint32_t label = inString_alph_o(l->alph, text, nullptr);
@@ -498,10 +519,7 @@ uint32_t get_rule_label_with_presence_ti(ti *l, const char *text) {
 
 uint32_t get_label_with_presence_ti(ti *l, const char *text) {
   const uint32_t label = label_of(l, text);
-  if (label < l->nb_rule_labels && get_at_d_string(l->label_present, label) == 0) {
-    put(l->present_labels, l->nb_present_labels++, label);
-    set_at_d_string(l->label_present, label, 1);
-  }
+  mark_present(l, label);
   return label;
 }
 
