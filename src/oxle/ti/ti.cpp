@@ -577,35 +577,54 @@ namespace {
 // compiler read them again. Its answer is add_item_ti's, or -1, with
 // nothing written, when some cell is not in place: the caller then takes
 // the general path.
+uint32_t size_of(const dl_tab *t) { return t != nullptr ? t->size : 0; }
+
+// The bounds of add_item_in_place, from the tables' sizes.
+void raise_in_place(ti *l) {
+  const ti_graph *g = l->graph;
+  const d_string *removed = l->item_removed;
+  l->in_place_positions =
+      std::min({size_of(l->no_break), size_of(l->position_state), size_of(l->position_counts),
+                size_of(l->position_items.room), size_of(l->position_items.first)});
+  l->in_place_states = std::min(
+      {size_of(g->first_transition), size_of(g->last_transition), size_of(g->out_degrees)});
+  const uint64_t marks = std::min<uint64_t>(removed->capacity, removed->length);
+  l->in_place_ids = static_cast<uint32_t>(std::min<uint64_t>(
+      marks, std::min(size_of(l->item_nb_transitions), size_of(l->item_transitions))));
+  l->in_place_labels = std::min(
+      {size_of(l->label_counts), size_of(l->label_items.room), size_of(l->label_items.first)});
+}
+
+bool in_place(const ti *l, uint32_t end, uint32_t id, uint32_t label) {
+  return end < l->in_place_positions && id < l->in_place_ids && label < l->in_place_labels;
+}
+
 int32_t add_item_in_place(ti *l, ti_item *item) {
   const uint32_t start = item->start, end = item->end, id = item->id, label = item->label;
   if (start > end || end == ABSENT) return -1;
+  if (!in_place(l, end, id, label)) {
+    raise_in_place(l);
+    if (!in_place(l, end, id, label)) return -1;
+  }
   const dl_tab *no_break = l->no_break;
   const dl_tab *position_state = l->position_state;
   const dl_tab *position_counts = l->position_counts;
   d_string *removed = l->item_removed;
-  if (no_break == nullptr || end >= no_break->size || position_state == nullptr ||
-      end >= position_state->size || position_counts == nullptr || end >= position_counts->size ||
-      id >= removed->capacity || id >= removed->length)
-    return -1;
   ti_graph *g = l->graph;
   const uint32_t s = static_cast<uint32_t>(position_state->cells[start]);
   const uint32_t a = static_cast<uint32_t>(position_state->cells[end]);
   dl_tab *first_transition = g->first_transition, *last_transition = g->last_transition;
   dl_tab *out_degrees = g->out_degrees, *transitions = g->transitions;
   const uint32_t t = g->nb_transition_cells;
-  if (first_transition == nullptr || s >= first_transition->size || last_transition == nullptr ||
-      s >= last_transition->size || out_degrees == nullptr || s >= out_degrees->size ||
-      transitions == nullptr || t > UINT32_MAX - 6 || t + 5 >= transitions->size)
-    return -1;
+  if (s >= l->in_place_states) {
+    raise_in_place(l);
+    if (s >= l->in_place_states) return -1;
+  }
+  if (transitions == nullptr || t > UINT32_MAX - 6 || t + 5 >= transitions->size) return -1;
   const uint32_t last = static_cast<uint32_t>(last_transition->cells[s]);
   if (last != ABSENT && last + 3 >= transitions->size) return -1;
   dl_tab *item_nb_transitions = l->item_nb_transitions, *item_transitions = l->item_transitions;
   dl_tab *label_counts = l->label_counts;
-  if (item_nb_transitions == nullptr || id >= item_nb_transitions->size ||
-      item_transitions == nullptr || id >= item_transitions->size || label_counts == nullptr ||
-      label >= label_counts->size)
-    return -1;
   const uint32_t count = static_cast<uint32_t>(label_counts->cells[label]);
   dl_tab *counted = l->counted_labels;
   const bool names_label = count == 0 && l->nb_counted_labels != ALL_LABELS_COUNTED;
@@ -613,15 +632,9 @@ int32_t add_item_in_place(ti *l, ti_item *item) {
   // The rows' cells: a missing row has room 0, so a row with room has a
   // first cell in the arena.
   const ti_row_table &by_label = l->label_items;
-  if (by_label.room == nullptr || label >= by_label.room->size || by_label.first == nullptr ||
-      label >= by_label.first->size ||
-      count >= static_cast<uint32_t>(by_label.room->cells[label]))
-    return -1;
+  if (count >= static_cast<uint32_t>(by_label.room->cells[label])) return -1;
   const ti_row_table &by_position = l->position_items;
   const dl_tab *position_room = by_position.room, *position_first = by_position.first;
-  if (position_room == nullptr || end >= position_room->size || position_first == nullptr ||
-      end >= position_first->size)
-    return -1;
   const uint32_t n_start = static_cast<uint32_t>(position_counts->cells[start]);
   const uint32_t n_end = static_cast<uint32_t>(position_counts->cells[end]);
   if (n_start >= static_cast<uint32_t>(position_room->cells[start]) ||

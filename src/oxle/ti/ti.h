@@ -160,6 +160,13 @@ struct ti {
   uint32_t item_transitions_used;
   uint32_t position_states_used;
   uint32_t position_rows_used;
+  // Memory only: bounds below which add_item_ti finds the cells of a
+  // position, a graph state, an item id and a label in every table it
+  // writes (the tables only grow); raised when an item passes one.
+  uint32_t in_place_positions;
+  uint32_t in_place_states;
+  uint32_t in_place_ids;
+  uint32_t in_place_labels;
 };
 
 // A walker position: the item just matched and/or a graph state; both
