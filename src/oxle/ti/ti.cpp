@@ -728,6 +728,8 @@ int32_t add_item_ti(ti *l, ti_item *item) {
 
 int32_t ti_detail::add_plain_item_ti(ti *l, ti_item *item) {
   if (item->kind != TI_KIND_PLAIN || is_label_read_ti(l, item->label)) return add_item_ti(l, item);
+  // The tables may have grown past the inline path's bounds.
+  raise_in_place(l);
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   d_string *removed = l->item_removed;
   if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;
