@@ -16,6 +16,7 @@
 #include "fst/alph_o.h"
 #include "fst/hash_string_alph_o.h"
 #include "oxle/ti/ti.h"
+#include "oxle/ti/ti_rows.h"
 #include "support/recording_hook.h"
 
 namespace {
@@ -339,6 +340,12 @@ const Case lattice_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TextItemLattice, testing::ValuesIn(lattice_cases),
                          [](const auto &info) { return info.param.name; });
 
+std::vector<std::pair<int, int>> spans_of_words(int n) {
+  std::vector<std::pair<int, int>> out;
+  for (int k = 0; k < n; ++k) out.emplace_back(2 * k, 2 * k);
+  return out;
+}
+
 // Rows start with a few cells and move when they fill: a label's row and a
 // position's row that outgrow theirs, in turn, keep every item in the order
 // added, removal takes one out of a moved row, and the next chunk starts
@@ -363,6 +370,50 @@ TEST(TextItemLatticeRows, RowsThatOutgrowTheirCellsKeepEveryItemInOrder) {
   EXPECT_EQ(with_label(x, anywhere, "city"), "");
   EXPECT_EQ(with_label(x, anywhere, "a"), "0 ");
 }
+
+// A chunk longer than the tables' first room (positions, states, item ids)
+// makes them grow while items are added, and the same chunk again finds
+// them grown (where items are written in place): each time, each item is
+// found by its label, its start, its graph state and in the rows of its
+// two ends, past the first room too.
+class TextItemLatticeLong : public testing::TestWithParam<int> {};
+
+TEST_P(TextItemLatticeLong, EveryItemIsFoundPastTheTablesFirstRoom) {
+  Lattice x;
+  constexpr int N = 1500;
+  std::vector<uint32_t> cities;
+  for (int pass = GetParam(); pass > 0; --pass) {
+    // A chunk before the last has items of another span, leaving other ids
+    // in the rows' cells.
+    const int span = pass == 1 ? 2 : 3;
+    x.words(std::string(2 * N - 1, 'x'), spans_of_words(N));
+    cities.clear();
+    for (int k = 0; k + span <= N; ++k) cities.push_back(x.item("city", k, k + span));
+  }
+  EXPECT_EQ(get_at_dl_tab(x.l->label_counts, x.label("x")), N);
+  for (int k : {0, 700, 1023, 1024, 1025, 1400, N - 2}) {
+    const std::string id = std::to_string(cities[k]);
+    EXPECT_EQ(with_label_at(x, anywhere, "city", k), id + " ") << k;
+    EXPECT_EQ(leaving(x, static_cast<uint32_t>(k)), std::to_string(k) + " " + id + " ") << k;
+    if (k < 2) continue;
+    // A position's row: the items that end there, then those that start
+    // there, in the order added.
+    const int32_t *row = ti_rows::row(&x.l->position_items, k);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(get_at_dl_tab(x.l->position_counts, k), 4);
+    EXPECT_EQ(std::vector<int32_t>(row, row + 4),
+              (std::vector<int32_t>{k - 1, k, static_cast<int32_t>(cities[k - 2]),
+                                    static_cast<int32_t>(cities[k])}))
+        << k;
+  }
+  EXPECT_EQ(leaving(x, N - 1), std::to_string(N - 1) + " ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, TextItemLatticeLong, testing::Values(1, 2),
+                         [](const auto &info) {
+                           return info.param == 1 ? std::string("first_chunk")
+                                                  : std::string("same_chunk_again");
+                         });
 
 TEST(TextItemLatticeAlphabet, ANewRuleAlphabetReplacesThePrimary) {
   Lattice x;

@@ -28,23 +28,24 @@ namespace {
 
 // The first item of every word, and of every word that starts with an
 // ASCII capital, lets trigger sets match any word and any capitalised one.
+void word_item(ti *l, uint32_t label, uint32_t w, uint32_t sentence) {
+  ti_item *item = get_ti_item(l);
+  item->label = label;
+  item->start = w;
+  item->end = w + 1;
+  item->sentence = sentence;
+  add_plain_item_ti(l, item);
+}
+
 void word_items(ti *l) {
   const uint32_t any = inAddString_alph_o(l->alph, "_w");
   const uint32_t capital = inAddString_alph_o(l->alph, "_cap");
+  const char *text = l->text->buffer;
   for (uint32_t w = 0; w < l->nb_words; ++w) {
     const uint32_t sentence = static_cast<uint32_t>(get_at_dl_tab(l->word_sentence, w));
-    for (uint32_t label : {any, capital}) {
-      if (label == capital) {
-        const unsigned char first = static_cast<unsigned char>(l->text->buffer[get_word_start_ti(w, l)]);
-        if (first < 'A' || first > 'Z') continue;
-      }
-      ti_item *item = get_ti_item(l);
-      item->label = label;
-      item->start = w;
-      item->end = w + 1;
-      item->sentence = sentence;
-      add_plain_item_ti(l, item);
-    }
+    word_item(l, any, w, sentence);
+    const unsigned char first = static_cast<unsigned char>(text[get_word_start_ti(w, l)]);
+    if (first >= 'A' && first <= 'Z') word_item(l, capital, w, sentence);
   }
 }
 

@@ -439,8 +439,22 @@ int32_t sync_alph_ti(ti *l, ALPH_O *rule_alph) {
 
 namespace {
 
+// The string's hash for the memo and its length, in one pass; a length
+// past ti_label_memo::TEXT (TEXT + 1) for a string too long for a slot.
+size_t memo_hash(const char *text, uint32_t *hash) {
+  uint32_t h = 2166136261u;
+  size_t length = 0;
+  while (length <= ti_label_memo::TEXT && text[length] != 0) {
+    h = (h ^ static_cast<unsigned char>(text[length])) * 16777619u;
+    ++length;
+  }
+  *hash = h;
+  return length;
+}
+
 uint32_t label_of(ti *l, const char *text) {
-  const size_t length = std::strlen(text);
+  uint32_t h = 0;
+  const size_t length = memo_hash(text, &h);
   if (length == 0 || length > ti_label_memo::TEXT) return l->alph->inAddString(l->alph, text);
   if (l->label_memo == nullptr) {
     l->label_memo = static_cast<ti_label_memo *>(kx_alloc0(sizeof(ti_label_memo)));
@@ -448,8 +462,6 @@ uint32_t label_of(ti *l, const char *text) {
     l->label_memo->generation = 1;
   }
   ti_label_memo *m = l->label_memo;
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
   ti_label_memo::slot &s = m->slots[h & (ti_label_memo::SLOTS - 1)];
   // A slot without a label holds a word that is no rule label (see
   // get_rule_label_with_presence_ti): here it is a miss.
@@ -466,22 +478,31 @@ uint32_t label_of(ti *l, const char *text) {
   return label;
 }
 
+// A rule label's first item in the chunk names it among the present ones.
+void mark_present(ti *l, uint32_t label) {
+  if (label < l->nb_rule_labels && get_at_d_string(l->label_present, label) == 0) {
+    put(l->present_labels, l->nb_present_labels++, label);
+    set_at_d_string(l->label_present, label, 1);
+  }
+}
+
 }  // namespace
 
 uint32_t get_rule_label_with_presence_ti(ti *l, const char *text) {
   // The memo answers for a string met before in the chunk: its label, or
   // a slot without one for a string that is no rule label.
-  const size_t length = std::strlen(text);
   ti_label_memo *m = l->label_memo;
   ti_label_memo::slot *s = nullptr;
-  uint32_t h = 2166136261u;
+  uint32_t h = 0;
+  const size_t length = memo_hash(text, &h);
   if (m != nullptr && length > 0 && length <= ti_label_memo::TEXT) {
-    for (size_t k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
     s = &m->slots[h & (ti_label_memo::SLOTS - 1)];
     if (s->generation == m->generation && s->hash == h && s->length == length &&
         std::memcmp(s->text, text, length) == 0) {
       if (s->label == ABSENT || s->label >= l->nb_rule_labels) return ABSENT;
-      return get_label_with_presence_ti(l, text);
+      // The slot is the one label_of would answer from.
+      mark_present(l, s->label);
+      return s->label;
     }
   }
   const uint32_t label = inString_alph_o(l->alph, text, nullptr);
@@ -498,10 +519,7 @@ uint32_t get_rule_label_with_presence_ti(ti *l, const char *text) {
 
 uint32_t get_label_with_presence_ti(ti *l, const char *text) {
   const uint32_t label = label_of(l, text);
-  if (label < l->nb_rule_labels && get_at_d_string(l->label_present, label) == 0) {
-    put(l->present_labels, l->nb_present_labels++, label);
-    set_at_d_string(l->label_present, label, 1);
-  }
+  mark_present(l, label);
   return label;
 }
 
@@ -550,7 +568,126 @@ ti_item *ti_detail::get_ti_item(ti *l) {
   return item;
 }
 
+namespace {
+
+// add_item_ti for the common case, where every table cell it writes is in
+// place and every row it extends has room: each index is checked once
+// before the first write, and the tables' cells are read into locals, so
+// that the writes (which may alias any table's cells) do not make the
+// compiler read them again. Its answer is add_item_ti's, or -1, with
+// nothing written, when some cell is not in place: the caller then takes
+// the general path.
+uint32_t size_of(const dl_tab *t) { return t != nullptr ? t->size : 0; }
+
+// The bounds of add_item_in_place, from the tables' sizes.
+void raise_in_place(ti *l) {
+  const ti_graph *g = l->graph;
+  const d_string *removed = l->item_removed;
+  l->in_place_positions =
+      std::min({size_of(l->no_break), size_of(l->position_state), size_of(l->position_counts),
+                size_of(l->position_items.room), size_of(l->position_items.first)});
+  l->in_place_states = std::min(
+      {size_of(g->first_transition), size_of(g->last_transition), size_of(g->out_degrees)});
+  const uint64_t marks = std::min<uint64_t>(removed->capacity, removed->length);
+  l->in_place_ids = static_cast<uint32_t>(std::min<uint64_t>(
+      marks, std::min(size_of(l->item_nb_transitions), size_of(l->item_transitions))));
+  l->in_place_labels = std::min(
+      {size_of(l->label_counts), size_of(l->label_items.room), size_of(l->label_items.first)});
+}
+
+bool in_place(const ti *l, uint32_t end, uint32_t id, uint32_t label) {
+  return end < l->in_place_positions && id < l->in_place_ids && label < l->in_place_labels;
+}
+
+int32_t add_item_in_place(ti *l, ti_item *item) {
+  const uint32_t start = item->start, end = item->end, id = item->id, label = item->label;
+  if (start > end || end == ABSENT) return -1;
+  if (!in_place(l, end, id, label)) {
+    raise_in_place(l);
+    if (!in_place(l, end, id, label)) return -1;
+  }
+  const dl_tab *no_break = l->no_break;
+  const dl_tab *position_state = l->position_state;
+  const dl_tab *position_counts = l->position_counts;
+  d_string *removed = l->item_removed;
+  ti_graph *g = l->graph;
+  const uint32_t s = static_cast<uint32_t>(position_state->cells[start]);
+  const uint32_t a = static_cast<uint32_t>(position_state->cells[end]);
+  dl_tab *first_transition = g->first_transition, *last_transition = g->last_transition;
+  dl_tab *out_degrees = g->out_degrees, *transitions = g->transitions;
+  const uint32_t t = g->nb_transition_cells;
+  if (s >= l->in_place_states) {
+    raise_in_place(l);
+    if (s >= l->in_place_states) return -1;
+  }
+  if (transitions == nullptr || t > UINT32_MAX - 6 || t + 5 >= transitions->size) return -1;
+  const uint32_t last = static_cast<uint32_t>(last_transition->cells[s]);
+  if (last != ABSENT && last + 3 >= transitions->size) return -1;
+  dl_tab *item_nb_transitions = l->item_nb_transitions, *item_transitions = l->item_transitions;
+  dl_tab *label_counts = l->label_counts;
+  const uint32_t count = static_cast<uint32_t>(label_counts->cells[label]);
+  dl_tab *counted = l->counted_labels;
+  const bool names_label = count == 0 && l->nb_counted_labels != ALL_LABELS_COUNTED;
+  if (names_label && (counted == nullptr || l->nb_counted_labels >= counted->size)) return -1;
+  // The rows' cells: a missing row has room 0, so a row with room has a
+  // first cell in the arena.
+  const ti_row_table &by_label = l->label_items;
+  if (count >= static_cast<uint32_t>(by_label.room->cells[label])) return -1;
+  const ti_row_table &by_position = l->position_items;
+  const dl_tab *position_room = by_position.room, *position_first = by_position.first;
+  const uint32_t n_start = static_cast<uint32_t>(position_counts->cells[start]);
+  const uint32_t n_end = static_cast<uint32_t>(position_counts->cells[end]);
+  if (n_start >= static_cast<uint32_t>(position_room->cells[start]) ||
+      n_end >= static_cast<uint32_t>(position_room->cells[end]))
+    return -1;
+  if (no_break->cells[start] != 0 || no_break->cells[end] != 0) return 0;  // refused
+  item->active = 1;
+  removed->buffer[id] = 0;
+  // The graph transition, as ti_rows::add_transition makes it.
+  g->nb_transition_cells = t + 6;
+  int32_t *c = transitions->cells + t;
+  c[0] = static_cast<int32_t>(s);
+  c[1] = static_cast<int32_t>(a);
+  c[2] = static_cast<int32_t>(last);
+  c[3] = static_cast<int32_t>(ABSENT);
+  c[4] = static_cast<int32_t>(id);
+  c[5] = static_cast<int32_t>(label);
+  if (last == ABSENT) {
+    first_transition->cells[s] = static_cast<int32_t>(t);
+    out_degrees->cells[s] = 1;
+  } else {
+    transitions->cells[last + 3] = static_cast<int32_t>(t);
+    ++out_degrees->cells[s];
+  }
+  last_transition->cells[s] = static_cast<int32_t>(t);
+  dl_tab *masks = g->label_masks;
+  const uint32_t bit = label & 63, half = 2 * s + (bit >> 5);
+  if (masks != nullptr && half < masks->size)
+    masks->cells[half] |= static_cast<int32_t>(uint32_t{1} << (bit & 31));
+  item_nb_transitions->cells[id] = 1;
+  item_transitions->cells[id] = static_cast<int32_t>(t);
+  if (id >= l->item_transitions_used) l->item_transitions_used = id + 1;
+  if (names_label) counted->cells[l->nb_counted_labels++] = static_cast<int32_t>(label);
+  int32_t *label_cells = by_label.cells->cells;
+  label_cells[by_label.first->cells[label] + count] = static_cast<int32_t>(id);
+  label_counts->cells[label] = static_cast<int32_t>(count + 1);
+  if (end >= l->position_rows_used) l->position_rows_used = end + 1;
+  int32_t *position_cells = by_position.cells->cells;
+  position_cells[position_first->cells[start] + n_start] = static_cast<int32_t>(id);
+  position_counts->cells[start] = static_cast<int32_t>(n_start + 1);
+  if (end != start) {
+    position_cells[position_first->cells[end] + n_end] = static_cast<int32_t>(id);
+    position_counts->cells[end] = static_cast<int32_t>(n_end + 1);
+  }
+  if (l->rel->nb_relations) clear_item_ti_rel(l->rel, id);
+  return 1;
+}
+
+}  // namespace
+
 int32_t add_item_ti(ti *l, ti_item *item) {
+  const int32_t placed = add_item_in_place(l, item);
+  if (placed >= 0) return placed;
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   item->active = 1;
   // A warm lattice reuses ids below the removal marks' length: their byte
@@ -591,6 +728,8 @@ int32_t add_item_ti(ti *l, ti_item *item) {
 
 int32_t ti_detail::add_plain_item_ti(ti *l, ti_item *item) {
   if (item->kind != TI_KIND_PLAIN || is_label_read_ti(l, item->label)) return add_item_ti(l, item);
+  // The tables may have grown past the inline path's bounds.
+  raise_in_place(l);
   if (cell(l->no_break, item->start) || cell(l->no_break, item->end)) return 0;
   d_string *removed = l->item_removed;
   if (item->id < removed->capacity && item->id < removed->length) removed->buffer[item->id] = 0;

@@ -160,6 +160,13 @@ struct ti {
   uint32_t item_transitions_used;
   uint32_t position_states_used;
   uint32_t position_rows_used;
+  // Memory only: bounds below which add_item_ti finds the cells of a
+  // position, a graph state, an item id and a label in every table it
+  // writes (the tables only grow); raised when an item passes one.
+  uint32_t in_place_positions;
+  uint32_t in_place_states;
+  uint32_t in_place_ids;
+  uint32_t in_place_labels;
 };
 
 // A walker position: the item just matched and/or a graph state; both
@@ -275,14 +282,15 @@ inline bool is_label_read_ti(const ti *lattice, uint32_t label) {
 }
 // A builder's plain item: add_item_ti, or, for a label no rule reads, the
 // item keeps its id and enters no index (1). Inline for the latter, where
-// its no-break cells and removal mark are in place.
+// its no-break cells and removal mark are in place (below add_item_ti's
+// bounds).
 inline int32_t add_plain_item_ti(ti *lattice, ti_item *item) {
   if (item->kind != TI_KIND_PLAIN || is_label_read_ti(lattice, item->label))
     return add_item_ti(lattice, item);
-  const dl_tab *no_break = lattice->no_break;
-  d_string *removed = lattice->item_removed;
-  if (no_break != nullptr && item->start < no_break->size && item->end < no_break->size &&
-      item->id < removed->capacity && item->id < removed->length) {
+  if (item->start < lattice->in_place_positions && item->end < lattice->in_place_positions &&
+      item->id < lattice->in_place_ids) {
+    const dl_tab *no_break = lattice->no_break;
+    d_string *removed = lattice->item_removed;
     if (no_break->cells[item->start] != 0 || no_break->cells[item->end] != 0) return 0;
     removed->buffer[item->id] = 0;
     ++lattice->nb_unlisted;
