@@ -374,10 +374,14 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
       }
       int32_t last = start_value ? i : -1, best_value = start_value;
       int32_t s = 0, pos = i;
-      for (; pos < n; ++pos) {
+      // Below `reached` the walk may meet an earlier one; from there on it
+      // is the furthest walk and only steps.
+      bool stopped = false;
+      for (; pos < reached; ++pos) {
         s = table[256 * s + text[pos]];
-        if (s < 0) break;
-        if (pos < reached && met_state[pos] == s) {
+        if (s < 0 || met_state[pos] == s) {
+          stopped = true;
+          if (s < 0) break;
           const int32_t other = met_walk[pos];
           if (walk_end[other] >= pos) {
             last = walk_end[other];
@@ -392,7 +396,19 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
           best_value = v;
         }
       }
-      if (pos > reached) reached = pos;
+      if (!stopped) {
+        for (; pos < n; ++pos) {
+          s = table[256 * s + text[pos]];
+          if (s < 0) break;
+          met_walk[pos] = i;
+          met_state[pos] = s;
+          if (const int32_t v = values[s]) {
+            last = pos;
+            best_value = v;
+          }
+        }
+        if (pos > reached) reached = pos;
+      }
       walk_end[i] = last;
       walk_value[i] = best_value;
       const int32_t best_end = last < 0 ? -1 : last - shift;
