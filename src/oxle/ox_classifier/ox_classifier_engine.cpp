@@ -543,15 +543,26 @@ struct TextWords {
   const ox_word_spans *spans;
   const dl_tab *starts, *ends;
   uint32_t nb_words;
-  uint32_t at(int64_t position) const {
+  // `hint` is a word starting at or before the byte, else any word; it
+  // becomes the answer. The automaton's matches come in the order of their
+  // starts and end a few words on, so the answer is mostly a few words
+  // after the hint.
+  uint32_t at(int64_t position, uint32_t *hint) const {
     if (map != nullptr || spans == nullptr) return word_at(map, position);
     if (position < 0 || nb_words == 0 || position > ends->cells[nb_words - 1]) return ABSENT;
     const int32_t *s = starts->cells;
-    const auto k = static_cast<uint32_t>(
-        std::upper_bound(s, s + nb_words, position,
-                         [](int64_t a, int32_t b) { return a < static_cast<int64_t>(b); }) -
-        s);
-    return k == 0 ? 0 : k - 1;
+    const auto after = [](int64_t a, int32_t b) { return a < static_cast<int64_t>(b); };
+    uint32_t k = *hint;
+    if (k < nb_words && s[k] <= position) {
+      for (uint32_t steps = 0; steps < 8 && k + 1 < nb_words && s[k + 1] <= position; ++steps) ++k;
+      if (k + 1 < nb_words && s[k + 1] <= position)
+        k = static_cast<uint32_t>(std::upper_bound(s + k + 1, s + nb_words, position, after) - s) - 1;
+    } else {
+      k = static_cast<uint32_t>(std::upper_bound(s, s + nb_words, position, after) - s);
+      k = k == 0 ? 0 : k - 1;
+    }
+    *hint = k;
+    return k;
   }
 };
 
@@ -669,10 +680,13 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
         best->cells[id] = k;
       }
     }
+    uint32_t hint = 0;
     for (int32_t k = 0; k < found; ++k) {
       if (!kept->cells[k]) continue;
       const int64_t s = m.positions->cells[2 * k], e = m.positions->cells[2 * k + 1];
-      const uint32_t first = text_words.at(s), last = text_words.at(e);
+      const uint32_t first = text_words.at(s, &hint);
+      uint32_t from_first = first;
+      const uint32_t last = text_words.at(e, &from_first);
       if (first >= nb_words || last >= nb_words) continue;
       if (static_cast<uint32_t>(s) != value_at(word_starts, first) ||
           static_cast<uint32_t>(e) != value_at(word_ends, last))
