@@ -37,14 +37,14 @@ constexpr uint32_t COREF_ARGUMENT = 38;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 
 // An info text read one segment at a time: "number:text" separated by ",".
-// It reads a pool string in place, so that a warm engine reads infos
+// It reads the results' string in place, so that a warm engine reads infos
 // without allocating.
 struct InfoReader {
   const char *text;
   size_t size;
   size_t pos = 0;
 
-  explicit InfoReader(const d_string *info) : text(info->buffer), size(info->length) {}
+  explicit InfoReader(const char *info) : text(info), size(std::strlen(info)) {}
 
   bool at_end() const { return pos >= size; }
 
@@ -136,15 +136,14 @@ void store_info(ti *l, ti_item *item, const d_string *text) {
 
 void concept_set_hits(ti *l, const ox_classifier *c, const ox_classifier_results *r,
                       ox_engine *e, ConceptLabels &known) {
-  d_string *info = get_ds_dt_engine(e->pools);
   d_string *segment = get_ds_dt_engine(e->pools);
   for (uint32_t j = 0; j < r->nb_concept_set_matches; ++j) {
     const uint32_t set = cell(r->concept_set_ids, j);
     const uint32_t first = cell(r->concept_set_start_words, j);
     const uint32_t end = cell(r->concept_set_end_words, j) + 1;
     const uint32_t sentence = cell(r->concept_set_sentences, j);
-    get_at_d_strings(info, r->concept_set_infos, j);
-    InfoReader reader(info);
+    // Read in place: the results do not change while their hits are added.
+    InfoReader reader(get_at_d_strings(nullptr, r->concept_set_infos, j));
     const uint32_t n = get_nb_concepts_for_concept_set_ox_classifier(c, set);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t id = get_concept_in_concept_set_ox_classifier(c, set, k);
@@ -160,7 +159,6 @@ void concept_set_hits(ti *l, const ox_classifier *c, const ox_classifier_results
     }
   }
   release_ds_dt_engine(e->pools, segment);
-  release_ds_dt_engine(e->pools, info);
 }
 
 // The export paths of an entry's item: each group whose strings are all
@@ -214,7 +212,6 @@ void add_exports(ti *l, const ox *rules, const ox_classifier *c, uint32_t entry,
 
 void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
                     const ox_classifier_results *r, ox_engine *e, ConceptLabels &known) {
-  d_string *info = get_ds_dt_engine(e->pools);
   d_string *segment = get_ds_dt_engine(e->pools);
   for (uint32_t j = 0; j < r->nb_entry_set_matches; ++j) {
     const uint32_t set = cell(r->entry_set_ids, j);
@@ -222,8 +219,8 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
     const uint32_t end = cell(r->entry_set_end_words, j) + 1;
     const uint32_t sentence = cell(r->entry_set_sentences, j);
     const bool from_automaton = cell(r->entry_set_from_automaton, j) != 0;
-    get_at_d_strings(info, r->entry_set_infos, j);
-    InfoReader reader(info);
+    // Read in place: the results do not change while their hits are added.
+    InfoReader reader(get_at_d_strings(nullptr, r->entry_set_infos, j));
     const uint32_t n = get_nb_entries_for_entry_set_ox_classifier(c, set);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t entry = get_entry_in_entry_set_ox_classifier(c, set, k);
@@ -245,7 +242,6 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
     }
   }
   release_ds_dt_engine(e->pools, segment);
-  release_ds_dt_engine(e->pools, info);
 }
 
 }  // namespace
