@@ -335,11 +335,28 @@ struct WalkRows {
       if (i == n) break;
     }
     int32_t last = start_value ? i : -1, best_value = start_value;
-    int32_t s = 0, pos = i;
+    // The first step, on the start byte: no later walk reads that byte's
+    // cells (they all start after it), so the walk leaves them.
+    int32_t s = table[text[i]], pos = i;
+    bool stopped = s < 0;
+    if (!stopped && i < reached && met_state[i] == s) {
+      stopped = true;
+      const int32_t other = met_walk[i];
+      if (walk_end[other] >= i) {
+        last = walk_end[other];
+        best_value = walk_value[other];
+      }
+    }
+    if (!stopped) {
+      if (const int32_t v = values[s]) {
+        last = i;
+        best_value = v;
+      }
+      ++pos;
+    }
     // Below `reached` the walk may meet an earlier one; from there on it
     // is the furthest walk and only steps.
-    bool stopped = false;
-    for (; pos < reached; ++pos) {
+    for (; !stopped && pos < reached; ++pos) {
       s = table[256 * s + text[pos]];
       if (s < 0 || met_state[pos] == s) {
         stopped = true;
