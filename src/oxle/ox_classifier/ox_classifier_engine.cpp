@@ -315,10 +315,13 @@ struct WalkRows {
 // start byte, its end (after the shift) and its output, appended to the
 // two tables. Alone in a function of its own, the walk keeps its tables in
 // registers. The count.
+// Made once for an automaton whose start state is final and once for the
+// rest (most), which pass over the bytes that start no walk.
+template <bool START_FINAL>
 [[gnu::noinline]] int32_t walk_starts(const ox_entry_walker *w, const unsigned char *text, int32_t n, int32_t shift,
                     WalkRows rows, dl_tab *positions, dl_tab *outputs) {
   const int32_t *table = w->subset_next;
-  const int32_t start_value = w->start_value;
+  const int32_t start_value = START_FINAL ? w->start_value : 0;
   const uint8_t *dead = w->start_dead;
   const int32_t *values = w->subset_value;
   int32_t *met_state = rows.met_state, *met_walk = rows.met_walk;
@@ -330,7 +333,7 @@ struct WalkRows {
   uint32_t count = 0;
   for (int32_t i = 0; i < n; ++i) {
     // The bytes that start no walk, passed over in one loop.
-    if (start_value == 0) {
+    if (!START_FINAL) {
       while (i < n && dead[text[i]]) ++i;
       if (i == n) break;
     }
@@ -457,8 +460,10 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   if (w->nb_subsets) {
     // The walks give each match's start byte (before the shift), end and
     // output; the groups, which need the paths, come after.
-    const int32_t found_walks =
-        walk_starts(w, text, n, shift, {met_state, met_walk, walk_end, walk_value}, positions, outputs);
+    const WalkRows rows{met_state, met_walk, walk_end, walk_value};
+    const int32_t found_walks = w->start_value != 0
+                                    ? walk_starts<true>(w, text, n, shift, rows, positions, outputs)
+                                    : walk_starts<false>(w, text, n, shift, rows, positions, outputs);
     for (int32_t k = 0; k < found_walks; ++k) {
       const auto at = static_cast<uint32_t>(k);
       const int32_t i = positions->cells[2 * at];
