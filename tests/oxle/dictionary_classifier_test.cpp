@@ -470,6 +470,23 @@ TEST_F(Extraction, CrossingMatchesBothStayAndTheLaterContainsTheThird) {
   EXPECT_EQ(entry_matches(r), (std::vector<Found>{{0, 0, 2, 0, 9, ""}, {0, 1, 4, 5, 14, ""}}));
 }
 
+// Matches over many words, and one far after the one before, find their
+// first and last words as the maps give them.
+TEST_F(Extraction, MatchesOverManyWordsAndFarApartFindTheirWords) {
+  with_automaton("a|b c d e f g h i j k l m|y z");
+  std::string text;
+  std::vector<std::pair<int32_t, int32_t>> words;
+  for (char ch = 'a'; ch <= 'z'; ++ch) {
+    if (!text.empty()) text += ' ';
+    words.emplace_back(static_cast<int32_t>(text.size()), static_cast<int32_t>(text.size()));
+    text += ch;
+  }
+  Chunk chunk(text, words);
+  chunk.extract(r, c, e);
+  EXPECT_EQ(entry_matches(r),
+            (std::vector<Found>{{0, 0, 0, 0, 0, ""}, {0, 1, 12, 2, 24, ""}, {0, 24, 25, 48, 50, ""}}));
+}
+
 TEST_F(Extraction, AMatchInsideAWordIsDropped) {
   with_automaton("abc");
   Chunk chunk("xabc abc", {{0, 3}, {5, 7}});

@@ -142,6 +142,36 @@ TEST(ClassifierPass, InfoSegmentsGoToTheirConceptsAndAMismatchIsReported) {
   }
 }
 
+// Concepts whose ids are far apart and close alike in a chunk's hits keep
+// each its own label, in whatever order the hits name them.
+TEST(ClassifierPass, ConceptsOfManyKeepTheirOwnLabels) {
+  std::vector<std::string> all;
+  for (int i = 0; i < 200; ++i) all.push_back("k" + std::to_string(i));
+  ox_classifier *c = init_ox_classifier();
+  c->nb_concept_names = 200;
+  c->concept_names = names(all);
+  c->nb_concept_sets = 3;
+  c->concept_set_sizes = cells({3, 3, 2});
+  c->concept_sets = rows({{1, 65, 129}, {129, 1, 65}, {2, 1}});
+  c->nb_entry_sets = 1;
+  c->entry_set_sizes = cells({2});
+  c->entry_sets = rows({{0, 1}});
+  c->nb_entries = 2;
+  c->entry_concepts = cells({193, 1});
+  c->entry_nb_exports = cells({0, 0});
+  c->entry_export_starts = cells({0, 0});
+  Chunk chunk("Ann met the old Bob today");
+  ox_classifier_results *r = init_ox_classifier_results();
+  for (uint32_t set : {0u, 1u, 2u}) add_match_ox_classifier_results(r, set, 3, 3, 0, 0, 0, nullptr);
+  add_match_export_ox_classifier_results(r, 0, 1, 1, 0, 0, 0, 0, nullptr);
+  add_ox_classifier_hits_ox(chunk.l(), chunk.rules, c, r, chunk.e);
+  EXPECT_EQ(chunk.concepts(),
+            "k1[3-4]p10 k65[3-4]p10 k129[3-4]p10 k129[3-4]p10 k1[3-4]p10 k65[3-4]p10 "
+            "k2[3-4]p10 k1[3-4]p10 k193[1-2]p10 k1[1-2]p10 ");
+  rm_ox_classifier_results(r, 0);
+  rm_ox_classifier(c, 0);
+}
+
 TEST(ClassifierPass, AnAutomatonHitAddsOnlyANewItemAndNoExportReference) {
   Chunk c("Ann met the old Bob today");
   ox_classifier *hand = hand_classifier();

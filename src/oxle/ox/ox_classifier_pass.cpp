@@ -2,6 +2,7 @@
 // trigger sets run: the dictionary classifiers' hits and the concepts
 // object's concepts become concept items; the exports of classifier entries
 // become paths of the dynamic trigger set.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -36,14 +37,14 @@ constexpr uint32_t COREF_ARGUMENT = 38;
 uint32_t cell(const dl_tab *t, uint32_t i) { return static_cast<uint32_t>(get_at_dl_tab(t, i)); }
 
 // An info text read one segment at a time: "number:text" separated by ",".
-// It reads a pool string in place, so that a warm engine reads infos
+// It reads the results' string in place, so that a warm engine reads infos
 // without allocating.
 struct InfoReader {
   const char *text;
   size_t size;
   size_t pos = 0;
 
-  explicit InfoReader(const d_string *info) : text(info->buffer), size(info->length) {}
+  explicit InfoReader(const char *info) : text(info), size(std::strlen(info)) {}
 
   bool at_end() const { return pos >= size; }
 
@@ -110,25 +111,43 @@ uint32_t concept_label(ti *l, const ox_classifier *c, uint32_t concept_id) {
   return inAddString_alph_o(l->alph, name ? name : "");
 }
 
+// The labels of the concepts one classifier's hits in one chunk have named
+// so far: a chunk's hits name few concepts, most of them many times.
+struct ConceptLabels {
+  static constexpr uint32_t SIZE = 64;
+  uint32_t ids[SIZE];
+  uint32_t labels[SIZE];
+
+  ConceptLabels() { std::fill(ids, ids + SIZE, ABSENT); }
+
+  uint32_t get(ti *l, const ox_classifier *c, uint32_t concept_id) {
+    const uint32_t slot = concept_id % SIZE;
+    if (ids[slot] != concept_id || concept_id == ABSENT) {
+      labels[slot] = concept_label(l, c, concept_id);
+      ids[slot] = concept_id;
+    }
+    return labels[slot];
+  }
+};
+
 void store_info(ti *l, ti_item *item, const d_string *text) {
   item->info = add_if_absent_hash_string_id(text->buffer, l->info_strings);
 }
 
 void concept_set_hits(ti *l, const ox_classifier *c, const ox_classifier_results *r,
-                      ox_engine *e) {
-  d_string *info = get_ds_dt_engine(e->pools);
+                      ox_engine *e, ConceptLabels &known) {
   d_string *segment = get_ds_dt_engine(e->pools);
   for (uint32_t j = 0; j < r->nb_concept_set_matches; ++j) {
     const uint32_t set = cell(r->concept_set_ids, j);
     const uint32_t first = cell(r->concept_set_start_words, j);
     const uint32_t end = cell(r->concept_set_end_words, j) + 1;
     const uint32_t sentence = cell(r->concept_set_sentences, j);
-    get_at_d_strings(info, r->concept_set_infos, j);
-    InfoReader reader(info);
+    // Read in place: the results do not change while their hits are added.
+    InfoReader reader(get_at_d_strings(nullptr, r->concept_set_infos, j));
     const uint32_t n = get_nb_concepts_for_concept_set_ox_classifier(c, set);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t id = get_concept_in_concept_set_ox_classifier(c, set, k);
-      const uint32_t label = concept_label(l, c, id);
+      const uint32_t label = known.get(l, c, id);
       ti_item *item = concept_item(l, label, first, end, sentence,
                                    get_concept_priority_ox_classifier(c, label));
       add_elt_hash_long(e->export_refs, item->id, item->id);
@@ -140,7 +159,6 @@ void concept_set_hits(ti *l, const ox_classifier *c, const ox_classifier_results
     }
   }
   release_ds_dt_engine(e->pools, segment);
-  release_ds_dt_engine(e->pools, info);
 }
 
 // The export paths of an entry's item: each group whose strings are all
@@ -193,8 +211,7 @@ void add_exports(ti *l, const ox *rules, const ox_classifier *c, uint32_t entry,
 }
 
 void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
-                    const ox_classifier_results *r, ox_engine *e) {
-  d_string *info = get_ds_dt_engine(e->pools);
+                    const ox_classifier_results *r, ox_engine *e, ConceptLabels &known) {
   d_string *segment = get_ds_dt_engine(e->pools);
   for (uint32_t j = 0; j < r->nb_entry_set_matches; ++j) {
     const uint32_t set = cell(r->entry_set_ids, j);
@@ -202,12 +219,12 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
     const uint32_t end = cell(r->entry_set_end_words, j) + 1;
     const uint32_t sentence = cell(r->entry_set_sentences, j);
     const bool from_automaton = cell(r->entry_set_from_automaton, j) != 0;
-    get_at_d_strings(info, r->entry_set_infos, j);
-    InfoReader reader(info);
+    // Read in place: the results do not change while their hits are added.
+    InfoReader reader(get_at_d_strings(nullptr, r->entry_set_infos, j));
     const uint32_t n = get_nb_entries_for_entry_set_ox_classifier(c, set);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t entry = get_entry_in_entry_set_ox_classifier(c, set, k);
-      const uint32_t label = concept_label(l, c, get_concept_id_ox_classifier(c, entry));
+      const uint32_t label = known.get(l, c, get_concept_id_ox_classifier(c, entry));
       ti_item *item = concept_item(l, label, first, end, sentence,
                                    get_concept_priority_ox_classifier(c, label));
       // No text left is no segment: the item simply has no info.
@@ -225,15 +242,15 @@ void entry_set_hits(ti *l, const ox *rules, const ox_classifier *c,
     }
   }
   release_ds_dt_engine(e->pools, segment);
-  release_ds_dt_engine(e->pools, info);
 }
 
 }  // namespace
 
 void add_ox_classifier_hits_ox(ti *l, const ox *rules, const ox_classifier *c,
                                const ox_classifier_results *r, ox_engine *e) {
-  concept_set_hits(l, c, r, e);
-  entry_set_hits(l, rules, c, r, e);
+  ConceptLabels known;
+  concept_set_hits(l, c, r, e, known);
+  entry_set_hits(l, rules, c, r, e, known);
 }
 
 int32_t match_ox_classifier_ox(ti *l, const ox *rules, ox_context *, ox_engine *e) {

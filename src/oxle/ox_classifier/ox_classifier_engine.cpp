@@ -304,6 +304,106 @@ struct PathWalk {
 
 }  // namespace
 
+namespace {
+
+// The work rows of the walks, n cells each.
+struct WalkRows {
+  int32_t *met_state, *met_walk, *walk_end, *walk_value;
+};
+
+// The table walks from every start byte: for each start with a match, its
+// start byte, its end (after the shift) and its output, appended to the
+// two tables. Alone in a function of its own, the walk keeps its tables in
+// registers. The count.
+// Made once for an automaton whose start state is final and once for the
+// rest (most), which pass over the bytes that start no walk.
+template <bool START_FINAL>
+[[gnu::noinline]] int32_t walk_starts(const ox_entry_walker *w, const unsigned char *text, int32_t n, int32_t shift,
+                    WalkRows rows, dl_tab *positions, dl_tab *outputs) {
+  const int32_t *table = w->subset_next;
+  const int32_t start_value = START_FINAL ? w->start_value : 0;
+  const uint8_t *dead = w->start_dead;
+  const int32_t *values = w->subset_value;
+  int32_t *met_state = rows.met_state, *met_walk = rows.met_walk;
+  int32_t *walk_end = rows.walk_end, *walk_value = rows.walk_value;
+  // Every byte below `reached` (one past the furthest byte a walk stepped
+  // to) was stepped to by a walk of this call: the walk that got furthest
+  // started before it and stepped every byte up to there.
+  int32_t reached = 0;
+  uint32_t count = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    // The bytes that start no walk, passed over in one loop.
+    if (!START_FINAL) {
+      while (i < n && dead[text[i]]) ++i;
+      if (i == n) break;
+    }
+    int32_t last = start_value ? i : -1, best_value = start_value;
+    // The first step, on the start byte: no later walk reads that byte's
+    // cells (they all start after it), so the walk leaves them.
+    int32_t s = table[text[i]], pos = i;
+    bool stopped = s < 0;
+    if (!stopped && i < reached && met_state[i] == s) {
+      stopped = true;
+      const int32_t other = met_walk[i];
+      if (walk_end[other] >= i) {
+        last = walk_end[other];
+        best_value = walk_value[other];
+      }
+    }
+    if (!stopped) {
+      if (const int32_t v = values[s]) {
+        last = i;
+        best_value = v;
+      }
+      ++pos;
+    }
+    // Below `reached` the walk may meet an earlier one; from there on it
+    // is the furthest walk and only steps.
+    for (; !stopped && pos < reached; ++pos) {
+      s = table[256 * s + text[pos]];
+      if (s < 0 || met_state[pos] == s) {
+        stopped = true;
+        if (s < 0) break;
+        const int32_t other = met_walk[pos];
+        if (walk_end[other] >= pos) {
+          last = walk_end[other];
+          best_value = walk_value[other];
+        }
+        break;
+      }
+      met_walk[pos] = i;
+      met_state[pos] = s;
+      if (const int32_t v = values[s]) {
+        last = pos;
+        best_value = v;
+      }
+    }
+    if (!stopped) {
+      for (; pos < n; ++pos) {
+        s = table[256 * s + text[pos]];
+        if (s < 0) break;
+        met_walk[pos] = i;
+        met_state[pos] = s;
+        if (const int32_t v = values[s]) {
+          last = pos;
+          best_value = v;
+        }
+      }
+      if (pos > reached) reached = pos;
+    }
+    walk_end[i] = last;
+    walk_value[i] = best_value;
+    if (last < 0 || last - shift < 0) continue;
+    set_at_dl_tab(positions, 2 * count, i);
+    set_at_dl_tab(positions, 2 * count + 1, last - shift);
+    set_at_dl_tab(outputs, count, best_value);
+    ++count;
+  }
+  return static_cast<int32_t>(count);
+}
+
+}  // namespace
+
 int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_tab *positions,
                               dl_tab *outputs, dl_tab *group_counts, dl2_tab *groups,
                               dl_tab *scratch) {
@@ -321,7 +421,6 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   PathWalk paths{w, text, n, shift, {}, {}, {}, {}};
   Groups found;
   int32_t count = 0;
-  const int32_t *table = w->subset_next;
   // The walks from neighbouring starts mostly meet (inside a word, a loop
   // over letters is one state whichever letter it began at), and from a
   // byte on where two walks are in the same state they go on alike. Per
@@ -329,11 +428,7 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
   // start; per start, the walk's last end (before the shift, -1 for none)
   // and its output. A walk that meets an earlier one takes that walk's
   // last end when it lies at or after the meeting byte, else keeps its own.
-  // Every byte below `reached` (one past the furthest byte a walk stepped
-  // to) was stepped to by a walk of this call: the walk that got furthest
-  // started before it and stepped every byte up to there.
   int32_t *met_state = nullptr, *met_walk = nullptr, *walk_end = nullptr, *walk_value = nullptr;
-  int32_t reached = 0;
   std::vector<int32_t> own;
   if (w->nb_subsets && n > 0) {
     const size_t cells = 4 * static_cast<size_t>(n);
@@ -363,40 +458,16 @@ int32_t match_ox_entry_walker(const ox_entry_walker *w, const char *string, dl_t
     ++count;
   };
   if (w->nb_subsets) {
-    const int32_t start_value = w->start_value;
-    const uint8_t *dead = w->start_dead;
-    const int32_t *values = w->subset_value;
-    for (int32_t i = 0; i < n; ++i) {
-      // The bytes that start no walk, passed over in one loop.
-      if (start_value == 0) {
-        while (i < n && dead[text[i]]) ++i;
-        if (i == n) break;
-      }
-      int32_t last = start_value ? i : -1, best_value = start_value;
-      int32_t s = 0, pos = i;
-      for (; pos < n; ++pos) {
-        s = table[256 * s + text[pos]];
-        if (s < 0) break;
-        if (pos < reached && met_state[pos] == s) {
-          const int32_t other = met_walk[pos];
-          if (walk_end[other] >= pos) {
-            last = walk_end[other];
-            best_value = walk_value[other];
-          }
-          break;
-        }
-        met_walk[pos] = i;
-        met_state[pos] = s;
-        if (const int32_t v = values[s]) {
-          last = pos;
-          best_value = v;
-        }
-      }
-      if (pos > reached) reached = pos;
-      walk_end[i] = last;
-      walk_value[i] = best_value;
-      const int32_t best_end = last < 0 ? -1 : last - shift;
-      if (best_end < 0) continue;
+    // The walks give each match's start byte (before the shift), end and
+    // output; the groups, which need the paths, come after.
+    const WalkRows rows{met_state, met_walk, walk_end, walk_value};
+    const int32_t found_walks = w->start_value != 0
+                                    ? walk_starts<true>(w, text, n, shift, rows, positions, outputs)
+                                    : walk_starts<false>(w, text, n, shift, rows, positions, outputs);
+    for (int32_t k = 0; k < found_walks; ++k) {
+      const auto at = static_cast<uint32_t>(k);
+      const int32_t i = positions->cells[2 * at];
+      const int32_t best_end = positions->cells[2 * at + 1], best_value = outputs->cells[at];
       found.clear();
       int32_t end = 0, value = 0;
       if (groups) paths.run(i, best_end + shift + 1, best_end, best_value, &end, &value, &found);
@@ -494,15 +565,26 @@ struct TextWords {
   const ox_word_spans *spans;
   const dl_tab *starts, *ends;
   uint32_t nb_words;
-  uint32_t at(int64_t position) const {
+  // `hint` is a word starting at or before the byte, else any word; it
+  // becomes the answer. The automaton's matches come in the order of their
+  // starts and end a few words on, so the answer is mostly a few words
+  // after the hint.
+  uint32_t at(int64_t position, uint32_t *hint) const {
     if (map != nullptr || spans == nullptr) return word_at(map, position);
     if (position < 0 || nb_words == 0 || position > ends->cells[nb_words - 1]) return ABSENT;
     const int32_t *s = starts->cells;
-    const auto k = static_cast<uint32_t>(
-        std::upper_bound(s, s + nb_words, position,
-                         [](int64_t a, int32_t b) { return a < static_cast<int64_t>(b); }) -
-        s);
-    return k == 0 ? 0 : k - 1;
+    const auto after = [](int64_t a, int32_t b) { return a < static_cast<int64_t>(b); };
+    uint32_t k = *hint;
+    if (k < nb_words && s[k] <= position) {
+      for (uint32_t steps = 0; steps < 8 && k + 1 < nb_words && s[k + 1] <= position; ++steps) ++k;
+      if (k + 1 < nb_words && s[k + 1] <= position)
+        k = static_cast<uint32_t>(std::upper_bound(s + k + 1, s + nb_words, position, after) - s) - 1;
+    } else {
+      k = static_cast<uint32_t>(std::upper_bound(s, s + nb_words, position, after) - s);
+      k = k == 0 ? 0 : k - 1;
+    }
+    *hint = k;
+    return k;
   }
 };
 
@@ -620,10 +702,13 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
         best->cells[id] = k;
       }
     }
+    uint32_t hint = 0;
     for (int32_t k = 0; k < found; ++k) {
       if (!kept->cells[k]) continue;
       const int64_t s = m.positions->cells[2 * k], e = m.positions->cells[2 * k + 1];
-      const uint32_t first = text_words.at(s), last = text_words.at(e);
+      const uint32_t first = text_words.at(s, &hint);
+      uint32_t from_first = first;
+      const uint32_t last = text_words.at(e, &from_first);
       if (first >= nb_words || last >= nb_words) continue;
       if (static_cast<uint32_t>(s) != value_at(word_starts, first) ||
           static_cast<uint32_t>(e) != value_at(word_ends, last))

@@ -506,18 +506,37 @@ void map_to(dl_tab *map, uint32_t from, uint32_t to, uint32_t k) {
 
 int32_t tokenized_ti_to_flat_string_separators(const ti *l, d_string *flat, dl_tab *separators) {
   clear_d_string(flat);
-  uint32_t count = 0;
-  for (uint32_t k = 0; k < l->nb_words; ++k) {
-    if (k > 0) {
-      flat_separator(flat);
-      if (set_at_dl_tab(separators, count, static_cast<int32_t>(flat->length - 1)) == nullptr)
-        return -1;
-      ++count;
-    }
+  const uint32_t n = l->nb_words;
+  if (n == 0) return 0;
+  // Every separator's cell at once: the words are many and short, so the
+  // loop below writes cells, separators and bytes in place, with one room
+  // check a word.
+  if (n > 1 && set_at_dl_tab(separators, n - 2, 0) == nullptr) return -1;
+  int32_t *cells = separators->cells;
+  for (uint32_t k = 0; k < n; ++k) {
     const char *word = get_at_d_strings(nullptr, l->words, k);
-    flat_word(flat, word, std::strlen(word));
+    const size_t size = std::strlen(word);
+    // A separator, and each byte at most twice ("/" is written " s").
+    const uint64_t need = flat->length + 2 * size + 2;
+    if (need >= flat->capacity && !d_string_adjust_size(flat, 2 * need)) return -1;
+    char *p = flat->buffer + flat->length;
+    if (k > 0) {
+      cells[k - 1] = static_cast<int32_t>(flat->length);
+      *p++ = '/';
+    }
+    for (size_t i = 0; i < size; ++i) {
+      const char ch = word[i];
+      if (ch == '/') {
+        *p++ = ' ';
+        *p++ = 's';
+      } else {
+        *p++ = ch;
+      }
+    }
+    *p = 0;
+    flat->length = static_cast<uint64_t>(p - flat->buffer);
   }
-  return static_cast<int32_t>(count);
+  return static_cast<int32_t>(n - 1);
 }
 
 int32_t tokenized_ti_to_flat_string_map(const ti *l, const ox *rules, d_string *flat,
