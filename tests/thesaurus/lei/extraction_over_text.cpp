@@ -429,6 +429,10 @@ TEST_F(Extraction, EachLightConceptsCutsByItsOwnTokenizerInTurn) {
     EXPECT_EQ(facts("Ann Lee9"), lc == same ? found : Facts{}) << (lc == same ? "same cut" : "other cut");
   }
   o->light = nullptr;
+  // The engine's results hold a sentence record made with the last light
+  // concepts' tokenizer: the engine goes before the objects it served.
+  rm_lei_engine(e, o, 0);
+  e = nullptr;
   rm_light_concepts(same, 0);
   rm_light_concepts(other, 0);
 }
