@@ -60,6 +60,15 @@ struct Extraction : ::testing::Test {
     if (e != nullptr) rm_lei_engine(e, o, 0);
     rm_lei(o, 0);
   }
+  // The object cut by letters, with the rule NAME: FIRST CAP, and a light
+  // concepts configuration (FIRST Ann, CAP Lee) written to dir/lc.conf.
+  void name_rule_over_letters(const thesaurus_test::ScratchDir &dir) {
+    rm_tokenizer_o(o->tokenizer, 0);
+    o->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+    o->tokenizer->ref_count = 1;
+    rules({{"NAME", {"FIRST", "CAP"}, 1}}, "NAME: FIRST=FIRST-0 CAP=CAP-1\n");
+    thesaurus_test::write_file(dir.path() + "/lc.conf", "CLASSIFIER:FIRST:Ann\nCLASSIFIER:CAP:Lee\n");
+  }
   void rules(const std::vector<Pred> &preds, const char *text) {
     o->db = init_ssem_db();
     o->db->ref_count = 1;
@@ -384,12 +393,8 @@ class LightConceptsCut : public Extraction, public ::testing::WithParamInterface
 
 TEST_P(LightConceptsCut, FactsOverTheLightConceptsOwnWords) {
   const LightCutCase &k = GetParam();
-  rm_tokenizer_o(o->tokenizer, 0);
-  o->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
-  o->tokenizer->ref_count = 1;
-  rules({{"NAME", {"FIRST", "CAP"}, 1}}, "NAME: FIRST=FIRST-0 CAP=CAP-1\n");
   thesaurus_test::ScratchDir dir;
-  thesaurus_test::write_file(dir.path() + "/lc.conf", "CLASSIFIER:FIRST:Ann\nCLASSIFIER:CAP:Lee\n");
+  name_rule_over_letters(dir);
   o->light = build_from_conf_light_concepts((dir.path() + "/lc.conf").c_str(),
                                             charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(k.light_set)));
   ASSERT_NE(o->light, nullptr);
@@ -409,12 +414,8 @@ INSTANTIATE_TEST_SUITE_P(Tokenizers, LightConceptsCut, ::testing::ValuesIn(kLigh
 // One engine kept while the object's light concepts change between texts:
 // each answers with its own cut, whichever answered the text before.
 TEST_F(Extraction, EachLightConceptsCutsByItsOwnTokenizerInTurn) {
-  rm_tokenizer_o(o->tokenizer, 0);
-  o->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
-  o->tokenizer->ref_count = 1;
-  rules({{"NAME", {"FIRST", "CAP"}, 1}}, "NAME: FIRST=FIRST-0 CAP=CAP-1\n");
   thesaurus_test::ScratchDir dir;
-  thesaurus_test::write_file(dir.path() + "/lc.conf", "CLASSIFIER:FIRST:Ann\nCLASSIFIER:CAP:Lee\n");
+  name_rule_over_letters(dir);
   auto built = [&](const char *set) {
     return build_from_conf_light_concepts((dir.path() + "/lc.conf").c_str(),
                                           charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(set)));
