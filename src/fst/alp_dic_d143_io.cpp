@@ -152,6 +152,10 @@ alp_dic_d143 *read_block(FILE *stream, const messages &text) {
     return refuse(dic, stream, index);
   if (extent > 0 && fread(dic->texts->buffer, 1, extent, stream) != extent)
     return refuse(dic, stream, index);
+  // The writer gives the bytes past the recorded text's end as zeros: other
+  // bytes there would not be written back as they were read.
+  for (uint32_t i = length + 1; i < extent; ++i)
+    if (dic->texts->buffer[i] != 0) return refuse(dic, stream, index);
   dic->texts->length = length;
   if (feof(stream)) return refuse(dic, stream, index);
   // Numbers, entries and texts must hold together before any look-up.

@@ -305,6 +305,13 @@ TEST(StringDictionary, DamagedBlocksAreRefused) {
   }
   wide.insert(wide.end(), 4, 0);
   cases.push_back({"extent_past_the_last_text", wide});
+  // A text length short of the last entry's text: the write gives zeros
+  // past the length, cutting that text, so the block would not read back.
+  // Found by fuzzing.
+  std::vector<unsigned char> short_text = good;
+  for (size_t k = 0; k < 4; ++k)
+    short_text[good.size() - extent - 4 + k] = static_cast<unsigned char>(2u >> (8 * k));
+  cases.push_back({"text_length_short_of_the_last_text", short_text});
   for (const damage &c : cases) {
     RecordingHooks hooks;
     FILE *f = fst_test::stream_of(c.bytes);
