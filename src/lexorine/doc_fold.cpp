@@ -342,3 +342,16 @@ void finishFold(docFold *fold) {
     return c < 0 || (c == 0 && x.keyLength < y.keyLength);
   });
 }
+
+kxSentenceFn sentenceCallback(const engineProvider *p, uint32_t flags) {
+  const bool stem = flags & PO_STEMMING;
+  const bool tag = flags & (PO_TAGGING | PO_ROLE_FILTER);
+  return stem ? (tag ? p->stemTagSentence : p->stemSentence)
+              : (tag ? p->tagSentence : p->plainSentence);
+}
+
+bool doubleByteLanguage(const parseOptions *o) {
+  for (const char *name : {"chinese", "japanese", "korean"})
+    if (std::strncmp(o->language, name, std::strlen(name)) == 0) return true;
+  return false;
+}

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "driver/engine_provider.h"
 #include "driver/term_node.h"
 #include "lexorine/parse_options.h"
 #include "lexorine/step_state.h"
@@ -114,3 +115,12 @@ int32_t keyRoleLength(const termNode *node, uint32_t flags, bool entityException
 // Builds a node's key into `key` (grown as needed): the lower-cased term,
 // then a blank and the role. Returns its length.
 int32_t buildTermKey(const termNode *node, int32_t roleLength, int32_t encoding, std::string &key);
+
+// The provider callbacks a parse calls, shared by LEXORINE and the scoring
+// functions so that both find the same words in a document.
+// The sentence callback of the flags: stems under PO_STEMMING, roles under
+// PO_TAGGING or a part-of-speech selection (PO_ROLE_FILTER).
+kxSentenceFn sentenceCallback(const engineProvider *p, uint32_t flags);
+// Whether the options' language (chinese…, japanese…, korean…) takes its
+// noun groups from the Unicode tagger and its entities as a list apart.
+bool doubleByteLanguage(const parseOptions *o);

@@ -60,12 +60,6 @@ void claimThreadLocals() {
   (void)n;
 }
 
-// Chinese, Japanese and Korean: entities and groups come as separate lists.
-bool doubleByteLanguage(const parseOptions *o) {
-  for (const char *name : {"chinese", "japanese", "korean"})
-    if (std::strncmp(o->language, name, std::strlen(name)) == 0) return true;
-  return false;
-}
 // Languages whose named files the dictionary parser's reader takes whole.
 bool dbcsLanguage(const parseOptions *o) {
   char language[33];
@@ -653,14 +647,6 @@ int32_t readDocument(loopState &l, docJob &job) {
   } catch (const std::bad_alloc &) {
     return QUV_RC_POOL_EXHAUSTED;
   }
-}
-
-// The sentence callback the flags choose.
-kxSentenceFn sentenceCallback(const engineProvider *p, uint32_t flags) {
-  const bool stem = flags & PO_STEMMING;
-  const bool tag = flags & (PO_TAGGING | PO_ROLE_FILTER);
-  return stem ? (tag ? p->stemTagSentence : p->stemSentence)
-              : (tag ? p->tagSentence : p->plainSentence);
 }
 
 void nulTerminated(const parseOptions *o, char (&language)[33], char (&encoding)[17]) {

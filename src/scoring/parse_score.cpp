@@ -14,9 +14,11 @@
 #include "driver/uhtagger_entries.h"
 #include "host/dataset_routines.h"
 #include "host/tkbplus_routines.h"
+#include "lexorine/doc_fold.h"
 #include "lexorine/doc_text.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/simple_parser.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_table.h"
 #include "scoring/score_context.h"
 
@@ -40,8 +42,10 @@ struct lookupCache {
   std::vector<Slot> slots = std::vector<Slot>(1024);  // a power of two, at most half used
   std::string keys;
   size_t count = 0;
-  // The term numbers of the document being scored, one per occurrence.
+  // The term numbers of the document being scored, one per occurrence,
+  // and how many of its terms were looked up and how many found.
   std::vector<double> terms;
+  int32_t lookedUp = 0, found = 0;
 
   // A list's cache keys (one after the other in listKeys) and their
   // hashes, made before its terms are looked up so that their slots can be
@@ -166,23 +170,21 @@ bool selected(const parseOptions &o, const termNode *n, const char *attribute) {
   return true;
 }
 
-// The look-up key: the term part lower-cased and blank-padded to the term
-// width, then the role part (noun groups only while scoring).
-// Returns the length of the term part before its padding.
-int32_t buildKey(const scoreContext *ctx, char *key, const char *term, int32_t termLength, const termNode *n) {
+// The look-up key: the term part lower-cased as LEXORINE lowers its keys
+// and blank-padded to the term width, then the role part: the role the
+// node keeps in LEXORINE's key under the list's flags, blank-padded (blanks
+// for a term whose key has no role). Returns the length of the term part
+// before its padding.
+int32_t buildKey(const scoreContext *ctx, char *key, const char *term, int32_t termLength, const termNode *n,
+                 uint32_t flags) {
   const int32_t own = std::min(termLength, ctx->termWidth);
   vzmp(key, ctx->termWidth, term, own);
-  wzstrlo(key, own);  // the padding is blanks already
+  lowerTermText(ctx->options.sessionEncoding, key, own);  // the padding is blanks already
   if (ctx->roleWidth <= 0) return own;
   char *role = key + ctx->termWidth;
   vzsebl(role, ctx->roleWidth);
-  if (!n->tag || n->tagLength <= 0) return own;
-  if (ctx->options.flags & PO_SCORING_LOOKUP) {
-    if (n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0)
-      vzmp(role, ctx->roleWidth, n->tag, std::min(n->tagLength, ctx->roleWidth));
-  } else {
-    vzmp(role, ctx->roleWidth, n->tag, std::min(n->tagLength, ctx->roleWidth));
-  }
+  const int32_t roleLength = keyRoleLength(n, flags, true);
+  if (roleLength > 0) vzmp(role, ctx->roleWidth, n->tag, std::min(roleLength, ctx->roleWidth));
   return own;
 }
 
@@ -201,15 +203,14 @@ namespace {
 // buildKey lays it out (lower-cased, at most the term width) and the role
 // part without its trailing blanks, so that a term met before needs no
 // padded key at all. Appended to `out`; returns the term part's length.
-int32_t cacheKeyOf(const scoreContext *ctx, const termNode *n, std::string &out) {
+int32_t cacheKeyOf(const scoreContext *ctx, const termNode *n, uint32_t flags, std::string &out) {
   const int32_t own = std::max(0, std::min(n->termLength, ctx->termWidth));
   const size_t at = out.size();
   out.append(n->term, static_cast<size_t>(own));
-  wzstrlo(out.data() + at, own);
-  if (ctx->roleWidth > 0 && n->tag && n->tagLength > 0 &&
-      (!(ctx->options.flags & PO_SCORING_LOOKUP) ||
-       (n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0))) {
-    int32_t roleLength = std::min(n->tagLength, ctx->roleWidth);
+  lowerTermText(ctx->options.sessionEncoding, out.data() + at, own);
+  const int32_t keyRole = ctx->roleWidth > 0 ? keyRoleLength(n, flags, true) : -1;
+  if (keyRole > 0) {
+    int32_t roleLength = std::min(keyRole, ctx->roleWidth);
     while (roleLength > 0 && n->tag[roleLength - 1] == ' ') --roleLength;
     out.append(n->tag, static_cast<size_t>(roleLength));
   }
@@ -222,7 +223,7 @@ bool byStemOf(const scoreContext *ctx, const termNode *n) {
 
 }  // namespace
 
-int32_t processList(termNode *list, scoreContext *ctx, char *key) {
+int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags) {
   if (!list) return 0;
   lookupCache &cache = *ctx->lookups;
   // Every key and its hash first, its slot asked for ahead.
@@ -232,7 +233,7 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key) {
     lookupCache::Listed l{0, 0, 0, 0};
     if (n->term && n->termLength > 0 && !byStemOf(ctx, n)) {
       l.offset = static_cast<uint32_t>(cache.listKeys.size());
-      l.own = cacheKeyOf(ctx, n, cache.listKeys);
+      l.own = cacheKeyOf(ctx, n, flags, cache.listKeys);
       l.length = static_cast<uint32_t>(cache.listKeys.size() - l.offset);
       l.hash = std::hash<std::string_view>()(std::string_view(cache.listKeys.data() + l.offset, l.length));
       cache.prefetch(l.hash);
@@ -260,12 +261,13 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key) {
       cached = cache.find(cacheText, static_cast<uint32_t>(own), hash);
     }
     if (!cached) {
-      own = buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n);
+      own = buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n, flags);
     }
     double t1 = scoreNow(ctx);
     ctx->timing[ST_STRING_MOVES] += t1 - t0;
     char keep = 'Y';
     double number = 0;
+    ++cache.lookedUp;
     if (cached) {
       if (!cached->found) continue;
       number = cached->number;
@@ -273,7 +275,7 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key) {
     } else {
       int32_t rc = lookUp(ctx, key);
       if (rc == QUV_DS_EOF && byStem) {
-        buildKey(ctx, key, n->term, n->termLength, n);
+        buildKey(ctx, key, n->term, n->termLength, n, flags);
         rc = lookUp(ctx, key);
       }
       if (rc == QUV_DS_EOF) {
@@ -291,6 +293,7 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key) {
       if (!quv_is_missing(parent)) number = parent;
       if (!byStem) cache.add(cacheText, static_cast<uint32_t>(own), hash, lookupCache::Found{true, number, keep});
     }
+    ++cache.found;
     double t2 = scoreNow(ctx);
     ctx->timing[ST_LOOKUPS] += t2 - t1;
     if (ctx->varKeep && keep != 'Y') continue;
@@ -512,7 +515,7 @@ int32_t parseScore(scoreContext *ctx) {
     converted = nullptr;
   };
   engineProvider &pr = ctx->provider;
-  termNode *sentences = nullptr, *groups = nullptr;
+  termNode *sentences = nullptr, *groups = nullptr, *entities = nullptr;
   bool inArena = false;
   auto freeSentences = [&] {
     if (inArena) ctx->lookups->arena.reset();
@@ -520,7 +523,9 @@ int32_t parseScore(scoreContext *ctx) {
     sentences = nullptr;
   };
   if (o.flags & PO_ROLES) {
-    kxSentenceFn f = (o.flags & PO_STEMMING) ? pr.stemTagSentence : pr.tagSentence;
+    // LEXORINE's callback for the flags: another one may cut or tag the
+    // words otherwise, and the roles it gives are those of the keys.
+    kxSentenceFn f = sentenceCallback(&pr, o.flags);
     // The simple parser's plain words in a UTF-8 session need no pool
     // blocks: nothing converts or frees them one by one before the
     // document is counted.
@@ -558,28 +563,47 @@ int32_t parseScore(scoreContext *ctx) {
       utf8Attributes(&o, sentences, ctx->lookups->utf8.classes);
     }
   }
-  if (o.flags & (PO_NOUN_GROUPS | PO_ENTITIES)) {
-    const bool chinese = std::strncmp(language, "chinese", 7) == 0;
-    if (!chinese) {
-      if (pr.oxleList && pr.listNounGroups) groups = pr.listNounGroups(utf8, utf8Length, language, encoding, &pr);
-      else if (pr.nounGroups) groups = pr.nounGroups(utf8, utf8Length, language, encoding, o.flags);
-    } else {
-      if ((o.flags & PO_ENTITIES) && pr.nounGroups) groups = pr.nounGroups(utf8, utf8Length, language, encoding, o.flags);
-      if ((o.flags & PO_NOUN_GROUPS) && pr.uNounGroups) {
-        termNode *u = pr.uNounGroups(utf8, utf8Length, language, encoding, o.flags);
-        if (u) {
-          if (groups && pr.freeList) pr.freeList(groups);
-          groups = u;
-        }
-      }
+  // Groups and entities as LEXORINE takes them: for Chinese, Japanese and
+  // Korean the entities of the rules and the Unicode tagger's groups as two
+  // lists, for the other languages one list of both.
+  auto freeGroups = [&] {
+    if (pr.freeList) {
+      pr.freeList(groups);
+      pr.freeList(entities);
     }
-    if (groups && o.sessionEncoding != o.utf8Encoding) {
-      if (int32_t rc = convertBack(ctx, groups); rc != 0) {
-        if (pr.freeList) pr.freeList(groups);
-        freeSentences();
-        cleanup();
-        return failParse(ctx, rc);
+    groups = entities = nullptr;
+  };
+  if (o.flags & (PO_NOUN_GROUPS | PO_ENTITIES)) {
+    auto call = [&](kxListGroupsFn withList, kxSentenceFn single, termNode **out) -> int32_t {
+      *out = pr.oxleList && withList ? withList(utf8, utf8Length, language, encoding, &pr)
+             : single               ? single(utf8, utf8Length, language, encoding, o.flags)
+                                    : nullptr;
+      if (*out && (*out)->termLength < 0) {
+        // The provider's failure report, as a sentence list's below.
+        (*out)->termLength = 0;
+        const char *text = (*out)->term ? (*out)->term : "Unknown error";
+        char buf[1024];
+        std::snprintf(buf, sizeof buf, "%.*s", static_cast<int>(strnlen(text, 1023)), text);
+        xpslog("%s", buf);
+        setSyslexorine(buf, static_cast<int32_t>(std::strlen(buf)), 0);
+        return QUV_RC_FAILURE;
       }
+      if (*out && o.sessionEncoding != o.utf8Encoding) return convertBack(ctx, *out);
+      return 0;
+    };
+    int32_t rc = 0;
+    if (!doubleByteLanguage(&o)) {
+      rc = call(pr.listNounGroups, pr.nounGroups, &groups);
+    } else {
+      if (o.flags & PO_ENTITIES) rc = call(pr.listNounGroups, pr.nounGroups, &entities);
+      if (rc == 0 && (pr.oxleList || (o.flags & PO_NOUN_GROUPS)))
+        rc = call(pr.uListNounGroups, pr.uNounGroups, &groups);
+    }
+    if (rc != 0) {
+      freeGroups();
+      freeSentences();
+      cleanup();
+      return failParse(ctx, rc);
     }
   }
   ctx->timing[ST_PLUGIN] += scoreNow(ctx) - tPlugin;
@@ -591,16 +615,19 @@ int32_t parseScore(scoreContext *ctx) {
   std::vector<double> &terms = ctx->lookups->terms;
   terms.clear();
   ctx->timing[ST_LIST_ALLOC] += scoreNow(ctx) - tAlloc;
-  if (rc == 0 && groups) {
+  ctx->lookups->lookedUp = ctx->lookups->found = 0;
+  if (rc == 0 && (groups || entities)) {
     termNode *none = nullptr;
-    rc = removeDups(nullptr, &groups, sentences ? &sentences : &none, &pr, ctx->dupTree);
+    rc = removeDups(entities, &groups, sentences ? &sentences : &none, &pr, ctx->dupTree);
   }
   if (rc == 0) {
-    processList(groups, ctx, key);
-    processList(sentences, ctx, key);
+    // The flags LEXORINE folds each list with: entities keep their roles.
+    processList(entities, ctx, key, o.flags & ~PO_ROLE_FILTER);
+    processList(groups, ctx, key, o.flags);
+    processList(sentences, ctx, key, o.flags);
   }
   freeSentences();
-  if (pr.freeList) pr.freeList(groups);
+  freeGroups();
   // The pairs (term number, count) in term-number order.
   if (rc == 0 && !terms.empty()) {
     const double tCount = scoreNow(ctx);
@@ -623,6 +650,16 @@ int32_t parseScore(scoreContext *ctx) {
       ctx->pairCount = distinct;
     }
     ctx->timing[ST_BTREE] += scoreNow(ctx) - tCount;
+  }
+  // Terms looked up and not one of them in the data set: the data set is
+  // not of this parse (another configuration, say), and the scores would
+  // be zero with nothing to tell why.
+  if (rc == 0 && ctx->lookups->lookedUp > 0 && ctx->lookups->found == 0) {
+    char name[48];
+    scoreDatasetName(ctx->input, name, sizeof name);
+    xpmlog(710, 989, static_cast<int>(ctx->callCount), static_cast<int>(std::strlen(name)), name,
+           static_cast<int>(ctx->lookups->lookedUp));
+    rc = QUV_RC_FAILURE;
   }
   if (rc == 0 && (o.flags & PO_BUILD_INDEX)) KXdocInsert(utf8, utf8Length, ctx->callCount);
   cleanup();

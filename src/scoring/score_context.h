@@ -16,10 +16,6 @@ struct quv_dataset;
 struct quv_tkb_ext;
 struct quv_tkb_tree;
 
-// Added to the parse options by the scoring functions: a look-up key's role
-// part is filled for noun groups only.
-constexpr uint32_t PO_SCORING_LOOKUP = 0x2000000;
-
 // Timing sums, in the order of the context's table.
 enum : int32_t {
   ST_PARSING = 0,
@@ -117,12 +113,14 @@ int32_t scoreSetupCommon(scoreContext *ctx, const quv_call_record *rec, quv_exit
 int32_t scoreSetupFinish(scoreContext *ctx, bool keepProjection);
 
 // The one-document parse: the context's text into its term pairs
-// ((term number, count), ascending). 0 or a status.
+// ((term number, count), ascending). 0 or a status; a document whose terms
+// were looked up and none found fails (710/989).
 int32_t parseScore(scoreContext *ctx);
 // Looks the terms of one list up and adds the number of each one kept to
-// the document's term numbers (kept with the look-up outcomes); errors are
-// logged and end the list. Returns 0.
-int32_t processList(termNode *list, scoreContext *ctx, char *key);
+// the document's term numbers (kept with the look-up outcomes); a key's
+// role part is the role LEXORINE keeps in its key for a list folded with
+// `flags`. Errors are logged and end the list. Returns 0.
+int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags);
 // Frees the look-up outcomes kept for the step.
 void releaseLookupCache(scoreContext *ctx);
 // Gives the pairs back to the step pool.

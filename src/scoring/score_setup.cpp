@@ -114,9 +114,9 @@ int32_t scoreSetupCommon(scoreContext *ctx, const quv_call_record *rec, quv_exit
   ctx->timingOn = ctx->config.debug == 'Y';
   ctx->options.provider = &ctx->provider;
   ctx->provider.options = &ctx->options;
-  // 5. Look-ups fill the role part for noun groups only; an index built
-  // while scoring takes its own default name.
-  ctx->options.flags |= PO_SCORING_LOOKUP | PO_SCORING_INDEX_NAME;
+  // 5. An index built while scoring takes its own default name. (Look-up
+  // keys carry the roles LEXORINE's keys carry: see processList.)
+  ctx->options.flags |= PO_SCORING_INDEX_NAME;
   // 6. QDSCORE's terms must be in the session's encoding as LEXORINE wrote them.
   if (qdscore) {
     char session[17] = {};

@@ -26,6 +26,7 @@ class FailedCalls : public ScoringHost, public ::testing::WithParamInterface<Fai
                            {{"rain", "3", "0.5", "1", "0"}, {"day", "7", "2", "0", "1"}}),
               0);
     ASSERT_EQ(make_dataset(*session_, "work.new", "text char(40)", {{"rain day"}, {"day"}}), 0);
+    ASSERT_EQ(make_dataset(*session_, "work.unknown", "text char(40)", {{"Zebu zebu"}, {"qqq"}}), 0);
     ASSERT_EQ(make_dataset(*session_, "work.noterm", "key num, _col_1 num, _col_2 num", {{"3", "1", "0"}}), 0);
     ASSERT_EQ(make_dataset(*session_, "work.halfkey", "term char(8), key num, _col_1 num, _col_2 num",
                            {{"rain", "2.5", "1", "0"}}),
@@ -112,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "", true},
         FailedStep{"QdscoreTooFewArguments", QD("text, \"work.cfg\""), 710, 987,
                    "QDSCORE needs at least 4 arguments; the call passes 2.", true},
+        // Every term looked up, none found: the term data set is not of this parse.
+        FailedStep{"ZxscoreNoTermOfTheDocumentKnown",
+                   "data work.s; set work.unknown; array f [2] f1-f2;"
+                   " rc = zxscore(text, \"work.cfg\", \"work.proj\", 2, \"log\", \"_col_\", f[1]); run;",
+                   710, 989, "No term of document 1 is in the data set WORK.PROJ (2 looked up).", true},
+        FailedStep{"QdscoreNoTermOfTheDocumentKnown",
+                   "data _null_; set work.unknown; rc = qdscore(text, \"work.cfg\", \"work.key\", \"work.qout\"); run;",
+                   710, 989, "No term of document 2 is in the data set WORK.KEY (1 looked up).", true},
         FailedStep{"ArrayNamesAVariableTwice", "data work.s; set work.new;\n array f [2] id id;\nrun;", 175, 61,
                    "Line 2: the array F names the variable id twice", false}),
     [](const ::testing::TestParamInfo<FailedStep> &info) { return std::string(info.param.name); });

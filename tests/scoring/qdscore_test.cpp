@@ -36,17 +36,19 @@ TEST_F(Qdscore, ReproducesLexorinesOutRowsPerDocument) {
   EXPECT_EQ(scored, lexorine);
 }
 
-TEST_F(Qdscore, SameTextTwiceCountsTwoDocumentsAndUnknownTextsStillCount) {
+// A document without terms adds no rows but counts; one whose terms are
+// all unknown fails its call (failed_calls_test.cpp).
+TEST_F(Qdscore, SameTextTwiceCountsTwoDocumentsAndAnEmptyTextStillCounts) {
   lexorineCollection();
   ASSERT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(60)",
-                                  {{"rain rain tonight"}, {"zzz qqq"}, {"rain rain tonight"}}),
+                                  {{"rain rain tonight"}, {""}, {"rain rain tonight"}}),
             0);
   ASSERT_EQ(score("work.new"), 0);
   const Rows r = rows("work.qout", "_TERMNUM_", "_DOCUMENT_", "_COUNT_");
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(std::get<1>(r[0]), 1.0);
   EXPECT_EQ(std::get<2>(r[0]), 2.0) << "rain twice";
-  EXPECT_EQ(std::get<1>(r[2]), 3.0) << "the unknown text was document 2";
+  EXPECT_EQ(std::get<1>(r[2]), 3.0) << "the empty text was document 2";
   EXPECT_EQ(std::get<0>(r[2]), std::get<0>(r[0]));
   EXPECT_EQ(std::get<2>(r[2]), std::get<2>(r[0]));
 }

@@ -231,8 +231,10 @@ TEST_F(HandProjection, ZeroFactorsLeaveTheArrayAlone) {
   EXPECT_EQ(numbers("work.s", "f2").at(0), -5.0);
 }
 
+// Terms found without factors score zeros; a document none of whose terms
+// is found fails instead (failed_calls_test.cpp).
 TEST_F(HandProjection, TermsWithoutFactorsGiveZerosAndAWarning) {
-  ASSERT_EQ(score({"zebra", "nothing known here"}, "log", 2), 0);
+  ASSERT_EQ(score({"zebra", "Zebra, and nothing else known."}, "log", 2), 0);
   EXPECT_EQ(numbers("work.s", "f1"), (std::vector<double>{0.0, 0.0}));
   EXPECT_EQ(numbers("work.s", "f2"), (std::vector<double>{0.0, 0.0}));
   EXPECT_TRUE(saw(710, 876));
