@@ -525,6 +525,9 @@ int32_t lexorineStartup(lexorineStep *st) {
   if (rc != 0) return rc;
 
   if (quv_stmt_given(s, LX_SLOT_PLUGIN)) xpmlog(710, 955);
+  // No part of the parse reads a concepts file: the option is kept so that
+  // programs that give it still run, and it says it does nothing.
+  if (quv_stmt_given(s, LX_SLOT_CONCEPTS_REF) || quv_stmt_given(s, LX_SLOT_CONCEPTS)) xpmlog(710, 990);
   if (quv_stmt_flag(s, LX_FLAG_VERBOSE)) o->flags |= PO_VERBOSE;
   if (quv_stmt_flag(s, LX_FLAG_BUILDINDEX_YES)) o->flags |= PO_BUILD_INDEX;
   if (quv_stmt_flag(s, LX_FLAG_BUILDINDEX_NO)) o->flags &= ~PO_BUILD_INDEX;

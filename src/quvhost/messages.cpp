@@ -267,6 +267,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 987, E, "%.*s needs at least %d arguments; the call passes %d."},
     {710, 988, E, "The output data set %.*s is also read by the call; it is not written."},
     {710, 989, E, "No term of document %d is in the data set %.*s (%d looked up)."},
+    {710, 990, N, "CONCEPTS= has no effect: the step takes no terms from a concepts file."},
 
     // ---- Set 842: the text-parsing procedure ----
     {842, 101, E, "The VAR statement must name one or two variables."},

@@ -76,6 +76,23 @@ TEST_F(ResourceOptions, BothFormsOfAResourceEndTheStep) {
   EXPECT_TRUE(saw(842, 302));
 }
 
+// CONCEPTS= is accepted in either form and read by nothing: the step says
+// so, and its terms are those of the step without it.
+TEST_F(ResourceOptions, ConceptsSaysItHasNoEffectAndChangesNoTerm) {
+  ASSERT_EQ(run("proc lexorine data=docs out=o0 key=k0 ng=std; var text; run;"), 0);
+  EXPECT_FALSE(saw(710, 990));
+  session_->filerefs["CN"] = file("my.concepts");
+  for (const char *option : {"concepts='nowhere.concepts'", "concepts=cn"}) {
+    session_->log.clear();
+    ASSERT_EQ(run(std::string("proc lexorine data=docs out=o key=k ng=std ") + option + "; var text; run;"), 0)
+        << option;
+    EXPECT_EQ(count(710, 990), 1) << option;
+    EXPECT_TRUE(logged("NOTE: CONCEPTS= has no effect")) << option;
+    EXPECT_EQ(dump("work.k"), dump("work.k0")) << option;
+    EXPECT_EQ(dump("work.o"), dump("work.o0")) << option;
+  }
+}
+
 // The list's files are loaded, so they are copies of the shipped rules.
 TEST_F(ResourceOptions, OxleListFromTheEnvironment) {
   const std::string one = (dir_ / "one.ox").string(), two = (dir_ / "two.ox").string();
