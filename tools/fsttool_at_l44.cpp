@@ -5,6 +5,7 @@
 // one-band automaton walked from state 0 by its cursor into an AT_L44.
 #include "fsttool_at_l44.h"
 #include "fsttool_files.h"
+#include "fsttool_input.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +69,7 @@ bool block_size(const char *text, uint32_t *block) {
 // them (state 0 first), with their types and transitions; lazy objects are
 // reset first and so computed as far as the walk goes.
 int expand(const char *in, const char *out) {
-  FSOBJECT *fso = load_fsobject(in);
-  if (fso == nullptr) return 1;  // the loader has reported
+  FSOBJECT *fso = fsttool_load(in);
   if (fso->spaceDim(fso) != 1) {
     fprintf(stderr, "ERROR: expand takes a one-band automaton (%s has %u bands)\n", in,
             fso->spaceDim(fso));
