@@ -33,10 +33,19 @@ int save_and_release(const char *out, FSOBJECT *fso) {
   return ok ? 0 : 1;
 }
 
+// The builder labels by byte value and leaves the alphabet to its caller:
+// without one the automaton reads as a STRING band that holds no text, so
+// look-ups found no word that paths listed.
 int incmin(const char *list, const char *out) {
   if (!fsttool_list_readable(list)) return 1;
   FSOBJECT *fso = txt_incmin_at_l44(list, 0);
   if (fso == nullptr) return 1;
+  ALPH_O *bytes = init_alph_o_from_type(ALPH_KIND_CHAR);
+  if (bytes == nullptr) {
+    rm_fsobject(fso);
+    return 1;
+  }
+  fso->setAlph(fso, 0, bytes);  // the automaton's holding
   return save_and_release(out, fso);
 }
 
