@@ -228,12 +228,13 @@ int binary(const char *a_path, const char *b_path, const char *out,
   FSOBJECT *a = load(a_path);
   FSOBJECT *b = load(b_path);
   FSOBJECT *made = make(a, b);
-  if (made == nullptr) return 1;
-  save(out, made);
-  rm_fsobject(made);
+  if (made != nullptr) {
+    save(out, made);
+    rm_fsobject(made);
+  }
   rm_fsobject(a);
   rm_fsobject(b);
-  return 0;
+  return made != nullptr ? 0 : 1;
 }
 
 // The difference needs a deterministic B without epsilons and an A
@@ -288,6 +289,7 @@ int number(const char *in, const char *out) {
   FSOBJECT *fso = load(in);
   if (fso->type != FSO_TYPE_AT_L13) {
     fprintf(stderr, "ERROR: %s: not an AT_L13\n", in);
+    rm_fsobject(fso);
     return 1;
   }
   TR_L143 *tr = init_tr_l143(fso->nb_states + 1);
@@ -375,6 +377,7 @@ int unzip(const char *in, const char *out) {
   FSOBJECT *fso = load(in);
   if (fso->type != FSO_TYPE_MUL_HF) {
     fprintf(stderr, "ERROR: %s: not a MUL_HF automaton\n", in);
+    rm_fsobject(fso);
     return 1;
   }
   int32_t type = 0;

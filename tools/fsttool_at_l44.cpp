@@ -116,8 +116,11 @@ int expand(const char *in, const char *out) {
     }
   }
   fso->freeTransX(fso, cursor);
+  // The copy shares the source's alphabet, which a mapped source gives back
+  // with itself whatever holdings were taken on it: the source goes last.
+  const int status = save_and_release(out, at_l44_to_fsobject(aut));
   rm_fsobject(fso);
-  return save_and_release(out, at_l44_to_fsobject(aut));
+  return status;
 }
 
 }  // namespace
