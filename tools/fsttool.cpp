@@ -34,7 +34,8 @@
 //     reverse IN OUT    the automaton of the reversed words
 //     image IN OUT      the memory image of a compact automaton, built in a
 //                       buffer and written to OUT (mapped back by image:OUT)
-// IN may be image:PATH, an image file mapped in place of a typed file.
+// Every automaton argument (IN, A, B) may be image:PATH, an image file
+// mapped in place of a typed file (tools/fsttool_input.h).
 //     hf-encode FILE    FILE.hf: the file in a Huffman code over its bytes
 //     hf-decode FILE.hf the file back (FILE.hf without its suffix)
 //     codecost FILE     the average bits per value of each integer code for
@@ -58,6 +59,7 @@
 #include "fsttool_convert.h"
 #include "fsttool_dicnum.h"
 #include "fsttool_files.h"
+#include "fsttool_input.h"
 #include "fsttool_dyn.h"
 
 #include "foundation/d_string.h"
@@ -126,17 +128,8 @@ bool whole_number(const char *text, int32_t *value) {
   return true;
 }
 
-FSOBJECT *load(const char *path) {
-  const bool image = std::strncmp(path, "image:", 6) == 0;
-  FSOBJECT *fso = image ? get_mmap_fsobject(path + 6) : load_fsobject(path);
-  if (fso == nullptr) {
-    // The loaders' errors end the process; an empty image file is passed
-    // over without one.
-    if (image) fprintf(stderr, "ERROR: %s: an empty file holds no image\n", path + 6);
-    exit(1);
-  }
-  return fso;
-}
+// Every command reads its automata through the one routine.
+FSOBJECT *load(const char *path) { return fsttool_load(path); }
 
 void save(const char *path, FSOBJECT *fso) {
   if (!save_fso(path, fso)) exit(1);
@@ -235,12 +228,13 @@ int binary(const char *a_path, const char *b_path, const char *out,
   FSOBJECT *a = load(a_path);
   FSOBJECT *b = load(b_path);
   FSOBJECT *made = make(a, b);
-  if (made == nullptr) return 1;
-  save(out, made);
-  rm_fsobject(made);
+  if (made != nullptr) {
+    save(out, made);
+    rm_fsobject(made);
+  }
   rm_fsobject(a);
   rm_fsobject(b);
-  return 0;
+  return made != nullptr ? 0 : 1;
 }
 
 // The difference needs a deterministic B without epsilons and an A
@@ -256,6 +250,16 @@ FSOBJECT *minus_op(FSOBJECT *a, FSOBJECT *b) {
   rm_fsobject(db);
   if (ea != a) rm_fsobject(ea);
   return result;
+}
+
+// Two acceptors leave no band once A's last is matched against B's first:
+// the composition needs a transducer on one side.
+FSOBJECT *compose_op(FSOBJECT *a, FSOBJECT *b) {
+  if (a->spaceDim(a) + b->spaceDim(b) < 3) {
+    fputs("ERROR: compose needs a transducer: A and B are both one-band automata\n", stderr);
+    return nullptr;
+  }
+  return compose_fso(a, b);
 }
 
 int equiv(const char *a_path, const char *b_path) {
@@ -285,6 +289,7 @@ int number(const char *in, const char *out) {
   FSOBJECT *fso = load(in);
   if (fso->type != FSO_TYPE_AT_L13) {
     fprintf(stderr, "ERROR: %s: not an AT_L13\n", in);
+    rm_fsobject(fso);
     return 1;
   }
   TR_L143 *tr = init_tr_l143(fso->nb_states + 1);
@@ -372,6 +377,7 @@ int unzip(const char *in, const char *out) {
   FSOBJECT *fso = load(in);
   if (fso->type != FSO_TYPE_MUL_HF) {
     fprintf(stderr, "ERROR: %s: not a MUL_HF automaton\n", in);
+    rm_fsobject(fso);
     return 1;
   }
   int32_t type = 0;
@@ -454,7 +460,7 @@ int main(int argc, char **argv) {
   if (op == "number" && argc == 4) return number(argv[2], argv[3]);
   if (op == "apply" && argc == 5) return apply(argv[2], argv[3], argv[4]);
   if (op == "rank" && argc == 3) return rank(argv[2]);
-  if (op == "compose" && argc == 5) return binary(argv[2], argv[3], argv[4], compose_fso);
+  if (op == "compose" && argc == 5) return binary(argv[2], argv[3], argv[4], compose_op);
   if (op == "reverse" && argc == 4) return transform(argv[2], argv[3], reverse_fso);
   if (op == "image" && argc == 4) return image(argv[2], argv[3]);
   if (int done = codes_command(op, argc, argv); done >= 0) return done;

@@ -5,6 +5,7 @@
 // one-band automaton walked from state 0 by its cursor into an AT_L44.
 #include "fsttool_at_l44.h"
 #include "fsttool_files.h"
+#include "fsttool_input.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +33,19 @@ int save_and_release(const char *out, FSOBJECT *fso) {
   return ok ? 0 : 1;
 }
 
+// The builder labels by byte value and leaves the alphabet to its caller:
+// without one the automaton reads as a STRING band that holds no text, so
+// look-ups found no word that paths listed.
 int incmin(const char *list, const char *out) {
   if (!fsttool_list_readable(list)) return 1;
   FSOBJECT *fso = txt_incmin_at_l44(list, 0);
   if (fso == nullptr) return 1;
+  ALPH_O *bytes = init_alph_o_from_type(ALPH_KIND_CHAR);
+  if (bytes == nullptr) {
+    rm_fsobject(fso);
+    return 1;
+  }
+  fso->setAlph(fso, 0, bytes);  // the automaton's holding
   return save_and_release(out, fso);
 }
 
@@ -68,8 +78,7 @@ bool block_size(const char *text, uint32_t *block) {
 // them (state 0 first), with their types and transitions; lazy objects are
 // reset first and so computed as far as the walk goes.
 int expand(const char *in, const char *out) {
-  FSOBJECT *fso = load_fsobject(in);
-  if (fso == nullptr) return 1;  // the loader has reported
+  FSOBJECT *fso = fsttool_load(in);
   if (fso->spaceDim(fso) != 1) {
     fprintf(stderr, "ERROR: expand takes a one-band automaton (%s has %u bands)\n", in,
             fso->spaceDim(fso));
@@ -107,8 +116,11 @@ int expand(const char *in, const char *out) {
     }
   }
   fso->freeTransX(fso, cursor);
+  // The copy shares the source's alphabet, which a mapped source gives back
+  // with itself whatever holdings were taken on it: the source goes last.
+  const int status = save_and_release(out, at_l44_to_fsobject(aut));
   rm_fsobject(fso);
-  return save_and_release(out, at_l44_to_fsobject(aut));
+  return status;
 }
 
 }  // namespace

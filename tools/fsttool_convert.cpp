@@ -4,6 +4,7 @@
 // after a message, when the source does not suit it). Destination tables are
 // narrow when they fit.
 #include "fsttool_convert.h"
+#include "fsttool_input.h"
 
 #include <cstdio>
 #include <cstring>
@@ -192,8 +193,7 @@ int fsttool_convert(int argc, char **argv) {
   for (const layout_conversion &c : kConversions)
     if (strcmp(c.name, argv[1]) == 0) conversion = &c;
   if (conversion == nullptr) return usage();
-  FSOBJECT *in = load_fsobject(argv[2]);
-  if (in == nullptr) return 1;  // the loader has reported
+  FSOBJECT *in = fsttool_load(argv[2]);
   FSOBJECT *out = conversion->convert(in);
   rm_fsobject(in);
   if (out == nullptr) return 1;

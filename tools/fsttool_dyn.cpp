@@ -2,6 +2,7 @@
 // the lazy determinisation of A saved to OUT. Nothing is determinised
 // here; the object computes its states when lookup or paths walk it.
 #include "fsttool_dyn.h"
+#include "fsttool_input.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,7 @@ int dyn_det(int argc, char **argv) {
     if (!good) return dyn_usage();
   }
   if (argc - i != 2) return dyn_usage();
-  FSOBJECT *operand = load_fsobject(argv[i]);
-  if (operand == nullptr) return 1;
+  FSOBJECT *operand = fsttool_load(argv[i]);
   FSOBJECT *lazy = dyn_det_with_reset_type_fso(nullptr, operand, static_cast<int32_t>(reset),
                                                static_cast<uint32_t>(bound),
                                                static_cast<int32_t>(access), nullptr);

@@ -1,5 +1,6 @@
 // fsttool dyn union|inter A B OUT.
 #include "fsttool_dyn_ops.h"
+#include "fsttool_input.h"
 
 #include <cstring>
 #include <vector>
@@ -13,9 +14,8 @@
 int fsttool_dyn_ops(const char *op, const char *a_path, const char *b_path, const char *out) {
   const bool is_union = std::strcmp(op, "union") == 0;
   if (!is_union && std::strcmp(op, "inter") != 0) return -1;
-  FSOBJECT *a = load_fsobject(a_path);
-  FSOBJECT *b = a != nullptr ? load_fsobject(b_path) : nullptr;
-  if (b == nullptr) return 1;  // the loader has reported
+  FSOBJECT *a = fsttool_load(a_path);
+  FSOBJECT *b = fsttool_load(b_path);
   FSOBJECT *lazy = nullptr;
   if (is_union) {
     lazy = dyn_union_fso(a, b, 1);

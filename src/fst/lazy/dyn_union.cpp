@@ -368,12 +368,15 @@ void rm_dyn_union_fso(DYN_UNION *r, int32_t tag) {
     if (tag == r->owner_tag) --r->ref_count;
     return;
   }
-  dyn_pairs::release_operand(&r->fso1, &r->cursor1, 1);
-  dyn_pairs::release_operand(&r->fso2, &r->cursor2, 1);
+  // The relabelled copy of operand 2 shares operand 1's alphabet, which a
+  // mapped operand gives back with itself whatever holdings were taken on
+  // it: the copy goes first.
   if (r->fso3 != nullptr && r->cursor3 != nullptr) r->fso3->freeTransX(r->fso3, r->cursor3);
   r->cursor3 = nullptr;
   if (r->fso3 != nullptr) rm_fsobject(r->fso3);
   r->fso3 = nullptr;
+  dyn_pairs::release_operand(&r->fso1, &r->cursor1, 1);
+  dyn_pairs::release_operand(&r->fso2, &r->cursor2, 1);
   free_parts(r);
 }
 

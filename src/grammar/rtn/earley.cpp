@@ -3,6 +3,8 @@
 // input, chart and result automata are walked through their slots.
 #include "grammar/rtn/earley.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -346,22 +348,43 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
   if (accept == ABSENT) return;
   lset *w = e->work;
   clear_lset(w);
-  std::vector<int32_t> config = {static_cast<int32_t>(accept), 0, net->root, static_cast<int32_t>(END)};
+  // A configuration is (set, item, calls): the calls the walk is inside,
+  // outermost first, each as its network and the item its completion
+  // advanced (set and item). Going back out of a call at its prediction,
+  // only an item whose advance over the network gives that item can have
+  // predicted it: keying a call by its network's name alone let any item of
+  // that name wait on it, inventing bracketings when a rule calls one
+  // network twice.
+  std::vector<int32_t> config = {static_cast<int32_t>(accept), 0, static_cast<int32_t>(END)};
   in_add_lset(w, config.data());
   uint32_t start = ABSENT;
   l3_tab_tab *rows = e->rows;
-  auto head_of = [&](uint32_t set, uint32_t item) {
-    return static_cast<uint32_t>(elt_lset(e->sets, set)[item * ITEM]);
+  if (!e->view->fits(net)) e->view->load(net);
+  const earley_view &v = *e->view;
+  auto item_of = [&](uint32_t set, uint32_t item) { return elt_lset(e->sets, set) + item * ITEM; };
+  auto origin_of = [&](uint32_t set, uint32_t item) {
+    uint32_t o = static_cast<uint32_t>(item_of(set, item)[2]);
+    return o == SELF ? set : o;
   };
+  // Whether item (s2, k2), advanced over network x, gives item (sc, kc).
+  auto advances_to = [&](uint32_t s2, uint32_t k2, uint32_t x, uint32_t sc, uint32_t kc) {
+    const int32_t *waiting = item_of(s2, k2), *advanced = item_of(sc, kc);
+    if (waiting[0] != advanced[0] || origin_of(s2, k2) != origin_of(sc, kc)) return false;
+    auto [first, last] = v.with_label(static_cast<uint32_t>(waiting[1]), x);
+    for (auto t = first; t != last; ++t)
+      if (v.target[*t] == static_cast<uint32_t>(advanced[1])) return true;
+    return false;
+  };
+  constexpr size_t CALL = 3;  // network, set and item of the advanced item
   std::vector<int32_t> probe;
-  auto key_of = [&](uint32_t set, uint32_t item, const std::vector<int32_t> &stack) {
+  auto key_of = [&](uint32_t set, uint32_t item, const int32_t *stack, size_t length) {
     probe.assign({static_cast<int32_t>(set), static_cast<int32_t>(item)});
-    probe.insert(probe.end(), stack.begin(), stack.end());
+    probe.insert(probe.end(), stack, stack + length);
     probe.push_back(static_cast<int32_t>(END));
     return probe.data();
   };
-  auto insert = [&](uint32_t set, uint32_t item, const std::vector<int32_t> &stack) {
-    uint32_t id = in_add_lset(w, key_of(set, item, stack));
+  auto insert = [&](uint32_t set, uint32_t item, const int32_t *stack, size_t length) {
+    uint32_t id = in_add_lset(w, key_of(set, item, stack, length));
     if (id != ABSENT) ensure_states(p, id + 1);
     return id;
   };
@@ -385,7 +408,11 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
       if (calls[node].network == network && calls[node].end == end && calls[node].origin == origin) return true;
     return false;
   };
-  std::vector<int32_t> stack;
+  // Back pointers already followed from the configuration: one recorded
+  // twice (an item predicting a network over two transitions, two waiting
+  // items advancing to one) is one way back, not two parses.
+  std::vector<std::array<int32_t, 3>> followed;
+  std::vector<int32_t> stack, pushed;
   cursor chart(f);
   for (uint32_t c = 0; c < w->nb_seqs; ++c) {
     const int32_t *key = elt_lset(w, c);
@@ -396,7 +423,9 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
     if (trace) {
       fprintf(stderr, "%d,%d,(%d,%d)", static_cast<int>(c), static_cast<int>(w->nb_seqs), static_cast<int>(s),
               static_cast<int>(k));
-      for (int32_t x : stack) fprintf(stderr, "%s ", text_of(alph, static_cast<uint32_t>(x)).c_str());
+      fprintf(stderr, "%s ", text_of(alph, static_cast<uint32_t>(net->root)).c_str());
+      for (size_t i = 0; i + CALL <= stack.size(); i += CALL)
+        fprintf(stderr, "%s ", text_of(alph, static_cast<uint32_t>(stack[i])).c_str());
       fprintf(stderr, "\n");
     }
     if (s == 0 && k == 0) {
@@ -404,11 +433,15 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
       continue;
     }
     const uint32_t node = c < open_calls.size() ? open_calls[c] : ABSENT;
+    followed.clear();
     for (const bp_earley *b = rows->row[s][k]; b; b = b->next) {
       uint32_t s2 = static_cast<uint32_t>(b->set) == SELF ? s : static_cast<uint32_t>(b->set);
       uint32_t k2 = static_cast<uint32_t>(b->item);
+      const std::array<int32_t, 3> pointer = {b->kind, static_cast<int32_t>(s2), static_cast<int32_t>(k2)};
+      if (std::find(followed.begin(), followed.end(), pointer) != followed.end()) continue;
+      followed.push_back(pointer);
       if (b->kind == BP_SCANNED) {
-        uint32_t pred = insert(s2, k2, stack);
+        uint32_t pred = insert(s2, k2, stack.data(), stack.size());
         note(pred, node);
         if (pred == ABSENT) continue;
         if (c == 0) {
@@ -417,19 +450,19 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
         }
         std::vector<uint32_t> labels;
         chart.each(s2, [&](uint32_t x, uint32_t to) {
-          if (to == s) labels.push_back(x);
+          if (to == s && std::find(labels.begin(), labels.end(), x) == labels.end()) labels.push_back(x);
           return true;
         });
         for (uint32_t x : labels) p->addTrans(p, pred, &x, c);
       } else if (b->kind == BP_COMPLETED) {
-        uint32_t x = head_of(s2, k2);
-        const int32_t origin = elt_lset(e->sets, s2)[k2 * ITEM + 2];
-        std::vector<int32_t> pushed = stack;
-        pushed.push_back(static_cast<int32_t>(x));
-        uint32_t pred = in_lset(w, key_of(s2, k2, pushed));
+        uint32_t x = static_cast<uint32_t>(item_of(s2, k2)[0]);
+        const int32_t origin = item_of(s2, k2)[2];
+        pushed = stack;
+        pushed.insert(pushed.end(), {static_cast<int32_t>(x), static_cast<int32_t>(s), static_cast<int32_t>(k)});
+        uint32_t pred = in_lset(w, key_of(s2, k2, pushed.data(), pushed.size()));
         if (pred == ABSENT) {
           if (is_open(node, x, s2, origin)) continue;
-          pred = insert(s2, k2, pushed);
+          pred = insert(s2, k2, pushed.data(), pushed.size());
           if (pred != ABSENT) {
             calls.push_back({x, s2, origin, node});
             note(pred, static_cast<uint32_t>(calls.size() - 1));
@@ -437,15 +470,17 @@ void backward_core(FSOBJECT *p, FSOBJECT *f, rtn *net, uint32_t accept, earley_p
         }
         uint32_t label = bracket(close_symbol_rtn(net, x), x);
         if (pred != ABSENT) p->addTrans(p, pred, &label, c);
-      } else if (stack.size() >= 2 && head_of(s2, k2) == static_cast<uint32_t>(stack[stack.size() - 2])) {
-        uint32_t top = static_cast<uint32_t>(stack.back());
-        std::vector<int32_t> popped(stack.begin(), stack.end() - 1);
-        uint32_t pred = insert(s2, k2, popped);
+      } else if (stack.size() >= CALL) {
+        // Out of the innermost call, back to an item that waited on it: one
+        // whose advance over the network is the item the completion made.
+        const int32_t *top = stack.data() + stack.size() - CALL;
+        uint32_t x = static_cast<uint32_t>(top[0]);
+        if (!advances_to(s2, k2, x, static_cast<uint32_t>(top[1]), static_cast<uint32_t>(top[2]))) continue;
+        uint32_t pred = insert(s2, k2, stack.data(), stack.size() - CALL);
         note(pred, node != ABSENT ? calls[node].below : ABSENT);
-        uint32_t label = bracket(open_symbol_rtn(net, top), top);
+        uint32_t label = bracket(open_symbol_rtn(net, x), x);
         if (pred != ABSENT) p->addTrans(p, pred, &label, c);
       }
-      // stack may have been reallocated by nothing; keys are re-read per configuration
     }
   }
   uint32_t n = w->nb_seqs;

@@ -14,10 +14,12 @@ struct rtn;
 // A new automaton of the network's layout (sharing its alphabet). A root
 // without an entry, or a language without words, gives no states. With the
 // end-marker flag the "$" transitions go and the states before them become
-// final. A network that keeps making states beyond the bound (a call of
-// itself after its first symbol) reports "The network %s does not flatten
-// to a finite automaton.\n" (level 0) and gives no states. The pool may be
-// null.
+// final. A network the root reaches that calls itself, directly or through
+// others, after reading a word has no finite flat form: it is found on the
+// network's tables before any flat state is made, and reported "The network
+// %s does not flatten to a finite automaton.\n" (level 0, the root's name)
+// with no states; so is a flattening that keeps making states beyond the
+// bound. The pool may be null.
 FSOBJECT *flatten_rtn(rtn *net, int32_t end_marker, p_engine *pool);
 // The bound on flat states, 1,000,000 at start; the items of the states
 // walked are bounded by 16 times as many.

@@ -10,6 +10,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
 #include "fst/alph_o.h"
 #include "fst/edit_fso.h"
@@ -222,7 +223,7 @@ FSOBJECT *load_named(const std::string &name, bool located) {
   } else {
     fso = read_fsobject(stream);
   }
-  fclose(stream);
+  p_fclose(stream);  // retires the stream's cookies with it
   return fso;
 }
 
@@ -400,7 +401,7 @@ FSOBJECT *de_recursivize_fso(FSOBJECT *source, char open, char close) {
       if (stream != nullptr) {
         int32_t family = kx_read_int32_t(stream), type = kx_read_int32_t(stream);
         if (!feof(stream) && family == KX_FAMILY_ENGINE && type == T_FSOBJECT) sub = read_fsobject(stream);
-        fclose(stream);
+        p_fclose(stream);
       }
       if (sub == nullptr) {
         std::string message = "object in file " + found + " of incorrect type.";

@@ -125,7 +125,10 @@ lei *build_lei(const lei_config *c) {
   if (const char *p = key(c, "FSRULES")) {
     if (db == nullptr) kx_exception(0, "A semantic SSEM_DB needs to be specified when FSRULES is used");
     if (FSOBJECT *fso = load_rule_fso(p)) {
-      lei_fst_rules *r = fso_to_lei_fst_rules(fso, db, nullptr);
+      // On the object's alphabet when it has one (that of its tagging
+      // rules), which labels the graph's items: rules on an alphabet of
+      // their own would name other numbers and match nothing.
+      lei_fst_rules *r = fso_to_lei_fst_rules(fso, db, get_alph_lei(o));
       if (r == nullptr) {
         rm_fsobject(fso);
       } else {

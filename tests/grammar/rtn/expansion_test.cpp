@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "fst/alph_kinds.h"
 #include "fst/edit_fso.h"
 #include "fst/fso_from_model.h"
@@ -176,6 +177,29 @@ TEST_F(Expansion, SubAutomataThatCannotBeSplicedAddNothing) {
     rm_fsobject(flat);
     rm_fsobject(src);
   }
+}
+
+// A stream read for an expansion leaves the file-cookie registry as it
+// found it: an entry left open would be taken by a later stream that gets
+// the same address, whose references then name the old file's objects.
+TEST_F(Expansion, ReadFilesLeaveNoOpenEntryInTheCookieRegistry) {
+  save("NP", path_fso({"the", "cat"}));
+  auto open_entries = [] {
+    uint32_t n = 0;
+    for (uint32_t i = 0; kx_file_cookies != nullptr && i < kx_file_cookies->nfiles; ++i) n += kx_file_cookies->closed[i] == 0;
+    return n;
+  };
+  const uint32_t before = open_entries();
+  FSOBJECT *src = path_fso({"<NP>", "sleeps"});
+  FSOBJECT *flat = rtn_files_fso(src, '<', '>', nullptr, "fso");
+  EXPECT_EQ(language(flat), (words{"the cat sleeps"}));
+  EXPECT_EQ(open_entries(), before);
+  rm_fsobject(flat);
+  flat = de_recursivize_fso(src, '<', '>');
+  EXPECT_EQ(language(flat), (words{"the cat sleeps"}));
+  EXPECT_EQ(open_entries(), before);
+  rm_fsobject(flat);
+  rm_fsobject(src);
 }
 
 TEST_F(Expansion, MissingAndForeignFilesAreReported) {

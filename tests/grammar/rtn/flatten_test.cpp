@@ -154,27 +154,64 @@ TEST(Trace, FlatStatesWithTheirItemsAndTransitions) {
   free_rtn(net);
 }
 
-// Each flat state of this network holds one item more than the one before,
-// so the work grows with the cube of the states: the items bound the walk
-// long before the states do (38 s for 2,000 states without it).
-TEST(Flattening, GrowingStatesStopAtTheItemBound) {
-  rtn *net = grammar("*S = a *S *S\n*S =\n", "*S");
-  uint32_t old = get_flatten_limit_rtn();
-  set_flatten_limit_rtn(2000);
+// Networks that call themselves (or each other) after reading a word nest
+// calling contexts in the flat states without end. They are refused before
+// a flat state is made, whatever the bound: walking up to the default bound
+// of 1,000,000 states took minutes and gigabytes, each state holding one
+// item more than the one before.
+struct Unflattened {
+  const char *name, *grammar;
+};
+
+class NotFlattening : public testing::TestWithParam<Unflattened> {};
+
+TEST_P(NotFlattening, AreRefusedBeforeAnyFlatState) {
+  rtn *net = grammar(GetParam().grammar, "*S");
+  ASSERT_NE(net, nullptr);
   RecordingHooks hook;
   std::string text;
   FSOBJECT *flat = traced_flatten(net, text);
-  set_flatten_limit_rtn(old);
   EXPECT_EQ(flat->nb_states, 0u);
   ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.reports()[0].level, 0);
   EXPECT_EQ(hook.reports()[0].text, "The network NROOT does not flatten to a finite automaton.\n");
   size_t walked = 0;
   for (size_t at = text.find("---------  STATE S"); at != std::string::npos; at = text.find("---------  STATE S", at + 1))
     ++walked;
-  EXPECT_GT(walked, 10u);
-  EXPECT_LT(walked, 1000u);
+  EXPECT_EQ(walked, 0u);
   rm_fsobject(flat);
   free_rtn(net);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, NotFlattening,
+    testing::Values(Unflattened{"RightRecursion", "*S = *ADJ n\n*ADJ = a\n*ADJ = a *ADJ\n"},
+                    Unflattened{"CentreRecursion", "*S = a *S b\n*S = c\n"},
+                    Unflattened{"GrowingStates", "*S = a *S *S\n*S =\n"},
+                    Unflattened{"ThroughAnotherNetwork", "*S = a *T\n*S = a\n*T = b *S\n"},
+                    Unflattened{"AfterANetworkThatReads", "*S = *A *S\n*S = a\n*A = x\n"},
+                    Unflattened{"AfterAnEmptyBodyAndAWord", "*S = *E a *S\n*S = a\n*E =\n"},
+                    Unflattened{"SecondOfTwoCalls", "*S = *S *S a\n*S = b\n"}),
+    [](const testing::TestParamInfo<Unflattened> &info) { return std::string(info.param.name); });
+
+// Recursion that adds no calling context: a call made before anything is
+// read, or one that cannot be reached.
+TEST(Flattening, RecursionWithoutNestedContextsFlattens) {
+  const std::pair<const char *, words> cases[] = {
+      {"*S = *E *S b\n*S = a\n*E =\n", {"a", "a b", "a b b"}},          // left, past an empty body
+      {"*S = *D *S\n*S = a\n*D = *D d\n", {"a"}},                         // after a network that never ends
+      {"*S = a\n*U = a *U\n", {"a"}},                                      // a network the root never calls
+  };
+  for (const auto &[text, some] : cases) {
+    rtn *net = grammar(text, "*S");
+    RecordingHooks hook;
+    FSOBJECT *flat = flatten_rtn(net, 1, nullptr);
+    EXPECT_EQ(hook.count(), 0u) << text;
+    words found = language(flat);
+    for (const auto &w : some) EXPECT_TRUE(found.count(w)) << text << ": " << w;
+    rm_fsobject(flat);
+    free_rtn(net);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,24 @@ TEST_F(ThstoolExtract, AnObjectFromItsConfigurationFindsTheFactsOfEachLine) {
             "<ARG argpos=\"1\" concept=\"PER\">Mary</ARG>\n</FACT>\n\n");
 }
 
+// Tagging rules give the object the alphabet its graph labels items in;
+// the fact rules must name their labels in it too, or they find nothing.
+TEST_F(ThstoolExtract, TaggingRulesLeaveTheFactsTheRulesFind) {
+  thesaurus_test::write_file(tool.at("tag.rules"), ":Det/// :X//ADDW/5\n");
+  const std::string keys = "TOKENIZER = charset:[A-Za-z<&>]\nSSEMDB=db\nFSRULES=facts.fso\n";
+  std::string found[2];
+  for (int with_tagging = 0; with_tagging < 2; ++with_tagging) {
+    thesaurus_test::write_file(tool.at("t.conf"), (with_tagging ? "GRAM=tag.rules\n" : "") + keys);
+    const auto built = tool.run("lei " + tool.at("t.conf") + " " + tool.at("x.lei"));
+    ASSERT_EQ(built.status, 0) << built.err;
+    const auto listed = facts("", "so John hired Mary\nMary hired John\n");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    found[with_tagging] = listed.out;
+  }
+  EXPECT_NE(found[0].find("FACT 0: [1(3)-3(17)] /HIRES/: John hired Mary\n"), std::string::npos) << found[0];
+  EXPECT_EQ(found[1], found[0]);
+}
+
 TEST_F(ThstoolExtract, AFailedBuildLeavesTheEarlierOutputAsItWas) {
   thesaurus_test::write_file(tool.at("x.lei"), "earlier");
   thesaurus_test::write_file(tool.at("bad.conf"), "FSRULES=facts.fso\n");  // no database
