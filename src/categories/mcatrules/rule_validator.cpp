@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "categories/mcatrules/rule_code.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
@@ -316,7 +317,7 @@ bool counts_pass(const node *n) {
     case MCAT_RV_OR: case MCAT_RV_MINOC: case MCAT_RV_MAXOC: case MCAT_RV_START: case MCAT_RV_END:
     case MCAT_RV_MAXSENT: case MCAT_RV_MAXPAR: case MCAT_RV_PARPOS:
       return c >= 1;
-    case MCAT_RV_NOT: return c == 1;
+    case MCAT_RV_NOT: return c == MCAT_NOT_OPERANDS;
     case MCAT_RV_MIN: return static_cast<int64_t>(c) >= static_cast<int64_t>(n->number);
     case MCAT_RV_DIST: case MCAT_RV_SENT: case MCAT_RV_PAR:
       return c >= 2 || (c == 1 && child_at(n, 0)->type != MCAT_RV_TERM);
