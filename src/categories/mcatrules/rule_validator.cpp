@@ -235,11 +235,6 @@ void *new_empty_or(void *target, dp_tab *values) {
   return take_node(engine_of(target));
 }
 
-void *accept(void *target, dp_tab *values) {
-  engine_of(target)->root = value_node(values, 0);
-  return nullptr;
-}
-
 struct named_callback {
   const char *name;
   ty_callback function;
@@ -392,7 +387,7 @@ mcat_rule_validator *build_validator() {
     rm_treg_engine(regex, 0);
     return nullptr;
   }
-  set_accept_callback_ty_lri(parser->tables, accept);
+  set_accept_callback_ty_lri(parser->tables, accept_callback_mcat_rule_validator);
   for (const named_callback &c : kCallbacks) map_callback_to_name_ty_lri(parser->tables, c.name, c.function);
   bind_unnamed_rule(parser->tables, kEmptyOrRule, new_empty_or);
   rm_treg_engine(regex, 0);
@@ -402,6 +397,12 @@ mcat_rule_validator *build_validator() {
 }
 
 }  // namespace
+
+void *accept_callback_mcat_rule_validator(void *target, dp_tab *values) {
+  if (target == nullptr) return nullptr;
+  engine_of(target)->root = values != nullptr ? value_node(values, 0) : nullptr;
+  return nullptr;
+}
 
 const char *lexer_text_mcat_rule_validator() { return kLexerText; }
 const char *grammar_text_mcat_rule_validator() { return kGrammarText; }
