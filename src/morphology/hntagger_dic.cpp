@@ -1,6 +1,7 @@
 #include "morphology/hntagger_dic.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "foundation/at_val.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/alp_dic_d143.h"
@@ -24,6 +26,7 @@
 #include "fst/layouts/at_dir_13.h"
 #include "fst/layouts/at_l13.h"
 #include "fst/layouts/dicnum.h"
+#include "morphology/hntagger.h"
 #include "morphology/hntagger_switches.h"
 #include "morphology/morph_io.h"
 
@@ -440,6 +443,54 @@ int32_t mapped_tag_hntagger_dic(const hntagger_dic *d, int32_t tag) {
   if (d->tag_map == nullptr || tag < 0 || static_cast<uint32_t>(tag) > d->highest_internal_tag)
     return tag;
   return d->tag_map[tag];
+}
+
+namespace {
+
+// The name of a tag code, empty for a code the alphabet does not hold.
+std::string tag_name(ALPH_O *alph, d_string *scratch, int32_t code) {
+  clear_d_string(scratch);
+  if (code < 0 || getDString_alph_o(alph, scratch, static_cast<uint32_t>(code)) == NONE) return "";
+  return get_buff_d_string(scratch);
+}
+
+}  // namespace
+
+hash_string *create_taglist_hash_hntagger(hntagger *tagger) {
+  if (tagger == nullptr || tagger->dic == nullptr || tagger->dic->tags_alph == nullptr) return nullptr;
+  const hntagger_dic *d = tagger->dic;
+  hash_string *names = init_hash_string(251, 0);
+  d_string *scratch = init_d_string(32);
+  if (names == nullptr || scratch == nullptr) {
+    if (names != nullptr) free_hash_string(names);
+    if (scratch != nullptr) free_d_string(scratch);
+    return nullptr;
+  }
+  for (uint32_t code = 0; code <= d->highest_internal_tag; ++code) {
+    const std::string name =
+        tag_name(d->tags_alph, scratch, mapped_tag_hntagger_dic(d, static_cast<int32_t>(code)));
+    // The names are kept without their leading ":" (or "_").
+    if (!name.empty()) add_elt_hash_string(names, name.c_str() + 1, 1);
+  }
+  free_d_string(scratch);
+  return names;
+}
+
+void display_taglist_hntagger(FILE *stream, hntagger *tagger) {
+  if (stream == nullptr || tagger == nullptr || tagger->dic == nullptr || tagger->dic->tags_alph == nullptr)
+    return;
+  const hntagger_dic *d = tagger->dic;
+  d_string *scratch = init_d_string(32);
+  if (scratch == nullptr) return;
+  for (uint32_t code = 0; code <= d->highest_internal_tag; ++code) {
+    const std::string name = tag_name(d->tags_alph, scratch, static_cast<int32_t>(code));
+    if (d->tag_map != nullptr)
+      std::fprintf(stream, "INTERNAL:%s EXTERNAL:%s\n", name.c_str(),
+                   tag_name(d->tags_alph, scratch, d->tag_map[code]).c_str());
+    else
+      std::fprintf(stream, "%s\n", name.c_str());
+  }
+  free_d_string(scratch);
 }
 
 // ---------------------------------------------------------------------------

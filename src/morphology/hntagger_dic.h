@@ -114,7 +114,14 @@ void add_tagmap_hntagger_dic(hntagger_dic *dic, const char *input, const char *o
 // The reported tag of an internal one (itself without a map).
 int32_t mapped_tag_hntagger_dic(const hntagger_dic *dic, int32_t tag);
 
+// The tagger's tag names, each without its leading character and with the
+// value 1, for every internal tag code from 0 to the highest internal tag,
+// taken through the tag map when there is one (a hash of 251 buckets, the
+// caller's); none without a tagger dictionary.
 hash_string *create_taglist_hash_hntagger(hntagger *tagger);
+// One line per internal tag code from 0 to the highest internal tag:
+// "INTERNAL:%s EXTERNAL:%s\n" (the name and the name it is mapped to) with
+// a tag map, else "%s\n" (the name); nothing without a tagger dictionary.
 void display_taglist_hntagger(FILE *stream, hntagger *tagger);
 
 void set_reverse_compound_only(int32_t flag);

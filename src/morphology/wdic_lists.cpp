@@ -228,15 +228,11 @@ void display_word_wdic_std(const char *word, WDIC *d) {
 }
 
 void display_sequence_to_fso_wdic_std(const char *text, tokenizer_o *tk, WDIC *d) {
-  sent_info *si = init_sent_info();
-  tokenize_to_sent_info(si, text, tk);
-  FSOBJECT *fso = create_fso_for_lookup_wdic(d, nullptr, nullptr);
-  if (fso != nullptr) {
-    sent_info_to_fso_wdic(fso, si, d, nullptr);
-    display_fso_std(fso);
-    rm_fsobject(fso);
-  }
-  rm_sent_info(si, tk, 0);
+  uint32_t count = 0;
+  FSOBJECT *fso = sequence_to_fso_wdic(nullptr, &count, text, tk, d);
+  if (fso == nullptr) return;
+  display_fso_std(fso);
+  rm_fsobject(fso);
 }
 
 namespace {

@@ -201,6 +201,16 @@ AT_LT44 *token_to_at_lt44_wdic_old(AT_LT44 *lattice, token *t, WDIC *d, d_string
   return mcode_at_lt44_mrph_dic(lattice, code, text, d->codes, scratch);
 }
 
+AT_LT44 *token_to_at_lt44_with_weights_wdic_old(AT_LT44 *lattice, dl_tab *weights, token *t, WDIC *d,
+                                                d_string *scratch) {
+  lattice = fresh(lattice);
+  const char *text = get_buff_d_string(t->word);
+  const uint32_t code = code_of(d, text);
+  if (code == kNone && is_word_digit_wdic(text)) return fixed(weights, digit_at_lt44_wdic(lattice, text, d));
+  if (code == kNone && std::strcmp(text, "/") == 0) return fixed(weights, slash_at_lt44_wdic(lattice, text, d));
+  return mcode_at_lt44_and_weights_mrph_dic(lattice, weights, code, text, d->codes, scratch);
+}
+
 AT_L44 *sent_info_to_at_l44_wdic(AT_L44 *out, sent_info *si, WDIC *d, mrph_engine *pool) {
   ALPH_O *alph = d->codes->alph;
   run_scratch sc(pool, alph, false);
@@ -401,4 +411,60 @@ void sent_info_to_fso_wdic(FSOBJECT *out, sent_info *si, WDIC *d, mrph_engine *p
   sent_info_to_at_l44_wdic(static_cast<AT_L44 *>(out->fso_object), si, d, pool);
   out->nb_states = static_cast<AT_L44 *>(out->fso_object)->nb_states;
   out->nb_transitions = static_cast<AT_L44 *>(out->fso_object)->nb_trans;
+}
+
+namespace {
+
+// The text tokenized into a sentence of its own, for the length of a call.
+struct own_sentence {
+  tokenizer_o *tokenizer;
+  sent_info *si;
+  uint32_t tokens = 0;
+  own_sentence(const char *text, tokenizer_o *tk) : tokenizer(tk), si(init_sent_info()) {
+    if (si != nullptr && tk != nullptr) tokens = tokenize_to_sent_info(si, text != nullptr ? text : "", tk);
+  }
+  ~own_sentence() { rm_sent_info(si, tokenizer, 0); }
+  own_sentence(const own_sentence &) = delete;
+  own_sentence &operator=(const own_sentence &) = delete;
+  bool ready() const { return si != nullptr && tokenizer != nullptr; }
+};
+
+}  // namespace
+
+AT_L44 *sequence_to_at_l44_wdic(AT_L44 *out, uint32_t *count, const char *text, tokenizer_o *tk,
+                                WDIC *d) {
+  if (count != nullptr) *count = 0;
+  own_sentence sentence(text, tk);
+  if (!sentence.ready() || d == nullptr || d->codes == nullptr) return out;
+  if (out == nullptr) {
+    out = init_at_l44(100);
+    if (out == nullptr) return nullptr;
+  } else {
+    clear_at_l44(out);
+  }
+  sent_info_to_at_l44_wdic(out, sentence.si, d, nullptr);
+  if (count != nullptr) *count = sentence.tokens;
+  return out;
+}
+
+uint32_t sequence_to_fso_weight_wdic(FSOBJECT *out, const char *text, tokenizer_o *tk, WDIC *d) {
+  own_sentence sentence(text, tk);
+  if (!sentence.ready() || out == nullptr || d == nullptr || d->codes == nullptr) return 0;
+  return sent_info_to_fso_weight_wdic(out, sentence.si, d, nullptr);
+}
+
+FSOBJECT *sequence_to_fso_wdic(FSOBJECT *out, uint32_t *count, const char *text, tokenizer_o *tk,
+                               WDIC *d) {
+  if (count != nullptr) *count = 0;
+  if (d == nullptr || d->codes == nullptr) return out;
+  own_sentence sentence(text, tk);
+  if (!sentence.ready()) return out;
+  if (out == nullptr) {
+    out = create_fso_for_lookup_wdic(d, nullptr, nullptr);
+    if (out == nullptr) return nullptr;
+  }
+  clear_fsobject(out);
+  sent_info_to_fso_wdic(out, sentence.si, d, nullptr);
+  if (count != nullptr) *count = sentence.tokens;
+  return out;
 }

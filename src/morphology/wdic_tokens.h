@@ -30,6 +30,11 @@ AT_LT44 *token_to_at_lt44_with_weights_wdic(AT_LT44 *lattice, dl_tab *weights, t
 // The text as it stands: its code, a digit or slash lattice, or the
 // default code.
 AT_LT44 *token_to_at_lt44_wdic_old(AT_LT44 *lattice, token *t, WDIC *dic, d_string *scratch);
+// The same with the weights of the applied code in `weights` (one per
+// transition in creation order); the digit and slash lattices weigh 0.
+// A new lattice when none is given.
+AT_LT44 *token_to_at_lt44_with_weights_wdic_old(AT_LT44 *lattice, dl_tab *weights, token *t,
+                                                WDIC *dic, d_string *scratch);
 // The sentence's chain into an empty automaton: per token a separator
 // transition then its lattice; the last state the only final one (5), the
 // code table's alphabet set. Scratch comes from the pool when given.
@@ -57,3 +62,22 @@ uint32_t sent_info_to_fso_weight_wdic(FSOBJECT *out, sent_info *si, WDIC *dic, m
 // The weighted chain for a weighted code table, else the plain one into the
 // automaton's AT_L44 layout (an automaton of create_fso_for_lookup_wdic).
 void sent_info_to_fso_wdic(FSOBJECT *out, sent_info *si, WDIC *dic, mrph_engine *pool);
+
+struct tokenizer_o;
+// The text cut by the tokenizer into a sentence of its own (released before
+// return) and that sentence's chain as sent_info_to_at_l44_wdic lays it,
+// into `out` (emptied first) or a new automaton when none is given; the
+// number of tokens in *count. Without a tokenizer or code table nothing is
+// laid: `out` comes back as given and the count is 0.
+AT_L44 *sequence_to_at_l44_wdic(AT_L44 *out, uint32_t *count, const char *text,
+                                tokenizer_o *tokenizer, WDIC *dic);
+// The text's weighted chain (sent_info_to_fso_weight_wdic) into the
+// two-band automaton; the number of tokens (0 without a tokenizer).
+uint32_t sequence_to_fso_weight_wdic(FSOBJECT *out, const char *text, tokenizer_o *tokenizer,
+                                     WDIC *dic);
+// The text's chain as sent_info_to_fso_wdic lays it (weighted for a
+// weighted code table), into `out` (cleared first; it must come from
+// create_fso_for_lookup_wdic) or a new automaton of create_fso_for_lookup_wdic
+// when none is given; the number of tokens in *count, in both forms.
+FSOBJECT *sequence_to_fso_wdic(FSOBJECT *out, uint32_t *count, const char *text,
+                               tokenizer_o *tokenizer, WDIC *dic);

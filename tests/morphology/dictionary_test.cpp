@@ -2,13 +2,17 @@
 // tag mapping, its stream by write date, and its reader on damaged bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "foundation/hash_string.h"
+#include "morphology/hntagger.h"
 #include "morphology/hntagger_dic.h"
 #include "morphology/hntagger_switches.h"
 #include "morphology/tag_map.h"
@@ -172,6 +176,55 @@ TEST_F(DictionaryFiles, TagMappingAndItsUnknownInput) {
   uint32_t dt = inString_alph_o(d->tags_alph, ":DT", nullptr);
   EXPECT_EQ(mapped_tag_hntagger_dic(d, static_cast<int32_t>(dt)), static_cast<int32_t>(dt));
   rm_hntagger_dic(d, 0);
+}
+
+std::string printed(const std::function<void(FILE *)> &print) {
+  FILE *f = tmpfile();
+  print(f);
+  std::string out(static_cast<size_t>(ftell(f)), '\0');
+  rewind(f);
+  if (!out.empty() && fread(out.data(), 1, out.size(), f) != out.size()) out.clear();
+  fclose(f);
+  return out;
+}
+
+// Every internal tag is listed, under the name it is reported by.
+TEST_F(DictionaryFiles, TagListsNameEveryInternalTagThroughTheMap) {
+  hntagger_dic *d = build_dic(kPlainDic, false, "VB VERB\nNN\tNOUN\n");
+  ASSERT_NE(d, nullptr);
+  hntagger tagger{};
+  tagger.dic = d;
+  hash_string *names = create_taglist_hash_hntagger(&tagger);
+  ASSERT_NE(names, nullptr);
+  for (const char *name : {"VERB", "NOUN", "VBZ", "NNS", "DT", "NNP", "inc", "PN"})
+    EXPECT_EQ(get_info_hash_string(name, names), 1u) << name;
+  for (const char *name : {"VB", "NN", ":VERB", "PLURAL"})
+    EXPECT_EQ(get_info_hash_string(name, names), 100000000u) << name;
+  free_hash_string(names);
+  const std::string list = printed([&](FILE *f) { display_taglist_hntagger(f, &tagger); });
+  EXPECT_EQ(static_cast<uint32_t>(std::count(list.begin(), list.end(), '\n')), d->highest_internal_tag + 1);
+  for (const char *line : {"INTERNAL::VB EXTERNAL::VERB\n", "INTERNAL::NN EXTERNAL::NOUN\n",
+                           "INTERNAL::DT EXTERNAL::DT\n", "INTERNAL::VBZ EXTERNAL::VBZ\n"})
+    EXPECT_NE(list.find(line), std::string::npos) << line << list;
+  EXPECT_EQ(list.find("INTERNAL::VERB"), std::string::npos);
+  rm_hntagger_dic(d, 0);
+
+  d = build_dic(kPlainDic);
+  ASSERT_NE(d, nullptr);
+  tagger.dic = d;
+  names = create_taglist_hash_hntagger(&tagger);
+  EXPECT_EQ(get_info_hash_string("VB", names), 1u);
+  free_hash_string(names);
+  const std::string plain = printed([&](FILE *f) { display_taglist_hntagger(f, &tagger); });
+  EXPECT_EQ(static_cast<uint32_t>(std::count(plain.begin(), plain.end(), '\n')), d->highest_internal_tag + 1);
+  EXPECT_NE(plain.find("\n:VB\n"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("INTERNAL:"), std::string::npos);
+  rm_hntagger_dic(d, 0);
+
+  hntagger empty{};
+  EXPECT_EQ(create_taglist_hash_hntagger(&empty), nullptr);
+  EXPECT_EQ(create_taglist_hash_hntagger(nullptr), nullptr);
+  EXPECT_EQ(printed([&](FILE *f) { display_taglist_hntagger(f, &empty); }), "");
 }
 
 struct VersionCase {

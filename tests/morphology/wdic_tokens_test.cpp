@@ -15,6 +15,7 @@
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 #include "fst/alph_kind_rows.h"
+#include "fst/fso_display.h"
 #include "fst/fsobject.h"
 #include "fst/layouts/at_l44.h"
 #include "fst/layouts/at_l44_fso.h"
@@ -23,8 +24,10 @@
 #include "morphology/mrph_dic.h"
 #include "morphology/wdic.h"
 #include "morphology/wdic_build.h"
+#include "morphology/wdic_lists.h"
 #include "morphology/wdic_tokens.h"
 #include "mrph_dic_fixture.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/sent_info.h"
 #include "tokenize/token.h"
 #include "tokenize/tokenizer_o.h"
@@ -236,6 +239,107 @@ TEST_F(TokenLattices, TextAsItStands) {
     EXPECT_EQ(mrph_test::paths(lat), c.paths) << c.text;
     rm_at_lt44(lat, 0);
   }
+}
+
+// The weighted twin of the lookup as it stands carries the applied code's
+// weights; the digit and slash lattices weigh nothing.
+TEST_F(TokenLattices, TextAsItStandsWithWeights) {
+  struct {
+    const char *text;
+    Paths paths;
+    std::vector<int32_t> weights;
+  } cases[] = {{"walks", {"V3s walk walks"}, {4, 0, 0}},
+               {"The", {"N The The"}, {0, 0, 0}},
+               {"'60s", {"digit decade '60s"}, {0, 0, 0}},
+               {"/", {"slash /"}, {0, 0}}};
+  dl_tab *w = init_dl_tab(4);
+  for (const auto &c : cases) {
+    for (uint32_t j = 0; j < 4; ++j) set_at_dl_tab(w, j, 99);
+    AT_LT44 *lat = token_to_at_lt44_with_weights_wdic_old(nullptr, w, tok(c.text, 7), dic, nullptr);
+    ASSERT_NE(lat, nullptr) << c.text;
+    EXPECT_EQ(mrph_test::paths(lat), c.paths) << c.text;
+    ASSERT_EQ(lat->nb_trans, c.weights.size()) << c.text;
+    for (uint32_t j = 0; j < lat->nb_trans; ++j) EXPECT_EQ(get_at_dl_tab(w, j), c.weights[j]) << c.text;
+    rm_at_lt44(lat, 0);
+  }
+  free_dl_tab(w);
+}
+
+// A text is cut by the given tokenizer and laid as a sentence chain, into
+// the given automaton or a new one.
+TEST_F(TokenLattices, SequencesAreCutAndLaidAsSentences) {
+  set_directions({2, 9, 8}, {2, 9, 8});
+  tokenizer_o *cutter = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-zA-Z0-9']"));
+  ASSERT_NE(cutter, nullptr);
+  auto chains = [](AT_L44 *a) {
+    Paths all;
+    std::function<void(uint32_t, std::string)> walk = [&](uint32_t s, std::string p) {
+      if (a->state[s].type != 0) all.push_back(p);
+      for (uint32_t n = a->state[s].first; n != 0; n = node_at_l44_of(a, n)->next)
+        walk(node_at_l44_of(a, n)->arrival,
+             p + (p.empty() ? "" : " ") + mrph_test::label_text(a->alph, node_at_l44_of(a, n)->label));
+    };
+    walk(0, "");
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  uint32_t count = 99;
+  AT_L44 *a = sequence_to_at_l44_wdic(nullptr, &count, "The  walks", cutter, dic);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(chains(a), (Paths{"## DET the the ## V3s walk walks"}));
+  EXPECT_EQ(a->alph, dic->codes->alph);
+  // The given automaton is emptied first.
+  EXPECT_EQ(sequence_to_at_l44_wdic(a, &count, "walks", cutter, dic), a);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(chains(a), (Paths{"## V3s walk walks"}));
+  EXPECT_EQ(sequence_to_at_l44_wdic(a, &count, "", cutter, dic), a);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(a->nb_states, 1u);
+  EXPECT_EQ(a->state[0].type, 5);
+  // Without a tokenizer nothing is laid.
+  count = 99;
+  EXPECT_EQ(sequence_to_at_l44_wdic(nullptr, &count, "walks", nullptr, dic), nullptr);
+  EXPECT_EQ(count, 0u);
+  rm_at_l44(a, 0);
+
+  FILE *f = mdic_test::text_stream("the\t0\tDET\nwalks\t1\tV3s\n");
+  const wdic_build_options options{"N", nullptr};
+  WDIC *unweighted = build_wdic(f, &options);
+  std::fclose(f);
+  unweighted->tokenizer = tk;
+  for (WDIC *d : {dic, unweighted}) {
+    const bool weighted = d == dic;
+    count = 99;
+    FSOBJECT *aut = sequence_to_fso_wdic(nullptr, &count, "The walks", cutter, d);
+    ASSERT_NE(aut, nullptr);
+    EXPECT_EQ(count, 2u) << weighted;
+    EXPECT_EQ(spaceDim_fsobject(aut), weighted ? 2u : 1u);
+    EXPECT_EQ(nbStates_fsobject(aut), 9u) << weighted;
+    EXPECT_EQ(stateType_fsobject(aut, 8), 5) << weighted;
+    EXPECT_EQ(sequence_to_fso_wdic(aut, &count, "walks", cutter, d), aut);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(nbStates_fsobject(aut), 5u) << weighted;
+    if (weighted) {
+      EXPECT_EQ(sequence_to_fso_weight_wdic(aut, "The walks the", cutter, d), 3u);
+      EXPECT_EQ(nbStates_fsobject(aut), 13u);
+    }
+    // The printing aid prints the same lattice.
+    testing::internal::CaptureStdout();
+    clear_fsobject(aut);
+    sequence_to_fso_wdic(aut, &count, "The walks", cutter, d);
+    display_fso_std(aut);
+    const std::string direct = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    display_sequence_to_fso_wdic_std("The walks", cutter, d);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), direct);
+    EXPECT_FALSE(direct.empty());
+    rm_fsobject(aut);
+  }
+  EXPECT_EQ(sequence_to_fso_weight_wdic(nullptr, "walks", cutter, dic), 0u);
+  unweighted->tokenizer = nullptr;
+  rm_wdic(unweighted, 0);
+  cutter->rm(cutter, 0);
 }
 
 TEST_F(TokenLattices, SentenceChain) {

@@ -354,8 +354,10 @@ int32_t load_from_file_cat_lgcat(cat_lgcat *c, FILE *file, line_lgcat *scratch) 
   if (!named || !ended) return 0;
   // A ratio above 100, a min of 0 or a min above the standard terms would
   // leave a divisor of 0: it counts as 1.
+  c->ratio = 0;
   if (has_ratio) {
     c->divisor = static_cast<int32_t>(100u / (ratio ? ratio : 1u));
+    c->ratio = static_cast<int32_t>(ratio == 0 ? 1u : ratio > 100u ? 100u : ratio);
   } else if (has_min) {
     c->divisor = static_cast<int32_t>(static_cast<uint32_t>(c->std_count) / (min ? min : 1u));
   } else {
@@ -374,25 +376,34 @@ int32_t to_boolean_cat_lgcat(d_string *out, const cat_lgcat *c) {
   const uint32_t d = c->divisor ? static_cast<uint32_t>(c->divisor) : 1u;
   const auto s = static_cast<uint32_t>(c->std_count), st = static_cast<uint32_t>(c->star_count),
              ss = static_cast<uint32_t>(c->star_star_count), m = static_cast<uint32_t>(c->minus_count);
-  auto at_least_one = [](uint32_t n) { return n ? n : 1u; };
+  // The terms a group of n needs, `halvings` times halved for the weaker
+  // kinds. A ratio gives its share of n rounded up: through the integer
+  // divisor 100 / ratio every ratio from 51 to 100 would need every term
+  // and 40 would need a half. Without one (a min line) n over the divisor.
+  const uint64_t ratio = c->ratio <= 0 ? 0u : c->ratio > 100 ? 100u : static_cast<uint64_t>(c->ratio);
+  auto needed = [&](uint32_t n, uint32_t halvings) {
+    const uint64_t whole = uint64_t{100} << halvings;
+    const uint64_t k = ratio > 0 ? (uint64_t{n} * ratio + whole - 1) / whole : (n / d) >> halvings;
+    return static_cast<uint32_t>(k ? k : 1u);
+  };
   auto choice = [&] {
     if (s || st) {
       if (s >= 3 && st >= 2) {
-        append_min(out, at_least_one(s / d));
+        append_min(out, needed(s, 0));
         append_list(out, c->std, c->std_count);
         fast_strcat_d_string(out, ")");
-        append_min(out, at_least_one((st / d) >> 1));
+        append_min(out, needed(st, 1));
         append_list(out, c->star, c->star_count);
         fast_strcat_d_string(out, ")");
       } else {
-        append_min(out, at_least_one((s + st) / d));
+        append_min(out, needed(s + st, 0));
         append_list(out, c->std, c->std_count);
         append_list(out, c->star, c->star_count);
         fast_strcat_d_string(out, ")");
       }
     }
     if (ss) {
-      append_min(out, at_least_one((ss / d) >> 2));
+      append_min(out, needed(ss, 2));
       append_list(out, c->star_star, c->star_star_count);
       fast_strcat_d_string(out, ")");
     }
@@ -408,7 +419,7 @@ int32_t to_boolean_cat_lgcat(d_string *out, const cat_lgcat *c) {
     }
     if (m) {
       fast_strcat_d_string(out, ",(NOT");
-      append_min(out, at_least_one(m / d));
+      append_min(out, needed(m, 0));
       append_list(out, c->minus, c->minus_count);
       fast_strcat_d_string(out, "))");
     }
@@ -513,6 +524,7 @@ int32_t convert_linguistic_rule_to_boolean_preloaded_data(
   // A ratio above 100 would leave a divisor of 0: it counts as 1.
   c->divisor = 100 / (ratio ? ratio : 10);
   if (c->divisor == 0) c->divisor = 1;
+  c->ratio = ratio == 0 ? 10 : ratio < 1 ? 1 : ratio > 100 ? 100 : ratio;
   to_boolean_cat_lgcat(out, c);
   free_d_string(scratch);
   free_line_lgcat(line);

@@ -57,6 +57,9 @@ struct cat_lgcat {
   dd_string *minus_minus;
   dd_string *star;
   dd_string *star_star;
+  // Ours, memory only: the percentage of a group's terms it needs (1 to
+  // 100), from a ratio; 0 when a min line set the divisor instead.
+  int32_t ratio;
 };
 
 line_lgcat *init_line_lgcat();
@@ -89,11 +92,14 @@ int32_t get_star_star_cat_lgcat(d_string *out, int32_t i, const cat_lgcat *categ
 // file, into the category. 1 when the block had a category line, an end
 // line and a ratio or a min line; the divisor is then 100 / ratio (a ratio
 // of 0 counting as 1) or the standard terms / min, a min or a result of 0
-// counting as 1.
+// counting as 1. A ratio is also kept as `ratio`, held to 1 to 100.
 int32_t load_from_file_cat_lgcat(cat_lgcat *category, FILE *file, line_lgcat *scratch);
 
 // The category's boolean rule into out. 1 when the rule holds a standard,
-// star or star-star term or is raw; the text is written in every case.
+// star or star-star term or is raw; the text is written in every case. A
+// group of n terms needs, with a ratio, the ratio's share of n rounded up
+// (star terms counted apart half of it, star-star terms a quarter); else n
+// divided by the divisor; never fewer than 1.
 int32_t to_boolean_cat_lgcat(d_string *out, const cat_lgcat *category);
 
 // Converts a linguistic category file into numbered category lines, over
@@ -103,8 +109,9 @@ void converts_linguistics_mcat(const char *output_path, const char *input_path,
                                const char *package_path, const char *context_path,
                                const char *thesaurus_path, int32_t default_expansion);
 
-// One category body held in memory; the divisor is 100 / ratio (10 for a
-// ratio of 0). 0 when a resource is missing or cannot be loaded.
+// One category body held in memory; the ratio is the given one held to 1
+// to 100 (10 for a ratio of 0), the divisor 100 / ratio. 0 when a resource
+// is missing or cannot be loaded.
 int32_t convert_linguistic_rule_to_boolean(d_string *out, const char *rule_text,
                                            const char *package_path, const char *context_path,
                                            const char *thesaurus_path, int32_t default_expansion,

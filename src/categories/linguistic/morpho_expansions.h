@@ -50,8 +50,10 @@ int32_t get_case_type_unicode_word(const uint16_t *word, const unicode_db *db);
 // Normalises a rule text into out. A boolean rule (one beginning, after
 // white space, with "(AND", "(OR", "(NOT", "(MIN", "(DIST", "(START",
 // "(END", "(SENT", "(PAR" or a longer keyword of theirs) loses white space
-// outside quoted terms and every `,""`; line breaks inside quoted terms
-// become blanks. Any other text is a line list: blank lines and the white
-// space at the start of lines go, line ends become "\n". 1 when out is not
-// empty.
+// outside quoted terms and every empty term with the comma before it
+// (`,""`, also with white space after the comma), which is reported once
+// ("Empty term dropped from rule: " and the text, a warning); line breaks
+// inside quoted terms become blanks. Any other text is a line list: blank
+// lines and the white space at the start of lines go, line ends become
+// "\n". 1 when out is not empty.
 int32_t clean_up_rules(d_string *out, const char *text);

@@ -1,5 +1,6 @@
 #include "categories/mcatobj/category_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -70,26 +71,22 @@ void put_utf8(std::string &out, uint32_t value) {
   out.append(buffer, static_cast<size_t>(n));
 }
 
-// Pass 1 on one term of a boolean line: i is at its opening quote; the end
-// of the term (after its closing quote) is returned.
-size_t normalise_term(std::string &out, const std::string &line, size_t i,
-                      const case_mapping *case_map, const uni_punc_mapping *punctuation) {
-  out += '"';
-  ++i;
-  const std::string text = quoted_text(line, i);
-  const term_marks m = marks_of(text);
-  if ((!text.empty() && (text[0] == '[' || text[0] == '@')) || m.case_sensitive || m.literal) {
-    out += text;
-    i += text.size();
-    if (i < line.size()) out += line[i++];
-    return i;
-  }
-  size_t end = i;
-  while (end < line.size() && !(line[end] == '"' && line[end - 1] != '\\')) ++end;
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// A term whose text begins with "[" or "@", or carries the case-sensitive
+// or the literal marker, is kept as written.
+bool kept_as_written(const std::string &text, const term_marks &m) {
+  return (!text.empty() && (text[0] == '[' || text[0] == '@')) || m.case_sensitive || m.literal;
+}
+
+// The folded form of the term text line[from, end): punctuation mapped,
+// case lowered; with the "_Q" marker a "Q" after a "_" stays.
+void fold_text(std::string &out, const std::string &line, size_t from, size_t end, bool q,
+               const case_mapping *case_map, const uni_punc_mapping *punctuation) {
   const unsigned char *lower = get_std_tolower_tab();
-  for (size_t k = i; k < end;) {
+  for (size_t k = from; k < end;) {
     const auto b = static_cast<unsigned char>(line[k]);
-    if (m.q && b == 'Q' && k > i && line[k - 1] == '_') {
+    if (q && b == 'Q' && k > from && line[k - 1] == '_') {
       out += 'Q';
       ++k;
       continue;
@@ -125,11 +122,79 @@ size_t normalise_term(std::string &out, const std::string &line, size_t i,
     }
     k += n;
   }
+}
+
+// Pass 1 on one term of a boolean line: i is at its opening quote; the end
+// of the term (after its closing quote) is returned.
+size_t normalise_term(std::string &out, const std::string &line, size_t i,
+                      const case_mapping *case_map, const uni_punc_mapping *punctuation) {
+  out += '"';
+  ++i;
+  const std::string text = quoted_text(line, i);
+  const term_marks m = marks_of(text);
+  if (kept_as_written(text, m)) {
+    out += text;
+    i += text.size();
+    if (i < line.size()) out += line[i++];
+    return i;
+  }
+  size_t end = i;
+  while (end < line.size() && !(line[end] == '"' && line[end - 1] != '\\')) ++end;
+  fold_text(out, line, i, end, m.q, case_map, punctuation);
   if (end < line.size()) {
     out += '"';
     ++end;
   }
   return end;
+}
+
+// The terms of a term, MIN, NEAR or negative line folded as a boolean
+// line's are, so that a category means the same whichever way it is
+// written; the terms are found as read_terms finds them (a text ends at
+// the next quote) and everything else is copied. Lines that pass 2 does
+// not read as such a line come back unchanged.
+std::string fold_term_body(const std::string &line, const case_mapping *case_map,
+                           const uni_punc_mapping *punctuation) {
+  size_t k = 0;
+  while (k < line.size() && line[k] >= '0' && line[k] <= '9') ++k;
+  if (k >= line.size() || line[k] != ':') return line;
+  const size_t colon = line.find(':', k + 1);
+  if (colon == std::string::npos) return line;
+  const size_t body = colon + 1;
+  if (body >= line.size() || line[body] == '(') return line;
+  k = body;
+  if (line.compare(body, 3, "MIN") == 0 || line.compare(body, 4, "NEAR") == 0) {
+    const size_t comma = line.find(',', std::min(body + 4, line.size()));
+    if (comma == std::string::npos) return line;
+    k = comma + 1;
+  }
+  const bool negative = line[body] == '-';
+  std::string out(line, 0, k);
+  while (k < line.size()) {
+    const size_t start = k;
+    while (k < line.size() && blank(line[k])) ++k;
+    if (negative && k < line.size() && line[k] == '-') ++k;
+    if (k < line.size() && line[k] == '_') {
+      const size_t field = line.find(':', k);
+      k = field == std::string::npos ? line.size() : field + 1;
+    }
+    const size_t close = k < line.size() && line[k] == '"' ? line.find('"', k + 1) : std::string::npos;
+    if (close == std::string::npos) {
+      out.append(line, start, std::string::npos);
+      return out;
+    }
+    out.append(line, start, k + 1 - start);
+    const std::string text = line.substr(k + 1, close - k - 1);
+    const term_marks m = marks_of(text);
+    if (kept_as_written(text, m))
+      out += text;
+    else
+      fold_text(out, line, k + 1, close, m.q, case_map, punctuation);
+    out += '"';
+    k = close + 1;
+    if (k < line.size() && line[k] == ',') out += line[k++];
+  }
+  return out;
 }
 
 std::string normalise(const std::string &line, const case_mapping *case_map,
@@ -209,15 +274,27 @@ size_t concept_reference(std::string &rule, const std::string &body, size_t k,
   return end;
 }
 
+// The length of an empty term at body[k] with the comma before it and any
+// blanks after that comma (`,""`, `, ""`), else 0.
+size_t empty_term_at(const std::string &body, size_t k) {
+  if (body[k] != ',') return 0;
+  size_t e = k + 1;
+  while (e < body.size() && blank(body[e])) ++e;
+  return body.compare(e, 2, "\"\"") == 0 ? e + 2 - k : 0;
+}
+
 // The boolean body rewritten into rule; false when an attribute condition
-// is malformed.
+// is malformed. An empty term is dropped with its comma (it could never
+// match, and would make an AND fail), and noted in *dropped.
 bool rewrite_boolean(std::string &rule, const std::string &body, mcat_concept_info *info,
-                     d_string *scratch) {
+                     d_string *scratch, bool *dropped) {
   bool ok = true, quoted = false, literal = false;
   for (size_t k = 0; k < body.size();) {
     const char c = body[k];
-    if (!quoted && body.compare(k, 3, ",\"\"") == 0) {
-      k += 3;
+    const size_t empty = quoted ? 0 : empty_term_at(body, k);
+    if (empty != 0) {
+      k += empty;
+      *dropped = true;
     } else if (c == '"') {
       rule += c;
       quoted = !quoted;
@@ -266,12 +343,17 @@ bool rewrite_boolean(std::string &rule, const std::string &body, mcat_concept_in
   return ok;
 }
 
-// The terms of a term, MIN, NEAR or negative line from body[k] on.
-bool read_terms(parse_mcatobj_result *r, const std::string &body, size_t k, bool negative) {
+// The terms of a term, MIN, NEAR or negative line from body[k] on. Blanks
+// may stand before a term; a term with an empty text ("") is dropped and
+// noted in *dropped.
+bool read_terms(parse_mcatobj_result *r, const std::string &body, size_t k, bool negative,
+                bool *dropped) {
   clear_d_string(r->terms);
   std::string term;
   while (k < body.size()) {
     term.clear();
+    while (k < body.size() && blank(body[k])) ++k;
+    if (k >= body.size()) break;
     if (negative && body[k] == '-') ++k;
     if (k < body.size() && body[k] == '_') {
       const size_t colon = body.find(':', k);
@@ -282,11 +364,16 @@ bool read_terms(parse_mcatobj_result *r, const std::string &body, size_t k, bool
     if (k >= body.size() || body[k] != '"') return false;
     const size_t close = body.find('"', k + 1);
     if (close == std::string::npos) return false;
+    const bool empty = term.empty() && close == k + 1;
     term.append(body, k, close + 1 - k);
     k = close + 1;
+    if (k < body.size() && body[k] == ',') ++k;
+    if (empty) {
+      *dropped = true;
+      continue;
+    }
     memcat_d_string(r->terms, term.c_str(), term.size() + 1);
     ++r->nb_terms;
-    if (k < body.size() && body[k] == ',') ++k;
   }
   return true;
 }
@@ -332,7 +419,8 @@ int32_t parse_mcatobj_line(parse_mcatobj_result *r, d_string *line, d_string *di
   r->nb_terms = 0;
   const std::string original(line->buffer, line->length);
   if (original.find(MCATOBJ_THRESHOLD_MARKER) != std::string::npos) r->has_threshold = 1;
-  const std::string text = normalise(original, case_map, punctuation);
+  const std::string text =
+      fold_term_body(normalise(original, case_map, punctuation), case_map, punctuation);
   memcpy_d_string(line, text.data(), text.size());
 
   // The number: digits up to the first ':'.
@@ -354,24 +442,27 @@ int32_t parse_mcatobj_line(parse_mcatobj_result *r, d_string *line, d_string *di
   strcpy_d_string(r->name, name.c_str());
   const std::string body = text.substr(colon + 1);
 
+  // Pass 2 notes the empty terms it drops; the line is named once.
+  bool dropped = false;
+  bool ok;
   if (!body.empty() && body[0] == '(') {
     r->is_boolean = 1;
     std::string rule;
-    const bool ok = rewrite_boolean(rule, body, concepts, concept_name);
+    ok = rewrite_boolean(rule, body, concepts, concept_name, &dropped);
     memcpy_d_string(r->rule, rule.data(), rule.size());
-    return ok ? 1 : 0;
-  }
-  if (body.compare(0, 3, "MIN") == 0) {
+  } else if (body.compare(0, 3, "MIN") == 0) {
     r->is_min = 1;
-    return read_terms(r, body, argument(r->min_arg, body), false) ? 1 : 0;
-  }
-  if (body.compare(0, 4, "NEAR") == 0) {
+    ok = read_terms(r, body, argument(r->min_arg, body), false, &dropped);
+  } else if (body.compare(0, 4, "NEAR") == 0) {
     r->is_near = 1;
-    return read_terms(r, body, argument(r->near_arg, body), false) ? 1 : 0;
-  }
-  if (!body.empty() && body[0] == '-') {
+    ok = read_terms(r, body, argument(r->near_arg, body), false, &dropped);
+  } else if (!body.empty() && body[0] == '-') {
     r->is_negative = 1;
-    return read_terms(r, body, 0, true) ? 1 : 0;
+    ok = read_terms(r, body, 0, true, &dropped);
+  } else {
+    ok = read_terms(r, body, 0, false, &dropped);
   }
-  return read_terms(r, body, 0, false) ? 1 : 0;
+  if (dropped)
+    pup_exeption(KX_LEVEL_WARNING, ("Empty term dropped from category line: " + original).c_str());
+  return ok ? 1 : 0;
 }

@@ -32,7 +32,12 @@ parse_mcatobj_result *init_parse_mcatobj_result();
 void free_parse_mcatobj_result(parse_mcatobj_result *record);
 
 // 1 when the line was read, 0 when it was rejected. The line is replaced by
-// its normalised text in both cases. Reading never goes past the line's end.
+// its normalised text in both cases: the quoted terms of every kind of line
+// folded (punctuation mapped, case lowered) unless they begin with "[" or
+// "@" or carry the "_C" or "_L" marker, as documents are folded. An empty
+// term ("" after a comma, blanks allowed between) is dropped with a warning
+// "Empty term dropped from category line: " and the line. Reading never
+// goes past the line's end.
 int32_t parse_mcatobj_line(parse_mcatobj_result *record, d_string *line, d_string *digits,
                            const case_mapping *case_map, mcat_concept_info *concepts,
                            d_string *concept_name, const uni_punc_mapping *punctuation);

@@ -9,6 +9,7 @@
 #include "categories/mcatrules/mcat_io.h"
 #include "categories/mcatrules/mcat_matcher.h"
 #include "categories/mcatrules/numeric_matcher.h"
+#include "categories/mcatrules/rule_code.h"
 #include "foundation/binio.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hash_long.h"
@@ -443,8 +444,8 @@ bool rule_code_fits(const int32_t *code, uint32_t length, uint32_t terms) {
       if (static_cast<uint32_t>(c - 1000) >= terms) return false;
     } else if (c >= 1 && c <= 20) {
       i += static_cast<uint32_t>(argument_count(c));
-      if (c == 3) {
-        pending.push_back(1);
+      if (const uint32_t fixed = mcat_fixed_operands(c)) {
+        pending.push_back(fixed);
       } else {
         if (i >= length) return false;
         const int32_t children = code[i++];

@@ -9,6 +9,7 @@
 #include "categories/mcatrules/mcat_result.h"
 #include "categories/mcatrules/mcat_tables.h"
 #include "categories/mcatrules/mcatrules.h"
+#include "categories/mcatrules/rule_code.h"
 #include "foundation/hooks.h"
 
 using mcat_tables::grow;
@@ -352,8 +353,8 @@ int32_t evaluate_rule_mcatrules_2(int32_t rule, int32_t slot, mcat_internal *lis
         if (pc >= code_length) return 0;
         set_argument(node, static_cast<uint32_t>(code[pc++]), context);
       }
-      if (c == MCAT_NOT) {
-        node->child_count = 1;
+      if (const uint32_t fixed = mcat_fixed_operands(c)) {
+        node->child_count = fixed;
       } else {
         if (pc >= code_length) return 0;
         node->child_count = static_cast<uint32_t>(code[pc++]);
@@ -498,7 +499,10 @@ int32_t evaluate_rule_mcatrules(int32_t rule, int32_t *terms, uint32_t *term_cou
       }
       Level l{c, 0, 1, 0, 0, 0.0f};
       if (c == MCAT_MIN) l.arg = pc < length ? static_cast<uint32_t>(code[pc++]) : 0;
-      if (c != MCAT_NOT) l.children = pc < length ? static_cast<uint32_t>(code[pc++]) : 0;
+      if (const uint32_t fixed = mcat_fixed_operands(c))
+        l.children = fixed;
+      else
+        l.children = pc < length ? static_cast<uint32_t>(code[pc++]) : 0;
       levels[depth++] = l;
       continue;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "categories/mcatrules/field_manager.h"
+#include "categories/mcatrules/rule_code.h"
 #include "categories/mcatrules/rule_macros.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -209,11 +210,13 @@ void parser::operator_node() {
   set_at_dl_tab(node_code, static_cast<uint32_t>(node), kw->code);
   emit(kw->code);
   if (kw->argument) emit(argument);
-  if (kw->code != MCAT_OP_NOT) {
+  if (mcat_fixed_operands(kw->code) == 0) {
     set_at_dl_tab(count_slot, static_cast<uint32_t>(node), static_cast<int32_t>(code_len));
     emit(0);
   } else {
-    set_at_dl_tab(count_slot, static_cast<uint32_t>(node), -1);
+    // No count slot: the slot keeps the column of the node's "(" (negated),
+    // where a wrong number of operands is reported.
+    set_at_dl_tab(count_slot, static_cast<uint32_t>(node), -mark);
   }
 }
 
@@ -225,7 +228,17 @@ void parser::close_node() {
     return;
   }
   const int32_t slot = get_at_dl_tab(count_slot, static_cast<uint32_t>(current));
-  if (slot >= 0) set_at_dl_tab(code, static_cast<uint32_t>(slot), get_at_dl_tab(child_count, static_cast<uint32_t>(current)));
+  const int32_t children = get_at_dl_tab(child_count, static_cast<uint32_t>(current));
+  if (slot >= 0) {
+    set_at_dl_tab(code, static_cast<uint32_t>(slot), children);
+  } else if (static_cast<uint32_t>(children) !=
+             mcat_fixed_operands(get_at_dl_tab(node_code, static_cast<uint32_t>(current)))) {
+    // Without a count the code cannot say where the operand ends: a NOT of
+    // two would be read back as one NOT and a stray operand.
+    mark = -slot;
+    fail("NOT takes exactly one operand.");
+    return;
+  }
   if (type_of(current) == 1) inside_f = false;
   if (type_of(current) == 3) --open_nw;
   pop_lstack(stack);

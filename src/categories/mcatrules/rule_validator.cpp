@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "categories/mcatrules/rule_code.h"
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
@@ -234,11 +235,6 @@ void *new_empty_or(void *target, dp_tab *values) {
   return take_node(engine_of(target));
 }
 
-void *accept(void *target, dp_tab *values) {
-  engine_of(target)->root = value_node(values, 0);
-  return nullptr;
-}
-
 struct named_callback {
   const char *name;
   ty_callback function;
@@ -316,7 +312,7 @@ bool counts_pass(const node *n) {
     case MCAT_RV_OR: case MCAT_RV_MINOC: case MCAT_RV_MAXOC: case MCAT_RV_START: case MCAT_RV_END:
     case MCAT_RV_MAXSENT: case MCAT_RV_MAXPAR: case MCAT_RV_PARPOS:
       return c >= 1;
-    case MCAT_RV_NOT: return c == 1;
+    case MCAT_RV_NOT: return c == MCAT_NOT_OPERANDS;
     case MCAT_RV_MIN: return static_cast<int64_t>(c) >= static_cast<int64_t>(n->number);
     case MCAT_RV_DIST: case MCAT_RV_SENT: case MCAT_RV_PAR:
       return c >= 2 || (c == 1 && child_at(n, 0)->type != MCAT_RV_TERM);
@@ -391,7 +387,7 @@ mcat_rule_validator *build_validator() {
     rm_treg_engine(regex, 0);
     return nullptr;
   }
-  set_accept_callback_ty_lri(parser->tables, accept);
+  set_accept_callback_ty_lri(parser->tables, accept_callback_mcat_rule_validator);
   for (const named_callback &c : kCallbacks) map_callback_to_name_ty_lri(parser->tables, c.name, c.function);
   bind_unnamed_rule(parser->tables, kEmptyOrRule, new_empty_or);
   rm_treg_engine(regex, 0);
@@ -401,6 +397,12 @@ mcat_rule_validator *build_validator() {
 }
 
 }  // namespace
+
+void *accept_callback_mcat_rule_validator(void *target, dp_tab *values) {
+  if (target == nullptr) return nullptr;
+  engine_of(target)->root = values != nullptr ? value_node(values, 0) : nullptr;
+  return nullptr;
+}
 
 const char *lexer_text_mcat_rule_validator() { return kLexerText; }
 const char *grammar_text_mcat_rule_validator() { return kGrammarText; }

@@ -92,6 +92,10 @@ void free_mcat_rule_validator_engine(mcat_rule_validator_engine *engine);
 // engine until its next call.
 int32_t rule_is_valid_mcat_rule_validator(const mcat_rule_validator *validator,
                                           mcat_rule_validator_engine *engine, const char *text);
+// The acceptance callback of the validator's parser: target is the
+// validator engine, values the root production's values; the first (the
+// rule's node) becomes the engine's root. Gives back none.
+void *accept_callback_mcat_rule_validator(void *target, dp_tab *values);
 // The root of the tree the last accepted parse built; none after a refused
 // one.
 const mcat_rule_validator_node *last_root_mcat_rule_validator(

@@ -138,8 +138,25 @@ TEST_P(Block, ReadAndWrittenAsRule) {
 INSTANTIATE_TEST_SUITE_P(
     Categories, Block,
     testing::Values(
-        BlockCase{"ratio10_25_standard_terms_need_2", "Category:A\nRatio:10\n" + terms("", 25) + "ENDCATEGORY\n",
-                  1, 10, "(OR,(MIN_2" + quoted(25) + "))", 1},
+        // A ratio asks for its share of a group's terms, rounded up.
+        BlockCase{"ratio10_25_standard_terms_need_3", "Category:A\nRatio:10\n" + terms("", 25) + "ENDCATEGORY\n",
+                  1, 10, "(OR,(MIN_3" + quoted(25) + "))", 1},
+        BlockCase{"ratio51_4_standard_terms_need_3", "Category:A\nRatio:51\n" + terms("", 4) + "ENDCATEGORY\n",
+                  1, 1, "(OR,(MIN_3" + quoted(4) + "))", 1},
+        BlockCase{"ratio60_5_standard_terms_need_3", "Category:A\nRatio:60\n" + terms("", 5) + "ENDCATEGORY\n",
+                  1, 1, "(OR,(MIN_3" + quoted(5) + "))", 1},
+        BlockCase{"ratio99_10_standard_terms_need_10", "Category:A\nRatio:99\n" + terms("", 10) + "ENDCATEGORY\n",
+                  1, 1, "(OR,(MIN_10" + quoted(10) + "))", 1},
+        BlockCase{"ratio40_10_standard_terms_need_4", "Category:A\nRatio:40\n" + terms("", 10) + "ENDCATEGORY\n",
+                  1, 2, "(OR,(MIN_4" + quoted(10) + "))", 1},
+        BlockCase{"ratio34_3_standard_terms_need_2", "Category:A\nRatio:34\n" + terms("", 3) + "ENDCATEGORY\n",
+                  1, 2, "(OR,(MIN_2" + quoted(3) + "))", 1},
+        BlockCase{"ratio75_star_terms_apart_need_half_the_share",
+                  "Category:A\nRatio:75\n" + terms("", 4) + terms("*", 4, "s") + terms("**", 6, "x") + "ENDCATEGORY\n",
+                  1, 1, "(OR,(MIN_3" + quoted(4) + "),(MIN_2" + quoted(4, "s") + "),(MIN_2" + quoted(6, "x") + "))",
+                  1},
+        BlockCase{"ratio60_minus_terms", "Category:A\nRatio:60\n-m0\n-m1\n-m2\n-m3\n-m4\na\nENDCATEGORY\n", 1, 1,
+                  "(AND,(NOT,(MIN_3,\"m0\",\"m1\",\"m2\",\"m3\",\"m4\")),(OR,(MIN_1,\"a\")))", 1},
         BlockCase{"plus_only", "category:A\nratio:10\n+a\n+b\nendcategory\n", 1, 10,
                   "(AND,\"a\",\"b\")", 0},
         BlockCase{"no_term", "CATEGORY:A\nRATIO:10\nENDCATEGORY\n", 1, 10, "(OR)", 0},
@@ -294,7 +311,8 @@ TEST_F(Conversion, RuleTextLinesEntriesAndRatio) {
   const Case cases[] = {
       {"", 0, 10, "(OR)"},
       {"\n\r\n", 0, 10, "(OR)"},
-      {many, 0, 0, "(OR,(MIN_2" + quoted(25) + "))"},  // ratio 0: divisor 10
+      {many, 0, 0, "(OR,(MIN_3" + quoted(25) + "))"},  // ratio 0: 10 percent
+      {many, 0, 60, "(OR,(MIN_15" + quoted(25) + "))"},
       {many, 0, 20, "(OR,(MIN_5" + quoted(25) + "))"},
       {"a\nb", 0, 500, "(OR,(MIN_2,\"a\",\"b\"))"},  // a divisor of 0 counts as 1
       {"big car~", 0, 100, "(OR,(MIN_3,\"big  car\",\"big  automobile\",\"big  auto\"))"},

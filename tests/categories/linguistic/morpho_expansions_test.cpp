@@ -16,6 +16,7 @@
 #include "foundation/hash_string.h"
 #include "foundation/pools.h"
 #include "foundation/tables.h"
+#include "support/recording_hook.h"
 
 namespace {
 
@@ -256,6 +257,32 @@ INSTANTIATE_TEST_SUITE_P(
         cleanup_case{"empty_text", "", ""},
         cleanup_case{"blank_text", "  \n\t \r\n", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// An empty term after a comma and white space used to survive as `,""`:
+// its AND then never matched, without a word.
+TEST(CleanUpRules, EmptyTermsAreDroppedWithOneWarningNamingTheRule) {
+  struct Case {
+    const char *text, *expected;
+    bool warned;
+  };
+  for (const Case &c : {Case{"(AND,\"a\", \"\")", "(AND,\"a\")", true},
+                        Case{"(AND,\"a\",\n\t\"\", \"b\",  \"\")", "(AND,\"a\",\"b\")", true},
+                        Case{"(OR,\"a\",\"\")", "(OR,\"a\")", true},
+                        // Blanks inside a quoted term belong to it.
+                        Case{"(AND,\"a, \"\"b\")", "(AND,\"a, \"\"b\")", false},
+                        Case{"(AND,\"a\", \"b\")", "(AND,\"a\",\"b\")", false}}) {
+    RecordingHooks hooks;
+    d_string *out = init_d_string(10);
+    EXPECT_EQ(clean_up_rules(out, c.text), 1);
+    EXPECT_EQ(std::string(out->buffer, out->length), c.expected) << c.text;
+    ASSERT_EQ(hooks.count(), c.warned ? 1u : 0u) << c.text;
+    if (c.warned) {
+      EXPECT_EQ(hooks.reports()[0].level, KX_LEVEL_WARNING);
+      EXPECT_EQ(hooks.reports()[0].text, std::string("Empty term dropped from rule: ") + c.text);
+    }
+    free_d_string(out);
+  }
+}
 
 TEST(CleanUpRules, MissingTextGivesEmpty) {
   d_string *out = strdup_d_string("old");

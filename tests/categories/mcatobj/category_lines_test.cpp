@@ -5,6 +5,7 @@
 #include "categories/mcatobj/category_lines.h"
 #include "categories/mcatrules/matchpos.h"
 #include "encodings/unicode/case_mapping.h"
+#include "support/recording_hook.h"
 #include "support/test_names.h"
 
 namespace {
@@ -122,13 +123,82 @@ TEST(CategoryLineText, TermsAreFoldedUnlessMarked) {
            {"1:A:(AND,\"ABC_Q\")", "1:A:(AND,\"abc_Q\")"},
            // Without a case mapping É (C3 89) folds to é (C3 A9), C3 9F to C3 BF.
            {"1:A:(AND,\"\xC3\x89t\xC3\x9F\")", "1:A:(AND,\"\xC3\xA9t\xC3\xBF\")"},
-           // Terms outside a boolean body are copied as they are.
-           {"1:A:\"ABC\",_T:\"D\"", "1:A:\"ABC\",_T:\"D\""},
+           // The terms of term, MIN, NEAR and negative lines fold the same
+           // way, their markers kept; field names, arguments and the
+           // category's name stay as written.
+           {"1:A:\"ABC\",_T:\"D\"", "1:A:\"abc\",_T:\"d\""},
+           {"1:Apache:\"Apache\"", "1:Apache:\"apache\""},
+           {"2:M:MIN_2,\"Permission\",\"GNU_C\",\"ABC_Q\"", "2:M:MIN_2,\"permission\",\"GNU_C\",\"abc_Q\""},
+           {"2:N:NEAR_5,\"AB\",\"@Sports\"", "2:N:NEAR_5,\"ab\",\"@Sports\""},
+           {"3:X:-\"GNU\",-\"[X]\",\"ÀB_L\"", "3:X:-\"gnu\",-\"[X]\",\"ÀB_L\""},
+           {"3:X:\"\xC3\x89T\", \"Z\"", "3:X:\"\xC3\xA9t\", \"z\""},
+           // A term line pass 2 rejects keeps what follows the fault.
+           {"3:X:\"A\",B\"C\"", "3:X:\"a\",B\"C\""},
            // A field name's attribute condition is copied as it is.
            {"1:A:(AND,_F\\A=\"V\":\"X\")", "1:A:(AND,_F\\A=\"V\":\"x\")"},
        })
     EXPECT_EQ(read_line(c.line).line, c.normalised) << c.line;
 }
+
+// A category written as a term line and as a boolean line reads as the
+// same terms.
+TEST(CategoryLineText, TermLinesAndBooleanLinesFoldAlike) {
+  case_mapping *cm = init_case_mapping();
+  set_at_dl_tab(cm->lower, 0xC9, 0xE9);
+  uni_punc_mapping *punc = init_uni_punc_mapping();
+  set_at_dl_tab(punc->table, 0x2019, '\'');
+  const Read terms = read_line("1:A:\"It\xE2\x80\x99S\",\"\xC3\x89T\",\"Caf\xC3\x89_C\"", cm, nullptr, punc);
+  const Read rule = read_line("1:A:(AND,\"It\xE2\x80\x99S\",\"\xC3\x89T\",\"Caf\xC3\x89_C\")", cm, nullptr, punc);
+  EXPECT_EQ(terms.terms, (std::vector<std::string>{"\"it's\"", "\"\xC3\xA9t\"", "\"Caf\xC3\x89_C\""}));
+  EXPECT_EQ(rule.rule, "(AND," + terms.terms[0] + "," + terms.terms[1] + "," + terms.terms[2] + ")");
+  rm_uni_punc_mapping(punc, 0);
+  rm_case_mapping(cm, 0);
+}
+
+struct EmptyTermCase {
+  const char *name;
+  std::string line;
+  std::string rule_or_arg;
+  std::vector<std::string> terms;
+  bool warned;
+};
+
+void PrintTo(const EmptyTermCase &c, std::ostream *os) { *os << c.name; }
+
+class EmptyTerms : public testing::TestWithParam<EmptyTermCase> {};
+
+// An empty term could never match and would make its AND fail without a
+// word: it is dropped, and the line named in a warning.
+TEST_P(EmptyTerms, AreDroppedWithAWarningNamingTheLine) {
+  const EmptyTermCase &c = GetParam();
+  RecordingHooks hooks;
+  const Read r = read_line(c.line);
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(r.kind == "boolean" ? r.rule : r.arg, c.rule_or_arg);
+  EXPECT_EQ(r.terms, c.terms);
+  if (c.warned) {
+    ASSERT_EQ(hooks.count(), 1u);
+    EXPECT_EQ(hooks.reports()[0].level, KX_LEVEL_WARNING);
+    EXPECT_EQ(hooks.reports()[0].text, "Empty term dropped from category line: " + c.line);
+  } else {
+    EXPECT_EQ(hooks.count(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CategoryLines, EmptyTerms,
+    testing::Values(
+        EmptyTermCase{"boolean_comma_empty", "5:A:(OR,\"a\",\"\")", "(OR,\"a\")", {}, true},
+        EmptyTermCase{"boolean_blank_before_empty", "5:A:(AND,\"a\", \"\")", "(AND,\"a\")", {}, true},
+        EmptyTermCase{"boolean_tab_and_blanks_twice", "5:A:(AND,\t\"\",\"a\",  \"\")", "(AND,\"a\")", {}, true},
+        EmptyTermCase{"boolean_quoted_comma_kept", "5:A:(AND,\"a, \"\"b\")", "(AND,\"a, \"\"b\")", {}, false},
+        EmptyTermCase{"term_line", "4:A:\"Apache\", \"\"", "", {"\"apache\""}, true},
+        EmptyTermCase{"term_line_first", "4:A:\"\",\"b\"", "", {"\"b\""}, true},
+        EmptyTermCase{"term_line_only_empty", "4:A:\"\"", "", {}, true},
+        EmptyTermCase{"min_line", "2:m:MIN_1,\"Permission\",\"\"", "1", {"\"permission\""}, true},
+        EmptyTermCase{"negative_line", "3:x:-\"GNU\",-\"\"", "", {"\"gnu\""}, true},
+        EmptyTermCase{"blanks_between_terms", "4:A:\"a\", \t\"b\"", "", {"\"a\"", "\"b\""}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CategoryLineText, ACaseMappingFoldsWhatItMapsAndPunctuationMapsFirst) {
   case_mapping *cm = init_case_mapping();

@@ -6,6 +6,7 @@
 
 #include "categories/mcatrules/rule_validator.h"
 #include "foundation/tables.h"
+#include "grammar/ty/ty.h"
 
 namespace {
 
@@ -149,6 +150,26 @@ TEST(ValidatorTree, OperatorsTakeTheirNumbersAndTermsTheirFieldsInOrderOfAppeara
   ASSERT_EQ(notin->nb_children, 2u);
   EXPECT_EQ(child(notin, 0)->field, 1);  // the bare name's number again
   EXPECT_EQ(child(notin, 1)->field, 2);
+}
+
+// The acceptance callback keeps the root production's value as the tree's
+// root; it is the one the validator's parser calls.
+TEST(ValidatorTree, TheAcceptanceCallbackKeepsTheRootProductionsValue) {
+  mcat_rule_validator_engine *e = init_mcat_rule_validator_engine();
+  mcat_rule_validator_node rule{};
+  rule.type = MCAT_RV_OR;
+  dp_tab *values = init_dp_tab(2);
+  set_at_dp_tab(values, 0, &rule);
+  EXPECT_EQ(accept_callback_mcat_rule_validator(e, values), nullptr);
+  EXPECT_EQ(last_root_mcat_rule_validator(e), &rule);
+  EXPECT_EQ(accept_callback_mcat_rule_validator(nullptr, values), nullptr);
+  free_dp_tab(values);
+  free_mcat_rule_validator_engine(e);
+  Validators &v = shared();
+  EXPECT_EQ(v.plain->parser->tables->accept_callback, &accept_callback_mcat_rule_validator);
+  ASSERT_EQ(v.valid(v.plain, R"((OR,"a"))"), 1);
+  ASSERT_NE(last_root_mcat_rule_validator(v.engine), nullptr);
+  EXPECT_EQ(last_root_mcat_rule_validator(v.engine)->type, MCAT_RV_OR);
 }
 
 TEST(ValidatorEngine, NodesAreReusedFromOneRuleToTheNext) {
