@@ -12,14 +12,23 @@
 //     another); the time of the matching alone, measured inside the Python
 //     process.
 //   BuildLightConcepts: build_from_conf_light_concepts of the entries.
+//   LongToken/N: extract_light_concepts with the 20 REGEX entries alone
+//     over one line of N letters (the letters of the fortunes and licences,
+//     lower-cased: one token); the counter `steps` is the transitions the
+//     expressions' walk took.
+//   PyReLongToken/N: Python's re with the same 20 expressions over the
+//     same line (leftmost matches, one after another), timed inside the
+//     Python process.
 //
 // The untimed set-up writes the configuration and the lines once.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "oxle/oxle_corpus.h"
@@ -162,6 +171,67 @@ void BM_BuildLightConcepts(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_BuildLightConcepts)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ one long token
+
+// The first n letters of the corpus, lower-cased, in a file of their own.
+const std::string &long_token_file(size_t n) {
+  static std::vector<std::pair<size_t, std::string>> made;
+  for (const auto &m : made)
+    if (m.first == n) return m.second;
+  std::string letters;
+  const std::string text = oxle_corpus::fortunes() + oxle_corpus::licences();
+  for (size_t at = 0; letters.size() < n && !text.empty(); at = (at + 1) % text.size())
+    if (std::isalpha(static_cast<unsigned char>(text[at])))
+      letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[at]))));
+  const std::string path = files().dir + "/letters_" + std::to_string(n);
+  std::ofstream(path, std::ios::binary) << letters << "\n";
+  made.emplace_back(n, path);
+  return made.back().second;
+}
+
+void BM_LongToken(benchmark::State &state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::ifstream in(long_token_file(n), std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  const std::string conf = files().dir + "/regex.conf";
+  {
+    std::ofstream out(conf);
+    for (size_t i = 0; i < EXPRESSIONS.size(); ++i) out << "REGEX:X" << i << ":" << EXPRESSIONS[i] << "\n";
+  }
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+  light_concepts *lc = build_from_conf_light_concepts(conf.c_str(), tk);
+  if (lc == nullptr) {
+    state.SkipWithError("no light concepts");
+    return;
+  }
+  light_concepts_results *r = init_light_concepts_results();
+  light_concepts_engine *e = init_light_concepts_engine();
+  for (auto _ : state) extract_light_concepts(r, line.c_str(), lc, e, 0);
+  state.counters["results"] = static_cast<double>(r->nb_matches);
+  state.counters["steps"] = static_cast<double>(e->regex_steps) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+  rm_light_concepts_engine(e, 0);
+  rm_light_concepts_results(r, 0);
+  rm_light_concepts(lc, 0);
+}
+BENCHMARK(BM_LongToken)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PyReLongToken(benchmark::State &state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const std::string peer = files().dir + "/re_peer.py";
+  std::ofstream(peer) << "import re,sys,time\n"
+                         "line=open(sys.argv[1],'rb').read().split(b'\\n')[0]\n"
+                         "exprs=[re.compile(e) for e in open(sys.argv[2],'rb').read().split(b'\\n')[:-1]]\n"
+                         "t0=time.perf_counter();n=0\n"
+                         "for e in exprs:\n"
+                         " for _ in e.finditer(line): n+=1\n"
+                         "print(time.perf_counter()-t0,n)\n";
+  run_self_timed_peer(state, "/usr/bin/python3 " + peer + " " + long_token_file(n) + " " + files().expressions,
+                      "python3 did not run", "matches", static_cast<int64_t>(n));
+}
+BENCHMARK(BM_PyReLongToken)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The scratch folder goes at exit.
 const struct Cleanup {

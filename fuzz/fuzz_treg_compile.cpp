@@ -1,12 +1,13 @@
 // Outside bytes as a regular expression: parsed, compiled to an automaton
 // (on one engine reused across inputs, as callers reuse theirs), walked
 // with a few texts, and compiled again case-insensitively and with every
-// switch of the context. Both compilations run under a small state bound,
+// switch of the context, and with its groups written without capturing. Both compilations run under a small state bound,
 // so inputs whose automata would grow large (long counted repetitions
 // among them) are refused quickly rather than built.
 #include <cstdint>
 #include <string>
 
+#include "foundation/d_string.h"
 #include "fst_fuzz_support.h"
 #include "fst/fsobject.h"
 #include "fst/fso_walk.h"
@@ -62,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }();
   walk(regex_to_fso_treg(pattern.c_str(), nullptr, plain, engine));
   walk(regex_to_fso_treg_insensitive(pattern.c_str(), nullptr, context, engine));
+  // The same pattern with its groups written without capturing.
+  static d_string *uncaptured = init_d_string(128);
+  without_captures_pattern_treg(uncaptured, pattern.c_str());
+  walk(regex_to_fso_treg(get_buff_d_string(uncaptured), nullptr, plain, engine));
   syntax_check_treg(pattern.c_str(), engine);
   return 0;
 }

@@ -145,18 +145,23 @@ int32_t are_trans_ordered_for_union_fso(FSOBJECT *fso, uint32_t *state) {
   return 1;
 }
 
-void union_fso_buff(FSOBJECT *result, FSOBJECT *a, FSOBJECT *b, slp *pairs) {
-  if (has_default(a) || has_default(b)) {
-    union_fso_default_buff(result, a, b, pairs);
-    return;
-  }
+namespace {
+
+// The walk of union_fso_buff; a pair final on both sides takes
+// merge(A's type, B's type, data), or A's type without merge.
+void union_buff(FSOBJECT *result, FSOBJECT *a, FSOBJECT *b, slp *pairs, union_type_merge merge,
+                void *data) {
   result->clear(result);
   if (!both_anchor_loops(a, b)) return;
   pair_walk walk(result, a, b, pairs);
   walk.run([&](uint32_t k, uint32_t sa, uint32_t sb, const std::vector<trans> &ta,
                const std::vector<trans> &tb) {
     int32_t type = sa != NONE ? a->stateType(a, sa) : 0;
-    if (type == 0 && sb != NONE) type = b->stateType(b, sb);
+    const int32_t type_b = sb != NONE ? b->stateType(b, sb) : 0;
+    if (type == 0)
+      type = type_b;
+    else if (type_b != 0 && merge != nullptr)
+      type = merge(type, type_b, data);
     if (type != 0) result->setStateType(result, k, type);
     return walk.merge(k, ta, tb);
   });
@@ -167,6 +172,16 @@ void union_fso_buff(FSOBJECT *result, FSOBJECT *a, FSOBJECT *b, slp *pairs) {
   for (uint32_t i = 0; i < p->dim; ++i) p->subsequential[i] = PROP_UNKNOWN;
   if (p->dim == 1) p->subsequential[0] = p->det;
   common_props(p, pa, pb);
+}
+
+}  // namespace
+
+void union_fso_buff(FSOBJECT *result, FSOBJECT *a, FSOBJECT *b, slp *pairs) {
+  if (has_default(a) || has_default(b)) {
+    union_fso_default_buff(result, a, b, pairs);
+    return;
+  }
+  union_buff(result, a, b, pairs, nullptr, nullptr);
 }
 
 void union_fso_default_buff(FSOBJECT *result, FSOBJECT *a, FSOBJECT *b, slp *pairs) {
@@ -223,7 +238,9 @@ void union_fso_default_buff(FSOBJECT *result, FSOBJECT *a, FSOBJECT *b, slp *pai
   common_props(p, pa, pb);
 }
 
-FSOBJECT *union_fso(FSOBJECT *a, FSOBJECT *b) {
+namespace {
+
+FSOBJECT *new_union(FSOBJECT *a, FSOBJECT *b, union_type_merge merge, void *data) {
   if (!make_alph_agree_for_union_fso(a, b)) {
     pup_exeption(KX_LEVEL_ERROR, "The alphabets of the objects to be unified are incompatible");
     return nullptr;
@@ -241,7 +258,19 @@ FSOBJECT *union_fso(FSOBJECT *a, FSOBJECT *b) {
     rm_fsobject(result);
     return nullptr;
   }
-  union_fso_buff(result, a, b, pairs);
+  if (merge == nullptr || has_default(a) || has_default(b))
+    union_fso_buff(result, a, b, pairs);
+  else
+    union_buff(result, a, b, pairs, merge, data);
   free_slp(pairs);
   return result;
+}
+
+}  // namespace
+
+FSOBJECT *union_fso(FSOBJECT *a, FSOBJECT *b) { return new_union(a, b, nullptr, nullptr); }
+
+FSOBJECT *union_fso_merging_types(FSOBJECT *a, FSOBJECT *b, union_type_merge merge, void *data) {
+  if (merge == nullptr || has_default(a) || has_default(b)) return nullptr;
+  return new_union(a, b, merge, data);
 }

@@ -26,6 +26,14 @@ int32_t are_trans_ordered_for_union_fso(FSOBJECT *fso, uint32_t *state);
 // incompatible" (level 0) and null. The pair set has room for twice the
 // states of both, or grows from small when one is lazy (no state count).
 FSOBJECT *union_fso(FSOBJECT *a, FSOBJECT *b);
+// The type of a state final in both operands, from A's type and B's type
+// (both nonzero); 0 leaves the state non-final.
+using union_type_merge = int32_t (*)(int32_t type_a, int32_t type_b, void *data);
+// union_fso where a state final in both operands takes merge(A's type, B's
+// type, data), so that a union of automata whose types name what each
+// accepts can name, at a word of both, the two together. Operands with a
+// default band, or a null merge, are refused: null, nothing reported.
+FSOBJECT *union_fso_merging_types(FSOBJECT *a, FSOBJECT *b, union_type_merge merge, void *data);
 // The union written into the buffer (emptied first); operands with a
 // default band go to union_fso_default_buff. Both forms first add the
 // anchor loops (label 2) to an operand whose anchor mark is 0 when the

@@ -63,6 +63,29 @@ TEST_P(Union, AWordOfBothKeepsTheFirstType) {
   for (FSOBJECT *f : {u, a, b}) rm_fsobject(f);
 }
 
+// With a merge, a word of both takes the merged type; a word of one side
+// its own type, and a merge answering 0 leaves the state non-final.
+TEST_P(Union, AWordOfBothTakesTheMergedType) {
+  FSOBJECT *a = fst_test::typed_fso(GetParam(), "0a1 0b2 0c3", {{1, 3}, {2, 3}, {3, 3}});
+  FSOBJECT *b = fst_test::typed_fso(GetParam(), "0a1 0c2 0d3", {{1, 4}, {2, 5}, {3, 4}});
+  auto merge = [](int32_t x, int32_t y, void *calls) {
+    ++*static_cast<int *>(calls);
+    return y == 5 ? 0 : 10 * x + y;
+  };
+  int calls = 0;
+  FSOBJECT *u = union_fso_merging_types(a, b, merge, &calls);
+  ASSERT_NE(u, nullptr);
+  // (1,1) on a, (2,-) on b, (3,2) on c, (-,3) on d.
+  EXPECT_EQ(triples_of(u), "0a1 0b2 0c3 0d4");
+  EXPECT_EQ(u->stateType(u, 1), 34);
+  EXPECT_EQ(u->stateType(u, 2), 3);
+  EXPECT_EQ(u->stateType(u, 3), 0);
+  EXPECT_EQ(u->stateType(u, 4), 4);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(union_fso_merging_types(a, b, nullptr, nullptr), nullptr);
+  for (FSOBJECT *f : {u, a, b}) rm_fsobject(f);
+}
+
 // The loops go into the operand itself: a read-only one is refused with a
 // message naming its layout, and there is no union.
 TEST_P(Union, AStartAnchorGivesTheOtherALoop) {

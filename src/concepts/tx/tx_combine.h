@@ -62,16 +62,21 @@ fpat *combine_with_info_regex_from_files(const dd_string *files,
 
 // The pattern set of a grouped regular-expression file: line k (non-empty
 // lines counted from 0) is split by split_grouped_regex_line_tx; its
-// expression's final states get type k + 1 in one union automaton (the
-// set's forward automaton, dictionary_only = 1: it carries its own
-// information), and the items after the comma are the information text of
-// number k. None for a file without lines, or after "Failed to parse
-// regular expression \"%s\"\n".
+// expression, its groups compiled without capturing, has its final states
+// typed k + 1 in one union automaton (the set's forward automaton,
+// dictionary_only = 1: it carries its own information), and the items
+// after the comma are the information text of number k. A state where the
+// expressions of several lines end gets a number after the lines' (L + 1
+// on for L lines, in order of first meeting) whose text is their items
+// joined by commas in line order, so that a match stands for every
+// expression that matches it. None for a file without lines, or after
+// "Failed to parse regular expression \"%s\"\n".
 fpat *build_simple_regex_fpat_tx_data(const char *path, int32_t case_insensitive);
 
 // The same lines compiled into a set matched in two directions: the union
 // becomes the forward matching automaton with its failure table, the union
-// of the reversed expressions (final types k + 1) the reverse automaton.
+// of the reversed expressions (final types k + 1, and the numbers of
+// several lines as above) the reverse automaton.
 fpat *build_regex_fpat_tx_data(const char *path);
 
 // ------------------------------------------------------------- line forms

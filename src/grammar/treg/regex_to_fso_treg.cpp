@@ -66,6 +66,42 @@ void lower_pattern_treg(d_string *out, const char *pattern) {
   }
 }
 
+void without_captures_pattern_treg(d_string *out, const char *pattern) {
+  const size_t n = std::strlen(pattern);
+  renew_d_string(out, n + n / 2 + 9);
+  clear_d_string(out);
+  bool in_set = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < n) {  // an escaped byte, in a set or not
+      d_string_add_char(out, c);
+      d_string_add_char(out, pattern[++i]);
+      continue;
+    }
+    if (in_set) {
+      in_set = c != ']';
+    } else if (c == '[') {
+      in_set = true;
+      d_string_add_char(out, c);
+      if (pattern[i + 1] == '^') d_string_add_char(out, pattern[++i]);
+      continue;
+    } else if (c == '(' && std::strncmp(pattern + i, "(?$", 3) == 0) {
+      // A name runs to the first ')', whatever it holds.
+      const char *close = std::strchr(pattern + i, ')');
+      const size_t end = close != nullptr ? static_cast<size_t>(close - pattern) : n - 1;
+      for (; i <= end; ++i) d_string_add_char(out, pattern[i]);
+      i = end;
+      continue;
+    } else if (c == '(' && pattern[i + 1] != '?') {
+      d_string_add_char(out, '(');
+      d_string_add_char(out, '?');
+      d_string_add_char(out, ':');
+      continue;
+    }
+    d_string_add_char(out, c);
+  }
+}
+
 FSOBJECT *regex_to_fso_treg_insensitive(const char *pattern, treg_rep *cache,
                                         const treg_context *context, treg_engine *engine) {
   if (pattern == nullptr) return nullptr;

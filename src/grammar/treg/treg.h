@@ -194,6 +194,15 @@ FSOBJECT *regex_to_fso_treg_insensitive(const char *pattern, treg_rep *cache,
 // The pattern lower-cased, escaped bytes and named-automaton references
 // kept as written.
 void lower_pattern_treg(d_string *out, const char *pattern);
+// The pattern with every capturing group "(" written "(?:": the same
+// language, compiled without the group markers 0x11 and 0x12. A walk that
+// takes no group move (a set of expressions united into one automaton, its
+// longest match from each start) needs the groups without markers: in a
+// union, a state that offers a marker beside a byte leads such a walk off
+// the other expressions' byte paths. Escapes, bracketed sets and
+// named-automaton references pass as written, read as the compiler's
+// lexer reads them.
+void without_captures_pattern_treg(d_string *out, const char *pattern);
 // Header (106, 543) and the automaton; 1, or 0 with nothing written.
 int32_t regex_to_stream_treg(const char *pattern, FILE *stream);
 int32_t regex_to_stream_treg_insensitive(const char *pattern, FILE *stream);

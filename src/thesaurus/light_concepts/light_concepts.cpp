@@ -19,7 +19,9 @@
 #include "foundation/two_dim_tables.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
+#include "fst/fso_walk.h"
 #include "fst/isin_fso.h"
+#include "fst/props.h"
 #include "tokenize/fpat.h"
 #include "tokenize/fpat_words.h"
 #include "tokenize/sent_info.h"
@@ -57,11 +59,39 @@ void add_set_results(light_concepts_results *r, light_concepts *lc, int32_t set,
 // '/', and per byte of the text the word it lies in. Each grows to the
 // longest text seen and is written over, never cleared, so a line costs
 // its own length only.
+// The regular expressions' walk of one text: the walks going on (a state
+// and the node standing for them), and the nodes made.
+struct light_concepts_walk {
+  uint32_t state;
+  int32_t node;
+  bool joined;  // the node was made here for walks that met in the state
+};
+struct light_concepts_node {
+  int32_t parent;  // the node of the walk this one joined, -1 while none
+  int32_t end;     // the last final reached (inclusive end), -1 for none
+  int32_t type;    // that final's type
+};
+
 struct light_concepts_scratch {
   // Grows only: its text is the first padded_length bytes, a NUL after.
   std::string padded;
   size_t padded_length = 0;
   std::vector<int32_t> word_starts, byte_map, records;
+  // The walk's own: the states reached at one byte position and where
+  // their walks stand, in an open-addressing table whose cells name the
+  // position (a generation counted across texts, never reset) that filled
+  // them, so that nothing is cleared per position. States are found by
+  // number whatever the layout numbers them by.
+  struct reached {
+    uint64_t generation;
+    uint32_t state;
+    uint32_t slot;
+  };
+  std::vector<reached> reached_at;
+  uint64_t generation = 0;
+  std::vector<light_concepts_walk> walks, next_walks;
+  std::vector<light_concepts_node> nodes;
+  std::vector<int32_t> leaf_of;  // the node of each start's walk, -1 for none
   // The matchers' positions and values, kept rather than taken from the
   // engine's pools and given back for every text.
   dl_tab *positions = init_dl_tab(64);
@@ -344,6 +374,130 @@ void rm_light_concepts_engine(light_concepts_engine *e, int32_t tag) {
 
 namespace {
 
+constexpr uint32_t kNoState = 100000000;
+
+// The longest match from every start byte of the text, as
+// match_string_fso_with_info gives them in mode 0, appended to `records`
+// as (start, inclusive end, final type - 1, count so far) in start order.
+// Walking from each start on its own reads a long run of bytes that an
+// expression keeps taking once per start, quadratic in its length; here
+// the walks of all starts go together over the text once. Walks that reach
+// one state after the same byte read alike from there on, so they go on as
+// one walk: a node stands for it, the joined walks' nodes its children. A
+// node keeps the last final its walk reached; a start's longest match is
+// the one its latest node with a final kept (later nodes came later).
+// The transitions taken are added to *steps.
+void longest_matches(light_concepts_scratch &s, const char *string, FSOBJECT *fso, uint64_t *steps) {
+  if (fso == nullptr || fso->getTransX == nullptr || fso->nb_states == 0) return;
+  void *cursor = fso->getTransX(fso);
+  if (cursor == nullptr) return;
+  const props *p = fso->props(fso);
+  const int32_t shift = p->start_anchor != 0 ? 1 : 0;
+  const auto length = static_cast<int32_t>(std::strlen(string));
+  const int32_t n = length + shift + (p->end_anchor != 0 ? 1 : 0);
+  auto byte_at = [&](int32_t i) -> uint32_t {
+    if (i < shift) return 2;
+    if (i - shift >= length) return 3;
+    return static_cast<unsigned char>(string[i - shift]);
+  };
+  auto step = [&](uint32_t state, uint32_t label) -> uint32_t {
+    void *c = fso_first_with_label(fso, cursor, state, label, 0);
+    return c == nullptr ? kNoState : fso->arrStateX(fso, c);
+  };
+  auto &table = s.reached_at;
+  auto &nodes = s.nodes;
+  auto &walks = s.walks;
+  auto &next = s.next_walks;
+  nodes.clear();
+  walks.clear();
+  s.leaf_of.assign(static_cast<size_t>(n), -1);
+  uint64_t taken = 0;
+  auto new_node = [&]() {
+    nodes.push_back({-1, -1, 0});
+    return static_cast<int32_t>(nodes.size() - 1);
+  };
+  for (int32_t pos = 0; pos < n; ++pos) {
+    const uint64_t here = ++s.generation;
+    const uint32_t b = byte_at(pos);
+    next.clear();
+    // The cell of a state reached at this position, or the empty cell
+    // where it goes; the table is kept at most half full.
+    auto cell = [&](uint32_t to) -> light_concepts_scratch::reached & {
+      const size_t mask = table.size() - 1;
+      size_t at = (to * 0x9e3779b1u) & mask;
+      while (table[at].generation == here && table[at].state != to) at = (at + 1) & mask;
+      return table[at];
+    };
+    // A walk that reaches `to`: alone there so far, or joined to the walk
+    // already there under a node of the two (made once per state).
+    auto land = [&](int32_t node, uint32_t to) {
+      if (2 * (next.size() + 1) > table.size()) {
+        table.assign(std::max<size_t>(64, 2 * table.size()), {0, 0, 0});
+        for (size_t k = 0; k < next.size(); ++k)
+          cell(next[k].state) = {here, next[k].state, static_cast<uint32_t>(k)};
+      }
+      light_concepts_scratch::reached &c = cell(to);
+      if (c.generation != here) {
+        c = {here, to, static_cast<uint32_t>(next.size())};
+        next.push_back({to, node, false});
+        return;
+      }
+      light_concepts_walk &w = next[c.slot];
+      if (!w.joined) {
+        const int32_t parent = new_node();
+        nodes[static_cast<size_t>(w.node)].parent = parent;
+        w.node = parent;
+        w.joined = true;
+      }
+      nodes[static_cast<size_t>(node)].parent = w.node;
+    };
+    // The walk of the start here (one that reads not even its first byte
+    // leaves nothing). Its node comes before the nodes made for walks
+    // meeting here, as every node comes before the node of the walk it
+    // joins.
+    ++taken;
+    const uint32_t first = step(0, b);
+    int32_t leaf = -1;
+    if (first != kNoState) {
+      leaf = new_node();
+      s.leaf_of[static_cast<size_t>(pos)] = leaf;
+    }
+    for (const light_concepts_walk &w : walks) {
+      ++taken;
+      const uint32_t to = step(w.state, b);
+      if (to != kNoState) land(w.node, to);
+    }
+    if (leaf >= 0) land(leaf, first);
+    for (const light_concepts_walk &w : next) {
+      const int32_t type = fso->stateType(fso, w.state);
+      if (type == 0) continue;
+      light_concepts_node &node = nodes[static_cast<size_t>(w.node)];
+      node.end = pos - shift;
+      node.type = type;
+    }
+    walks.swap(next);
+  }
+  fso->freeTransX(fso, cursor);
+  *steps += taken;
+  // A node's own final counts only when no later node of its walk has one;
+  // a node's parent comes after it, so is settled first.
+  for (size_t v = nodes.size(); v-- > 0;) {
+    const int32_t parent = nodes[v].parent;
+    if (parent >= 0 && nodes[static_cast<size_t>(parent)].end >= 0) {
+      nodes[v].end = nodes[static_cast<size_t>(parent)].end;
+      nodes[v].type = nodes[static_cast<size_t>(parent)].type;
+    }
+  }
+  std::vector<int32_t> &rec = s.records;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t leaf = s.leaf_of[static_cast<size_t>(i)];
+    if (leaf < 0 || nodes[static_cast<size_t>(leaf)].end < 0) continue;
+    const light_concepts_node &node = nodes[static_cast<size_t>(leaf)];
+    const auto m = static_cast<int32_t>(rec.size() / 4);
+    rec.insert(rec.end(), {i, node.end, node.type - 1, m});
+  }
+}
+
 // The extraction over the text's words: `given` when a caller's tokenizer
 // of the same cut took them, else the light concepts' own tokenizer's (none
 // without one).
@@ -424,18 +578,11 @@ int32_t extract_over(light_concepts_results *r, const char *text, const sent_inf
   if (lc->regex != nullptr) {
     uint32_t byte_covered = 0;
     if (words > 0) byte_covered = static_cast<uint32_t>(si_end(si, words - 1)) + 1;
-    clear_dl_tab(pos);
-    clear_dl_tab(info);
-    const int32_t n = match_string_fso_with_info(pos, info, text, lc->regex, 0);
     std::vector<int32_t> &rec = sc->records;
     rec.clear();
-    rec.reserve(static_cast<size_t>(n > 0 ? n : 0) * 4);
-    for (int32_t m = 0; m < n; ++m) {
-      rec.push_back(get_at_dl_tab(pos, static_cast<uint32_t>(2 * m)));
-      rec.push_back(get_at_dl_tab(pos, static_cast<uint32_t>(2 * m + 1)));
-      rec.push_back(get_at_dl_tab(info, static_cast<uint32_t>(m)) - 1);
-      rec.push_back(m);
-    }
+    uint64_t steps = 0;
+    longest_matches(*sc, text, lc->regex, &steps);
+    if (engine != nullptr) engine->regex_steps += steps;
     const auto count = static_cast<uint32_t>(rec.size() / 4);
     if (count > 1) std::qsort(rec.data(), count, 4 * sizeof(int32_t), compare_lpc);
     const uint32_t kept = count > 1 ? filter_contained_lpc(rec.data(), count) : count;

@@ -58,6 +58,10 @@ struct light_concepts_scratch;
 struct light_concepts_engine {
   dt_engine *pools;
   light_concepts_scratch *scratch;  // the word string and maps, made on first use
+  // Memory only: the transitions the regular expressions' walk has taken,
+  // summed over the engine's extractions (the work of a text, for tests
+  // and benchmarks).
+  uint64_t regex_steps;
 };
 
 // The layout: type, version 1, then per component its marker and body or

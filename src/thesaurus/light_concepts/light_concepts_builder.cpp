@@ -346,37 +346,6 @@ void rm_light_concepts_builder_engine(light_concepts_builder_engine *e, int32_t 
 
 namespace {
 
-// The expression with every capturing group made non-capturing: a group's
-// markers read no byte, and in the union of several expressions a walk
-// that takes them leaves the other expressions' byte paths. Escapes and
-// bracketed sets are passed over as they stand.
-std::string without_captures(const char *text) {
-  std::string out;
-  bool in_set = false;
-  for (const char *p = text; *p != 0; ++p) {
-    if (*p == '\\' && p[1] != 0) {
-      out += *p++;
-      out += *p;
-      continue;
-    }
-    if (in_set) {
-      if (*p == ']') in_set = false;
-      out += *p;
-      continue;
-    }
-    if (*p == '[') {
-      in_set = true;
-      out += *p;
-      if (p[1] == '^') out += *++p;
-      if (p[1] == ']') out += *++p;  // a leading ']' is a member
-      continue;
-    }
-    out += *p;
-    if (*p == '(' && p[1] != '?') out += "?:";
-  }
-  return out;
-}
-
 // The order table sorted by a callback that compares two of its positions:
 // the entries are compared through a two-cell scratch order.
 void sort_order(light_concepts_builder *b, dl_tab *order, jeepsort_compare compare) {
@@ -447,10 +416,13 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
   FSOBJECT *running = nullptr;
   if (b->nb_regexes > 0) {
     create_parse_repository();
+    d_string *plain = init_d_string(64);
     for (uint32_t i = 0; i < static_cast<uint32_t>(b->nb_regexes); ++i) {
       const char *text = get_at_d_strings(nullptr, b->regex_texts, i);
-      const std::string plain = without_captures(text ? text : "");
-      FSOBJECT *aut = regex_to_fso_treg(plain.c_str(), nullptr, nullptr, nullptr);
+      // Groups without capturing: their markers would lead the walk of the
+      // union off the other expressions' byte paths.
+      without_captures_pattern_treg(plain, text ? text : "");
+      FSOBJECT *aut = regex_to_fso_treg(get_buff_d_string(plain), nullptr, nullptr, nullptr);
       if (aut == nullptr) {
         // Skipped: the other entries are built.
         const char *name = get_at_d_strings(nullptr, b->concept_names,
@@ -474,6 +446,7 @@ light_concepts *build_from_builder_light_concepts(light_concepts_builder *b,
       rm_fsobject(aut);
       running = merged;
     }
+    free_d_string(plain);
     delete_parse_repository();
     running = direct_access(running);
   }

@@ -322,14 +322,17 @@ void display_results_normalizer(FILE *stream, const char *line, uint32_t count,
 uint32_t normalize_file_normalizer(FILE *stream, normalizer *n) {
   tag_engine *e = init_tag_engine();
   dl_tab *pairs = init_dl_tab(64);
-  char buffer[1024];
+  // Whole lines: a fixed piece would cut words, and matches, at its end.
+  d_string *line = init_d_string(1024);
   uint32_t total = 0;
-  while (std::fgets(buffer, sizeof buffer, stream) != nullptr) {
-    pup_chop(buffer);
-    const uint32_t count = lgrep_lexical_str(pairs, buffer, n->pattern, n->tokenizer, e);
+  while (d_string_fgets_strip(line, stream, 0) != 0) {
+    char *text = get_buff_d_string(line);
+    pup_chop(text);
+    const uint32_t count = lgrep_lexical_str(pairs, text, n->pattern, n->tokenizer, e);
     total += count;
-    display_results_normalizer(stdout, buffer, count, pairs, n, e);
+    display_results_normalizer(stdout, text, count, pairs, n, e);
   }
+  free_d_string(line);
   free_dl_tab(pairs);
   rm_tag_engine(e, 0);
   return total;

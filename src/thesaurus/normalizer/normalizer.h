@@ -60,8 +60,8 @@ int32_t normalize_str_normalizer(d_string *out, const char *text, normalizer *n,
 uint32_t lgrep_str_normalizer(dl_tab *matches, const char *text, normalizer *n, tag_engine *engine);
 // Every line's grep display of the retained matches; the total matches.
 uint32_t lgrep_file_normalizer(FILE *stream, normalizer *n);
-// Every line (pieces of at most 1023 bytes, cut at CR or LF) printed with
-// its retained matches marked and normalised; the total matches.
+// Every line, whatever its length, cut at its first CR or LF and printed
+// with its retained matches marked and normalised; the total matches.
 uint32_t normalize_file_normalizer(FILE *stream, normalizer *n);
 // One line with each retained match (the longest for its start and the
 // earliest for its end) as "<<" match normal-form ">>"; a match that does

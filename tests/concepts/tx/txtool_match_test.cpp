@@ -65,6 +65,37 @@ TEST_F(TxtoolMatch, PrintsEachLinesMatches) {
   EXPECT_EQ(run("match " + data).out, "");
 }
 
+// Expressions with groups in one build with others: a group does not keep
+// a plain expression from matching, a repeated group reads the whole
+// version number, and a year with alternatives in a group leaves the mail
+// address found.
+TEST_F(TxtoolMatch, GroupsLeaveEveryExpressionOfTheBuildMatching) {
+  const std::string tokenizer = (sources / "words.tkz").string();
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
+  ASSERT_EQ(save_tokenizer_o(tokenizer.c_str(), tk), 1);
+  rm_tokenizer_o(tk, 0);
+  const char *sources_text[][2] = {{"LETTER", "(c),c\nab,ab\n"},
+                                   {"VERSION", "[0-9]+(\\.[0-9]+)+,v\n"},
+                                   {"YEAR", "(1[89]|20)[0-9][0-9],y\n"},
+                                   {"MAIL", "[a-z]+@[a-z]+(\\.[a-z]+)+,m\n"}};
+  std::string config = "NBP=4\nTOKENIZER=" + tokenizer + "\n";
+  for (int p = 0; p < 4; ++p)
+    config += "P_" + std::to_string(p) + "=REG\nNAME=" + sources_text[p][0] + "\nTT=" +
+              write(std::string(sources_text[p][0]) + ".txt", sources_text[p][1]) + "\n";
+  const std::string data = (sources / "p.tx").string();
+  const ToolRun built = run("build " + write("config.txt", config) + " " + data);
+  ASSERT_EQ(built.status, 0) << built.err;
+  const ToolRun r = run("match " + data, "ab c 1.2 in 2019 by bob@example.org\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ab c 1.2 in 2019 by bob@example.org\nRESULT: 5 matches.\n"
+            "<LETTER>[0(0)-0(1)] /ab/ ANALYSIS={} INFO={ab}\n"
+            "<LETTER>[1(3)-1(3)] /c/ ANALYSIS={} INFO={c}\n"
+            "<VERSION>[2(5)-3(7)] /1.2/ ANALYSIS={} INFO={v}\n"
+            "<YEAR>[5(12)-5(15)] /2019/ ANALYSIS={} INFO={y}\n"
+            "<MAIL>[7(20)-9(34)] /bob@example.org/ ANALYSIS={} INFO={m}\n");
+}
+
 TEST_F(TxtoolMatch, TheConceptsFileGivesTheSameMatches) {
   const std::string file = (sources / "p.cpt").string();
   const ToolRun built = run("concepts " + config() + " " + file);

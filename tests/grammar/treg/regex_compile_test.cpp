@@ -187,6 +187,56 @@ TEST(RegexCompile, InsensitiveLowersAllButEscapesAndNames) {
   fso->rmO(fso, 0);
 }
 
+// Groups written without capturing: only a "(" that opens a capturing
+// group changes; the rewritten pattern reads its words with no group
+// marker (the lexer's escapes, sets and names pass as written).
+struct UncapturedCase {
+  const char *pattern, *rewritten;
+  std::vector<std::string> in, out;
+};
+
+void PrintTo(const UncapturedCase &c, std::ostream *os) { *os << c.pattern; }
+
+class WithoutCaptures : public ::testing::TestWithParam<UncapturedCase> {};
+
+TEST_P(WithoutCaptures, SameWordsWithoutMarkers) {
+  const UncapturedCase &c = GetParam();
+  d_string *out = init_d_string(4);
+  without_captures_pattern_treg(out, c.pattern);
+  EXPECT_STREQ(out->buffer, c.rewritten);
+  FSOBJECT *fso = regex_to_fso_treg(out->buffer, nullptr, nullptr, nullptr);
+  free_d_string(out);
+  ASSERT_NE(fso, nullptr);
+  for (const std::string &s : c.in) EXPECT_TRUE(accepts(fso, s)) << "accepts [" << s << "]";
+  for (const std::string &s : c.out) EXPECT_FALSE(accepts(fso, s)) << "refuses [" << s << "]";
+  fso->rmO(fso, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, WithoutCaptures,
+    ::testing::Values(
+        UncapturedCase{"(c)|ab", "(?:c)|ab", {"c", "ab"}, {"\x11" "c\x12"}},
+        UncapturedCase{"[0-9]+(\\.[0-9]+)*", "[0-9]+(?:\\.[0-9]+)*", {"1", "1.2", "1.2.3"}, {"1."}},
+        UncapturedCase{"((a|b)c)+", "(?:(?:a|b)c)+", {"ac", "bcac"}, {"", "c"}},
+        UncapturedCase{"(?:a)(b)", "(?:a)(?:b)", {"ab"}, {"a"}},
+        UncapturedCase{"\\((x)\\)", "\\((?:x)\\)", {"(x)"}, {"x"}},
+        UncapturedCase{"[(]x[^)(]", "[(]x[^)(]", {"(xa"}, {"(x("}},
+        UncapturedCase{"[\\](](y)", "[\\](](?:y)", {"]y", "(y"}, {"y"}},
+        UncapturedCase{"[^^(](z)", "[^^(](?:z)", {"az"}, {"^z", "(z"}}),
+    [](const testing::TestParamInfo<UncapturedCase> &info) {
+      return "case" + std::to_string(info.index);
+    });
+
+// A named-automaton reference is copied to its first ')' as it stands.
+TEST(WithoutCaptures, NamedAutomatonKeptAsWritten) {
+  d_string *out = init_d_string(4);
+  without_captures_pattern_treg(out, "(?$dir/a(b.aut)(c)");
+  EXPECT_STREQ(out->buffer, "(?$dir/a(b.aut)(?:c)");
+  without_captures_pattern_treg(out, "x(?$open");
+  EXPECT_STREQ(out->buffer, "x(?$open");
+  free_d_string(out);
+}
+
 class RegexFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -244,6 +244,31 @@ TEST(NormalizerDisplay, LongestMatchPerStartMarked) {
   rm_normalizer(n, 0);
 }
 
+// A line longer than any fixed piece is read whole: the match over bytes
+// 1,021 to 1,028 stays one match, and nothing of the line is printed twice
+// or on a line of its own.
+TEST(NormalizerDisplay, LongLineReadWhole) {
+  Automata a(kCity);
+  tokenizer_o *tk = thesaurus_test::classed_tokenizer();
+  normalizer *n = build_normalizer(a.pattern, a.transducer, tk, 1);
+  std::string filler;
+  while (filler.size() < 1021) filler += "x ";
+  filler.resize(1021);
+  filler.back() = ' ';
+  const std::string line = filler + "New York now";
+  ASSERT_EQ(line.find("New York"), 1021u);
+  FILE *in = std::tmpfile();
+  std::fputs((line + "\nNYC\n").c_str(), in);
+  std::rewind(in);
+  testing::internal::CaptureStdout();
+  const uint32_t total = normalize_file_normalizer(in, n);
+  const std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(shown, filler + "<<New Yorknew_york>> now\n<<NYCnew_york>>\n");
+  EXPECT_EQ(total, 2u);
+  std::fclose(in);
+  rm_normalizer(n, 0);
+}
+
 }  // namespace
 
 namespace {
