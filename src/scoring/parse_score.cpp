@@ -17,6 +17,7 @@
 #include "lexorine/doc_text.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/simple_parser.h"
+#include "lexorine/term_case.h"
 #include "lexorine/term_table.h"
 #include "scoring/score_context.h"
 
@@ -172,7 +173,7 @@ bool selected(const parseOptions &o, const termNode *n, const char *attribute) {
 int32_t buildKey(const scoreContext *ctx, char *key, const char *term, int32_t termLength, const termNode *n) {
   const int32_t own = std::min(termLength, ctx->termWidth);
   vzmp(key, ctx->termWidth, term, own);
-  wzstrlo(key, own);  // the padding is blanks already
+  lowerTermText(ctx->options.sessionEncoding, key, own);  // the padding is blanks already
   if (ctx->roleWidth <= 0) return own;
   char *role = key + ctx->termWidth;
   vzsebl(role, ctx->roleWidth);
@@ -205,7 +206,7 @@ int32_t cacheKeyOf(const scoreContext *ctx, const termNode *n, std::string &out)
   const int32_t own = std::max(0, std::min(n->termLength, ctx->termWidth));
   const size_t at = out.size();
   out.append(n->term, static_cast<size_t>(own));
-  wzstrlo(out.data() + at, own);
+  lowerTermText(ctx->options.sessionEncoding, out.data() + at, own);
   if (ctx->roleWidth > 0 && n->tag && n->tagLength > 0 &&
       (!(ctx->options.flags & PO_SCORING_LOOKUP) ||
        (n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0))) {
