@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/term_attributes.h"
 #include "host/dataset_routines.h"
 #include "host/host.h"
+#include "host/national_routines.h"
 #include "host/tkbplus_routines.h"
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
@@ -215,8 +217,12 @@ bool nodeSelected(const termNode *node, uint32_t flags, const foldContext &ctx, 
   if (keepAttrs) {
     if (listPrefixOf(options->attributeList, attr.attribute)) return true;
     if ((flags & PO_STEMMING) && node->stem && node->stemLength > 0) {
+      // A UTF-8 stem is classed by its characters, as its term is.
       termRecord stemAttr{};
-      assignAttribute(node->stem, node->stemLength, &stemAttr);
+      if (options->sessionEncoding == QUV_ENC_UTF8)
+        assignAttNum(utf8NumAttr(node->stem, node->stemLength), &stemAttr);
+      else
+        assignAttribute(node->stem, node->stemLength, &stemAttr);
       if (listPrefixOf(options->attributeList, stemAttr.attribute)) return true;
     }
   }

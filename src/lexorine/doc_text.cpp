@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/term_attributes.h"
 #include "host/extfile_routines.h"
 #include "host/host.h"
 #include "host/national_routines.h"
@@ -182,20 +183,15 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
   return 0;
 }
 
-void utf8Attributes(const parseOptions *options, termNode *first, const uint8_t *classes) {
-  if (std::strncmp(options->language, "japanese", 8) == 0) return;
+void utf8Attributes(termNode *first) {
   for (termNode *node = first; node; node = node->next)
     if (node->attribute != KX_ATTR_ENTITY && node->term)
-      node->attribute = static_cast<uint32_t>(assignNumAttrIn(classes, node->term, node->termLength));
+      node->attribute = static_cast<uint32_t>(utf8NumAttr(node->term, node->termLength));
 }
 
 int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document) {
   auto *t = static_cast<quv_transcoder *>(options->fromUtf8);
   auto *nls = static_cast<quv_nls *>(options->national);
-  int32_t locale = 0;
-  if (nls) nls_session_locale(nls, &locale, nullptr);
-  bool japanese = std::strncmp(options->language, "japanese", 8) == 0;
-  bool multiByteSession = locale != 0 && locale != QUV_LOCALE_WESTERN;
   std::string scratch;
   for (termNode *node = first; node; node = node->next) {
     struct Field {
@@ -236,8 +232,10 @@ int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document) {
       *f.text = copy;
       *f.length = written;
     }
-    if (node->attribute != KX_ATTR_ENTITY && !(japanese && multiByteSession) && node->term)
-      node->attribute = static_cast<uint32_t>(assignNumAttr(node->term, node->termLength));
+    // From the term's characters as the engine gave them (now the spare
+    // pair): the same code in every session encoding.
+    if (node->attribute != KX_ATTR_ENTITY && node->extra2)
+      node->attribute = static_cast<uint32_t>(utf8NumAttr(node->extra2, node->extra2Length));
   }
   return 0;
 }

@@ -56,11 +56,12 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
 // encoding. The UTF-8 texts move to the node's spare pairs (so that the
 // free-list operation releases them with the node); unconvertible bytes
 // become '?' (710/957 with VERBOSE or while the budget lasts); the attribute
-// code is recomputed from the converted term except for entities and for
-// Japanese text in a multi-byte session. Returns 0, 0x80000803 or the
-// transcoder's failure code.
+// code of every node but an entity is made from its UTF-8 term, as
+// utf8Attributes makes it. Returns 0, 0x80000803 or the transcoder's
+// failure code.
 int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document);
-// The attribute codes of a UTF-8 session's list, from each term by the
-// UTF-8 byte classes (entities keep theirs, as do Japanese words, whose
-// codes the engine gives): what utf8toQUV does after converting.
-void utf8Attributes(const parseOptions *options, termNode *first, const uint8_t *classes);
+// The attribute codes of a list's UTF-8 terms from the Unicode classes of
+// their characters (utf8NumAttr, driver/term_attributes.h), in place of the
+// codes the provider gave; entities keep theirs. It asks nothing of the
+// host: a worker thread calls it too.
+void utf8Attributes(termNode *first);

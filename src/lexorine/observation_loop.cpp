@@ -769,7 +769,7 @@ void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
     list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
   }
   l.times->parse += clock.lap();
-  if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
+  if (list && list->termLength >= 0) utf8Attributes(list);
   job.stemLinks.clear();
   job.stemHashes.clear();
   if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
@@ -816,7 +816,7 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
         return rc;
       if (l.mainList && sessionUtf8 && o->providerNumber == PROVIDER_ENGINE &&
           l.mainList->termLength >= 0)
-        utf8Attributes(o, l.mainList, l.utf8Tables.classes);
+        utf8Attributes(l.mainList);
     }
     if (l.mainList && l.mainList->termLength < 0) return providerFailure(l.mainList);
   }

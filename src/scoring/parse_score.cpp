@@ -556,7 +556,7 @@ int32_t parseScore(scoreContext *ctx) {
       }
     } else if (sentences) {
       // As LEXORINE does: the attributes come from the terms themselves.
-      utf8Attributes(&o, sentences, ctx->lookups->utf8.classes);
+      utf8Attributes(sentences);
     }
   }
   if (o.flags & (PO_NOUN_GROUPS | PO_ENTITIES)) {
