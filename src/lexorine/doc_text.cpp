@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/term_attributes.h"
+#include "driver/utf8_chars.h"
 #include "host/extfile_routines.h"
 #include "host/host.h"
 #include "host/national_routines.h"
@@ -181,6 +182,52 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
   (*out)[written] = 0;
   *outLength = written;
   return 0;
+}
+
+int64_t copyReplacingNotUtf8(const char *text, int32_t length, std::vector<char> &out,
+                             std::vector<int32_t> &replaced) {
+  out.clear();
+  replaced.clear();
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  const int32_t n = text ? std::max(length, 0) : 0;
+  // Most documents are well formed: one pass finds the first bad byte, and
+  // a document without one is copied whole.
+  auto badAt = [&](int32_t from) {
+    uint32_t cp = 0;
+    for (int32_t i = from; i < n;) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const int32_t k = kxUtf8Char(p + i, n - i, &cp);
+      if (k == 0) return i;
+      i += k;
+    }
+    return n;
+  };
+  int32_t bad = badAt(0);
+  if (bad == n) {
+    out.assign(p, p + n);
+    out.push_back(0);
+    return 0;
+  }
+  int64_t count = 0;
+  for (int32_t i = bad; i < n; i = badAt(i + 1)) ++count;
+  if (int64_t{n} + 2 * count > INT32_MAX - 1) return -1;
+  out.reserve(static_cast<size_t>(n + 2 * count + 1));
+  replaced.reserve(static_cast<size_t>(count));
+  static const unsigned char kReplacement[] = {0xEF, 0xBF, 0xBD};
+  int32_t from = 0;
+  while (from < n) {
+    bad = badAt(from);
+    out.insert(out.end(), p + from, p + bad);
+    if (bad == n) break;
+    replaced.push_back(static_cast<int32_t>(out.size()));
+    out.insert(out.end(), kReplacement, kReplacement + 3);
+    from = bad + 1;
+  }
+  out.push_back(0);
+  return count;
 }
 
 void utf8Attributes(termNode *first) {
