@@ -81,11 +81,12 @@ void lowerUtf8(char *s, int32_t n) {
   }
 }
 
-// Engine reports while the case mapping is read: the first is kept for the
-// step's message (the hook returns, so the reader gives null).
-thread_local std::string t_report;
+// Engine reports while the case mapping is read (on the step's thread):
+// the first is kept for the step's message (the hook returns, so the
+// reader gives null).
+std::string g_report;
 void keepReport(int32_t, const char *text) {
-  if (t_report.empty() && text) t_report.assign(text, strnlen(text, 512));
+  if (g_report.empty() && text) g_report.assign(text, strnlen(text, 512));
 }
 
 // Reads the engine's case mapping into g_lower. Returns 0, the host's code
@@ -95,7 +96,7 @@ int32_t readCaseMapping(parseOptions *options) {
   char *path = KXloadFiles(nullptr, nullptr, KX_RES_CASEMAPPING, "KX_CASEMAPPING", &rc);
   if (!path) return rc != 0 ? rc : QUV_RC_FAILURE;
   const kx_hook savedError = pup_catch, savedMemory = imem_catch;
-  t_report.clear();
+  g_report.clear();
   set_pcatch(keepReport);
   set_pmemcatch(keepReport);
   case_mapping *mapping = load_case_mapping(path);
@@ -107,7 +108,7 @@ int32_t readCaseMapping(parseOptions *options) {
       g_lower[c] = static_cast<uint16_t>(get_at_dl_tab(mapping->lower, c) & 0xFFFF);
   } else {
     // Without its own words, the reader's report says why.
-    std::string why = t_report.empty() ? std::string("not a case mapping") : t_report;
+    std::string why = g_report.empty() ? std::string("not a case mapping") : g_report;
     while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
     stepFailure(options, "The case mapping %s of the term keys could not be read: %s.", path,
                 why.c_str());
@@ -121,7 +122,8 @@ int32_t readCaseMapping(parseOptions *options) {
 // host's transcoders to UTF-8 and back: a byte whose character's lower-case
 // form the code page cannot write stays as it is.
 void makeByteTable(int32_t encoding, uint8_t *table) {
-  for (int b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(b);
+  for (int b = 0; b < 256; ++b)
+    table[b] = static_cast<uint8_t>(static_cast<unsigned>(b - 'A') < 26u ? b + ('a' - 'A') : b);
   quv_nls *nls = nullptr;
   if (nls_load("tknls", -1, &nls) != 0 || !nls) return;
   quv_transcoder *in = nullptr, *out = nullptr;
@@ -153,7 +155,8 @@ void makeByteTable(int32_t encoding, uint8_t *table) {
 int32_t readyTermCase(parseOptions *options) {
   if (!options) return QUV_RC_FAILURE;
   const int32_t encoding = options->sessionEncoding;
-  if (encoding != QUV_ENC_UTF8 && !byteEncoding(encoding)) return 0;
+  // Every session needs the UTF-8 fold: the simple parser lowers the
+  // engine's UTF-8 words with it, whatever the session's encoding.
   if (!unicodeReady.load(std::memory_order_acquire)) {
     if (int32_t rc = readCaseMapping(options); rc != 0) return rc;
     unicodeReady.store(true, std::memory_order_release);

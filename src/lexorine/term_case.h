@@ -29,10 +29,11 @@
 
 struct parseOptions;
 
-// Makes the fold of the options' session encoding ready, on the step's own
-// thread (it asks the host) before any text is folded: in a UTF-8 or a
-// single-byte session, the engine's case mapping (KX_CASEMAPPING, else
-// misc/zxine/case_mapping.bin) is read once for the module's life, and a
+// Makes the fold of UTF-8 and of the options' session encoding ready, on
+// the step's own thread (it asks the host) before any text is folded: the
+// engine's case mapping (KX_CASEMAPPING, else misc/zxine/case_mapping.bin)
+// is read once for the module's life, whatever the session (the simple
+// parser folds the engine's UTF-8 words in every session), and a
 // single-byte session's table of lower-case bytes is made once per code
 // page through the host's transcoders. Returns 0, the host's code when the
 // file's path cannot be made (0x80000803 for an exhausted pool), or

@@ -155,6 +155,20 @@ TEST_F(SessionLists, InADoubleByteSessionMatchCharactersWhole) {
   EXPECT_EQ(key.count("abc"), 1u);
 }
 
+// The simple parser lowers its UTF-8 words by the Unicode case mapping in a
+// double-byte session too, before they are converted: full-width Ａ and
+// Greek capitals in Big5 are the UTF-8 session's ａ and σοφια.
+TEST_F(SessionLists, InADoubleByteSessionPlainWordsAreLoweredAsInUtf8) {
+  session_->set_encoding("big5");
+  table("work.docs", "text char(40), id num",
+        {{"\xA2\xCF \xA3\x55\xA3\x52\xA3\x58\xA3\x4C\xA3\x44", "1"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k language=dutch; var text; run;"), 0);
+  auto key = keyRows();
+  EXPECT_EQ(key.count("\xA2\xE9"), 1u) << "a";
+  EXPECT_EQ(key.count("\xA3\x6D\xA3\x6A\xA3\x70\xA3\x64\xA3\x5C"), 1u) << "sofia";
+  EXPECT_EQ(key.count("\xA2\xCF"), 0u);
+}
+
 struct FoldCase {
   const char *name;
   int32_t encoding;
