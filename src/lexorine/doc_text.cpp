@@ -195,6 +195,12 @@ int64_t copyReplacingNotUtf8(const char *text, int32_t length, std::vector<char>
   auto badAt = [&](int32_t from) {
     uint32_t cp = 0;
     for (int32_t i = from; i < n;) {
+      // Eight ASCII bytes at a time: most of most documents.
+      uint64_t word;
+      if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+        i += 8;
+        continue;
+      }
       if (p[i] < 0x80) {
         ++i;
         continue;
