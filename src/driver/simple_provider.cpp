@@ -22,7 +22,8 @@ termNode *KXsimpleSentence(const char *text, int32_t length, const char *, const
     std::memcpy(copy, text, static_cast<size_t>(length));
     int32_t table[SB_TABLE_CELLS];
     table[0] = -1;
-    return zxparssbIn(sbCharset{w->classes, w->lower}, copy, length, 1, 0, table, w->arena);
+    return zxparssbIn(sbCharset{w->classes, w->lower, QUV_ENC_UTF8}, copy, length, 1, 0, table,
+                      w->arena);
   }
   auto *copy = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1, 0));
   if (!copy) return nullptr;

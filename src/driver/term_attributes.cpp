@@ -7,8 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "driver/code_point_classes.h"
 #include "driver/term_arena.h"
 #include "driver/term_node.h"
+#include "driver/utf8_chars.h"
 #include "host/national_routines.h"
 
 namespace {
@@ -19,6 +21,26 @@ bool begins(const char *tag, int32_t length, const char *prefix) {
 }
 
 bool singleBit(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// The attribute groups of characters.
+enum charGroup : uint8_t { GROUP_NONE, GROUP_LETTER, GROUP_PUNCT, GROUP_NUMBER, GROUP_NEUTRAL };
+
+charGroup groupOf(uint32_t classBit) {
+  if (classBit & KX_UCLASS_LETTERS) return GROUP_LETTER;
+  if (classBit & KX_UCLASS_PUNCT) return GROUP_PUNCT;
+  if (classBit & KX_UCLASS_NUMBERS) return GROUP_NUMBER;
+  if (classBit & KX_UCLASS_NEUTRAL) return GROUP_NEUTRAL;
+  return GROUP_NONE;
+}
+
+// The groups of the ASCII characters, which most terms are made of, looked
+// up once.
+struct asciiGroups {
+  charGroup group[128];
+  asciiGroups() {
+    for (uint32_t c = 0; c < 128; ++c) group[c] = groupOf(static_cast<uint32_t>(kxCodePointClass(c)));
+  }
+};
 
 }  // namespace
 
@@ -62,6 +84,41 @@ int32_t kxCodePointsAttr(const char *text, int32_t length, const uint32_t *class
   if (neutral + punct == count) return KX_ATTR_PUNCT;
   if (neutral + numbers == count) return KX_ATTR_NUM;
   if (letters > 1 && text && length > 0 && text[length - 1] == '.') return KX_ATTR_ABBR;
+  return KX_ATTR_MIXED;
+}
+
+int32_t utf8NumAttr(const char *text, int32_t length) {
+  if (!text || length <= 0) return KX_ATTR_ALPHA;
+  static const asciiGroups ascii;
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  int32_t letters = 0, punct = 0, numbers = 0, neutral = 0, dots = 0, commas = 0, characters = 0;
+  for (int32_t i = 0; i < length; ++characters) {
+    uint32_t cp = 0;
+    charGroup g;
+    if (p[i] < 0x80) {
+      cp = p[i++];
+      g = ascii.group[cp];
+    } else {
+      const int32_t n = kxUtf8Char(p + i, length - i, &cp);
+      if (n == 0) cp = 0xFFFD;  // as the replacement character it stands for
+      i += n == 0 ? 1 : n;
+      g = groupOf(static_cast<uint32_t>(kxCodePointClass(cp)));
+    }
+    switch (g) {
+      case GROUP_LETTER: ++letters; break;
+      case GROUP_PUNCT: ++punct; break;
+      case GROUP_NUMBER: ++numbers; break;
+      case GROUP_NEUTRAL: ++neutral; break;
+      case GROUP_NONE: break;
+    }
+    if (cp == '.') ++dots;
+    if (cp == ',') ++commas;
+  }
+  const int32_t sign = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (letters + neutral == characters) return KX_ATTR_ALPHA;
+  if (punct + neutral == characters) return KX_ATTR_PUNCT;
+  if (neutral + numbers + dots + commas + sign == characters) return KX_ATTR_NUM;
+  if (letters > 1 && text[length - 1] == '.') return KX_ATTR_ABBR;
   return KX_ATTR_MIXED;
 }
 

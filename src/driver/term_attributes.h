@@ -31,6 +31,21 @@ enum : uint32_t {
 int32_t kxCodePointsAttr(const char *text, int32_t length, const uint32_t *classes,
                          int32_t count);
 
+// The code of a UTF-8 term from the Unicode classes of its characters (the
+// module's own table, driver/code_point_classes.h), by the rules of
+// assignNumAttr over characters in place of bytes: letters (Lu, Ll, Lt, Lm,
+// Lo), punctuation and symbols (P*, S*), numbers (Nd, Nl, No) and neutral
+// characters (separators, controls, format characters, marks), with every
+// "." and "," and a leading "-" or "+" counted as well. Neutral and letters
+// only 1 (« an », ＡＢＣ, e and a combining accent), else neutral and
+// punctuation only 4 (« » ， 。 ─ €), else neutral, numbers, dots, commas
+// and the sign only 2 (3.14, -1,5, １２３, Ⅻ), else more than one letter and
+// a last byte "." 16, else 32; an empty text 1. A byte that starts no
+// UTF-8 character counts as U+FFFD, a symbol; a character of no class
+// (unassigned, private use) in no group. Asks nothing of the host: any
+// thread may call it.
+int32_t utf8NumAttr(const char *text, int32_t length);
+
 // The code of a UTF-8 term from the host's Unicode services: its code
 // points (the host's transcoder, request 20, into 4 bytes per byte of the
 // text), each classified by the host, grouped as kxCodePointsAttr does.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/term_attributes.h"
 #include "host/dataset_routines.h"
 #include "host/host.h"
+#include "host/national_routines.h"
 #include "host/tkbplus_routines.h"
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
@@ -215,16 +217,32 @@ bool nodeSelected(const termNode *node, uint32_t flags, const foldContext &ctx, 
   if (keepAttrs) {
     if (listPrefixOf(options->attributeList, attr.attribute)) return true;
     if ((flags & PO_STEMMING) && node->stem && node->stemLength > 0) {
+      // A UTF-8 stem is classed by its characters, as its term is.
       termRecord stemAttr{};
-      assignAttribute(node->stem, node->stemLength, &stemAttr);
+      if (options->sessionEncoding == QUV_ENC_UTF8)
+        assignAttNum(utf8NumAttr(node->stem, node->stemLength), &stemAttr);
+      else
+        assignAttribute(node->stem, node->stemLength, &stemAttr);
       if (listPrefixOf(options->attributeList, stemAttr.attribute)) return true;
     }
   }
   return false;
 }
 
+int32_t docFold::documentOffset(int32_t offset, bool end) const {
+  if (replaced.empty()) return offset;
+  // The replacements that start before the offset; each is 3 bytes for 1.
+  const auto before = std::lower_bound(replaced.begin(), replaced.end(), offset) - replaced.begin();
+  if (before == 0) return offset;
+  const int32_t last = replaced[static_cast<size_t>(before - 1)];
+  const int32_t shift = 2 * static_cast<int32_t>(before - 1);
+  if (offset < last + 3) return last - shift + (end ? 1 : 0);  // inside the last one
+  return offset - shift - 2;
+}
+
 void docFold::clear() {
   bytes.clear();
+  replaced.clear();
   occurrences.clear();
   order.clear();
   longestRole = longestTerm = 0;
@@ -281,7 +299,7 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
       if (offsets) {
         foldedOccurrence occ{};
         int32_t n = 0;
-        occ.values[n++] = node->offset;
+        occ.values[n++] = fold->documentOffset(node->offset, false);
         if (flags & PO_SENTENCES) occ.values[n++] = static_cast<int32_t>(node->sentence);
         if (flags & PO_PARAGRAPHS) occ.values[n++] = static_cast<int32_t>(node->paragraph);
         occ.next = -1;
@@ -310,11 +328,14 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
     t.attribute = node->attribute;
     t.count = 1;
     if (offsets) {
-      t.offset = node->offset;
+      t.offset = fold->documentOffset(node->offset, false);
       if (flags & PO_SENTENCES) t.sentence = static_cast<int32_t>(node->sentence);
       if (flags & PO_PARAGRAPHS) t.paragraph = static_cast<int32_t>(node->paragraph);
     }
-    if (ctx.outoffset) t.rowTermLength = node->termLength;
+    if (ctx.outoffset) {
+      t.rowTermLength = node->termLength;
+      t.spanLength = fold->documentOffset(node->offset + node->termLength, true) - t.offset;
+    }
     t.termText = t.parentText = t.tagText = kNoText;
     if (flags & PO_TERM_COLUMN) t.termText = keepText(fold, node->term, node->termLength, &t.rowTermLength);
     if (flags & PO_PARENT_COLUMN)

@@ -59,6 +59,7 @@ struct foldedTerm {
   int32_t offset, sentence, paragraph;
   int32_t rowTermLength, parentLength, tagLength;
   uint32_t termText, parentText, tagText;  // offsets in bytes (at most 48 each), or kNoText
+  int32_t spanLength;  // bytes of the first occurrence in the document (_LENGTH_)
   int32_t firstOcc, lastOcc;               // later occurrences (detail form), -1: none
 };
 
@@ -91,6 +92,14 @@ struct docFold {
   std::string failText;
   // The document's index of keys (term number + 1 per slot).
   std::vector<uint32_t> slots;
+  // Offsets in the provider's text of the U+FFFD characters that each stand
+  // for one byte of the document that is not UTF-8, in order
+  // (copyReplacingNotUtf8): the fold gives offsets and lengths in the
+  // document's own bytes.
+  std::vector<int32_t> replaced;
+  // The document's byte offset of a position in the provider's text; an
+  // end position inside a replacement counts the byte it stands for.
+  int32_t documentOffset(int32_t offset, bool end) const;
   void clear();
   const char *keyOf(const foldedTerm &t) const { return bytes.data() + t.key; }
 };

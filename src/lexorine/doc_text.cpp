@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "driver/term_attributes.h"
+#include "driver/utf8_chars.h"
 #include "host/extfile_routines.h"
 #include "host/host.h"
 #include "host/national_routines.h"
@@ -182,20 +184,67 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
   return 0;
 }
 
-void utf8Attributes(const parseOptions *options, termNode *first, const uint8_t *classes) {
-  if (std::strncmp(options->language, "japanese", 8) == 0) return;
+int64_t copyReplacingNotUtf8(const char *text, int32_t length, std::vector<char> &out,
+                             std::vector<int32_t> &replaced) {
+  out.clear();
+  replaced.clear();
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  const int32_t n = text ? std::max(length, 0) : 0;
+  // Most documents are well formed: one pass finds the first bad byte, and
+  // a document without one is copied whole.
+  auto badAt = [&](int32_t from) {
+    uint32_t cp = 0;
+    for (int32_t i = from; i < n;) {
+      // Eight ASCII bytes at a time: most of most documents.
+      uint64_t word;
+      if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+        i += 8;
+        continue;
+      }
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const int32_t k = kxUtf8Char(p + i, n - i, &cp);
+      if (k == 0) return i;
+      i += k;
+    }
+    return n;
+  };
+  int32_t bad = badAt(0);
+  if (bad == n) {
+    out.assign(p, p + n);
+    out.push_back(0);
+    return 0;
+  }
+  int64_t count = 0;
+  for (int32_t i = bad; i < n; i = badAt(i + 1)) ++count;
+  if (int64_t{n} + 2 * count > INT32_MAX - 1) return -1;
+  out.reserve(static_cast<size_t>(n + 2 * count + 1));
+  replaced.reserve(static_cast<size_t>(count));
+  static const unsigned char kReplacement[] = {0xEF, 0xBF, 0xBD};
+  int32_t from = 0;
+  while (from < n) {
+    bad = badAt(from);
+    out.insert(out.end(), p + from, p + bad);
+    if (bad == n) break;
+    replaced.push_back(static_cast<int32_t>(out.size()));
+    out.insert(out.end(), kReplacement, kReplacement + 3);
+    from = bad + 1;
+  }
+  out.push_back(0);
+  return count;
+}
+
+void utf8Attributes(termNode *first) {
   for (termNode *node = first; node; node = node->next)
     if (node->attribute != KX_ATTR_ENTITY && node->term)
-      node->attribute = static_cast<uint32_t>(assignNumAttrIn(classes, node->term, node->termLength));
+      node->attribute = static_cast<uint32_t>(utf8NumAttr(node->term, node->termLength));
 }
 
 int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document) {
   auto *t = static_cast<quv_transcoder *>(options->fromUtf8);
   auto *nls = static_cast<quv_nls *>(options->national);
-  int32_t locale = 0;
-  if (nls) nls_session_locale(nls, &locale, nullptr);
-  bool japanese = std::strncmp(options->language, "japanese", 8) == 0;
-  bool multiByteSession = locale != 0 && locale != QUV_LOCALE_WESTERN;
   std::string scratch;
   for (termNode *node = first; node; node = node->next) {
     struct Field {
@@ -236,8 +285,10 @@ int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document) {
       *f.text = copy;
       *f.length = written;
     }
-    if (node->attribute != KX_ATTR_ENTITY && !(japanese && multiByteSession) && node->term)
-      node->attribute = static_cast<uint32_t>(assignNumAttr(node->term, node->termLength));
+    // From the term's characters as the engine gave them (now the spare
+    // pair): the same code in every session encoding.
+    if (node->attribute != KX_ATTR_ENTITY && node->extra2)
+      node->attribute = static_cast<uint32_t>(utf8NumAttr(node->extra2, node->extra2Length));
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "driver/term_node.h"
 #include "lexorine/parse_options.h"
@@ -52,15 +53,26 @@ int32_t unreadableFile(parseOptions *options, const char *path, int32_t pathLeng
 int32_t transcodeDocument(parseOptions *options, const char *text, int32_t length, char **out,
                           int32_t *outLength, int32_t *capacity, int64_t document);
 
+// A document of a UTF-8 session as the engine gets it: the text copied into
+// `out` with a NUL after it, each byte that starts no well-formed UTF-8
+// character (driver/utf8_chars.h) replaced by U+FFFD, EF BF BD, so that no
+// provider drops or mangles it; `replaced` gets the offset in `out` of each
+// replacement, in order (each stands for one byte of the document). Returns
+// the number of bytes replaced, or -1 when the copy would be longer than
+// INT32_MAX - 1 bytes (nothing is then copied).
+int64_t copyReplacingNotUtf8(const char *text, int32_t length, std::vector<char> &out,
+                             std::vector<int32_t> &replaced);
+
 // Converts the tag, term and stem of every node back to the session
 // encoding. The UTF-8 texts move to the node's spare pairs (so that the
 // free-list operation releases them with the node); unconvertible bytes
 // become '?' (710/957 with VERBOSE or while the budget lasts); the attribute
-// code is recomputed from the converted term except for entities and for
-// Japanese text in a multi-byte session. Returns 0, 0x80000803 or the
-// transcoder's failure code.
+// code of every node but an entity is made from its UTF-8 term, as
+// utf8Attributes makes it. Returns 0, 0x80000803 or the transcoder's
+// failure code.
 int32_t utf8toQUV(parseOptions *options, termNode *first, int64_t document);
-// The attribute codes of a UTF-8 session's list, from each term by the
-// UTF-8 byte classes (entities keep theirs, as do Japanese words, whose
-// codes the engine gives): what utf8toQUV does after converting.
-void utf8Attributes(const parseOptions *options, termNode *first, const uint8_t *classes);
+// The attribute codes of a list's UTF-8 terms from the Unicode classes of
+// their characters (utf8NumAttr, driver/term_attributes.h), in place of the
+// codes the provider gave; entities keep theirs. It asks nothing of the
+// host: a worker thread calls it too.
+void utf8Attributes(termNode *first);

@@ -521,8 +521,9 @@ int32_t lexorineStartup(lexorineStep *st) {
   if (!s) return QUV_RC_FAILURE;
   // Term keys of the lists read below are folded in the session's encoding.
   o->sessionEncoding = sessionEncodingNumber();
-  int32_t rc = configuration(st);
+  int32_t rc = readyTermCase(o);
   if (rc != 0) return rc;
+  if ((rc = configuration(st)) != 0) return rc;
 
   if (quv_stmt_given(s, LX_SLOT_PLUGIN)) xpmlog(710, 955);
   // No part of the parse reads a concepts file: the option is kept so that

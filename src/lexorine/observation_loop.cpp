@@ -239,6 +239,10 @@ struct docJob {
   std::vector<char> text;  // the provider's text, NUL-terminated
   int32_t length = 0;
   std::vector<char> utf8;  // the dictionary parser's text in UTF-8, for the text index
+  // Where U+FFFD stands for a byte that is not UTF-8 (copyReplacingNotUtf8),
+  // until the fold takes them.
+  std::vector<int32_t> replaced;
+  int64_t notUtf8 = 0;  // how many
   std::vector<int32_t> termNums;      // of fold.terms, once tabled
   std::atomic<bool> tabled{false};    // set by the table's thread
   // The rows' records for OUT= and OUTOFFSET=, made by the table's thread
@@ -359,6 +363,10 @@ struct loopState {
   std::unordered_set<std::string> ignoreKeys, retainKeys;
   sbUtf8Tables utf8Tables{};
   std::unique_ptr<stepTimes> times = std::make_unique<stepTimes>();
+  // Bytes of a UTF-8 session's documents that are not UTF-8, read as
+  // U+FFFD, and the first document that had one (for the step's warning).
+  int64_t notUtf8Bytes = 0;
+  int64_t notUtf8Document = 0;
 };
 
 void freeLists(loopState &l) {
@@ -562,6 +570,46 @@ int32_t enterStemLinks(loopState &l) {
   return rc;
 }
 
+// The text a provider parses into the job. The engine's text of a UTF-8
+// session keeps the bytes that are not UTF-8 as U+FFFD (each provider
+// would drop or mangle them in its own way); where they are goes to the
+// job, for the fold. Returns 0 or 0x80000803.
+int32_t takeDocumentText(docJob &job, const char *text, int32_t length, bool checkUtf8) {
+  job.replaced.clear();
+  job.notUtf8 = 0;
+  if (!checkUtf8) {
+    job.text.assign(text, text + length);
+    job.text.push_back(0);
+    job.length = length;
+    return 0;
+  }
+  const int64_t count = copyReplacingNotUtf8(text, length, job.text, job.replaced);
+  if (count < 0) return QUV_RC_POOL_EXHAUSTED;
+  job.length = static_cast<int32_t>(job.text.size()) - 1;
+  job.notUtf8 = count;
+  return 0;
+}
+
+// Hands a numbered job's replacements to its fold, and counts them for the
+// step's warning (on the step's thread, in document order).
+void takeReplacements(loopState &l, docJob &job) {
+  if (job.notUtf8 > 0 && l.notUtf8Bytes == 0) l.notUtf8Document = job.documentNumber;
+  l.notUtf8Bytes += job.notUtf8;
+  job.fold.replaced.swap(job.replaced);
+}
+
+// The step's one warning about the bytes of its documents that are not
+// UTF-8 (how many, the first document), pointing at the encoding options.
+void warnNotUtf8(const loopState &l) {
+  if (l.notUtf8Bytes <= 0) return;
+  const bool one = l.notUtf8Bytes == 1;
+  xpslog("WARNING: %lld %s not UTF-8 %s read as U+FFFD (the first in document %lld). The "
+         "documents are read in the session encoding, UTF-8: if they are in another one, name "
+         "it with --encoding (LEXORINE's ENCODING= does not convert them).",
+         static_cast<long long>(l.notUtf8Bytes), one ? "byte that is" : "bytes that are",
+         one ? "was" : "were", static_cast<long long>(l.notUtf8Document));
+}
+
 // Reads one observation into a job: its text (by its own length), in
 // UTF-8 for the engine, and its document number. 0 to go on, QUV_DS_EOF at
 // the end, else a failure. Runs on the step's thread.
@@ -610,9 +658,9 @@ int32_t readDocumentUnguarded(loopState &l, docJob &job) {
     utf8 = l.utf8;
   }
   const bool dictionary = o->providerNumber == PROVIDER_DICTIONARY;
-  job.text.assign(dictionary ? text : utf8, (dictionary ? text : utf8) + (dictionary ? length : utf8Length));
-  job.text.push_back(0);
-  job.length = dictionary ? length : utf8Length;
+  rc = dictionary ? takeDocumentText(job, text, length, false)
+                  : takeDocumentText(job, utf8, utf8Length, sessionUtf8);
+  if (rc != 0) return rc;
   // The text index takes the UTF-8 text.
   if (dictionary && (o->flags & PO_BUILD_INDEX)) job.utf8.assign(utf8, utf8 + utf8Length);
 
@@ -633,6 +681,7 @@ int32_t readDocumentUnguarded(loopState &l, docJob &job) {
   job.documentNumber = s->documentNumber;
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
+  takeReplacements(l, job);
   job.made = false;
   job.done.store(false, std::memory_order_relaxed);
   job.tabled.store(false, std::memory_order_relaxed);
@@ -755,7 +804,7 @@ void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
     list = f ? f(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
   }
   l.times->parse += clock.lap();
-  if (list && list->termLength >= 0) utf8Attributes(o, list, l.utf8Tables.classes);
+  if (list && list->termLength >= 0) utf8Attributes(list);
   job.stemLinks.clear();
   job.stemHashes.clear();
   if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
@@ -802,7 +851,7 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
         return rc;
       if (l.mainList && sessionUtf8 && o->providerNumber == PROVIDER_ENGINE &&
           l.mainList->termLength >= 0)
-        utf8Attributes(o, l.mainList, l.utf8Tables.classes);
+        utf8Attributes(l.mainList);
     }
     if (l.mainList && l.mainList->termLength < 0) return providerFailure(l.mainList);
   }
@@ -1365,6 +1414,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     l.code = QUV_RC_FAILURE;
     clean = false;
   }
+  warnNotUtf8(l);
   if (l.code != 0) {
     clean = false;
     l.failed = true;

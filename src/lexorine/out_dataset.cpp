@@ -58,7 +58,7 @@ int32_t putOutRow(quv_dataset *ds, const outLayout &l, const outRowRecord &group
   if (rc == 0) rc = putNumber(ds, l.sentence, sentence);
   if (rc == 0) rc = putNumber(ds, l.count, group.count);
   if (rc == 0) rc = putNumber(ds, l.offset, offset);
-  if (rc == 0) rc = putNumber(ds, l.length, group.termLength);
+  if (rc == 0) rc = putNumber(ds, l.length, group.spanLength);
   if (rc == 0) rc = putText(ds, l.term, group.termText, group.termLength);
   if (rc == 0) rc = putText(ds, l.parent, group.parentText, group.parentLength);
   if (rc == 0) rc = putText(ds, l.tag, group.tagText, group.tagLength);
@@ -105,7 +105,7 @@ int32_t foldRecords(const docFold &fold, const int32_t *termNums, const quv_data
     if (l.sentence) number(sentence);
     number(group.count);
     if (l.offset) number(offset);
-    if (l.length) number(group.termLength);
+    if (l.length) number(group.spanLength);
     if (l.term) text(group.termText, group.termLength);
     if (l.parent) text(group.parentText, group.parentLength);
     if (l.tag) text(group.tagText, group.tagLength);
@@ -118,6 +118,7 @@ int32_t foldRecords(const docFold &fold, const int32_t *termNums, const quv_data
     group.count = t.count;
     if (l.term || l.parent || l.tag) fillOutTexts(fold, t, &group);
     else group.termLength = t.rowTermLength;
+    group.spanLength = t.spanLength;
     row(t.offset, t.sentence, t.paragraph);
     if (!l.detail) continue;
     for (int32_t o = t.firstOcc; o >= 0; o = fold.occurrences[static_cast<size_t>(o)].next) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "lexorine/term_case.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ termNode *makeTerm(const uint8_t *classes, char *word, int32_t length, int32_t o
 
 }  // namespace
 
-sbCharset sessionCharset() { return {wzccls(), wzlower()}; }
+sbCharset sessionCharset() { return {wzccls(), wzlower(), sessionEncodingNumber()}; }
 
 void fillUtf8Tables(sbUtf8Tables *tables) {
   const uint8_t *classes = wzccls();
@@ -112,6 +113,7 @@ termNode *zxparssbIn(const sbCharset &charset, char *text, int32_t length, int32
   const uint8_t *lower = charset.lower;
   termNode *first = nullptr, *last = nullptr;
   auto emit = [&](int32_t start, int32_t end, const sbWordCounts &counts) {
+    if (charset.encoding) lowerTermText(charset.encoding, text + start, end - start);
     termNode *node = makeTerm(classes, text + start, end - start, option, &counts, arena);
     if (!node) return;
     node->offset = start;

@@ -10,6 +10,7 @@
 
 #include "driver/term_arena.h"
 #include "driver/term_node.h"
+#include "host/national_routines.h"
 
 // Byte types.
 enum : int32_t {
@@ -30,10 +31,13 @@ struct sbWordCounts {
 };
 
 // The tables a parse reads its bytes by: character classes (the host's
-// class bits) and lower-case map, 256 entries each.
+// class bits) and lower-case map, 256 entries each; and the encoding of the
+// text (QUV_ENC_*), whose term fold (lexorine/term_case.h) lowers each word
+// after the map, as KEY folds it (0: the map only).
 struct sbCharset {
   const uint8_t *classes;
   const uint8_t *lower;
+  int32_t encoding = 0;
 };
 // The session's tables.
 sbCharset sessionCharset();
@@ -44,7 +48,7 @@ sbCharset sessionCharset();
 struct sbUtf8Tables {
   uint8_t classes[256];
   uint8_t lower[256];
-  sbCharset charset() const { return {classes, lower}; }
+  sbCharset charset() const { return {classes, lower, QUV_ENC_UTF8}; }
 };
 void fillUtf8Tables(sbUtf8Tables *tables);
 

@@ -227,6 +227,7 @@ void fillOutTexts(const docFold &fold, const foldedTerm &t, outRowRecord *row) {
   std::memset(row->parentText, ' ', OUT_TEXT_WIDTH);
   std::memset(row->tagText, ' ', OUT_TEXT_WIDTH);
   row->termLength = t.rowTermLength;
+  row->spanLength = t.spanLength;
   row->parentLength = t.parentLength;
   row->tagLength = t.tagLength;
   const char *b = fold.bytes.data();

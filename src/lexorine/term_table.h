@@ -53,6 +53,7 @@ struct outRowRecord {
   char parentText[OUT_TEXT_WIDTH];
   int32_t tagLength;
   char tagText[OUT_TEXT_WIDTH];
+  int32_t spanLength;    // bytes of the first occurrence in the document (_LENGTH_)
 };
 
 // A later occurrence of a key in the document (detail form): the offset,

@@ -560,7 +560,7 @@ int32_t parseScore(scoreContext *ctx) {
       }
     } else if (sentences) {
       // As LEXORINE does: the attributes come from the terms themselves.
-      utf8Attributes(&o, sentences, ctx->lookups->utf8.classes);
+      utf8Attributes(sentences);
     }
   }
   // Groups and entities as LEXORINE takes them: for Chinese, Japanese and

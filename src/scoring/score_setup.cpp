@@ -10,6 +10,7 @@
 #include "host/national_routines.h"
 #include "host/tkbplus_routines.h"
 #include "lexorine/lexorine_step.h"
+#include "lexorine/term_case.h"
 #include "scoring/score_context.h"
 
 scoreContext *get_or_set_anchor_ptr(const char *anchor) {
@@ -146,7 +147,8 @@ int32_t scoreSetupCommon(scoreContext *ctx, const quv_call_record *rec, quv_exit
   if ((rc = nls_transcoder_create(nls, ctx->options.utf8Encoding, ctx->options.sessionEncoding, &from)) != 0)
     return rc;
   ctx->options.fromUtf8 = from;
-  return 0;
+  // Terms are looked up folded as LEXORINE folded KEY's.
+  return readyTermCase(&ctx->options);
 }
 
 int32_t scoreSetupFinish(scoreContext *ctx, bool keepProjection) {

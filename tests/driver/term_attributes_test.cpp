@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/code_point_classes.h"
 #include "driver/term_arena.h"
 #include "driver/term_attributes.h"
 #include "driver/term_node.h"
 #include "host/host.h"
 #include "host/national_routines.h"
+#include "quvhost/code_point_classes.h"
 #include "quvhost/national.h"
 #include "quvhost/session.h"
 #include "support/test_names.h"
@@ -98,6 +100,90 @@ INSTANTIATE_TEST_SUITE_P(
         PointsCase{"nothing_converted", "\xFF", {}, KX_ATTR_MIXED},
         PointsCase{"empty", "", {}, KX_ATTR_ALPHA}),
     quv_test::named_by<&PointsCase::name>);
+
+// A UTF-8 term's code from the Unicode classes of its characters, by the
+// byte rule's groups and counts (dots, commas, a leading sign), with no
+// host attached: workers ask nothing of it.
+struct Utf8Case {
+  const char *name;
+  const char *text;
+  int32_t code;
+};
+
+class Utf8Attr : public ::testing::TestWithParam<Utf8Case> {
+ protected:
+  void SetUp() override { quv_host_attach(nullptr, nullptr); }
+};
+
+TEST_P(Utf8Attr, ClassesTheCharactersWithoutTheHost) {
+  const Utf8Case &c = GetParam();
+  EXPECT_EQ(utf8NumAttr(c.text, static_cast<int32_t>(std::strlen(c.text))), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8Attr,
+    ::testing::Values(
+        // Alpha: Latin, French, German, Greek, CJK, full-width letters, a
+        // letter and its combining accent, blanks.
+        Utf8Case{"latin", "bank", KX_ATTR_ALPHA},
+        Utf8Case{"french", "\xC3\xA9t\xC3\xA9", KX_ATTR_ALPHA},
+        Utf8Case{"german", "Stra\xC3\x9F" "e", KX_ATTR_ALPHA},
+        Utf8Case{"greek", "\xCE\xB1\xCE\xB2", KX_ATTR_ALPHA},
+        Utf8Case{"ideographs", "\xE6\x9D\xB1\xE4\xBA\xAC", KX_ATTR_ALPHA},
+        Utf8Case{"kana", "\xE3\x82\xA2\xE3\x82\xA4", KX_ATTR_ALPHA},
+        Utf8Case{"full_width_letters", "\xEF\xBC\xA1\xEF\xBC\xA2", KX_ATTR_ALPHA},
+        Utf8Case{"combining_accent", "e\xCC\x81", KX_ATTR_ALPHA},
+        Utf8Case{"ideographic_space", "\xE3\x80\x80", KX_ATTR_ALPHA},
+        Utf8Case{"words_and_blank", "new york", KX_ATTR_ALPHA},
+        // Punct: ASCII marks, French quotes, the ideographic comma and stop,
+        // a box line, a dash, symbols (euro, an emoji beyond U+FFFF).
+        Utf8Case{"ascii_marks", "\"-.", KX_ATTR_PUNCT},
+        Utf8Case{"guillemets", "\xC2\xAB\xC2\xBB", KX_ATTR_PUNCT},
+        Utf8Case{"full_width_comma", "\xEF\xBC\x8C", KX_ATTR_PUNCT},
+        Utf8Case{"ideographic_stop", "\xE3\x80\x82", KX_ATTR_PUNCT},
+        Utf8Case{"box_line", "\xE2\x94\x80", KX_ATTR_PUNCT},
+        Utf8Case{"em_dash", "\xE2\x80\x94", KX_ATTR_PUNCT},
+        Utf8Case{"euro", "\xE2\x82\xAC", KX_ATTR_PUNCT},
+        Utf8Case{"emoji", "\xF0\x9F\x98\x80", KX_ATTR_PUNCT},
+        // Num: digits with dots, commas and a sign, full-width and Arabic-
+        // Indic digits, fractions, Roman numerals.
+        Utf8Case{"decimal", "3.14", KX_ATTR_NUM},
+        Utf8Case{"signed_comma", "-1,5", KX_ATTR_NUM},
+        Utf8Case{"full_width_digits", "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93", KX_ATTR_NUM},
+        Utf8Case{"arabic_indic_digits", "\xD9\xA1\xD9\xA2", KX_ATTR_NUM},
+        Utf8Case{"fraction", "\xC2\xBD", KX_ATTR_NUM},
+        Utf8Case{"roman_numeral", "\xE2\x85\xAB", KX_ATTR_NUM},
+        // Abbr: more than one letter and a final full stop.
+        Utf8Case{"abbreviation", "U.S.", KX_ATTR_ABBR},
+        Utf8Case{"accented_abbreviation", "\xC3\xA9t.", KX_ATTR_ABBR},
+        // Mixed: letters with digits or marks, one letter and a stop, a
+        // symbol after a number, private use (no class).
+        Utf8Case{"letter_digit", "a1", KX_ATTR_MIXED},
+        Utf8Case{"one_letter_stop", "A.", KX_ATTR_MIXED},
+        Utf8Case{"quoted_word", "\xE2\x80\x9Cquote\xE2\x80\x9D", KX_ATTR_MIXED},
+        Utf8Case{"price", "5\xE2\x82\xAC", KX_ATTR_MIXED},
+        Utf8Case{"ideograph_digit", "\xE6\x9D\xB1" "1", KX_ATTR_MIXED},
+        Utf8Case{"private_use", "\xEE\x80\x80", KX_ATTR_MIXED},
+        // A byte that is not UTF-8 is U+FFFD, a symbol; the text is not read
+        // past its length.
+        Utf8Case{"not_utf8", "\xFF", KX_ATTR_PUNCT},
+        Utf8Case{"letters_and_not_utf8", "caf\xE9", KX_ATTR_MIXED},
+        Utf8Case{"cut_character", "\xC3", KX_ATTR_PUNCT},
+        Utf8Case{"empty", "", KX_ATTR_ALPHA}),
+    quv_test::named_by<&Utf8Case::name>);
+
+// The module's table of code-point classes is the host's, code point by
+// code point.
+TEST(ModuleCodePointClasses, AreTheHostsEverywhere) {
+  int32_t differ = 0;
+  uint32_t first = 0;
+  for (uint32_t cp = 0; cp <= 0x110000; ++cp)
+    if (kxCodePointClass(cp) != quvhost::code_point_class(cp) && differ++ == 0) first = cp;
+  EXPECT_EQ(differ, 0) << "first at U+" << std::hex << first;
+  EXPECT_EQ(kxCodePointClass(0x4E00), QUV_UC_LO);
+  EXPECT_EQ(kxCodePointClass(0x1F600), QUV_UC_SO);
+  EXPECT_EQ(kxCodePointClass(0xE000), 0) << "private use has no class";
+}
 
 // The same grouping over the host's own transcoder and classes.
 struct TextCase {

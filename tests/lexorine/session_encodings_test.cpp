@@ -12,6 +12,7 @@
 
 #include "documents_fixture.h"
 #include "host/national_routines.h"
+#include "lexorine/parse_options.h"
 #include "lexorine/term_case.h"
 
 namespace {
@@ -154,6 +155,20 @@ TEST_F(SessionLists, InADoubleByteSessionMatchCharactersWhole) {
   EXPECT_EQ(key.count("abc"), 1u);
 }
 
+// The simple parser lowers its UTF-8 words by the Unicode case mapping in a
+// double-byte session too, before they are converted: full-width Ａ and
+// Greek capitals in Big5 are the UTF-8 session's ａ and σοφια.
+TEST_F(SessionLists, InADoubleByteSessionPlainWordsAreLoweredAsInUtf8) {
+  session_->set_encoding("big5");
+  table("work.docs", "text char(40), id num",
+        {{"\xA2\xCF \xA3\x55\xA3\x52\xA3\x58\xA3\x4C\xA3\x44", "1"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k language=dutch; var text; run;"), 0);
+  auto key = keyRows();
+  EXPECT_EQ(key.count("\xA2\xE9"), 1u) << "a";
+  EXPECT_EQ(key.count("\xA3\x6D\xA3\x6A\xA3\x70\xA3\x64\xA3\x5C"), 1u) << "sofia";
+  EXPECT_EQ(key.count("\xA2\xCF"), 0u);
+}
+
 struct FoldCase {
   const char *name;
   int32_t encoding;
@@ -163,7 +178,13 @@ void PrintTo(const FoldCase &c, std::ostream *os) { *os << c.name; }
 
 class TermKeyFolding : public LexorineHost, public ::testing::WithParamInterface<FoldCase> {};
 
-TEST_P(TermKeyFolding, LowersAsciiCapitalsButNeverASecondByte) {
+// The fold of each encoding made ready as a step makes it, from the
+// engine's case mapping of the build's tree.
+TEST_P(TermKeyFolding, LowersByTheEngineCaseMappingButNeverASecondByte) {
+  parseOptions options;
+  initParseOptions(&options);
+  options.sessionEncoding = GetParam().encoding;
+  ASSERT_EQ(readyTermCase(&options), 0);
   std::string text = GetParam().text;
   lowerTermText(GetParam().encoding, text.data(), static_cast<int32_t>(text.size()));
   EXPECT_EQ(text, GetParam().folded);
@@ -173,8 +194,32 @@ INSTANTIATE_TEST_SUITE_P(
     Lexorine, TermKeyFolding,
     ::testing::Values(
         FoldCase{"unknown_encoding", 0, "ABC\xA4\x41", "abc\xA4\x61"},
-        FoldCase{"utf8", QUV_ENC_UTF8, "Caf\xC3\x89 XY", "caf\xC3\x89 xy"},
-        FoldCase{"cp1252", QUV_ENC_CP1252, "\xC9T\xC9", "\xC9t\xC9"},
+        // UTF-8: Änderung ÄNDERUNGEN Écrire À, Greek, Cyrillic, full-width.
+        FoldCase{"utf8", QUV_ENC_UTF8, "Caf\xC3\x89 XY", "caf\xC3\xA9 xy"},
+        FoldCase{"utf8_german_french", QUV_ENC_UTF8,
+                 "\xC3\x84nderung \xC3\x84NDERUNGEN \xC3\x89" "crire \xC3\x80",
+                 "\xC3\xA4nderung \xC3\xA4nderungen \xC3\xA9" "crire \xC3\xA0"},
+        FoldCase{"utf8_greek_cyrillic", QUV_ENC_UTF8,
+                 "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91 \xD0\x9F\xD0\xA0\xD0\x98",
+                 "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xD0\xBF\xD1\x80\xD0\xB8"},
+        FoldCase{"utf8_full_width", QUV_ENC_UTF8, "\xEF\xBC\xA1\xEF\xBC\xBA", "\xEF\xBD\x81\xEF\xBD\x9A"},
+        // Characters whose lower-case form has another length stay: İ (2
+        // bytes, i 1), ẞ (3 bytes, ß 2), the Kelvin sign; so does Ⱥ (2 bytes,
+        // ⱥ 3), and what is beyond U+FFFF (Deseret 𐐀).
+        FoldCase{"utf8_other_lengths_stay", QUV_ENC_UTF8,
+                 "\xC4\xB0I \xE1\xBA\x9E \xE2\x84\xAA \xC8\xBA \xF0\x90\x90\x80",
+                 "\xC4\xB0i \xE1\xBA\x9E \xE2\x84\xAA \xC8\xBA \xF0\x90\x90\x80"},
+        // Bytes that are not UTF-8 stay, the ASCII after them is lowered; a
+        // character cut at the text's end is not read past it.
+        FoldCase{"utf8_not_utf8_bytes", QUV_ENC_UTF8, "CAF\xC9 \xC3X \xE0\x80\x80Y \xC3",
+                 "caf\xC9 \xC3x \xE0\x80\x80y \xC3"},
+        FoldCase{"cp1252", QUV_ENC_CP1252, "\xC9T\xC9", "\xE9t\xE9"},
+        // Š Œ Ž Ÿ of cp1252; Þ of Latin-1; Š and Ÿ of latin9 at its own
+        // places; × ß ÿ stay (ÿ's capital is not in Latin-1).
+        FoldCase{"cp1252_beyond_latin1", QUV_ENC_CP1252, "\x8A\x8C\x8E\x9F\xD7", "\x9A\x9C\x9E\xFF\xD7"},
+        FoldCase{"latin1", QUV_ENC_LATIN1, "\xDE\xC0\xDF\xFF\x8A", "\xFE\xE0\xDF\xFF\x8A"},
+        FoldCase{"latin9", QUV_ENC_LATIN9, "\xA6\xBE\xBC", "\xA8\xFF\xBD"},
+        FoldCase{"us_ascii", QUV_ENC_ASCII, "AZ\xC9", "az\xC9"},
         FoldCase{"big5", QUV_ENC_BIG5, "AB\xA4\x41\xA4\x61Z", "ab\xA4\x41\xA4\x61z"},
         FoldCase{"big5_lead_at_end", QUV_ENC_BIG5, "AB\xA4", "ab\xA4"},
         FoldCase{"shift_jis", QUV_ENC_SHIFT_JIS, "\x83\x41\x83\x58X", "\x83\x41\x83\x58x"},
