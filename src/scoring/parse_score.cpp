@@ -509,6 +509,17 @@ int32_t parseScore(scoreContext *ctx) {
       return 0;
     }
     utf8 = converted;
+  } else if (o.providerNumber != PROVIDER_DICTIONARY) {
+    // As LEXORINE gives the engine a UTF-8 session's document: a byte that
+    // is not UTF-8 reads as U+FFFD, so the terms are those KEY holds.
+    thread_local std::vector<char> kept;
+    thread_local std::vector<int32_t> replaced;
+    const int64_t count = copyReplacingNotUtf8(ctx->text, ctx->textLength, kept, replaced);
+    if (count < 0) return failParse(ctx, QUV_RC_POOL_EXHAUSTED);
+    if (count > 0) {
+      utf8 = kept.data();
+      utf8Length = static_cast<int32_t>(kept.size()) - 1;
+    }
   }
   auto cleanup = [&] {
     if (converted) xmfree(converted, static_cast<size_t>(convertedSize));

@@ -70,6 +70,7 @@ struct Case {
   std::string options;     // LEXORINE's
   std::string statements;  // after VAR
   bool cp1252 = false;     // the session (and the documents) in cp_1252
+  bool notUtf8 = false;    // Latin-1 documents in a UTF-8 session
 };
 
 // The options whose keys differ: roles for every term, stems as parents,
@@ -102,6 +103,10 @@ std::vector<Case> cases() {
   all.push_back(Case{&kLanguages[1], "", "", true});
   all.push_back(Case{&kLanguages[1], "stemming=yes tagging=yes", "", true});
   all.push_back(Case{&kLanguages[1], "ng=std entities=yes tagging=yes", "", true});
+  // Bytes that are not UTF-8 in a UTF-8 session read as U+FFFD for both.
+  all.push_back(Case{&kLanguages[1], "", "", false, true});
+  all.push_back(Case{&kLanguages[1], "stemming=yes tagging=yes", "", false, true});
+  all.push_back(Case{&kLanguages[2], "ng=std entities=yes", "", false, true});
   return all;
 }
 
@@ -155,7 +160,7 @@ TEST_P(TrainingDocuments, ScoreAsZxutilScoredThemAndGiveLexorinesRows) {
   if (c.cp1252) session_->set_encoding("cp_1252");
   std::vector<std::vector<std::string>> docs;
   for (int i = 0; i < 6; ++i) {
-    const std::string text = c.cp1252 ? latin1(c.language->docs[i]) : c.language->docs[i];
+    const std::string text = c.cp1252 || c.notUtf8 ? latin1(c.language->docs[i]) : c.language->docs[i];
     docs.push_back({std::to_string(i + 1), text});
   }
   ASSERT_EQ(quvhost::make_dataset(*session_, "work.docs", "id num, text char(200)", docs), 0);
@@ -198,7 +203,7 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info) {
   std::string name = std::string(info.param.language->name) + "_" +
                      (info.param.options.empty() ? "plain" : info.param.options) +
                      (info.param.statements.empty() ? "" : "_" + info.param.statements) +
-                     (info.param.cp1252 ? "_cp1252" : "");
+                     (info.param.cp1252 ? "_cp1252" : "") + (info.param.notUtf8 ? "_latin1_bytes" : "");
   std::string out;
   for (char ch : name) {
     if (std::isalnum(static_cast<unsigned char>(ch))) out += ch;
