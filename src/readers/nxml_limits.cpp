@@ -207,6 +207,8 @@ std::string check_limits_xml(const char *text, size_t length, bool *huge) {
   }
   limits_walk walk(entities, budget);
   const bool ok = walk.content(text, length, i);
-  *huge = needs_huge(walk, length);
+  // A walk that stopped short has not checked the rest: libxml2 then keeps
+  // its own limits.
+  *huge = ok && needs_huge(walk, length);
   return ok ? "" : walk.message;
 }
