@@ -705,8 +705,8 @@ bool tag_start_at(const char *text, size_t length, size_t at) {
 }
 
 // Where the chunk that starts at `from` may end, `room` bytes on or more:
-// at the first tag's '<' (a name or '/' after it) or the first place to
-// cut a text run in the next `room` bytes, else at the next tag after them;
+// at the first tag's '<' (a name or '/' after it), reference's '&' or place
+// to cut a text run in the next `room` bytes, else at the next tag after them;
 // `length` when the rest is short (it then goes with this chunk, read in
 // place) or has no tag. A text run is cut only after a '>' (not inside a
 // tag). The flat grammar leaves the parse between two nodes there, unless
@@ -735,7 +735,7 @@ size_t chunk_end(const char *text, size_t length, size_t from, size_t room) {
       in_text = false;
     } else if (c == '>') {
       in_text = true;
-    } else if (in_text && text_cut_at(text, k)) {
+    } else if (in_text && (c == '&' || text_cut_at(text, k))) {
       cut = k;
       break;
     }
