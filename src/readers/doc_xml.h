@@ -49,9 +49,11 @@ void free_doc_xml(doc_xml *doc);
 int32_t parse_xml(doc_xml *doc, const char *text);
 // With the given options (null: the defaults): 1 on success, 0 on failure.
 int32_t parse_with_options_xml(doc_xml *doc, const char *text, const options_xml *options);
-// The same through libxml2: no network, no DTD loaded, entities not
-// substituted (a reference to an entity of the internal subset gives no
-// text), CDATA as text.
+// The same through libxml2: no network, no DTD or external entity loaded,
+// the internal subset's entities expanded as the engine's parser expands
+// them, CDATA as text. The engine's limits (depth, attributes, entity
+// expansion) are checked before libxml2 reads the text, with the engine's
+// messages.
 int32_t parse_with_options_xml_libxml(doc_xml *doc, const char *text, const options_xml *options);
 
 // Empties out and appends the direct text pieces of every element whose name

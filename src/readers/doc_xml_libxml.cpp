@@ -5,8 +5,13 @@
 // allocations go through the engine's allocation wrappers, and its loader of
 // external entities refuses everything, so that no DTD or entity is ever
 // fetched, from the network or from a file. Documents are read without
-// entity substitution or DTD loading; xmlCleanupParser is never called while
-// the process may parse again.
+// entity substitution or DTD loading; the copy reads the internal entities'
+// nodes in place of their references, as the engine's parser expands them.
+// Before libxml2 sees a text, the engine's limits are checked over it (depth,
+// attributes per element, entity expansion), so that libxml2 never expands
+// more than the engine would, and both routes refuse alike; XML_PARSE_HUGE
+// is given where libxml2's own limits would refuse sooner.
+// xmlCleanupParser is never called while the process may parse again.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -16,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/hooks.h"
 #include "readers/doc_xml.h"
@@ -30,6 +36,10 @@ void *xml_realloc(void *p, size_t n) { return kx_realloc(p, n); }
 char *xml_strdup(const char *s) { return kx_strdup(s); }
 
 xmlParserInputPtr refuse_entity(const char *, const char *, xmlParserCtxtPtr) { return nullptr; }
+
+// libxml2 writes some reports (a redeclared predefined entity, say) to
+// standard error past the parse options; they are not the engine's.
+void quiet(void *, const char *, ...) {}
 
 void set_up_libxml() {
   static std::once_flag once;
@@ -53,35 +63,109 @@ std::string qualified(const xmlChar *name, const xmlNs *ns) {
 
 // The tree copy: elements, attributes and text pieces in document order.
 // Text and CDATA nodes between two element boundaries make one piece, as on
-// the engine's route; comments, processing instructions and entity
-// references inside a piece do not split it.
+// the engine's route; comments and processing instructions inside a piece
+// do not split it. A reference to an internal entity is copied as the
+// entity's own nodes (libxml2 parses an entity's text once and keeps the
+// nodes with the entity); one to an external or undeclared entity gives
+// nothing.
 class copier {
  public:
   copier(nxml_doc *doc, const options_xml *options) : doc_(doc), options_(options) {}
 
+  // "" or the reason the copy stopped.
+  std::string message;
+
   bool run(xmlNode *root) {
+    // Where the walk goes on when a node's children are done: the node
+    // itself (its `next`), and whether it was an element or an entity.
+    struct frame {
+      xmlNode *node;
+      bool element;
+    };
+    std::vector<frame> resume;
     xmlNode *n = root;
-    while (n != nullptr) {
-      if (!enter(n)) return false;
-      if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+    for (;;) {
+      if (n == nullptr) {
+        if (resume.empty()) break;
+        const frame f = resume.back();
+        resume.pop_back();
+        if (f.element)
+          leave();
+        else
+          entities_.pop_back();
+        n = f.node == root ? nullptr : f.node->next;
+        continue;
+      }
+      if (n->type == XML_ELEMENT_NODE) {
+        if (!enter(n)) return false;
+        resume.push_back({n, true});
         n = n->children;
         continue;
       }
-      // Leave every node whose subtree is done, up to one with a sibling.
-      while (n != nullptr) {
-        if (n->type == XML_ELEMENT_NODE) leave();
-        if (n == root) return flush();
-        if (n->next != nullptr) {
-          n = n->next;
-          break;
+      if (n->type == XML_ENTITY_REF_NODE) {
+        xmlEntity *e = internal_entity(n);
+        // Plain text is taken from the replacement text itself: libxml2
+        // reads it again as input for the nodes, where a CR that a
+        // character reference gave becomes a line end.
+        if (e != nullptr && e->content != nullptr &&
+            strpbrk(reinterpret_cast<const char *>(e->content), "<&") == nullptr) {
+          piece_ += reinterpret_cast<const char *>(e->content);
+        } else if (e != nullptr && e->children != nullptr) {
+          if (!open_entity(e)) return false;
+          resume.push_back({n, false});
+          n = e->children;
+          continue;
         }
-        n = n->parent;
+      } else if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+        if (n->content != nullptr) piece_ += reinterpret_cast<const char *>(n->content);
       }
+      n = n == root ? nullptr : n->next;
     }
     return flush();
   }
 
  private:
+  static xmlEntity *internal_entity(xmlNode *reference) {
+    auto *e = reinterpret_cast<xmlEntity *>(reference->children);
+    if (e == nullptr || e->type != XML_ENTITY_DECL || e->etype != XML_INTERNAL_GENERAL_ENTITY)
+      return nullptr;
+    return e;
+  }
+
+  // libxml2 has refused a loop already; the check keeps the copy finite.
+  bool open_entity(xmlEntity *e) {
+    for (const xmlEntity *open : entities_)
+      if (open == e) {
+        message = recursive_entity_message_nxml(reinterpret_cast<const char *>(e->name));
+        return false;
+      }
+    entities_.push_back(e);
+    return true;
+  }
+
+  // An attribute's value: its text nodes, and an internal entity's nodes in
+  // place of a reference to it, each blank character of an entity's text a
+  // space (libxml2 normalizes the value's own text only).
+  bool attribute_value(xmlNode *children, std::string *value, bool in_entity) {
+    for (xmlNode *c = children; c != nullptr; c = c->next) {
+      if (c->type == XML_TEXT_NODE && c->content != nullptr) {
+        const size_t from = value->size();
+        *value += reinterpret_cast<const char *>(c->content);
+        if (in_entity)
+          for (size_t i = from; i < value->size(); ++i)
+            if ((*value)[i] == '\t' || (*value)[i] == '\n' || (*value)[i] == '\r') (*value)[i] = ' ';
+      } else if (c->type == XML_ENTITY_REF_NODE) {
+        xmlEntity *e = internal_entity(c);
+        if (e == nullptr) continue;
+        if (!open_entity(e)) return false;
+        const bool ok = attribute_value(e->children, value, true);
+        entities_.pop_back();
+        if (!ok) return false;
+      }
+    }
+    return true;
+  }
+
   bool flush() {
     if (piece_.empty() || open_.empty() || open_.back() == NXML_NONE) {
       piece_.clear();
@@ -90,7 +174,7 @@ class copier {
     const int32_t t = add_text_nxml_doc(doc_, open_.back(), NXML_NONE, piece_.data(), piece_.size(),
                                         -1, nullptr);
     piece_.clear();
-    return t != NXML_NONE;
+    return t != NXML_NONE || no_memory();
   }
 
   int32_t scope() const {
@@ -106,11 +190,15 @@ class copier {
     }
     if (n->type != XML_ELEMENT_NODE) return true;
     if (!flush()) return false;
+    if (open_.size() >= static_cast<size_t>(NXML_MAX_DEPTH)) {
+      message = deep_elements_message_nxml();
+      return false;
+    }
     const std::string name = qualified(n->name, n->ns);
     int32_t node = NXML_NONE;
     if (element_kept_xml(options_, name.data(), name.size(), scratch_)) {
       node = add_node_nxml_doc(doc_, NXML_ELEMENT, scope());
-      if (node == NXML_NONE) return false;
+      if (node == NXML_NONE) return no_memory();
       const uint32_t at = add_name_nxml_doc(doc_, name.data(), name.size());
       nxml_node &e = doc_->nodes[node];
       e.data = at;
@@ -127,14 +215,12 @@ class copier {
           declared.append(reinterpret_cast<const char *>(ns->prefix));
         }
         const char *href = ns->href != nullptr ? reinterpret_cast<const char *>(ns->href) : "";
-        if (!add_attribute(node, declared, href)) return false;
+        if (!add_attribute(node, declared, href)) return no_memory();
       }
       for (xmlAttr *a = n->properties; a != nullptr; a = a->next) {
         std::string value;
-        for (xmlNode *c = a->children; c != nullptr; c = c->next)
-          if (c->type == XML_TEXT_NODE && c->content != nullptr)
-            value += reinterpret_cast<const char *>(c->content);
-        if (!add_attribute(node, qualified(a->name, a->ns), value)) return false;
+        if (!attribute_value(a->children, &value, false)) return false;
+        if (!add_attribute(node, qualified(a->name, a->ns), value)) return no_memory();
       }
     }
     open_.push_back(node);
@@ -159,11 +245,17 @@ class copier {
     open_.pop_back();
   }
 
+  bool no_memory() {
+    message = "No memory for the XML document.\n";
+    return false;
+  }
+
   nxml_doc *doc_;
   const options_xml *options_;
   std::vector<int32_t> open_;
   std::string piece_;
   std::string scratch_;  // a name lower-cased
+  std::vector<const xmlEntity *> entities_;  // the entities being copied, outermost first
   int32_t last_top_ = NXML_NONE;
 };
 
@@ -178,11 +270,18 @@ int32_t parse_with_options_xml_libxml(doc_xml *doc, const char *text, const opti
     pup_exeption(KX_LEVEL_WARNING, "The XML text is too long.\n");
     return 0;
   }
+  bool huge = false;
+  if (const std::string refused = check_limits_xml(text, length, &huge); !refused.empty()) {
+    pup_exeption(KX_LEVEL_WARNING, refused.c_str());
+    return 0;
+  }
   set_up_libxml();
+  xmlSetGenericErrorFunc(nullptr, quiet);  // the calling thread's
   xmlResetLastError();
   xmlDocPtr parsed =
       xmlReadMemory(text, static_cast<int>(length), nullptr, "UTF-8",
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA |
+                        (huge ? XML_PARSE_HUGE : 0));
   xmlNode *root = parsed != nullptr ? xmlDocGetRootElement(parsed) : nullptr;
   if (root == nullptr) {
     const xmlError *e = xmlGetLastError();
@@ -198,7 +297,7 @@ int32_t parse_with_options_xml_libxml(doc_xml *doc, const char *text, const opti
   xmlFreeDoc(parsed);
   if (!ok) {
     clear_nxml_doc(doc->tree);
-    pup_exeption(KX_LEVEL_WARNING, "No memory for the XML document.\n");
+    pup_exeption(KX_LEVEL_WARNING, copy.message.c_str());
     return 0;
   }
   doc->tree->source_length = static_cast<int32_t>(length);

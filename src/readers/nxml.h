@@ -8,17 +8,25 @@
 // text. Character references and the five predefined entities are decoded,
 // CDATA sections are text, whitespace pieces are kept and line ends become
 // LF; names stay as written (a prefix included). Comments, processing
-// instructions and the DOCTYPE declaration make no nodes; the declaration's
-// internal subset is skipped, never expanded, so a reference to any other
-// entity is an error. The text must be UTF-8 (a byte-order mark is skipped)
-// and hold only characters XML allows. A text piece runs between two tags:
-// comments, processing instructions and CDATA sections inside it do not
-// split it.
+// instructions and the DOCTYPE declaration make no nodes. The entities the
+// DOCTYPE's internal subset declares are expanded: a reference to an
+// internal one reads its replacement text in its place (markup included;
+// every node and byte made from it stands at the reference's '&', an
+// element's end at its ';'); one to an external entity is never read and
+// gives nothing; an undeclared one is an error, unless an external subset
+// or a parameter-entity reference may declare it and the document is not
+// standalone. The expansion is bounded: entities 40 deep at most, and all
+// replacement texts read in one parse at most ten times the text's length
+// (1 MiB for a shorter text). The text must be UTF-8 (a byte-order mark is
+// skipped) and hold only characters XML allows. A text piece runs between
+// two tags: comments, processing instructions and CDATA sections inside it
+// do not split it.
 //
 // A failed parse reports one line through the error hook at warning level
 // (a mismatched end tag: "Start tag %s doesn't match end tag %s.\n") and
-// leaves the document empty. Elements nested deeper than 10,000 levels stop
-// the parse; nothing in the parse or in the walks below recurses.
+// leaves the document empty. Elements nested deeper than 10,000 levels, or
+// with more than 1,024 attributes, stop the parse; nothing in the parse or
+// in the walks below recurses, but for entities read inside entities.
 //
 // Records are reference counted: the creator holds one reference; rm_* acts
 // only for the owner tag, drops one reference while more remain and frees at
@@ -43,6 +51,11 @@ constexpr int32_t NXML_ELEMENT = 1;
 constexpr int32_t NXML_TEXT = 2;
 // Deepest nesting a parse accepts.
 constexpr int32_t NXML_MAX_DEPTH = 10000;
+// Most attributes one element may have.
+constexpr int32_t NXML_MAX_ATTRIBUTES = 1024;
+// Most entities read inside one another (a reference in an entity's text
+// opens one more level).
+constexpr int32_t NXML_MAX_ENTITY_DEPTH = 40;
 
 // One element or text piece. Nodes are stored in document order: an element
 // before its content, a text piece where its first byte is.

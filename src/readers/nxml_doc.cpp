@@ -25,10 +25,7 @@ bool reserve_one(T **cells, int32_t count, int32_t *capacity) {
 // Appends bytes to a pool and ends it with a NUL, growing it by doubling;
 // the pools take millions of short appends a parse, so this stays inline.
 inline bool append(d_string *pool, const char *bytes, size_t n) {
-  const uint64_t need = pool->length + n + 1;
-  if (need > pool->capacity &&
-      d_string_adjust_size(pool, need > 2 * pool->capacity ? need : 2 * pool->capacity) == 0)
-    return false;
+  if (!reserve_pool_nxml_doc(pool, pool->length + n + 1)) return false;
   memcpy(pool->buffer + pool->length, bytes, n);
   pool->length += n;
   pool->buffer[pool->length] = 0;
@@ -43,6 +40,21 @@ bool push_position(nxml_doc *doc, int32_t position) {
 }
 
 }  // namespace
+
+bool reserve_pool_nxml_doc(d_string *pool, uint64_t need) {
+  if (need <= pool->capacity) return true;
+  // Grown in place where the allocator can (a long value or text is then
+  // neither copied nor zero-filled, as d_string's own growth would do), by
+  // half: a pool that a long value filled gains half as much again, not
+  // twice, for the names that follow.
+  const uint64_t half = pool->capacity + pool->capacity / 2;
+  const uint64_t grown = need > half ? need : half;
+  void *p = kx_realloc(pool->buffer, grown);
+  if (p == nullptr) return false;
+  pool->buffer = static_cast<char *>(p);
+  pool->capacity = grown;
+  return true;
+}
 
 nxml_doc *init_nxml_doc() {
   auto *doc = static_cast<nxml_doc *>(kx_alloc0(sizeof(nxml_doc)));

@@ -134,7 +134,9 @@ const rule kRules[] = {
     {"node", {"TAGS"}, tags_nxml, "tags_nxml"},
     {"node", {"DOCTYPE", "DOCTYPE_END"}, doctype_nxml, "doctype_nxml"},
     {"open", {"OPEN_TAG"}, open_element_nxml, "open_element_nxml"},
-    {"open", {"open", "ANAME", "EQ", "AVALUE"}, attribute_nxml, "attribute_nxml"},
+    // Attributes are read from the tag's bytes when it ends (a long value
+    // is then never copied as a token).
+    {"open", {"open", "ANAME", "EQ", "AVALUE"}, nullptr, nullptr},
 };
 
 ty *build_grammar() {

@@ -144,8 +144,9 @@ TEST_F(AnyBytes, NulEndsTheText) {
   EXPECT_EQ(read_all(text).nxml, 0);
 }
 
-// One attribute of 100 MB: the engine's route reads it whole (its offsets
-// are 32-bit and checked); libxml2 refuses what passes its own limit.
+// One attribute of 100 MB: both routes read it whole (the engine's offsets
+// are 32-bit and checked; libxml2 is given XML_PARSE_HUGE past its own
+// limit of 10 MB).
 TEST_F(AnyBytes, HundredMegabyteAttribute) {
   RecordingHooks hooks;
   std::string text = "<a x='";
@@ -155,8 +156,9 @@ TEST_F(AnyBytes, HundredMegabyteAttribute) {
   EXPECT_EQ(doc_->attributes[0].value_length, 100 << 20);
   EXPECT_TRUE(positions_inside(doc_, static_cast<int32_t>(text.size())));
   EXPECT_EQ(parse_with_options_xml(tree_, text.c_str(), options_), 1);
-  const int32_t theirs = parse_with_options_xml_libxml(tree_, text.c_str(), options_);
-  EXPECT_EQ(theirs == 0, hooks.count() == 1);
+  EXPECT_EQ(parse_with_options_xml_libxml(tree_, text.c_str(), options_), 1);
+  EXPECT_EQ(tree_->tree->attributes[0].value_length, 100 << 20);
+  EXPECT_EQ(hooks.count(), 0u);
   text.resize(text.size() - 7);  // unbalanced quote
   EXPECT_EQ(parse_doc_nxml(doc_, text.c_str(), suite_engine()), 0);
   new_fast_html_to_text_ex(out_, text.c_str(), 0, nullptr, 0, nullptr, 0, 1, 0);

@@ -97,9 +97,10 @@ TEST_P(Routes, AnEmptyTreeGivesNothing) {
   free_d_string(out);
 }
 
-// Neither a DTD nor an entity is fetched or expanded: no file is read, and
-// an entity's text never reaches the tree.
-TEST_P(Routes, NothingOutsideTheTextIsLoadedOrExpanded) {
+// Neither a DTD nor an external entity is fetched: no file is read, and
+// such an entity's text never reaches the tree; entities that expand past
+// the limit are refused.
+TEST_P(Routes, NothingOutsideTheTextIsLoaded) {
   RecordingHooks hooks;
   const auto dir = quv_test::scratch_dir("readers_dtd_");
   const std::string dtd = (dir / "x.dtd").string();
@@ -126,6 +127,8 @@ TEST_P(Routes, NothingOutsideTheTextIsLoadedOrExpanded) {
       EXPECT_EQ(text_of(out), "") << t;
     }
   }
+  EXPECT_EQ(parse(laughs.c_str(), options_), 0);
+  EXPECT_TRUE(hooks.saw("Entity references expand to more than 1048576 bytes.\n"));
   free_d_string(out);
   std::filesystem::remove_all(dir);
 }

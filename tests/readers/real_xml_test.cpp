@@ -1,5 +1,6 @@
 // The XML reader on the XML files Debian ships (xkb-data's keyboard rules,
-// iso-codes' code lists), against libxml2's xmllint (which files parse) and
+// iso-codes' code lists) and on a catalogue of our own whose internal subset
+// declares entities, against libxml2's xmllint (which files parse) and
 // Python's pyexpat (the text of every element), on both parse routes, with
 // half-length copies that must fail everywhere.
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ std::vector<std::string> corpus(std::string *missing) {
       if (e.path().extension() == ".xml") files.push_back(e.path().string());
   }
   std::sort(files.begin(), files.end());
+  files.push_back(READERS_TEST_DIR "/internal_subset.xml");
   if (access("/usr/bin/xmllint", X_OK) != 0) *missing += " libxml2-utils";
   if (access("/usr/bin/python3", X_OK) != 0) *missing += " python3";
   return files;
