@@ -228,15 +228,20 @@ TEST_F(OxleGroups, LongMatchesAreCutAtACharacterBoundary) {
   ASSERT_FALSE(path.empty());
   provider_.oxlePath = path.data();
   ASSERT_EQ(KXloadOXLE(&provider_), 0);
-  std::string text;
-  for (int i = 0; i < 100; ++i) text += "\xC3\xA9\xC3\xA9  ";  // éé and two blanks
+  // Words of eleven é and two blanks: the group of the twelve words a
+  // group may span is 275 bytes once its blanks are reduced, and its 256th
+  // byte starts a two-byte character.
+  std::string word;
+  for (int i = 0; i < 11; ++i) word += "\xC3\xA9";
+  std::string text, group;
+  for (int i = 0; i < 100; ++i) text += word + "  ";
+  for (int i = 0; i < 12; ++i) group += (i ? " " : "") + word;
+  ASSERT_EQ(static_cast<unsigned char>(group[255]), 0xC3u);
   termNode *first = provider_.nounGroups(text.data(), static_cast<int32_t>(text.size()),
                                          "english", "UTF-8", PO_NOUN_GROUPS);
   ASSERT_NE(first, nullptr);
   const std::string term(first->term, static_cast<size_t>(first->termLength));
-  EXPECT_EQ(term.size(), 255u);
-  EXPECT_EQ(term.substr(0, 10), "\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9 ");
-  EXPECT_NE(static_cast<unsigned char>(term.back()) & 0xC0, 0x80u) << "ends inside a character";
+  EXPECT_EQ(term, group.substr(0, 255)) << "cut before the character that byte 256 starts";
   KXfreeList(first);
 }
 

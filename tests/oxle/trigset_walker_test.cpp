@@ -2,7 +2,7 @@
 // and mode (groups, captures, pushed labels, the constraint groups, the two
 // pops of an ordered distance group, both paths of an alignment, prediction
 // and completion of sub-rules), the bound on the node table, closes at the
-// outermost level, missing sub-rule starts, and the trace.
+// outermost level, missing sub-rule starts, a group's span, and the trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -481,6 +481,94 @@ TEST(Walker, ADynamicTriggerSetNeverPredicts) {
   rm_at_l44(dynamic->dynamic, 0);
   dynamic->dynamic = nullptr;
   rm_ox_trigset(dynamic, 0);
+}
+
+// ---------------------------------------------------------------------------
+// A group's span
+
+// The items of each recorded match's capture (its memory between the capture
+// label and the capture mark), longest first.
+std::vector<std::vector<uint32_t>> captures_of(const trigset_match_result *r) {
+  std::vector<std::vector<uint32_t>> out;
+  for (uint32_t i = 0; i < r->nb_matches; ++i) {
+    const pli_prog_env *env = get_match_trigset_match_result(r, i);
+    std::vector<uint32_t> items;
+    for (uint32_t k = 1; k < env->mem_length; ++k) {
+      const auto v = static_cast<uint32_t>(get_at_dl_tab(env->mem_stack, k));
+      if (v == MARK) break;
+      items.push_back(v);
+    }
+    out.push_back(items);
+  }
+  std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.size() > b.size(); });
+  return out;
+}
+
+// 2, 4, first, then any number of `more`, 5, PER, 3, 7, 29, 10.
+ox_trigset *run_rule(const std::vector<uint32_t> &first, const std::vector<uint32_t> &more) {
+  Arcs arcs = {{0, 2, 1}, {1, 4, 2}, {3, 5, 4}, {4, PER, 5}, {5, 3, 6}, {6, 7, 7}, {7, 29, 8}, {8, 10, 9}};
+  for (uint32_t l : first) arcs.emplace_back(2, l, 3);
+  for (uint32_t l : more) arcs.emplace_back(3, l, 3);
+  return from_arcs(10, arcs);
+}
+
+TEST(WalkerSpan, AGroupTakesItemsUpToItsSpan) {
+  Walked w;
+  const uint32_t n = WALK_GROUP_SPAN + 3;
+  w.words.set(std::vector<std::string>(n, "a"));
+  ox_trigset *t = run_rule({A}, {A});
+  w.run(t);
+  const auto got = captures_of(w.engine->match_result);
+  // Every run of one to WALK_GROUP_SPAN words, none longer.
+  uint32_t runs = 0;
+  for (uint32_t s = 0; s < n; ++s) runs += std::min(WALK_GROUP_SPAN, n - s);
+  EXPECT_EQ(got.size(), runs);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().size(), WALK_GROUP_SPAN);
+  rm_ox_trigset(t, 0);
+}
+
+TEST(WalkerSpan, AFirstItemLongerThanTheSpanIsTakenAlone) {
+  Walked w;
+  const uint32_t n = WALK_GROUP_SPAN + 4;
+  w.words.set(std::vector<std::string>(n, "a"));
+  const uint32_t long_item = w.words.item("b", 0, WALK_GROUP_SPAN + 2);
+  ox_trigset *t = run_rule({B}, {A});
+  w.run(t);
+  EXPECT_EQ(captures_of(w.engine->match_result),
+            (std::vector<std::vector<uint32_t>>{{long_item}}));
+  rm_ox_trigset(t, 0);
+}
+
+// The span counts from the group's first item, which the capture that
+// opens after it does not hold.
+TEST(WalkerSpan, CountsFromTheGroupsFirstItemThroughALaterCapture) {
+  Walked w;
+  w.words.set(std::vector<std::string>(WALK_GROUP_SPAN + 3, "a"));
+  ox_trigset *t = from_arcs(11, {{0, 2, 1}, {1, A, 2}, {2, 4, 3}, {3, A, 4}, {4, A, 4}, {4, 5, 5},
+                                 {5, PER, 6}, {6, 3, 7}, {7, 7, 8}, {8, 29, 9}, {9, 10, 10}});
+  w.run(t);
+  const auto got = captures_of(w.engine->match_result);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().size(), WALK_GROUP_SPAN - 1);
+  rm_ox_trigset(t, 0);
+}
+
+// A rule such as (:N | :PN)+ over a run of matching words: twice the run,
+// twice the nodes and matches (they grew as the square of its length).
+TEST(WalkerSpan, ARunOfMatchingWordsCostsWorkLinearInItsLength) {
+  auto cost = [](uint32_t n) {
+    Walked w;
+    w.words.set(std::vector<std::string>(n, "a"));
+    ox_trigset *t = run_rule({A}, {A});
+    w.run(t);
+    rm_ox_trigset(t, 0);
+    return std::make_pair(w.engine->nb_walker_nodes, uint64_t{w.engine->match_result->nb_matches});
+  };
+  const auto [nodes, matches] = cost(150);
+  const auto [nodes2, matches2] = cost(300);
+  EXPECT_LE(nodes2, 2 * nodes + WALK_GROUP_SPAN * WALK_GROUP_SPAN);
+  EXPECT_LE(matches2, 2 * matches + WALK_GROUP_SPAN * WALK_GROUP_SPAN);
 }
 
 // ---------------------------------------------------------------------------

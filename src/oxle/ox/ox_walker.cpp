@@ -316,6 +316,16 @@ struct Walk {
   void regs_copy(uint32_t n) {
     for (uint32_t k : {NODE_REG1, NODE_REG2, NODE_REG3}) w->header[k] = s32(cell(n, k));
   }
+  // The word where the group of item-mode node n starts once `it` is taken,
+  // or ABSENT when the item would take the group past WALK_GROUP_SPAN
+  // words. Such a node stands anywhere only before its group's first item
+  // (groups open in the operator modes, whose nodes all stand anywhere).
+  uint32_t group_start(uint32_t n, const ti_item *it) const {
+    if (it == nullptr) return ABSENT;
+    if (hd(n, NODE_LAST_ITEM) == ABSENT && hd(n, NODE_GRAPH_STATE) == ABSENT) return it->start;
+    const uint32_t first = hd(n, NODE_REG1);
+    return uint64_t{it->end} <= uint64_t{first} + WALK_GROUP_SPAN ? first : ABSENT;
+  }
 
   // False, once, with the warning, when `more` cells would take the node
   // table and the recorded matches past the limit: the walk then stops.
@@ -512,8 +522,8 @@ struct Walk {
         for (uint32_t s = c2.target; nb < bound && first_trans_ox_trigset(trigset, &c3, s);
              s = c3.target)
           put(args, nb++, c3.label);
-        // A match holds its memory stack and arguments, in an environment
-        // of two tables of 100 cells when it is a new one.
+        // A match holds its memory stack and arguments; a new environment
+        // counts 200 cells more, for its record and the room of its tables.
         uint64_t cells = nb + nb_top + memory_depth(n);
         if (result->nb_matches >= result->nb_envs) cells += 200;
         if (!room_for(cells)) return;
@@ -801,6 +811,7 @@ struct Walk {
              more = next_trans_ox_trigset(trigset, &c))
           for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, c.label); id != ABSENT;
                id = next_item_with_label_ti(lattice, &x)) {
+            if (group_start(n, get_item_at_ti(lattice, id)) == ABSENT) continue;
             begin_after(x);
             add_item(c.target, o);
             regs_copy(n);
@@ -816,6 +827,8 @@ struct Walk {
       }
       begin_at(n);
       add_item(t, o);
+      // The capture goes on with its group: where the group starts.
+      w->header[NODE_REG1] = s32(cell(n, NODE_REG1));
       ops_push(n, WALK_IN_MATCH_PUSH);
       link_mem(n);
       push_mem(WALK_CAPTURE_MARK);
@@ -826,14 +839,19 @@ struct Walk {
     if (!may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
+      const ti_item *it = get_item_at_ti(lattice, id);
+      const uint32_t first = group_start(n, it);
+      if (first == ABSENT) continue;
       begin_after(x);
       add_item(t, o);
-      if (mode == WALK_ALIGNED_MATCH_1) {
+      if (mode == WALK_IN_MATCH) {
+        w->header[NODE_REG1] = s32(first);
+      } else if (mode == WALK_ALIGNED_MATCH_1) {
         regs_copy(n);
         w->header[NODE_REG2] = s32(id);
       } else if (mode == WALK_ALIGNED_MATCH_2) {
         regs_copy(n);
-        w->header[NODE_REG3] = s32(get_item_at_ti(lattice, id)->end);
+        w->header[NODE_REG3] = s32(it->end);
       }
       ops_copy(n);
       link_mem(n);
@@ -884,13 +902,16 @@ struct Walk {
     if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
+      const uint32_t first = group_start(n, get_item_at_ti(lattice, id));
+      if (first == ABSENT) continue;
       if (direct && hd(n, NODE_CONS_SIZE) == 0) {
-        push_item_node(n, x, t, o, id);
+        push_item_node(n, x, t, o, id, first);
         continue;
       }
       begin_after(x);
       add_item(t, o);
       regs_copy(n);
+      w->header[NODE_REG1] = s32(first);
       w->header[NODE_REG2] = s32(id);
       ops_copy(n);
       link_mem(n);
@@ -901,9 +922,11 @@ struct Walk {
 
   // The node an item pushed in mode 2 makes when n has no constraints,
   // written straight into the node table: the cells the working node would
-  // hold after begin_after, add_item, regs_copy, ops_copy, link_mem and
-  // push_mem, stored and put on the agenda (most nodes of a walk are these).
-  void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id) {
+  // hold after begin_after, add_item, regs_copy (register 1 at `first`),
+  // ops_copy, link_mem and push_mem, stored and put on the agenda (most
+  // nodes of a walk are these).
+  void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id,
+                      uint32_t first) {
     const uint32_t nb_ops = hd(n, NODE_OP_SIZE);
     const uint32_t length = NODE_HEADER_CELLS + nb_ops + 1;
     if (!room_for(length)) return;
@@ -925,7 +948,7 @@ struct Walk {
     c[NODE_PREV_CON] = s32(ABSENT);
     c[NODE_CON_SIZE] = 0;
     c[NODE_CONS_SIZE] = 0;
-    c[NODE_REG1] = s32(hd(n, NODE_REG1));
+    c[NODE_REG1] = s32(first);
     c[NODE_REG2] = s32(id);
     c[NODE_REG3] = s32(hd(n, NODE_REG3));
     for (uint32_t k = 0; k < nb_ops; ++k) c[NODE_HEADER_CELLS + k] = from[NODE_HEADER_CELLS + k];

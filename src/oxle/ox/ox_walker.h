@@ -79,10 +79,19 @@ enum : uint32_t {
 // The node table a walk may fill before it stops (cells of 4 bytes).
 constexpr uint32_t WALK_DEFAULT_NODE_LIMIT = 64u * 1024u * 1024u;
 
+// The words a group may span, from the start of its first item to the end
+// of its last: an item that would take the group further is not taken (the
+// first item always is). Without the bound a rule such as (:N | :PN)+ over
+// a run of n proper nouns makes n * n / 2 nodes and matches, each match
+// copying its run; with it a walk costs time and memory linear in the
+// chunk's length. Register 1 holds the word where a group's first item
+// starts, in every item mode (in a plain group as in an alignment).
+constexpr uint32_t WALK_GROUP_SPAN = 12;
+
 struct node_set {
   uint32_t nb_nodes;
   dl_tab *nodes;         // the node table
-  dl_tab *node_lengths;  // at each node's id, its length in cells
+  dl_tab *node_lengths;  // at each node's id, its length in cells (with the trace only)
   uint32_t next_cell;    // the id of the next node
   dl_tab *x2_table;      // per node: its item pairs, then 100000000
   uint32_t x2_fill;
@@ -131,16 +140,21 @@ inline uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_it
   const uint32_t id = set->next_cell;
   const uint32_t next = id + length;
   const uint32_t fill = set->x2_fill + 2 * nb_items + 1;
-  if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size) {
+  // Only the trace reads the lengths: without it they are not kept (a
+  // table as long as the node table).
+  const bool lengths = set->trace != 0;
+  if (next > set->nodes->size || (lengths && next > set->node_lengths->size) ||
+      fill > set->x2_table->size) {
     if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
-    if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
+    if (lengths && next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
     if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
-    if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
+    if (next > set->nodes->size || (lengths && next > set->node_lengths->size) ||
+        fill > set->x2_table->size)
       return KX_ABSENT;  // the memory hook has spoken
   }
   *cells = set->nodes->cells + id;
   (*cells)[NODE_X2] = static_cast<int32_t>(set->x2_fill);
-  set->node_lengths->cells[id] = static_cast<int32_t>(length);
+  if (lengths) set->node_lengths->cells[id] = static_cast<int32_t>(length);
   *items = set->x2_table->cells + set->x2_fill;
   (*items)[2 * nb_items] = static_cast<int32_t>(KX_ABSENT);
   set->x2_fill = fill;
