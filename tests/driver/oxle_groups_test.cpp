@@ -245,6 +245,32 @@ TEST_F(OxleGroups, LongMatchesAreCutAtACharacterBoundary) {
   KXfreeList(first);
 }
 
+// After a text of more than a megabyte the thread's matching objects are
+// made again (their tables had grown with that text): the groups of the
+// long text and of the next one are what they are on their own.
+TEST_F(OxleGroups, ATextAfterAVeryLongOneGetsItsOwnGroups) {
+  std::string path = rules_.compile("one", kRules);
+  ASSERT_FALSE(path.empty());
+  provider_.oxlePath = path.data();
+  language("english", PO_NOUN_GROUPS | PO_ENTITIES);
+  ASSERT_EQ(KXloadOXLE(&provider_), 0);
+  auto groups = [&](const std::string &text) {
+    termNode *first = provider_.nounGroups(text.data(), static_cast<int32_t>(text.size()), "english",
+                                           "UTF-8", PO_NOUN_GROUPS | PO_ENTITIES);
+    const Nodes nodes = showAll(first);
+    KXfreeList(first);
+    return nodes;
+  };
+  const std::string text = "big red houses in Paris";
+  const Nodes alone = groups(text);
+  ASSERT_EQ(alone.size(), 2u);
+  std::string long_text;
+  while (long_text.size() <= (size_t{1} << 20)) long_text += "big red houses in Rome. ";
+  // Two a sentence, but for the few that a chunk's end cuts.
+  EXPECT_GT(groups(long_text).size(), 2 * (long_text.size() / 24) - 100);
+  EXPECT_EQ(groups(text), alone);
+}
+
 struct CutCase {
   const char *name;
   std::string text;
