@@ -672,6 +672,7 @@ int32_t readDocumentUnguarded(loopState &l, docJob &job) {
     ++s->documentNumber;
   }
   job.documentNumber = s->documentNumber;
+  job.warningLength = -1;
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
   job.made = false;
