@@ -12,6 +12,9 @@
 //     alternation of the expressions (leftmost matches, one after another).
 //   LoadOx: load_ox of the 100,000-entry rule file.
 //   BuildTrigset: build_from_fso_ox_trigset on a 50,000-state automaton.
+//   CompileRepetition: compile_oxle_text of a rule text whose one
+//     expression is a{N}, at N = 8,000, 16,000 and 32,000 (the time should
+//     grow as N).
 //
 // The untimed set-up builds the rule objects with oxletool's compiler and
 // cuts the text into words once.
@@ -245,11 +248,31 @@ void BM_BuildTrigset(benchmark::State &state) {
 
 }  // namespace
 
+void BM_CompileRepetition(benchmark::State &state) {
+  const std::string text =
+      "tokenizer charset [a-z]\nregex a: a{" + std::to_string(state.range(0)) + "}\noutput a\n";
+  for (auto _ : state) {
+    ox *rules = compile_oxle_text(text, "");
+    if (rules == nullptr) {
+      state.SkipWithError("the rule text did not compile");
+      return;
+    }
+    rm_ox(rules, 0);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_ClassifierLists_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClassifierLists_pyahocorasick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_EntryAutomaton_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EntryAutomaton_pcre_jit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadOx)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildTrigset)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompileRepetition)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -334,6 +334,14 @@ FSOBJECT *entry_automaton(const std::vector<RegexStatement> &regexes) {
     }
     for (uint32_t s = 0; s < one->nb_states; ++s)
       if (one->stateType(one, s) != 0) one->setStateType(one, s, static_cast<int32_t>(i + 1));
+    // One expression's automaton is minimal and deterministic already; the
+    // generic minimisation would take time growing as the square of a long
+    // chain of states (a{32000}). It comes with a reference, which the
+    // classifier's own takes the place of, as for the made automata below.
+    if (regexes.size() == 1) {
+      --one->ref_count;
+      return one;
+    }
     if (result == nullptr) {
       result = one;
       continue;

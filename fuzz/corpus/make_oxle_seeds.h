@@ -110,6 +110,14 @@ pli_prog *program(pcre_matcher *m) {
   return p;
 }
 
+// The entry automaton's final states given a type past the entry sets, as
+// a four-byte change to a file gives them.
+void damage_final_types(ox_classifier *c) {
+  FSOBJECT *a = c->entry_automaton;
+  for (uint32_t s = 0; s < a->nb_states; ++s)
+    if (a->stateType(a, s) != 0) a->setStateType(a, s, 1000000001);
+}
+
 ox *rule_object(pcre_matcher *m) {
   ox *rules = init_ox();
   hash_string *names = init_hash_string(100, 0);
@@ -164,6 +172,13 @@ void oxle_seeds() {
     put("fuzz_read_ox_classifier", name, written([&](FILE *f) { write_ox_classifier(f, c); }));
   }
   set_kx_write_time_stamp(0);
+  // Final states of a type that names no entry set: the reader refuses it
+  // (matching sized a table by the type).
+  ox_classifier *damaged = classifier();
+  damage_final_types(damaged);
+  put("fuzz_read_ox_classifier", "damaged_final_type",
+      written([&](FILE *f) { write_ox_classifier(f, damaged); }));
+  rm_ox_classifier(damaged, 0);
   ox_classifier *empty = init_ox_classifier();
   put("fuzz_read_ox_classifier", "empty", written([&](FILE *f) { write_ox_classifier(f, empty); }));
   rm_ox_classifier(empty, 0);
@@ -191,6 +206,11 @@ void oxle_seeds() {
         write_ox(f, rules);
       }));
   set_kx_write_time_stamp(0);
+  damage_final_types(rules->classifier);
+  put("fuzz_read_ox", "damaged_final_type", written([&](FILE *f) {
+        set_binary_mode_file_cookies(f);
+        write_ox(f, rules);
+      }));
   for (int32_t version : {1, 2}) {
     put("fuzz_read_ox", "v" + std::to_string(version), written([&](FILE *f) {
           set_binary_mode_file_cookies(f);
@@ -231,6 +251,11 @@ void oxle_seeds() {
       "concept TRIPS 20 = TRIP+ _w* \"end\"\n"
       "trigset t.fso\n"
       "concept LATE 5 = (\"a\" | \"b\" \"c\"*)+ {TRIPS}\n");
+  // A counted repetition and groups that repeat over runs of words.
+  put("fuzz_oxletool_compile", "repetition",
+      "tokenizer charset [A-Za-z0-9]\nregex run: a{300}\nregex year: (19|20)[0-9]{2}\n"
+      "concept GROUP 5 = (_cap | \"of\")+ _cap\nconcept NAMES 8 = {_cap+} \"and\" _cap+\n"
+      "output run year GROUP NAMES\n");
   put("fuzz_oxletool_compile", "rule_errors",
       "concept C 10 = \"a\"?\n"
       "concept D 10 = ((\"a\" | {\"b\"})\n"

@@ -232,7 +232,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     std::vector<kxTaggedWord> &words = b.words;
     // The words go on to the noun-group callback once the whole text is
     // tagged; until then the record is no one's.
-    const bool keep = kxTaggedWordsWanted();
+    const bool keep = kxTaggedWordsWanted() && prepared.size() <= kxTaggedTextLongest;
     kxTaggedText &handed = kxThreadTagged();
     handed.generation = 0;
     handed.words.clear();

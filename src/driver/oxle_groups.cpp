@@ -39,6 +39,7 @@
 namespace {
 
 constexpr size_t kTermLimit = 256;
+constexpr size_t kLongText = size_t{1} << 20;
 constexpr uint32_t kStems = 0x2000;
 
 // One thread's matching objects.
@@ -273,6 +274,19 @@ bool matchRules(kxNodeList &list, const ox *rules, const std::string &text, cons
   matchText(s, rules, text);
   const bool ok = resultNodes(list, s->result, rules, text, language, flags, s->label, s->match);
   clear_ox_result(s->result);
+  // The result held every group and entity of the text at once: after a
+  // long text its tables go back rather than stay that large.
+  if (text.size() > kLongText) {
+    if (ox_result *fresh = init_ox_result()) {
+      rm_ox_result(s->result, s->result->owner);
+      s->result = fresh;
+    }
+    if (ox_engine *fresh = init_ox_engine()) {
+      set_threadid_ox_engine(fresh, 1);
+      rm_ox_engine(s->engine, state().firstRules, 1);
+      s->engine = fresh;
+    }
+  }
   return ok;
 }
 

@@ -7,11 +7,18 @@
 // is never handed over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "driver/engine_state.h"
+#include "oxle/ox/ox_context.h"
+
+// The longest text whose words are kept: the rules match a longer one chunk
+// by chunk with their own tagging, so its words would be kept for nothing
+// (some 130 bytes a word).
+constexpr size_t kxTaggedTextLongest = OX_DEFAULT_CHUNK_SIZE;
 
 struct kxTaggedText {
   uint64_t generation = 0;  // the load's when whole; 0 while being made

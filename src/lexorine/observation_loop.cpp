@@ -51,6 +51,17 @@ struct kxCaught {};
 // which logs it when the document's turn comes.
 thread_local std::string t_caughtText;
 
+// A warning of the engine leaves the document's work standing: while a
+// document is parsed the catcher keeps its first warning, which the
+// document's turn logs; the rest of that document's warnings are dropped.
+// A fixed buffer: the engine may warn with memory short.
+struct caughtWarning {
+  bool open = false;  // a document is being parsed on this thread
+  int32_t length = -1;  // of the kept warning; -1: none
+  char text[kCatchTextLimit];
+};
+thread_local caughtWarning t_warning;
+
 // Each thread of the step claims the module's thread-local block first
 // thing, while there is memory: the block of a loaded module is made at a
 // thread's first use of it, and the C library ends the process when it
@@ -58,7 +69,28 @@ thread_local std::string t_caughtText;
 void claimThreadLocals() {
   volatile size_t n = t_caughtText.size();
   (void)n;
+  t_warning.open = false;
 }
+
+// A document's parse on this thread: the warnings the engine gives meanwhile
+// are the document's, and the first of them goes into the job.
+struct documentWarnings {
+  char *text;
+  int32_t *length;
+  documentWarnings(char *into, int32_t *into_length) : text(into), length(into_length) {
+    t_warning.open = true;
+    t_warning.length = -1;
+    *length = -1;
+  }
+  ~documentWarnings() {
+    t_warning.open = false;
+    if (t_warning.length < 0) return;
+    std::memcpy(text, t_warning.text, static_cast<size_t>(t_warning.length));
+    *length = t_warning.length;
+  }
+  documentWarnings(const documentWarnings &) = delete;
+  documentWarnings &operator=(const documentWarnings &) = delete;
+};
 
 // Languages whose named files the dictionary parser's reader takes whole.
 bool dbcsLanguage(const parseOptions *o) {
@@ -251,6 +283,9 @@ struct docJob {
   int32_t outRows = 0, offsetRows = 0;
   bool made = false;
   docFold fold;
+  // The engine's first warning while the document was parsed; -1: none.
+  char warning[kCatchTextLimit];
+  int32_t warningLength = -1;
   // The stem links the worker found, for the step's thread to enter: per
   // link the term's, role's and stem's lengths (int32_t each), then their
   // bytes, the stem lower-cased; and each link's hash.
@@ -679,6 +714,7 @@ int32_t readDocumentUnguarded(loopState &l, docJob &job) {
     ++s->documentNumber;
   }
   job.documentNumber = s->documentNumber;
+  job.warningLength = -1;
   job.fold.clear();
   job.fold.documentNumber = s->documentNumber;
   takeReplacements(l, job);
@@ -982,6 +1018,9 @@ int32_t writeDocument(loopState &l, docJob &job) {
   parseOptions *o = l.options;
   stepDataSets *d = l.sets;
   const docFold &fold = job.fold;
+  if (job.warningLength >= 0)
+    xpmlog(710, 980, static_cast<long long>(fold.documentNumber), static_cast<int>(job.warningLength),
+           job.warning);
   switch (fold.failure) {
     case FOLD_OK:
       break;
@@ -1046,6 +1085,7 @@ int32_t mergeDocument(loopState &l, docJob &job) {
 // Parses a job where the loop runs it: in the thread's arena (the caller set
 // the thread's worker context) or on the step's thread with the pools.
 void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena, stemLinkSet &seen) {
+  documentWarnings warnings(job.warning, &job.warningLength);
   try {
     parseInArena(l, job, &seen);
   } catch (const kxCaught &) {
@@ -1079,8 +1119,19 @@ int32_t runSerial(loopState &l, bool *clean) {
       kxSetWorker(&worker);
       parseInArenaGuarded(l, job, arena, seen);
       kxSetWorker(nullptr);
-    } else if ((rc = parseOnStepThread(l, job)) != 0) {
-      return rc;
+    } else {
+      {
+        documentWarnings warnings(job.warning, &job.warningLength);
+        rc = parseOnStepThread(l, job);
+      }
+      // A document that failed here logged its failure already: its
+      // warning comes after it.
+      if (rc != 0) {
+        if (job.warningLength >= 0)
+          xpmlog(710, 980, static_cast<long long>(job.documentNumber),
+                 static_cast<int>(job.warningLength), job.warning);
+        return rc;
+      }
     }
     if ((rc = mergeDocument(l, job)) != 0) return rc;
   }
@@ -1359,9 +1410,23 @@ int32_t loadEngine(engineProvider *provider) {
 providerStart engineProviderStart() { return providerStart{loadEngine, KXloadOXLE}; }
 
 void kxCatch(int32_t level, const char *text) {
-  (void)level;
   const char *t = text ? text : "";
   int32_t n = static_cast<int32_t>(strnlen(t, kCatchTextLimit));
+  if (level != KX_LEVEL_ERROR && level != KX_LEVEL_MEMORY) {
+    // A warning: the engine goes on with what it has. The document being
+    // parsed names it when its turn comes; outside a document it is logged
+    // now.
+    caughtWarning &w = t_warning;
+    if (w.open) {
+      if (w.length < 0) {
+        std::memcpy(w.text, t, static_cast<size_t>(n));
+        w.length = n;
+      }
+      return;
+    }
+    xpmlog(710, 981, static_cast<int>(n), t);
+    return;
+  }
   if (kxWorker()) {
     // A document being parsed apart: its turn logs the message.
     t_caughtText.assign(t, static_cast<size_t>(n));

@@ -22,10 +22,15 @@ struct providerStart {
 // The engine driver's loaders.
 providerStart engineProviderStart();
 
-// Engine reports end the step: the catcher logs 710/965 with the first 128
-// bytes of the text and unwinds to the loop, which ends with 0x80000000.
-// Installed as error and memory hook for the loop's duration; the hooks in
-// force before are restored when the loop returns.
+// Engine errors (level 0) and memory reports (level 2) end the step: the
+// catcher logs 710/965 with the first 128 bytes of the text and unwinds to
+// the loop, which ends with 0x80000000. Any other level is a warning, after
+// which the engine goes on with what it has: the first warning of a
+// document is logged as 710/980, naming the document, when the document's
+// turn comes (in document order, on any number of threads), the document's
+// later ones are dropped; a warning outside a document is logged at once
+// as 710/981. Installed as error and memory hook for the loop's duration;
+// the hooks in force before are restored when the loop returns.
 void kxCatch(int32_t level, const char *text);
 
 // Runs the loop. Returns 0 or the code the step ends with (its messages

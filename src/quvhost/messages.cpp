@@ -264,6 +264,8 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 967, W, "The START= term %.*s is listed twice."},
     {710, 968, W, "The RETAIN= term %.*s is listed twice."},
     {710, 969, W, "The IGNORE= term %.*s is listed twice."},
+    {710, 980, W, "The linguistic engine warned on document %lld: %.*s"},
+    {710, 981, W, "The linguistic engine warned: %.*s"},
     {710, 987, E, "%.*s needs at least %d arguments; the call passes %d."},
     {710, 988, E, "The output data set %.*s is also read by the call; it is not written."},
     {710, 989, E, "No term of document %d is in the data set %.*s (%d looked up)."},

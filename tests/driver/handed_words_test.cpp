@@ -146,4 +146,16 @@ TEST_F(HandedWords, AreTakenOnlyForTheTextAndTheLoadThatTaggedThem) {
   EXPECT_EQ(groups(text), own) << "the words of the load before";
 }
 
+// The rules match a text longer than a chunk chunk by chunk with their own
+// tagging: its words are not kept for them.
+TEST_F(HandedWords, AreNotKeptForATextLongerThanAChunk) {
+  load();
+  std::string text;
+  while (text.size() <= kxTaggedTextLongest) text += "The old red barn fell near the big stone wall. ";
+  tag(text);
+  EXPECT_EQ(kxThreadTagged().generation, 0u);
+  EXPECT_TRUE(kxThreadTagged().words.empty());
+  EXPECT_TRUE(anyGroup(groups(text)));
+}
+
 }  // namespace

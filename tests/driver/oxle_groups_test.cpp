@@ -228,16 +228,47 @@ TEST_F(OxleGroups, LongMatchesAreCutAtACharacterBoundary) {
   ASSERT_FALSE(path.empty());
   provider_.oxlePath = path.data();
   ASSERT_EQ(KXloadOXLE(&provider_), 0);
-  std::string text;
-  for (int i = 0; i < 100; ++i) text += "\xC3\xA9\xC3\xA9  ";  // éé and two blanks
+  // Words of eleven é and two blanks: the group of the twelve words a
+  // group may span is 275 bytes once its blanks are reduced, and its 256th
+  // byte starts a two-byte character.
+  std::string word;
+  for (int i = 0; i < 11; ++i) word += "\xC3\xA9";
+  std::string text, group;
+  for (int i = 0; i < 100; ++i) text += word + "  ";
+  for (int i = 0; i < 12; ++i) group += (i ? " " : "") + word;
+  ASSERT_EQ(static_cast<unsigned char>(group[255]), 0xC3u);
   termNode *first = provider_.nounGroups(text.data(), static_cast<int32_t>(text.size()),
                                          "english", "UTF-8", PO_NOUN_GROUPS);
   ASSERT_NE(first, nullptr);
   const std::string term(first->term, static_cast<size_t>(first->termLength));
-  EXPECT_EQ(term.size(), 255u);
-  EXPECT_EQ(term.substr(0, 10), "\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9 ");
-  EXPECT_NE(static_cast<unsigned char>(term.back()) & 0xC0, 0x80u) << "ends inside a character";
+  EXPECT_EQ(term, group.substr(0, 255)) << "cut before the character that byte 256 starts";
   KXfreeList(first);
+}
+
+// After a text of more than a megabyte the thread's matching objects are
+// made again (their tables had grown with that text): the groups of the
+// long text and of the next one are what they are on their own.
+TEST_F(OxleGroups, ATextAfterAVeryLongOneGetsItsOwnGroups) {
+  std::string path = rules_.compile("one", kRules);
+  ASSERT_FALSE(path.empty());
+  provider_.oxlePath = path.data();
+  language("english", PO_NOUN_GROUPS | PO_ENTITIES);
+  ASSERT_EQ(KXloadOXLE(&provider_), 0);
+  auto groups = [&](const std::string &text) {
+    termNode *first = provider_.nounGroups(text.data(), static_cast<int32_t>(text.size()), "english",
+                                           "UTF-8", PO_NOUN_GROUPS | PO_ENTITIES);
+    const Nodes nodes = showAll(first);
+    KXfreeList(first);
+    return nodes;
+  };
+  const std::string text = "big red houses in Paris";
+  const Nodes alone = groups(text);
+  ASSERT_EQ(alone.size(), 2u);
+  std::string long_text;
+  while (long_text.size() <= (size_t{1} << 20)) long_text += "big red houses in Rome. ";
+  // Two a sentence, but for the few that a chunk's end cuts.
+  EXPECT_GT(groups(long_text).size(), 2 * (long_text.size() / 24) - 100);
+  EXPECT_EQ(groups(text), alone);
 }
 
 struct CutCase {

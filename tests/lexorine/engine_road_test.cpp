@@ -73,6 +73,28 @@ TEST_F(EngineRoad, StemSummaryRowsCountDistinctDocumentsInAnyOrder) {
   }
 }
 
+// An authors list: 800 made-up first names, one a line, which the tagger
+// takes for proper nouns, so that the noun-group rule could run from any
+// name to any later one. The walk stays within its bounds: no warning, no
+// error, and the groups are there.
+TEST_F(EngineRoad, AnAuthorsListOfEightHundredNamesGivesItsGroupsWithoutAWarning) {
+  const char *syllables[] = {"ka", "lo", "mi", "ra", "ben", "do", "sa", "ti", "vel", "no",
+                             "gar", "fen", "lu", "ze", "pa", "ri", "mon", "ha", "qui", "jo"};
+  std::string text;
+  for (int i = 0; i < 800; ++i) {
+    std::string name = std::string(syllables[i % 20]) + syllables[i / 20 % 20] + syllables[i / 400];
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    text += name + "\n";
+  }
+  table("work.docs", "text char(8000), id num", {{text, "1"}});
+  ASSERT_EQ(run("proc lexorine data=docs out=o key=k ng=std entities=yes; var text id; run;"), 0);
+  EXPECT_EQ(count(710, 965), 0);
+  EXPECT_EQ(count(710, 980), 0);
+  int groups = 0;
+  for (auto &[term, row] : keyRows()) groups += row["Role"] == "NOUN_GROUP";
+  EXPECT_GT(groups, 10);
+}
+
 TEST_F(EngineRoad, ALanguageWithoutATaggerKeepsThePlainWordsWithItsNote) {
   table("work.docs", "text char(80), id num", {{"De katten sliepen. Honden blaften!", "1"}});
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes language=dutch; var text id; "

@@ -12,6 +12,7 @@
 #include "documents_fixture.h"
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
+#include "foundation/hooks.h"
 #include "lexorine/observation_loop.h"
 #include "quvhost/datasets.h"
 #include "support/full_disk_vfs.h"
@@ -171,6 +172,58 @@ TEST_F(ThreadsLexorine, AFailingDocumentEndsTheStepAsWithOneThread) {
   EXPECT_EQ(terms[1], terms[0]) << "terms of the documents after the failing one were merged";
   EXPECT_EQ(count(842, 116), 1);
   EXPECT_TRUE(logged("the parser gave up on this document"));
+}
+
+// The stand-in parser, but the engine warns over a document holding
+// WARNHERE, twice.
+termNode *warningSentence(const char *text, int32_t length, const char *language,
+                          const char *encoding, uint32_t flags) {
+  const std::string t(text, static_cast<size_t>(length));
+  if (t.find("WARNHERE") != std::string::npos) {
+    pup_exeption(KX_LEVEL_WARNING, ("stopped over " + t.substr(0, 20)).c_str());
+    pup_exeption(KX_LEVEL_WARNING, "and again");
+  }
+  return KXsimpleSentence(text, length, language, encoding, flags);
+}
+int32_t warningProvider(engineProvider *p) {
+  int32_t rc = KXload(p);
+  p->plainSentence = p->tagSentence = p->stemSentence = p->stemTagSentence = warningSentence;
+  return rc;
+}
+
+TEST_F(ThreadsLexorine, EngineWarningsComeOncePerDocumentInDocumentOrderAsWithOneThread) {
+  auto rows = collection(3000);
+  int warned = 0;
+  for (size_t d = 96; d < rows.size(); d += 97, ++warned) rows[d][0] += " WARNHERE";
+  table("work.docs", "text char(400), id num", rows);
+  std::vector<std::string> logs[2];
+  std::string sets[2];
+  int32_t codes[2] = {};
+  const int threads[2] = {1, 8};
+  for (int i = 0; i < 2; ++i) {
+    session_->options["THREADS"] = std::to_string(threads[i]);
+    ASSERT_EQ(startup("proc lexorine data=docs out=o key=k; var text id;"), 0);
+    session_->log.clear();
+    codes[i] = lexorineLoop(&st_, {warningProvider, nullptr});
+    logs[i] = logWithoutProgress();
+    endStartup();
+    sets[i] = dump("work.k") + dump("work.o");
+  }
+  EXPECT_EQ(codes[0], 0);
+  EXPECT_EQ(codes[1], 0);
+  EXPECT_EQ(logs[1], logs[0]);
+  EXPECT_TRUE(sets[1] == sets[0]) << "KEY or OUT differs";
+  EXPECT_EQ(count(710, 980), warned);
+  EXPECT_FALSE(logged("and again"));
+  // In document order: the numbers the warnings name rise.
+  long long last = 0;
+  for (const std::string &line : logs[1]) {
+    const size_t at = line.find("warned on document ");
+    if (at == std::string::npos) continue;
+    const long long n = std::stoll(line.substr(at + 19));
+    EXPECT_GT(n, last);
+    last = n;
+  }
 }
 
 TEST_F(ThreadsLexorine, AThreadsOptionThatIsNoNumberIsWarnedAboutAndTheStepRuns) {

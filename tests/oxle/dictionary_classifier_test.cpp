@@ -5,6 +5,7 @@
 // templates); damaged and cut files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -523,6 +524,38 @@ TEST_F(Extraction, AGroupClosingAtTheEndOfTheTextCloses) {
   EXPECT_EQ(entry_matches(r), (std::vector<Found>{{0, 0, 0, 0, 1, "0:xy"}}));
 }
 
+// Allocations above 256 MB fail, as under a memory limit.
+void *small_alloc(size_t n) { return n > (size_t{256} << 20) ? nullptr : std::malloc(n); }
+void *small_realloc(void *p, size_t n) { return n > (size_t{256} << 20) ? nullptr : std::realloc(p, n); }
+struct SmallMemory {
+  SmallMemory() { set_extern_malloc(small_alloc, small_realloc, std::free); }
+  ~SmallMemory() { reset_extern_malloc(); }
+};
+
+// The automaton's output sizes a table; one that memory cannot hold is the
+// memory hook's message and no automaton match (the table was read past
+// its end).
+TEST_F(Extraction, AnOutputTooHighForMemoryIsAMessageAndNoMatch) {
+  with_automaton("ab");
+  for (uint32_t s = 0; s < c->entry_automaton->nb_states; ++s)
+    if (c->entry_automaton->stateType(c->entry_automaton, s))
+      c->entry_automaton->setStateType(c->entry_automaton, s, 0x20000000);
+  prepare_ox_classifier(c);
+  Chunk chunk("ab", {{0, 1}});
+  RecordingHooks hooks;
+  int32_t done = 0;
+  {
+    SmallMemory limit;
+    done = extract_ox_classifier(r, chunk.text.c_str(), chunk.word_string.c_str(), chunk.word_map,
+                                 chunk.char_map, chunk.word_string.c_str(), chunk.word_map,
+                                 chunk.starts, chunk.ends, chunk.sentences, 1, c, e);
+  }
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(entry_matches(r), std::vector<Found>{});
+  ASSERT_FALSE(hooks.reports().empty());
+  EXPECT_EQ(hooks.reports().front().level, KX_LEVEL_MEMORY);
+}
+
 TEST(ClassifierTemplates, PiecesAndReferences) {
   d_string *out = init_d_string(10);
   const int32_t groups[] = {0, 1, 3, 3};
@@ -548,6 +581,13 @@ TEST(ClassifierDamage, EveryCutGivesNone) {
   RecordingHooks hooks;
   for (size_t n = 0; n < file.size(); n += 1)
     EXPECT_EQ(read_from(Bytes(file.begin(), file.begin() + static_cast<long>(n)), read_ox_classifier), nullptr) << n;
+}
+
+// Every final state of the entry automaton with this type.
+void final_types(ox_classifier *c, int32_t type) {
+  FSOBJECT *a = c->entry_automaton;
+  for (uint32_t s = 0; s < a->nb_states; ++s)
+    if (a->stateType(a, s)) a->setStateType(a, s, type);
 }
 
 struct Tamper {
@@ -577,7 +617,11 @@ INSTANTIATE_TEST_SUITE_P(
         Tamper{"export_text_offset", [](ox_classifier *c) { c->exports[1] = 6; }},
         Tamper{"entry_set_size", [](ox_classifier *c) { c->entry_set_sizes[0] = 3; }},
         Tamper{"coref_offset", [](ox_classifier *c) { c->entry_coref[0] = 2; }},
-        Tamper{"template_offset", [](ox_classifier *c) { c->template_offsets[0] = 6; }}),
+        Tamper{"template_offset", [](ox_classifier *c) { c->template_offsets[0] = 6; }},
+        // The final types of the entry automaton name entry sets from 1.
+        Tamper{"final_type_past_the_entry_sets", [](ox_classifier *c) { final_types(c, 2); }},
+        Tamper{"negative_final_type", [](ox_classifier *c) { final_types(c, -3); }},
+        Tamper{"final_type_of_a_changed_word", [](ox_classifier *c) { final_types(c, 0x3b9aca01); }}),
     [](const auto &info) { return info.param.name; });
 
 // The entry walker's walks from neighbouring starts share their steps once

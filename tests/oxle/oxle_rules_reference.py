@@ -23,8 +23,10 @@ The steps, per chunk:
           them);
   walk    for each stage, every way each concept rule's elements match
           items one after another (the first anywhere, each next one
-          starting where the one before ended), giving a concept over the
-          braced part (the whole match without braces); concepts equal in
+          starting where the one before ended) within 12 words of the
+          first item's start (the first item is taken whatever its
+          length), giving a concept over the braced part (the whole match
+          without braces); concepts equal in
           label, span and priority are one; a stage sees the concepts of
           the stages before it;
   choice  the list, expression and concept items by priority, then length
@@ -39,6 +41,7 @@ import sys
 from oxle_peers import regex_matches
 
 ANCHOR_ANY = None
+GROUP_SPAN = 12
 
 
 # ------------------------------------------------------------------ rules
@@ -222,8 +225,8 @@ def chunk_lengths(text, size):
 # ------------------------------------------------------------------ walk
 
 def matches(e, pos, items):
-    """(end, start of the first item read) for every way e matches from
-    pos (ANCHOR_ANY: the first item anywhere); start None when e read no
+    """(end, (start, end) of the first item read) for every way e matches
+    from pos (ANCHOR_ANY: the first item anywhere); None when e read no
     item."""
     kind = e[0]
     if kind == 'label':
@@ -231,10 +234,10 @@ def matches(e, pos, items):
         if pos is ANCHOR_ANY:
             for start, ends in by_start.items():
                 for end in ends:
-                    yield end, start
+                    yield end, (start, end)
         else:
             for end in by_start.get(pos, ()):
-                yield end, pos
+                yield end, (pos, end)
     elif kind == 'seq':
         yield from sequence(e[1], 0, pos, None, items)
     elif kind == 'alt':
@@ -260,14 +263,23 @@ def sequence(parts, i, pos, first, items):
         yield from sequence(parts, i + 1, end, first if first is not None else f, items)
 
 
+def within_span(first, end):
+    """Whether a match whose first item is `first` may end at `end`."""
+    return first is None or end - first[0] <= GROUP_SPAN or end == first[1]
+
+
 def walk_stage(rules, lattice):
     found = set()
     for name, priority, pre, braced, post in rules:
-        for p1, _ in matches(pre, ANCHOR_ANY, lattice.items):
-            for p2, first in matches(braced, p1, lattice.items):
-                for _ in matches(post, p2, lattice.items):
-                    found.add((name, first, p2, priority))
-                    break
+        for p1, f1 in matches(pre, ANCHOR_ANY, lattice.items):
+            for p2, f2 in matches(braced, p1, lattice.items):
+                first = f1 if f1 is not None else f2
+                if not within_span(first, p2):
+                    continue
+                for p3, f3 in matches(post, p2, lattice.items):
+                    if within_span(first if first is not None else f3, p3):
+                        found.add((name, f2[0], p2, priority))
+                        break
     for label, start, end, priority in found:
         lattice.add_candidate(label, start, end, priority)
 

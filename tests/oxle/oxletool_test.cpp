@@ -267,6 +267,27 @@ TEST(OxletoolEntries, OnTheSameBytesTheEarlierExpressionWins) {
   }
 }
 
+// A counted repetition of one expression: its automaton is a chain of a
+// state per copy (at both sizes), and a word of exactly that many letters
+// is its one match.
+TEST(OxletoolEntries, ARepetitionGivesAChainOfItsCopies) {
+  for (uint32_t n : {300u, 600u}) {
+    ox *rules = compile_oxle_text("tokenizer charset [a-z]\nregex a: a{" + std::to_string(n) + "}\n", "");
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->classifier->entry_automaton->nb_states, n + 1);
+    const std::string text = std::string(n - 1, 'a') + " " + std::string(n, 'a') + " " + std::string(n + 1, 'a');
+    oxle_corpus::Chunk chunk(get_tkzo_ox(rules), text);
+    ox_classifier_results *r = init_ox_classifier_results();
+    ox_classifier_engine *e = init_ox_classifier_engine();
+    chunk.extract(r, rules->classifier, e);
+    ASSERT_EQ(r->nb_entry_set_matches, 1u) << n;
+    EXPECT_EQ(get_at_dl_tab(r->entry_set_char_starts, 0), static_cast<int32_t>(n));
+    rm_ox_classifier_results(r, 0);
+    rm_ox_classifier_engine(e, 0);
+    rm_ox(rules, 0);
+  }
+}
+
 // Real data: proper names and country names over the fortunes.
 TEST(OxletoolRealData, ListsFindWhatAhoCorasickFinds) {
   ScratchDir dir;

@@ -314,6 +314,36 @@ TEST(CorefRuleAction, GroupsAndIndexesOutsideTheIdsSkipTheirEntry) {
 }
 
 // ---------------------------------------------------------------------------
+// Each action on its own
+
+// An action is an operation of its own, over the match it is given whatever
+// that match's code (0 here: the dispatch would pass over them all).
+TEST(ActionFunctions, EachActsOnTheMatchItIsGiven) {
+  Actions a;
+  a.match(0, 20, {FACT, ARG1, 1, MARK});
+  a.match(0, 15, {PER, 4, 3, MARK});
+  a.match(0, 15, {PER, 4, 3, MARK});
+  a.match(0, 15, {X, 0, MARK});
+  a.match(0, 15, {X, 2, MARK});
+  a.match(0, 16, {NP, 2, 1, MARK}, {36, 0, 1});
+  a.match(0, 17, {M, 5, MARK}, {36, 0, 0, 0});
+  auto match = [&](uint32_t i) { return get_match_trigset_match_result(a.engine->match_result, i); };
+  ti *l = a.words.l;
+  ox_engine *e = a.engine.get();
+  EXPECT_EQ(execute_sequence_ox(match(0), l, nullptr, nullptr, e, 1), 1);
+  EXPECT_EQ(execute_concept_sequence_ox(match(1), l, nullptr, nullptr, e), 1);
+  EXPECT_EQ(execute_concept_sequence_ox(match(2), l, nullptr, nullptr, e), 0) << "an equal concept";
+  EXPECT_EQ(execute_remove_item_ox(match(3), l, nullptr, nullptr, e), 1);
+  EXPECT_FALSE(a.present(0));
+  EXPECT_EQ(execute_no_break_ox(match(4), l, nullptr, nullptr, e), 1);
+  EXPECT_EQ(execute_coref_concept_sequence_ox(match(5), l, nullptr, nullptr, e), 1);
+  EXPECT_EQ(execute_coref_concept_rule_ox(match(6), l, nullptr, nullptr, e), 1);
+  EXPECT_EQ(a.added(), (Strings{"2:FACT[1,2)p20", "3:ARG1[1,2)p0", "1:PER[3,5)p15", "1:NP[1,3)p16",
+                                "1:M[5,6)p17"}));
+  EXPECT_EQ(a.relations(), (Strings{"1:6>7"}));
+}
+
+// ---------------------------------------------------------------------------
 // Dispatch
 
 TEST(ActionDispatch, CodesWithoutActionArePassedOver) {

@@ -2,7 +2,7 @@
 // and mode (groups, captures, pushed labels, the constraint groups, the two
 // pops of an ordered distance group, both paths of an alignment, prediction
 // and completion of sub-rules), the bound on the node table, closes at the
-// outermost level, missing sub-rule starts, and the trace.
+// outermost level, missing sub-rule starts, a group's span, and the trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -481,6 +481,263 @@ TEST(Walker, ADynamicTriggerSetNeverPredicts) {
   rm_at_l44(dynamic->dynamic, 0);
   dynamic->dynamic = nullptr;
   rm_ox_trigset(dynamic, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The walker's stack operations, prediction and completion on their own
+
+// A stored node with these operator and constraint cells, linked as given.
+uint32_t stored(node_set *set, trigset_node *w, const Path &ops, const Path &con,
+                uint32_t prev_op = ABSENT, uint32_t prev_con = ABSENT, uint32_t below = 0) {
+  reset_trigset_node(w);
+  for (uint32_t v : ops) set_at_dl_tab(w->ops, w->nb_ops++, static_cast<int32_t>(v));
+  for (uint32_t v : con) set_at_dl_tab(w->con, w->nb_con++, static_cast<int32_t>(v));
+  w->header[NODE_TYPE] = ops.empty() ? 0 : static_cast<int32_t>(ops.back());
+  w->header[NODE_PREV_OP] = static_cast<int32_t>(prev_op);
+  w->header[NODE_PREV_CON] = static_cast<int32_t>(prev_con);
+  w->header[NODE_CONS_SIZE] = static_cast<int32_t>(con.size() + below);
+  return store_trigset_node(set, w);
+}
+
+Path working_con(const trigset_node *w) {
+  Path out;
+  for (uint32_t k = 0; k < w->nb_con; ++k) out.push_back(static_cast<uint32_t>(get_at_dl_tab(w->con, k)));
+  return out;
+}
+
+struct PopCase {
+  std::string name;
+  Path segment;  // of the node whose stack is popped
+  Path kept;
+};
+
+void PrintTo(const PopCase &c, std::ostream *os) { *os << c.name; }
+
+class ConstraintPop : public testing::TestWithParam<PopCase> {};
+
+// Over a stack whose lower segment (in another node) holds one sentence
+// entry: the top segment loses its topmost sentence, order or distance
+// entry and what lies above it; the lower segment stays linked.
+TEST_P(ConstraintPop, DropsTheTopmostEntryAndWhatLiesAboveIt) {
+  Engine engine;
+  node_set *set = init_node_set(engine.get());
+  trigset_node *w = init_trigset_node();
+  const uint32_t lower = stored(set, w, {}, {CON_SENT});
+  const uint32_t top = stored(set, w, {}, GetParam().segment, ABSENT, lower, 1);
+  reset_trigset_node(w);
+  ASSERT_EQ(pop_con_stack_trigset_node(set, top, w), 1);
+  EXPECT_EQ(working_con(w), GetParam().kept);
+  EXPECT_EQ(static_cast<uint32_t>(w->header[NODE_CONS_SIZE]), GetParam().kept.size() + 1);
+  EXPECT_EQ(static_cast<uint32_t>(w->header[NODE_PREV_CON]), lower);
+  free_trigset_node(w);
+  free_node_set(set, engine.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, ConstraintPop,
+    testing::Values(PopCase{"a_sentence_group", {CON_GROUP, CON_SENT}, {CON_GROUP}},
+                    PopCase{"an_anchored_order_below_a_paragraph", {CON_GROUP, CON_ORD_AT, 4, CON_PARA_AT, 1}, {CON_GROUP}},
+                    PopCase{"a_distance_with_its_cells", {CON_GROUP, CON_DIST_AT, 2, 0, 5}, {CON_GROUP}},
+                    // The paragraph entry is none of the three: no such
+                    // entry, the whole segment goes.
+                    PopCase{"a_paragraph_group_alone", {CON_GROUP, CON_PARA}, {}},
+                    PopCase{"the_entry_first_in_its_segment", {CON_SENT, CON_GROUP, CON_PARA}, {}}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(WalkerStacks, APopOfANodeWithoutOwnCellsWorksOnTheSegmentItLinksTo) {
+  Engine engine;
+  node_set *set = init_node_set(engine.get());
+  trigset_node *w = init_trigset_node();
+  const uint32_t lower = stored(set, w, {}, {CON_GROUP, CON_ORD});
+  const uint32_t top = stored(set, w, {}, {}, ABSENT, lower, 2);
+  reset_trigset_node(w);
+  ASSERT_EQ(pop_con_stack_trigset_node(set, top, w), 1);
+  EXPECT_EQ(working_con(w), Path{CON_GROUP});
+  EXPECT_EQ(w->header[NODE_CONS_SIZE], 1);
+  EXPECT_EQ(static_cast<uint32_t>(w->header[NODE_PREV_CON]), ABSENT);
+  free_trigset_node(w);
+  free_node_set(set, engine.get());
+}
+
+TEST(WalkerStacks, EmptyStacksAreErrorsAndLeaveTheWorkingNode) {
+  RecordingHooks hooks;
+  Engine engine;
+  node_set *set = init_node_set(engine.get());
+  trigset_node *w = init_trigset_node();
+  const uint32_t bare = stored(set, w, {}, {});
+  reset_trigset_node(w);
+  EXPECT_EQ(pop_con_stack_trigset_node(set, bare, w), 0);
+  EXPECT_TRUE(hooks.saw("pop an empty constraint stack"));
+  EXPECT_EQ(replace_op_stack_trigset_node(set, bare, w, WALK_ALIGNED), 0);
+  EXPECT_TRUE(hooks.saw("Incorrect op stack size"));
+  EXPECT_EQ(w->nb_con + w->nb_ops, 0u);
+  EXPECT_EQ(w->header[NODE_TYPE], 0);
+  free_trigset_node(w);
+  free_node_set(set, engine.get());
+}
+
+TEST(WalkerStacks, AReplacedTopKeepsTheCellsBelowAndTheLink) {
+  Engine engine;
+  node_set *set = init_node_set(engine.get());
+  trigset_node *w = init_trigset_node();
+  const uint32_t frame = stored(set, w, {WALK_IN_SENT}, {});
+  const uint32_t n = stored(set, w, {WALK_IN_MATCH, WALK_ALIGNED_MATCH_1}, {}, frame);
+  reset_trigset_node(w);
+  ASSERT_EQ(replace_op_stack_trigset_node(set, n, w, WALK_ALIGNED), 1);
+  ASSERT_EQ(w->nb_ops, 2u);
+  EXPECT_EQ(get_at_dl_tab(w->ops, 0), static_cast<int32_t>(WALK_IN_MATCH));
+  EXPECT_EQ(get_at_dl_tab(w->ops, 1), static_cast<int32_t>(WALK_ALIGNED));
+  EXPECT_EQ(w->header[NODE_TYPE], static_cast<int32_t>(WALK_ALIGNED));
+  EXPECT_EQ(static_cast<uint32_t>(w->header[NODE_PREV_OP]), frame);
+  free_trigset_node(w);
+  free_node_set(set, engine.get());
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> working_items(const trigset_node *w) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (uint32_t k = 0; k < w->nb_items; ++k)
+    out.emplace_back(get_at_dl_tab(w->items, 2 * k), get_at_dl_tab(w->items, 2 * k + 1));
+  return out;
+}
+
+// State 0 predicts NP (start state 3), which predicts NP2 through a start
+// map of its own (start state 6) and NP again (not listed twice).
+TEST(WalkerPrediction, TheClosureListsEachStartStateOnceAfterTheFirstPass) {
+  Engine engine;
+  trigset_node *w = init_trigset_node();
+  ox_trigset *t = from_arcs(8, {{0, 17, 1}, {0, 18, 2}, {1, NP, 3}, {2, NP, 3}, {3, 17, 4},
+                                {3, 18, 5}, {4, NP2, 6}, {4, NP, 7}, {5, NP2, 6}, {5, NP, 3}});
+  reset_trigset_node(w);
+  EXPECT_EQ(applies_predictor(t, 0, 9, 2, w, engine.get()), 2u);
+  using Items = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(working_items(w), (Items{{3, 9}, {6, 9}}));
+  // A sub-rule missing from the start map adds nothing, with its message.
+  RecordingHooks hooks;
+  reset_trigset_node(w);
+  EXPECT_EQ(applies_predictor(t, 0, 9, 6, w, engine.get()), 0u);
+  EXPECT_TRUE(hooks.saw("[3244] Missing rec"));
+  EXPECT_EQ(applies_predictor(t, 6, 9, 2, w, engine.get()), 0u);
+  EXPECT_TRUE(hooks.saw("[3243] Incorrect OX in match_ox"));
+  rm_ox_trigset(t, 0);
+  free_trigset_node(w);
+}
+
+// The origin node waits in states 1 and 2; only state 1's prediction
+// (through 3) holds the finished sub-rule NP.
+TEST(WalkerPrediction, ACompletionResumesTheItemsThatWaitForTheSubRule) {
+  RecordingHooks hooks;
+  Engine engine;
+  node_set *set = init_node_set(engine.get());
+  trigset_node *w = init_trigset_node();
+  ox_trigset *t = from_arcs(9, {{1, 17, 3}, {2, 17, 4}, {3, NP, 5}, {4, NP2, 6}, {7, NP, 8}, {8, X, 0}});
+  reset_trigset_node(w);
+  set_at_dl_tab(w->items, 0, 1);
+  set_at_dl_tab(w->items, 1, 11);
+  set_at_dl_tab(w->items, 2, 2);
+  set_at_dl_tab(w->items, 3, 12);
+  w->nb_items = 2;
+  const uint32_t origin = store_trigset_node(set, w);
+  using Items = std::vector<std::pair<uint32_t, uint32_t>>;
+  reset_trigset_node(w);
+  EXPECT_EQ(applies_completer(t, set, origin, 7, w), 1u);
+  EXPECT_EQ(working_items(w), (Items{{5, 11}}));
+  // State 8 names X, which nobody waits for; state 5 has no transition.
+  reset_trigset_node(w);
+  EXPECT_EQ(applies_completer(t, set, origin, 8, w), 0u);
+  EXPECT_FALSE(hooks.saw("[1347] Incorrect internal"));
+  EXPECT_EQ(applies_completer(t, set, origin, 5, w), 0u);
+  EXPECT_TRUE(hooks.saw("[1347] Incorrect internal"));
+  rm_ox_trigset(t, 0);
+  free_trigset_node(w);
+  free_node_set(set, engine.get());
+}
+
+// ---------------------------------------------------------------------------
+// A group's span
+
+// The items of each recorded match's capture (its memory between the capture
+// label and the capture mark), longest first.
+std::vector<std::vector<uint32_t>> captures_of(const trigset_match_result *r) {
+  std::vector<std::vector<uint32_t>> out;
+  for (uint32_t i = 0; i < r->nb_matches; ++i) {
+    const pli_prog_env *env = get_match_trigset_match_result(r, i);
+    std::vector<uint32_t> items;
+    for (uint32_t k = 1; k < env->mem_length; ++k) {
+      const auto v = static_cast<uint32_t>(get_at_dl_tab(env->mem_stack, k));
+      if (v == MARK) break;
+      items.push_back(v);
+    }
+    out.push_back(items);
+  }
+  std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.size() > b.size(); });
+  return out;
+}
+
+// 2, 4, first, then any number of `more`, 5, PER, 3, 7, 29, 10.
+ox_trigset *run_rule(const std::vector<uint32_t> &first, const std::vector<uint32_t> &more) {
+  Arcs arcs = {{0, 2, 1}, {1, 4, 2}, {3, 5, 4}, {4, PER, 5}, {5, 3, 6}, {6, 7, 7}, {7, 29, 8}, {8, 10, 9}};
+  for (uint32_t l : first) arcs.emplace_back(2, l, 3);
+  for (uint32_t l : more) arcs.emplace_back(3, l, 3);
+  return from_arcs(10, arcs);
+}
+
+TEST(WalkerSpan, AGroupTakesItemsUpToItsSpan) {
+  Walked w;
+  const uint32_t n = WALK_GROUP_SPAN + 3;
+  w.words.set(std::vector<std::string>(n, "a"));
+  ox_trigset *t = run_rule({A}, {A});
+  w.run(t);
+  const auto got = captures_of(w.engine->match_result);
+  // Every run of one to WALK_GROUP_SPAN words, none longer.
+  uint32_t runs = 0;
+  for (uint32_t s = 0; s < n; ++s) runs += std::min(WALK_GROUP_SPAN, n - s);
+  EXPECT_EQ(got.size(), runs);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().size(), WALK_GROUP_SPAN);
+  rm_ox_trigset(t, 0);
+}
+
+TEST(WalkerSpan, AFirstItemLongerThanTheSpanIsTakenAlone) {
+  Walked w;
+  const uint32_t n = WALK_GROUP_SPAN + 4;
+  w.words.set(std::vector<std::string>(n, "a"));
+  const uint32_t long_item = w.words.item("b", 0, WALK_GROUP_SPAN + 2);
+  ox_trigset *t = run_rule({B}, {A});
+  w.run(t);
+  EXPECT_EQ(captures_of(w.engine->match_result),
+            (std::vector<std::vector<uint32_t>>{{long_item}}));
+  rm_ox_trigset(t, 0);
+}
+
+// The span counts from the group's first item, which the capture that
+// opens after it does not hold.
+TEST(WalkerSpan, CountsFromTheGroupsFirstItemThroughALaterCapture) {
+  Walked w;
+  w.words.set(std::vector<std::string>(WALK_GROUP_SPAN + 3, "a"));
+  ox_trigset *t = from_arcs(11, {{0, 2, 1}, {1, A, 2}, {2, 4, 3}, {3, A, 4}, {4, A, 4}, {4, 5, 5},
+                                 {5, PER, 6}, {6, 3, 7}, {7, 7, 8}, {8, 29, 9}, {9, 10, 10}});
+  w.run(t);
+  const auto got = captures_of(w.engine->match_result);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().size(), WALK_GROUP_SPAN - 1);
+  rm_ox_trigset(t, 0);
+}
+
+// A rule such as (:N | :PN)+ over a run of matching words: twice the run,
+// twice the nodes and matches (they grew as the square of its length).
+TEST(WalkerSpan, ARunOfMatchingWordsCostsWorkLinearInItsLength) {
+  auto cost = [](uint32_t n) {
+    Walked w;
+    w.words.set(std::vector<std::string>(n, "a"));
+    ox_trigset *t = run_rule({A}, {A});
+    w.run(t);
+    rm_ox_trigset(t, 0);
+    return std::make_pair(w.engine->nb_walker_nodes, uint64_t{w.engine->match_result->nb_matches});
+  };
+  const auto [nodes, matches] = cost(150);
+  const auto [nodes2, matches2] = cost(300);
+  EXPECT_LE(nodes2, 2 * nodes + WALK_GROUP_SPAN * WALK_GROUP_SPAN);
+  EXPECT_LE(matches2, 2 * matches + WALK_GROUP_SPAN * WALK_GROUP_SPAN);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 ox_context *init_ox_context() {
   auto *c = static_cast<ox_context *>(kx_alloc0(sizeof(ox_context)));
-  if (c) c->chunk_size = 32768;
+  if (c) c->chunk_size = OX_DEFAULT_CHUNK_SIZE;
   return c;
 }
 

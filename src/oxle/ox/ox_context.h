@@ -9,6 +9,9 @@
 struct hash_long;
 struct ox;
 
+// The chunk a new context cuts texts into, in bytes.
+constexpr uint32_t OX_DEFAULT_CHUNK_SIZE = 32768;
+
 struct ox_context {
   void *concepts_context;
   int32_t word_concordance;
@@ -23,7 +26,7 @@ struct ox_context {
   int32_t export_labels;
 };
 
-// Every option 0, chunk size 32768.
+// Every option 0, chunk size OX_DEFAULT_CHUNK_SIZE.
 ox_context *init_ox_context();
 int32_t clear_ox_context(ox_context *context);
 // Releases the concepts context (through the concepts service), the root set

@@ -407,33 +407,63 @@ struct Action {
 
 }  // namespace
 
-int32_t execute_all_trigset_matches_ox(trigset_match_result *result, ti *lattice, const ox *,
-                                       ox_context *, ox_engine *engine) {
+int32_t execute_sequence_ox(pli_prog_env *match, ti *lattice, const ox *, ox_context *,
+                            ox_engine *engine, int32_t duplicate_check) {
+  return Action{match, lattice, engine}.sequence(duplicate_check != 0);
+}
+
+int32_t execute_concept_sequence_ox(pli_prog_env *match, ti *lattice, const ox *, ox_context *,
+                                    ox_engine *engine) {
+  return Action{match, lattice, engine}.concept_sequence();
+}
+
+int32_t execute_remove_item_ox(pli_prog_env *match, ti *lattice, const ox *, ox_context *,
+                               ox_engine *engine) {
+  return Action{match, lattice, engine}.remove_items();
+}
+
+int32_t execute_no_break_ox(pli_prog_env *match, ti *lattice, const ox *, ox_context *,
+                            ox_engine *engine) {
+  return Action{match, lattice, engine}.no_break();
+}
+
+int32_t execute_coref_concept_sequence_ox(pli_prog_env *match, ti *lattice, const ox *,
+                                          ox_context *, ox_engine *engine) {
+  return Action{match, lattice, engine}.coref_sequence();
+}
+
+int32_t execute_coref_concept_rule_ox(pli_prog_env *match, ti *lattice, const ox *, ox_context *,
+                                      ox_engine *engine) {
+  return Action{match, lattice, engine}.coref_rule();
+}
+
+int32_t execute_all_trigset_matches_ox(trigset_match_result *result, ti *lattice, const ox *rules,
+                                       ox_context *context, ox_engine *engine) {
   int32_t any = 0;
   for (uint32_t i = 0; i < result->nb_matches; ++i) {
-    Action a{get_match_trigset_match_result(result, i), lattice, engine};
+    pli_prog_env *match = get_match_trigset_match_result(result, i);
     int32_t done = 0;
-    switch (a.env->action) {
+    switch (match->action) {
       case OX_ACTION_FACT:
-        done = a.sequence(false);
+        done = execute_sequence_ox(match, lattice, rules, context, engine, 0);
         break;
       case OX_ACTION_FACT_CHECKED:
-        done = a.sequence(true);
+        done = execute_sequence_ox(match, lattice, rules, context, engine, 1);
         break;
       case OX_ACTION_CONCEPT_SEQUENCE:
-        done = a.concept_sequence();
+        done = execute_concept_sequence_ox(match, lattice, rules, context, engine);
         break;
       case OX_ACTION_REMOVE_ITEMS:
-        done = a.remove_items();
+        done = execute_remove_item_ox(match, lattice, rules, context, engine);
         break;
       case OX_ACTION_NO_BREAK:
-        done = a.no_break();
+        done = execute_no_break_ox(match, lattice, rules, context, engine);
         break;
       case OX_ACTION_COREF_SEQUENCE:
-        done = a.coref_sequence();
+        done = execute_coref_concept_sequence_ox(match, lattice, rules, context, engine);
         break;
       case OX_ACTION_COREF_RULE:
-        done = a.coref_rule();
+        done = execute_coref_concept_rule_ox(match, lattice, rules, context, engine);
         break;
       default:
         break;

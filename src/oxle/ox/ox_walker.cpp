@@ -278,43 +278,21 @@ struct Walk {
     return true;
   }
   bool ops_replace(uint32_t n, uint32_t mode) {
-    const uint32_t size = cell(n, NODE_OP_SIZE);
-    if (size == 0) {
-      pup_exeption(KX_LEVEL_ERROR, "Incorrect op stack size");
-      return false;
-    }
-    ops_from(n, size - 1);
-    put(w->ops, size - 1, mode);
-    w->nb_ops = size;
-    w->header[NODE_TYPE] = s32(mode);
-    w->header[NODE_PREV_OP] = s32(cell(n, NODE_PREV_OP));
-    return true;
+    return replace_op_stack_trigset_node(set, n, w, mode) != 0;
   }
-  // The constraint stack of p without its topmost sentence, order or
-  // distance entry (and what lies above it in that segment).
-  bool con_pop(uint32_t p) {
-    if (cell(p, NODE_CONS_SIZE) == 0) {
-      pup_exeption(KX_LEVEL_ERROR, "pop an empty constraint stack");
-      return false;
-    }
-    const uint32_t q = cell(p, NODE_CON_SIZE) ? p : cell(p, NODE_PREV_CON);
-    const uint32_t size = cell(q, NODE_CON_SIZE), begin = con_begin(q);
-    uint32_t kept = 0;
-    for (uint32_t k = size; k-- > 0;) {
-      const uint32_t v = cell(begin, k);
-      if (v >= CON_SENT && v <= CON_DIST_AT) {
-        kept = k;
-        break;
-      }
-    }
-    for (uint32_t k = 0; k < kept; ++k) put(w->con, k, cell(begin, k));
-    w->nb_con = kept;
-    w->header[NODE_CONS_SIZE] = s32(kept + cell(q, NODE_CONS_SIZE) - size);
-    w->header[NODE_PREV_CON] = s32(cell(q, NODE_PREV_CON));
-    return true;
-  }
+  bool con_pop(uint32_t p) { return pop_con_stack_trigset_node(set, p, w) != 0; }
   void regs_copy(uint32_t n) {
     for (uint32_t k : {NODE_REG1, NODE_REG2, NODE_REG3}) w->header[k] = s32(cell(n, k));
+  }
+  // The word where the group of item-mode node n starts once `it` is taken,
+  // or ABSENT when the item would take the group past WALK_GROUP_SPAN
+  // words. Such a node stands anywhere only before its group's first item
+  // (groups open in the operator modes, whose nodes all stand anywhere).
+  uint32_t group_start(uint32_t n, const ti_item *it) const {
+    if (it == nullptr) return ABSENT;
+    if (hd(n, NODE_LAST_ITEM) == ABSENT && hd(n, NODE_GRAPH_STATE) == ABSENT) return it->start;
+    const uint32_t first = hd(n, NODE_REG1);
+    return uint64_t{it->end} <= uint64_t{first} + WALK_GROUP_SPAN ? first : ABSENT;
   }
 
   // False, once, with the warning, when `more` cells would take the node
@@ -448,52 +426,7 @@ struct Walk {
   }
 
   // ------------------------------------------------------------ prediction
-  uint32_t start_of(uint32_t map, uint32_t rule, const char *missing) {
-    const uint32_t s = arrival(map, rule);
-    if (s == ABSENT) pup_exeption(KX_LEVEL_ERROR, missing);
-    return s;
-  }
-  // The states predicted from s (every state whose sub-rule s references,
-  // and theirs in turn) as items with origin o. A sub-rule missing from the
-  // start map adds nothing.
-  void closure(uint32_t s, uint32_t o, uint32_t map) {
-    hash_long *seen = engine->prediction_set;
-    dl_tab *list = engine->prediction_list;
-    clear_hash_long(seen);
-    uint32_t n = 0;
-    const uint32_t a = arrival(s, OP_PREDICT);
-    if (a == ABSENT) {
-      pup_exeption(KX_LEVEL_ERROR, "[3243] Incorrect OX in match_ox");
-      return;
-    }
-    ox_trigset_cursor c;
-    for (int32_t more = first_trans_ox_trigset(trigset, &c, a); more;
-         more = next_trans_ox_trigset(trigset, &c)) {
-      const uint32_t start = start_of(map, c.label, "[3244] Missing rec");
-      if (start == ABSENT) continue;
-      add_elt_hash_long(seen, start, 1);
-      put(list, n++, start);
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t e = at(list, i);
-      add_item(e, o);
-      if (!predicts(e)) continue;
-      const uint32_t a2 = arrival(e, OP_PREDICT);
-      if (a2 == ABSENT) {
-        pup_exeption(KX_LEVEL_ERROR, "[3245] Incorrect OX in match_ox");
-        continue;
-      }
-      const uint32_t map2 = arrival(e, OP_START_MAP);
-      if (map2 != ABSENT) map = map2;
-      for (int32_t more = first_trans_ox_trigset(trigset, &c, a2); more;
-           more = next_trans_ox_trigset(trigset, &c)) {
-        const uint32_t start = start_of(map, c.label, "[3246] Missing rec");
-        if (start == ABSENT || get_info_hash_long(start, seen) != ABSENT) continue;
-        add_elt_hash_long(seen, start, 1);
-        put(list, n++, start);
-      }
-    }
-  }
+  void closure(uint32_t s, uint32_t o, uint32_t map) { applies_predictor(trigset, s, o, map, w, engine); }
 
   // ---------------------------------------------------------- the operators
   void record(uint32_t n, uint32_t t) { record(nullptr, 0, n, t); }
@@ -512,8 +445,8 @@ struct Walk {
         for (uint32_t s = c2.target; nb < bound && first_trans_ox_trigset(trigset, &c3, s);
              s = c3.target)
           put(args, nb++, c3.label);
-        // A match holds its memory stack and arguments, in an environment
-        // of two tables of 100 cells when it is a new one.
+        // A match holds its memory stack and arguments; a new environment
+        // counts 200 cells more, for its record and the room of its tables.
         uint64_t cells = nb + nb_top + memory_depth(n);
         if (result->nb_matches >= result->nb_envs) cells += 200;
         if (!room_for(cells)) return;
@@ -558,21 +491,8 @@ struct Walk {
   }
 
   void complete(uint32_t n, uint32_t o, uint32_t t) {
-    ox_trigset_cursor c;
-    if (!first_trans_ox_trigset(trigset, &c, t)) {
-      pup_exeption(KX_LEVEL_ERROR, "[1347] Incorrect internal");
-      return;
-    }
-    const uint32_t rule = c.label;
-    if (o >= set->next_cell) return;
     begin_at(n);
-    for (uint32_t k = cell(o, NODE_X2); at(set->x2_table, k) != ABSENT; k += 2) {
-      const uint32_t a = arrival(at(set->x2_table, k), OP_PREDICT);
-      if (a == ABSENT) continue;
-      const uint32_t back = arrival(a, rule);
-      if (back != ABSENT) add_item(back, at(set->x2_table, k + 1));
-    }
-    if (w->nb_items == 0) return;
+    if (applies_completer(trigset, set, o, t, w) == 0) return;
     ops_copy(n);
     link_mem(n);
     link_con(n);
@@ -801,6 +721,7 @@ struct Walk {
              more = next_trans_ox_trigset(trigset, &c))
           for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, c.label); id != ABSENT;
                id = next_item_with_label_ti(lattice, &x)) {
+            if (group_start(n, get_item_at_ti(lattice, id)) == ABSENT) continue;
             begin_after(x);
             add_item(c.target, o);
             regs_copy(n);
@@ -816,6 +737,8 @@ struct Walk {
       }
       begin_at(n);
       add_item(t, o);
+      // The capture goes on with its group: where the group starts.
+      w->header[NODE_REG1] = s32(cell(n, NODE_REG1));
       ops_push(n, WALK_IN_MATCH_PUSH);
       link_mem(n);
       push_mem(WALK_CAPTURE_MARK);
@@ -826,14 +749,19 @@ struct Walk {
     if (!may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
+      const ti_item *it = get_item_at_ti(lattice, id);
+      const uint32_t first = group_start(n, it);
+      if (first == ABSENT) continue;
       begin_after(x);
       add_item(t, o);
-      if (mode == WALK_ALIGNED_MATCH_1) {
+      if (mode == WALK_IN_MATCH) {
+        w->header[NODE_REG1] = s32(first);
+      } else if (mode == WALK_ALIGNED_MATCH_1) {
         regs_copy(n);
         w->header[NODE_REG2] = s32(id);
       } else if (mode == WALK_ALIGNED_MATCH_2) {
         regs_copy(n);
-        w->header[NODE_REG3] = s32(get_item_at_ti(lattice, id)->end);
+        w->header[NODE_REG3] = s32(it->end);
       }
       ops_copy(n);
       link_mem(n);
@@ -884,13 +812,16 @@ struct Walk {
     if (label < OX_NB_OPERATOR_CODES || !may_find(label)) return;
     for (uint32_t id = first_item_with_label_ti(lattice, &x, &here, label); id != ABSENT;
          id = next_item_with_label_ti(lattice, &x)) {
+      const uint32_t first = group_start(n, get_item_at_ti(lattice, id));
+      if (first == ABSENT) continue;
       if (direct && hd(n, NODE_CONS_SIZE) == 0) {
-        push_item_node(n, x, t, o, id);
+        push_item_node(n, x, t, o, id, first);
         continue;
       }
       begin_after(x);
       add_item(t, o);
       regs_copy(n);
+      w->header[NODE_REG1] = s32(first);
       w->header[NODE_REG2] = s32(id);
       ops_copy(n);
       link_mem(n);
@@ -901,9 +832,11 @@ struct Walk {
 
   // The node an item pushed in mode 2 makes when n has no constraints,
   // written straight into the node table: the cells the working node would
-  // hold after begin_after, add_item, regs_copy, ops_copy, link_mem and
-  // push_mem, stored and put on the agenda (most nodes of a walk are these).
-  void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id) {
+  // hold after begin_after, add_item, regs_copy (register 1 at `first`),
+  // ops_copy, link_mem and push_mem, stored and put on the agenda (most
+  // nodes of a walk are these).
+  void push_item_node(uint32_t n, const ti_cursor &x, uint32_t t, uint32_t o, uint32_t id,
+                      uint32_t first) {
     const uint32_t nb_ops = hd(n, NODE_OP_SIZE);
     const uint32_t length = NODE_HEADER_CELLS + nb_ops + 1;
     if (!room_for(length)) return;
@@ -925,7 +858,7 @@ struct Walk {
     c[NODE_PREV_CON] = s32(ABSENT);
     c[NODE_CON_SIZE] = 0;
     c[NODE_CONS_SIZE] = 0;
-    c[NODE_REG1] = s32(hd(n, NODE_REG1));
+    c[NODE_REG1] = s32(first);
     c[NODE_REG2] = s32(id);
     c[NODE_REG3] = s32(hd(n, NODE_REG3));
     for (uint32_t k = 0; k < nb_ops; ++k) c[NODE_HEADER_CELLS + k] = from[NODE_HEADER_CELLS + k];
@@ -1027,6 +960,129 @@ struct Walk {
 };
 
 }  // namespace
+
+namespace {
+
+void add_working_item(trigset_node *w, uint32_t state, uint32_t origin) {
+  put(w->items, 2 * w->nb_items, state);
+  put(w->items, 2 * w->nb_items + 1, origin);
+  ++w->nb_items;
+}
+
+bool predicting(const ox_trigset *t, uint32_t state) {
+  return t->dynamic == nullptr && state < t->nb_states && t->predict_flags[state] == 1;
+}
+
+// The start state of a sub-rule in a start map; ABSENT, reported, when the
+// map has none.
+uint32_t start_of(const ox_trigset *t, uint32_t map, uint32_t rule, const char *missing) {
+  const uint32_t s = get_arr_state_ox_trigset(t, map, rule);
+  if (s == ABSENT) pup_exeption(KX_LEVEL_ERROR, missing);
+  return s;
+}
+
+}  // namespace
+
+uint32_t applies_predictor(const ox_trigset *trigset, uint32_t s, uint32_t o, uint32_t map,
+                           trigset_node *w, ox_engine *engine) {
+  hash_long *seen = engine->prediction_set;
+  dl_tab *list = engine->prediction_list;
+  clear_hash_long(seen);
+  const uint32_t before = w->nb_items;
+  uint32_t n = 0;
+  const uint32_t a = get_arr_state_ox_trigset(trigset, s, OP_PREDICT);
+  if (a == ABSENT) {
+    pup_exeption(KX_LEVEL_ERROR, "[3243] Incorrect OX in match_ox");
+    return 0;
+  }
+  ox_trigset_cursor c;
+  for (int32_t more = first_trans_ox_trigset(trigset, &c, a); more;
+       more = next_trans_ox_trigset(trigset, &c)) {
+    const uint32_t start = start_of(trigset, map, c.label, "[3244] Missing rec");
+    if (start == ABSENT) continue;
+    add_elt_hash_long(seen, start, 1);
+    put(list, n++, start);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t e = at(list, i);
+    add_working_item(w, e, o);
+    if (!predicting(trigset, e)) continue;
+    const uint32_t a2 = get_arr_state_ox_trigset(trigset, e, OP_PREDICT);
+    if (a2 == ABSENT) {
+      pup_exeption(KX_LEVEL_ERROR, "[3245] Incorrect OX in match_ox");
+      continue;
+    }
+    const uint32_t map2 = get_arr_state_ox_trigset(trigset, e, OP_START_MAP);
+    if (map2 != ABSENT) map = map2;
+    for (int32_t more = first_trans_ox_trigset(trigset, &c, a2); more;
+         more = next_trans_ox_trigset(trigset, &c)) {
+      const uint32_t start = start_of(trigset, map, c.label, "[3246] Missing rec");
+      if (start == ABSENT || get_info_hash_long(start, seen) != ABSENT) continue;
+      add_elt_hash_long(seen, start, 1);
+      put(list, n++, start);
+    }
+  }
+  return w->nb_items - before;
+}
+
+uint32_t applies_completer(const ox_trigset *trigset, const node_set *set, uint32_t o,
+                           uint32_t t, trigset_node *w) {
+  ox_trigset_cursor c;
+  if (!first_trans_ox_trigset(trigset, &c, t)) {
+    pup_exeption(KX_LEVEL_ERROR, "[1347] Incorrect internal");
+    return 0;
+  }
+  const uint32_t rule = c.label;
+  if (o >= set->next_cell) return 0;
+  const uint32_t before = w->nb_items;
+  for (uint32_t k = node_cell(set, o, NODE_X2); at(set->x2_table, k) != ABSENT; k += 2) {
+    const uint32_t a = get_arr_state_ox_trigset(trigset, at(set->x2_table, k), OP_PREDICT);
+    if (a == ABSENT) continue;
+    const uint32_t back = get_arr_state_ox_trigset(trigset, a, rule);
+    if (back != ABSENT) add_working_item(w, back, at(set->x2_table, k + 1));
+  }
+  return w->nb_items - before;
+}
+
+int32_t pop_con_stack_trigset_node(const node_set *set, uint32_t p, trigset_node *w) {
+  if (node_cell(set, p, NODE_CONS_SIZE) == 0) {
+    pup_exeption(KX_LEVEL_ERROR, "pop an empty constraint stack");
+    return 0;
+  }
+  const uint32_t q = node_cell(set, p, NODE_CON_SIZE) ? p : node_cell(set, p, NODE_PREV_CON);
+  const uint32_t size = node_cell(set, q, NODE_CON_SIZE);
+  const uint32_t begin = q + NODE_HEADER_CELLS + node_cell(set, q, NODE_OP_SIZE) +
+                         node_cell(set, q, NODE_MEM_SIZE);
+  uint32_t kept = 0;
+  for (uint32_t k = size; k-- > 0;) {
+    const uint32_t v = at(set->nodes, begin + k);
+    if (v >= CON_SENT && v <= CON_DIST_AT) {
+      kept = k;
+      break;
+    }
+  }
+  for (uint32_t k = 0; k < kept; ++k) put(w->con, k, at(set->nodes, begin + k));
+  w->nb_con = kept;
+  w->header[NODE_CONS_SIZE] = s32(kept + node_cell(set, q, NODE_CONS_SIZE) - size);
+  w->header[NODE_PREV_CON] = s32(node_cell(set, q, NODE_PREV_CON));
+  return 1;
+}
+
+int32_t replace_op_stack_trigset_node(const node_set *set, uint32_t n, trigset_node *w,
+                                      uint32_t mode) {
+  const uint32_t size = node_cell(set, n, NODE_OP_SIZE);
+  if (size == 0) {
+    pup_exeption(KX_LEVEL_ERROR, "Incorrect op stack size");
+    return 0;
+  }
+  const uint32_t begin = n + NODE_HEADER_CELLS;
+  for (uint32_t k = 0; k + 1 < size; ++k) put(w->ops, k, at(set->nodes, begin + k));
+  put(w->ops, size - 1, mode);
+  w->nb_ops = size;
+  w->header[NODE_TYPE] = s32(mode);
+  w->header[NODE_PREV_OP] = s32(node_cell(set, n, NODE_PREV_OP));
+  return 1;
+}
 
 int32_t match_trigset_ox(trigset_match_result *result, ti *lattice, const ox *rules,
                          ox_trigset *trigset, ox_context *, ox_engine *engine) {

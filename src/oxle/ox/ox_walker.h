@@ -79,10 +79,19 @@ enum : uint32_t {
 // The node table a walk may fill before it stops (cells of 4 bytes).
 constexpr uint32_t WALK_DEFAULT_NODE_LIMIT = 64u * 1024u * 1024u;
 
+// The words a group may span, from the start of its first item to the end
+// of its last: an item that would take the group further is not taken (the
+// first item always is). Without the bound a rule such as (:N | :PN)+ over
+// a run of n proper nouns makes n * n / 2 nodes and matches, each match
+// copying its run; with it a walk costs time and memory linear in the
+// chunk's length. Register 1 holds the word where a group's first item
+// starts, in every item mode (in a plain group as in an alignment).
+constexpr uint32_t WALK_GROUP_SPAN = 12;
+
 struct node_set {
   uint32_t nb_nodes;
   dl_tab *nodes;         // the node table
-  dl_tab *node_lengths;  // at each node's id, its length in cells
+  dl_tab *node_lengths;  // at each node's id, its length in cells (with the trace only)
   uint32_t next_cell;    // the id of the next node
   dl_tab *x2_table;      // per node: its item pairs, then 100000000
   uint32_t x2_fill;
@@ -131,16 +140,21 @@ inline uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_it
   const uint32_t id = set->next_cell;
   const uint32_t next = id + length;
   const uint32_t fill = set->x2_fill + 2 * nb_items + 1;
-  if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size) {
+  // Only the trace reads the lengths: without it they are not kept (a
+  // table as long as the node table).
+  const bool lengths = set->trace != 0;
+  if (next > set->nodes->size || (lengths && next > set->node_lengths->size) ||
+      fill > set->x2_table->size) {
     if (next > set->nodes->size) dl_tab_adjust_size(set->nodes, 2 * next);
-    if (next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
+    if (lengths && next > set->node_lengths->size) dl_tab_adjust_size(set->node_lengths, 2 * next);
     if (fill > set->x2_table->size) dl_tab_adjust_size(set->x2_table, 2 * fill + 2);
-    if (next > set->nodes->size || next > set->node_lengths->size || fill > set->x2_table->size)
+    if (next > set->nodes->size || (lengths && next > set->node_lengths->size) ||
+        fill > set->x2_table->size)
       return KX_ABSENT;  // the memory hook has spoken
   }
   *cells = set->nodes->cells + id;
   (*cells)[NODE_X2] = static_cast<int32_t>(set->x2_fill);
-  set->node_lengths->cells[id] = static_cast<int32_t>(length);
+  if (lengths) set->node_lengths->cells[id] = static_cast<int32_t>(length);
   *items = set->x2_table->cells + set->x2_fill;
   (*items)[2 * nb_items] = static_cast<int32_t>(KX_ABSENT);
   set->x2_fill = fill;
@@ -152,6 +166,46 @@ inline uint32_t append_node_cells(node_set *set, uint32_t length, uint32_t nb_it
 inline uint32_t node_cell(const node_set *set, uint32_t id, uint32_t k) {
   return static_cast<uint32_t>(get_at_dl_tab(set->nodes, id + k));
 }
+
+// The prediction closure of trigger-set state `state` with origin `origin`
+// and first start map `start_map`, into the working node: every start state
+// of a sub-rule the state's 17 transition lists (looked up in the start
+// map; the first pass keeps repeats), and of those the start states
+// reference in turn (each new one once, a state's own 18 transition
+// replacing the map for what follows), as items with that origin. The
+// engine's prediction set and list are its scratch; a dynamic trigger set
+// predicts nothing. The number of items added. Errors at level 0, after
+// which the closure goes on without the look-up: "[3243] Incorrect OX in
+// match_ox" (the state has no 17 transition), "[3244] Missing rec" and
+// "[3246] Missing rec" (a sub-rule missing from the start map, first pass
+// and later), "[3245] Incorrect OX in match_ox" (a listed state that
+// predicts without a 17 transition).
+uint32_t applies_predictor(const ox_trigset *trigset, uint32_t state, uint32_t origin,
+                           uint32_t start_map, trigset_node *working, ox_engine *engine);
+// The completion of a sub-rule whose 19 transition arrives in `state` (the
+// label of that state's first transition names the sub-rule), for an item
+// whose origin is stored node `origin`: each item of the origin node whose
+// state's 17 transition leads to a state with a transition labelled by the
+// sub-rule gives the working node that transition's arrival, with the
+// item's own origin. The number of items added; 0 with "[1347] Incorrect
+// internal" (level 0) when `state` has no transition, or when `origin` is
+// no stored node.
+uint32_t applies_completer(const ox_trigset *trigset, const node_set *set, uint32_t origin,
+                           uint32_t state, trigset_node *working);
+// The constraint stack of stored node `node` as a closing constraint group
+// leaves it, as the working node's constraint fields: in the segment that
+// holds its top (the node's own, else the one its link names) the topmost
+// sentence, order or distance entry goes with every cell above it (the
+// whole segment when it holds none). 1; 0 with "pop an empty constraint
+// stack" (level 0), the working node unchanged, when the node has no
+// constraint.
+int32_t pop_con_stack_trigset_node(const node_set *set, uint32_t node, trigset_node *working);
+// The operator stack of stored node `node` with its top replaced by `mode`,
+// as the working node's (its type `mode`, its link the node's). 1; 0 with
+// "Incorrect op stack size" (level 0), the working node unchanged, when the
+// node holds no operator cell.
+int32_t replace_op_stack_trigset_node(const node_set *set, uint32_t node, trigset_node *working,
+                                      uint32_t mode);
 
 // Matches the trigger set over the lattice into the match result (which the
 // caller cleared); 1. The rule object gives the trace flag, the engine the

@@ -127,6 +127,14 @@ bool consistent(const ox_classifier *c) {
   }
   for (uint32_t i = 0; i < c->nb_template_offsets; ++i)
     if (static_cast<uint32_t>(c->template_offsets[i]) >= c->template_text_size) return false;
+  // A final state of the entry automaton gives its type as output n, which
+  // names entry set n - 1; matching sizes a table by it.
+  if (FSOBJECT *a = c->entry_automaton) {
+    for (uint32_t s = 0, n = a->nb_states; s < n; ++s) {
+      const int32_t type = a->stateType(a, s);
+      if (type != 0 && (type < 0 || static_cast<uint32_t>(type) > c->nb_entry_sets)) return false;
+    }
+  }
   return true;
 }
 

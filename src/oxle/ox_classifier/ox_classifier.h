@@ -166,7 +166,10 @@ const char *get_is_coref_export_ox_classifier(const ox_classifier *c, uint32_t e
 // (the pattern sets over the framed word strings, the automaton over the
 // text). The word-string maps give the word of each byte of the framed
 // string; the character map the word of each byte of the text (100000000
-// after the last word). The word count bounds the maps' answers. 1.
+// after the last word). The word count bounds the maps' answers. 1; 0
+// when a table of the automaton's matches could not grow (the memory hook
+// has reported it), and then the automaton's matches are left out. An
+// automaton output that names no entry set is passed over.
 //
 // Spans may stand for the two maps of the word string and of the text,
 // which are then null: the word string's separators (its "/" bytes, at

@@ -652,6 +652,7 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   const TextWords text_words{char_map, spans, word_starts, word_ends, nb_words};
   clear_ox_classifier_results(results);
   dt_engine *pools = engine->pools;
+  bool failed = false;
   WordMatching m{results, word_starts, word_ends, word_sentences, nb_words,
                  get_dl_dt_engine(pools), get_dl_dt_engine(pools), get_ds_dt_engine(pools)};
   d_string *framed = get_ds_dt_engine(pools);
@@ -674,18 +675,29 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
     // The best match of each output so far; a later match containing it
     // drops it, one it contains is dropped, equal or crossing ones stay.
     // Tables of the pools: kept[k] per match, best[id] per output (-1
-    // before its first match).
+    // before its first match), sized by the highest output (the reader
+    // checks a file's final types against its entry sets). A table that
+    // cannot grow has had the memory hook's message, and the automaton's
+    // matches are left out.
     dl_tab *kept = get_dl_dt_engine(pools);
     dl_tab *best = get_dl_dt_engine(pools);
-    for (int32_t k = 0; k < found; ++k) {
-      set_at_dl_tab(kept, static_cast<uint32_t>(k), 1);
-      set_at_dl_tab(best, static_cast<uint32_t>(outputs->cells[k]) - 1, -1);
+    const auto nb_found = static_cast<uint32_t>(found > 0 ? found : 0);
+    bool room = outputs->size >= nb_found && m.positions->size >= 2 * uint64_t{nb_found};
+    uint32_t top = 0;
+    for (uint32_t k = 0; room && k < nb_found; ++k)
+      top = std::max(top, static_cast<uint32_t>(outputs->cells[k]));
+    room = room && (nb_found == 0 || (set_at_dl_tab(kept, nb_found - 1, 0) != nullptr &&
+                                      top > 0 && set_at_dl_tab(best, top - 1, 0) != nullptr));
+    if (!room) failed = true;
+    for (uint32_t k = 0; room && k < nb_found; ++k) {
+      kept->cells[k] = 1;
+      best->cells[static_cast<uint32_t>(outputs->cells[k]) - 1] = -1;
     }
-    for (int32_t k = 0; k < found; ++k) {
+    for (uint32_t k = 0; room && k < nb_found; ++k) {
       const uint32_t id = static_cast<uint32_t>(outputs->cells[k]) - 1;
       const int32_t b = best->cells[id];
       if (b < 0) {
-        best->cells[id] = k;
+        best->cells[id] = static_cast<int32_t>(k);
         continue;
       }
       const auto ns = static_cast<uint32_t>(m.positions->cells[2 * k]);
@@ -703,7 +715,7 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
       }
     }
     uint32_t hint = 0;
-    for (int32_t k = 0; k < found; ++k) {
+    for (uint32_t k = 0; room && k < nb_found; ++k) {
       if (!kept->cells[k]) continue;
       const int64_t s = m.positions->cells[2 * k], e = m.positions->cells[2 * k + 1];
       const uint32_t first = text_words.at(s, &hint);
@@ -716,8 +728,8 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
       const uint32_t id = static_cast<uint32_t>(outputs->cells[k]) - 1;
       clear_d_string(m.info);
       if (id < c->nb_template_offsets) {
-        const int32_t *spans = get_line_dl2_tab(groups, static_cast<uint32_t>(k));
-        const auto nb_groups = static_cast<uint32_t>(group_counts->cells[k]);
+        const int32_t *spans = get_line_dl2_tab(groups, k);
+        const auto nb_groups = static_cast<uint32_t>(get_at_dl_tab(group_counts, k));
         expand_template_ox_classifier(m.info, c->template_text + c->template_offsets[id], text,
                                       spans ? nb_groups : 0, spans);
       }
@@ -745,5 +757,5 @@ int32_t extract_ox_classifier(ox_classifier_results *results, const char *text,
   release_ds_dt_engine(pools, m.info);
   release_dl_dt_engine(pools, m.values);
   release_dl_dt_engine(pools, m.positions);
-  return 1;
+  return failed ? 0 : 1;
 }

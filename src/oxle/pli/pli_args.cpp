@@ -93,8 +93,8 @@ const char *get_value_pli_function_result(uint32_t *length, const pli_function_r
 pli_prog_env *init_pli_prog_env() {
   auto *env = static_cast<pli_prog_env *>(kx_alloc0(sizeof(pli_prog_env)));
   if (env == nullptr) return nullptr;
-  env->mem_stack = init_dl_tab(100);
-  env->arg_words = init_dl_tab(100);
+  env->mem_stack = init_dl_tab(PLI_PROG_ENV_ROOM);
+  env->arg_words = init_dl_tab(PLI_PROG_ENV_ROOM);
   return env;
 }
 

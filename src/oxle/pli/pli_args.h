@@ -57,6 +57,11 @@ void free_pli_function_result(pli_function_result *result);
 void set_value_pli_function_result(pli_function_result *result, uint32_t n, const void *bytes);
 const char *get_value_pli_function_result(uint32_t *length, const pli_function_result *result);
 
+// A zeroed environment whose memory stack and argument table start with
+// room for PLI_PROG_ENV_ROOM cells each and grow as they are filled: a walk
+// may record hundreds of thousands of matches of a few cells each, and an
+// environment is kept for reuse once made.
+constexpr uint32_t PLI_PROG_ENV_ROOM = 8;
 pli_prog_env *init_pli_prog_env();
 void free_pli_prog_env(pli_prog_env *env);
 // No argument words and the cursor back at the first value; the action,
