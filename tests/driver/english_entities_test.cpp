@@ -40,6 +40,7 @@ const std::vector<TermCase> kEntityCases = {
      {{"ORGANIZATION", "free software foundation"}, {"ADDRESS", "51 franklin street"}}},
     {"road_words", "Write to 59 Temple Place or to Abbey Road.",
      {{"ADDRESS", "59 temple place"}, {"ADDRESS", "abbey road"}}},
+    {"surname_that_names_a_road_too", "Tom Lane wrote it.", {{"PERSON", "tom lane"}}},
     {"web_address_with_its_closing_slash", "See https://www.gnu.org/licenses/.",
      {{"INTERNET", "https://www.gnu.org/licenses/"}}},
     {"web_addresses_ending_in_letters", "See http://example.org/a.html, or www.example.com.",

@@ -54,8 +54,8 @@ ENTITIES = {"PERSON", "ADDRESS", "ORGANIZATION", "LOCATION", "DATE", "TIME", "CU
             "PERCENT", "INTERNET"}
 
 
-STREET_WORDS = {"street", "st", "road", "rd", "avenue", "ave", "boulevard", "blvd", "lane",
-                "place", "terrace", "parkway", "highway"}
+STREET_WORDS = {"street", "st", "road", "rd", "avenue", "ave", "boulevard", "blvd", "place",
+                "terrace", "parkway", "highway"}
 
 
 def copyright_files():
