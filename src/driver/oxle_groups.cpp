@@ -182,17 +182,36 @@ bool endsWord(std::string_view text, size_t at) {
   return isClosing(c);
 }
 
+// The run of word bytes around a word byte of the text, the last one kept:
+// the groups of one long run without blanks (a line of ideographs the
+// rules' tokenizer cuts into many words) read it once, not once a group.
+class wordRuns {
+ public:
+  explicit wordRuns(std::string_view text) : text_(text) {}
+  std::pair<size_t, size_t> around(size_t at) {
+    if (first_ > at || at > last_) {
+      first_ = last_ = at;
+      while (first_ > 0 && isWordByte(text_[first_ - 1])) --first_;
+      while (last_ + 1 < text_.size() && isWordByte(text_[last_ + 1])) ++last_;
+    }
+    return {first_, last_};
+  }
+
+ private:
+  std::string_view text_;
+  size_t first_ = 1, last_ = 0;  // none yet
+};
+
 // The group [start, end] (inclusive) on the text's word boundaries: an end
 // inside a word of letters, digits and joining bytes moves out to take the
 // whole word ("32-bit code", "Debian GNU/Linux"); an end inside any other
 // run ("Werner<twerner") moves in to the word before. Then the group is
 // cut at each blank line, and the pieces of two words or more are kept.
 std::vector<std::pair<size_t, size_t>> groupPieces(std::string_view text, size_t start,
-                                                   size_t end) {
+                                                   size_t end, wordRuns &runs) {
   std::vector<std::pair<size_t, size_t>> pieces;
   if (!startsWord(text, start)) {
-    size_t j = start;
-    while (j > 0 && isWordByte(text[j - 1])) --j;
+    size_t j = isWordByte(text[start - 1]) ? runs.around(start - 1).first : start;
     if (startsWord(text, j)) {
       while (j < start && !isAlnum(text[j])) ++j;  // "-foo" begins at "foo"
       start = j;
@@ -201,8 +220,7 @@ std::vector<std::pair<size_t, size_t>> groupPieces(std::string_view text, size_t
     }
   }
   if (start <= end && !endsWord(text, end)) {
-    size_t j = end;
-    while (j + 1 < text.size() && isWordByte(text[j + 1])) ++j;
+    size_t j = isWordByte(text[end + 1]) ? runs.around(end + 1).second : end;
     while (j > end && !isAlnum(text[j])) --j;  // "GNU/Linux." ends at "x"
     if (endsWord(text, j)) {
       end = j;
@@ -299,6 +317,7 @@ bool resultNodes(kxNodeList &list, const ox_result *result, const ox *rules,
     std::string name;
   };
   std::vector<Found> entities, groups;
+  wordRuns runs(text);
   const uint32_t n = get_nb_concepts_ox_result(result);
   for (uint32_t i = 0; i < n; ++i) {
     if (!get_concept_ox_result(label, i, result, rules)) continue;
@@ -316,7 +335,8 @@ bool resultNodes(kxNodeList &list, const ox_result *result, const ox *rules,
       entities.push_back(Found{i, start, end, std::move(name)});
       continue;
     }
-    for (const auto &[a, b] : groupPieces(text, start, end)) groups.push_back(Found{i, a, b, name});
+    for (const auto &[a, b] : groupPieces(text, start, end, runs))
+      groups.push_back(Found{i, a, b, name});
   }
   std::stable_sort(groups.begin(), groups.end(),
                    [](const Found &x, const Found &y) { return x.first < y.first; });
