@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/byte_callbacks.h"
@@ -150,6 +152,114 @@ std::string reduceBlanks(std::string_view text) {
   return out;
 }
 
+// A noun group's words are the rule file's, which may cut a word of the
+// text ("bit" of "32-bit", "GNU" of "GNU/Linux", "pp" of "makehtm.pp" where
+// a sentence ended at its "."). A group stands on the text's own words:
+// runs of bytes between blanks, less the brackets and quotation marks
+// before and the punctuation after them.
+bool isOpening(char c) { return std::strchr("([{<\"'`", c) != nullptr && c != 0; }
+bool isClosing(char c) { return std::strchr(")]}>\"'`,;:!?.", c) != nullptr && c != 0; }
+// The bytes that join the pieces of one word: "32-bit", "GNU/Linux",
+// "makehtm.pp", "file_name".
+bool isJoin(char c) { return c == '-' || c == '/' || c == '.' || c == '_'; }
+bool isWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || std::isalnum(u) || isJoin(c) || c == '\'';
+}
+bool isAlnum(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || std::isalnum(u);
+}
+
+// Whether a group may begin at `at` / end at `at` (inclusive) of the text.
+bool startsWord(std::string_view text, size_t at) {
+  return at == 0 || isBlank(text[at - 1]) || isOpening(text[at - 1]);
+}
+bool endsWord(std::string_view text, size_t at) {
+  if (at + 1 >= text.size() || isBlank(text[at + 1])) return true;
+  const char c = text[at + 1];
+  // A full stop before a letter or digit joins ("makehtm.pp").
+  if (c == '.') return at + 2 >= text.size() || !isAlnum(text[at + 2]);
+  return isClosing(c);
+}
+
+// The run of word bytes around a word byte of the text, the last one kept:
+// the groups of one long run without blanks (a line of ideographs the
+// rules' tokenizer cuts into many words) read it once, not once a group.
+class wordRuns {
+ public:
+  explicit wordRuns(std::string_view text) : text_(text) {}
+  std::pair<size_t, size_t> around(size_t at) {
+    if (first_ > at || at > last_) {
+      first_ = last_ = at;
+      while (first_ > 0 && isWordByte(text_[first_ - 1])) --first_;
+      while (last_ + 1 < text_.size() && isWordByte(text_[last_ + 1])) ++last_;
+    }
+    return {first_, last_};
+  }
+
+ private:
+  std::string_view text_;
+  size_t first_ = 1, last_ = 0;  // none yet
+};
+
+// The group [start, end] (inclusive) on the text's word boundaries: an end
+// inside a word of letters, digits and joining bytes moves out to take the
+// whole word ("32-bit code", "Debian GNU/Linux"); an end inside any other
+// run ("Werner<twerner") moves in to the word before. Then the group is
+// cut at each blank line, and the pieces of two words or more are kept.
+std::vector<std::pair<size_t, size_t>> groupPieces(std::string_view text, size_t start,
+                                                   size_t end, wordRuns &runs) {
+  std::vector<std::pair<size_t, size_t>> pieces;
+  if (!startsWord(text, start)) {
+    size_t j = isWordByte(text[start - 1]) ? runs.around(start - 1).first : start;
+    if (startsWord(text, j)) {
+      while (j < start && !isAlnum(text[j])) ++j;  // "-foo" begins at "foo"
+      start = j;
+    } else {
+      while (start <= end && !isBlank(text[start])) ++start;
+    }
+  }
+  if (start <= end && !endsWord(text, end)) {
+    size_t j = isWordByte(text[end + 1]) ? runs.around(end + 1).second : end;
+    while (j > end && !isAlnum(text[j])) --j;  // "GNU/Linux." ends at "x"
+    if (endsWord(text, j)) {
+      end = j;
+    } else {
+      while (end > start && !isBlank(text[end])) --end;
+      if (!isBlank(text[end]) || end == start) return pieces;  // one word left, or none
+      --end;
+    }
+  }
+  while (start <= end && isBlank(text[start])) ++start;
+  while (end > start && isBlank(text[end])) --end;
+  if (start > end || isBlank(text[end])) return pieces;
+  // A blank line: a line end, blanks, another line end.
+  size_t from = start;
+  for (size_t i = start; i <= end + 1; ++i) {
+    bool split = i > end;
+    size_t resume = i;
+    if (!split && text[i] == '\n') {
+      size_t k = i + 1;
+      while (k <= end && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r')) ++k;
+      if (k <= end && text[k] == '\n') {
+        split = true;
+        resume = k;
+      }
+    }
+    if (!split) continue;
+    size_t a = from, b = i;  // [a, b)
+    while (a < b && isBlank(text[a])) ++a;
+    while (b > a && isBlank(text[b - 1])) --b;
+    bool twoWords = false;
+    for (size_t k = a; k < b && !twoWords; ++k) twoWords = isBlank(text[k]);
+    if (twoWords) pieces.emplace_back(a, b - 1);
+    from = resume + 1;
+    i = resume;
+  }
+  return pieces;
+}
+
 std::string cut(std::string_view text) {
   return std::string(text.substr(0, kxUtf8Cut(text.data(), text.size(), kTermLimit)));
 }
@@ -195,14 +305,24 @@ std::string dictionaryStem(const std::string &term) {
 // out of memory. The positions are bytes of the text matched, both ends
 // inclusive, and the matched string is those bytes: a concept whose span
 // the text cannot hold, or whose string is not the text there, belongs to
-// no word of it and is dropped.
+// no word of it and is dropped. Noun groups stand on the text's words
+// (groupPieces); two that then share a word ("Debian GNU" and "Linux
+// systems" of "Debian GNU/Linux systems") are one group, in the place of
+// the first.
 bool resultNodes(kxNodeList &list, const ox_result *result, const ox *rules,
                  std::string_view text, const char *language, uint32_t flags, d_string *label,
                  d_string *match) {
+  struct Found {
+    uint32_t index;  // the concept's in the result
+    size_t first, last;
+    std::string name;
+  };
+  std::vector<Found> entities, groups;
+  wordRuns runs(text);
   const uint32_t n = get_nb_concepts_ox_result(result);
   for (uint32_t i = 0; i < n; ++i) {
     if (!get_concept_ox_result(label, i, result, rules)) continue;
-    const std::string name(label->buffer, label->length);
+    std::string name(label->buffer, label->length);
     const bool group = name == "NOUN_GROUP";
     if (group ? !(flags & PO_NOUN_GROUPS) : !(flags & PO_ENTITIES)) continue;
     uint32_t start = 0, end = 0, first = 0, last = 0;
@@ -212,15 +332,40 @@ bool resultNodes(kxNodeList &list, const ox_result *result, const ox *rules,
     if (get_concept_matching_string_ox_result(match, i, result, rules) && match->length > 0 &&
         matched != std::string_view(match->buffer, match->length))
       continue;
-    const std::string term = group ? cut(reduceBlanks(matched))
-                                   : reduceBlanks(matched.substr(
-                                         0, kxUtf8Cut(matched.data(), matched.size(), kTermLimit)));
+    if (!group) {
+      entities.push_back(Found{i, start, end, std::move(name)});
+      continue;
+    }
+    for (const auto &[a, b] : groupPieces(text, start, end, runs))
+      groups.push_back(Found{i, a, b, name});
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Found &x, const Found &y) { return x.first < y.first; });
+  std::vector<Found> found = std::move(entities);
+  const size_t firstGroup = found.size();
+  for (const Found &g : groups) {
+    if (found.size() > firstGroup && g.first <= found.back().last) {
+      Found &m = found.back();
+      m.last = std::max(m.last, g.last);
+      m.index = std::min(m.index, g.index);
+      continue;
+    }
+    found.push_back(g);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found &x, const Found &y) { return x.index < y.index; });
+  for (const Found &f : found) {
+    const bool group = f.name == "NOUN_GROUP";
+    const std::string_view piece = text.substr(f.first, f.last - f.first + 1);
+    const std::string term = group ? cut(reduceBlanks(piece))
+                                   : reduceBlanks(piece.substr(
+                                         0, kxUtf8Cut(piece.data(), piece.size(), kTermLimit)));
     termNode *node = list.make();
-    if (!node || !list.set(&node->tag, &node->tagLength, name) ||
+    if (!node || !list.set(&node->tag, &node->tagLength, f.name) ||
         !list.set(&node->term, &node->termLength, term))
       return false;
     node->attribute = group ? KX_ATTR_MIXED : KX_ATTR_ENTITY;
-    node->offset = static_cast<int32_t>(start);
+    node->offset = static_cast<int32_t>(f.first);
     if (group && (flags & kStems)) {
       std::string stem = begins(language, "arabic") ? term : cut(dictionaryStem(term));
       if (stem.empty()) stem = term;

@@ -12,7 +12,11 @@
 // Node offsets are bytes of the text the callback worked on (the plain
 // text of an HTML document); a concept whose positions that text cannot
 // hold, or whose matched string is not the text there, is dropped. Terms
-// and stems are cut to 256 bytes at a UTF-8 character boundary.
+// and stems are cut to 256 bytes at a UTF-8 character boundary. A noun
+// group stands on the text's own blank-delimited words, whatever pieces of
+// them the rule file's words were: a hyphenated or slashed word is taken
+// whole, a piece of any other run left out, groups that then share a word
+// joined, and a group is cut at each blank line.
 //
 // A rule file whose tagging is the loaded engine's own (the same byte
 // tagger, the tagger's own word tokenizer and the same sentence tokenizer,

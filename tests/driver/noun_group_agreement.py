@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """LEXORINE's noun groups beside Lingua::EN::Tagger's noun phrases.
 
-    noun_group_agreement.py SOURCE_DIR QUV_ROOT [STEP]
+    noun_group_agreement.py SOURCE_DIR QUV_ROOT [STEP | copyright:K/M]
 
-Every STEP-th fortune of Debian's fortunes (50 by default) goes through
-quv's LEXORINE with NG=STD ENTITIES=YES TAGGING=YES; each document's
-NOUN_GROUP terms (from KEY and OUT) are set beside the phrases the tagger
-finds in the same fortune. Two figures, one line each:
+Every STEP-th fortune of Debian's fortunes (50 by default), or with
+copyright:K/M the Debian copyright files (copyright_files below) whose
+place in that list is K modulo M, goes through quv's LEXORINE with NG=STD
+ENTITIES=YES TAGGING=YES; each document's NOUN_GROUP terms (from KEY and
+OUT) are set beside the phrases the tagger finds in the same document.
+Figures, one line each:
 
     listed A B      A of our B groups (one a document) are phrases that
                     get_noun_phrases lists for the document
@@ -15,6 +17,8 @@ finds in the same fortune. Two figures, one line each:
                     groups or entities of the document (a name the PERSON
                     rule takes is no noun group, yet it is found)
     maximal-groups E D   the same, our noun groups alone
+    person-the F P  F of the P occurrences of PERSON entities begin with "the"
+    person-street G P   G of them end in a street or road word
 
 then the misses of each kind, a line each ("miss listed ..."). Words are
 compared in lower case, runs of letters and digits only. The status is 0
@@ -22,6 +26,8 @@ when both figures came, 77 (with the reason) when a tool or the data is
 missing, else 1.
 """
 import csv
+import glob
+import hashlib
 import os
 import subprocess
 import sys
@@ -44,8 +50,64 @@ will would shall should can could may might must not
 """.split())
 
 
-ENTITIES = {"PERSON", "ORGANIZATION", "LOCATION", "DATE", "TIME", "CURRENCY", "PERCENT",
-            "INTERNET"}
+ENTITIES = {"PERSON", "ADDRESS", "ORGANIZATION", "LOCATION", "DATE", "TIME", "CURRENCY",
+            "PERCENT", "INTERNET"}
+
+
+STREET_WORDS = {"street", "st", "road", "rd", "avenue", "ave", "boulevard", "blvd", "place",
+                "terrace", "parkway", "highway"}
+
+
+def copyright_files():
+    """The Debian copyright files of the installed packages that are prose
+    for a step: /usr/share/doc/*/copyright in the order of the packages'
+    names, each file once (links and copies of one text passed over), of
+    1,000 to 32,000 bytes."""
+    seen, picked = set(), []
+    for path in sorted(glob.glob("/usr/share/doc/*/copyright")):
+        real = os.path.realpath(path)
+        if not os.path.isfile(real):
+            continue
+        with open(real, "rb") as f:
+            data = f.read()
+        digest = hashlib.sha1(data).hexdigest()
+        if real in seen or digest in seen:
+            continue
+        seen.update((real, digest))
+        if 1000 <= len(data) <= 32000:
+            picked.append(data.decode("utf-8", errors="replace"))
+    return picked
+
+
+def write_copyright_documents(path, part, parts):
+    picked = [t for i, t in enumerate(copyright_files()) if i % parts == part]
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f)
+        w.writerow(["_document_", "text"])
+        for n, text in enumerate(picked, 1):
+            w.writerow([n, text])
+    return len(picked)
+
+
+def person_counts(key_csv, out_csv):
+    """PERSON occurrences: all, those beginning with "the", those ending in a
+    street word."""
+    persons = {}
+    with open(key_csv, newline="", encoding="utf-8") as f:
+        for row in csv.DictReader(f):
+            if row["Role"] == "PERSON":
+                persons[row["Key"]] = row["Term"].lower().split()
+    total = the = street = 0
+    with open(out_csv, newline="", encoding="utf-8") as f:
+        for row in csv.DictReader(f):
+            words = persons.get(row["_TERMNUM_"])
+            if not words:
+                continue
+            count = int(float(row["_COUNT_"]))
+            total += count
+            the += count if words[0] == "the" else 0
+            street += count if words[-1] in STREET_WORDS else 0
+    return total, the, street
 
 
 def terms_by_document(key_csv, out_csv, roles):
@@ -70,13 +132,21 @@ def main(argv):
     if not lp.have_tagger():
         print("liblingua-en-tagger-perl is not installed")
         return 77
-    if not os.path.isdir("/usr/share/games/fortunes"):
+    copyright = step.startswith("copyright:")
+    if not copyright and not os.path.isdir("/usr/share/games/fortunes"):
         print("fortunes is not installed")
         return 77
     with tempfile.TemporaryDirectory(prefix="noun-groups") as d:
         docs, key, out = (os.path.join(d, n) for n in ("docs.csv", "key.csv", "out.csv"))
-        subprocess.run([sys.executable, os.path.join(source, "tests", "zxutil", "fortunes_subset.py"),
-                        os.path.join(source, "examples"), docs, step], check=True)
+        if copyright:
+            part, parts = (int(x) for x in step[len("copyright:"):].split("/"))
+            if write_copyright_documents(docs, part, parts) < 50:
+                print("fewer than 50 copyright files of prose are installed")
+                return 77
+        else:
+            subprocess.run([sys.executable, os.path.join(source, "tests", "zxutil",
+                                                         "fortunes_subset.py"),
+                            os.path.join(source, "examples"), docs, step], check=True)
         program = ("proc import datafile='%s' out=work.docs dbms=csv; run;\n"
                    "proc lexorine data=work.docs out=work.out key=work.key ng=std entities=yes "
                    "tagging=yes; var text _document_; run;\n"
@@ -91,6 +161,7 @@ def main(argv):
             texts = {int(r["_document_"]): r["text"] for r in csv.DictReader(f)}
         ours = terms_by_document(key, out, {"NOUN_GROUP"})
         entities = terms_by_document(key, out, ENTITIES)
+        persons, person_the, person_street = person_counts(key, out)
     numbers = sorted(texts)
     theirs = dict(zip(numbers, lp.phrases([texts[n] for n in numbers])))
     listed = maximal = maximal_groups = listed_all = maximal_all = 0
@@ -119,7 +190,9 @@ def main(argv):
             else:
                 misses.append("miss maximal %d %s" % (n, p))
     return lp.print_figures([("listed", listed, listed_all), ("maximal", maximal, maximal_all),
-                             ("maximal-groups", maximal_groups, maximal_all)], misses)
+                             ("maximal-groups", maximal_groups, maximal_all),
+                             ("person-the", person_the, persons),
+                             ("person-street", person_street, persons)], misses)
 
 
 if __name__ == "__main__":

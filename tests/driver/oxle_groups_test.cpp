@@ -137,6 +137,59 @@ INSTANTIATE_TEST_SUITE_P(
                  {"big red houses|NOUN_GROUP|big red house|6|32|0"}}),
     quv_test::named_by<&FlagCase::name>);
 
+struct BoundaryCase {
+  const char *name;
+  const char *rule;  // the NOUN_GROUP rule's elements
+  std::string text;
+  Nodes nodes;
+};
+
+class GroupBoundaries : public OxleGroups, public ::testing::WithParamInterface<BoundaryCase> {};
+
+// The rules' words are runs of letters and digits, so a rule can match a
+// piece of a word of the text: a group takes a hyphenated or slashed word
+// whole (two groups that then share it are one), leaves out a word it
+// holds only a piece of, and is cut at a blank line; an entity is left as
+// it is.
+TEST_P(GroupBoundaries, AGroupStandsOnTheTextsOwnWords) {
+  const BoundaryCase &c = GetParam();
+  std::string path = rules_.compile(
+      "edges", {"tokenizer charset [A-Za-z0-9]", std::string("concept NOUN_GROUP 5 = ") + c.rule,
+                "list CITY: bit", "priority CITY 1", "output CITY NOUN_GROUP"});
+  ASSERT_FALSE(path.empty());
+  provider_.oxlePath = path.data();
+  language("english", PO_NOUN_GROUPS | PO_ENTITIES);
+  ASSERT_EQ(KXloadOXLE(&provider_), 0);
+  termNode *first = provider_.nounGroups(c.text.data(), static_cast<int32_t>(c.text.size()),
+                                         "english", "UTF-8", PO_NOUN_GROUPS | PO_ENTITIES);
+  EXPECT_EQ(showAll(first), c.nodes) << c.text;
+  KXfreeList(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, GroupBoundaries,
+    ::testing::Values(
+        BoundaryCase{"whole_words", "\"red\" \"houses\"", "(red houses).",
+                     {"red houses|NOUN_GROUP||1|32|0"}},
+        BoundaryCase{"hyphenated_word_at_the_start", "\"bit\" \"code\"", "a 32-bit code; 64-bit",
+                     {"32-bit code|NOUN_GROUP||2|32|0", "bit|CITY||18|8|0"}},
+        BoundaryCase{"slashed_word_at_the_end", "\"Debian\" \"GNU\"", "Debian GNU/Linux.",
+                     {"Debian GNU/Linux|NOUN_GROUP||0|32|0"}},
+        BoundaryCase{"two_groups_sharing_a_slashed_word",
+                     "(\"Debian\" \"GNU\" | \"Linux\" \"systems\")", "Debian GNU/Linux systems",
+                     {"Debian GNU/Linux systems|NOUN_GROUP||0|32|0"}},
+        BoundaryCase{"dotted_word_over_a_line_end", "\"pp\" \"fpcsrc\"",
+                     "makehtm.pp\n fpcsrc/utils", {"makehtm.pp fpcsrc/utils|NOUN_GROUP||0|32|0"}},
+        BoundaryCase{"piece_of_another_run_left_out", "\"foo\" \"bar\" \"baz\" \"qux\"",
+                     "x@foo bar baz qux<y", {"bar baz|NOUN_GROUP||6|32|0"}},
+        BoundaryCase{"nothing_left", "\"foo\" \"bar\"", "x@foo bar<y", {}},
+        BoundaryCase{"cut_at_a_blank_line", "\"free\" \"software\" \"licence\" \"terms\"",
+                     "free software\n \t\nlicence terms",
+                     {"free software|NOUN_GROUP||0|32|0", "licence terms|NOUN_GROUP||17|32|0"}},
+        BoundaryCase{"one_word_each_side_of_a_blank_line", "\"free\" \"software\"",
+                     "free\n\nsoftware", {}}),
+    quv_test::named_by<&BoundaryCase::name>);
+
 TEST_F(OxleGroups, AnArabicGroupsStemIsItsTerm) {
   std::string path = rules_.compile("one", kRules);
   ASSERT_FALSE(path.empty());

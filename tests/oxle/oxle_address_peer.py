@@ -6,8 +6,9 @@
 
 An e-mail address is a local part, "@" and dotted names; a web address
 starts with a scheme ("http://", "https://", "ftp://") or "www." and runs
-to a blank, a quote or a bracket. Punctuation at either end (a closing
-slash, a full stop, a colon) is not part of the address.
+to a blank, a quote or a bracket. Punctuation at either end (a full stop,
+a colon) is not part of the address, but for a web address's closing
+slash ("https://www.gnu.org/licenses/").
 """
 import re
 import sys
@@ -20,7 +21,8 @@ def main():
     text = open(sys.argv[1], 'rb').read()
     for m in re.finditer(EMAIL + rb'|' + WEB, text):
         start, end = m.start(), m.end()
-        while end > start and not text[end - 1:end].isalnum():
+        web = b'@' not in m.group(0)
+        while end > start and not (text[end - 1:end].isalnum() or web and text[end - 1:end] == b'/'):
             end -= 1
         while start < end and not text[start:start + 1].isalnum():
             start += 1

@@ -470,16 +470,17 @@ TEST(OxletoolMatch, TheDefaultEnglishRulesFindEveryEntityForm) {
                              "/misc/zxine/en-oxle-ne.ox " + text),
             // Highest priority first: addresses, amounts, dates, times and
             // shares, then names and places, then noun groups (none runs
-            // over a sentence's end); a web address ends at its last letter.
+            // over a sentence's end); a web address keeps its closing "/".
             "DATE\t105\t114\t2023-06-12\nDATE\t52\t64\tJune 12, 2023\n"
             "DATE\t82\t92\t12 Jun 2023\n"
             "INTERNET\t167\t196\tdebian-policy@lists.debian.org\n"
             "INTERNET\t259\t275\twww.example.com/x\n"
             "CURRENCY\t39\t47\t$1,200.50\nCURRENCY\t70\t77\t50 euros\n"
-            "CURRENCY\t95\t100\tEUR 50\nTIME\t250\t256\t9:30 pm\n"
+            "CURRENCY\t95\t100\tEUR 50\n"
+            "INTERNET\t205\t245\thttps://www.debian.org/doc/debian-policy/\n"
+            "TIME\t250\t256\t9:30 pm\n"
             "PERCENT\t290\t291\t5%\nPERCENT\t296\t307\t12.5 percent\n"
             "TIME\t344\t347\t10am\n"
-            "INTERNET\t205\t244\thttps://www.debian.org/doc/debian-policy\n"
             "PERSON\t0\t12\tMr John Smith\nORGANIZATION\t17\t32\tAcme Widget Corp\n"
             "LOCATION\t327\t339\tUnited States\nLOCATION\t312\t317\tFrance\n"
             "NOUN_GROUP\t121\t133\tbig brown dog\nNOUN_GROUP\t143\t155\told red house\n");
