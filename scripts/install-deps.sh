@@ -18,7 +18,7 @@ PACKAGES=(
   liblingua-en-tagger-perl apertium-en-es lttoolbox apertium-fr-es apertium apertium-eng-spa hunspell hunspell-fr manpages-fr debian-reference-fr
   hunspell-tools aspell aspell-en libaspell-dev hunspell-de-de fortunes-de hunspell-es
   wngerman wspanish witalian wportuguese wdutch wswedish wpolish wdanish wnorwegian
-  fortunes-es fortunes-it fortunes-pl manpages-nl manpages-pt manpages-sv manpages-da manpages-nb
+  fortunes-es fortunes-it fortunes-pl manpages-nl manpages-pt manpages-sv manpages-da manpages-nb manpages-zh
   xkb-data iso-codes libxml2-utils debian-reference-en html2text poppler-utils debian-policy
 )
 

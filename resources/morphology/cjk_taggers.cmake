@@ -3,16 +3,18 @@
 # dictionary-only rule tagger over the blank-joined words of the language's
 # Unicode tokenizer and the text of the driver's dictionary; morphtool
 # makes LANG.utf8.std.hntagger, its wrapper LANG.utf8.std.htagger and
-# LANG.utf8.AnaInfTagFas.mdic in misc/zxine.
+# LANG.utf8.AnaInfTagFas.mdic in misc/zxine. SCRIPT runs as
+# SCRIPT SOURCE WORK_DIR [ARGS...]; DEPENDS names the files it reads.
 function(cjk_tagger lang script source)
+  cmake_parse_arguments(PARSE_ARGV 3 cjk "" "" "ARGS;DEPENDS")
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${lang}_cjk)
   set(hntagger ${QUV_MISC_DIR}/${lang}.utf8.std.hntagger)
   set(htagger ${QUV_MISC_DIR}/${lang}.utf8.std.htagger)
   set(mdic ${QUV_MISC_DIR}/${lang}.utf8.AnaInfTagFas.mdic)
   add_custom_command(
     OUTPUT ${work}/recipe.txt ${work}/dic.txt ${work}/forms.txt
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${source} ${work}
-    DEPENDS ${script} ${ARGN}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${source} ${work} ${cjk_ARGS}
+    DEPENDS ${script} ${cjk_DEPENDS}
     COMMENT "Tagger texts of ${lang}"
     VERBATIM)
   add_custom_command(
@@ -33,15 +35,17 @@ function(cjk_tagger lang script source)
 endfunction()
 
 set(jieba_dict /usr/lib/python3/dist-packages/jieba/dict.txt)
-if(Python3_FOUND AND EXISTS ${jieba_dict})
-  cjk_tagger(zh make_chinese.py ${jieba_dict} zh_tag_mapping.txt zh_word_tokens.txt)
+set(unicode_data /usr/share/unicode/UnicodeData.txt)
+if(Python3_FOUND AND EXISTS ${jieba_dict} AND EXISTS ${unicode_data})
+  cjk_tagger(zh make_chinese.py ${jieba_dict} ARGS ${unicode_data}
+             DEPENDS ${unicode_data} zh_tag_table.txt zh_tag_mapping.txt zh_word_tokens.txt)
 else()
-  message(STATUS "Chinese tagger resources: python3-jieba's dictionary is missing (scripts/install-deps.sh)")
+  message(STATUS "Chinese tagger resources: python3-jieba's dictionary or unicode-data is missing (scripts/install-deps.sh)")
 endif()
 
 set(ipadic_dir /usr/share/mecab/dic/ipadic)
 if(Python3_FOUND AND EXISTS ${ipadic_dir}/Noun.csv)
-  cjk_tagger(jp make_japanese.py ${ipadic_dir} make_chinese.py
+  cjk_tagger(jp make_japanese.py ${ipadic_dir} DEPENDS make_chinese.py
              ${CMAKE_SOURCE_DIR}/resources/dictionaries/make_text_dictionaries.py ${ipadic_dir}/unk.def
              ja_tag_table.txt ja_tag_mapping.txt ja_word_tokens.txt ja_rules.txt)
 else()

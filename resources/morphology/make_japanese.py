@@ -18,8 +18,9 @@ OUT_DIR receives:
   mdic;
 - tag_mapping.txt, ja_tag_mapping.txt with the tags of the tagger's classes
   of unknown words taken from IPAdic's unknown-word table (unk.def): per
-  character class the part of speech of its cheapest entry, through the
-  same table (UNKNOWN_CLASSES says which class gives which).
+  character class the part of speech of its cheapest entry (of a
+  capitalised word, its cheapest proper noun), through the same table
+  (UNKNOWN_CLASSES says which class gives which).
 The quotation marks of make_chinese.QUOTATION_MARKS are "PUC" alone, the
 tag by which the Unicode tagger finds quotations.
 """
@@ -55,15 +56,17 @@ def tag_of(parts, table):
     return None
 
 
-# The tagger's built-in classes of unknown words and the character class of
-# unk.def whose words they hold: lower-case and capitalised words are
-# letters (ALPHA; kana and ideographs fall into the lower-case class too,
-# and their classes' cheapest entries agree with ALPHA's), numbers, dates
-# and times digits. Punctuation keeps ja_tag_mapping.txt's tag: unk.def
-# files ASCII symbols under a noun, while the dictionary's own symbol
-# entries (記号) are symbols.
-UNKNOWN_CLASSES = (("inc", "ALPHA"), ("PN", "ALPHA"), ("digit", "NUMERIC"), ("date", "NUMERIC"),
-                   ("time", "NUMERIC"))
+# The tagger's built-in classes of unknown words, the character class of
+# unk.def whose words they hold and the leading part-of-speech fields of the
+# entries that count (None: all): lower-case words are letters (ALPHA; kana
+# and ideographs fall into this class too, and their classes' cheapest
+# entries agree with ALPHA's), capitalised words the proper nouns among
+# ALPHA's entries, as a capitalised word the dictionary lacks is a name to
+# the English tagger too, numbers, dates and times digits. Punctuation
+# keeps ja_tag_mapping.txt's tag: unk.def files ASCII symbols under a noun,
+# while the dictionary's own symbol entries (記号) are symbols.
+UNKNOWN_CLASSES = (("inc", "ALPHA", None), ("PN", "ALPHA", ["名詞", "固有名詞"]),
+                   ("digit", "NUMERIC", None), ("date", "NUMERIC", None), ("time", "NUMERIC", None))
 
 
 def costed(line, fields):
@@ -79,15 +82,19 @@ def costed(line, fields):
 
 
 def unknown_tags(folder, table):
-    """Per character class of unk.def, the tag of its cheapest entry."""
+    """Per built-in class of UNKNOWN_CLASSES, the tag of the cheapest entry
+    of its character class in unk.def whose fields begin as it asks."""
     best = {}
     for line in read_text(os.path.join(folder, "unk.def")).splitlines():
         f, cost = costed(line, 8)
         if f is None:
             continue
         tag = tag_of(f[4:8], table)
-        if tag is not None and (f[0] not in best or cost < best[f[0]][0]):
-            best[f[0]] = (cost, tag)
+        for name, cls, fields in UNKNOWN_CLASSES:
+            if tag is None or f[0] != cls or (fields and f[4:4 + len(fields)] != fields):
+                continue
+            if name not in best or cost < best[name][0]:
+                best[name] = (cost, tag)
     return {name: tag for name, (_, tag) in best.items()}
 
 
@@ -95,13 +102,13 @@ def tag_mapping(folder, table, written=os.path.join(HERE, "ja_tag_mapping.txt"))
     """The lines of the tagger's tag mapping: the written lines but those of
     the unknown-word classes, then those from unk.def."""
     tags = unknown_tags(folder, table)
-    missing = sorted({c for _, c in UNKNOWN_CLASSES if c not in tags})
+    missing = sorted({c for name, c, _ in UNKNOWN_CLASSES if name not in tags})
     if missing:
         sys.exit("make_japanese.py: unk.def has no entry of " + ", ".join(missing))
-    ours = {name for name, _ in UNKNOWN_CLASSES}
+    ours = {name for name, _, _ in UNKNOWN_CLASSES}
     with open(written, encoding="utf-8") as f:
         lines = [l for l in f if l.split()[:1] and l.split()[0] not in ours]
-    return lines + ["%s %s\n" % (name, tags[c]) for name, c in UNKNOWN_CLASSES]
+    return lines + ["%s %s\n" % (name, tags[name]) for name, _, _ in UNKNOWN_CLASSES]
 
 
 # IPAdic's contracted verb forms, which stand before ん in casual speech

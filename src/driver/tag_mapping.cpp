@@ -68,6 +68,12 @@ struct TagChars {
   bool one() const { return length == 1; }
 };
 
+// The tag "PUC", by which the Unicode tagger knows a quotation's marks
+// (《 》 “ ”): punctuation, though its first letter names another role.
+bool quotationMark(const TagChars &t) {
+  return t.length == 3 && t.c1() == 'P' && t.c2() == 'U' && t.c3() == 'C';
+}
+
 // A rule mapper's decision: a role, or null to copy the engine tag.
 using RuleFn = const char *(*)(const TagChars &t);
 
@@ -143,7 +149,7 @@ const char *zhRule(const TagChars &t) {
     case 'K': case 'O': case 'Y': return "Aux";
     case 'M': case 'Q': case 'd': return "Num";
     case 'N': case 'T': return (t.one() || plain2) ? "Noun" : "Prop";
-    case 'P': return "Prep";
+    case 'P': return quotationMark(t) ? "Punct" : "Prep";
     case 'U': return (t.one() || t.c2() == '_') ? "Part" : "Noun";
     case 'V':
       if (t.one()) return "Verb";
@@ -226,7 +232,7 @@ const char *jpRule(const TagChars &t) {
     case 'K': return "Prop";
     case 'M': return "Det";
     case 'N': return t.c2() == 'N' ? "Num" : "Noun";
-    case 'P': return "Part";
+    case 'P': return quotationMark(t) ? "Punct" : "Part";
     case 'S':
       if (t.c2() == 'J' || t.c2() == 'V') return "Part";
       if (t.c2() == 'S') return t.c3() == 'N' ? "Noun" : "Part";

@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"zh_NG", "traditional-chinese", "NG", "Noun"},
         MapCase{"zh_VD", "chinese", "VD", "Adv"}, MapCase{"zh_VX", "chinese", "VX", "Noun"},
         MapCase{"zh_U_", "chinese", "U_x", "Part"}, MapCase{"zh_UX", "chinese", "UX", "Noun"},
+        // The Unicode tagger's quotation marks are punctuation; other P
+        // tags keep their role.
+        MapCase{"zh_PUC", "chinese", "PUC", "Punct"}, MapCase{"zh_P", "chinese", "P", "Prep"},
+        MapCase{"zh_PUCX", "chinese", "PUCX", "Prep"}, MapCase{"ja_PUC", "japanese", "PUC", "Punct"},
+        MapCase{"ja_P", "japanese", "P", "Part"}, MapCase{"ja_PF", "japanese", "PF", "Part"},
         MapCase{"ja_SSN", "japanese", "SSN", "Noun"}, MapCase{"ja_SSX", "japanese", "SSX", "Part"},
         MapCase{"ja_SX", "japanese", "SX", "Punct"}, MapCase{"ja_AX", "japanese", "AX", "Aux"},
         MapCase{"ja_A", "japanese", "A", "A"}, MapCase{"ja_DM", "japanese", "DM", "Pron"}),
@@ -143,6 +148,7 @@ TEST_F(TagMapping, RulesReadNoCharacterPastTheTag) {
   EXPECT_EQ(map(deFillTag, 0, buffer, 2), "PP");  // c3 and c4 are not there
   EXPECT_EQ(map(frFillTag, 0, buffer, 2), "Prop");
   EXPECT_EQ(map(jpFillTag, 0, "SSN", 2), "Part");
+  EXPECT_EQ(map(zhFillTag, 0, "PUC", 2), "Prep");
   EXPECT_EQ(map(svFillTag, 0, "INT", 2), "Adj");
 }
 

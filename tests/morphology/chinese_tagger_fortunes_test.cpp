@@ -3,8 +3,10 @@
 // words tagged by zh.utf8.std.htagger, by hand or through the Unicode
 // tagger chinese.uhtagger that joins them, beside jieba's part-of-speech cut
 // (made by the build from python3-jieba): of the words both cut alike, the
-// share whose tag has the role of jieba's tag (upper-cased) through the
-// Chinese tag mapper.
+// share whose tag has, through the Chinese tag mapper, the role the written
+// table of tests/support names for jieba's word, and the share of the
+// words jieba tags from its dictionary that get jieba's tag through the
+// tagger's table (resources/morphology/zh_tag_table.txt).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -30,6 +32,23 @@ std::string upper(std::string s) {
   return s;
 }
 
+// The tagger's table: jieba's tag to the tagger's tag.
+std::map<std::string, std::string> tag_table() {
+  std::map<std::string, std::string> table;
+  std::ifstream in(std::string(QUV_SOURCE_DIR) + "/resources/morphology/zh_tag_table.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+    table[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return table;
+}
+
+struct jieba_word {
+  std::string tag, role;
+};
+
 class ChineseTaggerOnFortunes : public ::testing::TestWithParam<unicode_path::tagger_path> {};
 
 TEST_P(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
@@ -44,41 +63,50 @@ TEST_P(ChineseTaggerOnFortunes, WordsCutAsJiebaGetTheRoleOfItsTag) {
   unicode_path::sentence_tagger &zh = *tagger;
   ASSERT_TRUE(zh.ready());
   std::ifstream lines(lines_path), ref(ref_path);
+  const std::map<std::string, std::string> table = tag_table();
+  ASSERT_FALSE(table.empty());
   std::string line, row;
-  size_t jieba_words = 0, alike = 0, same_role = 0, same_tag = 0;
+  size_t jieba_words = 0, alike = 0, same_role = 0, dictionary_tagged = 0, same_tag = 0;
   std::map<std::pair<std::string, std::string>, size_t> differing;
   while (std::getline(lines, line)) {
-    std::map<std::pair<int32_t, int32_t>, std::string> theirs;
+    std::map<std::pair<int32_t, int32_t>, jieba_word> theirs;
     while (std::getline(ref, row) && !row.empty()) {
       int32_t start = 0, end = 0;
-      char tag[64] = {0};
-      if (std::sscanf(row.c_str(), "%d\t%d\t%63s", &start, &end, tag) == 3)
-        theirs[{start, end}] = upper(tag);
+      char tag[64] = {0}, role[64] = {0};
+      if (std::sscanf(row.c_str(), "%d\t%d\t%63s\t%63s", &start, &end, tag, role) == 4)
+        theirs[{start, end}] = {tag, role};
     }
     jieba_words += theirs.size();
     for (const unicode_path::tagged_word &w : zh.tag(line)) {
       auto it = theirs.find({w.start, w.end});
       if (it == theirs.end()) continue;
       ++alike;
-      same_tag += w.tag == it->second;
-      if (unicode_path::role(zhFillTag, w.tag) == unicode_path::role(zhFillTag, it->second))
+      // Punctuation, numbers and Latin words ("x", "m", "eng") are tagged
+      // by their characters, the other words by the dictionary.
+      const std::string &tag = it->second.tag;
+      if (tag != "x" && tag != "m" && tag != "eng") {
+        ++dictionary_tagged;
+        const auto t = table.find(tag);
+        same_tag += w.tag == (t != table.end() ? t->second : upper(tag));
+      }
+      if (unicode_path::role(zhFillTag, w.tag) == it->second.role)
         ++same_role;
       else
-        ++differing[{w.tag, it->second}];
+        ++differing[{w.tag, tag + " (" + it->second.role + ")"}];
     }
   }
   ASSERT_GT(alike, 200000u);
   const double cut = 100.0 * alike / jieba_words, role = 100.0 * same_role / alike,
-               tag = 100.0 * same_tag / alike;
-  printf("jieba's words: %zu, cut alike: %.2f%%; of those, same tag %.2f%%, same role %.2f%%\n",
-         jieba_words, cut, tag, role);
+               tag = 100.0 * same_tag / dictionary_tagged;
+  printf("jieba's words: %zu, cut alike: %.2f%%; of those, same role %.2f%%; jieba's tag through "
+         "the table for %.2f%% of the %zu tagged from its dictionary\n",
+         jieba_words, cut, role, tag, dictionary_tagged);
   unicode_path::print_most_differing(differing, "jieba's");
   RecordProperty("cut_alike_percent", std::to_string(cut));
   RecordProperty("same_role_percent", std::to_string(role));
   // Every word gets jieba's dictionary tag; jieba's cutter tags runs of
-  // single characters by its own model instead, and the quotation marks,
-  // PUC for the Unicode tagger, are jieba's x: most of the rest.
-  EXPECT_GE(role, 90.0);
+  // single characters by its own model instead: most of the rest.
+  EXPECT_GE(role, 95.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ChineseTaggerOnFortunes,

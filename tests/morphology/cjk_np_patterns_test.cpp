@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"zh_lone_noun", "zh", {"R", "N", "V"}, ""},
         PhraseCase{"zh_ends_in_modifier", "zh", {"N", "A"}, ""},
         // NG is not N followed by more: a tag must be whole between slashes.
-        PhraseCase{"zh_whole_tags", "zh", {"NX", "N", "NG"}, "1-2"},
+        PhraseCase{"zh_whole_tags", "zh", {"NQ", "N", "NG"}, "1-2"},
+        // Latin words are nouns (N) and proper nouns (NX) in a phrase.
+        PhraseCase{"zh_latin_words", "zh", {"NX", "N", "U", "N", "N"}, "0-1 3-4"},
         PhraseCase{"zh_no_words", "zh", {}, ""},
         // Japanese: prefixes, nouns and numbers ending in a noun.
         PhraseCase{"jp_compound", "jp", {"N", "N", "P", "V"}, "0-1"},

@@ -12,7 +12,8 @@ if(EXISTS ${debian_python} AND EXISTS /usr/lib/python3/dist-packages/jieba/posse
     COMMAND ${debian_python} ${CMAKE_CURRENT_SOURCE_DIR}/peers/jieba_tags.py
             ${CMAKE_CURRENT_BINARY_DIR}/zh_fortunes_lines.txt ${CMAKE_CURRENT_BINARY_DIR}/zh_fortunes_jieba.txt
             ${zh_fortunes}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/peers/jieba_tags.py
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/peers/jieba_tags.py ${CMAKE_SOURCE_DIR}/tests/support/cjk_reference_roles.py
+            ${CMAKE_SOURCE_DIR}/tests/support/jieba_roles.txt
     COMMENT "jieba's cut of fortunes-zh"
     VERBATIM)
   list(APPEND cjk_refs ${CMAKE_CURRENT_BINARY_DIR}/zh_fortunes_jieba.txt)

@@ -55,15 +55,27 @@ TEST_P(CjkTaggers, TagTheBlankJoinedWords) {
 INSTANTIATE_TEST_SUITE_P(
     Resources, CjkTaggers,
     ::testing::Values(
-        // Chinese: jieba's tags upper-cased, the word as root.
-        TagCase{"zh_dictionary_words", "zh", "规模 的 项目 北京", "规模/N/规模 的/UJ/的 项目/N/项目 北京/NS/北京"},
-        TagCase{"zh_punctuation_is_X", "zh", "， 。 ─ , X 1",
-                "，/X/， 。/X/。 ─/X/─ ,/X/, X/X/X 1/X/1"},
+        // Chinese: jieba's tags through the written table, the word as root.
+        TagCase{"zh_dictionary_words", "zh", "规模 的 项目 北京", "规模/N/规模 的/U/的 项目/N/项目 北京/NS/北京"},
+        // Particles are "U" (jieba's uj, ul, y, k), which the mapper reads
+        // as particles; place words and set phrases nouns.
+        TagCase{"zh_particles_are_U", "zh", "了 着 吗 们 窗口 文件系统",
+                "了/U/了 着/U/着 吗/U/吗 们/U/们 窗口/N/窗口 文件系统/N/文件系统"},
+        TagCase{"zh_punctuation_is_W", "zh", "， 。 ─ , ~ —", "，/W/， 。/W/。 ─/W/─ ,/W/, ~/W/~ —/W/—"},
         // The marks of a quotation carry the tag the Unicode tagger reads.
         TagCase{"zh_quotation_marks_are_PUC", "zh", "《 规模 》 “ ”",
                 "《/PUC/《 规模/N/规模 》/PUC/》 “/PUC/“ ”/PUC/”"},
-        TagCase{"zh_numbers_are_M", "zh", "12 3.14 ...", "12/M/12 3.14/M/3.14 .../M/..."},
-        TagCase{"zh_latin_words_are_ENG", "zh", "Debian abc", "Debian/ENG/Debian abc/ENG/abc"},
+        // A dot run is punctuation, each dot a token.
+        TagCase{"zh_numbers_are_M", "zh", "12 3.14 1 ...", "12/M/12 3.14/M/3.14 1/M/1 ./W/. ./W/. ./W/."},
+        // Latin words are nouns, proper nouns when capitalised, a single
+        // letter too.
+        TagCase{"zh_latin_words_are_nouns", "zh", "Debian abc X a x86",
+                "Debian/NX/Debian abc/N/abc X/NX/X a/N/a x86/N/x86"},
+        // Beyond ASCII, a character's Unicode category decides: letters of
+        // any script stay words, digits are numbers, punctuation and
+        // symbols punctuation.
+        TagCase{"zh_characters_by_category", "zh", "αβ １２ Ａ ¿ € ←",
+                "αβ/N/αβ １２/M/１２ Ａ/N/Ａ ¿/W/¿ €/W/€ ←/W/←"},
         // Japanese: the table's tags, the base form as root, the likeliest
         // reading first.
         TagCase{"jp_base_form_root", "jp", "書い た", "書い/V/書く た/AX/た"},
@@ -109,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"jp_number_of_after_noun", "jp", "ファイル 数 の 数", "ファイル/N/ファイル 数/N/数 の/P/の 数/N/数"},
         TagCase{"jp_numbers_are_NN", "jp", "3 12", "3/NN/3 12/NN/12"},
         // Words the dictionary lacks take the cheapest part of speech its
-        // unknown-word table gives their characters: a common noun.
-        TagCase{"jp_latin_words_are_N", "jp", "file Linux", "file/N/file Linux/N/Linux"},
+        // unknown-word table gives their characters: a common noun, and a
+        // proper noun when capitalised.
+        TagCase{"jp_latin_words_are_N_or_K", "jp", "file Linux", "file/N/file Linux/K/Linux"},
         TagCase{"jp_unknown_kana_ideographs_greek_are_N", "jp", "ヂュヴァ ぽぽぬ 鬱鬱鬱 αβγ",
                 "ヂュヴァ/N/ヂュヴァ ぽぽぬ/N/ぽぽぬ 鬱鬱鬱/N/鬱鬱鬱 αβγ/N/αβγ"},
         TagCase{"jp_punctuation_is_S", "jp", "。 ( - 「", "。/S/。 (/S/( -/S/- 「/S/「"},

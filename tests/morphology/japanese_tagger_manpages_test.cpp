@@ -4,7 +4,10 @@
 // tagger jp.uhtagger that joins them, beside MeCab's cut (mecab,
 // mecab-ipadic-utf8): of the words both cut alike, the share whose tag has
 // the role of MeCab's part of speech through the written table and the
-// Japanese tag mapper, and the share whose root is MeCab's base form.
+// Japanese tag mapper (of the words MeCab's dictionary knows), the share
+// whose tag has the role the written table of tests/support names for
+// MeCab's word (of every word: a word MeCab guesses is named by its
+// characters), and the share whose root is MeCab's base form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +34,7 @@ const std::string kPeer = std::string(QUV_SOURCE_DIR) + "/tests/morphology/peers
 
 struct mecab_word {
   int known = 0;  // from MeCab's dictionary, not guessed from its characters
-  std::string tag, base;
+  std::string tag, role, base;
 };
 
 // Whether a line is whole UTF-8 (a few pages are in other encodings).
@@ -99,7 +102,7 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
       int32_t start = 0, end = 0;
       mecab_word w;
       char tab;
-      if (f >> start >> end >> w.known >> w.tag && f.get(tab) && std::getline(f, w.base))
+      if (f >> start >> end >> w.known >> w.tag >> w.role && f.get(tab) && std::getline(f, w.base))
         theirs[{start, end}] = w;
     }
     mecab_words += theirs.size();
@@ -108,11 +111,11 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
       if (it == theirs.end()) continue;
       ++alike;
       same_root += w.root == it->second.base;
-      if (it->second.tag == "-") continue;
+      const std::string ours = unicode_path::role(jpFillTag, w.tag);
       ++with_tag;
-      const bool role_alike =
-          unicode_path::role(jpFillTag, w.tag) == unicode_path::role(jpFillTag, it->second.tag);
-      same_role += role_alike;
+      same_role += ours == it->second.role;
+      if (it->second.tag == "-") continue;
+      const bool role_alike = ours == unicode_path::role(jpFillTag, it->second.tag);
       if (it->second.known) {
         ++known;
         known_same_role += role_alike;
@@ -123,8 +126,8 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
   ASSERT_GT(alike, 100000u);
   const double cut = 100.0 * alike / mecab_words, role = 100.0 * same_role / with_tag,
                known_role = 100.0 * known_same_role / known, root = 100.0 * same_root / alike;
-  printf("MeCab's words: %zu, cut alike: %.2f%%; of those, same role %.2f%% (%.2f%% of the %zu "
-         "MeCab's dictionary knows), MeCab's base form as root %.2f%%\n",
+  printf("MeCab's words: %zu, cut alike: %.2f%%; of those, the written role %.2f%% (the role of "
+         "MeCab's tag for %.2f%% of the %zu its dictionary knows), MeCab's base form as root %.2f%%\n",
          mecab_words, cut, role, known_role, known, root);
   unicode_path::print_most_differing(differing, "MeCab's");
   RecordProperty("cut_alike_percent", std::to_string(cut));
@@ -132,12 +135,12 @@ TEST_P(JapaneseTaggerOnManualPages, WordsCutAsMeCabGetItsRoleAndBaseForm) {
   RecordProperty("known_same_role_percent", std::to_string(known_role));
   RecordProperty("base_form_root_percent", std::to_string(root));
   // MeCab guesses the words its dictionary lacks from their characters and
-  // context: ASCII punctuation becomes a noun, a quarter of the Latin words
-  // proper nouns, where the tagger has punctuation and common nouns; the
-  // goal of 90% holds for the words MeCab knows, the floor for all is lower.
-  // The floors sit just under the figures of the tagger's context rules.
+  // context (ASCII punctuation becomes a noun, Latin words proper nouns by
+  // the words around), which the written table of roles does not follow:
+  // it names punctuation, digits and Latin words by their characters. The
+  // floors sit just under the figures of the tagger's context rules.
   EXPECT_GE(known_role, 98.0);
-  EXPECT_GE(role, 88.0);
+  EXPECT_GE(role, 95.0);
   EXPECT_GE(root, 95.0);
 }
 

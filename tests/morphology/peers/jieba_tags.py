@@ -6,9 +6,10 @@ jieba_tags.py LINES REFERENCE FORTUNE_FILE...
 Writes to LINES every non-empty line of the fortune files (terminal colour
 escapes removed, the "%" separators left out) and to REFERENCE, per line,
 the cut of jieba's part-of-speech cutter (python3-jieba): a line
-"start TAB end TAB tag" per word (byte offsets into the line, end
-inclusive, the tag as jieba gives it), blank words left out, then an empty
-line. Both files appear only once written whole."""
+"start TAB end TAB tag TAB role" per word (byte offsets into the line, end
+inclusive, the tag as jieba gives it, the role by the word's characters or
+the written table of tests/support/cjk_reference_roles.py), blank words
+left out, then an empty line. Both files appear only once written whole."""
 import logging
 import os
 import re
@@ -16,6 +17,9 @@ import sys
 
 import jieba
 import jieba.posseg
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from cjk_reference_roles import read_table, role_of  # noqa: E402
 
 ESCAPE = re.compile(r"\x1b\[[0-9;]*m")
 
@@ -30,13 +34,15 @@ def main():
                 line = ESCAPE.sub("", line.rstrip("\n"))
                 if line.strip() and line != "%":
                     lines.append(line)
+    table = read_table("jieba_roles.txt")
     out = []
     for line in lines:
         at = 0
         for pair in jieba.posseg.cut(line):
             size = len(pair.word.encode("utf-8"))
             if pair.word.strip():
-                out.append("%d\t%d\t%s\n" % (at, at + size - 1, pair.flag))
+                out.append("%d\t%d\t%s\t%s\n" % (at, at + size - 1, pair.flag,
+                                                  role_of(pair.word, [pair.flag], table)))
             at += size
         out.append("\n")
     for path, text in ((lines_path, "".join(l + "\n" for l in lines)), (ref_path, "".join(out))):

@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Pairing{"AsManyWords", "我|是|学生", 3, {"我 r_我 :R", "是 r_是 :V", "学生 r_学生 :N"}},
         // "a b" is one token but two tagger words: the third tagger word has
-        // no graph word.
-        Pairing{"MoreTaggerWords", "a b|c", 3, {"a b r_a :X", "c r_b :X"}},
-        Pairing{"ManyMoreTaggerWords", "a b c d e f g h|x", 9, {"a b c d e f g h r_a :X", "x r_b :X"}},
+        // no graph word. A single Latin letter is a noun to the tagger.
+        Pairing{"MoreTaggerWords", "a b|c", 3, {"a b r_a :N", "c r_b :N"}},
+        Pairing{"ManyMoreTaggerWords", "a b c d e f g h|x", 9, {"a b c d e f g h r_a :N", "x r_b :N"}},
         // The ideographic space is a token the tagger passes over.
         Pairing{"FewerTaggerWords", "我|\u3000|是", 2, {"我 r_我 :R", "\u3000 r_是 :V", "是"}},
         Pairing{"NoTaggerWords", "\u3000|\u3000", 0, {"\u3000", "\u3000"}}),
