@@ -10,6 +10,10 @@ stems' forms apart. Lines of OUT are "form,stem:TAG", lower-cased:
   - a form that may begin a compound:       form#,stem:TAG
   - a form that may end a compound:         !form,stem:TAG
     (flagged so, or a noun form that stands alone)
+  - a form that may begin a compound also leads on from the second list
+    to a further part:                      !form#,stem:TAG
+    so that a compound of any number of parts walks first part, "#",
+    middle parts each ended by "#", and a last part.
 The compound flags are the list's own (COMPOUNDBEGIN, COMPOUNDMIDDLE,
 COMPOUNDEND, ONLYINCOMPOUND of AFF). TAG is N for a capitalised stem,
 else W.
@@ -75,6 +79,7 @@ def main():
                     entries.append(form)
                 if begin & set(fl):
                     entries.append(form + "#")
+                    entries.append("!" + form + "#")
                 # A noun that stands alone may also end a compound.
                 if end & set(fl) or (tag == "N" and (only is None or only not in fl)):
                     entries.append("!" + form)
