@@ -135,7 +135,8 @@ def compound_flags(aff):
         for line in f:
             parts = line.split()
             if len(parts) >= 2 and parts[0] in (
-                    "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "ONLYINCOMPOUND"):
+                    "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "ONLYINCOMPOUND",
+                    "NEEDAFFIX"):
                 flags[parts[0]] = parts[1]
     return flags
 
