@@ -158,7 +158,10 @@ def main():
                 tag = "N" if stem[:1].isupper() or "J" in made_by and root.endswith("ung") else "W"
                 form = form.lower()
                 entries = []
-                if only is None or only not in fl:
+                # A noun the list derives from a verb stands alone, whatever
+                # compound flags its stem carries ("unterbrechung" is one
+                # word, not unter + brechung).
+                if only is None or only not in fl or tag == "N" and "J" in made_by:
                     entries.append(form)
                 if begin & set(fl):
                     entries.append(form + "#")

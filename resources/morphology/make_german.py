@@ -29,8 +29,9 @@ form gets the classes the list's own morphology gives it:
   an adverb or particle (ADV);
 - a closed-class list of ours comes first: articles and determiners (DET),
   pronouns (PRO, the polite "Sie", "Ihnen" capitalised too), prepositions
-  (PREP), conjunctions (CONJ), adverbs (ADV) and the forms of the
-  auxiliary and modal verbs (V, their infinitive as lemma).
+  (PREP), conjunctions (CONJ), numerals (DNUM), adverbs (ADV) and the forms of the
+  auxiliary and modal verbs (V, their infinitive as lemma), each also
+  capitalised (a heading's "Eine" is still the article).
 
 Open classes (N, A, V, ADV) may classify an unknown word by a known ending
 of 4 bytes or more, so that compounds ("Paketdateien") take the class and
@@ -41,7 +42,9 @@ capitalisation convention, for the words that keep two readings (a
 capitalised word at a sentence start, which is looked up as written and
 in lower case): after a determiner or a preposition a word read as a noun
 and a verb or adjective is the noun; at a sentence start a word read as a
-noun and a verb followed by a personal pronoun is the verb ("Gehen Sie").
+noun and a verb followed by a pronoun is the verb ("Gehen Sie"), and one
+read as a noun and an adjective followed by a noun the adjective
+("Bestimmte Optionen").
 
 OUT_DIR receives dic.txt, rules.txt and recipe.txt.
 """
@@ -73,10 +76,12 @@ CLOSED = {
             "beim ans aufs durchs fürs ums übers unters vors hinters außer außerhalb "
             "innerhalb oberhalb unterhalb entlang gegenüber gemäß laut mittels per pro "
             "samt sowie inklusive exklusive bezüglich hinsichtlich zwecks anhand aufgrund "
-            "infolge mithilfe de du des la le van",
+            "infolge mithilfe de van",
     "CONJ": "und oder aber denn sondern dass daß weil wenn als ob obwohl obgleich damit doch "
             "sowie falls bevor nachdem während sobald solange sofern soweit sodass indem "
             "weder noch entweder sowohl bzw",
+    "DNUM": "null eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf zwanzig "
+            "dreißig vierzig fünfzig hundert tausend",
     "ADV": "nicht sehr auch noch schon nur immer nie niemals hier dort da dann jetzt heute "
            "morgen gestern sofort oft bald wieder so wie warum wo wann ja nein vielleicht "
            "gern gerne dazu dabei dafür dagegen damit danach daher darum darin darauf "
@@ -112,6 +117,7 @@ SEPARABLE = ("ab", "an", "auf", "aus", "bei", "ein", "fest", "fort", "her", "hin
              "mit", "nach", "vor", "weg", "weiter", "zu", "zurück", "zusammen", "um", "durch",
              "über", "unter", "wieder", "heraus", "herein", "hinaus", "hinein", "voran")
 OPEN = ("N", "A", "V", "ADV")
+PARTICIPLES = set()  # the forms read first as a verb's past participle
 
 
 def accepted(words):
@@ -121,19 +127,50 @@ def accepted(words):
     return set(run.stdout.split())
 
 
+INSEPARABLE = ("be", "emp", "ent", "er", "ge", "miss", "ver", "zer", "über", "unter", "hinter",
+               "wider")
+# The stem vowels of strong participles and of their infinitives
+# ("geschrieben": schreiben, "gefunden": finden, "genommen": nehmen).
+ABLAUT = (("ie", "ei"), ("o", "e"), ("o", "ie"), ("o", "i"), ("u", "i"), ("a", "e"),
+          ("a", "i"), ("a", "ei"), ("i", "ei"), ("u", "e"), ("o", "ü"), ("o", "ä"))
+
+
 def participle_verb(form, verbs):
     """The verb whose past participle FORM is (ge...t or ge...en after an
-    optional separable prefix), when the list holds it; else None."""
+    optional separable prefix, or a verb of an inseparable prefix without
+    ge, its stem vowel changed as strong verbs change it), when the list
+    holds it; else None."""
     for prefix in ("",) + SEPARABLE:
-        if not form.startswith(prefix + "ge"):
-            continue
-        body = form[len(prefix) + 2:]
-        for ending, infinitive in (("t", "en"), ("et", "en"), ("t", "n"), ("en", "en")):
-            if body.endswith(ending) and len(body) > len(ending) + 1:
-                verb = prefix + body[:-len(ending)] + infinitive
-                if verb in verbs:
-                    return verb
+        starts = [(form[len(prefix) + 2:], prefix)] if form.startswith(prefix + "ge") else []
+        starts += [(form[len(prefix):], prefix) for p in INSEPARABLE
+                   if form.startswith(prefix + p) and len(form) > len(prefix + p) + 3]
+        for body, pre in starts:
+            for ending, infinitive in (("t", "en"), ("et", "en"), ("t", "n"), ("en", "en")):
+                if not body.endswith(ending) or len(body) <= len(ending) + 1:
+                    continue
+                core = body[:-len(ending)]
+                candidates = [core]
+                if ending == "en":
+                    candidates += [core[:i] + b + core[i + len(a):] for a, b in ABLAUT
+                                   for i in [core.rfind(a)] if i >= 0]
+                for c in candidates:
+                    verb = pre + c + infinitive
+                    if verb in verbs and verb != form:
+                        return verb
     return None
+
+
+def infinitive_of(stem, verbs):
+    """The verb of an irregular form's stem ("beschrieb", "gab", "fand"):
+    the stem with "en" or "n", its stem vowel changed back as strong verbs
+    change it, that the list holds; else None."""
+    core = stem[:-1] if stem.endswith("e") else stem
+    candidates = [core + "en", core + "n"]
+    for a, b in ABLAUT:
+        i = core.rfind(a)
+        if i >= 0:
+            candidates.append(core[:i] + b + core[i + len(a):] + "en")
+    return next((c for c in candidates if c in verbs), None)
 
 
 def lower_readings(stem, flags, form, made_by, verbs):
@@ -141,19 +178,24 @@ def lower_readings(stem, flags, form, made_by, verbs):
     conj = set(flags) & CONJUGATION
     if conj:
         if made_by & ADJECTIVE_MADE and not made_by & CONJUGATION:
-            return [("A", stem)]
+            # A present participle's lemma is the participle ("folgende":
+            # folgend).
+            return [("A", stem + "d" if "D" in made_by and stem.endswith("n") else stem)]
         # A stem that is no infinitive is an irregular form listed on its
-        # own ("enthältst"): the form stands for itself.
-        return [("V", stem if stem.endswith("n") else form)]
+        # own ("beschrieb", "enthältst"): its verb where the stem vowel
+        # leads to one the list holds, else the form stands for itself.
+        return [("V", stem if stem.endswith("n") else infinitive_of(stem, verbs) or form)]
     if set(flags) & set("AC"):
         if form == stem:
             verb = participle_verb(form, verbs)
             if verb:
+                PARTICIPLES.add(form)
                 return [("V", verb), ("A", stem)]
         return [("A", stem)]
     if not flags or not set(flags) - set("hkemUV"):
         verb = participle_verb(form, verbs)
         if verb:
+            PARTICIPLES.add(form)
             return [("V", verb)]
         return [("ADV", stem)]
     return [("ADV", stem)]
@@ -202,8 +244,10 @@ def main():
         for form, _ in forms:
             if form in closed or re.search(r"[0-9,/:;.\s]", form):
                 continue
-            # A NEEDAFFIX stem ("wert/hke") is no word itself.
-            if form not in words or need and need in flags and form == stem:
+            # A NEEDAFFIX stem ("wert/hke") is no word itself; nor is a
+            # single letter (an option's or a variable's name far more often
+            # than the interjection "o").
+            if form not in words or need and need in flags and form == stem or len(form) < 2:
                 continue
             made_by = made.get(form, set())
             if form[:1].isupper():
@@ -211,6 +255,25 @@ def main():
             else:
                 for tag, lemma in lower_readings(stem, flags, form, made_by, verbs):
                     add(form, tag, prefixed(form, flags, lemma))
+    # A lower-case form read as an adjective and as a conjugated verb form
+    # is the adjective first ("rechte": recht, not the past of "rechen");
+    # a past participle stays the verb first.
+    for form, r in readings.items():
+        tags = [t for t, _ in r]
+        if form[:1].islower() and "A" in tags and "V" in tags and form not in PARTICIPLES and \
+                tags.index("V") < tags.index("A"):
+            r.sort(key=lambda tl: 0 if tl[0] == "A" else 1)
+    # A closed-class word written with a capital inside a sentence (a
+    # heading, a line after a colon) is still that word, where the list has
+    # no noun of those letters ("Mal", "Morgen"); such a copy classifies no
+    # compound by its ending ("Gegenwart" is no form of "wart").
+    whole_only = set()
+    adverbs = [f for f, r in readings.items() if f[:1].islower() and [t for t, _ in r] == ["ADV"]]
+    for form in sorted(closed) + adverbs:
+        cap = form[:1].upper() + form[1:]
+        if cap not in readings:
+            readings[cap] = list(readings[form])
+            whole_only.add(cap)
     # Verbs and adjectives written with a capital inside a sentence are
     # nouns made of them ("das Herunterfahren", "Folgendes"): an
     # infinitive's and a declined adjective's capitalised form, where the
@@ -239,13 +302,14 @@ def main():
             entries = []
             for tag, lemma in readings[form]:
                 e = entry(form, lemma, tag)
-                entries.append(e + (";1" if tag in OPEN else ""))
+                entries.append(e + (";1" if tag in OPEN and form not in whole_only else ""))
             d.write("%s,%s\n" % (form, ",".join(entries)))
     with open(os.path.join(out, "rules.txt"), "w", encoding="utf-8") as f:
         for context in ("DET", "PREP"):
             for other in ("V", "A"):
                 f.write("100 :%s/* :%s/:N\n" % (context, other))
         f.write("100 :sep/* :V/:V :PRO/*\n")
+        f.write("100 :sep/* :A/:A :N/*\n")
     with open(os.path.join(out, "recipe.txt"), "w") as f:
         f.write("tokenizer_rules=%s\n" % os.path.join(HERE, "de_tokens.txt"))
         f.write("dic=dic.txt\nrules=rules.txt\nsuffix_dic=1\nencoding=85\n")

@@ -131,7 +131,9 @@ TEST(GermanTagger, ClassesAndRootsOfSentences) {
       {"Der Wert der Option ist falsch.", 3, "Option", "N", "Option"},
       {"Der Wert der Option ist falsch.", 4, "ist", "V", "sein"},
       {"Der Wert der Option ist falsch.", 5, "falsch", "A", "falsch"},
-      {"Dies ist die Version von de Gaulle.", 0, "Dies", "PRO", "Dies"},
+      {"Dies ist die Version von de Gaulle.", 0, "Dies", "PRO", "dies"},
+      // A closed-class word with a capital inside a sentence stays itself.
+      {"Die Liste: Eine Datei.", 3, "Eine", "DET", "eine"},
       {"Dies ist die Version von de Gaulle.", 5, "de", "PREP", "de"},
       {"Die Paketdateien wurden gestern verwendet.", 1, "Paketdateien", "N", "Paketdatei"},
       {"Die Paketdateien wurden gestern verwendet.", 2, "wurden", "V", "werden"},
@@ -140,6 +142,9 @@ TEST(GermanTagger, ClassesAndRootsOfSentences) {
       {"Liste der Dateien.", 0, "Liste", "N", "Liste"},
       {"Gehen Sie nach Hause.", 0, "Gehen", "V", "Gehen"},
       {"Das Herunterfahren dauert.", 1, "Herunterfahren", "N", "Herunterfahren"},
+      // Quotation marks and dashes are no letters of a word.
+      {"Die \xc2\xbb" "Einrichtung\xc2\xab fehlt.", 2, "Einrichtung", "N", "Einrichtung"},
+      {"Ein \xe2\x80\x9e" "Paket\xe2\x80\x9c fehlt.", 2, "Paket", "N", "Paket"},
   };
   hntagger *tagger = load_hntagger(kTagger.c_str());
   ASSERT_NE(tagger, nullptr);
