@@ -4,7 +4,7 @@
 // run as a program over the same files); and the allocations per sentence
 // once the engine is warm (the engine's allocator and operator new, both
 // counted). And the German rule tagger on the German fortunes (fortunes-de),
-// a file per run, in time per word (QUV_BENCH_DE_TAGGER names another
+// sentence by sentence as the engine driver tags, in time per word (QUV_BENCH_DE_TAGGER names another
 // German tagger file, to set an earlier build's beside this one).
 #include <benchmark/benchmark.h>
 
@@ -120,26 +120,39 @@ void BM_OursRulesOff(benchmark::State &state) { tag_all(state, false); }
 void BM_GermanFortunes(benchmark::State &state) {
   const char *other = std::getenv("QUV_BENCH_DE_TAGGER");
   const std::string path = other ? other : std::string(QUV_BUILD_ROOT) + "/misc/zxine/de.utf8.std.hntagger";
-  std::vector<std::string> texts;
-  const fs::path dir = "/usr/share/games/fortunes/de";
-  if (fs::exists(dir))
-    for (const auto &e : fs::directory_iterator(dir))
-      if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) {
-        std::ifstream in(e.path(), std::ios::binary);
-        texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      }
   hntagger *tagger = fs::exists(path) ? load_hntagger(path.c_str()) : nullptr;
-  if (tagger == nullptr || texts.empty()) {
+  const fs::path dir = "/usr/share/games/fortunes/de";
+  if (tagger == nullptr || !fs::exists(dir)) {
     state.SkipWithError("needs the built German tagger and fortunes-de");
     return;
   }
+  // Sentence by sentence, as the engine driver tags a document.
+  std::vector<std::string> sentences;
+  sentence_tkzo *stk = build_sentence_tkzo(tagger->tokenizer);
+  ltk_engine *pool = init_ltk_engine();
+  std::vector<fs::path> files;
+  for (const auto &e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path &f : files) {
+    std::ifstream in(f, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sentence_token *cursor = get_token_sentence_tkzo(stk);
+    for (sentence_token *s = first_token_sentence_tkzo(cursor, all.c_str(), stk, pool); s != nullptr;
+         s = next_token_sentence_tkzo(cursor, all.c_str(), stk, pool))
+      sentences.emplace_back(get_buff_sentence_token(s));
+    rm_token_sentence_tkzo(cursor, stk, cursor->owner);
+  }
+  rm_ltk_engine(pool, 0);
+  rm_sentence_tkzo(stk, 0);
   hntagger_result *r = init_hntagger_result(tagger);
   hntagger_engine *e = init_hntagger_engine();
   size_t words = 0;
-  for (const std::string &t : texts) words += tag_string_hntagger(r, t.c_str(), tagger, e, nullptr, nullptr);
+  for (const std::string &t : sentences) words += tag_string_hntagger(r, t.c_str(), tagger, e, nullptr, nullptr);
   for (auto _ : state)
-    for (const std::string &t : texts)
+    for (const std::string &t : sentences)
       benchmark::DoNotOptimize(tag_string_hntagger(r, t.c_str(), tagger, e, nullptr, nullptr));
+  state.counters["sentences"] = static_cast<double>(sentences.size());
   state.counters["words"] = static_cast<double>(words);
   state.counters["ns_per_word"] = benchmark::Counter(
       static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
