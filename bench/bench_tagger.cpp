@@ -3,7 +3,9 @@
 // grammatical rules, beside the English peer tagger (Lingua::EN::Tagger,
 // run as a program over the same files); and the allocations per sentence
 // once the engine is warm (the engine's allocator and operator new, both
-// counted).
+// counted). And the German rule tagger on the German fortunes (fortunes-de),
+// sentence by sentence as the engine driver tags, in time per word (QUV_BENCH_DE_TAGGER names another
+// German tagger file, to set an earlier build's beside this one).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -115,6 +117,50 @@ void tag_all(benchmark::State &state, bool rules) {
 void BM_OursRulesOn(benchmark::State &state) { tag_all(state, true); }
 void BM_OursRulesOff(benchmark::State &state) { tag_all(state, false); }
 
+void BM_GermanFortunes(benchmark::State &state) {
+  const char *other = std::getenv("QUV_BENCH_DE_TAGGER");
+  const std::string path = other ? other : std::string(QUV_BUILD_ROOT) + "/misc/zxine/de.utf8.std.hntagger";
+  hntagger *tagger = fs::exists(path) ? load_hntagger(path.c_str()) : nullptr;
+  const fs::path dir = "/usr/share/games/fortunes/de";
+  if (tagger == nullptr || !fs::exists(dir)) {
+    state.SkipWithError("needs the built German tagger and fortunes-de");
+    return;
+  }
+  // Sentence by sentence, as the engine driver tags a document.
+  std::vector<std::string> sentences;
+  sentence_tkzo *stk = build_sentence_tkzo(tagger->tokenizer);
+  ltk_engine *pool = init_ltk_engine();
+  std::vector<fs::path> files;
+  for (const auto &e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path &f : files) {
+    std::ifstream in(f, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sentence_token *cursor = get_token_sentence_tkzo(stk);
+    for (sentence_token *s = first_token_sentence_tkzo(cursor, all.c_str(), stk, pool); s != nullptr;
+         s = next_token_sentence_tkzo(cursor, all.c_str(), stk, pool))
+      sentences.emplace_back(get_buff_sentence_token(s));
+    rm_token_sentence_tkzo(cursor, stk, cursor->owner);
+  }
+  rm_ltk_engine(pool, 0);
+  rm_sentence_tkzo(stk, 0);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  size_t words = 0;
+  for (const std::string &t : sentences) words += tag_string_hntagger(r, t.c_str(), tagger, e, nullptr, nullptr);
+  for (auto _ : state)
+    for (const std::string &t : sentences)
+      benchmark::DoNotOptimize(tag_string_hntagger(r, t.c_str(), tagger, e, nullptr, nullptr));
+  state.counters["sentences"] = static_cast<double>(sentences.size());
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["ns_per_word"] = benchmark::Counter(
+      static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
+}
+
 void BM_Peer(benchmark::State &state) {
   const std::vector<std::string> files = fortune_files();
   if (files.empty() || system("perl -MLingua::EN::Tagger -e 1 2>/dev/null") != 0) {
@@ -146,5 +192,6 @@ void operator delete(void *p, size_t) noexcept { free(p); }
 
 BENCHMARK(BM_OursRulesOn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OursRulesOff)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GermanFortunes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Peer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK_MAIN();

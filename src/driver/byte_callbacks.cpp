@@ -1,6 +1,7 @@
 // The byte-tagger sentence callbacks.
 #include "driver/byte_callbacks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -121,7 +122,9 @@ enum Road { STEM_TAG, NO_STEM_TAG, NO_STEM_NO_TAG };
 
 // German compounds: the part nodes, appended before the word's node;
 // `stem` receives the word's stem (the part stems joined by "#"), or stays
-// empty when the word is no compound.
+// empty when the word is no compound. A part node's term is the part as
+// the word writes it (its bytes of the word, so that its length is the
+// surface part's), its stem the part stem.
 bool compoundParts(kxNodeList &list, const Loaded &l, const kxTaggedWord &w,
                    std::string_view word, int32_t offset, termNode *wordNode, std::string *stem) {
   if (!l.state->mdic || !l.scratch->mrph_engine) return true;
@@ -141,6 +144,11 @@ bool compoundParts(kxNodeList &list, const Loaded &l, const kxTaggedWord &w,
                       view.data(), static_cast<int32_t>(view.size()));
   const std::vector<int32_t> offsets =
       kxCompoundOffsets(offset, view.data(), static_cast<int32_t>(stems.size()));
+  // The parts cover the word byte for byte unless the analysis dropped a
+  // hyphen; then the part stems stand for the surface too.
+  size_t covered = 0;
+  for (const kxCompoundPart &p : view) covered += static_cast<size_t>(std::max<int32_t>(p.length, 0));
+  const bool surfaced = stems.size() == view.size() && covered == word.size();
   for (size_t k = 0; k < stems.size(); ++k) {
     termNode *part = list.make();
     if (!part) return false;
@@ -148,7 +156,12 @@ bool compoundParts(kxNodeList &list, const Loaded &l, const kxTaggedWord &w,
         !list.set(&part->tag, &part->tagLength,
                   std::string_view(wordNode->tag, static_cast<size_t>(wordNode->tagLength))))
       return false;
-    if (!list.set(&part->term, &part->termLength, stems[k]) ||
+    std::string_view surface = stems[k];
+    const int32_t from = (k < offsets.size() ? offsets[k] : offset) - offset;
+    if (surfaced && from >= 0 && view[k].length > 0 &&
+        static_cast<size_t>(from) + static_cast<size_t>(view[k].length) <= word.size())
+      surface = word.substr(static_cast<size_t>(from), static_cast<size_t>(view[k].length));
+    if (!list.set(&part->term, &part->termLength, surface) ||
         !list.set(&part->stem, &part->stemLength, stems[k]))
       return false;
     // Roles not wanted for the word are not wanted for its parts.

@@ -2,7 +2,10 @@
 #include "driver/term_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,14 +34,34 @@ const char *firstBlankRun(const char *word, int32_t length) {
   return nullptr;
 }
 
-// An analysis up to its first ":" (all of it without one).
+// A part's stem: the root of its first noun reading (information "N",
+// alone or followed by a non-letter such as "N.nom"), else of its first
+// reading. Readings are split at a "," only where the next piece holds a
+// ":" ("1,5:N" is one reading); a reading's root is its text up to its
+// first ":" (the whole analysis when it has none). A part read both ways
+// is nearly always the noun inside a compound ("listen" of
+// "Listenelement" is the noun "liste", not the verb).
 std::string rootOfAnalysis(const kxCompoundPart &part) {
   if (!part.analysis || part.analysisLength <= 0) return std::string();
-  const char *end = static_cast<const char *>(
-      std::memchr(part.analysis, ':', static_cast<size_t>(part.analysisLength)));
-  const size_t n = end ? static_cast<size_t>(end - part.analysis)
-                       : static_cast<size_t>(part.analysisLength);
-  return std::string(part.analysis, n);
+  const std::string_view all(part.analysis, static_cast<size_t>(part.analysisLength));
+  std::vector<std::string_view> readings;
+  size_t from = 0;
+  for (size_t comma = all.find(','); comma != std::string_view::npos;
+       comma = all.find(',', comma + 1)) {
+    const size_t next = std::min(all.find(',', comma + 1), all.size());
+    if (all.substr(comma + 1, next - comma - 1).find(':') == std::string_view::npos) continue;
+    readings.push_back(all.substr(from, comma - from));
+    from = comma + 1;
+  }
+  readings.push_back(all.substr(from));
+  for (const std::string_view r : readings) {
+    const size_t colon = r.find(':');
+    if (colon != std::string_view::npos && colon + 1 < r.size() && r[colon + 1] == 'N' &&
+        (colon + 2 == r.size() || !std::isalpha(static_cast<unsigned char>(r[colon + 2]))))
+      return std::string(r.substr(0, colon));
+  }
+  const size_t colon = all.find(':');
+  return std::string(all.substr(0, colon == std::string_view::npos ? all.size() : colon));
 }
 
 }  // namespace

@@ -51,11 +51,13 @@ struct kxCompoundPart {
 };
 
 // The part stems of a compound of `count` (two or more) parts. When the
-// word's root is as long as the word, each part's stem is its analysis up
-// to the first ":"; otherwise the root is walked part by part (a run of
-// "-" after each part's length skipped), the first parts' stems from their
-// analyses and the last part's the rest of the root; a root that runs out
-// first leaves one stem, the whole root.
+// word's root is as long as the word, each part's stem is the root of its
+// analysis' first noun reading (information "N" or "N" and a non-letter),
+// else of its first reading (the analysis up to the first ":"); otherwise
+// the root is walked part by part (a run of "-" after each part's length
+// skipped), the first parts' stems from their analyses so and the last
+// part's the rest of the root; a root that runs out first leaves one stem,
+// the whole root.
 std::vector<std::string> kxCompoundStems(int32_t wordLength, const char *root, int32_t rootLength,
                                          const kxCompoundPart *parts, int32_t count);
 

@@ -308,6 +308,7 @@ int32_t lookup_g_word_hntagger_dic(dl_tab *tags, int32_t *class_code, const char
   const bool rco = reverse_compound_only != 0;
 
   uint32_t P = NONE;
+  bool as_written = false;  // suffix mode: P is W's own whole-word entry
   if (d->suffix_mode == 0) {
     P = exact(W, d, dir);
   } else {
@@ -316,6 +317,7 @@ int32_t lookup_g_word_hntagger_dic(dl_tab *tags, int32_t *class_code, const char
     if (P != NONE) {
       if (s.n == w_len) {
         if (rco) P = NONE;
+        as_written = P != NONE;
       } else if (flagged(P, d) && !capitalised) {
         if (s.n >= 4) {
           if (trace_hntagger && !rco) printf("SUFFIX LOOKUP LENGTH %d\n", static_cast<int>(s.n));
@@ -358,7 +360,7 @@ int32_t lookup_g_word_hntagger_dic(dl_tab *tags, int32_t *class_code, const char
     first = P;
     if (capitalised) {
       lower_hit q = lower_lookup(L, w_len, d, dir);
-      if (q.kind == lower_kind::merge) {
+      if (q.kind == lower_kind::merge || (q.kind == lower_kind::replacing && as_written)) {
         second = q.cls;
       } else if (q.kind == lower_kind::replacing) {
         first = q.cls;
@@ -368,7 +370,9 @@ int32_t lookup_g_word_hntagger_dic(dl_tab *tags, int32_t *class_code, const char
     }
   } else {
     first = P;
-    if (d->suffix_mode != 0 && capitalised) {
+    // A capitalised word held as written is not its lower-case form: in a
+    // language that capitalises its nouns the two are different words.
+    if (d->suffix_mode != 0 && capitalised && !as_written) {
       suffix_hit f = suffix(F, d, dir);
       if (f.cls != NONE && f.n == w_len) {
         if (rco) return 0;

@@ -90,6 +90,10 @@ hntagger_dic *build_hntagger_dic(const hntagger_dic_build_settings *settings);
 
 // The tags of a word (list ended by 100000001) and the class code of the
 // deciding lookup; the number of tags, 0 when unknown. W is never changed.
+// In suffix mode a capitalised word that the table holds as written keeps
+// its own class: inside a sentence its lower-case form does not replace it
+// (German "Liste" stays the noun though "liste" is a verb form), and at a
+// sentence start the lower-case form's class is merged after it.
 int32_t lookup_g_word_hntagger_dic(dl_tab *tags, int32_t *class_code, const char *W, int32_t merge,
                                    const char *L, const char *F, int32_t case_insensitive,
                                    const hntagger_dic *dic);

@@ -51,6 +51,9 @@ TEST_P(MakesNodes, FromTheTaggersWords) {
   world().words = c.words;
   world().compounds["Hausboot"] = {{"Haus", "Haus:N"}, {"boot", "Boot:N"}};
   world().compounds["Kindergarten"] = {{"Kinder", "Kind:N"}, {"garten", "Garten:N"}};
+  world().compounds["Nutzungsbedingungen"] = {{"nutzungs", "nutzungs:W,nutzung:N"},
+                                              {"bedingungen", "bedingen:W,bedingung:N"}};
+  world().compounds["Haus-Boot"] = {{"haus", "haus:N"}, {"boot", "boot:N"}};
   termNode *first = callbackOf(c.callback)(c.text.data(), static_cast<int32_t>(c.text.size()),
                                            c.language, "UTF-8", c.flags);
   EXPECT_EQ(showAll(first), c.nodes);
@@ -96,18 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a|~||0|32|0", "<EOL>|||1|32|0"}},
         CallbackCase{"nostemnotag_cuts_at_256", "french", NO_STEM_NO_TAG, 0, k300,
                      {{k300, "NOUN", ""}}, {std::string(256, 'x') + "|~||0|32|0"}},
-        // German compounds: the parts (attribute 0, the word's role), then
-        // the word with the part stems joined by "#".
+        // German compounds: the parts (attribute 0, the word's role; the
+        // part as the word writes it, its stem), then the word with the
+        // part stems joined by "#".
         CallbackCase{"german_compound", "german", STEM_TAG, kBoth, "Ein Hausboot",
                      {{"Hausboot", "NN", "Hausboot"}},
-                     {"Haus|Noun|Haus|4|0|0", "Boot|Noun|Boot|8|0|0",
+                     {"Haus|Noun|Haus|4|0|0", "boot|Noun|Boot|8|0|0",
                       "Hausboot|Noun|Haus#Boot|4|32|0"}},
-        // The root walked part by part: the parts' offsets follow their
-        // surface lengths, not the stems'.
+        // The root walked part by part: the parts' offsets and terms follow
+        // their surface lengths, not the stems'.
         CallbackCase{"german_compound_by_its_root", "german", STEM_TAG, kStems, "Kindergarten",
                      {{"Kindergarten", "NN", "Kinder-garten"}},
-                     {"Kind|~|Kind|0|0|0", "garten|~|garten|6|0|0",
+                     {"Kinder|~|Kind|0|0|0", "garten|~|garten|6|0|0",
                       "Kindergarten|~|Kind#garten|0|32|0"}},
+        // A part's term is its surface ("bedingungen", 11 bytes), its stem
+        // the noun reading's root.
+        CallbackCase{"german_part_terms_are_the_surface_stems_the_noun", "german", STEM_TAG,
+                     kStems, "Nutzungsbedingungen",
+                     {{"Nutzungsbedingungen", "NN", "Nutzungsbedingungen"}},
+                     {"Nutzungs|~|nutzung|0|0|0", "bedingungen|~|bedingung|8|0|0",
+                      "Nutzungsbedingungen|~|nutzung#bedingung|0|32|0"}},
+        // A dropped hyphen leaves the parts short of the word: the stems
+        // stand for the terms.
+        CallbackCase{"german_parts_short_of_the_word_keep_their_stems", "german", STEM_TAG,
+                     kStems, "Haus-Boot", {{"Haus-Boot", "NN", "Haus-Boot"}},
+                     {"haus|~|haus|0|0|0", "boot|~|boot|4|0|0",
+                      "Haus-Boot|~|haus#boot|0|32|0"}},
         CallbackCase{"german_plain_word", "german", STEM_TAG, kStems, "Haus",
                      {{"Haus", "NN", "Haus"}}, {"Haus|~|Haus|0|32|0"}},
         CallbackCase{"no_compounds_outside_german", "dutch", STEM_TAG, kStems, "Hausboot",
@@ -204,7 +221,7 @@ TEST_F(EngineFixture, OnAWorkerNodesComeFromTheArenaAndNoHostPoolIsUsed) {
     kxSetWorker(nullptr);
   }).join();
   session_.pools.fail_all(false);
-  EXPECT_EQ(got, (Nodes{"Haus|Noun|Haus|0|0|0", "Boot|Noun|Boot|4|0|0",
+  EXPECT_EQ(got, (Nodes{"Haus|Noun|Haus|0|0|0", "boot|Noun|Boot|4|0|0",
                         "Hausboot|Noun|Haus#Boot|0|32|0"}));
   EXPECT_EQ(session_.pools.live_blocks(), before);
   EXPECT_GE(arena.chunks(), 1u);

@@ -160,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {part("Donau", "Donau:N"), part("dampf", "Dampf:N"), part("schiff", "S:N")},
                      {"Do"}, {10}},
         CompoundCase{"analysis_without_colon", "Abab", "Abab",
-                     {part("Ab", "Ab"), part("ab", "")}, {"Ab", ""}, {10, 12}}),
+                     {part("Ab", "Ab"), part("ab", "")}, {"Ab", ""}, {10, 12}},
+        // A part read as a verb and as a noun takes the noun's root.
+        CompoundCase{"noun_reading_first", "Listenelement", "Listenelement",
+                     {part("listen", "list:W,liste:N,listen:W"), part("element", "element:N")},
+                     {"liste", "element"}, {10, 16}},
+        CompoundCase{"noun_reading_with_features", "Abcd", "Abcd",
+                     {part("ab", "ab:V,b:N.p"), part("cd", "cd:NOUNISH,c:W")},
+                     {"b", "cd"}, {10, 12}}),
     quv_test::named_by<&CompoundCase::name>);
 
 }  // namespace

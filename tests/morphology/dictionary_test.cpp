@@ -69,7 +69,10 @@ const char *kSuffixDic =
     "berg,0:NE\n"
     "ort,0:N;1\n"
     "haus,0:NH;0\n"
-    "Haus,0:NH;0\n";
+    "Haus,0:NH;0\n"
+    "liste,0:V;1\n"
+    "Liste,0:N;1\n"
+    "bahnliste,0:A;1\n";
 
 std::vector<LookupCase> lookup_cases() {
   return {
@@ -91,6 +94,11 @@ std::vector<LookupCase> lookup_cases() {
       {"CapitalisedCompoundByUpperCasedEnding", true, false, "Kalkstein", 0, 0, {":N"}},
       {"CapitalisedUnflaggedEndingFallsToItsShape", true, false, "Bauhaus", 0, 0, {":PN"}},
       {"SentenceStartWholeLowerFormReplaces", true, false, "Haus", 1, 0, {":NH"}},
+      // A capitalised word held as written keeps its class inside a
+      // sentence, and gets its lower-case form's after it at the start.
+      {"CapitalisedHeldAsWrittenKeepsItsClass", true, false, "Liste", 0, 0, {":N"}},
+      {"SentenceStartHeldAsWrittenMergesLowerForm", true, false, "Liste", 1, 0, {":N", ":V"}},
+      {"CapitalisedByItsEndingTakesTheWholeLowerForm", true, false, "Bahnliste", 0, 0, {":A"}},
   };
 }
 

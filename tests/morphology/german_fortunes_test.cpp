@@ -1,6 +1,8 @@
-// The German tagger of the ready tree on real text: the German fortunes,
+// The German tagger of the ready tree: on real text, the German fortunes,
 // whose alphabetic words get a class from the dictionary (by the whole word
-// or, for compounds, by a known ending) rather than by their shape.
+// or, for compounds, by a known ending) rather than by their shape, and
+// whose capitalised words inside a sentence are nouns; and the classes and
+// roots of a few sentences a reader can check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +59,107 @@ TEST(GermanTaggerOnFortunes, AlphabeticWordsGetADictionaryClass) {
   printf("German alphabetic words: %zu, with a dictionary class: %.2f%%\n", words, share);
   RecordProperty("dictionary_class_percent", std::to_string(share));
   EXPECT_GE(share, 85.0);
+}
+
+// The capitalised words of a text that stand inside a sentence: the word
+// before them, on the same line, is a word or a comma. "Capitalised" is a
+// capital and then lower-case letters only (no acronym, no single letter).
+bool capitalised(const std::string &w) {
+  if (w.size() < 2 || !alphabetic(w)) return false;
+  const unsigned char first = static_cast<unsigned char>(w[0]);
+  const bool upper = isupper(first) || (w.size() > 2 && first == 0xc3 &&
+                                        static_cast<unsigned char>(w[1]) >= 0x80 &&
+                                        static_cast<unsigned char>(w[1]) <= 0x9e);
+  if (!upper) return false;
+  for (size_t i = first < 0x80 ? 1 : 2; i < w.size(); ++i)
+    if (isupper(static_cast<unsigned char>(w[i]))) return false;
+  return true;
+}
+
+TEST(GermanTaggerOnFortunes, CapitalisedWordsInsideASentenceAreNouns) {
+  const fs::path dir = "/usr/share/games/fortunes/de";
+  if (!fs::exists(kTagger) || !fs::exists(dir)) GTEST_SKIP() << "needs the built German tagger and fortunes-de";
+  std::vector<std::string> files;
+  for (const auto &e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  hntagger *tagger = load_hntagger(kTagger.c_str());
+  ASSERT_NE(tagger, nullptr);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  size_t inside = 0, nouns = 0;
+  for (const std::string &f : files) {
+    std::ifstream in(f, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint32_t n = tag_string_hntagger(r, text.c_str(), tagger, e, nullptr, nullptr);
+    for (uint32_t i = 1; i < n; ++i) {
+      const std::string word = get_word_hntagger_result(r, i), before = get_word_hntagger_result(r, i - 1);
+      const uint32_t end = get_end_hntagger_result(r, i - 1) + 1, start = get_start_hntagger_result(r, i);
+      if (!capitalised(word) || start < end || text.find('\n', end) < start) continue;
+      if (before != "," && !alphabetic(before)) continue;
+      ++inside;
+      const std::string tag = get_tagname_hntagger_result(r, i);
+      nouns += tag == "N" || tag == "PN";
+    }
+  }
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
+  ASSERT_GT(inside, 50000u);
+  const double share = 100.0 * nouns / inside;
+  printf("German capitalised words inside a sentence: %zu, nouns or proper nouns: %.2f%%\n", inside, share);
+  RecordProperty("noun_percent", std::to_string(share));
+  EXPECT_GE(share, 95.0);
+}
+
+struct TaggedCase {
+  const char *text;
+  uint32_t index;
+  const char *word, *tag, *root;
+};
+
+// Capitalised nouns beside verb forms of the same letters, closed-class
+// words, a compound by its last part, participles and auxiliaries with
+// their verbs, and a verb before a pronoun at a sentence start.
+TEST(GermanTagger, ClassesAndRootsOfSentences) {
+  if (!fs::exists(kTagger)) GTEST_SKIP() << "needs the built German tagger";
+  const TaggedCase cases[] = {
+      {"Die Datei enth\xc3\xa4lt eine Liste der Pakete.", 1, "Datei", "N", "Datei"},
+      {"Die Datei enth\xc3\xa4lt eine Liste der Pakete.", 4, "Liste", "N", "Liste"},
+      {"Die Datei enth\xc3\xa4lt eine Liste der Pakete.", 6, "Pakete", "N", "Paket"},
+      {"Der Wert der Option ist falsch.", 1, "Wert", "N", "Wert"},
+      {"Der Wert der Option ist falsch.", 3, "Option", "N", "Option"},
+      {"Der Wert der Option ist falsch.", 4, "ist", "V", "sein"},
+      {"Der Wert der Option ist falsch.", 5, "falsch", "A", "falsch"},
+      {"Dies ist die Version von de Gaulle.", 0, "Dies", "PRO", "dies"},
+      // A closed-class word with a capital inside a sentence stays itself.
+      {"Die Liste: Eine Datei.", 3, "Eine", "DET", "eine"},
+      {"Dies ist die Version von de Gaulle.", 5, "de", "PREP", "de"},
+      {"Die Paketdateien wurden gestern verwendet.", 1, "Paketdateien", "N", "Paketdatei"},
+      {"Die Paketdateien wurden gestern verwendet.", 2, "wurden", "V", "werden"},
+      {"Die Paketdateien wurden gestern verwendet.", 4, "verwendet", "V", "verwenden"},
+      {"Er hat es gemacht.", 3, "gemacht", "V", "machen"},
+      {"Liste der Dateien.", 0, "Liste", "N", "Liste"},
+      {"Gehen Sie nach Hause.", 0, "Gehen", "V", "Gehen"},
+      {"Das Herunterfahren dauert.", 1, "Herunterfahren", "N", "Herunterfahren"},
+      // Quotation marks and dashes are no letters of a word.
+      {"Die \xc2\xbb" "Einrichtung\xc2\xab fehlt.", 2, "Einrichtung", "N", "Einrichtung"},
+      {"Ein \xe2\x80\x9e" "Paket\xe2\x80\x9c fehlt.", 2, "Paket", "N", "Paket"},
+  };
+  hntagger *tagger = load_hntagger(kTagger.c_str());
+  ASSERT_NE(tagger, nullptr);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  for (const TaggedCase &c : cases) {
+    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
+    ASSERT_LT(c.index, n) << c.text;
+    EXPECT_STREQ(get_word_hntagger_result(r, c.index), c.word) << c.text;
+    EXPECT_STREQ(get_tagname_hntagger_result(r, c.index), c.tag) << c.text << " " << c.word;
+    EXPECT_STREQ(get_root_hntagger_result(r, c.index), c.root) << c.text << " " << c.word;
+  }
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
 }
 
 }  // namespace

@@ -42,7 +42,12 @@ TEST_F(GermanDictionary, CompoundsSplitIntoTheirParts) {
                {"Kindergarten", {"kinder", "garten"}},
                {"Apfelbaum", {"apfel", "baum"}},
                {"\xc3\x84rztekammer", {"\xc3\xa4rzte", "kammer"}},
-               {"Haus", {"haus"}}};
+               {"Haus", {"haus"}},
+               // Middle parts lead on to further parts.
+               {"Kinderspielplatz", {"kinder", "spiel", "platz"}},
+               {"Haust\xc3\xbcrschl\xc3\xbcssel", {"haus", "t\xc3\xbcr", "schl\xc3\xbcssel"}},
+               {"Paketdateiformat", {"paket", "datei", "format"}},
+               {"Datenbankverwaltungssystem", {"daten", "bank", "verwaltungs", "system"}}};
   d_string *parts = init_d_string(16), *analyses = init_d_string(16);
   for (const auto &c : cases) {
     const int32_t n = analyze_gcompound_mdic(parts, analyses, c.word, md_, nullptr, 0);

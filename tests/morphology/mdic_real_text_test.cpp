@@ -270,26 +270,37 @@ TEST(DictionariesOnRealText, GermanCompoundsEndInTheSpellersLastPart) {
     return s;
   };
   d_string *parts = init_d_string(256), *analyses = init_d_string(256);
-  size_t with_pa = 0, agree = 0;
+  // The speller gives a "pa:" field for every part but the first: two or
+  // more fields are a compound of three or more parts.
+  size_t with_pa = 0, agree = 0, long_pa = 0, long_agree = 0;
   for (const auto &[word, n] : counts) {
     auto pa = parts_of.find(word);
     if (pa == parts_of.end()) continue;
     with_pa += n;
-    if (analyze_gcompound_mdic(parts, analyses, word.c_str(), md, nullptr, 0) < 2) continue;
+    const bool long_compound = pa->second.size() >= 2;
+    long_pa += long_compound ? n : 0;
+    const int32_t count = analyze_gcompound_mdic(parts, analyses, word.c_str(), md, nullptr, 0);
+    if (count < 2) continue;
     const char *last = parts->buffer;
     for (uint64_t i = 0; i < parts->length; i += std::strlen(parts->buffer + i) + 1)
       last = parts->buffer + i;
-    agree += lower(last) == lower(pa->second.back()) ? n : 0;
+    const bool same = lower(last) == lower(pa->second.back());
+    agree += same ? n : 0;
+    long_agree += same && long_compound && count >= 3 ? n : 0;
   }
   free_d_string(parts);
   free_d_string(analyses);
   rm_mdic(md, 0);
   ASSERT_GT(with_pa, 5000u);
-  const double share = 100.0 * agree / with_pa;
-  printf("German fortunes words with a compound part: %zu, split with the same last part: %.2f%%\n",
-         with_pa, share);
+  ASSERT_GT(long_pa, 200u);
+  const double share = 100.0 * agree / with_pa, long_share = 100.0 * long_agree / long_pa;
+  printf("German fortunes words with a compound part: %zu, split with the same last part: %.2f%%; "
+         "of three parts or more: %zu, split into three or more with the same last part: %.2f%%\n",
+         with_pa, share, long_pa, long_share);
   RecordProperty("agree_percent", std::to_string(share));
-  EXPECT_GE(share, 85.0);
+  RecordProperty("three_parts_agree_percent", std::to_string(long_share));
+  EXPECT_GE(share, 90.0);
+  EXPECT_GE(long_share, 80.0);
 }
 
 }  // namespace
