@@ -25,7 +25,12 @@ all words times its probability of the word's ambiguity class), so that
 Capitalised forms of the words the list has only in lower case join the
 dictionary with the lower-case word's tags and roots, so that a word
 capitalised at the start of a line or a sentence ("Le", "Cette") is read
-as the word, as the analyser reads it, rather than as a proper noun. The
+as the word, as the analyser reads it, rather than as a proper noun; so do
+the forms all in capitals of the words with a letter beyond ASCII
+("LÉGALE": the dictionary takes a word for one in capitals only when no
+byte of it equals its lower case's, and "É" and "é" share their first
+byte in UTF-8). The list's abbreviations join it without their stop
+("etc"), which the tokenizer cuts off, where the analyser knows them. The
 elided forms of the list ("l'", "d'" ...) and those of the conjunctions
 and pronouns ending in "que" ("qu'", "lorsqu'") join it with both
 apostrophes (' and U+2019).
@@ -69,6 +74,8 @@ REPORTED = {"PREPDET": "PREP", "inc": "N"}
 # Closed classes: a word ending in "que" whose readings are all of them
 # has an elided form ("lorsque", "lorsqu'").
 CLOSED = {"CONJ", "PRO", "PREP"}
+# Tags of the words that serve as contexts of their own.
+CONTEXT_WORD_TAGS = {"DET", "PRO", "PREP", "PREPDET", "CONJ", "digit", "ADV"}
 APOSTROPHES = ("'", "\u2019")
 RULE_SCALE = 1000
 
@@ -257,8 +264,11 @@ def main():
     tagging = Tagging(model)
     words = read_words(words_path)
     analysed = analyse(words, analyser)
-    extra = [f for f in elided_forms(words, analysed, tagging) if f not in analysed]
-    analysed.update(analyse(extra, analyser))
+    # The list's abbreviations without their stop, which the tokenizer
+    # cuts off ("etc."), where the analyser knows them.
+    extra = [w[:-1] for w in words if w.endswith(".") and "." not in w[:-1]]
+    extra += elided_forms(words, analysed, tagging)
+    analysed.update(analyse([f for f in extra if f not in analysed], analyser))
 
     entries, rules_input = {}, {}
     for word, readings in analysed.items():
@@ -276,15 +286,34 @@ def main():
         for word, tagged in entries.items():
             lines[word] = ",".join(entry(word, root, t) for t, root in tagged)
         for word, tagged in entries.items():
-            cap = capitalised(word)
-            if cap == word or cap in entries or not word[:1].isalpha():
+            if not word[:1].isalpha():
                 continue
-            lines[cap] = ",".join(entry(cap, root, t) for t, root in tagged)
+            # All in capitals too where an accented capital shares its
+            # first byte with its lower case in UTF-8, so that the word no
+            # longer looks all in capitals to the dictionary ("LÉGALE").
+            forms = [capitalised(word)]
+            if any(ord(ch) > 0x7F for ch in word):
+                forms.append(word.upper())
+            for form in forms:
+                if form != word and form not in entries and form not in lines:
+                    lines[form] = ",".join(entry(form, root, t) for t, root in tagged)
         for word in sorted(lines):
             f.write("%s,%s\n" % (word, lines[word]))
 
     contexts = tagging.context_classes()
-    rules = []
+    # Neighbouring words of closed classes that have several tags ("la",
+    # "en", "que"): the model's own view of such a word, its classes
+    # weighed by how likely each is for it, is a sharper context than any
+    # one of its tags.
+    context_words = {}
+    for word, (tags, members, emit) in rules_input.items():
+        if word != word.lower() or not set(tags) <= CONTEXT_WORD_TAGS:
+            continue
+        weights = {c: tagging.share[c] * emit.get(c, 0.0) for t in tags for c in members[t]}
+        total = sum(weights.values())
+        if total > 0.0:
+            context_words[word] = (tags, {c: w / total for c, w in weights.items()})
+    rules, word_rules = [], {}
     for word in sorted(rules_input):
         tags, members, emit = rules_input[word]
         lower = word.lower()
@@ -292,17 +321,44 @@ def main():
             continue
         decided = tagging.rules_for(tags, members, emit, contexts)
         flips = [w for (best, w) in decided.values() if best != tags[0]]
-        if not flips:
-            continue
-        lightest_flip = min(flips)
-        for (side, ctx), (best, p) in sorted(decided.items()):
-            weight = max(1, round(RULE_SCALE * p))
-            if best == tags[0] and weight < lightest_flip * RULE_SCALE:
-                continue
+        kept = {}
+        if flips:
+            lightest_flip = min(flips)
+            for key, (best, p) in decided.items():
+                weight = max(1, round(RULE_SCALE * p))
+                if best == tags[0] and weight < lightest_flip * RULE_SCALE:
+                    continue
+                kept[key] = (best, weight)
+        for (side, ctx), (best, weight) in sorted(kept.items()):
             if side == "before":
                 rules.append("%d :%s/* %s/:%s" % (weight, ctx, lower, best))
             else:
                 rules.append("%d %s/:%s :%s/*" % (weight, lower, best, ctx))
+        # A context word's rule where its tags' rules would choose otherwise;
+        # it weighs more than any tag's rule.
+        by_word = tagging.rules_for(tags, members, emit,
+                                    {v: w for v, (_, w) in context_words.items()})
+        for (side, v), (best, p) in sorted(by_word.items()):
+            weights = {t: 0 for t in tags}
+            for c in context_words[v][0]:
+                if (side, c) in kept:
+                    t, w = kept[(side, c)]
+                    weights[t] = max(weights[t], w)
+            top = max(weights.values())
+            chosen = next(t for t in tags if weights[t] == top) if top > 0 else tags[0]
+            if chosen == best:
+                continue
+            weight = RULE_SCALE + max(1, round(RULE_SCALE * p))
+            pair = (v, lower) if side == "before" else (lower, v)
+            outputs = ["*", ":" + best] if side == "before" else [":" + best, "*"]
+            if pair in word_rules:
+                # Each word's rule of the pair gives its word's output.
+                old_weight, old_outputs = word_rules[pair]
+                outputs = [o if o != "*" else p for o, p in zip(outputs, old_outputs)]
+                weight = max(weight, old_weight)
+            word_rules[pair] = (weight, outputs)
+    for (first, second), (weight, outputs) in sorted(word_rules.items()):
+        rules.append("%d %s/%s %s/%s" % (weight, first, outputs[0], second, outputs[1]))
     with open(os.path.join(out, "rules.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(rules) + "\n")
 
