@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The text parts of the French rule tagger, made from open data.
 
-make_french.py WORDS ANALYSER MODEL OUT_DIR
+make_french.py WORDS ANALYSER MODEL OUT_DIR [SPELLER_DIC]
 
 WORDS is the French word list (one UTF-8 word a line), ANALYSER the French
 lttoolbox analyser read with lt-proc, MODEL the part-of-speech model of the
 same language pair (apertium's ".prob": its tag classes, their transition
 probabilities and each class's probability of emitting an ambiguity
-class; apertium_prob.py reads it). OUT_DIR receives:
+class; apertium_prob.py reads it). SPELLER_DIC, the French speller's
+dictionary (hunspell's .dic), adds its stems ("internet", "PDF") and
+single letters are added too ("I", "V" are also Roman numerals), where the
+analyser knows them. OUT_DIR receives:
 
   dic.txt      word,entries: the tags of the analyser's readings, likeliest first
   rules.txt    contextual rules from the model's transitions
@@ -140,6 +143,19 @@ def read_words(path):
     return words
 
 
+def speller_stems(path):
+    """The stems of a hunspell dictionary: each line's word before its
+    flags (the first line is the count)."""
+    stems = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        next(f, None)
+        for line in f:
+            w = line.split("/", 1)[0].split()[0] if line.strip() else ""
+            if w and "," not in w and not re.search(r"[\^$@<>{}\[\]\\*]", w):
+                stems.append(w)
+    return stems
+
+
 class Tagging:
     """The model's view of the words: per word its tags in order, with
     roots, and the scores of its tags beside each neighbouring tag."""
@@ -263,6 +279,10 @@ def main():
     model = Model(model_path)
     tagging = Tagging(model)
     words = read_words(words_path)
+    listed = set(words)
+    if len(sys.argv) > 5:
+        words += [w for w in speller_stems(sys.argv[5]) if w not in listed]
+    words += [chr(c) for c in range(ord("a"), ord("z") + 1) if chr(c) not in listed]
     analysed = analyse(words, analyser)
     # The list's abbreviations without their stop, which the tokenizer
     # cuts off ("etc."), where the analyser knows them.
