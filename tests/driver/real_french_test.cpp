@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,58 +125,79 @@ struct Read {
   std::string role;
 };
 
-// The unit "^surface/analysis$" texts of apertium's output, unescaped.
-std::vector<std::pair<std::string, std::string>> units(const std::string &out) {
-  std::vector<std::pair<std::string, std::string>> found;
-  for (size_t i = out.find('^'); i != std::string::npos; i = out.find('^', i)) {
-    std::string surface, analysis;
-    bool inAnalysis = false;
-    size_t j = i + 1;
-    for (; j < out.size() && out[j] != '$'; ++j) {
-      char c = out[j];
-      if (c == '\\' && j + 1 < out.size()) c = out[++j];
-      else if (c == '/' && !inAnalysis) {
-        inAnalysis = true;
-        continue;
+// A unit of apertium's stream: where its surface stands in the stream's
+// own text, the surface and its first analysis.
+struct Unit {
+  size_t at;
+  std::string surface, analysis;
+};
+
+// The stream's units, and the text it carries (escapes resolved,
+// superblanks' brackets dropped, units by their surface).
+std::vector<Unit> units(const std::string &out, std::string *carried) {
+  std::vector<Unit> found;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c == '\\' && i + 1 < out.size()) {
+      carried->push_back(out[++i]);
+    } else if (c == '[' || c == ']') {
+      // A superblank's brackets are the stream's own.
+    } else if (c == '^') {
+      Unit u{carried->size(), {}, {}};
+      int field = 0;  // 0 the surface, 1 the first analysis, 2 the rest
+      for (++i; i < out.size() && out[i] != '$'; ++i) {
+        char d = out[i];
+        if (d == '\\' && i + 1 < out.size()) d = out[++i];
+        else if (d == '/') {
+          field = std::min(field + 1, 2);
+          continue;
+        }
+        if (field == 0) u.surface.push_back(d);
+        else if (field == 1) u.analysis.push_back(d);
       }
-      (inAnalysis ? analysis : surface).push_back(c);
+      carried->append(u.surface);
+      found.push_back(std::move(u));
+    } else {
+      carried->push_back(c);
     }
-    found.emplace_back(surface, analysis);
-    i = j;
   }
   return found;
 }
 
-// The words apertium's tagger reads in the text, placed back in it: each
-// surface is looked for just after the last one placed (within a few
-// bytes for punctuation, which the text converter may add at a line's
-// end); a word it does not know has no role and is left out.
+// The words apertium's tagger reads in the text, with their place in it.
+// The stream carries the text with blanks of its own added (after an
+// elision, "l\xE2\x80\x99 utilisateur"), so the stream's text and the text
+// are walked side by side, a blank on either side that the other lacks
+// passed over. A word the analyser does not know has no role and is left
+// out.
 std::vector<Read> apertiumReads(const std::string &text) {
   const std::string path = testing::TempDir() + "/french_pages.txt";
   std::ofstream(path, std::ios::binary) << text;
   const std::string pair = kPair;
-  const std::string out = real_text::run("apertium-destxt '" + path + "' | lt-proc " + pair +
+  const std::string out = real_text::run("apertium-destxt -n '" + path + "' | lt-proc " + pair +
                                          "/fr-es.automorf.bin | apertium-tagger -g -p " + pair +
                                          "/fr-es.prob");
   std::remove(path.c_str());
+  std::string carried;
+  const std::vector<Unit> found = units(out, &carried);
   std::vector<Read> reads;
-  size_t pos = 0;
-  for (const auto &[surface, analysis] : units(out)) {
-    if (surface.empty()) continue;
-    const bool word = std::any_of(surface.begin(), surface.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
-    });
-    const size_t window = surface.size() + (word ? 80u : 2u);
-    const size_t at = std::string_view(text).substr(pos, window).find(surface);
-    if (at == std::string_view::npos) continue;
-    pos += at;
-    const size_t start = pos;
-    pos = start + surface.size();
-    const size_t lt = analysis.find('<'), gt = analysis.find('>', lt);
-    if (analysis.empty() || analysis[0] == '*' || lt == std::string::npos || gt == std::string::npos)
+  size_t i = 0, j = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+  for (const Unit &u : found) {
+    while (i < u.at && i < carried.size()) {
+      if (j < text.size() && carried[i] == text[j]) ++i, ++j;
+      else if (blank(carried[i])) ++i;
+      else if (j < text.size() && blank(text[j])) ++j;
+      else ++i, ++j;
+    }
+    while (j < text.size() && blank(text[j]) && !u.surface.empty() && !blank(u.surface[0])) ++j;
+    if (text.compare(j, u.surface.size(), u.surface) != 0) continue;
+    const size_t lt = u.analysis.find('<'), gt = u.analysis.find('>', lt);
+    if (u.analysis.empty() || u.analysis[0] == '*' || lt == std::string::npos ||
+        gt == std::string::npos)
       continue;
-    const auto role = kApertiumRoles.find(analysis.substr(lt + 1, gt - lt - 1));
-    if (role != kApertiumRoles.end()) reads.push_back(Read{start, surface.size(), role->second});
+    const auto role = kApertiumRoles.find(u.analysis.substr(lt + 1, gt - lt - 1));
+    if (role != kApertiumRoles.end()) reads.push_back(Read{j, u.surface.size(), role->second});
   }
   return reads;
 }
