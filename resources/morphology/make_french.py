@@ -10,7 +10,11 @@ probabilities and each class's probability of emitting an ambiguity
 class; apertium_prob.py reads it). SPELLER_DIC, the French speller's
 dictionary (hunspell's .dic), adds its stems ("internet", "PDF") and
 single letters are added too ("I", "V" are also Roman numerals), where the
-analyser knows them. OUT_DIR receives:
+analyser knows them; the words of the list that the analyser does not know
+("abaissable") take the speller's analyses (hunspell -m), written as the
+analyser's readings (its "po:" part of speech and forms as the analyser's
+tags: the table SPELLER_POS below) so that the model sorts them into its
+classes. OUT_DIR receives:
 
   dic.txt      word,entries: the tags of the analyser's readings, likeliest first
   rules.txt    contextual rules from the model's transitions
@@ -141,6 +145,64 @@ def read_words(path):
             if w and "," not in w and "/" not in w and not re.search(r"[\^$@<>{}\[\]\\*]", w):
                 words.append(w)
     return words
+
+
+# The speller's parts of speech (its "po:" fields) as the analyser's first
+# tags, and its forms as the analyser's tags, so that a speller's analysis
+# is written as a reading of the analyser's and the model sorts it into
+# one of its classes.
+SPELLER_POS = {"nom": "n", "adj": "adj", "adv": "adv", "negadv": "adv", "advint": "adv",
+               "prep": "pr", "det": "det", "detind": "det", "detdem": "det", "detpos": "det",
+               "detneg": "det", "detex": "det", "npr": "np", "interj": "ij", "cjco": "cnjcoo",
+               "cjsub": "cnjsub", "cj": "cnjcoo", "properobj": "prn", "propersuj": "prn",
+               "proind": "prn", "prodem": "prn", "prorel": "rel", "proint": "prn",
+               "proneg": "prn", "proadv": "prn", "nb": "num"}
+SPELLER_TENSES = {"ipre": "pri", "ipsi": "ifi", "iimp": "pii", "ifut": "fti", "cond": "cni",
+                  "spre": "prs", "simp": "pis", "impe": "imp", "infi": "inf", "ppre": "ger",
+                  "ppas": "pp"}
+SPELLER_GENDERS = {"mas": "m", "fem": "f", "epi": "mf"}
+SPELLER_NUMBERS = {"sg": "sg", "pl": "pl", "inv": "sp"}
+
+
+def speller_readings(words, speller):
+    """Per word the speller's analyses as readings "lemma<tag>..." in the
+    analyser's notation (one per part of speech and form); none when the
+    speller cannot be run."""
+    try:
+        res = subprocess.run(speller + ["-m"], input=("\n".join(words) + "\n").encode("utf-8"),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+    except (OSError, subprocess.CalledProcessError):
+        return {}
+    out = {}
+    for line in res.stdout.decode("utf-8", "replace").split("\n"):
+        fields = line.split()
+        if len(fields) < 3 or not fields[1].startswith("st:"):
+            continue
+        word, lemma = fields[0], fields[1][3:]
+        po = [f[3:] for f in fields[2:] if f.startswith("po:")]
+        is_ = [f[3:] for f in fields[2:] if f.startswith("is:")]
+        gender = next((SPELLER_GENDERS[x] for x in is_ if x in SPELLER_GENDERS), "mf")
+        number = next((SPELLER_NUMBERS[x] for x in is_ if x in SPELLER_NUMBERS), "sp")
+        readings = out.setdefault(word, [])
+        verb = any(re.match(r"^v[0-3]", x) for x in po)
+        for x in po:
+            if x in SPELLER_POS:
+                tag = SPELLER_POS[x]
+                tail = "<%s><%s>" % (gender, number) if tag in ("n", "adj", "det") else ""
+                readings.append("%s<%s>%s" % (lemma, tag, tail))
+        if verb:
+            persons = [x for x in po if re.match(r"^[123]j?(sg|pl)!?$", x)]
+            for x in po:
+                tense = SPELLER_TENSES.get(x)
+                if tense in ("inf", "ger"):
+                    readings.append("%s<vblex><%s>" % (lemma, tense))
+                elif tense == "pp":
+                    readings.append("%s<vblex><pp><%s><%s>" % (lemma, gender, number))
+                elif tense:
+                    for pn in persons or ["3sg"]:
+                        m = re.match(r"^([123])j?(sg|pl)", pn)
+                        readings.append("%s<vblex><%s><p%s><%s>" % (lemma, tense, m.group(1), m.group(2)))
+    return out
 
 
 def speller_stems(path):
@@ -284,11 +346,20 @@ def main():
         words += [w for w in speller_stems(sys.argv[5]) if w not in listed]
     words += [chr(c) for c in range(ord("a"), ord("z") + 1) if chr(c) not in listed]
     analysed = analyse(words, analyser)
+    speller_command = ["hunspell", "-d", os.path.splitext(sys.argv[5])[0]] if len(sys.argv) > 5 else None
     # The list's abbreviations without their stop, which the tokenizer
     # cuts off ("etc."), where the analyser knows them.
     extra = [w[:-1] for w in words if w.endswith(".") and "." not in w[:-1]]
     extra += elided_forms(words, analysed, tagging)
     analysed.update(analyse([f for f in extra if f not in analysed], analyser))
+
+    # The words the analyser does not know take the speller's readings.
+    known = set(analysed)
+    if speller_command:
+        unknown = [w for w in words if w not in known and not w.endswith(("'", "\u2019"))]
+        for word, readings in speller_readings(unknown, speller_command).items():
+            if word not in known and readings:
+                analysed[word] = list(dict.fromkeys(readings))
 
     entries, rules_input = {}, {}
     for word, readings in analysed.items():
@@ -298,7 +369,9 @@ def main():
         tagging.note_classes(kept)
         tags, roots, members, emit = tagging.order(kept)
         entries[word] = [(t, roots[t]) for t in tags]
-        if len(tags) > 1:
+        # Rules for the analyser's words: the speller's alone would give
+        # twenty times as many rules for words seldom written.
+        if len(tags) > 1 and word in known:
             rules_input[word] = (tags, members, emit)
 
     with open(os.path.join(out, "dic.txt"), "w", encoding="utf-8") as f:
