@@ -4,9 +4,9 @@
 // fr-es.automorf.bin, apertium-tagger -g with fr-es.prob) over the
 // paragraphs as one text, then a LEXORINE step with TAGGING=YES
 // STEMMING=YES LANGUAGE=FRENCH over them as documents (quv run as a child
-// process, its wall time, start and end included, as the pipeline's is);
-// "vs_apertium" is the step's time over the pipeline's, the goal at most
-// 0.5. Then the French rule tagger alone (tag_string_hntagger, each
+// process, its wall time, start and end included, as the pipeline's is),
+// on every core (threads:0) and on one (threads:1); "vs_apertium" is the
+// step's time over the pipeline's, the goal at most 0.5. Then the French rule tagger alone (tag_string_hntagger, each
 // paragraph one text) with the tagger of the ready tree and, when
 // $FR_TAGGER_BEFORE names one, with that tagger file too, so that a change
 // of the tagger's resources is timed per word against the one before it.
@@ -134,8 +134,10 @@ void BM_LexorineFrench(benchmark::State &state) {
     state.SkipWithError("the documents could not be made (quv or debian-reference-fr missing)");
     return;
   }
-  const std::string program =
+  std::string program =
       "proc lexorine data=docs out=o key=k tagging=yes stemming=yes language=french; var text; run;";
+  // 0: as many threads as cores (the default); else THREADS= that many.
+  if (state.range(0) > 0) program = "options threads=" + std::to_string(state.range(0)) + "; " + program;
   const std::string cmd = quote(quvProgram()) + " --work " + quote((c.dir / "work").string()) +
                           " -e " + quote(program) + " 2>/dev/null";
   double seconds = 0;
@@ -151,7 +153,13 @@ void BM_LexorineFrench(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
   if (g_apertiumSeconds > 0) state.counters["vs_apertium"] = seconds / g_apertiumSeconds;
 }
-BENCHMARK(BM_LexorineFrench)->Unit(benchmark::kSecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_LexorineFrench)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 // The rule tagger alone over the paragraphs; items are words.
 void tagParagraphs(benchmark::State &state, const std::string &path) {
