@@ -60,6 +60,12 @@ tag of the highest weight, so where two neighbouring tags of a word argue
 for different tags the likelier reading wins. A word gets rules only when
 some context makes another tag than its first the likeliest; a rule for
 its first tag is left out when every rule for another tag weighs more.
+A neighbour of closed classes with several tags ("la", "en", "que") is a
+context of its own, its classes weighed by how likely the model finds each
+for it; its rule ("W la/* word/:t") is written where it chooses otherwise
+than the rules of the neighbour's tags, and weighs 1000 more, so that it
+wins. Only the analyser's words get rules: the speller's alone would give
+twenty times as many for words seldom written.
 """
 import os
 import re
@@ -285,8 +291,6 @@ class Tagging:
         # each for a word it does not know.
         emit = m.emission(m.open_classes)
         groups["inc"] = {c: self.share[c] * emit.get(c, 0.0) for c in m.open_classes}
-        if "PN" in groups:
-            groups["PN"] = dict(groups["PN"])
         for g in groups:
             total = sum(groups[g].values()) or 1.0
             groups[g] = {c: w / total for c, w in groups[g].items()}
@@ -369,8 +373,6 @@ def main():
         tagging.note_classes(kept)
         tags, roots, members, emit = tagging.order(kept)
         entries[word] = [(t, roots[t]) for t in tags]
-        # Rules for the analyser's words: the speller's alone would give
-        # twenty times as many rules for words seldom written.
         if len(tags) > 1 and word in known:
             rules_input[word] = (tags, members, emit)
 
