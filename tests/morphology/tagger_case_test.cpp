@@ -67,8 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CaseSample{"FrenchSentenceStart", "fr.utf8.std.hntagger", "\xC3\x89" "cole ferm\xC3\xA9" "e",
                    {"\xC3\x89" "cole:N", "ferm\xC3\xA9" "e:A"}},
+        // "été" is read as the past participle, its likelier reading.
         CaseSample{"FrenchAllCapitals", "fr.utf8.std.hntagger", "\xC3\x89T\xC3\x89",
-                   {"\xC3\x89T\xC3\x89:N"}},
+                   {"\xC3\x89T\xC3\x89:V"}},
         CaseSample{"GermanAllCapitals", "de.utf8.std.hntagger", "\xC3\x9C" "BER",
                    {"\xC3\x9C" "BER:PREP"}}),
     [](const auto &info) { return std::string(info.param.name); });
