@@ -25,6 +25,56 @@ int kx_tempfile(d_string *path, FILE **stream, int *fd);
 // it at once. Returns the path's text; the path is empty on failure.
 char *kx_tempfile_prefix(const char *prefix, d_string *path);
 
+// Output files: a file that readers see whole or not at all, written so
+// that a failed write leaves what was there byte for byte.
+//  - A symbolic link (or a chain of them) stands for the file it names: that
+//    file is written (made when missing) and the link stays a link.
+//  - A regular file or a missing name is written beside itself, under the
+//    unique name name + ".XXXXXX" (mode 0600 while it is written); every
+//    write is checked, the file flushed and synced, given the mode (and,
+//    where the process may, the owner) of the file it replaces, or 0666
+//    less the umask for a new one, and renamed over the name. On any
+//    failure the temporary file is removed, also when a report unwinds
+//    through the writer or a hook ends the process inside it.
+//  - A character device or a FIFO (/dev/null, /dev/stdout, a pipe) is
+//    written through in place: nothing is made beside it.
+//  - A folder or any other kind (a block device, a socket) is refused.
+//
+// kx_write_file calls `write` once with the stream open for writing
+// (binary); kx_write_file_named calls `save` once with the name to write:
+// the temporary file, or the path itself for a device or a FIFO. Each
+// returns 1 when it wrote everything, 0 otherwise (after its own report).
+// Both return 1 when the file is in place, else 0, after one of these at
+// level 0 through the error hook (none when the writer gave 0 and the
+// stream shows no error: the writer reported):
+//   "<path>: cannot open file for writing (<reason>)\n"  the reason being
+//       "it is a folder", "it is not a file, a character device or a FIFO"
+//       or the system's (a missing or unwritable folder)
+//   "<path>: cannot write file (<reason>)\n"  a write, flush, sync, close
+//       or the rename failed (the system's reason: a full disk)
+int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *context),
+                      void *context);
+int32_t kx_write_file_named(const char *path, int32_t (*save)(const char *name, void *context),
+                            void *context);
+
+// The two halves, for a writer that opens the file by other means (the
+// host's file routines). kx_begin_output_file readies `path` as above and
+// fills `out`: `name` is what to write (kx_free'd by the other half).
+// Returns 1, or 0 with the reason in `reason` (a static text or the
+// system's) and nothing made. kx_end_output_file with `complete` 1 syncs
+// the written name, gives it its mode and renames it into place: 1, or 0
+// with the reason, the temporary file removed; with `complete` 0 it
+// removes the temporary file and returns 0. Neither reports.
+struct kx_output_file {
+  char *name;       // the temporary file, or the path for a device or a FIFO
+  char *target;     // the file renamed over; null when written through
+  uint32_t mode;    // the mode the file gets
+  int32_t uid;      // the owner of the file replaced, -1 for a new file
+  int32_t gid;
+};
+int32_t kx_begin_output_file(const char *path, kx_output_file *out, const char **reason);
+int32_t kx_end_output_file(kx_output_file *out, int32_t complete, const char **reason);
+
 // Creates a new directory (mode 0755 before the umask) in the temporary
 // directory (TMPDIR and the others count even for user id 0), named by a
 // number that starts at the process id. Returns the path's text; gives an
