@@ -1,11 +1,12 @@
 // Small system services wrapped once for the whole engine: temporary files
-// and directories, file sizes and copies, the spaced primes that size hash
+// and directories, output files put in place whole, file sizes and copies, the spaced primes that size hash
 // tables, ASCII case-insensitive comparison, locale-independent number
 // parsing and C-style escaping of byte strings.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 struct d_string;
 
@@ -56,6 +57,23 @@ int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *con
                       void *context);
 int32_t kx_write_file_named(const char *path, int32_t (*save)(const char *name, void *context),
                             void *context);
+
+// The same over a callable: write(FILE *) or save(const char *), true or
+// non-zero when it wrote everything.
+template <class Write>
+int32_t kx_write_file_with(const char *path, Write &&write) {
+  using W = std::remove_reference_t<Write>;
+  return kx_write_file(
+      path, [](FILE *stream, void *c) -> int32_t { return (*static_cast<W *>(c))(stream) ? 1 : 0; },
+      const_cast<void *>(static_cast<const void *>(&write)));
+}
+template <class Save>
+int32_t kx_write_file_named_with(const char *path, Save &&save) {
+  using S = std::remove_reference_t<Save>;
+  return kx_write_file_named(
+      path, [](const char *name, void *c) -> int32_t { return (*static_cast<S *>(c))(name) ? 1 : 0; },
+      const_cast<void *>(static_cast<const void *>(&save)));
+}
 
 // The two halves, for a writer that opens the file by other means (the
 // host's file routines). kx_begin_output_file readies `path` as above and

@@ -27,6 +27,7 @@
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/recording_hook.h"
+#include "support/test_devices.h"
 
 namespace fs = std::filesystem;
 
@@ -64,10 +65,11 @@ mode_t process_umask() {
   return mask;
 }
 
-// The names in a folder.
+// The names in a folder, but for the fixture's folder of devices.
 std::set<std::string> names_in(const fs::path &dir) {
   std::set<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  for (const auto &e : fs::directory_iterator(dir))
+    if (e.path().filename() != "dev") names.insert(e.path().filename().string());
   return names;
 }
 
@@ -77,6 +79,9 @@ class OutputFile : public ::testing::Test {
     char pattern[] = "/tmp/kxoutputXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    fs::create_directory(dir_ / "dev");
+    devices_ = quv_test::make_test_devices(dir_ / "dev");
+    ASSERT_FALSE(devices_.null_device.empty());
   }
   void TearDown() override {
     chmod(dir_.c_str(), 0755);
@@ -88,6 +93,7 @@ class OutputFile : public ::testing::Test {
     chmod(at(name).c_str(), mode);
   }
   fs::path dir_;
+  quv_test::test_devices devices_;  // under dir_/dev when the test runs as the super-user
 };
 
 // ---------------------------------------------------------------------------
@@ -164,22 +170,22 @@ const path_case kPathCases[] = {
      [](OutputFile &t, const std::string &) {
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"a", "b"}));
      }},
-    {"NullDeviceIsWrittenThrough", [](OutputFile &) { return std::string("/dev/null"); }, 1, nullptr, nullptr,
-     [](OutputFile &, const std::string &) { EXPECT_TRUE(S_ISCHR(mode_of("/dev/null"))); }},
+    {"NullDeviceIsWrittenThrough", [](OutputFile &t) { return t.devices_.null_device; }, 1, nullptr, nullptr,
+     [](OutputFile &t, const std::string &) { EXPECT_TRUE(quv_test::is_character_device(t.devices_.null_device)); }},
     {"LinkToTheNullDeviceStaysALink",
      [](OutputFile &t) {
-       fs::create_symlink("/dev/null", t.at("sink"));
+       fs::create_symlink(t.devices_.null_device, t.at("sink"));
        return t.at("sink");
      },
      1, nullptr, nullptr,
      [](OutputFile &t, const std::string &) {
        EXPECT_TRUE(S_ISLNK(mode_of(t.at("sink"))));
-       EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
+       EXPECT_TRUE(quv_test::is_character_device(t.devices_.null_device));
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"sink"}));
      }},
-    {"FullDeviceFailsAndStaysADevice", [](OutputFile &) { return std::string("/dev/full"); }, 0,
+    {"FullDeviceFailsAndStaysADevice", [](OutputFile &t) { return t.devices_.full_device; }, 0,
      "%s: cannot write file (No space left on device)\n", "",
-     [](OutputFile &, const std::string &) { EXPECT_TRUE(S_ISCHR(mode_of("/dev/full"))); }},
+     [](OutputFile &t, const std::string &) { EXPECT_TRUE(quv_test::is_character_device(t.devices_.full_device)); }},
     {"FolderIsRefused",
      [](OutputFile &t) {
        fs::create_directory(t.at("d"));
@@ -203,7 +209,7 @@ const path_case kPathCases[] = {
      }},
     {"MissingFolderIsReported", [](OutputFile &t) { return t.at("no/such/out"); }, 0,
      "%s: cannot open file for writing (No such file or directory)\n", nullptr,
-     [](OutputFile &t, const std::string &) { EXPECT_TRUE(fs::is_empty(t.dir_)); }},
+     [](OutputFile &t, const std::string &) { EXPECT_TRUE(names_in(t.dir_).empty()); }},
     {"SocketIsRefused",
      [](OutputFile &t) {
        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -400,8 +406,8 @@ TEST_F(OutputFile, HalvesGiveTheNameAndPutItInPlace) {
   EXPECT_EQ(kx_begin_output_file(dir_.c_str(), &out, &reason), 0);
   EXPECT_STREQ(reason, "it is a folder");
   EXPECT_EQ(out.name, nullptr);
-  ASSERT_EQ(kx_begin_output_file("/dev/null", &out, &reason), 1);
-  EXPECT_STREQ(out.name, "/dev/null");
+  ASSERT_EQ(kx_begin_output_file(devices_.null_device.c_str(), &out, &reason), 1);
+  EXPECT_EQ(std::string(out.name), devices_.null_device);
   EXPECT_EQ(out.target, nullptr);
   EXPECT_EQ(kx_end_output_file(&out, 1, &reason), 1);
 }
