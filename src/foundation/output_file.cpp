@@ -208,9 +208,12 @@ namespace {
 
 // Both one-shot forms: the file readied, `body` run on the name, the file
 // put in place; what was made is removed on every way out, a report that
-// unwinds through the body included.
+// unwinds through the body included. A stream writer's failure without a
+// stream error was the writer's to tell (`writer_tells`); a writer by name
+// may have failed where only it could see (a full device), so its failure
+// is always told.
 template <class Body>
-int32_t write_whole(const char *path, Body body) {
+int32_t write_whole(const char *path, bool writer_tells, Body body) {
   kx_output_file out;
   const char *reason = nullptr;
   if (!kx_begin_output_file(path, &out, &reason)) {
@@ -228,6 +231,7 @@ int32_t write_whole(const char *path, Body body) {
   if (!ok) {
     kx_end_output_file(&out, 0, &reason);
     if (failure != nullptr) report("%s: cannot write file (%s)\n", path, failure);
+    else if (!writer_tells) report("%s: cannot write file\n%s", path, "");
     return 0;
   }
   if (!kx_end_output_file(&out, 1, &reason)) {
@@ -241,7 +245,7 @@ int32_t write_whole(const char *path, Body body) {
 
 int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *context),
                       void *context) {
-  return write_whole(path, [&](const char *name, const char **failure) {
+  return write_whole(path, true, [&](const char *name, const char **failure) {
     FILE *stream = fopen(name, "wb");
     if (stream == nullptr) {
       *failure = std::strerror(errno);
@@ -269,5 +273,5 @@ int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *con
 
 int32_t kx_write_file_named(const char *path, int32_t (*save)(const char *name, void *context),
                             void *context) {
-  return write_whole(path, [&](const char *name, const char **) { return save(name, context) != 0; });
+  return write_whole(path, false, [&](const char *name, const char **) { return save(name, context) != 0; });
 }

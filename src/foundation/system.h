@@ -46,13 +46,16 @@ char *kx_tempfile_prefix(const char *prefix, d_string *path);
 // the temporary file, or the path itself for a device or a FIFO. Each
 // returns 1 when it wrote everything, 0 otherwise (after its own report).
 // Both return 1 when the file is in place, else 0, after one of these at
-// level 0 through the error hook (none when the writer gave 0 and the
-// stream shows no error: the writer reported):
+// level 0 through the error hook:
 //   "<path>: cannot open file for writing (<reason>)\n"  the reason being
 //       "it is a folder", "it is not a file, a character device or a FIFO"
 //       or the system's (a missing or unwritable folder)
 //   "<path>: cannot write file (<reason>)\n"  a write, flush, sync, close
 //       or the rename failed (the system's reason: a full disk)
+//   "<path>: cannot write file\n"  `save` gave 0 (its write errors are not
+//       the routine's to see); a stream writer that gives 0 while its
+//       stream shows no error has reported its own reason, and nothing
+//       more is reported
 int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *context),
                       void *context);
 int32_t kx_write_file_named(const char *path, int32_t (*save)(const char *name, void *context),

@@ -105,8 +105,8 @@ struct path_case {
   std::function<std::string(OutputFile &)> setup;
   int32_t result;
   const char *message;  // the report's text (with "%s" for the path), or null for none
-  // The report of the named form when it differs: a saver by name tells its
-  // own write errors ("" for none).
+  // The report of the named form when it differs: the routine cannot see
+  // a saver's own write errors.
   const char *named_message;
   // What must hold afterwards.
   std::function<void(OutputFile &, const std::string &)> check;
@@ -184,7 +184,7 @@ const path_case kPathCases[] = {
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"sink"}));
      }},
     {"FullDeviceFailsAndStaysADevice", [](OutputFile &t) { return t.devices_.full_device; }, 0,
-     "%s: cannot write file (No space left on device)\n", "",
+     "%s: cannot write file (No space left on device)\n", "%s: cannot write file\n",
      [](OutputFile &t, const std::string &) { EXPECT_TRUE(quv_test::is_character_device(t.devices_.full_device)); }},
     {"FolderIsRefused",
      [](OutputFile &t) {
@@ -235,8 +235,7 @@ TEST_P(OutputPaths, KindOfPathDecidesWhatIsWritten) {
   RecordingHooks hooks;
   EXPECT_EQ(write_with(std::get<1>(GetParam()), path), c.result);
   const char *message = c.message;
-  if (std::get<1>(GetParam()) == form::named && c.named_message != nullptr)
-    message = *c.named_message != 0 ? c.named_message : nullptr;
+  if (std::get<1>(GetParam()) == form::named && c.named_message != nullptr) message = c.named_message;
   if (message == nullptr) {
     EXPECT_EQ(hooks.count(), 0u) << hooks.reports()[0].text;
   } else {
@@ -294,9 +293,12 @@ TEST_F(OutputFile, WriterThatGivesUpLeavesTheOldFile) {
     std::ofstream(name) << "half";
     return 0;
   };
-  EXPECT_EQ(kx_write_file_named(at("out").c_str(), named_refuses, nullptr), 0);
-  // The writer reports its own reason: the routine adds none.
+  // A stream writer reports its own reason: the routine adds none.
   EXPECT_EQ(hooks.count(), 0u);
+  EXPECT_EQ(kx_write_file_named(at("out").c_str(), named_refuses, nullptr), 0);
+  // A writer by name may have failed where only it could see.
+  ASSERT_EQ(hooks.count(), 1u);
+  EXPECT_EQ(hooks.reports()[0].text, at("out") + ": cannot write file\n");
   expect_old_file_alone(*this);
 }
 
