@@ -9,6 +9,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/system.h"
 #include "fst/fsobject.h"
 #include "morphology/compound.h"
 #include "morphology/mdic.h"
@@ -122,7 +123,7 @@ int morphtool_mdic(int argc, char **argv) {
     return 1;
   }
   set_kx_write_time_stamp(date);
-  const int ok = save_mdic(out, md);
+  const int ok = kx_write_file_named_with(out, [md](const char *name) { return save_mdic(name, md) != 0; });
   rm_mdic(md, 0);
   free_def_mdic(object);
   return ok ? 0 : 1;
