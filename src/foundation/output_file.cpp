@@ -223,7 +223,7 @@ int32_t write_whole(const char *path, bool writer_tells, Body body) {
   bool ok = false;
   const char *failure = nullptr;  // a reason for a failure the writer did not report
   try {
-    ok = body(out.name, &failure);
+    ok = body(out.name, out.target == nullptr, &failure);
   } catch (...) {
     kx_end_output_file(&out, 0, &reason);
     throw;
@@ -245,7 +245,7 @@ int32_t write_whole(const char *path, bool writer_tells, Body body) {
 
 int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *context),
                       void *context) {
-  return write_whole(path, true, [&](const char *name, const char **failure) {
+  return write_whole(path, true, [&](const char *name, bool, const char **failure) {
     FILE *stream = fopen(name, "wb");
     if (stream == nullptr) {
       *failure = std::strerror(errno);
@@ -271,7 +271,54 @@ int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *con
   });
 }
 
+namespace {
+
+// A saver by name may not check its own writes: a device or a FIFO gets
+// the saved bytes from a temporary file (kx_tempfile) by checked writes,
+// so that a full device is told as such, and a saver that reads back what
+// it wrote reads a file.
+bool save_through_copy(const char *device, int32_t (*save)(const char *name, void *context),
+                       void *context, const char **failure) {
+  d_string *name = init_d_string(64);
+  if (name == nullptr || kx_tempfile(name, nullptr, nullptr) != 0) {
+    free_d_string(name);
+    *failure = std::strerror(errno != 0 ? errno : ENOSPC);
+    return false;
+  }
+  const std::string temporary = get_buff_d_string(name);
+  free_d_string(name);
+  add_pending(temporary.c_str());
+  struct cleanup {
+    const std::string &path;
+    ~cleanup() {
+      unlink(path.c_str());
+      drop_pending(path.c_str());
+    }
+  } gone{temporary};
+  if (save(temporary.c_str(), context) == 0) return false;
+  FILE *in = fopen(temporary.c_str(), "rb");
+  FILE *out = in != nullptr ? fopen(device, "wb") : nullptr;
+  errno = 0;
+  bool ok = out != nullptr;
+  char buffer[65536];
+  while (ok) {
+    const size_t n = fread(buffer, 1, sizeof buffer, in);
+    if (n == 0) break;
+    ok = fwrite(buffer, 1, n, out) == n;
+  }
+  ok = ok && ferror(in) == 0 && fflush(out) == 0;
+  const int saved = errno != 0 ? errno : EIO;
+  if (out != nullptr && fclose(out) != 0 && ok) ok = false;
+  if (in != nullptr) fclose(in);
+  if (!ok) *failure = std::strerror(errno != 0 ? errno : saved);
+  return ok;
+}
+
+}  // namespace
+
 int32_t kx_write_file_named(const char *path, int32_t (*save)(const char *name, void *context),
                             void *context) {
-  return write_whole(path, false, [&](const char *name, const char **) { return save(name, context) != 0; });
+  return write_whole(path, false, [&](const char *name, bool direct, const char **failure) {
+    return direct ? save_through_copy(name, save, context, failure) : save(name, context) != 0;
+  });
 }

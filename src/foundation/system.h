@@ -42,9 +42,11 @@ char *kx_tempfile_prefix(const char *prefix, d_string *path);
 //  - A folder or any other kind (a block device, a socket) is refused.
 //
 // kx_write_file calls `write` once with the stream open for writing
-// (binary); kx_write_file_named calls `save` once with the name to write:
-// the temporary file, or the path itself for a device or a FIFO. Each
-// returns 1 when it wrote everything, 0 otherwise (after its own report).
+// (binary); kx_write_file_named calls `save` once with the name of a file
+// to write: the temporary file beside the path, or, for a device or a FIFO,
+// a temporary file (kx_tempfile, removed) whose bytes then go to the device
+// by checked writes. Each returns 1 when it wrote everything, 0 otherwise
+// (after its own report).
 // Both return 1 when the file is in place, else 0, after one of these at
 // level 0 through the error hook:
 //   "<path>: cannot open file for writing (<reason>)\n"  the reason being

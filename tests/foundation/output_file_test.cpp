@@ -105,9 +105,6 @@ struct path_case {
   std::function<std::string(OutputFile &)> setup;
   int32_t result;
   const char *message;  // the report's text (with "%s" for the path), or null for none
-  // The report of the named form when it differs: the routine cannot see
-  // a saver's own write errors.
-  const char *named_message;
   // What must hold afterwards.
   std::function<void(OutputFile &, const std::string &)> check;
 };
@@ -119,7 +116,7 @@ void expect_new_file(const std::string &path, mode_t mode) {
 }
 
 const path_case kPathCases[] = {
-    {"MissingNameBecomesANewFile", [](OutputFile &t) { return t.at("out"); }, 1, nullptr, nullptr,
+    {"MissingNameBecomesANewFile", [](OutputFile &t) { return t.at("out"); }, 1, nullptr,
      [](OutputFile &t, const std::string &) {
        expect_new_file(t.at("out"), 0666 & ~process_umask());
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"out"}));
@@ -129,7 +126,7 @@ const path_case kPathCases[] = {
        t.put("out", kOld, 0640);
        return t.at("out");
      },
-     1, nullptr, nullptr,
+     1, nullptr,
      [](OutputFile &t, const std::string &) {
        expect_new_file(t.at("out"), 0640);
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"out"}));
@@ -141,7 +138,7 @@ const path_case kPathCases[] = {
        fs::create_symlink("real/file", t.at("link"));
        return t.at("link");
      },
-     1, nullptr, nullptr,
+     1, nullptr,
      [](OutputFile &t, const std::string &) {
        EXPECT_TRUE(S_ISLNK(mode_of(t.at("link"))));
        expect_new_file(t.at("real/file"), 0600);
@@ -154,7 +151,7 @@ const path_case kPathCases[] = {
        fs::create_symlink("made", t.at("real/second"));
        return t.at("first");
      },
-     1, nullptr, nullptr,
+     1, nullptr,
      [](OutputFile &t, const std::string &) {
        EXPECT_TRUE(S_ISLNK(mode_of(t.at("first"))));
        EXPECT_TRUE(S_ISLNK(mode_of(t.at("real/second"))));
@@ -166,32 +163,32 @@ const path_case kPathCases[] = {
        fs::create_symlink("a", t.at("b"));
        return t.at("a");
      },
-     0, "%s: cannot open file for writing (Too many levels of symbolic links)\n", nullptr,
+     0, "%s: cannot open file for writing (Too many levels of symbolic links)\n",
      [](OutputFile &t, const std::string &) {
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"a", "b"}));
      }},
-    {"NullDeviceIsWrittenThrough", [](OutputFile &t) { return t.devices_.null_device; }, 1, nullptr, nullptr,
+    {"NullDeviceIsWrittenThrough", [](OutputFile &t) { return t.devices_.null_device; }, 1, nullptr,
      [](OutputFile &t, const std::string &) { EXPECT_TRUE(quv_test::is_character_device(t.devices_.null_device)); }},
     {"LinkToTheNullDeviceStaysALink",
      [](OutputFile &t) {
        fs::create_symlink(t.devices_.null_device, t.at("sink"));
        return t.at("sink");
      },
-     1, nullptr, nullptr,
+     1, nullptr,
      [](OutputFile &t, const std::string &) {
        EXPECT_TRUE(S_ISLNK(mode_of(t.at("sink"))));
        EXPECT_TRUE(quv_test::is_character_device(t.devices_.null_device));
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"sink"}));
      }},
     {"FullDeviceFailsAndStaysADevice", [](OutputFile &t) { return t.devices_.full_device; }, 0,
-     "%s: cannot write file (No space left on device)\n", "%s: cannot write file\n",
+     "%s: cannot write file (No space left on device)\n",
      [](OutputFile &t, const std::string &) { EXPECT_TRUE(quv_test::is_character_device(t.devices_.full_device)); }},
     {"FolderIsRefused",
      [](OutputFile &t) {
        fs::create_directory(t.at("d"));
        return t.at("d");
      },
-     0, "%s: cannot open file for writing (it is a folder)\n", nullptr,
+     0, "%s: cannot open file for writing (it is a folder)\n",
      [](OutputFile &t, const std::string &) {
        EXPECT_TRUE(fs::is_empty(t.at("d")));
        EXPECT_EQ(names_in(t.dir_), (std::set<std::string>{"d"}));
@@ -202,13 +199,13 @@ const path_case kPathCases[] = {
        fs::create_symlink("d", t.at("link"));
        return t.at("link");
      },
-     0, "%s: cannot open file for writing (it is a folder)\n", nullptr,
+     0, "%s: cannot open file for writing (it is a folder)\n",
      [](OutputFile &t, const std::string &) {
        EXPECT_TRUE(fs::is_empty(t.at("d")));
        EXPECT_TRUE(S_ISLNK(mode_of(t.at("link"))));
      }},
     {"MissingFolderIsReported", [](OutputFile &t) { return t.at("no/such/out"); }, 0,
-     "%s: cannot open file for writing (No such file or directory)\n", nullptr,
+     "%s: cannot open file for writing (No such file or directory)\n",
      [](OutputFile &t, const std::string &) { EXPECT_TRUE(names_in(t.dir_).empty()); }},
     {"SocketIsRefused",
      [](OutputFile &t) {
@@ -220,7 +217,7 @@ const path_case kPathCases[] = {
        close(fd);
        return t.at("sock");
      },
-     0, "%s: cannot open file for writing (it is not a file, a character device or a FIFO)\n", nullptr,
+     0, "%s: cannot open file for writing (it is not a file, a character device or a FIFO)\n",
      [](OutputFile &t, const std::string &) { EXPECT_TRUE(S_ISSOCK(mode_of(t.at("sock")))); }},
 };
 
@@ -235,7 +232,6 @@ TEST_P(OutputPaths, KindOfPathDecidesWhatIsWritten) {
   RecordingHooks hooks;
   EXPECT_EQ(write_with(std::get<1>(GetParam()), path), c.result);
   const char *message = c.message;
-  if (std::get<1>(GetParam()) == form::named && c.named_message != nullptr) message = c.named_message;
   if (message == nullptr) {
     EXPECT_EQ(hooks.count(), 0u) << hooks.reports()[0].text;
   } else {

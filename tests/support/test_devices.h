@@ -23,7 +23,8 @@ inline test_devices make_test_devices(const std::filesystem::path &dir) {
   if (geteuid() != 0) return {"/dev/null", "/dev/full"};
   const std::string null_device = (dir / "null").string(), full_device = (dir / "full").string();
   if (mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
-      mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+      mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0 ||
+      chmod(null_device.c_str(), 0666) != 0 || chmod(full_device.c_str(), 0666) != 0)
     return {};
   return {null_device, full_device};
 }
