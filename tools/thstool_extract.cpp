@@ -31,11 +31,10 @@ int lei_command(int argc, char **argv) {
     return thstool_fail(std::string("no fact-extraction object from ") + argv[1]);
   }
   // Put in place whole (kx_write_file_named) once it reads back, so that a
-  // failed run leaves OUT as it was; a device is written through unread.
+  // failed run leaves OUT as it was.
   const char *out = argv[2];
-  const int32_t saved = kx_write_file_named_with(out, [o, out](const char *name) {
+  const int32_t saved = kx_write_file_named_with(out, [o](const char *name) {
     if (save_lei(name, o) == 0) return false;
-    if (std::strcmp(name, out) == 0) return true;
     lei *check = load_lei(name);
     rm_lei(check, 0);
     return check != nullptr;

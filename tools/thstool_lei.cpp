@@ -38,11 +38,10 @@ int ssemdb(int argc, char **argv) {
     return thstool_fail(std::string("no predicate database from ") + text);
   }
   // Put in place whole (kx_write_file_named) once it reads back, so that a
-  // failed run leaves OUT as it was; a device is written through unread.
+  // failed run leaves OUT as it was.
   set_kx_write_time_stamp(date);
-  const int32_t saved = kx_write_file_named_with(out, [db, out](const char *name) {
+  const int32_t saved = kx_write_file_named_with(out, [db](const char *name) {
     save_ssem_db(name, db);
-    if (std::strcmp(name, out) == 0) return !thstool_failed();
     ssem_db *check = load_ssem_db(name);
     rm_ssem_db(check, 0);
     return check != nullptr;
@@ -78,11 +77,9 @@ int rules(int argc, char **argv) {
     return thstool_fail(std::string(src) + ": " + (complaint.empty() ? "no rules" : complaint));
   }
   // Put in place whole (kx_write_file_named) once it reads back as rules, so
-  // that a failed run leaves OUT as it was; a device is written through
-  // unread.
-  const int32_t saved = kx_write_file_named_with(out, [fso, out](const char *name) {
+  // that a failed run leaves OUT as it was.
+  const int32_t saved = kx_write_file_named_with(out, [fso](const char *name) {
     if (save_fso(name, fso) != 1) return false;
-    if (std::strcmp(name, out) == 0) return true;
     FSOBJECT *check = load_fsobject(name);
     const bool ok = check != nullptr && is_rule_shape_lei_fst_rules(check);
     rm_fsobject(check);
