@@ -126,7 +126,9 @@ inline const std::string &inputs() {
     put("lei.conf", "TOKENIZER = charset:[A-Za-z<&>]\nSSEMDB=db\nFSRULES=facts.fso\n");
     put("edits.phase", "1.0\t0\tdo_identity\n1.0\t0\tdo_replacement\n1.0\t0\treplace_cost\n1.5\t0\tthreshold\n");
     put("counts.txt", "cat,3\ndog,5\n");
-    put("cities.txt", "new/york,CITY\n");
+    // An entry under a condition: the build compiles the conditions' rules
+    // through the category compiler, which has work files of its own.
+    put("cities.txt", "new/york,__KXIF:{(OR,\"york\")}:CITY\n");
     put("tx.conf", "NBP=2\nP_1=CL\nNAME=places/city\nTT=" + (d / "cities.txt").string() + "\n");
     const std::vector<std::vector<std::string>> made = {
         {"fsttool", "words", "words.txt", "a.fso"},
