@@ -108,6 +108,13 @@ void report(const char *format, const char *path, const char *reason) {
   PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, init_sprintf_d_string(format, path, reason));
 }
 
+void report(const char *format, const char *path) {
+  PUP_THROW_EXCEPTION(KX_LEVEL_ERROR, init_sprintf_d_string(format, path));
+}
+
+// The error of the last failed call, else EIO (a short write that set none).
+int last_error() { return errno != 0 ? errno : EIO; }
+
 // The written name synced (a file: what a crash leaves is the old file or
 // the whole new one). A device or a FIFO has nothing to sync.
 bool synced(const kx_output_file *out) {
@@ -231,7 +238,7 @@ int32_t write_whole(const char *path, bool writer_tells, Body body) {
   if (!ok) {
     kx_end_output_file(&out, 0, &reason);
     if (failure != nullptr) report("%s: cannot write file (%s)\n", path, failure);
-    else if (!writer_tells) report("%s: cannot write file\n%s", path, "");
+    else if (!writer_tells) report("%s: cannot write file\n", path);
     return 0;
   }
   if (!kx_end_output_file(&out, 1, &reason)) {
@@ -258,13 +265,16 @@ int32_t kx_write_file(const char *path, int32_t (*write)(FILE *stream, void *con
       p_fclose(stream);
       throw;
     }
-    // A stream error is the stream's to tell, whatever the writer said.
+    // A stream error is the stream's to tell, whatever the writer said: a
+    // write that failed inside the writer left the stream's error flag (and
+    // its reason in errno), a buffered one fails the flush or the close.
+    int error = ferror(stream) != 0 ? last_error() : 0;
     errno = 0;
-    const bool clean = fflush(stream) == 0 && ferror(stream) == 0;
-    const int saved = errno != 0 ? errno : EIO;
-    const bool closed = p_fclose(stream) == 0;
-    if (!clean || !closed) {
-      *failure = std::strerror(!clean ? saved : (errno != 0 ? errno : EIO));
+    if (fflush(stream) != 0 && error == 0) error = last_error();
+    errno = 0;
+    if (p_fclose(stream) != 0 && error == 0) error = last_error();
+    if (error != 0) {
+      *failure = std::strerror(error);
       return false;
     }
     return wrote != 0;
@@ -297,21 +307,29 @@ bool save_through_copy(const char *device, int32_t (*save)(const char *name, voi
   } gone{temporary};
   if (save(temporary.c_str(), context) == 0) return false;
   FILE *in = fopen(temporary.c_str(), "rb");
-  FILE *out = in != nullptr ? fopen(device, "wb") : nullptr;
-  errno = 0;
-  bool ok = out != nullptr;
-  char buffer[65536];
-  while (ok) {
-    const size_t n = fread(buffer, 1, sizeof buffer, in);
-    if (n == 0) break;
-    ok = fwrite(buffer, 1, n, out) == n;
+  if (in == nullptr) {
+    *failure = std::strerror(last_error());
+    return false;
   }
-  ok = ok && ferror(in) == 0 && fflush(out) == 0;
-  const int saved = errno != 0 ? errno : EIO;
-  if (out != nullptr && fclose(out) != 0 && ok) ok = false;
-  if (in != nullptr) fclose(in);
-  if (!ok) *failure = std::strerror(errno != 0 ? errno : saved);
-  return ok;
+  FILE *out = fopen(device, "wb");
+  if (out == nullptr) {
+    *failure = std::strerror(last_error());
+    fclose(in);
+    return false;
+  }
+  int error = 0;
+  char buffer[65536];
+  errno = 0;
+  for (size_t n; error == 0 && (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
+    if (fwrite(buffer, 1, n, out) != n) error = last_error();
+  if (error == 0 && ferror(in) != 0) error = last_error();
+  errno = 0;
+  if (fflush(out) != 0 && error == 0) error = last_error();
+  errno = 0;
+  if (fclose(out) != 0 && error == 0) error = last_error();
+  fclose(in);
+  if (error != 0) *failure = std::strerror(error);
+  return error == 0;
 }
 
 }  // namespace
