@@ -60,6 +60,7 @@
 #include "fsttool_dicnum.h"
 #include "fsttool_files.h"
 #include "fsttool_input.h"
+#include "fsttool_output.h"
 #include "fsttool_dyn.h"
 
 #include "foundation/d_string.h"
@@ -132,7 +133,7 @@ bool whole_number(const char *text, int32_t *value) {
 FSOBJECT *load(const char *path) { return fsttool_load(path); }
 
 void save(const char *path, FSOBJECT *fso) {
-  if (!save_fso(path, fso)) exit(1);
+  if (!fsttool_save_fso(path, fso)) exit(1);
 }
 
 // The tree of the list's words; null after a message.
@@ -345,9 +346,9 @@ int image(const char *in, const char *out) {
     rm_fsobject(fso);
     return 1;
   }
-  FILE *stream = fopen(out, "wb");
-  bool written = stream != nullptr && fwrite(buffer, 1, total, stream) == total;
-  if (stream != nullptr && fclose(stream) != 0) written = false;
+  const bool written = kx_write_file_with(out, [buffer, total](FILE *stream) {
+    return fwrite(buffer, 1, total, stream) == total;
+  }) != 0;
   free(buffer);
   rm_fsobject(fso);
   if (!written) {

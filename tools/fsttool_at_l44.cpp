@@ -6,6 +6,7 @@
 #include "fsttool_at_l44.h"
 #include "fsttool_files.h"
 #include "fsttool_input.h"
+#include "fsttool_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@
 namespace {
 
 int save_and_release(const char *out, FSOBJECT *fso) {
-  int ok = save_fso(out, fso);
+  int ok = fsttool_save_fso(out, fso);
   rm_fsobject(fso);
   return ok ? 0 : 1;
 }

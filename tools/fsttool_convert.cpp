@@ -5,6 +5,7 @@
 // narrow when they fit.
 #include "fsttool_convert.h"
 #include "fsttool_input.h"
+#include "fsttool_output.h"
 
 #include <cstdio>
 #include <cstring>
@@ -197,7 +198,7 @@ int fsttool_convert(int argc, char **argv) {
   FSOBJECT *out = conversion->convert(in);
   rm_fsobject(in);
   if (out == nullptr) return 1;
-  int ok = save_fso(argv[3], out);
+  int ok = fsttool_save_fso(argv[3], out);
   rm_fsobject(out);
   return ok ? 0 : 1;
 }

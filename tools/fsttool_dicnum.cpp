@@ -2,6 +2,7 @@
 // numbered AT_L13 (the builder object), saved in the typed file form.
 #include "fsttool_dicnum.h"
 #include "fsttool_files.h"
+#include "fsttool_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,7 @@ int fsttool_dicnum(int argc, char **argv) {
   rm_dicnum_builder(builder, 0);
   if (aut == nullptr) return 1;  // reported
   FSOBJECT *fso = at_l13_to_fsobject(aut);
-  int ok = save_fso(argv[i + 1], fso);
+  int ok = fsttool_save_fso(argv[i + 1], fso);
   rm_fsobject(fso);
   return ok ? 0 : 1;
 }

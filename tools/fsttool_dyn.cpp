@@ -3,6 +3,7 @@
 // here; the object computes its states when lookup or paths walk it.
 #include "fsttool_dyn.h"
 #include "fsttool_input.h"
+#include "fsttool_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,9 @@ int dyn_det(int argc, char **argv) {
     rm_fsobject(operand);
     return 1;
   }
-  const int32_t saved = save_fso(argv[i + 1], lazy);
+  const int32_t saved = fsttool_save_fso(argv[i + 1], lazy);
   rm_fsobject(lazy);  // the operand with it
-  return saved == 1 ? 0 : 1;
+  return saved != 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // fsttool dyn union|inter A B OUT.
 #include "fsttool_dyn_ops.h"
 #include "fsttool_input.h"
+#include "fsttool_output.h"
 
 #include <cstring>
 #include <vector>
@@ -28,7 +29,7 @@ int fsttool_dyn_ops(const char *op, const char *a_path, const char *b_path, cons
     lazy = dyn_inter_match_1(a, b, 1, 0, 0, bands.data());
   }
   if (lazy == nullptr) return 1;  // reported; the operands go with the process
-  const int status = save_fso(out, lazy) ? 0 : 1;
+  const int status = fsttool_save_fso(out, lazy) ? 0 : 1;
   rm_fsobject(lazy);  // the operands with it
   return status;
 }

@@ -2,6 +2,7 @@
 // looked up in either direction.
 #include "fsttool_strdic.h"
 #include "fsttool_files.h"
+#include "fsttool_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,7 @@ int build(const char *list, const char *out) {
   fclose(in);
   free_d_string(line);
   ALPH_O *packed = compress_alph_o(dic);
-  int32_t ok = save_alph_o(out, packed != nullptr ? packed : dic);
+  int32_t ok = fsttool_save_alph_o(out, packed != nullptr ? packed : dic);
   if (packed != nullptr) rm_alph_o(packed, 0);
   rm_alph_o(dic, 0);
   return ok ? 0 : 1;

@@ -79,16 +79,9 @@ int build(const char *recipe, const char *out) {
     return 1;
   }
   // The tagger appears under its name only once it was written whole.
-  d_string *scratch = init_d_string(256);
-  const std::string prefix = std::string(out) + ".";
-  kx_tempfile_prefix(prefix.c_str(), scratch);
-  const std::string temporary = scratch->buffer;
-  free_d_string(scratch);
   int status = 0;
-  if (temporary.empty() || save_hntagger(temporary.c_str(), t) != 1 || failed ||
-      chmod(temporary.c_str(), 0644) != 0 || std::rename(temporary.c_str(), out) != 0) {
+  if (!kx_write_file_named_with(out, [t](const char *name) { return save_hntagger(name, t) == 1 && !failed; })) {
     std::fprintf(stderr, "ERROR: cannot write %s\n", out);
-    if (!temporary.empty()) unlink(temporary.c_str());
     status = 1;
   }
   rm_hntagger(t, 0);

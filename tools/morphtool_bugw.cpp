@@ -53,12 +53,9 @@ int build(int argc, char **argv) {
     if (dic != nullptr && dic->ref_count == 0) rm_wdic(dic, 0);
     return 1;
   }
-  bool written = true;
-  const bool ok = morphtool_write_whole(argv[i + 2], [&](FILE *f) {
-    written = write_botup_gram_word(f, g) == 1;
-  });
+  const bool ok = morphtool_write_whole(argv[i + 2], [&](FILE *f) { return write_botup_gram_word(f, g) == 1; });
   rm_botup_gram_word(g, 0);
-  return ok && written ? 0 : 1;
+  return ok ? 0 : 1;
 }
 
 int display(const char *path) {

@@ -62,17 +62,10 @@ int wrap(int argc, char **argv) {
   t->ref_count = 1;  // the wrapper's hold only
   const char *out = argv[i + 1];
   // The wrapper appears under its name only once it was written whole.
-  d_string *scratch = init_d_string(256);
-  const std::string prefix = std::string(out) + ".";
-  kx_tempfile_prefix(prefix.c_str(), scratch);
-  const std::string temporary = scratch->buffer;
-  free_d_string(scratch);
   set_kx_write_time_stamp(date);
   int status = 0;
-  if (temporary.empty() || save_htagger(temporary.c_str(), h) != 1 ||
-      chmod(temporary.c_str(), 0644) != 0 || std::rename(temporary.c_str(), out) != 0) {
+  if (!kx_write_file_named_with(out, [h](const char *name) { return save_htagger(name, h) == 1; })) {
     std::fprintf(stderr, "ERROR: cannot write %s\n", out);
-    if (!temporary.empty()) unlink(temporary.c_str());
     status = 1;
   }
   set_kx_write_time_stamp(0);

@@ -3,7 +3,7 @@
 // The tokenizer rules and the lexical patterns are compiled into their
 // files, the pattern automaton from the patterns unless one is given; the
 // six files go through the classic builder, the tag map is added, and the
-// tagger appears under its name only once it was written whole.
+// tagger is put in place whole (kx_write_file_named).
 #include "morphtool_htagger.h"
 
 #include <sys/stat.h>
@@ -40,13 +40,13 @@ int usage() {
   return 2;
 }
 
-// Working files beside OUT, removed whatever happens.
+// Working files in the temporary folder (kx_tempfile), removed whatever
+// happens.
 struct Temporaries {
   std::vector<std::string> paths;
-  std::string make(const std::string &prefix) {
+  std::string make() {
     d_string *scratch = init_d_string(256);
-    kx_tempfile_prefix(prefix.c_str(), scratch);
-    std::string path = scratch->buffer;
+    std::string path = kx_tempfile(scratch, nullptr, nullptr) == 0 ? scratch->buffer : "";
     free_d_string(scratch);
     if (!path.empty()) paths.push_back(path);
     return path;
@@ -117,12 +117,11 @@ int morphtool_htagger_classic(int argc, char **argv) {
   set_pcatch(report);
   set_pmemcatch(report);
   Temporaries work;
-  const std::string prefix = std::string(out) + ".";
-  const std::string tokenizer_path = work.make(prefix), lexical_path = work.make(prefix);
-  std::string automaton_path = automaton != nullptr ? automaton : work.make(prefix);
-  const std::string whole = work.make(prefix);
+  const std::string tokenizer_path = work.make(), lexical_path = work.make();
+  std::string automaton_path = automaton != nullptr ? automaton : work.make();
+  const std::string whole = tagmap != nullptr ? work.make() : "-";
   if (tokenizer_path.empty() || lexical_path.empty() || automaton_path.empty() || whole.empty()) {
-    std::fprintf(stderr, "ERROR: cannot make working files beside %s\n", out);
+    std::fprintf(stderr, "ERROR: cannot make working files for %s\n", out);
     return 1;
   }
   if (!save_tokenizer(rules, tokenizer_path) || failed) return 1;
@@ -135,16 +134,18 @@ int morphtool_htagger_classic(int argc, char **argv) {
     return 1;
   }
   set_kx_write_time_stamp(date);
-  bool ok = save_htagger(whole.c_str(), h) == 1 && !failed;
-  rm_htagger(h, 0);
-  if (ok && tagmap != nullptr) {
+  bool ok = true;
+  if (tagmap != nullptr) {
     // The map is read onto the tagger as written, which is then written again.
-    h = load_tagmap_htagger(whole.c_str(), tagmap);
-    ok = h != nullptr && !failed && save_htagger(whole.c_str(), h) == 1 && !failed;
-    if (h != nullptr) rm_htagger(h, 0);
+    ok = save_htagger(whole.c_str(), h) == 1 && !failed;
+    rm_htagger(h, 0);
+    h = ok ? load_tagmap_htagger(whole.c_str(), tagmap) : nullptr;
+    ok = h != nullptr && !failed;
   }
+  ok = ok && kx_write_file_named_with(out, [h](const char *name) { return save_htagger(name, h) == 1 && !failed; });
+  if (h != nullptr) rm_htagger(h, 0);
   set_kx_write_time_stamp(0);
-  if (!ok || chmod(whole.c_str(), 0644) != 0 || std::rename(whole.c_str(), out) != 0) {
+  if (!ok) {
     std::fprintf(stderr, "ERROR: cannot write %s\n", out);
     return 1;
   }

@@ -39,7 +39,7 @@ int morphtool_lexicon(int argc, char **argv) {
   if (finals > 1)
     std::fprintf(stderr, "WARNING: %s: a path continues another; the lexicon has %u final states\n",
                  argv[2], finals);
-  const bool ok = morphtool_write_whole(argv[3], [&](FILE *f) { save_fso_std(f, lexicon); });
+  const bool ok = morphtool_write_whole(argv[3], [&](FILE *f) { return save_fso_std(f, lexicon) == 1; });
   rm_fsobject(lexicon);
   return ok ? 0 : 1;
 }

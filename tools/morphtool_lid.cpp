@@ -50,6 +50,7 @@ int morphtool_lid(int argc, char **argv) {
   const bool ok = morphtool_write_whole(argv[2], [&](FILE *f) {
     write_file_type(f, KX_FAMILY_ENGINE, LANGUAGE_ID_TYPE);
     write_language_id(f, lid);
+    return true;
   });
   rm_language_id(lid, 0);
   return ok ? 0 : 1;

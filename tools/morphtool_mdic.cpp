@@ -4,15 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/system.h"
 #include "fst/fsobject.h"
 #include "morphology/compound.h"
 #include "morphology/mdic.h"
 #include "morphology/mdic_def.h"
+#include "morphology/mdic_kinds.h"
 #include "morphology/mdic_text.h"
 
 namespace {
@@ -58,10 +61,54 @@ constexpr const char *kMdicUsage =
     "                 [--normalizer de] [--editable] [--date YYYYMMDD] SOURCE OUT.mdic\n"
     "       morphtool mdic --kind default [--work DIR] [--reform FILE] [--tags FILE] SOURCE OUT.mdic";
 
+// The builders' work files (the sorted, word, code and information lists
+// of each text): in a fresh folder of the temporary folder when no --work
+// folder is given, which goes with them, else in the given folder, from
+// which they are removed; on every way out of the command, an error report
+// that ends the process included.
+struct mdic_work {
+  std::string dir;
+  bool own = false;
+  std::vector<std::string> files;
+  explicit mdic_work(const char *given) {
+    if (given != nullptr) {
+      dir = given;
+    } else {
+      d_string *made = init_d_string(64);
+      if (made != nullptr && *kx_tempdir(made) != 0) dir = made->buffer, own = true;
+      free_d_string(made);
+    }
+    current() = this;
+    std::atexit([] {
+      if (current() != nullptr) current()->clear();
+    });
+  }
+  void made_from(const char *text) {
+    if (text == nullptr || dir.empty()) return;
+    for (const char *suffix : {".sort", ".word", ".cod", ".info"})
+      files.push_back(work_file_mdic_o(dir.c_str(), text, suffix));
+  }
+  void clear() {
+    for (const std::string &f : files) std::remove(f.c_str());
+    std::error_code ignored;
+    if (own) std::filesystem::remove_all(dir, ignored);
+    files.clear();
+    own = false;
+  }
+  ~mdic_work() {
+    clear();
+    current() = nullptr;
+  }
+  static mdic_work *&current() {
+    static mdic_work *work = nullptr;
+    return work;
+  }
+};
+
 }  // namespace
 
 int morphtool_mdic(int argc, char **argv) {
-  const char *work = ".", *accents = nullptr, *loops = nullptr, *kind = "plain";
+  const char *work = nullptr, *accents = nullptr, *loops = nullptr, *kind = "plain";
   const char *reform = nullptr, *tags = nullptr, *normalizer = nullptr;
   int32_t germanic = 0, latin1 = 0, date = 0, editable = 0;
   int i = 2;
@@ -83,6 +130,13 @@ int morphtool_mdic(int argc, char **argv) {
   }
   if (argc - i != 2) return usage(kMdicUsage);
   const char *source = argv[i], *out = argv[i + 1];
+  mdic_work files(work);
+  if (files.dir.empty()) {
+    std::fprintf(stderr, "ERROR: no folder for the work files\n");
+    return 1;
+  }
+  work = files.dir.c_str();
+  for (const char *text : {source, reform, tags}) files.made_from(text);
   mdic *md = nullptr;
   def_mdic *object = nullptr;
   if (std::strcmp(kind, "default") == 0) {
@@ -122,7 +176,7 @@ int morphtool_mdic(int argc, char **argv) {
     return 1;
   }
   set_kx_write_time_stamp(date);
-  const int ok = save_mdic(out, md);
+  const int ok = kx_write_file_named_with(out, [md](const char *name) { return save_mdic(name, md) != 0; });
   rm_mdic(md, 0);
   free_def_mdic(object);
   return ok ? 0 : 1;

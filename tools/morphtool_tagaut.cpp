@@ -82,20 +82,17 @@ int morphtool_tagaut(int argc, char **argv) {
     if (dic != nullptr) rm_wdic(dic, 0);
     return 1;
   }
-  bool written = true;
   bool saved = false;
   if (dic == nullptr) {
-    saved = morphtool_write_whole(argv[i + 1], [&](FILE *f) {
-      written = save_fso_std(f, aut) == 1;
-    });
+    saved = morphtool_write_whole(argv[i + 1], [&](FILE *f) { return save_fso_std(f, aut) == 1; });
     rm_fsobject(aut);
   } else {
     wtagger *t = build_wtagger(dic, aut, gram);
     saved = t != nullptr && morphtool_write_whole(argv[i + 1], [&](FILE *f) {
       write_file_type(f, 1, WTAGGER_TYPE);
-      written = write_wtagger(f, t) == 1;
+      return write_wtagger(f, t) == 1;
     });
     rm_wtagger(t, 0);
   }
-  return saved && written ? 0 : 1;
+  return saved ? 0 : 1;
 }

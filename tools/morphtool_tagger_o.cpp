@@ -64,9 +64,12 @@ int save(tagger_o *tagger, const char *out) {
     free_tagger_o(tagger);
     return 1;
   }
-  const bool ok = morphtool_write_whole(out, [&](FILE *f) { fwrite_tagger_o(tagger, f); });
+  const bool ok = morphtool_write_whole(out, [&](FILE *f) {
+    fwrite_tagger_o(tagger, f);
+    return !morphtool_failed();
+  });
   free_tagger_o(tagger);
-  return ok && !morphtool_failed() ? 0 : 1;
+  return ok ? 0 : 1;
 }
 
 template <class T>

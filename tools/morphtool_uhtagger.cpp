@@ -36,14 +36,11 @@ int save(const std::string &out, u_htagger *t) {
   bool written = true;
   const bool ok = morphtool_write_whole(out, [&](FILE *f) {
     write_file_type(f, 1, U_HTAGGER_TYPE);
-    written = write_u_htagger(f, t) != 0;
+    return written = write_u_htagger(f, t) != 0;
   });
   rm_u_htagger(t, 0);
-  if (ok && !written) {
-    std::remove(out.c_str());
-    std::fprintf(stderr, "ERROR: %s: the tagger could not be written\n", out.c_str());
-  }
-  return ok && written ? 0 : 1;
+  if (!written) std::fprintf(stderr, "ERROR: %s: the tagger could not be written\n", out.c_str());
+  return ok ? 0 : 1;
 }
 
 void print_result(const u_htagger_result *r, int32_t n, bool phrases, d_string *root) {

@@ -41,6 +41,7 @@ int build(int argc, char **argv) {
   if (d == nullptr) return 1;
   const bool ok = morphtool_write_whole(argv[i + 1], [&](FILE *f) {
     write_wdic(f, d);
+    return true;
   });
   rm_wdic(d, 0);
   return ok ? 0 : 1;

@@ -72,19 +72,9 @@ int compile(const char *source, const char *out) {
     return 1;
   }
   // The rule file appears under its name only once it was written whole.
-  d_string *scratch = init_d_string(256);
-  const std::string prefix = std::string(out) + ".";
-  kx_tempfile_prefix(prefix.c_str(), scratch);
-  const std::string temporary = scratch->buffer;
-  free_d_string(scratch);
   int status = 0;
-  // The scratch file is private; the rule file gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (temporary.empty() || !save_ox(temporary.c_str(), rules) || failed ||
-      chmod(temporary.c_str(), 0666 & ~mask) != 0 || std::rename(temporary.c_str(), out) != 0) {
+  if (!kx_write_file_named_with(out, [rules](const char *name) { return save_ox(name, rules) && !failed; })) {
     std::fprintf(stderr, "ERROR: cannot write %s\n", out);
-    if (!temporary.empty()) unlink(temporary.c_str());
     status = 1;
   }
   rm_ox(rules, 0);

@@ -130,20 +130,15 @@ void sync_counts(FSOBJECT *fso, const AT_L44 *aut) {
   fso->nb_transitions = aut->nb_trans;
 }
 
-// Writes the tokenizer file: the file kind, then the write slot's output.
+// Writes the tokenizer file, put in place whole (kx_write_file): the file
+// kind, then the write slot's output.
 int save_u_tokenizer(const char *path, int32_t file_kind, u_tokenizer_o *tk) {
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *out = std::fopen(tmp.c_str(), "wb");
-  if (out == nullptr) return fail(std::string("cannot write ") + path);
-  kx_write_int32_t(out, file_kind);
-  tk->write(tk, out);
-  bool ok = std::ferror(out) == 0;
-  ok = p_fclose(out) == 0 && ok;
-  if (!ok || failed || std::rename(tmp.c_str(), path) != 0) {
-    std::remove(tmp.c_str());
-    return fail(std::string("cannot write ") + path);
-  }
-  return 0;
+  const bool ok = kx_write_file_with(path, [&](FILE *out) {
+    kx_write_int32_t(out, file_kind);
+    tk->write(tk, out);
+    return !failed;
+  }) != 0;
+  return ok ? 0 : fail(std::string("cannot write ") + path);
 }
 
 tokenizer_o *latin_option(int argc, char **argv, int *last) {
@@ -331,14 +326,9 @@ int latin(int argc, char **argv) {
   std::fclose(cfg);
   if (g == nullptr || failed) return 1;
   tokenizer_o *tk = gram_tokenizer_to_tokenizer_o(g);
-  std::string tmp = std::string(argv[1]) + ".tmp";
-  int ok = save_tokenizer_o(tmp.c_str(), tk);
+  const int ok = kx_write_file_named_with(argv[1], [tk](const char *name) { return save_tokenizer_o(name, tk) && !failed; });
   rm_tokenizer_o(tk, tk->owner);
-  if (!ok || failed || std::rename(tmp.c_str(), argv[1]) != 0) {
-    std::remove(tmp.c_str());
-    return fail(std::string("cannot write ") + argv[1]);
-  }
-  return 0;
+  return ok ? 0 : fail(std::string("cannot write ") + argv[1]);
 }
 
 // ------------------------------------------------------------------ tokenize

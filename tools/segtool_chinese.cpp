@@ -22,13 +22,12 @@ namespace {
 // The value after the option at k, or null when it is the last word.
 const char *value(int argc, char **argv, int &k) { return k + 1 < argc ? argv[++k] : nullptr; }
 
-// Writes under a temporary name and renames: an earlier OUT stays when the
-// run fails.
-int finish(const std::string &tmp, const char *out, bool ok) {
-  if (!ok || segtool_failed() || std::rename(tmp.c_str(), out) != 0) {
-    std::remove(tmp.c_str());
+// OUT put in place whole by `save(name)` (kx_write_file_named): an earlier
+// OUT stays when the run fails.
+template <class Save>
+int finish(const char *out, Save save) {
+  if (!kx_write_file_named_with(out, [&](const char *name) { return save(name) && !segtool_failed(); }))
     return fail(std::string("cannot write ") + out);
-  }
   return 0;
 }
 
@@ -67,11 +66,11 @@ int segtool_cdic(int argc, char **argv) {
   std::filesystem::remove_all(work->buffer, ignored);
   free_d_string(work);
   if (dic == nullptr) return 1;
-  const std::string tmp = std::string(out) + ".tmp";
-  const bool ok = save_utkzo_chinese_utf8_dictionary(tmp.c_str(), dic) == 1;
+  const int status =
+      finish(out, [dic](const char *name) { return save_utkzo_chinese_utf8_dictionary(name, dic) == 1; });
   std::fprintf(stderr, "%s: %d information strings\n", out, dic->info_count);
   rm_chinese_utf8_dictionary(dic, 0);
-  return finish(tmp, out, ok);
+  return status;
 }
 
 int segtool_bytetok(int argc, char **argv) {
@@ -95,10 +94,11 @@ int segtool_bytetok(int argc, char **argv) {
     return fail(std::string("unknown encoding ") + encoding_name);
   chmap *map = map_path != nullptr ? load_chmap(map_path) : init_chmap();
   if (map == nullptr) return 1;
-  const std::string tmp = std::string(out) + ".tmp";
-  const bool ok = build_chinese_tkzo_from_utkzo(tmp.c_str(), in, map, encoding) == 1;
+  const int status = finish(out, [&](const char *name) {
+    return build_chinese_tkzo_from_utkzo(name, in, map, encoding) == 1;
+  });
   rm_chmap(map, map->owner);
-  return finish(tmp, out, ok);
+  return status;
 }
 
 int segtool_btokenize(int argc, char **argv) {

@@ -30,21 +30,14 @@
 
 namespace {
 
-// Writes through a temporary file renamed into place: OUT is written whole
-// or not at all.
+// OUT put in place whole by kx_write_file: written whole or not at all.
 template <typename Write>
 int write_whole(const char *path, Write write) {
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *out = std::fopen(tmp.c_str(), "wb");
-  if (out == nullptr) return fail(std::string("cannot write ") + path);
-  write(out);
-  bool ok = std::ferror(out) == 0;
-  ok = p_fclose(out) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path) != 0) {
-    std::remove(tmp.c_str());
-    return fail(std::string("cannot write ") + path);
-  }
-  return 0;
+  const bool ok = kx_write_file_with(path, [&](FILE *out) {
+    write(out);
+    return true;
+  }) != 0;
+  return ok ? 0 : fail(std::string("cannot write ") + path);
 }
 
 bool ends_with(const std::string &s, const char *tail) {

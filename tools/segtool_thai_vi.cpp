@@ -9,6 +9,7 @@
 #include "segment/thai_tkzo.h"
 #include "segment/unitok.h"
 #include "segment/vietnamese_tkzo.h"
+#include "foundation/system.h"
 #include "foundation/utoken.h"
 #include "tokenize/tokenizer_o.h"
 #include "segtool_jp.h"
@@ -40,12 +41,12 @@ const char *option(int argc, char **argv, const char *name, int *at) {
   return nullptr;
 }
 
-// Writes through OUT.tmp so that a failed build leaves OUT as it was.
-int publish(const std::string &tmp, const char *out, int ok) {
-  if (!ok || std::rename(tmp.c_str(), out) != 0) {
-    std::remove(tmp.c_str());
+// OUT put in place whole by `save(name)` (kx_write_file_named), so that a
+// failed build leaves OUT as it was.
+template <class Save>
+int publish(const char *out, Save save) {
+  if (!kx_write_file_named_with(out, [&](const char *name) { return save(name) != 0; }))
     return fail(std::string("cannot write ") + out);
-  }
   return 0;
 }
 
@@ -58,9 +59,9 @@ int segtool_thai(int argc, char **argv) {
   if (at != 3 && !(templates == nullptr && argc == 3)) return usage();
   work_dir dir;
   if (dir.path.empty()) return fail("no working folder");
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  const int ok = build_utf8_thai_utkzo(tmp.c_str(), argv[0], argv[1], templates, dir.path.c_str(), nullptr);
-  return publish(tmp, argv[2], ok);
+  return publish(argv[2], [&](const char *name) {
+    return build_utf8_thai_utkzo(name, argv[0], argv[1], templates, dir.path.c_str(), nullptr);
+  });
 }
 
 // segtool unitok LATIN OUT: unitok over the byte tokenizer file LATIN.
@@ -72,10 +73,9 @@ int segtool_unitok(int argc, char **argv) {
   rec->ref_count = 1;
   set_english_tkzo_unitok(rec, latin);
   tokenizer_o *tk = unitok_to_tokenizer_o(rec);
-  const std::string tmp = std::string(argv[1]) + ".tmp";
-  const int ok = save_tokenizer_o(tmp.c_str(), tk);
+  const int status = publish(argv[1], [tk](const char *name) { return save_tokenizer_o(name, tk); });
   rm_tokenizer_o(tk, 0);
-  return publish(tmp, argv[1], ok);
+  return status;
 }
 
 // segtool vietnamese LIST OUT [--templates FILE] [--regex FILE]: OUT ending
@@ -97,16 +97,15 @@ int segtool_vietnamese(int argc, char **argv) {
   tokenizer_o *tk = vietnamese_tkzo_to_tokenizer_o(rec);
   const int32_t infos = rec->nb_infos;
   const std::string out = argv[1];
-  const std::string tmp = out + ".tmp";
-  int ok;
+  int status;
   if (out.size() > 6 && out.compare(out.size() - 6, 6, ".utkzo") == 0) {
     u_tokenizer_o *u_tk = vietnamese_tkzo_to_u_tokenizer_o(tk);
-    ok = save_u_tokenizer_o_vietnamese_tkzo(u_tk, tmp.c_str());
+    status = publish(argv[1], [u_tk](const char *name) { return save_u_tokenizer_o_vietnamese_tkzo(u_tk, name); });
     rm_u_tokenizer_o(u_tk, 0);
   } else {
-    ok = save_tokenizer_o_vietnamese_tkzo(tk, tmp.c_str());
+    status = publish(argv[1], [tk](const char *name) { return save_tokenizer_o_vietnamese_tkzo(tk, name); });
     rm_tokenizer_o(tk, 0);
   }
-  if (ok) std::fprintf(stderr, "%s: %d information strings\n", argv[1], infos);
-  return publish(tmp, argv[1], ok);
+  if (status == 0) std::fprintf(stderr, "%s: %d information strings\n", argv[1], infos);
+  return status;
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
+#include "foundation/system.h"
 #include "spell/rspeller/rspell.h"
 #include "spell/rspeller/rspeller.h"
 #include "spell/rspeller/rspeller_result.h"
@@ -118,7 +119,7 @@ int correct(int argc, char **argv) {
 int write(const char *config, const char *out) {
   rspeller *rs = load_config_rspeller(config);
   if (rs == nullptr || g_failed) return fail_with(std::string(config) + ": no ranked speller");
-  const int32_t ok = save_rspeller(out, rs);
+  const int32_t ok = kx_write_file_named_with(out, [rs](const char *name) { return save_rspeller(name, rs); });
   rm_rspeller(rs, rs->owner_tag);
   if (!ok || g_failed) return fail_with(std::string(out) + ": cannot write");
   return 0;
@@ -128,7 +129,7 @@ int make_classifier(const char *text, const char *out) {
   set_trace_build_classifier(0);
   classifier *cl = build_classifier_with_strings(text, 0, ',', 0);
   if (cl == nullptr || g_failed) return fail_with(std::string(text) + ": no classifier");
-  const int32_t ok = save_classifier(out, cl);
+  const int32_t ok = kx_write_file_named_with(out, [cl](const char *name) { return save_classifier(name, cl); });
   rm_classifier(cl, cl->owner_tag);
   if (!ok || g_failed) return fail_with(std::string(out) + ": cannot write");
   return 0;

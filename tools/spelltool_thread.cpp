@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/d_string.h"
+#include "foundation/system.h"
 #include "foundation/float_matrix.h"
 #include "foundation/tables.h"
 #include "fst/fsobject.h"
@@ -66,7 +67,7 @@ int cspeller_command(int argc, char **argv) {
   if (dictionary == nullptr || split == nullptr || transducer == nullptr)
     return spelltool_fail("the compound speller cannot be built");
   cspeller *csp = build_cspeller(dictionary, transducer, nullptr, split);
-  const int32_t ok = save_cspeller(argv[1], csp);
+  const int32_t ok = kx_write_file_named_with(argv[1], [csp](const char *name) { return save_cspeller(name, csp); });
   rm_cspeller(csp, 0);
   return ok != 0 ? 0 : spelltool_fail(std::string(argv[1]) + ": cannot be written");
 }
@@ -85,7 +86,7 @@ int thread_command(int argc, char **argv) {
   }
   thread_speller *ts = init_thread_speller(sp, csp);
   const char *out = argv[argc - 1];
-  const int32_t ok = save_thread_speller(out, ts);
+  const int32_t ok = kx_write_file_named_with(out, [ts](const char *name) { return save_thread_speller(name, ts); });
   rm_thread_speller(ts, 0);
   return ok != 0 ? 0 : spelltool_fail(std::string(out) + ": cannot be written");
 }
@@ -194,7 +195,7 @@ int letters_command(int argc, char **argv) {
   }
   tokenizer_o *tk = init_latin1_letters_tkz();
   if (tk == nullptr) return spelltool_fail("the tokenizer cannot be made");
-  const int32_t ok = save_tokenizer_o(argv[0], tk);
+  const int32_t ok = kx_write_file_named_with(argv[0], [tk](const char *name) { return save_tokenizer_o(name, tk); });
   tk->rm(tk, 0);
   return ok != 0 ? 0 : spelltool_fail(std::string(argv[0]) + ": cannot be written");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/d_string.h"
+#include "foundation/system.h"
 #include "thesaurus/lei/lei.h"
 #include "thesaurus/lei/lei_context.h"
 #include "thesaurus/lei/lei_engine.h"
@@ -29,17 +30,17 @@ int lei_command(int argc, char **argv) {
     rm_lei(o, 0);
     return thstool_fail(std::string("no fact-extraction object from ") + argv[1]);
   }
-  // Written beside OUT and renamed, so that a failed run leaves OUT as it was.
-  const std::string part = std::string(argv[2]) + ".part";
-  const int32_t saved = save_lei(part.c_str(), o);
-  rm_lei(o, 0);
-  lei *check = saved != 0 ? load_lei(part.c_str()) : nullptr;
-  if (check == nullptr || std::rename(part.c_str(), argv[2]) != 0) {
+  // Put in place whole (kx_write_file_named) once it reads back, so that a
+  // failed run leaves OUT as it was.
+  const char *out = argv[2];
+  const int32_t saved = kx_write_file_named_with(out, [o](const char *name) {
+    if (save_lei(name, o) == 0) return false;
+    lei *check = load_lei(name);
     rm_lei(check, 0);
-    std::remove(part.c_str());
-    return thstool_fail(std::string("cannot write ") + argv[2]);
-  }
-  rm_lei(check, 0);
+    return check != nullptr;
+  });
+  rm_lei(o, 0);
+  if (saved == 0) return thstool_fail(std::string("cannot write ") + out);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/d_strings.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "foundation/system.h"
 #include "fst/alph_kinds.h"
 #include "fst/alph_o.h"
 #include "fst/edit_fso.h"
@@ -51,11 +52,11 @@ int lc(int argc, char **argv) {
     if (!thstool_failed()) std::fprintf(stderr, "ERROR: %s holds no entry\n", argv[1]);
     return 1;
   }
-  const int32_t saved = save_light_concepts(argv[3], object);
+  const int32_t saved = kx_write_file_named_with(
+      argv[3], [object](const char *name) { return save_light_concepts(name, object); });
   rm_light_concepts(object, 0);
   if (saved == 0) {
     std::fprintf(stderr, "ERROR: cannot write %s\n", argv[3]);
-    std::remove(argv[3]);
     return 1;
   }
   return thstool_failed() ? 1 : 0;
@@ -176,9 +177,9 @@ int normalizer_cmd(int argc, char **argv) {
   } else {
     normalizer *n = build_normalizer(pattern, transducer, tk, year);
     tk = nullptr;  // the normaliser holds it
-    if (n == nullptr || save_normalizer(out_path, n) == 0) {
+    if (n == nullptr ||
+        !kx_write_file_named_with(out_path, [n](const char *name) { return save_normalizer(name, n); })) {
       std::fprintf(stderr, "ERROR: cannot write %s\n", out_path);
-      std::remove(out_path);
       status = 1;
     }
     rm_normalizer(n, 0);

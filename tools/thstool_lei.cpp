@@ -10,6 +10,7 @@
 
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
+#include "foundation/system.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "thesaurus/lei/lei_fst_rules.h"
@@ -36,18 +37,17 @@ int ssemdb(int argc, char **argv) {
     rm_ssem_db(db, 0);
     return thstool_fail(std::string("no predicate database from ") + text);
   }
-  // Written beside OUT and renamed, so that a failed run leaves OUT as it was.
-  const std::string part = std::string(out) + ".part";
+  // Put in place whole (kx_write_file_named) once it reads back, so that a
+  // failed run leaves OUT as it was.
   set_kx_write_time_stamp(date);
-  save_ssem_db(part.c_str(), db);
-  rm_ssem_db(db, 0);
-  ssem_db *check = load_ssem_db(part.c_str());
-  if (check == nullptr || std::rename(part.c_str(), out) != 0) {
+  const int32_t saved = kx_write_file_named_with(out, [db](const char *name) {
+    save_ssem_db(name, db);
+    ssem_db *check = load_ssem_db(name);
     rm_ssem_db(check, 0);
-    std::remove(part.c_str());
-    return thstool_fail(std::string("cannot write ") + out);
-  }
-  rm_ssem_db(check, 0);
+    return check != nullptr;
+  });
+  rm_ssem_db(db, 0);
+  if (saved == 0) return thstool_fail(std::string("cannot write ") + out);
   return 0;
 }
 
@@ -76,17 +76,17 @@ int rules(int argc, char **argv) {
     rm_fsobject(fso);
     return thstool_fail(std::string(src) + ": " + (complaint.empty() ? "no rules" : complaint));
   }
-  // Written beside OUT and renamed, so that a failed run leaves OUT as it was.
-  const std::string part = std::string(out) + ".part";
-  const int32_t saved = save_fso(part.c_str(), fso);
+  // Put in place whole (kx_write_file_named) once it reads back as rules, so
+  // that a failed run leaves OUT as it was.
+  const int32_t saved = kx_write_file_named_with(out, [fso](const char *name) {
+    if (save_fso(name, fso) != 1) return false;
+    FSOBJECT *check = load_fsobject(name);
+    const bool ok = check != nullptr && is_rule_shape_lei_fst_rules(check);
+    rm_fsobject(check);
+    return ok;
+  });
   rm_fsobject(fso);
-  FSOBJECT *check = saved == 1 ? load_fsobject(part.c_str()) : nullptr;
-  const bool ok = check != nullptr && is_rule_shape_lei_fst_rules(check);
-  rm_fsobject(check);
-  if (!ok || std::rename(part.c_str(), out) != 0) {
-    std::remove(part.c_str());
-    return thstool_fail(std::string("cannot write ") + out);
-  }
+  if (saved == 0) return thstool_fail(std::string("cannot write ") + out);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "foundation/system.h"
 #include "fst/fsobject.h"
 #include "morphology/mdic.h"
 #include "morphology/wtagger.h"
@@ -69,15 +70,13 @@ int thstool_package(int argc, char **argv) {
     tagger = nullptr;
     gen = ana = nullptr;
     cs = nullptr;
-    // Written beside OUT and renamed once whole, so that a failed run
-    // leaves an earlier OUT as it was.
-    const std::string part = std::string(out) + ".part";
-    status = save_language_pkg(part.c_str(), p) == 1 && !thstool_failed() ? 0 : 1;
-    if (status == 0 && std::rename(part.c_str(), out) != 0) {
-      thstool_report(KX_LEVEL_ERROR, (std::string(out) + ": cannot open file").c_str());
-      status = 1;
-    }
-    if (status != 0) std::remove(part.c_str());
+    // Put in place whole (kx_write_file_named), so that a failed run leaves
+    // an earlier OUT as it was.
+    status = kx_write_file_named_with(out, [p](const char *name) {
+               return save_language_pkg(name, p) == 1 && !thstool_failed();
+             }) != 0
+                 ? 0
+                 : 1;
     rm_language_pkg(p, 0);
   }
   if (np != nullptr) rm_fsobject(np);

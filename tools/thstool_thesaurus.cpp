@@ -9,6 +9,7 @@
 #include "thesaurus/thesaurus/itext.h"
 #include "thesaurus/thesaurus/thesaurus.h"
 #include "thstool.h"
+#include "foundation/system.h"
 
 namespace {
 
@@ -46,11 +47,11 @@ bool separator_of(const std::string &text, char *sep) {
   return true;
 }
 
-// Written beside the target and renamed over it once complete.
-int finish(const std::string &partial, const std::string &out, bool written) {
-  if (written && !thstool_failed() && std::rename(partial.c_str(), out.c_str()) == 0)
+// OUT put in place whole by `save(name)` (kx_write_file_named).
+template <class Save>
+int finish(const std::string &out, Save save) {
+  if (kx_write_file_named_with(out.c_str(), [&](const char *name) { return save(name) && !thstool_failed(); }))
     return 0;
-  std::remove(partial.c_str());
   return thstool_fail("nothing written to " + out);
 }
 
@@ -68,11 +69,12 @@ int thstool_index(int argc, char **argv) {
                                              : file_multiple_to_index_pf(operands[1].c_str(), sep);
   if (index == nullptr) return 1;
   index_o *object = index_pf_to_index_o(index);
-  const std::string partial = operands[2] + ".partial";
-  const bool written = object != nullptr && save_index_o(partial.c_str(), object) == 1;
+  const int status =
+      object != nullptr ? finish(operands[2], [object](const char *name) { return save_index_o(name, object) == 1; })
+                        : thstool_fail("nothing written to " + operands[2]);
   if (object != nullptr) object->rmO(object);
   rm_index_pf(index);
-  return finish(partial, operands[2], written);
+  return status;
 }
 
 int thstool_positions(int argc, char **argv) {

@@ -18,6 +18,7 @@
 #include "concepts/tx/tx_engine.h"
 #include "concepts/tx/tx_result.h"
 #include "foundation/hooks.h"
+#include "foundation/system.h"
 #include "tool_report.h"
 
 namespace {
@@ -53,12 +54,7 @@ int txtool_fail(const std::string &message) { return tool_report::fail(message);
 bool txtool_failed() { return tool_report::failed(); }
 
 bool txtool_write_in_place(const std::string &out, const std::function<bool(const char *)> &save) {
-  const std::string part = out + ".part";
-  if (!save(part.c_str()) || std::rename(part.c_str(), out.c_str()) != 0) {
-    std::remove(part.c_str());
-    return false;
-  }
-  return true;
+  return kx_write_file_named_with(out.c_str(), [&save](const char *name) { return save(name); }) != 0;
 }
 
 namespace {

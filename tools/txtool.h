@@ -10,8 +10,10 @@ int txtool_fail(const std::string &message);
 // True once the engine reported an error or a memory limit.
 bool txtool_failed();
 
-// Writes OUT through save (given a path beside OUT) and renames it into
-// place only when save succeeded: a failure leaves an earlier OUT as it was.
+// Writes OUT through save (given the name to write) and puts it in place
+// whole by kx_write_file_named (foundation/system.h): a link is written
+// through, a device or a FIFO written in place, a folder refused, and a
+// failure leaves an earlier OUT as it was.
 bool txtool_write_in_place(const std::string &out, const std::function<bool(const char *)> &save);
 
 // build CONFIG OUT: pattern data from a configuration text, saved.

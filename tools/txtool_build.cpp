@@ -1,7 +1,7 @@
 // txtool build CONFIG OUT: pattern data built from a configuration text and
-// saved. The file is written beside OUT and renamed over it only when the
-// build and the write succeeded, so a failed build leaves an earlier OUT as
-// it was.
+// saved. The file is put in place whole (txtool_write_in_place) only when
+// the build and the write succeeded, so a failed build leaves an earlier
+// OUT as it was.
 #include <cstdio>
 #include <string>
 
@@ -20,12 +20,9 @@ int txtool_build(int argc, char **argv) {
     if (data) rm_tx_data(data, 0);
     return txtool_fail(std::string("no pattern data built from ") + argv[0]);
   }
-  const std::string part = out + ".part";
-  const bool saved = save_tx_data(part.c_str(), data) == 1;
+  const bool saved =
+      txtool_write_in_place(out, [data](const char *name) { return save_tx_data(name, data) == 1; });
   rm_tx_data(data, 0);
-  if (!saved || std::rename(part.c_str(), out.c_str()) != 0) {
-    std::remove(part.c_str());
-    return txtool_fail("cannot write " + out);
-  }
+  if (!saved) return txtool_fail("cannot write " + out);
   return 0;
 }

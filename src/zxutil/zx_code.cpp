@@ -56,13 +56,15 @@ std::string option(const char *name) {
   return v;
 }
 
-// A file the code goes to: written as a temporary file beside it and
-// renamed into place once complete, so that a failure never leaves half a
-// code file, nor replaces the one that was there.
+// A file the code goes to: readied by kx_begin_output_file (written as a
+// temporary file beside it and renamed into place once complete, a link
+// writing the file it names, a device written through), so that a failure
+// never leaves half a code file, nor replaces the one that was there.
 struct CodeFile {
   bool active = false;
   std::string path;     // where the code goes
-  std::string temp;     // the temporary file being written
+  std::string temp;     // the name being written (the temporary file, or the device)
+  kx_output_file out{}; // what kx_end_output_file completes or gives up
   std::string fileref;  // FILE= when it is a file reference, for 678/38
   int64_t bytes = 0;    // bytes written to it, line ends included
   bool failed = false;  // a line could not be written
@@ -107,19 +109,11 @@ int32_t codeTarget(const codeOptions *code, std::string *path, std::string *ref)
   return 1;
 }
 
-// The temporary file beside `path`; empty with errno set when none can be
-// made there.
-std::string tempBeside(const std::string &path) {
-  d_string *made = init_d_string(path.size() + 16);
-  if (!made) {
-    errno = ENOMEM;
-    return {};
-  }
-  std::string temp = kx_tempfile_prefix((path + ".").c_str(), made);
-  const int saved = errno;
-  free_d_string(made);
-  errno = saved;
-  return temp;
+// `path` readied for writing (kx_begin_output_file): the name to write,
+// empty with the reason when the file cannot be written.
+std::string beginOutput(const std::string &path, kx_output_file *out, const char **reason) {
+  if (!kx_begin_output_file(path.c_str(), out, reason)) return {};
+  return out->name;
 }
 
 // 678/40 naming the file and the system's reason, logged and formatted.
@@ -305,14 +299,16 @@ int32_t zcodopn(codeOptions *code, void *catalogData) {
   std::string path, ref;
   if (codeTarget(code, &path, &ref) == 1) {
     // A file: written as a temporary file beside it (zxucode renames it).
-    const std::string temp = tempBeside(path);
+    kx_output_file out{};
+    const char *reason = nullptr;
+    const std::string temp = beginOutput(path, &out, &reason);
     char name[QUV_FILEREF_NAME_LENGTH + 1] = {};
     char text[1024];
     if (temp.empty()) {
-      unwritable(path, std::strerror(errno), text);
+      unwritable(path, reason, text);
       result = 1020;
     } else if (xxrasgn("", 0, temp.data(), static_cast<int32_t>(temp.size()), name) != 0) {
-      std::remove(temp.c_str());
+      kx_end_output_file(&out, 0, &reason);
       result = 1020;
     } else {
       std::memcpy(code->tempFileref, name, std::min<size_t>(std::strlen(name), 8));
@@ -320,6 +316,7 @@ int32_t zcodopn(codeOptions *code, void *catalogData) {
       g_file.active = true;
       g_file.path = path;
       g_file.temp = temp;
+      g_file.out = out;
       g_file.fileref = ref;
       route(QUV_DEST_FILEREF, name);
       xdselect(QUV_OUT_PRINT);
@@ -414,7 +411,8 @@ namespace {
 // A code file given up: its temporary file goes, the file in its place
 // stays as it was.
 void discardFile() {
-  if (g_file.active && !g_file.temp.empty()) std::remove(g_file.temp.c_str());
+  const char *reason = nullptr;
+  if (g_file.active) kx_end_output_file(&g_file.out, 0, &reason);
   g_file = CodeFile{};
 }
 
@@ -423,31 +421,24 @@ void discardFile() {
 // one that cannot be renamed, ends the step with 678/40 and its reason.
 void finishFile() {
   if (!g_file.active) return;
-  const CodeFile f = g_file;
+  CodeFile f = g_file;
   g_file = CodeFile{};
+  // A file is checked for every byte the lines made; a device takes them
+  // as they come.
   std::error_code ec;
-  const auto size = std::filesystem::file_size(f.temp, ec);
+  const bool device = f.out.target == nullptr;
+  const auto size = device ? 0 : std::filesystem::file_size(f.temp, ec);
   const char *reason = nullptr;
-  if (f.failed || ec || static_cast<int64_t>(size) != f.bytes) {
+  if (f.failed || ec || (!device && static_cast<int64_t>(size) != f.bytes)) {
+    kx_end_output_file(&f.out, 0, &reason);
     reason = "not every line could be written";
   } else {
-    // The temporary file is made private; the code file gets the mode of
-    // the file it replaces, or that of a new file.
-    struct stat was {};
-    mode_t mode = 0;
-    if (::stat(f.path.c_str(), &was) == 0) {
-      mode = was.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::chmod(f.temp.c_str(), mode);
-    if (std::rename(f.temp.c_str(), f.path.c_str()) != 0) reason = std::strerror(errno);
+    // The code file gets the mode of the file it replaces, or that of a
+    // new file, is synced and renamed into place.
+    kx_end_output_file(&f.out, 1, &reason);
   }
   if (reason) {
     const std::string why = reason;  // strerror's text, before anything else runs
-    std::remove(f.temp.c_str());
     char text[1024];
     const int32_t n = unwritable(f.path, why.c_str(), text);
     zxuStepFails(QUV_RC_STATEMENT_ERRORS, 870, text, n);
@@ -559,12 +550,13 @@ int32_t zxucodeCheck(zxuSession *session, char *text, int32_t *length) {
       *length = unwritable(path, "it is a folder", text);
       return 870;
     }
-    const std::string temp = tempBeside(path);
-    if (temp.empty()) {
-      *length = unwritable(path, std::strerror(errno), text);
+    kx_output_file out{};
+    const char *reason = nullptr;
+    if (beginOutput(path, &out, &reason).empty()) {
+      *length = unwritable(path, reason, text);
       return 870;
     }
-    std::remove(temp.c_str());
+    kx_end_output_file(&out, 0, &reason);
   }
   return 0;
 }

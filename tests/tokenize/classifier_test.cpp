@@ -238,21 +238,34 @@ TEST(ClassifierBuilders, LogKeepsExceptionAutomataInReportedTemporaryFiles) {
   unset_pcatch();
   rm_classifier(cl, 0);
   EXPECT_FALSE(std::filesystem::exists("log0"));
-  std::vector<std::string> paths;
-  for (const auto &r : hook_reports()) {
-    const std::string head = "Exception automaton of the classifier: ";
-    if (r.level == 4 && r.text.rfind(head, 0) == 0)
-      paths.push_back(r.text.substr(head.size(), r.text.size() - head.size() - 1));
+  // The classifier's exception automata (type 24), reported to the outer
+  // hook, and the string hash's exception log (type 181818), which the
+  // builder's own hook prints: every reported file is the test's to remove,
+  // the log too, which was once left in the temporary folder.
+  std::vector<std::pair<std::string, int32_t>> paths;
+  const std::string automaton_head = "Exception automaton of the classifier: ";
+  for (const auto &r : hook_reports())
+    if (r.level == 4 && r.text.rfind(automaton_head, 0) == 0)
+      paths.push_back({r.text.substr(automaton_head.size(), r.text.size() - automaton_head.size() - 1), 24});
+  const std::string log_head = "Exception log of the string hash: ";
+  for (size_t at = err.find(log_head); at != std::string::npos; at = err.find(log_head, at + 1)) {
+    const size_t from = at + log_head.size();
+    paths.push_back({err.substr(from, err.find('\n', from) - from), 181818});
   }
-  ASSERT_FALSE(paths.empty()) << err;
-  for (const std::string &p : paths) {
+  int32_t automata = 0, logs = 0;
+  for (const auto &[p, type] : paths) {
     FILE *f = fopen(p.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << p;
-    EXPECT_EQ(kx_read_int32_t(f), 106);
-    EXPECT_EQ(kx_read_int32_t(f), 24);
-    fclose(f);
+    EXPECT_NE(f, nullptr) << p;
+    if (f != nullptr) {
+      EXPECT_EQ(kx_read_int32_t(f), 106);
+      EXPECT_EQ(kx_read_int32_t(f), type);
+      fclose(f);
+    }
     std::filesystem::remove(p);
+    ++(type == 24 ? automata : logs);
   }
+  EXPECT_GT(automata, 0) << err;
+  EXPECT_GT(logs, 0) << err;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "host/destination_routines.h"
 #include "quvhost/datasets_literal.h"
 #include "quvhost/destinations.h"
+#include "support/test_devices.h"
 #include "zxutil/zx_code.h"
 #include "zxutil_host.h"
 
@@ -50,6 +51,28 @@ TEST_F(CodeWriter, WritesTheExactLinesForThreeFactorsAndRestoresMissing) {
   EXPECT_TRUE(saw(678, 37));
   EXPECT_EQ(session_->options.at("MISSING"), "*");
   EXPECT_TRUE(session_->filerefs.empty()) << "the temporary file reference is gone";
+}
+
+// The code file replaced a link in its place (a temporary file renamed over
+// the link's name) and a device (renamed over /dev's name itself): a link
+// writes the file it names and stays a link; a device is written through
+// and stays a device.
+TEST_F(CodeWriter, ALinkWritesTheFileItNames) {
+  std::filesystem::create_directories(dir_ / "real");
+  std::ofstream(dir_ / "real" / "code.txt") << "old code\n";
+  std::filesystem::create_symlink("real/code.txt", dir_ / "link.txt");
+  ASSERT_EQ(code("file='" + (dir_ / "link.txt").string() + "'"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(file("real/code.txt"), kThreeFactorCode);
+}
+
+TEST_F(CodeWriter, ADeviceIsWrittenThrough) {
+  std::filesystem::create_directories(dir_ / "dev");
+  const quv_test::test_devices devices = quv_test::make_test_devices(dir_ / "dev");
+  ASSERT_FALSE(devices.null_device.empty());
+  EXPECT_EQ(code("file='" + devices.null_device + "'"), 0);
+  EXPECT_TRUE(quv_test::is_character_device(devices.null_device));
+  EXPECT_TRUE(saw(678, 37));
 }
 
 TEST_F(CodeWriter, WithoutFileTheLinesGoToTheLog) {

@@ -1,5 +1,6 @@
 #include "categories/mcatrules/mcatrules_build.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,6 +54,43 @@ void both(FILE *log, const std::string &text) {
   fputs(text.c_str(), stderr);
   if (log) fputs(text.c_str(), log);
 }
+
+// The work files a build makes beside its rule file: the term files
+// ("<rules>.tc.a<field>.tmp"), the concept side file
+// ("<rules>.allcpts.m1.tmp") and what the matcher builders derive from them
+// (their names extended). They go when the build ends, however it ends,
+// unless they are to be kept; the rule file is the caller's.
+bool g_keep_work_files = false;
+
+class build_work_files {
+ public:
+  explicit build_work_files(const char *rule_file) {
+    if (rule_file == nullptr || g_keep_work_files) return;
+    const std::string path = rule_file;
+    const size_t slash = path.rfind('/');
+    folder_ = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    base_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  ~build_work_files() {
+    if (base_.empty()) return;
+    DIR *dir = opendir(folder_.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> made;
+    while (const dirent *e = readdir(dir)) {
+      const std::string name = e->d_name;
+      for (const char *kind : {".tc.a", ".allcpts."})
+        if (name.compare(0, base_.size(), base_) == 0 && name.compare(base_.size(), std::strlen(kind), kind) == 0)
+          made.push_back(folder_ + "/" + name);
+    }
+    closedir(dir);
+    for (const std::string &f : made) unlink(f.c_str());
+  }
+  build_work_files(const build_work_files &) = delete;
+  build_work_files &operator=(const build_work_files &) = delete;
+
+ private:
+  std::string folder_, base_;
+};
 
 std::string formatted(const char *format, const char *text) {
   const int n = snprintf(nullptr, 0, format, text);
@@ -173,6 +211,8 @@ struct build_state {
 
 }  // namespace
 
+void set_keep_work_files_mcatrules(int32_t keep) { g_keep_work_files = keep != 0; }
+
 mcatrules *build_from_config_mcatrules(const char *rule_file, const char *tokenizer_path,
                                        const char *case_semantic_path, int32_t check_only,
                                        const char *default_fields, const char *ignore_fields,
@@ -180,6 +220,7 @@ mcatrules *build_from_config_mcatrules(const char *rule_file, const char *tokeni
                                        const char *concepts_path, void *, int32_t pattern_sets,
                                        concepts *concepts_obj, const char *wildcard,
                                        int32_t concept_case, const d_strings *rule_names) {
+  const build_work_files work_files(rule_file);
   FILE *log = open_log();
   bool log_failed = false;
   tokenizer_o *tk = nullptr;

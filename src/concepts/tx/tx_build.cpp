@@ -740,7 +740,7 @@ void combine_sources(build_state &st, bool skip_classifiers, bool skip_iclassifi
         nullptr, 0, or_null(st.case_mapping_path), nullptr, nullptr, "*", 0, nullptr, nullptr,
         nullptr, 0, nullptr);
     // The category compiler's work files lie next to the rules file.
-    for (const char *suffix : {".3.tmp", ".4.tmp"}) remove((rules.path + suffix).c_str());
+    for (const char *suffix : {".2.tmp", ".3.tmp", ".4.tmp"}) remove((rules.path + suffix).c_str());
   }
   for (int32_t kind : {TX_KIND_REGEX, TX_KIND_IREGEX}) {
     if (st.declared[kind] == 0) continue;

@@ -157,9 +157,9 @@ query_speller *read_query_speller(FILE *stream);
 // 1 when written; 0 (nothing written) when a special speller lacks a
 // trigger automaton or a part is missing or cannot be written.
 int32_t write_query_speller(FILE *stream, const query_speller *qs);
-// Written beside the path and renamed over it when complete: a refused
-// speller leaves an earlier file as it was. 0 after "%s: cannot open
-// file\n" or a refused block.
+// Put in place whole by kx_write_file (foundation/system.h): a refused
+// speller or a failed write leaves an earlier file as it was. 0 after the
+// routine's report or a refused block.
 int32_t save_query_speller(const char *path, const query_speller *qs);
 
 // Names ending in ".sqs" are memory images, mapped by get_mmap_query_speller

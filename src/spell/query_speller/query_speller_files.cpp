@@ -15,6 +15,7 @@
 #include "foundation/global_options.h"
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
+#include "foundation/system.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
 #include "morphology/lid.h"
@@ -209,18 +210,10 @@ query_speller *read_query_speller(FILE *stream) {
 
 int32_t save_query_speller(const char *path, const query_speller *qs) {
   if (path == nullptr) return 0;
-  const std::string partial = std::string(path) + ".partial";
-  FILE *out = std::fopen(partial.c_str(), "wb");
-  if (out == nullptr) {
-    speller_report("%s: cannot open file\n", path);
-    return 0;
-  }
-  write_file_type(out, QUERY_SPELLER_FAMILY, QUERY_SPELLER_TYPE);
-  const int32_t written = write_query_speller(out, qs);
-  const bool closed = std::fclose(out) == 0;
-  if (written && closed && std::rename(partial.c_str(), path) == 0) return 1;
-  std::remove(partial.c_str());
-  return 0;
+  return kx_write_file_with(path, [qs](FILE *out) {
+    write_file_type(out, QUERY_SPELLER_FAMILY, QUERY_SPELLER_TYPE);
+    return write_query_speller(out, qs) != 0;
+  });
 }
 
 query_speller *load_query_speller(const char *path, int32_t owner) { return read_file(path, owner); }

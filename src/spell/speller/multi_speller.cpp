@@ -14,6 +14,7 @@
 #include "foundation/hash_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "foundation/system.h"
 #include "morphology/lid.h"
 #include "spell/speller/speller.h"
 #include "spell/speller/speller_engine.h"
@@ -346,18 +347,10 @@ multi_speller *read_multi_speller(FILE *stream) {
 }
 
 int32_t save_multi_speller(const char *path, const multi_speller *ms) {
-  const std::string partial = std::string(path) + ".partial";
-  FILE *out = fopen(partial.c_str(), "wb");
-  if (out == nullptr) {
-    report(std::string("Unable to open ") + path + ".\n");
-    return 0;
-  }
-  write_file_type(out, KX_FAMILY_ENGINE, MULTI_SPELLER_TYPE);
-  const int32_t written = write_multi_speller(out, ms);
-  const bool closed = fclose(out) == 0;
-  if (written && closed && rename(partial.c_str(), path) == 0) return 1;
-  remove(partial.c_str());
-  return 0;
+  return kx_write_file_with(path, [ms](FILE *out) {
+    write_file_type(out, KX_FAMILY_ENGINE, MULTI_SPELLER_TYPE);
+    return write_multi_speller(out, ms) != 0;
+  });
 }
 
 multi_speller *load_multi_speller(const char *path, int32_t owner) {

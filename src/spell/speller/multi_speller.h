@@ -83,8 +83,9 @@ int32_t write_multi_speller(FILE *stream, const multi_speller *ms);
 // outside 0 to 299, an index entry outside the slots, or a part that cannot
 // be read.
 multi_speller *read_multi_speller(FILE *stream);
-// Header (106, 99383) and block, written beside the path and renamed over
-// it when complete. 0 after "Unable to open %s.\n" or a refused block.
+// Header (106, 99383) and block, put in place whole by kx_write_file
+// (foundation/system.h). 0 after the routine's report or a refused block,
+// an earlier file left as it was.
 int32_t save_multi_speller(const char *path, const multi_speller *ms);
 // Null after "Cannot open %s.\n", "Incorrect file type in %s.\n" or the
 // block's report. The spellers are acquired for the owner (forced).

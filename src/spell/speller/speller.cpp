@@ -12,6 +12,7 @@
 #include "foundation/d_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/hooks.h"
+#include "foundation/system.h"
 #include "fst/fso_checks.h"
 #include "fst/fso_io.h"
 #include "fst/fsobject.h"
@@ -450,18 +451,10 @@ int32_t write_speller(FILE *stream, const speller *sp) {
 }
 
 int32_t save_speller(const char *path, const speller *sp) {
-  FILE *out = fopen(path, "wb");
-  if (out == nullptr) {
-    speller_report("%s: cannot open file for writing", path);
-    return 0;
-  }
-  write_file_type(out, SPELLER_FAMILY, SPELLER_TYPE);
-  const int32_t ok = write_speller(out, sp);
-  if (p_fclose(out) != 0 || ok == 0) {
-    remove(path);
-    return 0;
-  }
-  return 1;
+  return kx_write_file_with(path, [sp](FILE *out) {
+    write_file_type(out, SPELLER_FAMILY, SPELLER_TYPE);
+    return write_speller(out, sp) != 0;
+  });
 }
 
 speller *load_speller(const char *path) {

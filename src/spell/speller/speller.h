@@ -81,7 +81,10 @@ void set_encoding_speller(speller *sp, uint32_t id);
 speller *read_speller_with_init_file(FILE *stream);
 speller *read_speller(FILE *stream);
 int32_t write_speller(FILE *stream, const speller *sp);
-// The file form: header (106, 32098), then the block. 1 when written.
+// The file form: header (106, 32098), then the block, put in place whole by
+// kx_write_file (foundation/system.h, which says what a path may be and
+// what it reports): a failed write leaves an earlier file as it was. 1 when
+// written.
 int32_t save_speller(const char *path, const speller *sp);
 // Null after "%s: cannot open file", "%s: incorrect file type (%d)" or the
 // block's messages.

@@ -34,6 +34,7 @@
 #include "spell/thsrs_speller/thsrs_speller.h"
 #include "thesaurus/thesaurus/thesaurus.h"
 #include "tokenize/classifier.h"
+#include "tokenize/tokenizer_o.h"
 
 using sp_image::array_piece;
 using sp_image::first_of;
@@ -745,8 +746,11 @@ void release_own_parts(speller *sp) {
     // holds: it goes first.
     if (sp->active_fso != nullptr) sp->active_fso->rmO(sp->active_fso, 0);
     sp->active_fso = nullptr;
+    // The image's set goes back to its slot: its relocated parts are the
+    // mapping's (release_relocated_parts_*).
+    user_dic_set *image = set->image_set;
     rm_user_dic_set(set, 0);
-    sp->user_dics = nullptr;
+    sp->user_dics = image;
   }
   if (sp->ignore_list != nullptr) rm_at_l13(sp->ignore_list, 0);
   sp->ignore_list = nullptr;
@@ -757,6 +761,64 @@ void release_own_parts(speller *sp) {
 template <class T>
 bool own(const T *part) {
   return part != nullptr && part->owner_tag != -1;
+}
+
+// The relocation of an image takes, whatever the region, the records of
+// its automata, the character map with its walk tables and the tokenizer
+// objects from the heap; they are the mapping's, so they go with it,
+// whatever holdings were taken on them since (the process's own parts that
+// held them went first). The image's bytes and the region are left alone.
+void drop_relocated(FSOBJECT *&fso) {
+  if (fso == nullptr) return;
+  fso->ref_count = 0;
+  fso->rmO(fso, fso->owner_tag);
+  fso = nullptr;
+}
+
+void drop_relocated(tokenizer_o *&tk) {
+  if (tk == nullptr || tk->owner != -1) return;
+  if (tk->rm_client_shmem != nullptr) tk->rm_client_shmem(tk);
+  else free_tokenizer_o_record(tk);
+  tk = nullptr;
+}
+
+void drop_relocated(gene_map_fso *&map) {
+  if (map == nullptr || map->owner_tag != -1) return;
+  map->ref_count = 0;
+  rm_gene_map_fso(map, map->owner_tag);
+  map = nullptr;
+}
+
+void drop_relocated_parts(speller_core *c) {
+  if (c == nullptr || c->owner_tag != -1) return;
+  drop_relocated(c->main_fso);
+  drop_relocated(c->checking_fso);
+  drop_relocated(c->map);
+}
+
+void drop_relocated_parts(user_dic_set *set) {
+  if (set == nullptr || set->owner_tag != -1) return;
+  for (uint32_t k = 0; set->dics != nullptr && k < set->nb_dics; ++k) {
+    user_dic *d = set->dics[k];
+    if (d != nullptr && d->owner_tag == -1 && d->fso != set->active_union) drop_relocated(d->fso);
+  }
+  drop_relocated(set->active_union);
+}
+
+void drop_relocated_parts(speller *sp) {
+  if (sp == nullptr || sp->owner_tag != -1) return;
+  drop_relocated_parts(sp->core);
+  drop_relocated_parts(sp->user_dics);
+  drop_relocated(sp->active_fso);
+  drop_relocated(sp->tokenizer);
+  drop_relocated(sp->tex_tokenizer);
+  drop_relocated(sp->html_tokenizer);
+}
+
+void drop_relocated_parts(cspeller *c) {
+  if (c == nullptr || c->owner_tag != -1) return;
+  drop_relocated(c->transducer);
+  drop_relocated(c->extra);
 }
 
 }  // namespace
@@ -787,13 +849,24 @@ void release_own_parts_thread_speller(thread_speller *ts) {
   }
 }
 
+void release_relocated_parts_thread_speller(thread_speller *ts) {
+  if (ts == nullptr || ts->owner_tag != 0xFFFFFFFFu) return;
+  drop_relocated_parts(ts->speller);
+  drop_relocated_parts(ts->cspeller);
+}
+
+void release_relocated_parts_speller(speller *sp) { drop_relocated_parts(sp); }
+
 namespace {
 
 // ---------------------------------------------------------------- standalone forms
 
 struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
   using type = thread_speller;
-  static void release_own(thread_speller *t) { release_own_parts_thread_speller(t); }
+  static void release_own(thread_speller *t) {
+    release_own_parts_thread_speller(t);
+    release_relocated_parts_thread_speller(t);
+  }
   static bool refused(const thread_speller *t) { return ::refused(t); }
   static uint64_t mem(const thread_speller *t) { return mem_thread_speller(t); }
   static uint64_t serialize(void *d, const thread_speller *t) { return serialize_thread_speller(d, t); }
@@ -809,7 +882,10 @@ struct thread_speller_traits : sp_image::mapping_words<thread_speller> {
 // image_mapping, image_length and image_region.
 struct speller_traits {
   using type = speller;
-  static void release_own(speller *s) { release_own_parts(s); }
+  static void release_own(speller *s) {
+    release_own_parts(s);
+    release_relocated_parts_speller(s);
+  }
   static bool refused(const speller *s) { return ::refused(s); }
   static uint64_t mem(const speller *s) { return mem_speller(s); }
   static uint64_t serialize(void *d, const speller *s) { return serialize_speller(d, s); }

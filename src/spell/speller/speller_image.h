@@ -100,3 +100,12 @@ thread_speller *load_image_thread_speller(const char *path, uint32_t owner);
 // speller, a speller) that stand where the image's were, whose owner tag
 // is not -1. What lies in the image or its region is left alone.
 void release_own_parts_thread_speller(thread_speller *ts);
+
+// What the relocation of a thread speller's (or a speller's) image took
+// from the heap for the parts still in the image's slots: automaton
+// records, the character map with its walk tables, tokenizer objects.
+// They belong to the mapping: the standalone forms' release gives them back
+// after release_own_parts_*, before it unmaps. Nothing for a record that is
+// not an image's (owner tag -1); the image and its region are left alone.
+void release_relocated_parts_thread_speller(thread_speller *ts);
+void release_relocated_parts_speller(speller *sp);

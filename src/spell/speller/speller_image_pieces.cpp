@@ -60,7 +60,14 @@ FSOBJECT *fso_relocated(reader &r, size_t at) {
   const void *image = r.moved(at, FSO_IMAGE_RECORD_SIZE);
   if (image == nullptr) return nullptr;
   FSOBJECT *fso = offset_pointers_fsobject_with_plmr(image, r.delta, r.sign, r.region);
-  if (fso == nullptr) r.ok = false;
+  if (fso == nullptr) {
+    r.ok = false;
+    return nullptr;
+  }
+  // The slot's holding is counted, so that another holder's release (a
+  // lazy union over the main automaton) only gives back its own; the
+  // mapping's release gives back the slot's.
+  fso->ref_count = 1;
   return fso;
 }
 

@@ -254,6 +254,7 @@ inline bool record_in_window(const void *image, uint64_t size) {
          (!am_relocation_window_open() || am_bits(image) % 8 == 0);
 }
 
+// The automaton record over the image at +at, holding 1 (its slot's).
 FSOBJECT *fso_relocated(reader &r, size_t at);
 tokenizer_o *tokenizer_relocated(reader &r, size_t at);
 

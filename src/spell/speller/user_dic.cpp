@@ -268,6 +268,7 @@ user_dic_set *own_copy_user_dic_set(const user_dic_set *set) {
   own->current = set->current;
   own->nb_active = set->nb_active;
   own->active_union = held(set->active_union);
+  if (set->owner_tag == -1) own->image_set = const_cast<user_dic_set *>(set);
   return own;
 }
 

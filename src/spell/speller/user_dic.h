@@ -46,6 +46,7 @@ struct user_dic_set {
   d_string *active_flags;  // one byte per index: 1 active
   FSOBJECT *active_union;  // null when no dictionary is active
   slp *pairs;              // working set of the unions, made at first use
+  user_dic_set *image_set; // memory only: the relocated set an own copy was made from
 };
 
 // What adding a word needs of the speller that owns the dictionary.
@@ -90,8 +91,9 @@ user_dic_set *init_user_dic_set();
 // A set of the process's own, on the heap, listing the same dictionaries
 // in the same slots (not held: those of an image are never released),
 // with the same flags, current index and union (held): what a relocated
-// set becomes before its first change, the relocated one left as it lies.
-// Null when memory runs out; an empty set for none.
+// set becomes before its first change, the relocated one left as it lies
+// (and named in image_set, for the mapping's release). Null when memory
+// runs out; an empty set for none.
 user_dic_set *own_copy_user_dic_set(const user_dic_set *set);
 // The changes below refuse a set that lies in a memory image (owner tag
 // -1) with "A user dictionary set in a memory image cannot be changed."

@@ -10,6 +10,7 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
+#include "foundation/system.h"
 #include "fst/p_engine.h"
 #include "thesaurus/thesaurus/thesaurus.h"
 #include "tokenize/classifier.h"
@@ -209,18 +210,10 @@ int32_t write_thsrs_speller(FILE *stream, const thsrs_speller *sp) {
 }
 
 int32_t save_thsrs_speller(const char *path, const thsrs_speller *sp) {
-  const std::string partial = std::string(path) + ".partial";
-  FILE *out = fopen(partial.c_str(), "wb");
-  if (out == nullptr) {
-    report(std::string("Unable to open ") + path + ".\n");
-    return 0;
-  }
-  write_file_type(out, KX_FAMILY_ENGINE, THSRS_SPELLER_TYPE);
-  const int32_t written = write_thsrs_speller(out, sp);
-  const bool closed = fclose(out) == 0;
-  if (written && closed && rename(partial.c_str(), path) == 0) return 1;
-  remove(partial.c_str());
-  return 0;
+  return kx_write_file_with(path, [sp](FILE *out) {
+    write_file_type(out, KX_FAMILY_ENGINE, THSRS_SPELLER_TYPE);
+    return write_thsrs_speller(out, sp) != 0;
+  });
 }
 
 thsrs_speller *load_thsrs_speller(const char *path) {

@@ -45,9 +45,9 @@ thsrs_speller *read_thsrs_speller(FILE *stream);
 // 1 when written; 0 when the thesaurus cannot be written (it needs a store)
 // or a part is missing.
 int32_t write_thsrs_speller(FILE *stream, const thsrs_speller *sp);
-// Header (106, 2938743) and the body, written beside the path and renamed
-// over it when complete: a failed write leaves an earlier file as it was.
-// "Unable to open %s.\n" when the file cannot be made. 1 when written.
+// Header (106, 2938743) and the body, put in place whole by kx_write_file
+// (foundation/system.h): a failed write leaves an earlier file as it was.
+// 1 when written.
 int32_t save_thsrs_speller(const char *path, const thsrs_speller *sp);
 // Only for its owner, or for an image record: decrements above 1; at the
 // last reference releases the thesaurus and both classifiers and frees the

@@ -10,6 +10,7 @@
 #include "foundation/d_string.h"
 #include "foundation/hash_string.h"
 #include "foundation/tables.h"
+#include "foundation/system.h"
 #include "thesaurus/thesaurus/itext.h"
 #include "thesaurus/thesaurus/th_io.h"
 #include "tokenize/classifier.h"
@@ -237,28 +238,16 @@ int32_t write_thesaurus(FILE *stream, const thesaurus *t) {
 }
 
 int32_t save_thesaurus(const char *path, const thesaurus *t) {
-  // Written beside the target and renamed over it once complete, so that a
-  // failed write leaves an earlier file as it was.
-  const std::string partial = std::string(path) + ".partial";
-  FILE *out = fopen(partial.c_str(), "wb");
-  if (out == nullptr) {
-    th_io::report(std::string("I can't open ") + path + " in write mode.");
-    return 0;
-  }
-  int32_t written = 0;
-  if (t->store == nullptr && t->cl != nullptr) {
-    // A classifier thesaurus is stored as its classifier.
-    write_file_type(out, KX_FAMILY_ONE, THESAURUS_CLASSIFIER_TYPE);
-    write_classifier(out, t->cl);
-    written = 1;
-  } else {
+  return kx_write_file_with(path, [t](FILE *out) {
+    if (t->store == nullptr && t->cl != nullptr) {
+      // A classifier thesaurus is stored as its classifier.
+      write_file_type(out, KX_FAMILY_ONE, THESAURUS_CLASSIFIER_TYPE);
+      write_classifier(out, t->cl);
+      return true;
+    }
     write_file_type(out, KX_FAMILY_ONE, THESAURUS_TYPE);
-    written = write_thesaurus(out, t);
-  }
-  const bool closed = fclose(out) == 0;
-  if (written && closed && rename(partial.c_str(), path) == 0) return 1;
-  remove(partial.c_str());
-  return 0;
+    return write_thesaurus(out, t) != 0;
+  });
 }
 
 thesaurus *load_thesaurus(const char *path) {

@@ -67,8 +67,9 @@ thesaurus *read_thesaurus(FILE *stream);
 // without a store cannot be written." (level 0) and 0.
 int32_t write_thesaurus(FILE *stream, const thesaurus *t);
 // Header (family 1, 30987) and the body, or, for a thesaurus whose source
-// is a classifier, header (1, 20398493) and the classifier; "I can't open %s
-// in write mode." A failed write leaves an earlier file as it was.
+// is a classifier, header (1, 20398493) and the classifier, put in place
+// whole by kx_write_file (foundation/system.h): a failed write leaves an
+// earlier file as it was.
 int32_t save_thesaurus(const char *path, const thesaurus *t);
 
 // The alternatives, comma-joined, into out; their number. Out is left as it

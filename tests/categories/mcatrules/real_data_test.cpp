@@ -314,9 +314,11 @@ TEST_F(RealData, WorkFilesAreTheReferences) {
   const fs::path old = fs::current_path();
   enter_build_folder(dir);
   testing::internal::CaptureStderr();
+  set_keep_work_files_mcatrules(1);  // they are compared below
   mcatrules *r = build_from_config_mcatrules(file("rules", rules).c_str(), path("words.tkz").c_str(),
                                              nullptr, 0, nullptr, nullptr, 0, 2, nullptr, nullptr,
                                              0, nullptr, nullptr, 0, nullptr);
+  set_keep_work_files_mcatrules(0);
   testing::internal::GetCapturedStderr();
   fs::current_path(old);
   ASSERT_NE(r, nullptr);

@@ -24,8 +24,11 @@ class RuleSetBuild : public ScratchTest {
     ScratchTest::SetUp();
     old_cwd = fs::current_path();
     enter_build_folder(dir);
+    // The suite looks at the term files a build writes.
+    set_keep_work_files_mcatrules(1);
   }
   void TearDown() override {
+    set_keep_work_files_mcatrules(0);
     fs::current_path(old_cwd);
     ScratchTest::TearDown();
   }
@@ -45,6 +48,26 @@ class RuleSetBuild : public ScratchTest {
   fs::path old_cwd;
   std::string err;
 };
+
+// The term files and the concept side file were left beside the rule file
+// after every build (in the temporary folder, for the category compiler's
+// rule files).
+TEST_F(RuleSetBuild, WorkFilesGoWhenTheBuildEnds) {
+  set_keep_work_files_mcatrules(0);
+  auto work_files = [this] {
+    std::vector<std::string> found;
+    for (const auto &e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("rules.", 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  mcatrules *r = build("0:(AND,\"apple pie\",_title:\"pear\")\n1:(OR,\"app*\",\"pie\")\n2:(AND,\"x\"\n");
+  ASSERT_NE(r, nullptr);
+  rm_mcatrules(r, 0);
+  EXPECT_TRUE(work_files().empty()) << testing::PrintToString(work_files());
+  EXPECT_TRUE(fs::exists(path("rules"))) << "the rule file is the caller's";
+}
 
 TEST_F(RuleSetBuild, RulesTermsAndMatchers) {
   mcatrules *r = build("0:(AND,\"apple pie\",_title:\"pear\")\n\n1:(OR,\"apple  pie\",\"app*\")\n");

@@ -15,6 +15,7 @@
 #include "spell/speller/multi_speller.h"
 #include "spell/speller/thread_speller.h"
 #include "support/recording_hook.h"
+#include "support/saver_checks.h"
 #include "query_speller_fixtures.h"
 
 namespace {
@@ -204,6 +205,17 @@ TEST(QuerySpellerFile, NotWrittenWhenASpecialSpellerLacksATrigger) {
   const std::string out = write_file(p.dir, "earlier.qsp", "earlier");
   EXPECT_EQ(save_query_speller(out.c_str(), qs), 0);
   EXPECT_EQ(qs_test::contents(out), "earlier");  // the earlier file stays
+  rm_query_speller(qs, 0);
+}
+
+// Saves went through the fixed name "<path>.partial", which two writers share.
+TEST(QuerySpellerFile, FailedSaveKeepsTheEarlierFile) {
+  QS_REQUIRE_PARTS();
+  const parts &p = parts::get();
+  query_speller *qs = load_from_config_file_query_speller(p.special_config("keep.cfg", {}).c_str());
+  ASSERT_NE(qs, nullptr);
+  quv_test::expect_saver_keeps_earlier_files(
+      p.dir, [qs](const char *path) { return save_query_speller(path, qs); });
   rm_query_speller(qs, 0);
 }
 

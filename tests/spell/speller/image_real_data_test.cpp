@@ -94,7 +94,7 @@ TEST(ThreadSpellerImageRealData, AnswersExactlyAsTheFileItWasMadeFrom) {
     probes.push_back(typo(words[n], n));
   }
   thread_speller *loaded = load_thread_speller(file.c_str(), 0);
-  thread_speller *mapped = image_test::kept([&] { return get_mmap_thread_speller(image.c_str()); });
+  thread_speller *mapped = get_mmap_thread_speller(image.c_str());
   ASSERT_NE(loaded, nullptr);
   ASSERT_NE(mapped, nullptr);
   ASSERT_NE(mapped->speller, nullptr);

@@ -54,7 +54,7 @@ struct source {
 
 thread_speller *open(kind k, const source &s) {
   if (k == kind::loaded) return load_thread_speller(s.file.c_str(), 0);
-  return image_test::kept([&] { return get_mmap_thread_speller(s.image.c_str()); });
+  return get_mmap_thread_speller(s.image.c_str());
 }
 
 void close(kind k, thread_speller *ts) {

@@ -15,6 +15,7 @@
 #include "spell/speller/thread_speller.h"
 #include "support/file_bytes.h"
 #include "support/recording_hook.h"
+#include "support/saver_checks.h"
 #include "support/scratch_dir.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
@@ -90,6 +91,12 @@ TEST_F(MultiSpellerFile, KeySlotsCannotBeWrittenAndTheOldFileStays) {
   EXPECT_EQ(save_multi_speller(path.c_str(), ms), 0);
   EXPECT_EQ(bytes_of(path), bytes);
   EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+}
+
+// Saves went through the fixed name "<path>.partial", which two writers share.
+TEST_F(MultiSpellerFile, FailedSaveKeepsTheEarlierFile) {
+  quv_test::expect_saver_keeps_earlier_files(
+      dir, [this](const char *p) { return save_multi_speller(p, ms); });
 }
 
 TEST_F(MultiSpellerFile, EmptySpellerWritesNoSlots) {

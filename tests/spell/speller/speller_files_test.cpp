@@ -19,6 +19,7 @@
 #include "spell/speller/speller_fixtures.h"
 #include "spell/speller/cost_phases.h"
 #include "support/recording_hook.h"
+#include "support/saver_checks.h"
 #include "support/scratch_dir.h"
 
 using spell_test::contents;
@@ -243,6 +244,15 @@ TEST_F(SpellerFiles, SaveAndLoadTheSpellerFile) {
   EXPECT_EQ(load_speller(core.c_str()), nullptr);
   EXPECT_EQ(load_speller((dir / "none").string().c_str()), nullptr);
   EXPECT_EQ(hooks.count(), 2u);
+  rm_speller(sp, 0);
+}
+
+// The file was written in place and removed when a write failed: a reader
+// could load half a speller, and a failed save lost the one that was there.
+TEST_F(SpellerFiles, FailedSaveKeepsTheEarlierFile) {
+  speller *sp = read("core\t" + core + "\npasse\t0\t" + phase + "\n");
+  ASSERT_NE(sp, nullptr);
+  quv_test::expect_saver_keeps_earlier_files(dir, [sp](const char *p) { return save_speller(p, sp); });
   rm_speller(sp, 0);
 }
 

@@ -222,8 +222,8 @@ TEST_F(SpellerImages, SharedAutomatonIsLaidDownTwice) {
 
 TEST_F(SpellerImages, MappedFileAnswersAsTheObjectAndMappingsAreIndependent) {
   ASSERT_EQ(create_mmapfile_thread_speller(ts_, path("t.ss").c_str(), nullptr), 1);
-  thread_speller *one = image_test::kept([&] { return get_mmap_thread_speller(path("t.ss").c_str()); });
-  thread_speller *two = image_test::kept([&] { return get_mmap_thread_speller(path("t.ss").c_str()); });
+  thread_speller *one = get_mmap_thread_speller(path("t.ss").c_str());
+  thread_speller *two = get_mmap_thread_speller(path("t.ss").c_str());
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
   EXPECT_NE(one->image_address, two->image_address);
@@ -235,7 +235,7 @@ TEST_F(SpellerImages, MappedFileAnswersAsTheObjectAndMappingsAreIndependent) {
   EXPECT_EQ(answers(two, probes()), expected);
   free_mmap_thread_speller(two);
   // The thread speller loader maps a ".ss" name.
-  thread_speller *loaded = image_test::kept([&] { return load_thread_speller(path("t.ss").c_str(), 3); });
+  thread_speller *loaded = load_thread_speller(path("t.ss").c_str(), 3);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(answers(loaded, probes()), expected);
   free_mmap_thread_speller(loaded);
@@ -250,7 +250,7 @@ TEST_F(SpellerImages, SavedFileAnswersAsTheObjectAndItsImage) {
   thread_speller *read = load_thread_speller(path("t.tspeller").c_str(), 0);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(answers(read, probes()), expected);
-  thread_speller *mapped = image_test::kept([&] { return get_mmap_thread_speller(path("t.ss").c_str()); });
+  thread_speller *mapped = get_mmap_thread_speller(path("t.ss").c_str());
   ASSERT_NE(mapped, nullptr);
   EXPECT_EQ(answers(mapped, probes()), expected);
   free_mmap_thread_speller(mapped);
@@ -260,7 +260,7 @@ TEST_F(SpellerImages, SavedFileAnswersAsTheObjectAndItsImage) {
 TEST_F(SpellerImages, CallersRegionHoldsTheRecords) {
   ASSERT_EQ(create_mmapfile_speller(ts_->speller, path("s.ss").c_str(), nullptr), 1);
   plmr *region = init_plmr(65536);
-  speller *sp = image_test::kept([&] { return get_mmap_speller_with_plmr(path("s.ss").c_str(), region); });
+  speller *sp = get_mmap_speller_with_plmr(path("s.ss").c_str(), region);
   ASSERT_NE(sp, nullptr);
   EXPECT_EQ(sp->image_region, 0u);
   EXPECT_EQ(sp->image_length, fs::file_size(path("s.ss")));

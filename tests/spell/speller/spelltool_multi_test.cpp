@@ -78,7 +78,7 @@ const Refusal kRefusals[] = {
     {"NoArguments", "multi", 2, "usage: spelltool multi"},
     {"OneArgument", "multi %c", 2, "usage: spelltool multi"},
     {"MissingConfiguration", "multi %d/none.multi %o", 1, "Cannot open"},
-    {"UnwritableOutput", "multi %c %d/no/such/dir/x.ms", 1, "Unable to open"},
+    {"UnwritableOutput", "multi %c %d/no/such/dir/x.ms", 1, "x.ms: cannot open file for writing (No such file or directory)"},
     {"UnknownLanguage", "multi --correct %c klingon", 1, "ERROR: unknown language"},
     {"CorrectWithoutSpeller", "multi --correct", 2, "usage: spelltool multi"},
 };

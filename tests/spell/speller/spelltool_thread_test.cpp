@@ -111,7 +111,7 @@ TEST_F(SpelltoolThread, ImageOfThreadSpellerAndSpellerMaps) {
   ASSERT_EQ(r.status, 0) << r.out;
   const auto size = std::filesystem::file_size(path("t.ss"));
   EXPECT_EQ(r.out, path("t.ss") + ": " + std::to_string(size) + " bytes\n");
-  thread_speller *ts = image_test::kept([&] { return load_thread_speller(path("t.ss").c_str(), 0); });
+  thread_speller *ts = load_thread_speller(path("t.ss").c_str(), 0);
   ASSERT_NE(ts, nullptr);
   EXPECT_TRUE(correct_in(ts, "mouse"));
   EXPECT_FALSE(correct_in(ts, "mose"));
@@ -119,7 +119,7 @@ TEST_F(SpelltoolThread, ImageOfThreadSpellerAndSpellerMaps) {
   free_mmap_thread_speller(ts);
   r = run("image speller " + path("s") + " " + path("s.ss"));
   ASSERT_EQ(r.status, 0) << r.out;
-  speller *sp = image_test::kept([&] { return get_mmap_speller(path("s.ss").c_str()); });
+  speller *sp = get_mmap_speller(path("s.ss").c_str());
   ASSERT_NE(sp, nullptr);
   EXPECT_EQ(sp->context->nb_phases, 1u);
   free_mmap_speller(sp);

@@ -11,6 +11,7 @@
 #include "spell/thsrs_speller/thsrs_speller.h"
 #include "support/file_bytes.h"
 #include "support/recording_hook.h"
+#include "support/saver_checks.h"
 #include "support/scratch_dir.h"
 #include "thesaurus/thesaurus/thesaurus.h"
 #include "thsrs_fixture.h"
@@ -49,6 +50,14 @@ TEST(ThsrsSpellerFile, SavedSpellerReadsBackAndAnswersAlike) {
   EXPECT_EQ(a.phrase, "piece of cake");
   EXPECT_EQ(s.m.check_with(back, "a slice of cake").found, 0);
   rm_thsrs_speller(back, 0);
+}
+
+// Saves went through the fixed name "<path>.partial", which two writers share.
+TEST(ThsrsSpellerFile, FailedSaveKeepsTheEarlierFile) {
+  Saved s;
+  quv_test::expect_saver_keeps_earlier_files(
+      s.dir, [&s](const char *p) { return save_thsrs_speller(p, s.m.sp); });
+  std::filesystem::remove_all(s.dir);
 }
 
 TEST(ThsrsSpellerFile, UserContextsAreNotWritten) {

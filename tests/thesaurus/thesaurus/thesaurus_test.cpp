@@ -16,6 +16,7 @@
 #include "foundation/tables.h"
 #include "fst/layouts/dicnum.h"
 #include "support/recording_hook.h"
+#include "support/saver_checks.h"
 #include "support/scratch_dir.h"
 #include "thesaurus/thesaurus/hf_text.h"
 #include "thesaurus/thesaurus/index_pf.h"
@@ -129,6 +130,14 @@ TEST_P(EverySource, AnswersEachWord) {
     EXPECT_EQ(a.count, 1);
     EXPECT_EQ(a.list, "");
   }
+  rm_thesaurus(t);
+}
+
+// Saves went through the fixed name "<path>.partial", which two writers share.
+TEST_P(EverySource, FailedSaveKeepsTheEarlierFile) {
+  thesaurus *t = make();
+  ASSERT_NE(t, nullptr);
+  quv_test::expect_saver_keeps_earlier_files(dir_, [t](const char *p) { return save_thesaurus(p, t); });
   rm_thesaurus(t);
 }
 
