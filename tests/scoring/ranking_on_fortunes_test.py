@@ -57,6 +57,10 @@ class RankingOnFortunes(unittest.TestCase):
     def setUpClass(cls):
         if not os.path.isdir(FORTUNES) or not os.path.exists(os.path.join(ROOT, "bin", "quv")):
             raise unittest.SkipTest("needs the fortunes and the ready tree")
+        try:
+            import sklearn  # noqa: F401  (the peer, python3-sklearn)
+        except ImportError:
+            raise unittest.SkipTest("python3-sklearn is not installed")
         for name, language, stop, package, under in (
                 ("german", "german", "german.csv", "fortunes-de", FORTUNES + "/de"),
                 ("english", "english", "english.csv", "fortunes", FORTUNES),
