@@ -517,11 +517,11 @@ int32_t proc_import(StepContext &ctx) {
   std::vector<ProcOption> opts;
   std::string err;
   if (!split_options(st.text, 2, opts, &err)) return proc_error(s, st.line, err + ".");
-  std::string file, out, dbms = "CSV";
+  std::string file, out, dbms = "CSV", dbms_given;
   for (auto &o : opts) {
     if (o.key == "DATAFILE") file = o.value;
     else if (o.key == "OUT") out = o.value;
-    else if (o.key == "DBMS") dbms = upper_ascii(o.value);
+    else if (o.key == "DBMS") dbms = upper_ascii(dbms_given = o.value);
     else if (o.key == "REPLACE") continue;
     else return proc_error(s, st.line, "IMPORT does not know the option " + o.key + ".");
   }
@@ -531,7 +531,7 @@ int32_t proc_import(StepContext &ctx) {
     return proc_error(s, st.line, "IMPORT needs DATAFILE= and OUT=.");
   if (dbms == "CSV") return CsvImport(s, st.line, file, out).run();
   if (dbms == "DIR") return import_dir(s, st.line, file, out);
-  return proc_error(s, st.line, "DBMS=" + dbms + " is not known; use CSV or DIR.");
+  return proc_error(s, st.line, "DBMS= takes CSV or DIR; \"" + dbms_given + "\" is not one of them.");
 }
 
 }  // namespace quvhost
