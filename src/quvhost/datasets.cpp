@@ -599,9 +599,11 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
     ds->rec.clear();
   } else {
     std::string stored;
-    if (!lookup_member(lib->db, dn.member, ds->tab, stored))
-      return fail(QUV_DS_NOT_FOUND,
-                  "The data set " + dn.library + "." + upper_ascii(dn.member) + " does not exist.");
+    if (!lookup_member(lib->db, dn.member, ds->tab, stored)) {
+      const std::string full = dn.library + "." + upper_ascii(dn.member);
+      if (session_.step) session_.step->missing_dataset = full;
+      return fail(QUV_DS_NOT_FOUND, "The data set " + full + " does not exist.");
+    }
     ds->member = stored;
     ds->table = tab_name(ds->tab);
     ds->defined = true;

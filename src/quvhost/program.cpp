@@ -389,7 +389,7 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
   if (code == 0) {
     session_.log.message(175, 36, ctx.proc_name.c_str());
   } else {
-    std::string text = failure.empty() ? return_code_text(code) : failure;
+    std::string text = failure.empty() ? step_code_text(&ctx, code) : failure;
     char num[32];
     if (code < 0) std::snprintf(num, sizeof num, "0x%08X", static_cast<unsigned>(code));
     else std::snprintf(num, sizeof num, "%d", code);

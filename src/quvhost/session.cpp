@@ -97,14 +97,17 @@ int32_t h_msgtext(char *buf, int32_t set, int32_t number) {
 }
 
 int32_t h_rcstr(char *buf, int32_t code) {
-  std::string s = return_code_text(code);
+  std::string s = step_code_text(current_session().step, code);
   copy_out(s, buf, 1024);
   return static_cast<int32_t>(std::min<size_t>(s.size(), 1023));
 }
 
 void h_rclog(int32_t code) {
   if (code == 0) return;
-  current_session().log.line(return_code_text(code), MsgClass::Error);
+  Session &s = current_session();
+  // The data-set layer has said which data set is missing, in these words.
+  if (code == QUV_DS_NOT_FOUND && s.step && !s.step->missing_dataset.empty()) return;
+  s.log.line(step_code_text(s.step, code), MsgClass::Error);
 }
 
 int32_t h_frame_open() {
@@ -548,6 +551,12 @@ Session::~Session() {
 }
 
 void Session::make_current() { g_current = this; }
+
+std::string step_code_text(const StepContext *step, int32_t code) {
+  if (code == QUV_DS_NOT_FOUND && step && !step->missing_dataset.empty())
+    return "The data set " + step->missing_dataset + " does not exist.";
+  return return_code_text(code);
+}
 
 void end_step_host_services(Session &s) {
   if (s.extfiles) s.extfiles->end_step();

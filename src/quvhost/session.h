@@ -52,6 +52,9 @@ struct StepContext {
   std::vector<std::unique_ptr<char[]>> arena;
   int32_t statement_errors = 0;
   bool frame_open = false;
+  // LIB.MEMBER of the last data set the step asked to read and found
+  // missing (the data-set layer logged it then): the code's text names it.
+  std::string missing_dataset;
   quv_screen_hook screen = nullptr;  // the procedure's name-screening hook
 
   char *keep(const std::string &s);
@@ -128,6 +131,11 @@ class Session {
   // The data-set layer (libraries in librefs); last, so it closes first.
   std::unique_ptr<DatasetStore> datasets;
 };
+
+// The text of a return code for the step: QUV_DS_NOT_FOUND names the data
+// set the step found missing, when there is one; otherwise
+// return_code_text.
+std::string step_code_text(const StepContext *step, int32_t code);
 
 // Releases what a step left of the host's services (external files still
 // assigned, trees in the step's memory); called before the step's pools go.
