@@ -282,11 +282,20 @@ class CsvImport {
     return spool_.fd >= 0;
   }
 
-  int32_t reader_error(const CsvReader &r, const std::vector<Column> &cols, size_t field) {
-    if (r.value_too_long())
-      return fail(line_text(r.field_line()) + ": a value" +
+  // `row` is the data row being read, 0 for the header.
+  int32_t reader_error(const CsvReader &r, const std::vector<Column> &cols, size_t field, int64_t row) {
+    if (r.value_too_long()) {
+      if (row == 0)
+        return fail(line_text(r.field_line()) + ": a name of the header is longer than " +
+                    std::to_string(kValueLimit) + " bytes");
+      // Whole documents are the usual reason: say how those are read.
+      return fail("row " + std::to_string(row) + " (" + line_text(r.field_line()) + "): the value" +
                   (field < cols.size() ? " of " + cols[field].name : std::string()) +
-                  " is longer than " + std::to_string(kValueLimit) + " bytes");
+                  " is longer than " + std::to_string(kValueLimit) +
+                  " bytes, the most a character value holds. Longer documents are read from files "
+                  "of their own: import their folder with DBMS=DIR and have LEXORINE read each "
+                  "file whole by its path, with NAMEDFILE");
+    }
     if (r.error().rfind("Line ", 0) == 0) return fail(r.error());
     return proc_error(s_, line_, "The file " + file_ + " cannot be read: " + r.error() + ".");
   }
@@ -297,7 +306,7 @@ class CsvImport {
     while (true) {
       CsvReader::Status st = r.next(value);
       if (st == CsvReader::kEnd) return proc_error(s_, line_, "The file " + file_ + " has no header row.");
-      if (st == CsvReader::kError) return reader_error(r, none, cols_.size());
+      if (st == CsvReader::kError) return reader_error(r, none, cols_.size(), 0);
       if (st == CsvReader::kRecordEnd) return 0;
       if (cols_.size() == static_cast<size_t>(kMaxVariables))
         return fail(line_text(r.record_line()) + ": the header names more than " +
@@ -335,7 +344,7 @@ class CsvImport {
     while (true) {
       CsvReader::Status st = r.next(value);
       if (st == CsvReader::kEnd) break;
-      if (st == CsvReader::kError) return reader_error(r, cols_, field);
+      if (st == CsvReader::kError) return reader_error(r, cols_, field, records_ + 1);
       if (st == CsvReader::kRecordEnd) {
         if (field != cols_.size()) return wrong_count(r, field);
         field = 0;
