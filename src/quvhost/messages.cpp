@@ -77,6 +77,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {175, 72, N, "Character values have been converted to numeric values. %lld conversions, at %s."},
     {175, 73, E, "Line %d: %s takes %s; %s is not one of them."},
     {175, 74, E, "Line %d: %s takes %s; no value was given."},
+    {175, 75, E, "The %s step was not run: %s."},
     {175, 60, N, "The %s step has run %lld seconds: %lld observations read (%lld a second), %lld written (%lld a second)."},
 
     // ---- Set 678: scoring code writer (CODE statement) ----

@@ -23,6 +23,7 @@
 #include "foundation/d_string.h"
 #include "foundation/system.h"
 #include "quvhost/datasets_procs.h"
+#include "quvhost/step_inputs.h"
 
 namespace quvhost {
 
@@ -538,6 +539,7 @@ int32_t proc_import(StepContext &ctx) {
     return proc_error(s, ctx.statements[1].line, "IMPORT takes no further statements.");
   if (file.empty() || out.empty())
     return proc_error(s, st.line, "IMPORT needs DATAFILE= and OUT=.");
+  step_writes(ctx, out);
   if (dbms == "CSV") return CsvImport(s, st.line, file, out).run();
   if (dbms == "DIR") return import_dir(s, st.line, file, out);
   return proc_error(s, st.line, "DBMS= takes CSV or DIR; \"" + dbms_given + "\" is not one of them.");

@@ -14,6 +14,7 @@
 #include "quvhost/national.h"
 #include "quvhost/tkbplus.h"
 #include "quvhost/tkeaa.h"
+#include "quvhost/step_inputs.h"
 #include "quvhost/stmt_parser.h"
 
 namespace quvhost {
@@ -120,7 +121,11 @@ int32_t h_frame_open() {
 int32_t h_stmt_parse(const void *grammar, int32_t /*flags*/) {
   Session &s = current_session();
   if (!s.step) return QUV_RC_FAILURE;
-  return parse_statements(s, *s.step, grammar) ? 1 : 0;
+  if (parse_statements(s, *s.step, grammar) != 0) return 1;
+  // The statements name the step's inputs: one that an earlier step failed
+  // to write ends this one before it starts.
+  end_step_if_input_missing(s, *s.step);
+  return 0;
 }
 
 quv_stmt *h_stmt_first() {

@@ -8,6 +8,7 @@
 #include "host/dataset_routines.h"
 #include "host/grammar_tables.h"
 #include "quvhost/datasets.h"
+#include "quvhost/step_inputs.h"
 
 namespace quvhost {
 
@@ -800,6 +801,10 @@ void Parser::action(int number) {
         }
         std::snprintf(ds->libref, sizeof ds->libref, "%s", lib.substr(0, 8).c_str());
         std::snprintf(ds->member, sizeof ds->member, "%s", mem.substr(0, 32).c_str());
+        // Mode 1 reads; 2 writes, 5 updates or makes.
+        const std::string key = std::string(ds->libref) + "." + ds->member;
+        if (arg(1) == 1) step_reads(step_, key);
+        else if (arg(1) == 2 || arg(1) == 5) step_writes(step_, key);
       }
       if (kind == 17 && ds_has_options_) ds->options = step_.keep(ds_options_);
       s->given = 1;
