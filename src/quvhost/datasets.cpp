@@ -652,9 +652,13 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
                               "VALUES(?1, ?2, ?3)",
                               -1, &st, nullptr) == SQLITE_OK;
       if (ok) {
+        // One spelling whoever writes: the name in capitals, as the log
+        // gives it, so that a look-up by name in quv_members finds every
+        // writer's data sets. (Readers go by ukey, so a member written
+        // before in another case is found all the same.)
         std::string key = upper_ascii(ds->member);
         sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, ds->member.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(st, 3, ds->tab);
         ok = sqlite3_step(st) == SQLITE_DONE;
       }
