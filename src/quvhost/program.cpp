@@ -324,11 +324,14 @@ int32_t ProgramRunner::call_procedure(StepContext &ctx) {
     DataStepProgram program;
     std::string error;
     int error_line = 0;
-    if (!parse_data_step(ctx.statements, program, error, error_line)) {
+    const bool parsed = parse_data_step(ctx.statements, program, error, error_line);
+    // A step refused for a bad statement after DATA still leaves its output
+    // missing for the steps after it.
+    if (!program.output.empty() && upper(program.output) != "_NULL_") step_writes(ctx, program.output);
+    if (!parsed) {
       session_.log.message(175, 61, error_line, error.c_str());
       return QUV_RC_FAILURE;
     }
-    if (upper(program.output) != "_NULL_") step_writes(ctx, program.output);
     require_input(session_, program.input);
     return run_data_step(session_, loader_, program);
   }

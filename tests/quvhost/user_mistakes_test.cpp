@@ -152,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: The IMPORT step ended with code 0x80000000: The step failed."},
                 {"NOTE: The data set WORK.SORTED has 2 observations and 2 variables.",
                  "NOTE: The SORT step ended normally."}},
+        Mistake{"DataStepRefusedAndTheStepAfter",
+                "proc import datafile=\"docs.csv\" out=work.docs; run;\n"
+                "data work.scored; set work.docs; if id then x = 1; run;\n"
+                "proc print data=work.scored; run;",
+                1,
+                {"ERROR: Line 2: IF is not a statement of this data step; the DATA step was not run.",
+                 "ERROR: The DATA step ended with code 0x80000000: The step failed.",
+                 "ERROR: The PRINT step was not run: its input WORK.SCORED does not exist, as the DATA "
+                 "step of line 2, which was to write it, failed."},
+                {}},
         Mistake{"NamedFilesThatDoNotExist",
                 "proc import datafile=\"paths.csv\" out=work.paths; run;\n"
                 "proc lexorine data=work.paths out=work.out key=work.key namedfile; var path; run;",
