@@ -1,5 +1,7 @@
-# The two commands of the README: `make demo` and `make test`.
+# The two commands of the README: `make demo` and `make test`. Both build
+# and run with JOBS parallel jobs, by default one per core, and say so.
 JOBS ?= $(shell nproc)
+say_jobs = @echo "$(1): $(JOBS) parallel jobs (the machine has $$(nproc) cores); JOBS=n changes it, as in make $(1) JOBS=4"
 BUILD ?= build
 CMAKE_FLAGS ?=
 
@@ -24,13 +26,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+test:
+	$(call say_jobs,test)
+	@$(MAKE) --no-print-directory build
 	$(call seed_costs,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
 # The demo builds only the ready tree (no tests or benchmarks); the build's
 # output goes to $(BUILD)/demo/build.log and shows only when it fails.
 demo:
+	$(call say_jobs,demo)
 	@$(MAKE) --no-print-directory -s configure
 	@./scripts/demo.sh $(BUILD) $(JOBS)
 

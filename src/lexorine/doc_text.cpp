@@ -13,6 +13,8 @@
 
 int32_t transcodeBudget = TRANSCODE_BUDGET;
 int32_t namedFileBudget = NAMED_FILE_BUDGET;
+int64_t namedFileObservation = 0;
+int64_t namedFilesMissing = 0;
 
 namespace {
 
@@ -41,9 +43,12 @@ int32_t growBuffer(char **buffer, int32_t *capacity, int32_t need, int32_t keep)
   return 0;
 }
 
-void missingFile(const char *path, int32_t n, int64_t document) {
+// The observation, not the document number: a document-number variable is
+// read after the text, and the observation is what the user can find.
+void missingFile(const char *path, int32_t n) {
+  ++namedFilesMissing;
   if (namedFileBudget > 0)
-    xpmlog(710, 959, static_cast<int>(n), path, static_cast<int>(document));
+    xpmlog(710, 959, static_cast<int>(n), path, static_cast<long long>(namedFileObservation));
   else if (namedFileBudget == 0)
     xpmlog(710, 960);
   --namedFileBudget;
@@ -53,14 +58,13 @@ bool partial(int32_t rc) { return rc == QUV_NLS_PARTIAL; }
 
 }  // namespace
 
-int32_t getText(const docState *state, const char *path, int32_t pathLength, char **text,
+int32_t getText(const docState * /*state*/, const char *path, int32_t pathLength, char **text,
                 int32_t *length, int32_t *capacity) {
   *length = 0;
   int32_t n = unpadded(path, pathLength);
   int32_t rc = growBuffer(text, capacity, kReadChunk, 0);
   if (rc != 0) return rc;
   (*text)[0] = 0;
-  int64_t document = (state ? state->documentNumber : 0) + 1;
   quv_extfile *file = nullptr;
   rc = n > 0 ? wxasgn(&file, "COMDHIST", "DISK", path, n, 0) : QUV_XF_NOT_FOUND;
   if (rc == 0) rc = wxopen(file, QUV_XF_INPUT | QUV_XF_BINARY, kReadChunk);
@@ -68,7 +72,7 @@ int32_t getText(const docState *state, const char *path, int32_t pathLength, cha
     if (file) wxclose(file);
     // A file that is not there is not a failure: the document is empty.
     if (rc == QUV_XF_NOT_FOUND || !file) {
-      missingFile(path, n, document);
+      missingFile(path, n);
       return 0;
     }
     return rc;
@@ -108,7 +112,8 @@ int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *le
   rc = wxopen(file, QUV_XF_INPUT | QUV_XF_BINARY | QUV_XF_SEQUENTIAL, kDbRecordLength);
   if (rc == QUV_XF_NOT_FOUND) {
     wxclose(file);
-    xpmlog(842, 111, static_cast<int>(n), path);
+    ++namedFilesMissing;
+    xpmlog(710, 959, static_cast<int>(n), path, static_cast<long long>(namedFileObservation));
     return 0;
   }
   if (rc != 0) {
@@ -153,6 +158,15 @@ int32_t unreadableFile(parseOptions *options, const char *path, int32_t pathLeng
               static_cast<int>(unpadded(path, pathLength)), path,
               static_cast<long long>(observation), static_cast<int>(n), reason);
   return code;
+}
+
+void noteMissingFiles(int64_t documents) {
+  if (namedFilesMissing <= 0) return;
+  const bool one = namedFilesMissing == 1;
+  xpslog("NOTE: %lld of the %lld documents %s not read: the %s %s name%s not exist.",
+         static_cast<long long>(namedFilesMissing), static_cast<long long>(documents),
+         one ? "was" : "were", one ? "file" : "files", one ? "its observation" : "their observations",
+         one ? "s does" : " do");
 }
 
 int32_t transcodeDocument(parseOptions *options, const char *text, int32_t length, char **out,

@@ -15,6 +15,12 @@
 // and messages about missing named files.
 extern int32_t transcodeBudget;
 extern int32_t namedFileBudget;
+// The observation of DATA= whose named file is being read (1 for the first
+// the step reads), which the message about a missing file gives, and the
+// named files the step found missing, which its closing note counts. Set
+// and read on the step's thread (NAMEDFILE steps read on one thread).
+extern int64_t namedFileObservation;
+extern int64_t namedFilesMissing;
 constexpr int32_t TRANSCODE_BUDGET = 3;
 constexpr int32_t NAMED_FILE_BUDGET = 7;
 
@@ -23,8 +29,9 @@ constexpr int32_t NAMED_FILE_BUDGET = 7;
 // bytes to start). The bytes come as they stand, line ends included, and a
 // NUL follows them; *length is the text's own length, without the NUL. A
 // file that cannot be assigned or does not exist gives an empty text and 0,
-// after message 710/959 (at most NAMED_FILE_BUDGET times a step, then one
-// 710/960). Returns 0, 0x80000803, or the host's code when the file is
+// after message 710/959 with the file and namedFileObservation (at most
+// NAMED_FILE_BUDGET times a step, then one 710/960), and counts in
+// namedFilesMissing. Returns 0, 0x80000803, or the host's code when the file is
 // there but cannot be opened or read, which the caller reports (see
 // unreadableFile).
 int32_t getText(const docState *state, const char *path, int32_t pathLength, char **text,
@@ -32,8 +39,9 @@ int32_t getText(const docState *state, const char *path, int32_t pathLength, cha
 
 // The reader for languages the dictionary parser treats as double-byte: the
 // whole file in a pool buffer of exactly its size (*capacity), no NUL.
-// A path that cannot be assigned (842/310) or a missing file (842/111)
-// gives no text and 0; an empty file answers 1, which ends the step; a file
+// A path that cannot be assigned (842/310) or a missing file (710/959, every
+// time, counted as getText counts it) gives no text and 0; an empty file
+// answers 1, which ends the step; a file
 // that cannot be opened or read gives the host's code, which the caller
 // reports.
 int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *length,
@@ -44,6 +52,10 @@ int32_t getTextDB(const char *path, int32_t pathLength, char **text, int32_t *le
 // failure (stepFailure). Returns `code`.
 int32_t unreadableFile(parseOptions *options, const char *path, int32_t pathLength,
                        int64_t observation, int32_t code);
+
+// The step's closing note on the documents whose named files were missing
+// (namedFilesMissing of `documents`); nothing when none was.
+void noteMissingFiles(int64_t documents);
 
 // Converts a document to UTF-8 through the options' session-to-UTF-8
 // transcoder into *out (a pool buffer of *capacity bytes, at least twice the

@@ -6,6 +6,7 @@
 
 #include "foundation/system.h"
 #include "host/dataset_routines.h"
+#include "host/empty_variable.h"
 #include "host/fileref_routines.h"
 #include "host/host.h"
 #include "host/statement.h"
@@ -394,6 +395,15 @@ int32_t variables(lexorineStep *st) {
     const int32_t wanted = i == 0 ? QUV_VAR_CHARACTER : QUV_VAR_NUMERIC;
     if (info.type != wanted) {
       const bool text = i == 0;
+      // A column left empty comes back from a CSV file as numeric: what is
+      // wrong with it is that it is empty, not its type.
+      if (text && quv_var_holds_nothing(st->data.data, v, info.type)) {
+        stepFailure(&st->options,
+                    "The text variable %.*s of %s.%s is empty in every observation (IMPORT reads a "
+                    "column without values as numeric); there is no text to parse.",
+                    static_cast<int>(len), name, library, member);
+        return QUV_RC_FAILURE;
+      }
       stepFailure(&st->options, "The %s variable %.*s of %s.%s is %s; it must be %s.",
                   text ? "text" : "document-number", static_cast<int>(len), name, library, member,
                   text ? "numeric" : "character", text ? "character" : "numeric");

@@ -663,6 +663,7 @@ int32_t readDocumentUnguarded(loopState &l, docJob &job) {
     if (rc == kVariableEnd) return QUV_DS_EOF;
     if (rc != 0) return rc;
     int32_t n = wzstrip(l.path, l.pathCapacity - 1);
+    namedFileObservation = l.documents + 1;
     if (dbcsLanguage(o)) {
       rc = getTextDB(l.path, n, &l.text, &length, &l.textCapacity);
       if (rc == 1) return 1;  // an empty file in a double-byte language ends the step
@@ -1441,6 +1442,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
                  const char *compoundFile, const providerStart &start) {
   transcodeBudget = TRANSCODE_BUDGET;
   namedFileBudget = NAMED_FILE_BUDGET;
+  namedFileObservation = namedFilesMissing = 0;
   const kx_hook savedError = pup_catch, savedMemory = imem_catch;
   set_pcatch(kxCatch);
   set_pmemcatch(kxCatch);
@@ -1480,6 +1482,7 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
     clean = false;
   }
   warnNotUtf8(l);
+  noteMissingFiles(l.documents);
   if (l.code != 0) {
     clean = false;
     l.failed = true;

@@ -599,9 +599,11 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
     ds->rec.clear();
   } else {
     std::string stored;
-    if (!lookup_member(lib->db, dn.member, ds->tab, stored))
-      return fail(QUV_DS_NOT_FOUND,
-                  "The data set " + dn.library + "." + upper_ascii(dn.member) + " does not exist.");
+    if (!lookup_member(lib->db, dn.member, ds->tab, stored)) {
+      const std::string full = dn.library + "." + upper_ascii(dn.member);
+      if (session_.step) session_.step->missing_dataset = full;
+      return fail(QUV_DS_NOT_FOUND, "The data set " + full + " does not exist.");
+    }
     ds->member = stored;
     ds->table = tab_name(ds->tab);
     ds->defined = true;
@@ -650,9 +652,13 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
                               "VALUES(?1, ?2, ?3)",
                               -1, &st, nullptr) == SQLITE_OK;
       if (ok) {
+        // One spelling whoever writes: the name in capitals, as the log
+        // gives it, so that a look-up by name in quv_members finds every
+        // writer's data sets. (Readers go by ukey, so a member written
+        // before in another case is found all the same.)
         std::string key = upper_ascii(ds->member);
         sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, ds->member.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(st, 3, ds->tab);
         ok = sqlite3_step(st) == SQLITE_DONE;
       }

@@ -75,6 +75,9 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {175, 70, E, "The function calls of %lld of the %lld observations read failed; the DATA step failed."},
     {175, 71, N, "Numeric values have been converted to character values. %lld conversions, at %s."},
     {175, 72, N, "Character values have been converted to numeric values. %lld conversions, at %s."},
+    {175, 73, E, "Line %d: %s takes %s; %s is not one of them."},
+    {175, 74, E, "Line %d: %s takes %s; no value was given."},
+    {175, 75, E, "The %s step was not run: %s."},
     {175, 60, N, "The %s step has run %lld seconds: %lld observations read (%lld a second), %lld written (%lld a second)."},
 
     // ---- Set 678: scoring code writer (CODE statement) ----
@@ -253,8 +256,8 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 956, E, "No terms: the language is not supported."},
     {710, 957, W, "The term %.*s at offset %d of document %d had characters that could not be converted."},
     {710, 958, N, "Multi-word terms are turned off."},
-    {710, 959, W, "The file %.*s of document %d does not exist."},
-    {710, 960, W, "More files do not exist; no further messages are written."},
+    {710, 959, W, "The file %.*s named by observation %lld does not exist; its document is empty."},
+    {710, 960, W, "More named files do not exist; they are not listed, and the step's closing note counts them all."},
     {710, 961, N, "Stemming is turned off for Chinese."},
     {710, 962, E, "The input key data set has no usable index."},
     {710, 963, E, "The configuration encoding %.*s differs from the session encoding %.*s."},

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "quvhost/datasets_procs.h"
+#include "quvhost/step_inputs.h"
 
 namespace quvhost {
 
@@ -39,6 +40,7 @@ int32_t proc_export(StepContext &ctx) {
     return proc_error(s, st.line, "EXPORT needs DATA= and OUTFILE=.");
   const quv_dataset_routines *r = DatasetStore::routines();
   quv_dataset *ds = nullptr;
+  require_input(s, data);
   if (ds_open(s, data, QUV_DS_INPUT, &ds) != 0)
     return proc_error(s, st.line, "DATA=" + data + " cannot be read.");
   FILE *f = std::fopen(file.c_str(), "wb");

@@ -23,6 +23,7 @@
 #include "foundation/d_string.h"
 #include "foundation/system.h"
 #include "quvhost/datasets_procs.h"
+#include "quvhost/step_inputs.h"
 
 namespace quvhost {
 
@@ -282,11 +283,20 @@ class CsvImport {
     return spool_.fd >= 0;
   }
 
-  int32_t reader_error(const CsvReader &r, const std::vector<Column> &cols, size_t field) {
-    if (r.value_too_long())
-      return fail(line_text(r.field_line()) + ": a value" +
+  // `row` is the data row being read, 0 for the header.
+  int32_t reader_error(const CsvReader &r, const std::vector<Column> &cols, size_t field, int64_t row) {
+    if (r.value_too_long()) {
+      if (row == 0)
+        return fail(line_text(r.field_line()) + ": a name of the header is longer than " +
+                    std::to_string(kValueLimit) + " bytes");
+      // Whole documents are the usual reason: say how those are read.
+      return fail("row " + std::to_string(row) + " (" + line_text(r.field_line()) + "): the value" +
                   (field < cols.size() ? " of " + cols[field].name : std::string()) +
-                  " is longer than " + std::to_string(kValueLimit) + " bytes");
+                  " is longer than " + std::to_string(kValueLimit) +
+                  " bytes, the most a character value holds. Longer documents are read from files "
+                  "of their own: import their folder with DBMS=DIR and have LEXORINE read each "
+                  "file whole by its path, with NAMEDFILE");
+    }
     if (r.error().rfind("Line ", 0) == 0) return fail(r.error());
     return proc_error(s_, line_, "The file " + file_ + " cannot be read: " + r.error() + ".");
   }
@@ -297,7 +307,7 @@ class CsvImport {
     while (true) {
       CsvReader::Status st = r.next(value);
       if (st == CsvReader::kEnd) return proc_error(s_, line_, "The file " + file_ + " has no header row.");
-      if (st == CsvReader::kError) return reader_error(r, none, cols_.size());
+      if (st == CsvReader::kError) return reader_error(r, none, cols_.size(), 0);
       if (st == CsvReader::kRecordEnd) return 0;
       if (cols_.size() == static_cast<size_t>(kMaxVariables))
         return fail(line_text(r.record_line()) + ": the header names more than " +
@@ -335,7 +345,7 @@ class CsvImport {
     while (true) {
       CsvReader::Status st = r.next(value);
       if (st == CsvReader::kEnd) break;
-      if (st == CsvReader::kError) return reader_error(r, cols_, field);
+      if (st == CsvReader::kError) return reader_error(r, cols_, field, records_ + 1);
       if (st == CsvReader::kRecordEnd) {
         if (field != cols_.size()) return wrong_count(r, field);
         field = 0;
@@ -517,11 +527,11 @@ int32_t proc_import(StepContext &ctx) {
   std::vector<ProcOption> opts;
   std::string err;
   if (!split_options(st.text, 2, opts, &err)) return proc_error(s, st.line, err + ".");
-  std::string file, out, dbms = "CSV";
+  std::string file, out, dbms = "CSV", dbms_given;
   for (auto &o : opts) {
     if (o.key == "DATAFILE") file = o.value;
     else if (o.key == "OUT") out = o.value;
-    else if (o.key == "DBMS") dbms = upper_ascii(o.value);
+    else if (o.key == "DBMS") dbms = upper_ascii(dbms_given = o.value);
     else if (o.key == "REPLACE") continue;
     else return proc_error(s, st.line, "IMPORT does not know the option " + o.key + ".");
   }
@@ -529,9 +539,10 @@ int32_t proc_import(StepContext &ctx) {
     return proc_error(s, ctx.statements[1].line, "IMPORT takes no further statements.");
   if (file.empty() || out.empty())
     return proc_error(s, st.line, "IMPORT needs DATAFILE= and OUT=.");
+  step_writes(ctx, out);
   if (dbms == "CSV") return CsvImport(s, st.line, file, out).run();
   if (dbms == "DIR") return import_dir(s, st.line, file, out);
-  return proc_error(s, st.line, "DBMS=" + dbms + " is not known; use CSV or DIR.");
+  return proc_error(s, st.line, "DBMS= takes CSV or DIR; \"" + dbms_given + "\" is not one of them.");
 }
 
 }  // namespace quvhost

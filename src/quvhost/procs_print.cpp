@@ -5,6 +5,7 @@
 
 #include "host/national_routines.h"
 #include "quvhost/datasets_procs.h"
+#include "quvhost/step_inputs.h"
 #include "quvhost/national.h"
 
 namespace quvhost {
@@ -88,6 +89,7 @@ int32_t open_data(StepContext &ctx, const char *proc, quv_dataset **ds, std::str
   if (ctx.statements.size() > 1)
     return proc_error(s, ctx.statements[1].line, std::string(proc) + " takes no further statements.");
   if (data.empty()) return proc_error(s, st.line, std::string(proc) + " needs DATA=.");
+  require_input(s, data);
   if (ds_open(s, data, QUV_DS_INPUT, ds) != 0)
     return proc_error(s, st.line, "DATA=" + data + " cannot be read.");
   return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quvhost/datasets_procs.h"
+#include "quvhost/step_inputs.h"
 
 namespace quvhost {
 
@@ -145,6 +146,8 @@ int32_t proc_sort(StepContext &ctx) {
   if (!parse_dataset_name(data, dn, &err)) return proc_error(s, st.line, err + ".");
   if (out.empty()) out = dn.library + "." + dn.member;
 
+  step_writes(ctx, out);
+  require_input(s, data);
   const quv_dataset_routines *r = DatasetStore::routines();
   quv_dataset *in = nullptr;
   if (ds_open(s, data, QUV_DS_INPUT, &in) != 0)

@@ -13,6 +13,7 @@
 #include "quvhost/data_step.h"
 #include "quvhost/datasets.h"
 #include "quvhost/filerefs.h"
+#include "quvhost/step_inputs.h"
 #include "quvhost/stmt_lexer.h"
 
 namespace quvhost {
@@ -323,10 +324,15 @@ int32_t ProgramRunner::call_procedure(StepContext &ctx) {
     DataStepProgram program;
     std::string error;
     int error_line = 0;
-    if (!parse_data_step(ctx.statements, program, error, error_line)) {
+    const bool parsed = parse_data_step(ctx.statements, program, error, error_line);
+    // A step refused for a bad statement after DATA still leaves its output
+    // missing for the steps after it.
+    if (!program.output.empty() && upper(program.output) != "_NULL_") step_writes(ctx, program.output);
+    if (!parsed) {
       session_.log.message(175, 61, error_line, error.c_str());
       return QUV_RC_FAILURE;
     }
+    require_input(session_, program.input);
     return run_data_step(session_, loader_, program);
   }
   auto bi = session_.builtins.find(ctx.proc_name);
@@ -352,6 +358,7 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
   session_.progress->begin(ctx.proc_name);
   int32_t code = QUV_RC_FAILURE;
   std::string failure;  // what the procedure named as its failure, if anything
+  bool not_run = false;  // the host ended it before it did anything (failure says why)
   // Whatever the procedure throws (running out of memory included) ends
   // the step, not quv: the clean-up below still runs.
   guarded(session_, ctx.proc_name, [&] {
@@ -360,6 +367,7 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
     } catch (const StepExit &e) {
       code = e.code;
       failure = e.text;
+      not_run = e.not_run;
     } catch (const std::exception &) {
       code = QUV_RC_FAILURE;
       throw;
@@ -386,10 +394,18 @@ int32_t ProgramRunner::run_step(const std::string &proc, std::vector<SourceState
   guarded(session_, ctx.proc_name, [&] { end_step_host_services(session_); });
   session_.step = nullptr;
   session_.pools.end_step();
+  note_step_outputs(session_, ctx, code == 0, !not_run);
   if (code == 0) {
     session_.log.message(175, 36, ctx.proc_name.c_str());
+  } else if (not_run) {
+    session_.log.message(175, 75, ctx.proc_name.c_str(), failure.c_str());
+    // A module's own macro variable (SYSLEXORINE, SYSZXUTIL) would have
+    // said why its step failed; the module did not get to say it.
+    if (ctx.proc_name != "DATA" && !session_.builtins.count(ctx.proc_name))
+      session_.set_macro("SYS" + ctx.proc_name, "The step was not run: " + failure + ".");
+    failed_ = true;
   } else {
-    std::string text = failure.empty() ? return_code_text(code) : failure;
+    std::string text = failure.empty() ? step_code_text(&ctx, code) : failure;
     char num[32];
     if (code < 0) std::snprintf(num, sizeof num, "0x%08X", static_cast<unsigned>(code));
     else std::snprintf(num, sizeof num, "%d", code);
@@ -550,6 +566,16 @@ void ProgramRunner::run_statements() {
       } else if (!all_resolved) {
         session_.log.message(175, 52, proc.c_str());
         failed_ = true;
+        // What a DATA step that was not run was to write is missing for
+        // the steps after it (the PROC statement of a module tells no
+        // outputs before its grammar reads it).
+        StepContext skipped;
+        skipped.proc_name = proc;
+        skipped.statements = {stmts[0]};
+        if (proc == "DATA" && toks.size() >= 2 && (toks[1].cls == TK_NAMEX || toks[1].cls == TK_COMPOUND) &&
+            upper(toks[1].text) != "_NULL_")
+          step_writes(skipped, toks[1].text);
+        note_step_outputs(session_, skipped, false, false);
       } else {
         run_step(proc, std::move(stmts));
       }

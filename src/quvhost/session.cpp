@@ -14,6 +14,7 @@
 #include "quvhost/national.h"
 #include "quvhost/tkbplus.h"
 #include "quvhost/tkeaa.h"
+#include "quvhost/step_inputs.h"
 #include "quvhost/stmt_parser.h"
 
 namespace quvhost {
@@ -97,14 +98,17 @@ int32_t h_msgtext(char *buf, int32_t set, int32_t number) {
 }
 
 int32_t h_rcstr(char *buf, int32_t code) {
-  std::string s = return_code_text(code);
+  std::string s = step_code_text(current_session().step, code);
   copy_out(s, buf, 1024);
   return static_cast<int32_t>(std::min<size_t>(s.size(), 1023));
 }
 
 void h_rclog(int32_t code) {
   if (code == 0) return;
-  current_session().log.line(return_code_text(code), MsgClass::Error);
+  Session &s = current_session();
+  // The data-set layer has said which data set is missing, in these words.
+  if (code == QUV_DS_NOT_FOUND && s.step && !s.step->missing_dataset.empty()) return;
+  s.log.line(step_code_text(s.step, code), MsgClass::Error);
 }
 
 int32_t h_frame_open() {
@@ -117,7 +121,11 @@ int32_t h_frame_open() {
 int32_t h_stmt_parse(const void *grammar, int32_t /*flags*/) {
   Session &s = current_session();
   if (!s.step) return QUV_RC_FAILURE;
-  return parse_statements(s, *s.step, grammar) ? 1 : 0;
+  if (parse_statements(s, *s.step, grammar) != 0) return 1;
+  // The statements name the step's inputs: one that an earlier step failed
+  // to write ends this one before it starts.
+  end_step_if_input_missing(s, *s.step);
+  return 0;
 }
 
 quv_stmt *h_stmt_first() {
@@ -548,6 +556,12 @@ Session::~Session() {
 }
 
 void Session::make_current() { g_current = this; }
+
+std::string step_code_text(const StepContext *step, int32_t code) {
+  if (code == QUV_DS_NOT_FOUND && step && !step->missing_dataset.empty())
+    return "The data set " + step->missing_dataset + " does not exist.";
+  return return_code_text(code);
+}
 
 void end_step_host_services(Session &s) {
   if (s.extfiles) s.extfiles->end_step();

@@ -31,6 +31,7 @@ struct OutputRouting;
 struct StepExit {
   int32_t code;
   std::string text;  // the failure the closing line names; empty: the code's text
+  bool not_run = false;  // the host ended the step before it did anything: `text` says why
 };
 
 // One statement of the program text: its text (without the ';') and the
@@ -52,6 +53,12 @@ struct StepContext {
   std::vector<std::unique_ptr<char[]>> arena;
   int32_t statement_errors = 0;
   bool frame_open = false;
+  // LIB.MEMBER of the last data set the step asked to read and found
+  // missing (the data-set layer logged it then): the code's text names it.
+  std::string missing_dataset;
+  // The data sets (LIB.MEMBER) the step reads and writes, as far as the
+  // host knows them: the parsed statements' and its own procedures'.
+  std::vector<std::string> reads, writes;
   quv_screen_hook screen = nullptr;  // the procedure's name-screening hook
 
   char *keep(const std::string &s);
@@ -91,6 +98,14 @@ class Session {
   std::map<std::string, BuiltinProcedure> builtins;
   std::string work_dir;
   std::string last_dataset;  // the data set DATA= defaults to, once one exists
+  // Data sets (LIB.MEMBER) that a failed step, or one that was not run, was
+  // to write and did not: the step and the line it starts on.
+  struct Unwritten {
+    std::string step;
+    int line = 0;
+    bool ran = true;
+  };
+  std::map<std::string, Unwritten> unwritten;
   std::string encoding = "UTF-8";  // set with set_encoding
   std::string root;          // QUVROOT
 
@@ -128,6 +143,11 @@ class Session {
   // The data-set layer (libraries in librefs); last, so it closes first.
   std::unique_ptr<DatasetStore> datasets;
 };
+
+// The text of a return code for the step: QUV_DS_NOT_FOUND names the data
+// set the step found missing, when there is one; otherwise
+// return_code_text.
+std::string step_code_text(const StepContext *step, int32_t code);
 
 // Releases what a step left of the host's services (external files still
 // assigned, trees in the step's memory); called before the step's pools go.

@@ -8,6 +8,7 @@
 #include "host/dataset_routines.h"
 #include "host/grammar_tables.h"
 #include "quvhost/datasets.h"
+#include "quvhost/step_inputs.h"
 
 namespace quvhost {
 
@@ -90,16 +91,48 @@ std::string GrammarView::symbol_name(int symbol) const {
                                   "a reserved token"};
   if (symbol >= 1 && symbol <= 19) return classes[symbol];
   if (symbol == nterm) return "the end of the step";
+  std::string name = keyword_name(symbol);
+  if (name.empty()) return "symbol " + std::to_string(symbol);
+  return "\"" + name + "\"";
+}
+
+std::string GrammarView::keyword_name(int symbol) const {
   for (int i = 0; i < nterm; ++i) {
     if (quv_gt_u16(t[QUV_GT_SYMMAP], i) != symbol) continue;
     int off = quv_gt_u16(t[QUV_GT_SYMNDX], i);
     int len = t[QUV_GT_SYMTBL][off];
-    std::string quoted(1, '"');
-    quoted.append(reinterpret_cast<const char *>(t[QUV_GT_SYMTBL] + off + 1), len);
-    quoted.push_back('"');
-    return quoted;
+    return std::string(reinterpret_cast<const char *>(t[QUV_GT_SYMTBL] + off + 1), len);
   }
-  return "symbol " + std::to_string(symbol);
+  return {};
+}
+
+std::string GrammarView::choice_list(int nt) const {
+  if (nt < 0 || nt >= static_cast<int>(choices.size())) return {};
+  const auto &list = choices[nt];
+  std::string out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Choice &c = list[i];
+    if (i > 0) out += i + 1 == list.size() ? " or " : ", ";
+    if (c.symbol > 19) {
+      out += keyword_name(c.symbol);
+      continue;
+    }
+    out += symbol_name(c.symbol);
+    auto arg = [&](size_t k) { return k < c.range.size() ? c.range[k] : 0; };
+    char buf[96];
+    if (c.range_kind == 20) {
+      std::snprintf(buf, sizeof buf, " from %d to %d", arg(0), arg(1));
+      out += buf;
+    } else if (c.range_kind == 21) {
+      std::snprintf(buf, sizeof buf, " of at least %d", arg(0));
+      out += buf;
+    } else if (c.range_kind == 22 && arg(1) && arg(3)) {
+      std::snprintf(buf, sizeof buf, " from %g to %g", static_cast<double>(arg(0)) / arg(1),
+                    static_cast<double>(arg(2)) / arg(3));
+      out += buf;
+    }
+  }
+  return out;
 }
 
 int GrammarView::predict(int nt, int terminal) const {
@@ -300,6 +333,43 @@ GrammarView decode_grammar(const void *grammar) {
     g.keywords.emplace_back(name, sym);
   }
   std::sort(g.keywords.begin(), g.keywords.end());
+  // The nonterminals that list an option's values. A keyword is a terminal
+  // past the token classes whose name starts with a letter (not "(" or "=").
+  auto is_keyword = [&](int sym) {
+    if (sym <= 19 || sym >= nterm) return false;
+    std::string name = g.keyword_name(sym);
+    return !name.empty() && std::isalpha(static_cast<unsigned char>(name[0]));
+  };
+  g.choices.assign(nnt, {});
+  for (int n = 0; n < nnt; ++n) {
+    if (g.nullable[n]) continue;
+    std::vector<GrammarView::Choice> list;
+    bool values = true, keyword = false;
+    for (int pi = 0; pi <= maxp && values; ++pi) {
+      const auto &p = g.prods[pi];
+      if (p.lhs != n) continue;
+      GrammarView::Choice c;
+      for (int s : p.rhs) {
+        if (s < 0) {
+          int kind = g.action_kind(-s);
+          if (kind == 20 || kind == 21 || kind == 22) {
+            c.range_kind = kind;
+            c.range = g.action_args(-s);
+          }
+          continue;
+        }
+        c.symbol = s;
+        break;
+      }
+      if (c.symbol <= 0 || is_nt(c.symbol)) {
+        values = false;
+        break;
+      }
+      keyword |= is_keyword(c.symbol);
+      list.push_back(std::move(c));
+    }
+    if (values && keyword) g.choices[n] = std::move(list);
+  }
   g.ok = true;
   return g;
 }
@@ -382,6 +452,7 @@ class Parser {
   void insert_until(Stack &st, int a, bool dry, const Token &before);
   bool dry_parse(Stack st, size_t from, int count) const;
   void repair();
+  bool refuse_value(int nt);
   void report(int number, const Token &at, const std::string &a, const std::string &b = "");
 
   void consume(const Token &t, int symbol);
@@ -580,6 +651,36 @@ void Parser::repair() {
   insert_until(stack_, a, false, toks_[pos_]);
 }
 
+// An option whose values the grammar lists (TAGGING= YES | NO) meets a
+// value that is not one of them: the error names the option and its
+// values, the value is dropped and the option with it, and the parse goes
+// on after it. Guessing a repair here ("YES" was expected and assumed)
+// would only hide what the user has to change. False, changing nothing,
+// where `nt` lists no values or the value does not follow "OPTION =".
+bool Parser::refuse_value(int nt) {
+  if (nt < 0 || nt >= static_cast<int>(g_.choices.size()) || g_.choices[nt].empty()) return false;
+  if (pos_ < 2 || pos_ >= toks_.size()) return false;
+  const Token &eq = toks_[pos_ - 1], &option = toks_[pos_ - 2];
+  if (eq.cls != TK_NONE || eq.text != "=" || option.cls != TK_NAMEX) return false;
+  const Token &at = toks_[pos_];
+  const std::string name = upper(option.text) + "=";
+  const std::string values = g_.choice_list(nt);
+  statement_error();
+  stack_.pop_back();
+  if (at.cls == TK_ENDJB || at.cls == TK_END_MARK) {
+    ss_.log.message(175, 74, at.line, name.c_str(), values.c_str());
+    return true;
+  }
+  const std::string what = secret_[pos_]      ? "a password"
+                           : at.cls == TK_QS ? "the quoted string \"" + at.text + "\""
+                                             : "\"" + at.text + "\"";
+  ss_.log.message(175, 73, at.line, name.c_str(), values.c_str(), what.c_str());
+  // A word that goes on the statement (the next option) stays; the bad
+  // value goes.
+  if (!acceptable(stack_, classify(stack_, at))) ++pos_;
+  return true;
+}
+
 quv_stmt_slot *Parser::slot(int n) {
   if (!record_ || n < 1 || n > record_->nslots) return nullptr;
   return &record_->slots[n];
@@ -700,6 +801,10 @@ void Parser::action(int number) {
         }
         std::snprintf(ds->libref, sizeof ds->libref, "%s", lib.substr(0, 8).c_str());
         std::snprintf(ds->member, sizeof ds->member, "%s", mem.substr(0, 32).c_str());
+        // Mode 1 reads; 2 writes, 5 updates or makes.
+        const std::string key = std::string(ds->libref) + "." + ds->member;
+        if (arg(1) == 1) step_reads(step_, key);
+        else if (arg(1) == 2 || arg(1) == 5) step_writes(step_, key);
       }
       if (kind == 17 && ds_has_options_) ds->options = step_.keep(ds_options_);
       s->given = 1;
@@ -1012,6 +1117,10 @@ int32_t Parser::run() {
         stack_.pop_back();
         const auto &rhs = g_.prods[p].rhs;
         for (auto it = rhs.rbegin(); it != rhs.rend(); ++it) stack_.push_back(*it);
+        continue;
+      }
+      if (refuse_value(s - g_.first_nt)) {
+        if (pos_ < toks_.size()) cur = classify(stack_, toks_[pos_]);
         continue;
       }
     }

@@ -34,6 +34,16 @@ struct GrammarView {
   // can follow it, and the production that starts that prefix.
   std::vector<std::vector<int>> ecost, eprod;
   std::vector<std::pair<std::string, int>> keywords;  // upper-case name -> symbol
+  // The values an option takes, for a nonterminal whose every alternative
+  // starts with a terminal and at least one with a keyword (YES | NO,
+  // NONE | LOG ...), in the grammar's order; empty for other nonterminals.
+  // A value of a token class carries the range action before it, if any.
+  struct Choice {
+    int symbol = 0;
+    int range_kind = 0;  // 0, or the range action's kind (20, 21, 22)
+    std::vector<int> range;  // its arguments
+  };
+  std::vector<std::vector<Choice>> choices;  // per nonterminal
 
   int inscost(int symbol) const;
   int delcost(int terminal) const;
@@ -41,6 +51,10 @@ struct GrammarView {
   std::vector<int> action_args(int action) const;
   std::vector<int> insertion_string(int nt) const;
   std::string symbol_name(int symbol) const;
+  // A keyword as the grammar spells it ("YES"), without quotes.
+  std::string keyword_name(int symbol) const;
+  // "YES or NO", "NONE, BIN, BINARY or LOG": the values `choices[nt]` names.
+  std::string choice_list(int nt) const;
   int predict(int nt, int terminal) const;  // production or -1
   int keyword(const std::string &upper) const;
   int punctuation(const std::string &text) const;

@@ -16,6 +16,8 @@ class NamedFiles : public Documents {
   }
 };
 
+// Each message names the file and the observation that names it; the
+// closing note counts them all, the unlisted ones too.
 TEST_F(NamedFiles, EightMissingFilesGiveSevenMessagesAndThenOne) {
   std::vector<std::vector<std::string>> paths;
   for (int i = 0; i < 8; ++i) paths.push_back({(dir_ / ("gone" + std::to_string(i))).string()});
@@ -24,7 +26,11 @@ TEST_F(NamedFiles, EightMissingFilesGiveSevenMessagesAndThenOne) {
   ASSERT_EQ(run("proc lexorine data=files out=o key=k namedfile; var path; run;"), 0);
   EXPECT_EQ(count(710, 959), 7);
   EXPECT_EQ(count(710, 960), 1);
-  EXPECT_TRUE(logged("gone0 of document 1 does not exist"));
+  EXPECT_TRUE(logged("WARNING: The file " + (dir_ / "gone0").string() +
+                     " named by observation 1 does not exist; its document is empty."));
+  EXPECT_TRUE(logged("gone6 named by observation 7 does not exist"));
+  EXPECT_TRUE(logged("NOTE: 8 of the 9 documents were not read: the files their observations "
+                     "name do not exist."));
   auto key = keyRows();
   EXPECT_EQ(key["present"]["numdocs"], "1");
   std::set<std::string> docs;
@@ -53,8 +59,10 @@ TEST_F(NamedFiles, InADoubleByteLanguageEveryMissingFileIsReported) {
   for (int i = 0; i < 9; ++i) paths.push_back({(dir_ / ("gone" + std::to_string(i))).string()});
   table("work.files", "path char(300)", paths);
   run("proc lexorine data=files out=o key=k namedfile language='japanese'; var path; run;");
-  EXPECT_EQ(count(842, 111), 9);
-  EXPECT_EQ(count(710, 959), 0);
+  EXPECT_EQ(count(710, 959), 9);
+  EXPECT_EQ(count(710, 960), 0);
+  EXPECT_TRUE(logged("gone8 named by observation 9 does not exist"));
+  EXPECT_TRUE(logged("NOTE: 9 of the 9 documents were not read"));
   EXPECT_TRUE(saw(842, 109)) << "the documents count but give no terms";
 }
 

@@ -173,7 +173,7 @@ TEST_F(StepExits, ADataSetThatDoesNotExistEndsWithTheHostsCode) {
   int32_t code = run("proc lexorine data=nosuch out=o key=k; var text; run;");
   EXPECT_LT(code, 0);
   EXPECT_NE(code, kFailure);
-  EXPECT_EQ(sys(), quvhost::return_code_text(code));
+  EXPECT_EQ(sys(), "The data set WORK.NOSUCH does not exist.") << "the code's text names it";
 }
 
 TEST_F(StepExits, AFailedStepLeavesNoOutputDataSets) {

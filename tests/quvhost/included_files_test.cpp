@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {"ERROR: Line 3: The file nosuch.txt cannot be included: No such file or directory.",
                      "ERROR: The DATA step was not run because of the errors in its statements.",
-                     "ERROR: The data set WORK.OUT does not exist."}, ""},
+                     "ERROR: The PRINT step was not run: its input WORK.OUT does not exist, as the "
+                     "DATA step of line 2, which was to write it, was not run."}, ""},
         IncludeCase{"AFolder",
                     {{"sub/x.txt", ""}},
                     "%include 'sub';",

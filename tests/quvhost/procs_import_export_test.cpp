@@ -88,7 +88,8 @@ TEST_F(Procs, BadInputFailsWithTheLineAndLeavesTheEarlierDataSet) {
 }
 
 // Values up to the limit are whole; one byte more is refused, naming the
-// line where the value starts and its variable.
+// row, the line where the value starts, its variable and the limit, and
+// how documents that long are read.
 TEST_F(Procs, ImportRefusesAValuePastTheLimitWithItsLine) {
   ASSERT_EQ(quvhost::make_dataset(s_, "docs", "keep num", {{"1"}}), 0);
   const std::string limit(1048576, 'x');
@@ -102,10 +103,14 @@ TEST_F(Procs, ImportRefusesAValuePastTheLimitWithItsLine) {
     std::string csv;
     const char *message;
   } cases[] = {
-      {"a,b\n1,x\n2," + limit + "y\n", "line 3: a value of b is longer than 1048576 bytes."},
+      {"a,b\n1,x\n2," + limit + "y\n",
+       "row 2 (line 3): the value of b is longer than 1048576 bytes, the most a character value "
+       "holds. Longer documents are read from files of their own: import their folder with "
+       "DBMS=DIR and have LEXORINE read each file whole by its path, with NAMEDFILE."},
       {"a,b\n1,\"two\nlines\"\n2,\"x\n" + limit + "\"\n",
-       "line 4: a value of b is longer than 1048576 bytes."},
-      {limit + "z\n1\n", "line 1: a value is longer than 1048576 bytes."},
+       "row 2 (line 4): the value of b is longer than 1048576 bytes, the most"},
+      {"a,b\n" + limit + "y,1\n", "row 1 (line 2): the value of a is longer than 1048576 bytes"},
+      {limit + "z\n1\n", "line 1: a name of the header is longer than 1048576 bytes."},
   };
   for (auto &c : cases) {
     s_.log.clear();
@@ -157,7 +162,7 @@ TEST_F(Procs, ImportOfEndlessMissingOrFolderInputIsAClearError) {
     std::string file;
     std::string message;
   } cases[] = {
-      {"/dev/zero", "/dev/zero, line 1: a value is longer than 1048576 bytes."},
+      {"/dev/zero", "/dev/zero, line 1: a name of the header is longer than 1048576 bytes."},
       {path("folder"), "The file " + path("folder") +
                            " is a directory; DBMS=DIR imports a folder of text files."},
       {path("none.csv"), "The file " + path("none.csv") +

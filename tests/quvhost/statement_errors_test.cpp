@@ -1,6 +1,9 @@
 // Syntax errors are repaired, counted and reported with their line.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "parse_fixture.h"
 #include "support/test_names.h"
 
@@ -41,6 +44,56 @@ INSTANTIATE_TEST_SUITE_P(
       return quv_test::case_name_without(info.param.program,
                                          {"proc", "lexorine", "data=a", "out=b", "key=c", "key=c;"});
     });
+
+// A value that is not among those an option lists: one error that names
+// the option and its values (from the grammar's alternatives, in their
+// order), and nothing assumed in its place.
+struct RefusedValue {
+  const char *name;
+  const char *program;
+  std::vector<std::string> errors;  // the step's 175 lines, whole
+};
+void PrintTo(const RefusedValue &c, std::ostream *os) { *os << c.program; }
+
+class RefusedValues : public ParseFixture, public ::testing::WithParamInterface<RefusedValue> {};
+
+TEST_P(RefusedValues, NameTheOptionAndItsValues) {
+  const RefusedValue &c = GetParam();
+  EXPECT_EQ(parse(c.program), static_cast<int32_t>(c.errors.size())) << c.program;
+  std::vector<std::string> seen;
+  for (const auto &r : session_.log.records())
+    if (r.set == 175) seen.push_back(r.text);
+  EXPECT_EQ(seen, c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, RefusedValues,
+    ::testing::Values(
+        RefusedValue{"Misspelt", "proc lexorine data=a out=b key=c tagging=yse;",
+                     {"ERROR: Line 1: TAGGING= takes YES or NO; \"yse\" is not one of them."}},
+        RefusedValue{"KeywordOfAnotherOption", "proc lexorine data=a out=b key=c\n ng=yes;",
+                     {"ERROR: Line 2: NG= takes an integer from 1 to 4, MAX, SUB, OFF or STD; "
+                      "\"yes\" is not one of them."}},
+        RefusedValue{"Quoted", "proc lexorine data=a out=b key=c stemming='yes';",
+                     {"ERROR: Line 1: STEMMING= takes YES or NO; the quoted string \"yes\" is not "
+                      "one of them."}},
+        RefusedValue{"NoValue", "proc lexorine data=a out=b key=c entities=;",
+                     {"ERROR: Line 1: ENTITIES= takes YES or NO; no value was given."}},
+        RefusedValue{"TwoInOneStatement", "proc lexorine buildindex=1 tagging=max;",
+                     {"ERROR: Line 1: BUILDINDEX= takes YES or NO; \"1\" is not one of them.",
+                      "ERROR: Line 1: TAGGING= takes YES or NO; \"max\" is not one of them."}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ParseFixture, TheOptionAfterARefusedValueIsStillRead) {
+  EXPECT_EQ(parse("proc lexorine data=a tagging= stemming=yes out=b;"), 1);
+  const quv_stmt *s = first();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(quv_stmt_flag(s, 2)) << "STEMMING=YES";
+  EXPECT_FALSE(quv_stmt_flag(s, 4)) << "no TAGGING=YES assumed";
+  EXPECT_FALSE(quv_stmt_flag(s, 5));
+  EXPECT_TRUE(quv_stmt_given(s, 13)) << "OUT=";
+  EXPECT_TRUE(session_.log.contains("TAGGING= takes YES or NO; \"stemming\" is not one of them."));
+}
 
 TEST_F(ParseFixture, RepairKeepsTheGoodOptionsAroundAnError) {
   EXPECT_GT(parse("proc lexorine data=a bogus out=b key=c stemming=yes;"), 0);

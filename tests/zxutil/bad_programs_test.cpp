@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"ConfigThatDoesNotExist",
                    "proc zxutil key=work.key data=work.out config=work.nosuch; control init memloc='z2';"
                    " output key=work.terms; run;",
-                   1, "NOTE: The session was released.", "1012: The data set does not exist."},
+                   1, "NOTE: The session was released.", "1012: The data set WORK.NOSUCH does not exist."},
         BadProgram{"ProjectionKeyNotWhole",
                    "proc zxutil; control memloc='zs'; score docs in_u=work.ufraction;"
                    " output doc=work.docsout; run;",

@@ -230,6 +230,51 @@ TEST_F(Statements, ChoicesStoreTheirNumbers) {
   EXPECT_EQ(quv_stmt_get_slot(statement("CODE"), ZX_CODE_LOOKUP)->value.number, 5);
 }
 
+// Every option that lists its values names them when given another: the
+// same rule as LEXORINE's, from the grammar.
+struct RefusedChoice {
+  const char *name;
+  const char *statement;
+  const char *error;  // the one 175 line
+};
+void PrintTo(const RefusedChoice &c, std::ostream *os) { *os << c.statement; }
+
+class RefusedChoices : public ZxutilHost, public ::testing::WithParamInterface<RefusedChoice> {};
+
+TEST_P(RefusedChoices, NameTheOptionAndItsValues) {
+  const RefusedChoice &c = GetParam();
+  EXPECT_EQ(parse(std::string("proc zxutil;\n") + c.statement), 1) << c.statement;
+  std::vector<std::string> seen;
+  for (const auto &r : session_->log.records())
+    if (r.set == 175) seen.push_back(r.text);
+  EXPECT_EQ(seen, std::vector<std::string>{c.error});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zxutil, RefusedChoices,
+    ::testing::Values(
+        RefusedChoice{"TermWeight", "weight termwgt=entropyy;",
+                      "ERROR: Line 2: TERMWGT= takes NONE, NORMAL, GFIDF, IDF, ENTROPY, MI, IG or CHI; "
+                      "\"entropyy\" is not one of them."},
+        RefusedChoice{"AliasNamesItself", "weight localwgt=idf;",
+                      "ERROR: Line 2: LOCALWGT= takes NONE, BIN, BINARY or LOG; \"idf\" is not one of them."},
+        RefusedChoice{"DollarKeyword", "factor type=laplacian;",
+                      "ERROR: Line 2: TYPE= takes SVD, NMF, ZSVD, SPSVD or LAPLACIAN$; \"laplacian\" is "
+                      "not one of them."},
+        RefusedChoice{"Number", "factor res=2;",
+                      "ERROR: Line 2: RES= takes LOW, MED or HIGH; \"2\" is not one of them."},
+        RefusedChoice{"Lookup", "code lookup=hash;",
+                      "ERROR: Line 2: LOOKUP= takes AUTO, SELECT, LINEAR, LINFREQ, BINARY or BINFREQ; "
+                      "\"hash\" is not one of them."},
+        RefusedChoice{"KeyFormat", "output keyformat=;",
+                      "ERROR: Line 2: KEYFORMAT= takes DEFAULT, SIMPLE or ZXSCORE; no value was given."},
+        RefusedChoice{"TopicMethod", "topic topnmethod=docs topnterms=3;",
+                      "ERROR: Line 2: TOPNMETHOD= takes WGT, DOCSWGT, LOGDOCSWGT or SQRTDOCSWGT; "
+                      "\"docs\" is not one of them."},
+        RefusedChoice{"Activation", "score act=relu;",
+                      "ERROR: Line 2: ACT= takes SIGMOID or TANH; \"relu\" is not one of them."}),
+    [](const ::testing::TestParamInfo<RefusedChoice> &info) { return info.param.name; });
+
 TEST_F(Statements, IntegerListsKeepTheLaterList) {
   ASSERT_EQ(parse("proc zxutil; filter doclist=1 2 3; select keep=4 5 keep=6;"), 0);
   const quv_stmt_slot *docs = quv_stmt_get_slot(statement("FILTER"), ZX_FILTER_DOCLIST);
