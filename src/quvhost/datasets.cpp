@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "quvhost/session.h"
 
@@ -273,6 +275,9 @@ void DatasetStore::collect_garbage(Library *lib) {
   // Never wait: a busy database (another writer) keeps its garbage till later.
   sqlite3_busy_timeout(lib->db, 0);
   for (int64_t t : tabs) {
+    // A table that a data set open here or in another process reads stays
+    // listed, till a later collection.
+    if (lib->readers->held(t)) continue;
     // A table still read by an open statement cannot go yet; it stays listed.
     std::string sql = "DROP TABLE IF EXISTS " + tab_name(t);
     if (!exec(lib, sql.c_str())) continue;
@@ -350,6 +355,30 @@ void DatasetStore::reclaim_own(Library *lib) {
   sqlite3_busy_timeout(lib->db, busy_ms);
 }
 
+namespace {
+
+// Puts a library into WAL mode. The switch needs the file to itself, and
+// SQLite does not wait for it: while another process holds the file (it is
+// opening the same new library) it is tried again, for up to `busy_ms`.
+bool use_wal(sqlite3 *db, int busy_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_ms);
+  for (;;) {
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      }
+      rc = sqlite3_finalize(st);
+    }
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+    if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
 Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   auto it = libs_.find(name);
   if (it != libs_.end()) return it->second.get();
@@ -362,6 +391,7 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   lib->name = name;
   lib->path = ref->second;
   lib->writers = std::make_unique<WriterSlots>(lib->path);
+  lib->readers = std::make_unique<TableReaders>(lib->path);
   // A connection is used by one thread at a time: no mutex per call.
   if (sqlite3_open_v2(lib->path.c_str(), &lib->db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -385,8 +415,10 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   // large OUT data set rewrote every page of the earlier one, seconds on
   // which the step's end waited; content moved or deleted inside pages that
   // are written anyway is still zeroed.
-  bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                            " PRAGMA cache_size=-65536; PRAGMA secure_delete=FAST;");
+  bool ok = use_wal(lib->db, busy_ms) &&
+            exec(lib.get(), "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536;"
+                            " PRAGMA secure_delete=FAST;");
+  std::string why = ok ? "" : sqlite3_errmsg(lib->db);
   auto count = [&](const char *sql) {
     sqlite3_stmt *st = nullptr;
     int n = -1;
@@ -396,28 +428,43 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
     sqlite3_finalize(st);
     return n;
   };
-  bool fresh = count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
-                     "'quv_vars', 'quv_pending', 'quv_garbage')") != 4;
-  if (ok && fresh)
-    ok = exec(lib.get(),
-              "CREATE TABLE IF NOT EXISTS quv_members(ukey TEXT PRIMARY KEY, member TEXT NOT "
-              "NULL, tab INTEGER NOT NULL);"
-              "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
-              "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
-              "fmt_width INTEGER DEFAULT 0, fmt_decimals INTEGER DEFAULT 0, "
-              "PRIMARY KEY(tab, varnum));"
-              "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY, owner INTEGER);"
-              "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
-  // A library written before writers recorded their slot.
-  if (ok && count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 0)
-    ok = exec(lib.get(), "ALTER TABLE quv_pending ADD COLUMN owner INTEGER");
-  // A library written before variables had display formats.
-  if (ok && count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 0)
-    ok = exec(lib.get(), "ALTER TABLE quv_vars ADD COLUMN fmt_width INTEGER DEFAULT 0;"
-                         " ALTER TABLE quv_vars ADD COLUMN fmt_decimals INTEGER DEFAULT 0");
+  auto ready = [&] {
+    return count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
+                 "'quv_vars', 'quv_pending', 'quv_garbage')") == 4 &&
+           // A library written before writers recorded their slot.
+           count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 1 &&
+           // A library written before variables had display formats.
+           count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 1;
+  };
+  // The tables are made, or brought up to date, in a transaction that
+  // waits for other processes opening the same new library.
+  if (ok && !ready()) {
+    ok = exec(lib.get(), "BEGIN IMMEDIATE");
+    if (ok && count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
+                    "'quv_vars', 'quv_pending', 'quv_garbage')") != 4)
+      ok = exec(lib.get(),
+                "CREATE TABLE IF NOT EXISTS quv_members(ukey TEXT PRIMARY KEY, member TEXT NOT "
+                "NULL, tab INTEGER NOT NULL);"
+                "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
+                "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
+                "fmt_width INTEGER DEFAULT 0, fmt_decimals INTEGER DEFAULT 0, "
+                "PRIMARY KEY(tab, varnum));"
+                "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY, owner INTEGER);"
+                "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
+    if (ok && count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 0)
+      ok = exec(lib.get(), "ALTER TABLE quv_pending ADD COLUMN owner INTEGER");
+    if (ok && count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 0)
+      ok = exec(lib.get(), "ALTER TABLE quv_vars ADD COLUMN fmt_width INTEGER DEFAULT 0;"
+                           " ALTER TABLE quv_vars ADD COLUMN fmt_decimals INTEGER DEFAULT 0");
+    ok = ok && exec(lib.get(), "COMMIT");
+    if (!ok) {
+      why = sqlite3_errmsg(lib->db);
+      if (!sqlite3_get_autocommit(lib->db)) exec(lib.get(), "ROLLBACK");
+    }
+  }
   if (!ok) {
-    *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
-                                       ") is not a usable database: " + sqlite3_errmsg(lib->db));
+    *rc = fail(QUV_DS_BAD_LIBRARY,
+               "The library " + name + " (" + lib->path + ") is not a usable database: " + why);
     sqlite3_close_v2(lib->db);
     return nullptr;
   }
@@ -542,6 +589,18 @@ bool lookup_member(sqlite3 *db, const std::string &member, int64_t &tab, std::st
   return found;
 }
 
+bool is_garbage(Library *lib, int64_t tab) {
+  sqlite3_stmt *st = nullptr;
+  bool listed = false;
+  if (sqlite3_prepare_v2(lib->db, "SELECT 1 FROM quv_garbage WHERE tab=?1", -1, &st, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_bind_int64(st, 1, tab);
+    listed = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  return listed;
+}
+
 int64_t count_rows(Library *lib, const std::string &table) {
   sqlite3_stmt *st = nullptr;
   int64_t n = 0;
@@ -599,13 +658,32 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
     ds->rec.clear();
   } else {
     std::string stored;
-    if (!lookup_member(lib->db, dn.member, ds->tab, stored))
+    // The table is held before anything of it is read, and looked up again
+    // until the name is found on the table held (see datasets_readers.h).
+    int64_t held = 0;
+    bool found = false;
+    for (int tries = 0; tries < 1000; ++tries) {
+      found = lookup_member(lib->db, dn.member, ds->tab, stored);
+      if (!found || ds->tab == held) break;
+      if (held > 0) lib->readers->release(held);
+      held = lib->readers->hold(ds->tab) ? ds->tab : 0;
+      if (held == 0) break;  // no locks: read as it stands
+    }
+    if (held > 0 && (!found || held != ds->tab)) {
+      lib->readers->release(held);
+      held = 0;
+    }
+    if (!found)
       return fail(QUV_DS_NOT_FOUND,
                   "The data set " + dn.library + "." + upper_ascii(dn.member) + " does not exist.");
+    ds->held = held > 0;
     ds->member = stored;
     ds->table = tab_name(ds->tab);
     ds->defined = true;
-    if ((rc = load_vars(*this, ds.get())) != 0) return rc;
+    if ((rc = load_vars(*this, ds.get())) != 0) {
+      if (ds->held) lib->readers->release(ds->tab);
+      return rc;
+    }
     ds->nobs = count_rows(lib, ds->table);
     if (mode == QUV_DS_UPDATE) updating(lib, ds->tab);
   }
@@ -669,6 +747,11 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
     }
     if (rc == 0 && !ok) rc = write_fail(lib, "closing " + full);
   }
+  // A reader's table may have been replaced meanwhile: it goes once its
+  // last reader is done.
+  const bool reading = ds->mode != QUV_DS_OUTPUT;
+  const bool replaced = reading && is_garbage(lib, ds->tab);
+  if (ds->held) lib->readers->release(ds->tab);
   open_.erase(it);
   // Commit when no other writer of this library is still open; a writer
   // left open keeps its batch going.
@@ -679,7 +762,7 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
     int32_t c = write_fail(lib, "saving " + full);
     if (rc == 0) rc = c;
   }
-  if (!writers) collect_garbage(lib);
+  if (!writers && (!reading || replaced)) collect_garbage(lib);
   return rc;
 }
 

@@ -18,7 +18,10 @@
 // unfinished one never becomes visible, and rows are committed in batches,
 // so a killed process leaves at worst a pending table. An open of the
 // library collects the pending tables whose writer is gone (see
-// datasets_writers.h), never those of a writer that still runs.
+// datasets_writers.h), never those of a writer that still runs. A replaced
+// table is dropped once no data set that reads it is open, in this process
+// or another (datasets_readers.h): a reader sees the data set it opened,
+// the earlier or the new one, whole, whatever writers do meanwhile.
 //
 // An input data set whose table is committed is read through a second
 // connection of the library that only reads, so that one thread may read it
@@ -51,6 +54,7 @@
 #include <vector>
 
 #include "host/dataset_routines.h"
+#include "quvhost/datasets_readers.h"
 #include "quvhost/datasets_wal.h"
 #include "quvhost/datasets_writers.h"
 
@@ -115,6 +119,7 @@ struct quv_dataset {
   bool defined = false;   // output: definitions ended
   int64_t tab = 0;
   std::string table;      // "t<tab>"
+  bool held = false;      // an input or update data set holds its table's reader lock
   std::vector<quvhost::Variable> vars;  // visible variables, in order
   std::vector<char> rec;
   std::vector<void *> binds;  // per variable (index varnum-1)
@@ -179,6 +184,7 @@ struct Library {
   bool in_txn = false;
   int64_t batch = 0;
   std::unique_ptr<WriterSlots> writers;
+  std::unique_ptr<TableReaders> readers;
   // Syncs the log of `db` early (see datasets_wal.h); goes before `db` closes.
   std::unique_ptr<WalFlusher> flusher;
   bool claimed = false;          // slot taken and its stale tables swept
