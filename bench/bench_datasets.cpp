@@ -5,6 +5,7 @@
 // a data set of many variables written and read whole.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -185,6 +186,58 @@ void BM_ReadShortTexts(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ReadShortTexts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A data set of 30,000 numeric variables (thirty tables) and 300 rows,
+// mostly zeros as a documents data set of TOPIC ALLTERMS is: written, then
+// read back with every value fetched (`write_ms`, `read_ms` of the last
+// iteration).
+void BM_ThirtyThousandVariables(benchmark::State &state) {
+  BenchLibrary lib("quvbench_many");
+  const quv_dataset_routines *r = quvhost::DatasetStore::routines();
+  const int32_t vars = 30000, rows = 300;
+  double sum = 0, write_ms = 0, read_ms = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    quv_dataset *ds = nullptr;
+    if (r->open("work.many", -1, QUV_DS_OUTPUT, &ds) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    for (int32_t k = 1; k <= vars; ++k) {
+      const std::string name = "_TOPICID" + std::to_string(k);
+      r->define(ds, name.c_str(), -1, QUV_VAR_NUMERIC, 8, -1, "");
+    }
+    r->define_end(ds);
+    for (int32_t i = 0; i < rows; ++i) {
+      for (int32_t k = 1; k <= vars; ++k) {
+        double v = (k + i) % 97 == 0 ? 1.5 : 0.0;
+        r->put(ds, k, &v, 8);
+      }
+      r->add(ds);
+    }
+    r->close(ds, QUV_DS_CLOSE_KEEP);
+    auto t1 = std::chrono::steady_clock::now();
+    if (r->open("work.many", -1, QUV_DS_INPUT, &ds) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    while (r->read_next(ds) == 0)
+      for (int32_t k = 1; k <= vars; ++k) {
+        double v;
+        r->get_num(ds, k, &v);
+        sum += v;
+      }
+    r->close(ds, QUV_DS_CLOSE_KEEP);
+    auto t2 = std::chrono::steady_clock::now();
+    write_ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    read_ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["write_ms"] = write_ms;
+  state.counters["read_ms"] = read_ms;
+  state.SetItemsProcessed(state.iterations() * int64_t{vars} * rows);
+}
+BENCHMARK(BM_ThirtyThousandVariables)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

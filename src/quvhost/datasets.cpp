@@ -1008,12 +1008,11 @@ int32_t r_bind(quv_dataset *ds, int32_t varnum, void *addr) {
 // each variable of a part) into the record and the bound addresses.
 void unpack(quv_dataset *ds, sqlite3_stmt *st, const quv_dataset::Part &part) {
   ds->current = sqlite3_column_int64(st, 0);
-  const size_t first = static_cast<size_t>(part.first), end = first + static_cast<size_t>(part.count);
-  const Variable *vars = ds->vars.data();
-  for (size_t i = first; i < end; ++i) {
-    const Variable &v = vars[i];
+  const size_t first = static_cast<size_t>(part.first);
+  for (int col = 1; col <= part.count; ++col) {
+    const size_t i = first + static_cast<size_t>(col - 1);
+    const Variable &v = ds->vars[i];
     char *at = ds->rec.data() + v.position;
-    int col = static_cast<int>(i - first + 1);
     if (v.type == QUV_VAR_NUMERIC) {
       // One fetch of the column for its type and its value: wide rows (a
       // hundred factors) pass here for every observation read.
@@ -1097,25 +1096,26 @@ int32_t r_read_next(quv_dataset *ds) {
     if (int32_t rc = start_reading(ds, db); rc != 0) return rc;
   // Every part's row of the next observation, under the same rowid.
   quv_dataset::Part *part = ds->parts.data();
-  const size_t parts = ds->parts.size();
-  for (size_t k = 0; k < parts; ++k) {
-    int rc = sqlite3_step(part[k].read);
-    if (rc == SQLITE_ROW) {
-      if (k > 0 && sqlite3_column_int64(part[k].read, 0) != ds->current) return parts_disagree(ds);
-      unpack(ds, part[k].read, part[k]);
-      continue;
-    }
-    if (rc == SQLITE_DONE) {
-      if (k > 0) return parts_disagree(ds);
-      // At the end: a later call reads rows added since (a data set being
-      // written) instead of repeating the finished statement.
+  int rc = sqlite3_step(part->read);
+  if (rc == SQLITE_ROW) {
+    unpack(ds, part->read, *part);
+    for (size_t k = 1; k < ds->parts.size(); ++k) {
+      rc = sqlite3_step(part[k].read);
+      if (rc == SQLITE_ROW && sqlite3_column_int64(part[k].read, 0) == ds->current) {
+        unpack(ds, part[k].read, part[k]);
+        continue;
+      }
+      if (rc == SQLITE_ROW || rc == SQLITE_DONE) return parts_disagree(ds);
       ds->read_started = false;
-      return QUV_DS_EOF;
+      return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
     }
-    ds->read_started = false;
-    return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
+    return 0;
   }
-  return 0;
+  ds->read_started = false;
+  // At the end: a later call reads rows added since (a data set being
+  // written) instead of repeating the finished statement.
+  if (rc == SQLITE_DONE) return QUV_DS_EOF;
+  return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
 }
 
 // Reads observation `obs` of every part into the record: 0, QUV_DS_EOF when
