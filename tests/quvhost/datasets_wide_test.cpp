@@ -162,6 +162,32 @@ TEST_F(WideDataSets, EveryReadSeesEveryVariableOfEveryRow) {
   EXPECT_FALSE(s_->log.contains("ERROR")) << log_text(s_->log);
 }
 
+// Rows added many at a time from records, read back while the data set is
+// still being written (reopen), and values of a later table delivered to a
+// bound address.
+TEST_F(WideDataSets, RecordsAddedReadBackWhileWrittenAndBoundAddresses) {
+  quv_dataset *ds = nullptr;
+  ASSERT_EQ(quvhost::ds_open(*s_, "recs", QUV_DS_OUTPUT, &ds), 0);
+  const int vars = 2300;
+  for (int k = 1; k <= vars; ++k) ASSERT_EQ(quvhost::ds_define(ds, "n" + std::to_string(k), QUV_VAR_NUMERIC, 8), 0);
+  ASSERT_EQ(R()->define_end(ds), 0);
+  std::vector<double> records(static_cast<size_t>(vars) * 40);
+  for (int r = 0; r < 40; ++r)
+    for (int k = 0; k < vars; ++k) records[static_cast<size_t>(r * vars + k)] = number_of(r + 1, k + 1);
+  ASSERT_EQ(R()->add_many(ds, records.data(), 40), 0);
+  ASSERT_EQ(R()->reopen(ds), 0);
+  ASSERT_EQ(R()->read_obs(ds, 39), 0);
+  EXPECT_EQ(quvhost::ds_get_num(ds, 2222), number_of(39, 2222));
+  ASSERT_EQ(R()->close(ds, QUV_DS_CLOSE_KEEP), 0);
+  ASSERT_EQ(quvhost::ds_open(*s_, "recs", QUV_DS_INPUT, &ds), 0);
+  double late = 0;
+  ASSERT_EQ(R()->bind(ds, 2299, &late), 0);
+  int r = 0;
+  while (R()->read_next(ds) == 0) EXPECT_EQ(late, number_of(++r, 2299));
+  EXPECT_EQ(r, 40);
+  R()->close(ds, QUV_DS_CLOSE_KEEP);
+}
+
 // A wide data set goes as one: replaced, all its tables are dropped; a
 // wide write discarded leaves none behind and the earlier data set.
 TEST_F(WideDataSets, ItsTablesAreReplacedAndDiscardedTogether) {
