@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "quvhost/session.h"
 
@@ -254,8 +256,10 @@ void DatasetStore::abandon(Library *lib) {
   for (auto &p : open_)
     if (p->lib == lib && p->mode == QUV_DS_OUTPUT) {
       p->broken = true;
-      if (p->insert_stmt) sqlite3_reset(p->insert_stmt);
-      if (p->insert_many_stmt) sqlite3_reset(p->insert_many_stmt);
+      for (auto &part : p->parts) {
+        if (part.insert) sqlite3_reset(part.insert);
+        if (part.insert_many) sqlite3_reset(part.insert_many);
+      }
       p->pending_bytes = 0;
       p->pending_rows = 0;
     }
@@ -273,11 +277,28 @@ void DatasetStore::collect_garbage(Library *lib) {
   // Never wait: a busy database (another writer) keeps its garbage till later.
   sqlite3_busy_timeout(lib->db, 0);
   for (int64_t t : tabs) {
-    // A table still read by an open statement cannot go yet; it stays listed.
-    std::string sql = "DROP TABLE IF EXISTS " + tab_name(t);
-    if (!exec(lib, sql.c_str())) continue;
-    sql = "DELETE FROM quv_garbage WHERE tab=" + std::to_string(t) +
-          "; DELETE FROM quv_vars WHERE tab=" + std::to_string(t);
+    // A table that a data set open here or in another process reads stays
+    // listed, till a later collection.
+    if (lib->readers->held(t)) continue;
+    // Every table of the data set (a wide one has several). A table still
+    // read by an open statement cannot go yet; the data set stays listed.
+    std::vector<std::string> names;
+    if (sqlite3_prepare_v2(lib->db,
+                           "SELECT name FROM sqlite_master WHERE type='table' AND (name=?1 OR name "
+                           "GLOB ?1 || '_[0-9]*')",
+                           -1, &st, nullptr) == SQLITE_OK) {
+      const std::string main = tab_name(t);
+      sqlite3_bind_text(st, 1, main.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    bool dropped = true;
+    for (const std::string &name : names)
+      dropped = dropped && exec(lib, ("DROP TABLE IF EXISTS " + name).c_str());
+    if (!dropped) continue;
+    std::string sql = "DELETE FROM quv_garbage WHERE tab=" + std::to_string(t) +
+                      "; DELETE FROM quv_vars WHERE tab=" + std::to_string(t);
     exec(lib, sql.c_str());
   }
   sqlite3_busy_timeout(lib->db, busy_ms);
@@ -350,6 +371,30 @@ void DatasetStore::reclaim_own(Library *lib) {
   sqlite3_busy_timeout(lib->db, busy_ms);
 }
 
+namespace {
+
+// Puts a library into WAL mode. The switch needs the file to itself, and
+// SQLite does not wait for it: while another process holds the file (it is
+// opening the same new library) it is tried again, for up to `busy_ms`.
+bool use_wal(sqlite3 *db, int busy_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_ms);
+  for (;;) {
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      }
+      rc = sqlite3_finalize(st);
+    }
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+    if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
 Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   auto it = libs_.find(name);
   if (it != libs_.end()) return it->second.get();
@@ -362,6 +407,7 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   lib->name = name;
   lib->path = ref->second;
   lib->writers = std::make_unique<WriterSlots>(lib->path);
+  lib->readers = std::make_unique<TableReaders>(lib->path);
   // A connection is used by one thread at a time: no mutex per call.
   if (sqlite3_open_v2(lib->path.c_str(), &lib->db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -385,8 +431,10 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
   // large OUT data set rewrote every page of the earlier one, seconds on
   // which the step's end waited; content moved or deleted inside pages that
   // are written anyway is still zeroed.
-  bool ok = exec(lib.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                            " PRAGMA cache_size=-65536; PRAGMA secure_delete=FAST;");
+  bool ok = use_wal(lib->db, busy_ms) &&
+            exec(lib.get(), "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536;"
+                            " PRAGMA secure_delete=FAST;");
+  std::string why = ok ? "" : sqlite3_errmsg(lib->db);
   auto count = [&](const char *sql) {
     sqlite3_stmt *st = nullptr;
     int n = -1;
@@ -396,28 +444,47 @@ Library *DatasetStore::library(const std::string &name, int32_t *rc) {
     sqlite3_finalize(st);
     return n;
   };
-  bool fresh = count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
-                     "'quv_vars', 'quv_pending', 'quv_garbage')") != 4;
-  if (ok && fresh)
-    ok = exec(lib.get(),
-              "CREATE TABLE IF NOT EXISTS quv_members(ukey TEXT PRIMARY KEY, member TEXT NOT "
-              "NULL, tab INTEGER NOT NULL);"
-              "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
-              "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
-              "fmt_width INTEGER DEFAULT 0, fmt_decimals INTEGER DEFAULT 0, "
-              "PRIMARY KEY(tab, varnum));"
-              "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY, owner INTEGER);"
-              "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
-  // A library written before writers recorded their slot.
-  if (ok && count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 0)
-    ok = exec(lib.get(), "ALTER TABLE quv_pending ADD COLUMN owner INTEGER");
-  // A library written before variables had display formats.
-  if (ok && count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 0)
-    ok = exec(lib.get(), "ALTER TABLE quv_vars ADD COLUMN fmt_width INTEGER DEFAULT 0;"
-                         " ALTER TABLE quv_vars ADD COLUMN fmt_decimals INTEGER DEFAULT 0");
+  auto ready = [&] {
+    return count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
+                 "'quv_vars', 'quv_pending', 'quv_garbage')") == 4 &&
+           // A library written before writers recorded their slot.
+           count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 1 &&
+           // A library written before variables had display formats.
+           count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 1 &&
+           // A library written before data sets of several tables.
+           count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='part'") == 1;
+  };
+  // The tables are made, or brought up to date, in a transaction that
+  // waits for other processes opening the same new library.
+  if (ok && !ready()) {
+    ok = exec(lib.get(), "BEGIN IMMEDIATE");
+    if (ok && count("SELECT count(*) FROM sqlite_master WHERE name IN ('quv_members', "
+                    "'quv_vars', 'quv_pending', 'quv_garbage')") != 4)
+      ok = exec(lib.get(),
+                "CREATE TABLE IF NOT EXISTS quv_members(ukey TEXT PRIMARY KEY, member TEXT NOT "
+                "NULL, tab INTEGER NOT NULL);"
+                "CREATE TABLE IF NOT EXISTS quv_vars(tab INTEGER, varnum INTEGER, name TEXT, "
+                "type INTEGER, length INTEGER, position INTEGER, label TEXT, "
+                "fmt_width INTEGER DEFAULT 0, fmt_decimals INTEGER DEFAULT 0, part INTEGER DEFAULT 0, "
+                "PRIMARY KEY(tab, varnum));"
+                "CREATE TABLE IF NOT EXISTS quv_pending(tab INTEGER PRIMARY KEY, owner INTEGER);"
+                "CREATE TABLE IF NOT EXISTS quv_garbage(tab INTEGER PRIMARY KEY);");
+    if (ok && count("SELECT count(*) FROM pragma_table_info('quv_pending') WHERE name='owner'") == 0)
+      ok = exec(lib.get(), "ALTER TABLE quv_pending ADD COLUMN owner INTEGER");
+    if (ok && count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='fmt_width'") == 0)
+      ok = exec(lib.get(), "ALTER TABLE quv_vars ADD COLUMN fmt_width INTEGER DEFAULT 0;"
+                           " ALTER TABLE quv_vars ADD COLUMN fmt_decimals INTEGER DEFAULT 0");
+    if (ok && count("SELECT count(*) FROM pragma_table_info('quv_vars') WHERE name='part'") == 0)
+      ok = exec(lib.get(), "ALTER TABLE quv_vars ADD COLUMN part INTEGER DEFAULT 0");
+    ok = ok && exec(lib.get(), "COMMIT");
+    if (!ok) {
+      why = sqlite3_errmsg(lib->db);
+      if (!sqlite3_get_autocommit(lib->db)) exec(lib.get(), "ROLLBACK");
+    }
+  }
   if (!ok) {
-    *rc = fail(QUV_DS_BAD_LIBRARY, "The library " + name + " (" + lib->path +
-                                       ") is not a usable database: " + sqlite3_errmsg(lib->db));
+    *rc = fail(QUV_DS_BAD_LIBRARY,
+               "The library " + name + " (" + lib->path + ") is not a usable database: " + why);
     sqlite3_close_v2(lib->db);
     return nullptr;
   }
@@ -448,20 +515,70 @@ bool DatasetStore::exists(const std::string &library_name, const std::string &me
 
 namespace {
 
+// Finalizes the statements that read the parts' rows (a reread prepares
+// them again).
+void finalize_reads(quv_dataset *ds) {
+  for (auto &p : ds->parts) {
+    sqlite3_finalize(p.read);
+    sqlite3_finalize(p.point);
+    p.read = p.point = nullptr;
+  }
+  ds->read_started = false;
+}
+
 void finalize_all(quv_dataset *ds) {
-  sqlite3_finalize(ds->read_stmt);
-  sqlite3_finalize(ds->insert_stmt);
-  sqlite3_finalize(ds->insert_many_stmt);
+  finalize_reads(ds);
+  for (auto &p : ds->parts) {
+    sqlite3_finalize(p.insert);
+    sqlite3_finalize(p.insert_many);
+    p.insert = p.insert_many = nullptr;
+  }
   sqlite3_finalize(ds->index_stmt);
-  ds->read_stmt = ds->insert_stmt = ds->insert_many_stmt = ds->index_stmt = nullptr;
+  ds->index_stmt = nullptr;
+}
+
+std::string part_table(int64_t tab, int32_t part) {
+  std::string s = tab_name(tab);
+  return part == 0 ? s : s.append("_").append(std::to_string(part));
+}
+
+// The parts a data set's variables are read or written through: runs of
+// variables of one table, at most kColumnsPerTable a run. Without
+// variables, the main table alone (its rows are the observations).
+void make_parts(quv_dataset *ds) {
+  ds->parts.clear();
+  const int32_t n = static_cast<int32_t>(ds->vars.size());
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t part = ds->vars[static_cast<size_t>(i)].part;
+    if (ds->parts.empty() || ds->parts.back().count == kColumnsPerTable ||
+        ds->vars[static_cast<size_t>(ds->parts.back().first)].part != part) {
+      quv_dataset::Part p;
+      p.table = part_table(ds->tab, part);
+      p.first = i;
+      ds->parts.push_back(std::move(p));
+    }
+    ++ds->parts.back().count;
+  }
+  if (ds->parts.empty()) {
+    quv_dataset::Part p;
+    p.table = ds->table;
+    ds->parts.push_back(std::move(p));
+  }
+}
+
+void index_names(quv_dataset *ds) {
+  ds->by_name.clear();
+  ds->by_name.reserve(ds->vars.size());
+  for (size_t i = 0; i < ds->vars.size(); ++i)
+    ds->by_name.emplace(upper_ascii(ds->vars[i].name), static_cast<int32_t>(i + 1));
 }
 
 // Loads the variables of a table, applying keep= and drop=.
 int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(ds->lib->db,
-                         "SELECT varnum, name, type, length, position, label, fmt_width, fmt_decimals "
-                         "FROM quv_vars "
+                         "SELECT varnum, name, type, length, position, label, fmt_width, fmt_decimals, "
+                         "coalesce(part, 0) FROM quv_vars "
                          "WHERE tab=?1 ORDER BY varnum",
                          -1, &st, nullptr) != SQLITE_OK)
     return store.sql_fail(ds->lib, "reading the variables of " + ds->member);
@@ -478,13 +595,16 @@ int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
     v.label = l ? reinterpret_cast<const char *>(l) : "";
     v.format_width = sqlite3_column_int(st, 6);
     v.format_decimals = sqlite3_column_int(st, 7);
+    v.part = sqlite3_column_int(st, 8);
     all.push_back(std::move(v));
   }
   sqlite3_finalize(st);
+  std::unordered_map<std::string, int> named;
+  if (ds->options.has_keep || !ds->options.drop.empty())
+    for (size_t i = 0; i < all.size(); ++i) named.emplace(upper_ascii(all[i].name), static_cast<int>(i));
   auto find = [&](const std::string &n) {
-    for (size_t i = 0; i < all.size(); ++i)
-      if (upper_ascii(all[i].name) == upper_ascii(n)) return static_cast<int>(i);
-    return -1;
+    auto it = named.find(upper_ascii(n));
+    return it == named.end() ? -1 : it->second;
   };
   std::vector<bool> take(all.size(), !ds->options.has_keep);
   for (auto &k : ds->options.keep) {
@@ -505,8 +625,16 @@ int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
   // bytes unused.
   size_t reclen = 0;
   for (size_t i = 0; i < all.size(); ++i) {
-    reclen = std::max(reclen, static_cast<size_t>(all[i].position + all[i].length));
-    if (take[i]) ds->vars.push_back(all[i]);
+    const Variable &v = all[i];
+    const bool sound = (v.type == QUV_VAR_NUMERIC ? v.length == 8
+                        : v.type == QUV_VAR_CHARACTER && v.length >= 1 && v.length <= QUV_MAX_CHAR_LENGTH) &&
+                       v.position >= 0 && int64_t{v.position} + v.length <= INT32_MAX && v.part >= 0 &&
+                       v.column >= 1;
+    if (!sound)
+      return store.fail(QUV_DS_STORAGE, "The description of the variable " + v.name + " of " + ds->libname +
+                                            "." + upper_ascii(ds->member) + " is damaged.");
+    reclen = std::max(reclen, static_cast<size_t>(v.position) + static_cast<size_t>(v.length));
+    if (take[i]) ds->vars.push_back(v);
   }
   ds->rec.assign(reclen, ' ');
   for (auto &v : ds->vars)
@@ -516,6 +644,8 @@ int32_t load_vars(DatasetStore &store, quv_dataset *ds) {
     }
   ds->binds.assign(ds->vars.size(), nullptr);
   ds->bound = 0;
+  make_parts(ds);
+  index_names(ds);
   return 0;
 }
 
@@ -540,6 +670,18 @@ bool lookup_member(sqlite3 *db, const std::string &member, int64_t &tab, std::st
   }
   sqlite3_finalize(st);
   return found;
+}
+
+bool is_garbage(Library *lib, int64_t tab) {
+  sqlite3_stmt *st = nullptr;
+  bool listed = false;
+  if (sqlite3_prepare_v2(lib->db, "SELECT 1 FROM quv_garbage WHERE tab=?1", -1, &st, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_bind_int64(st, 1, tab);
+    listed = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  return listed;
 }
 
 int64_t count_rows(Library *lib, const std::string &table) {
@@ -599,15 +741,34 @@ int32_t DatasetStore::open(const std::string &spec, int32_t mode, quv_dataset **
     ds->rec.clear();
   } else {
     std::string stored;
-    if (!lookup_member(lib->db, dn.member, ds->tab, stored)) {
+    // The table is held before anything of it is read, and looked up again
+    // until the name is found on the table held (see datasets_readers.h).
+    int64_t held = 0;
+    bool found = false;
+    for (int tries = 0; tries < 1000; ++tries) {
+      found = lookup_member(lib->db, dn.member, ds->tab, stored);
+      if (!found || ds->tab == held) break;
+      if (held > 0) lib->readers->release(held);
+      held = lib->readers->hold(ds->tab) ? ds->tab : 0;
+      if (held == 0) break;  // no locks: read as it stands
+    }
+    if (held > 0 && (!found || held != ds->tab)) {
+      lib->readers->release(held);
+      held = 0;
+    }
+    if (!found) {
       const std::string full = dn.library + "." + upper_ascii(dn.member);
       if (session_.step) session_.step->missing_dataset = full;
       return fail(QUV_DS_NOT_FOUND, "The data set " + full + " does not exist.");
     }
+    ds->held = held > 0;
     ds->member = stored;
     ds->table = tab_name(ds->tab);
     ds->defined = true;
-    if ((rc = load_vars(*this, ds.get())) != 0) return rc;
+    if ((rc = load_vars(*this, ds.get())) != 0) {
+      if (ds->held) lib->readers->release(ds->tab);
+      return rc;
+    }
     ds->nobs = count_rows(lib, ds->table);
     if (mode == QUV_DS_UPDATE) updating(lib, ds->tab);
   }
@@ -675,6 +836,11 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
     }
     if (rc == 0 && !ok) rc = write_fail(lib, "closing " + full);
   }
+  // A reader's table may have been replaced meanwhile: it goes once its
+  // last reader is done.
+  const bool reading = ds->mode != QUV_DS_OUTPUT;
+  const bool replaced = reading && is_garbage(lib, ds->tab);
+  if (ds->held) lib->readers->release(ds->tab);
   open_.erase(it);
   // Commit when no other writer of this library is still open; a writer
   // left open keeps its batch going.
@@ -685,7 +851,7 @@ int32_t DatasetStore::close(quv_dataset *ds, int32_t mode) {
     int32_t c = write_fail(lib, "saving " + full);
     if (rc == 0) rc = c;
   }
-  if (!writers) collect_garbage(lib);
+  if (!writers && (!reading || replaced)) collect_garbage(lib);
   return rc;
 }
 
@@ -716,8 +882,7 @@ void DatasetStore::updating(Library *lib, int64_t tab) {
   lib->updated.insert(tab);
   for (auto &p : open_)
     if (p->lib == lib && p->tab == tab && p->reader && p->reader != lib->db) {
-      sqlite3_finalize(p->read_stmt);
-      p->read_stmt = nullptr;
+      finalize_reads(p.get());
       p->read_started = false;  // the next read goes on after the current observation
       p->reader = lib->db;
     }
@@ -803,10 +968,8 @@ int32_t r_var_find(quv_dataset *ds, const char *name, int32_t len) {
   if (!usable(ds) || !name) return 0;
   std::string n(name, len < 0 ? std::strlen(name) : static_cast<size_t>(len));
   while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
-  n = upper_ascii(n);
-  for (size_t i = 0; i < ds->vars.size(); ++i)
-    if (upper_ascii(ds->vars[i].name) == n) return static_cast<int32_t>(i + 1);
-  return 0;
+  auto it = ds->by_name.find(upper_ascii(n));
+  return it == ds->by_name.end() ? 0 : it->second;
 }
 
 int32_t r_var_info(quv_dataset *ds, int32_t varnum, quv_var_info *out) {
@@ -848,13 +1011,14 @@ int32_t r_bind(quv_dataset *ds, int32_t varnum, void *addr) {
 }
 
 // Unpacks the row a statement stands on (column 0 rowid, then c<col> of
-// every visible variable) into the record and the bound addresses.
-void unpack(quv_dataset *ds, sqlite3_stmt *st) {
+// each variable of a part) into the record and the bound addresses.
+void unpack(quv_dataset *ds, sqlite3_stmt *st, const quv_dataset::Part &part) {
   ds->current = sqlite3_column_int64(st, 0);
-  for (size_t i = 0; i < ds->vars.size(); ++i) {
+  const size_t first = static_cast<size_t>(part.first);
+  for (int col = 1; col <= part.count; ++col) {
+    const size_t i = first + static_cast<size_t>(col - 1);
     const Variable &v = ds->vars[i];
     char *at = ds->rec.data() + v.position;
-    int col = static_cast<int>(i + 1);
     if (v.type == QUV_VAR_NUMERIC) {
       // One fetch of the column for its type and its value: wide rows (a
       // hundred factors) pass here for every observation read.
@@ -880,10 +1044,12 @@ void unpack(quv_dataset *ds, sqlite3_stmt *st) {
   }
 }
 
-std::string select_list(quv_dataset *ds) {
+// "SELECT rowid, c.. FROM <table>" of a part's variables.
+std::string select_list(quv_dataset *ds, const quv_dataset::Part &part) {
   std::string s = "SELECT rowid";
-  for (auto &v : ds->vars) s += ", c" + std::to_string(v.column);
-  return s + " FROM " + ds->table;
+  for (int32_t i = part.first; i < part.first + part.count; ++i)
+    s.append(", c").append(std::to_string(ds->vars[static_cast<size_t>(i)].column));
+  return s + " FROM " + part.table;
 }
 
 int64_t last_obs(quv_dataset *ds) { return ds->options.obs < 0 ? INT64_MAX : ds->options.obs; }
@@ -893,7 +1059,37 @@ int32_t r_rewind(quv_dataset *ds) {
   if (!ds->defined) return QUV_DS_BAD_MODE;
   ds->current = 0;
   ds->read_started = false;
-  if (ds->read_stmt) sqlite3_reset(ds->read_stmt);
+  for (auto &p : ds->parts)
+    if (p.read) sqlite3_reset(p.read);
+  return 0;
+}
+
+// The parts of one observation disagree: a damaged library.
+int32_t parts_disagree(quv_dataset *ds) {
+  for (auto &p : ds->parts)
+    if (p.read) sqlite3_reset(p.read);
+  ds->read_started = false;
+  return store_of(ds).fail(QUV_DS_STORAGE, "reading " + ds->member +
+                                               ": its tables do not hold the same observations.");
+}
+
+// Prepares the statements that read the parts' rows in order (those not
+// prepared yet) and starts them after the current observation (a read by
+// number moves it).
+int32_t start_reading(quv_dataset *ds, sqlite3 *db) {
+  for (auto &p : ds->parts) {
+    if (p.read) continue;
+    std::string sql = select_list(ds, p) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &p.read, nullptr) != SQLITE_OK)
+      return store_of(ds).sql_fail(ds->lib, db, "reading " + ds->member);
+  }
+  const int64_t from = std::max(ds->options.firstobs, ds->current + 1);
+  for (auto &p : ds->parts) {
+    sqlite3_reset(p.read);
+    sqlite3_bind_int64(p.read, 1, from);
+    sqlite3_bind_int64(p.read, 2, last_obs(ds));
+  }
+  ds->read_started = true;
   return 0;
 }
 
@@ -902,51 +1098,60 @@ int32_t r_read_next(quv_dataset *ds) {
   if (int32_t rc = settle(ds); rc != 0) return rc;
   Library *lib = ds->lib;
   sqlite3 *db = ds->reader ? ds->reader : lib->db;
-  if (!ds->read_stmt) {
-    std::string sql = select_list(ds) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &ds->read_stmt, nullptr) != SQLITE_OK)
-      return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
-  }
-  if (!ds->read_started) {
-    sqlite3_reset(ds->read_stmt);
-    // Continue after the current observation (a read by number moves it).
-    sqlite3_bind_int64(ds->read_stmt, 1, std::max(ds->options.firstobs, ds->current + 1));
-    sqlite3_bind_int64(ds->read_stmt, 2, last_obs(ds));
-    ds->read_started = true;
-  }
-  int rc = sqlite3_step(ds->read_stmt);
+  if (!ds->read_started)
+    if (int32_t rc = start_reading(ds, db); rc != 0) return rc;
+  // Every part's row of the next observation, under the same rowid.
+  quv_dataset::Part *part = ds->parts.data();
+  int rc = sqlite3_step(part->read);
   if (rc == SQLITE_ROW) {
-    unpack(ds, ds->read_stmt);
+    unpack(ds, part->read, *part);
+    for (size_t k = 1; k < ds->parts.size(); ++k) {
+      rc = sqlite3_step(part[k].read);
+      if (rc == SQLITE_ROW && sqlite3_column_int64(part[k].read, 0) == ds->current) {
+        unpack(ds, part[k].read, part[k]);
+        continue;
+      }
+      if (rc == SQLITE_ROW || rc == SQLITE_DONE) return parts_disagree(ds);
+      ds->read_started = false;
+      return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
+    }
     return 0;
   }
-  if (rc == SQLITE_DONE) {
-    // At the end: a later call reads rows added since (a data set being
-    // written) instead of repeating the finished statement.
-    ds->read_started = false;
-    return QUV_DS_EOF;
-  }
   ds->read_started = false;
+  // At the end: a later call reads rows added since (a data set being
+  // written) instead of repeating the finished statement.
+  if (rc == SQLITE_DONE) return QUV_DS_EOF;
   return store_of(ds).sql_fail(lib, db, "reading " + ds->member);
+}
+
+// Reads observation `obs` of every part into the record: 0, QUV_DS_EOF when
+// there is none, or a failure.
+int32_t read_by_number(quv_dataset *ds, int64_t obs) {
+  Library *lib = ds->lib;
+  for (size_t k = 0; k < ds->parts.size(); ++k) {
+    quv_dataset::Part &p = ds->parts[k];
+    if (!p.point) {
+      std::string sql = select_list(ds, p) + " WHERE rowid = ?1";
+      if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &p.point, nullptr) != SQLITE_OK)
+        return store_of(ds).sql_fail(lib, "reading " + ds->member);
+    }
+    sqlite3_bind_int64(p.point, 1, obs);
+    int rc = sqlite3_step(p.point);
+    int32_t out = 0;
+    if (rc == SQLITE_ROW) unpack(ds, p.point, p);
+    else if (rc == SQLITE_DONE) out = k == 0 ? QUV_DS_EOF : parts_disagree(ds);
+    else out = store_of(ds).sql_fail(lib, "reading " + ds->member);
+    sqlite3_reset(p.point);
+    if (out != 0) return out;
+  }
+  return 0;
 }
 
 int32_t r_read_obs(quv_dataset *ds, int64_t obs) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
   if (int32_t rc = settle(ds); rc != 0) return rc;
   if (obs < ds->options.firstobs || obs > last_obs(ds)) return QUV_DS_EOF;
-  sqlite3_stmt *st = nullptr;
-  std::string sql = select_list(ds) + " WHERE rowid = ?1";
-  if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-    return store_of(ds).sql_fail(ds->lib, "reading " + ds->member);
-  sqlite3_bind_int64(st, 1, obs);
-  int rc = sqlite3_step(st);
-  int32_t out = QUV_DS_EOF;
-  if (rc == SQLITE_ROW) {
-    unpack(ds, st);
-    out = 0;
-  } else if (rc != SQLITE_DONE) {
-    out = store_of(ds).sql_fail(ds->lib, "reading " + ds->member);
-  }
-  sqlite3_finalize(st);
+  const int32_t out = read_by_number(ds, obs);
   ds->read_started = false;  // read_next goes on after this observation
   return out;
 }
@@ -993,11 +1198,7 @@ int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t ty
   while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
   if (!valid_name(n))
     return s.fail(QUV_DS_BAD_NAME, "\"" + n + "\" is not a valid variable name.");
-  if (ds->vars.size() >= static_cast<size_t>(kMaxVariables))
-    return s.fail(QUV_DS_BAD_VARIABLE, "The data set " + ds->libname + "." + upper_ascii(ds->member) +
-                                           " cannot hold more than " + std::to_string(kMaxVariables) +
-                                           " variables.");
-  if (r_var_find(ds, n.c_str(), static_cast<int32_t>(n.size())))
+  if (ds->by_name.count(upper_ascii(n)))
     return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " is defined twice on " + ds->member + ".");
   if (type == QUV_VAR_NUMERIC) {
     if (length != 8)
@@ -1009,11 +1210,18 @@ int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t ty
   } else {
     return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " has an unknown type.");
   }
-  size_t end = ds->rec.size();
+  const size_t end = ds->rec.size();
+  if (int64_t{position < 0 ? static_cast<int64_t>(end) : position} + length > INT32_MAX)
+    return s.fail(QUV_DS_BAD_VARIABLE, "The data set " + ds->libname + "." + upper_ascii(ds->member) +
+                                           " cannot hold the variable " + n + ": its observations would "
+                                           "be longer than " + std::to_string(INT32_MAX) + " bytes.");
   if (position < 0) position = static_cast<int32_t>(end);
-  for (auto &v : ds->vars)
-    if (position < v.position + v.length && v.position < position + length)
-      return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " overlaps " + v.name + ".");
+  // A variable placed after the record ends overlaps none (every variable
+  // appended is).
+  if (static_cast<size_t>(position) < end)
+    for (auto &v : ds->vars)
+      if (int64_t{position} < int64_t{v.position} + v.length && v.position < int64_t{position} + length)
+        return s.fail(QUV_DS_BAD_VARIABLE, "The variable " + n + " overlaps " + v.name + ".");
   Variable v;
   v.name = n;
   v.type = type;
@@ -1021,6 +1229,7 @@ int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t ty
   v.position = position;
   v.label = label ? label : "";
   v.column = static_cast<int32_t>(ds->vars.size() + 1);
+  v.part = static_cast<int32_t>(ds->vars.size() / kColumnsPerTable);
   size_t need = static_cast<size_t>(position) + static_cast<size_t>(length);
   if (need > ds->rec.size()) ds->rec.resize(need, ' ');
   if (type == QUV_VAR_NUMERIC) {
@@ -1029,6 +1238,7 @@ int32_t r_define(quv_dataset *ds, const char *name, int32_t name_len, int32_t ty
   } else {
     std::memset(ds->rec.data() + position, ' ', static_cast<size_t>(length));
   }
+  ds->by_name.emplace(upper_ascii(n), static_cast<int32_t>(ds->vars.size() + 1));
   ds->vars.push_back(std::move(v));
   ds->binds.push_back(nullptr);
   return 0;
@@ -1042,24 +1252,31 @@ int32_t r_define_end(quv_dataset *ds) {
   Library *lib = ds->lib;
   std::string full = ds->libname + "." + upper_ascii(ds->member);
   if (!s.begin(lib)) return s.sql_fail(lib, "writing " + full);
-  std::string cols, params;
-  for (size_t i = 0; i < ds->vars.size(); ++i) {
-    cols += (i ? ", c" : "c") + std::to_string(i + 1);
-    params += i ? ", ?" : "?";
+  // A table a part, made in the transaction that describes them.
+  make_parts(ds);
+  for (auto &p : ds->parts) {
+    std::string cols, params;
+    for (int32_t i = p.first; i < p.first + p.count; ++i) {
+      cols.append(i > p.first ? ", c" : "c").append(std::to_string(ds->vars[static_cast<size_t>(i)].column));
+      params += i > p.first ? ", ?" : "?";
+    }
+    std::string sql = "CREATE TABLE " + p.table + "(" + (cols.empty() ? "c0" : cols) + ")";
+    if (!s.exec(lib, sql.c_str())) return s.write_fail(lib, "creating " + full);
+    sql = "INSERT INTO " + p.table + (cols.empty() ? "(c0) VALUES(NULL)" : " VALUES(" + params + ")");
+    if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &p.insert, nullptr) != SQLITE_OK)
+      return s.write_fail(lib, "preparing to write " + full);
   }
-  std::string sql = "CREATE TABLE " + ds->table + "(" + (cols.empty() ? "c0" : cols) + ")";
-  if (!s.exec(lib, sql.c_str())) return s.write_fail(lib, "creating " + full);
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(lib->db,
                          "INSERT INTO quv_vars(tab, varnum, name, type, length, position, label, "
-                         "fmt_width, fmt_decimals) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                         "fmt_width, fmt_decimals, part) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                          -1, &st, nullptr) != SQLITE_OK)
     return s.write_fail(lib, "describing " + full);
   for (size_t i = 0; i < ds->vars.size(); ++i) {
     const Variable &v = ds->vars[i];
     sqlite3_reset(st);
     sqlite3_bind_int64(st, 1, ds->tab);
-    sqlite3_bind_int(st, 2, static_cast<int>(i + 1));
+    sqlite3_bind_int(st, 2, v.column);
     sqlite3_bind_text(st, 3, v.name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 4, v.type);
     sqlite3_bind_int(st, 5, v.length);
@@ -1067,15 +1284,13 @@ int32_t r_define_end(quv_dataset *ds) {
     sqlite3_bind_text(st, 7, v.label.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 8, v.format_width);
     sqlite3_bind_int(st, 9, v.format_decimals);
+    sqlite3_bind_int(st, 10, v.part);
     if (sqlite3_step(st) != SQLITE_DONE) {
       sqlite3_finalize(st);
       return s.write_fail(lib, "describing " + full);
     }
   }
   sqlite3_finalize(st);
-  sql = "INSERT INTO " + ds->table + (cols.empty() ? "(c0) VALUES(NULL)" : " VALUES(" + params + ")");
-  if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->insert_stmt, nullptr) != SQLITE_OK)
-    return s.write_fail(lib, "preparing to write " + full);
   ds->defined = true;
   // The record is blank in every character variable's place.
   ds->filled.assign(ds->vars.size(), 0);
@@ -1132,11 +1347,10 @@ inline void bind_number(sqlite3_stmt *st, int p, double d) {
   }
 }
 
-// Rows of one multi-row INSERT: a few hundred, within SQLite's limit on
-// parameters of a statement.
-int32_t rows_per_insert(const quv_dataset *ds) {
-  const int32_t vars = std::max<int32_t>(1, static_cast<int32_t>(ds->vars.size()));
-  return std::clamp<int32_t>(32000 / vars, 1, 1024);
+// Rows of one multi-row INSERT into a table of `columns` columns: a few
+// hundred, within SQLite's limit on parameters of a statement.
+int32_t rows_per_insert(int32_t columns) {
+  return std::clamp<int32_t>(32000 / std::max<int32_t>(1, columns), 1, 1024);
 }
 
 // Packed rows held before they are inserted, whatever their count.
@@ -1188,11 +1402,13 @@ size_t pack_row(const quv_dataset *ds, const char *rec, const int32_t *filled, s
   return used;
 }
 
-// Binds one packed row to parameters first.., returning where the next
-// row starts. The row must outlive the statement's step.
-const char *bind_packed(const quv_dataset *ds, sqlite3_stmt *st, int first, const char *row) {
-  const Variable *vars = ds->vars.data();
-  const size_t n = ds->vars.size();
+// Binds the values of variables [from, from + count) of a packed row, `row`
+// at the first of them, to parameters first..; returns where the values
+// after them start. The row must outlive the statement's step.
+const char *bind_packed(const quv_dataset *ds, sqlite3_stmt *st, int first, const char *row, int32_t from,
+                        int32_t count) {
+  const Variable *vars = ds->vars.data() + from;
+  const size_t n = static_cast<size_t>(count);
   for (size_t i = 0; i < n; ++i) {
     const int p = first + static_cast<int>(i);
     if (vars[i].type == QUV_VAR_NUMERIC) {
@@ -1212,6 +1428,22 @@ const char *bind_packed(const quv_dataset *ds, sqlite3_stmt *st, int first, cons
   return row;
 }
 
+// Where the values of a packed row start after those of its first `count`
+// variables.
+const char *skip_packed(const quv_dataset *ds, const char *row, size_t count) {
+  if (ds->numbers_only) return row + 8 * count;
+  for (size_t i = 0; i < count; ++i) {
+    if (ds->vars[i].type == QUV_VAR_NUMERIC) {
+      row += 8;
+      continue;
+    }
+    uint32_t len;
+    std::memcpy(&len, row, 4);
+    row += 4 + size_t{len};
+  }
+  return row;
+}
+
 }  // namespace
 
 // Inserts the rows kept by r_add: whole statements of rows_per_insert rows,
@@ -1223,33 +1455,55 @@ int32_t flush_pending(quv_dataset *ds) {
   Library *lib = ds->lib;
   auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
   if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
-  const int32_t nvars = static_cast<int32_t>(ds->vars.size());
-  const int32_t many = rows_per_insert(ds);
-  const char *row = ds->pending.data();
-  int32_t done = 0;
-  if (nvars > 0 && ds->pending_rows >= many && many > 1) {
-    if (!ds->insert_many_stmt) {
-      std::string row = "(";
-      for (int32_t i = 0; i < nvars; ++i) row += i ? ", ?" : "?";
-      row += ")";
-      std::string sql = "INSERT INTO " + ds->table + " VALUES";
-      for (int32_t r = 0; r < many; ++r) sql += (r ? ", " : " ") + row;
-      if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &ds->insert_many_stmt, nullptr) != SQLITE_OK)
-        return s.write_fail(lib, "writing " + full());
-      ds->many_rows = many;
-    }
-    for (; ds->pending_rows - done >= many; done += many) {
-      for (int32_t r = 0; r < many; ++r) row = bind_packed(ds, ds->insert_many_stmt, 1 + r * nvars, row);
-      int rc = sqlite3_step(ds->insert_many_stmt);
-      sqlite3_reset(ds->insert_many_stmt);
-      if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+  // A data set of several tables is written a table at a time, every row's
+  // values of that table; `at` keeps where each row's next values start.
+  const bool split = ds->parts.size() > 1;
+  std::vector<const char *> at;
+  if (split) {
+    at.resize(static_cast<size_t>(ds->pending_rows));
+    const char *row = ds->pending.data();
+    for (auto &a : at) {
+      a = row;
+      row = skip_packed(ds, row, ds->vars.size());
     }
   }
-  for (; done < ds->pending_rows; ++done) {
-    if (nvars > 0) row = bind_packed(ds, ds->insert_stmt, 1, row);
-    int rc = sqlite3_step(ds->insert_stmt);
-    sqlite3_reset(ds->insert_stmt);
-    if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+  for (auto &p : ds->parts) {
+    const int32_t nvars = p.count;
+    const int32_t many = rows_per_insert(nvars);
+    const char *row = ds->pending.data();
+    auto bind_row = [&](sqlite3_stmt *st, int first, int32_t r) {
+      if (!split) {
+        row = bind_packed(ds, st, first, row, p.first, nvars);
+      } else {
+        const size_t k = static_cast<size_t>(r);
+        at[k] = bind_packed(ds, st, first, at[k], p.first, nvars);
+      }
+    };
+    int32_t done = 0;
+    if (nvars > 0 && ds->pending_rows >= many && many > 1) {
+      if (!p.insert_many) {
+        std::string one = "(";
+        for (int32_t i = 0; i < nvars; ++i) one += i ? ", ?" : "?";
+        one += ")";
+        std::string sql = "INSERT INTO " + p.table + " VALUES";
+        for (int32_t r = 0; r < many; ++r) sql += (r ? ", " : " ") + one;
+        if (sqlite3_prepare_v2(lib->db, sql.c_str(), -1, &p.insert_many, nullptr) != SQLITE_OK)
+          return s.write_fail(lib, "writing " + full());
+        p.many_rows = many;
+      }
+      for (; ds->pending_rows - done >= many; done += many) {
+        for (int32_t r = 0; r < many; ++r) bind_row(p.insert_many, 1 + r * nvars, done + r);
+        int rc = sqlite3_step(p.insert_many);
+        sqlite3_reset(p.insert_many);
+        if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+      }
+    }
+    for (; done < ds->pending_rows; ++done) {
+      if (nvars > 0) bind_row(p.insert, 1, done);
+      int rc = sqlite3_step(p.insert);
+      sqlite3_reset(p.insert);
+      if (rc != SQLITE_DONE) return s.write_fail(lib, "writing " + full());
+    }
   }
   ds->pending_bytes = 0;
   ds->pending_rows = 0;
@@ -1264,14 +1518,14 @@ namespace {
 int32_t add_records(quv_dataset *ds, const char *records, int32_t count, const int32_t *filled) {
   if (!usable(ds) || count < 0 || (count > 0 && !records)) return QUV_DS_BAD_MODE;
   DatasetStore &s = store_of(ds);
-  if (ds->mode != QUV_DS_OUTPUT || !ds->defined || !ds->insert_stmt)
+  if (ds->mode != QUV_DS_OUTPUT || !ds->defined || ds->parts.empty() || !ds->parts[0].insert)
     return s.fail(QUV_DS_BAD_MODE, "Observations cannot be added to " + ds->member + " now.");
   if (ds->broken) return QUV_DS_STORAGE;
   Library *lib = ds->lib;
   auto full = [&] { return ds->libname + "." + upper_ascii(ds->member); };
   if (!lib->in_txn && !s.begin(lib)) return s.sql_fail(lib, "writing " + full());
   const size_t width = ds->rec.size();
-  const int32_t many = rows_per_insert(ds);
+  const int32_t many = rows_per_insert(ds->parts[0].count);
   // Row by row, so that the rows held stay within their count and bytes and
   // a transaction ends after batch_rows rows.
   for (int32_t k = 0; k < count; ++k, records += width) {
@@ -1307,22 +1561,37 @@ int32_t r_update(quv_dataset *ds) {
   if (ds->mode != QUV_DS_UPDATE)
     return s.fail(QUV_DS_BAD_MODE, ds->member + " is not open for update.");
   if (ds->current <= 0) return QUV_DS_NO_CURRENT;
-  std::string sql = "UPDATE " + ds->table + " SET ";
-  for (size_t i = 0; i < ds->vars.size(); ++i)
-    sql += (i ? ", c" : "c") + std::to_string(ds->vars[i].column) + "=?" + std::to_string(i + 1);
-  sql += " WHERE rowid=?" + std::to_string(ds->vars.size() + 1);
   if (ds->vars.empty()) return 0;
-  sqlite3_stmt *st = nullptr;
-  if (sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-    return s.sql_fail(ds->lib, "updating " + ds->member);
   apply_binds(ds);
   std::vector<char> row;
   pack_row(ds, ds->rec.data(), filled_of(ds), row, 0);
-  bind_packed(ds, st, 1, row.data());
-  sqlite3_bind_int64(st, static_cast<int>(ds->vars.size() + 1), ds->current);
-  int rc = sqlite3_step(st);
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) return s.write_fail(ds->lib, "updating " + ds->member);
+  // The parts of one observation change together.
+  const bool split = ds->parts.size() > 1;
+  if (split && !s.exec(ds->lib, "SAVEPOINT quv_update")) return s.sql_fail(ds->lib, "updating " + ds->member);
+  const char *at = row.data();
+  for (auto &p : ds->parts) {
+    std::string sql = "UPDATE " + p.table + " SET ";
+    for (int32_t i = 0; i < p.count; ++i)
+      sql.append(i ? ", c" : "c")
+          .append(std::to_string(ds->vars[static_cast<size_t>(p.first + i)].column))
+          .append("=?")
+          .append(std::to_string(i + 1));
+    sql += " WHERE rowid=?" + std::to_string(p.count + 1);
+    sqlite3_stmt *st = nullptr;
+    const bool prepared = sqlite3_prepare_v2(ds->lib->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+    int rc = SQLITE_ERROR;
+    if (prepared) {
+      at = bind_packed(ds, st, 1, at, p.first, p.count);
+      sqlite3_bind_int64(st, p.count + 1, ds->current);
+      rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      if (split) s.exec(ds->lib, "ROLLBACK TO quv_update; RELEASE quv_update");
+      return prepared ? s.write_fail(ds->lib, "updating " + ds->member) : s.sql_fail(ds->lib, "updating " + ds->member);
+    }
+  }
+  if (split && !s.exec(ds->lib, "RELEASE quv_update")) return s.write_fail(ds->lib, "updating " + ds->member);
   return 0;
 }
 
@@ -1330,9 +1599,9 @@ int32_t r_reopen(quv_dataset *ds) {
   if (!usable(ds) || !ds->defined) return QUV_DS_BAD_MODE;
   if (int32_t rc = settle(ds); rc != 0) return rc;
   // The same connection sees its own uncommitted rows; reading starts over.
-  sqlite3_finalize(ds->read_stmt);
+  finalize_reads(ds);
   sqlite3_finalize(ds->index_stmt);
-  ds->read_stmt = ds->index_stmt = nullptr;
+  ds->index_stmt = nullptr;
   ds->read_started = false;
   ds->current = 0;
   return 0;
@@ -1345,19 +1614,24 @@ int32_t r_index_define(quv_dataset *ds, const char *name, int32_t nvars, const i
   DatasetStore &s = store_of(ds);
   std::string cols;
   quv_dataset::Index ix;
+  std::set<int32_t> parts;
   for (int32_t i = 0; i < nvars; ++i) {
     const Variable *v = var_of(ds, varnums[i]);
     if (!v) return s.fail(QUV_DS_BAD_INDEX, "An index on " + ds->member + " names an unknown variable.");
     cols += "c" + std::to_string(v->column) + ", ";
     ix.varnums.push_back(varnums[i]);
+    parts.insert(v->part);
   }
   int32_t n = ds->next_index++;
-  ix.sql_name = "x" + std::to_string(ds->tab) + "_" + std::to_string(n);
-  // Index entries carry the rowid: equal keys come back in stored order.
-  std::string sql = "CREATE INDEX IF NOT EXISTS " + ix.sql_name + " ON " + ds->table + "(" +
-                    cols.substr(0, cols.size() - 2) + ")";
-  if (!s.exec(ds->lib, sql.c_str()))
-    return s.write_fail(ds->lib, "indexing " + ds->member + (name ? std::string(" (") + name + ")" : ""));
+  // Index entries carry the rowid: equal keys come back in stored order. A
+  // key over two tables has no index of SQLite's; its look-ups join them.
+  if (parts.size() == 1) {
+    ix.sql_name = "x" + std::to_string(ds->tab) + "_" + std::to_string(n);
+    std::string sql = "CREATE INDEX IF NOT EXISTS " + ix.sql_name + " ON " + part_table(ds->tab, *parts.begin()) +
+                      "(" + cols.substr(0, cols.size() - 2) + ")";
+    if (!s.exec(ds->lib, sql.c_str()))
+      return s.write_fail(ds->lib, "indexing " + ds->member + (name ? std::string(" (") + name + ")" : ""));
+  }
   ds->indexes[n] = std::move(ix);
   if (id) *id = n;
   return 0;
@@ -1438,9 +1712,21 @@ int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_
     return bind_index_keys(ds, ix, used);
   }
   // The comparison of a composite key runs over the tuple of its columns.
+  // A data set of one part reads its rows from the index's table; one of
+  // several reads the rowids there (the key's tables joined), then the
+  // parts' rows by number.
+  const bool split = ds->parts.size() > 1;
+  std::vector<int32_t> tables;  // the key's parts, k<j> for the j-th
+  auto column_of = [&](int32_t vn) {
+    const Variable *v = var_of(ds, vn);
+    std::string c = "c" + std::to_string(v->column);
+    if (!split) return c;
+    size_t j = std::find(tables.begin(), tables.end(), v->part) - tables.begin();
+    if (j == tables.size()) tables.push_back(v->part);
+    return "k" + std::to_string(j) + "." + c;
+  };
   std::string tuple = "(";
-  for (size_t i = 0; i < ix.varnums.size(); ++i)
-    tuple += (i ? ", c" : "c") + std::to_string(var_of(ds, ix.varnums[i])->column);
+  for (size_t i = 0; i < ix.varnums.size(); ++i) tuple += (i ? ", " : "") + column_of(ix.varnums[i]);
   tuple += ")";
   std::string ph = "(";
   for (size_t i = 0; i < ix.varnums.size(); ++i) ph += i ? ", ?" : "?";
@@ -1452,10 +1738,19 @@ int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_
     where += (where.empty() ? " WHERE " : " AND ") + tuple + " " + op + " " + ph;
   }
   std::string order = " ORDER BY ";
-  for (size_t i = 0; i < ix.varnums.size(); ++i)
-    order += "c" + std::to_string(var_of(ds, ix.varnums[i])->column) + ", ";
-  order += "rowid";
-  std::string sql = select_list(ds) + " INDEXED BY " + ix.sql_name + where + order;
+  for (size_t i = 0; i < ix.varnums.size(); ++i) order += column_of(ix.varnums[i]) + ", ";
+  order += split ? "k0.rowid" : "rowid";
+  const std::string indexed = ix.sql_name.empty() ? "" : " INDEXED BY " + ix.sql_name;
+  std::string sql;
+  if (!split) {
+    sql = select_list(ds, ds->parts[0]) + indexed + where + order;
+  } else {
+    sql = "SELECT k0.rowid FROM " + part_table(ds->tab, tables[0]) + " AS k0" + indexed;
+    for (size_t j = 1; j < tables.size(); ++j)
+      sql += " JOIN " + part_table(ds->tab, tables[j]) + " AS k" + std::to_string(j) + " ON k" +
+             std::to_string(j) + ".rowid = k0.rowid";
+    sql += where + order;
+  }
   if (ds->index_stmt && ds->index_sql == sql) {
     sqlite3_reset(ds->index_stmt);
     sqlite3_clear_bindings(ds->index_stmt);
@@ -1475,12 +1770,16 @@ int32_t r_index_point(quv_dataset *ds, int32_t id, const char *low, int32_t low_
 int32_t r_index_next(quv_dataset *ds) {
   if (!usable(ds)) return QUV_DS_BAD_MODE;
   if (!ds->index_stmt) return QUV_DS_BAD_INDEX;
-  int rc = sqlite3_step(ds->index_stmt);
-  if (rc == SQLITE_ROW) {
-    unpack(ds, ds->index_stmt);
-    if (ds->current < ds->options.firstobs || ds->current > last_obs(ds))
-      return r_index_next(ds);
-    return 0;
+  int rc;
+  while ((rc = sqlite3_step(ds->index_stmt)) == SQLITE_ROW) {
+    const int64_t obs = sqlite3_column_int64(ds->index_stmt, 0);
+    if (obs < ds->options.firstobs || obs > last_obs(ds)) continue;
+    if (ds->parts.size() == 1) {
+      unpack(ds, ds->index_stmt, ds->parts[0]);
+      return 0;
+    }
+    const int32_t got = read_by_number(ds, obs);
+    return got == QUV_DS_EOF ? parts_disagree(ds) : got;
   }
   if (rc == SQLITE_DONE) return QUV_DS_EOF;
   return store_of(ds).sql_fail(ds->lib, "reading " + ds->member + " by index");
@@ -1626,6 +1925,8 @@ std::string ds_get_char(quv_dataset *ds, int32_t varnum) {
   while (n > 0 && at[n - 1] == ' ') --n;
   return std::string(at, static_cast<size_t>(n));
 }
+
+int32_t ds_read_next_uncounted(quv_dataset *ds) { return r_read_next(ds); }
 
 double ds_get_num(quv_dataset *ds, int32_t varnum) {
   double d = quv_missing();

@@ -5,7 +5,8 @@
 // ("c<varnum>"), plus its rows in the metadata tables:
 //   quv_members(ukey, member, tab)   the visible data sets, name -> table
 //   quv_vars(tab, varnum, ...)       name, type, length, position, label,
-//                                    display width and decimals
+//                                    display width and decimals, and the
+//                                    part of the data set holding it
 //   quv_pending(tab, owner)          tables being written, not yet visible,
 //                                    with their writer's slot
 //   quv_garbage(tab)                 replaced tables, dropped when idle
@@ -13,12 +14,24 @@
 // number). A numeric missing value is stored as NULL, a character value as
 // a BLOB without its trailing blanks.
 //
+// A data set of more variables than a table of SQLite holds is several
+// tables: "t<number>" holds the first kColumnsPerTable variables (part 0),
+// "t<number>_<k>" the next ones (part k), each with the same rows under the
+// same rowids. They are made, written, committed, replaced and dropped
+// together, under the one name; a data set of one table (every one written
+// before wide data sets) is read as ever. A read takes every part's row of
+// the observation, a statement a part (and at most kColumnsPerTable columns
+// a statement, so that a table of 2,000 columns is read in two).
+//
 // A data set being created is written into a pending table; closing it
 // switches the name to the new table in one transaction. A discarded or
 // unfinished one never becomes visible, and rows are committed in batches,
 // so a killed process leaves at worst a pending table. An open of the
 // library collects the pending tables whose writer is gone (see
-// datasets_writers.h), never those of a writer that still runs.
+// datasets_writers.h), never those of a writer that still runs. A replaced
+// table is dropped once no data set that reads it is open, in this process
+// or another (datasets_readers.h): a reader sees the data set it opened,
+// the earlier or the new one, whole, whatever writers do meanwhile.
 //
 // An input data set whose table is committed is read through a second
 // connection of the library that only reads, so that one thread may read it
@@ -48,9 +61,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dataset_routines.h"
+#include "quvhost/datasets_readers.h"
 #include "quvhost/datasets_wal.h"
 #include "quvhost/datasets_writers.h"
 
@@ -72,6 +87,7 @@ struct Variable {
   int32_t format_width = 0;  // display format of a numeric variable (0: none)
   int32_t format_decimals = 0;
   int32_t column = 0;  // physical column number (c<column>)
+  int32_t part = 0;    // the table holding it: 0 t<tab>, k t<tab>_<k>
 };
 
 // Data set options written after a name: (obs= firstobs= keep= drop=).
@@ -100,8 +116,12 @@ bool parse_dataset_name(const std::string &text, DatasetName &out, std::string *
 
 std::string upper_ascii(std::string s);
 
-// Variables of one data set: the columns of one SQLite table.
-constexpr int32_t kMaxVariables = 2000;
+// Variables of one table of a data set, and columns of one statement that
+// reads it: SQLite's limit on the columns of a table and of a result (2,000,
+// the rowid among them) with room to spare. A data set has as many
+// variables as its observations' bytes hold (the record, at most
+// INT32_MAX bytes long).
+constexpr int32_t kColumnsPerTable = 1000;
 
 }  // namespace quvhost
 
@@ -115,6 +135,7 @@ struct quv_dataset {
   bool defined = false;   // output: definitions ended
   int64_t tab = 0;
   std::string table;      // "t<tab>"
+  bool held = false;      // an input or update data set holds its table's reader lock
   std::vector<quvhost::Variable> vars;  // visible variables, in order
   std::vector<char> rec;
   std::vector<void *> binds;  // per variable (index varnum-1)
@@ -125,21 +146,33 @@ struct quv_dataset {
   std::vector<int32_t> filled;
   quvhost::DatasetOptions options;
 
+  // The tables the variables are read from or written to, each with its
+  // share of `vars`, in order: one for a data set of up to
+  // kColumnsPerTable variables.
+  struct Part {
+    std::string table;              // t<tab> or t<tab>_<k>
+    int32_t first = 0, count = 0;   // vars[first, first + count)
+    sqlite3_stmt *read = nullptr;   // its rows in order
+    sqlite3_stmt *point = nullptr;  // its row of one observation number
+    sqlite3_stmt *insert = nullptr;       // one row
+    sqlite3_stmt *insert_many = nullptr;  // many_rows rows
+    int32_t many_rows = 0;
+  };
+  std::vector<Part> parts;
+  // Upper-cased variable name -> number.
+  std::unordered_map<std::string, int32_t> by_name;
+
   // Reading. Observations are read in order through `reader`: the
   // library's own connection, or its reading connection (see Library).
   sqlite3 *reader = nullptr;
-  sqlite3_stmt *read_stmt = nullptr;
   int64_t current = 0;  // observation number of the current row, 0: none
   bool read_started = false;
-  // Writing.
-  sqlite3_stmt *insert_stmt = nullptr;
-  // Added observations not yet inserted, `pending_rows` of them, inserted
-  // many rows a statement (see flush_pending). Each row is packed as it is
-  // stored: a number in 8 bytes, a character value as a 32-bit length and
-  // its bytes without the trailing blanks; flushed once a few MiB are
-  // held, so that wide variables cost their values, not their widths.
-  sqlite3_stmt *insert_many_stmt = nullptr;
-  int32_t many_rows = 0;  // rows of insert_many_stmt
+  // Writing. Added observations not yet inserted, `pending_rows` of them,
+  // inserted many rows a statement (see flush_pending). Each row is packed
+  // as it is stored: a number in 8 bytes, a character value as a 32-bit
+  // length and its bytes without the trailing blanks; flushed once a few
+  // MiB are held, so that wide variables cost their values, not their
+  // widths.
   std::vector<char> pending;  // the rows in its first pending_bytes
   size_t pending_bytes = 0;
   int32_t pending_rows = 0;
@@ -148,13 +181,18 @@ struct quv_dataset {
   int64_t nobs = 0;
   bool broken = false;        // a write failed: the rows are lost
   bool note_on_close = false; // the note is written once the data set is saved
-  // Indexes: id -> physical index name and its columns.
+  // Indexes: id -> physical index name and its columns. An index over
+  // variables of two parts has no SQLite index (sql_name empty): its
+  // look-ups join the parts.
   struct Index {
     std::string sql_name;
     std::vector<int32_t> varnums;
   };
   std::map<int32_t, Index> indexes;
   int32_t next_index = 1;
+  // The rows of an index look-up: rowid and the visible variables of a
+  // data set of one part, the rowid alone (its parts' rows then read by
+  // number) of one of several.
   sqlite3_stmt *index_stmt = nullptr;
   std::string index_sql;  // the text index_stmt was prepared from
   // The index and the two comparisons (QUV_IK_NONE for a side without a
@@ -179,6 +217,7 @@ struct Library {
   bool in_txn = false;
   int64_t batch = 0;
   std::unique_ptr<WriterSlots> writers;
+  std::unique_ptr<TableReaders> readers;
   // Syncs the log of `db` early (see datasets_wal.h); goes before `db` closes.
   std::unique_ptr<WalFlusher> flusher;
   bool claimed = false;          // slot taken and its stale tables swept
@@ -257,6 +296,9 @@ int32_t ds_define(quv_dataset *ds, const std::string &name, int32_t type, int32_
 int32_t ds_put_num(quv_dataset *ds, int32_t varnum, double v);
 int32_t ds_put_char(quv_dataset *ds, int32_t varnum, const std::string &v);
 std::string ds_get_char(quv_dataset *ds, int32_t varnum);  // trailing blanks removed
+// The next observation, not counted in the step's progress: for a pass over
+// observations that a counted pass reads again (PRINT's widths).
+int32_t ds_read_next_uncounted(quv_dataset *ds);
 double ds_get_num(quv_dataset *ds, int32_t varnum);
 
 }  // namespace quvhost

@@ -309,9 +309,6 @@ class CsvImport {
       if (st == CsvReader::kEnd) return proc_error(s_, line_, "The file " + file_ + " has no header row.");
       if (st == CsvReader::kError) return reader_error(r, none, cols_.size(), 0);
       if (st == CsvReader::kRecordEnd) return 0;
-      if (cols_.size() == static_cast<size_t>(kMaxVariables))
-        return fail(line_text(r.record_line()) + ": the header names more than " +
-                    std::to_string(kMaxVariables) + " variables");
       Column c;
       c.name = value;
       while (!c.name.empty() && c.name.back() == ' ') c.name.pop_back();

@@ -105,33 +105,41 @@ int32_t proc_print(StepContext &ctx) {
   if (rc) return rc;
   const quv_dataset_routines *r = DatasetStore::routines();
   const bool utf8 = encoding_number(s.encoding) == QUV_ENC_UTF8;
-  std::vector<std::vector<std::string>> cells;
+  auto cell = [&](size_t j) {
+    const Variable &v = ds->vars[j];
+    const int32_t vn = static_cast<int32_t>(j + 1);
+    return v.type == QUV_VAR_NUMERIC ? format_number(s, ds_get_num(ds, vn), v.format_width, v.format_decimals)
+                                     : ds_get_char(ds, vn);
+  };
+  // Two passes over the observations, the columns' widths first, so that
+  // what is held is one row whatever the data set's size.
   std::vector<size_t> cols{3};
   // A formatted column is at least as wide as its format.
   for (auto &v : ds->vars)
     cols.push_back(std::max(width(v.name, utf8), static_cast<size_t>(v.format_width)));
-  while ((rc = r->read_next(ds)) == 0) {
-    std::vector<std::string> row{std::to_string(ds->current)};
-    for (size_t j = 0; j < ds->vars.size(); ++j) {
-      int32_t vn = static_cast<int32_t>(j + 1);
-      const Variable &v = ds->vars[j];
-      row.push_back(v.type == QUV_VAR_NUMERIC
-                        ? format_number(s, ds_get_num(ds, vn), v.format_width, v.format_decimals)
-                        : ds_get_char(ds, vn));
-    }
-    for (size_t j = 0; j < row.size(); ++j) cols[j] = std::max(cols[j], width(row[j], utf8));
-    cells.push_back(std::move(row));
+  while ((rc = ds_read_next_uncounted(ds)) == 0) {
+    cols[0] = std::max(cols[0], std::to_string(ds->current).size());
+    for (size_t j = 0; j < ds->vars.size(); ++j) cols[j + 1] = std::max(cols[j + 1], width(cell(j), utf8));
+  }
+  if (rc != QUV_DS_EOF) {
+    r->close(ds, QUV_DS_CLOSE_KEEP);
+    return rc;
   }
   std::string text = "\n";
   text += pad("Obs", cols[0], true);
   for (size_t j = 0; j < ds->vars.size(); ++j)
     text += "  " + pad(ds->vars[j].name, cols[j + 1], ds->vars[j].type == QUV_VAR_NUMERIC, utf8);
   text += "\n";
-  for (auto &row : cells) {
-    text += pad(row[0], cols[0], true);
-    for (size_t j = 1; j < row.size(); ++j)
-      text += "  " + pad(row[j], cols[j], ds->vars[j - 1].type == QUV_VAR_NUMERIC, utf8);
+  rc = r->rewind(ds);
+  while (rc == 0 && (rc = r->read_next(ds)) == 0) {
+    text += pad(std::to_string(ds->current), cols[0], true);
+    for (size_t j = 0; j < ds->vars.size(); ++j)
+      text += "  " + pad(cell(j), cols[j + 1], ds->vars[j].type == QUV_VAR_NUMERIC, utf8);
     text += "\n";
+    if (text.size() >= (size_t{1} << 20)) {
+      out(text);
+      text.clear();
+    }
   }
   out(text);
   r->close(ds, QUV_DS_CLOSE_KEEP);

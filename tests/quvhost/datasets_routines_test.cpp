@@ -235,19 +235,24 @@ TEST_F(Datasets, BadNamesAndModesAreRefused) {
   xoclose(ds, QUV_DS_CLOSE_DISCARD);
 }
 
-// As many variables as a table holds columns, and a clear error past them.
-TEST_F(Datasets, TwoThousandVariablesAtMost) {
+// More variables than a table of SQLite holds columns, and a clear error
+// past the longest observation a data set holds.
+TEST_F(Datasets, VariablesPastOneTableAndAClearErrorPastTheLongestObservation) {
   quv_dataset *ds = open("wide", QUV_DS_OUTPUT);
-  for (int i = 1; i <= 2000; ++i)
+  for (int i = 1; i <= 2001; ++i)
     ASSERT_EQ(xvputd(ds, ("v" + std::to_string(i)).c_str(), -1, QUV_VAR_NUMERIC, 8, -1, nullptr), 0);
-  EXPECT_EQ(xvputd(ds, "v2001", -1, QUV_VAR_NUMERIC, 8, -1, nullptr), QUV_DS_BAD_VARIABLE);
-  EXPECT_TRUE(s_->log.contains("The data set WORK.WIDE cannot hold more than 2000 variables."));
+  EXPECT_EQ(xvputd(ds, "doc", -1, QUV_VAR_CHARACTER, QUV_MAX_CHAR_LENGTH, INT32_MAX - 1000, nullptr),
+            QUV_DS_BAD_VARIABLE);
+  EXPECT_TRUE(s_->log.contains("The data set WORK.WIDE cannot hold the variable doc: its observations would be "
+                               "longer than 2147483647 bytes."));
   ASSERT_EQ(xvpute(ds), 0);
   double v = 5;
   ASSERT_EQ(xvput1(ds, 2000, &v, 8), 0);
+  v = 6;
+  ASSERT_EQ(xvput1(ds, 2001, &v, 8), 0);
   ASSERT_EQ(xoadd(ds), 0);
   ASSERT_EQ(xoclose(ds, QUV_DS_CLOSE_KEEP), 0);
-  EXPECT_EQ(dump("wide(keep=v2000)"), "v2000=5\n");
+  EXPECT_EQ(dump("wide(keep=v1 v2000 v2001)"), "v1=. v2000=5 v2001=6\n");
 }
 
 TEST_F(Datasets, WholeDocumentsFitACharacterValue) {

@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "quvhost/datasets.h"
 #include "quvhost/datasets_literal.h"
+#include "quvhost/datasets_procs.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
 #include "support/scratch_dir.h"
@@ -213,6 +217,98 @@ TEST_F(TwoProcesses, ASecondSessionOfTheSameProcessLeavesTheFirstsPendingTable) 
   ASSERT_EQ(r->add(ds), 0);
   ASSERT_EQ(r->close(ds, QUV_DS_CLOSE_KEEP), 0);
   EXPECT_EQ(quvhost::dump_dataset(*s_, "big"), "y=7\ny=8\n");
+}
+
+// A reader in one session, a writer replacing its data set in another (two
+// connections, as two processes are): the reader goes on with the data set
+// it opened, whole, from its first read to a rewind and a read by number;
+// the replaced table goes once the reader is done.
+TEST_F(TwoProcesses, AReaderKeepsTheDataSetItOpenedWhileAnotherReplacesIt) {
+  std::vector<std::vector<std::string>> rows;
+  std::string want;
+  for (int i = 1; i <= 50; ++i) {
+    rows.push_back({std::to_string(i)});
+    want += "x=" + std::to_string(i) + "\n";
+  }
+  ASSERT_EQ(quvhost::make_dataset(*s_, "big", "x num", rows), 0);
+  const quv_dataset_routines *r = quvhost::DatasetStore::routines();
+  quv_dataset *ds = nullptr;
+  ASSERT_EQ(quvhost::ds_open(*s_, "big", QUV_DS_INPUT, &ds), 0);
+  auto read_all = [&] {
+    std::string got;
+    int32_t rc;
+    while ((rc = r->read_next(ds)) == 0) got += "x=" + quvhost::format_number(*s_, quvhost::ds_get_num(ds, 1)) + "\n";
+    if (rc != QUV_DS_EOF) got += "<rc " + std::to_string(rc) + ">";
+    return got;
+  };
+  for (int round = 0; round < 2; ++round) {
+    auto other = fresh_session();
+    ASSERT_EQ(quvhost::make_dataset(*other, "big", "y num", {{std::to_string(100 + round)}}), 0);
+    EXPECT_EQ(quvhost::dump_dataset(*other, "big"), "y=" + std::to_string(100 + round) + "\n");
+  }
+  s_->make_current();
+  EXPECT_EQ(tables(), 2) << "the reader's table and the newest, none between";
+  EXPECT_EQ(read_all(), want);
+  ASSERT_EQ(r->rewind(ds), 0);
+  EXPECT_EQ(read_all(), want) << "after a rewind";
+  ASSERT_EQ(r->read_obs(ds, 7), 0);
+  EXPECT_EQ(quvhost::ds_get_num(ds, 1), 7);
+  int64_t nobs = 0;
+  r->info(ds, QUV_DSI_NOBS, &nobs, nullptr, 0);
+  EXPECT_EQ(nobs, 50);
+  EXPECT_FALSE(s_->log.contains("no such table"));
+  ASSERT_EQ(r->close(ds, QUV_DS_CLOSE_KEEP), 0);
+  EXPECT_EQ(tables(), 1) << "the replaced table outlived its reader";
+  EXPECT_EQ(quvhost::dump_dataset(*s_, "big"), "y=101\n");
+}
+
+// A reader killed while it reads: the kernel drops its hold, and the next
+// collection takes the table it held.
+TEST_F(TwoProcesses, AKilledReadersTableIsCollectedAfterwards) {
+  child_ = ::fork();
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    quvhost::Session s;
+    s.log.set_stderr(false);
+    s.make_current();
+    s.librefs["WORK"] = db_;
+    quv_dataset *ds = nullptr;
+    bool ok = quvhost::ds_open(s, "big", QUV_DS_INPUT, &ds) == 0;
+    ok = ok && Channel::send(ch_.to_parent[1]) && Channel::wait(ch_.to_child[0]);
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_TRUE(Channel::wait(ch_.to_parent[0])) << "the reader did not start";
+  ASSERT_EQ(quvhost::make_dataset(*s_, "big", "y num", {{"2"}}), 0);
+  EXPECT_EQ(tables(), 2) << "the table read in the child went while it was open";
+  ASSERT_EQ(::kill(child_, SIGKILL), 0);
+  ::waitpid(child_, nullptr, 0);
+  child_ = -1;
+  ASSERT_EQ(quvhost::make_dataset(*s_, "other", "z num", {{"3"}}), 0);
+  EXPECT_EQ(tables(), 2) << "BIG's and OTHER's";
+  EXPECT_EQ(quvhost::dump_dataset(*s_, "big"), "y=2\n");
+}
+
+// A new library that another connection holds (another run opening it at
+// the same moment): the switch to WAL and the making of the tables wait for
+// it, as a writer waits, instead of finding the library unusable.
+TEST_F(TwoProcesses, ANewLibraryHeldByAnotherConnectionIsWaitedFor) {
+  s_.reset();
+  const std::string fresh = (dir_ / "fresh.db").string();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(fresh.c_str(), &db), SQLITE_OK);
+  // Its write lock, as a run switching the new file to WAL holds it.
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread other([db] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  s_ = fresh_session();
+  s_->librefs["NEW"] = fresh;
+  EXPECT_EQ(quvhost::make_dataset(*s_, "new.d", "x num", {{"1"}}), 0);
+  other.join();
+  sqlite3_close(db);
+  EXPECT_FALSE(s_->log.contains("is not a usable database"));
+  EXPECT_EQ(quvhost::dump_dataset(*s_, "new.d"), "x=1\n");
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The log's lines, for a failure's message.
+std::string log_text(const quvhost::Log &log) {
+  std::string t;
+  for (auto &r : log.records()) t += r.text + "\n";
+  return t;
+}
+
 class Procs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,14 +157,53 @@ TEST_F(Procs, ImportQuotedTextAcrossTheReadBufferKeepsBytesAndLines) {
   }
 }
 
+// A file of more columns than a table of SQLite holds: IMPORT, SORT,
+// EXPORT, PRINT and CONTENTS take the data set of several tables whole.
+TEST_F(Procs, AWideFileGoesThroughEveryProcedureWhole) {
+  const int columns = 2500, rows = 12;
+  auto value = [](int r, int c) {
+    return c % 9 == 0 ? "w" + std::to_string(r * c) : std::to_string(r * 10000 + c);
+  };
+  std::string csv;
+  for (int c = 1; c <= columns; ++c) csv += (c > 1 ? ",v" : "v") + std::to_string(c);
+  csv += "\n";
+  std::vector<std::string> lines;
+  for (int r = 1; r <= rows; ++r) {
+    std::string line;
+    for (int c = 1; c <= columns; ++c) line += (c > 1 ? "," : "") + (c == 2222 ? std::to_string(r % 4) : value(r, c));
+    lines.push_back(line + "\n");
+    csv += lines.back();
+  }
+  write("wide.csv", csv);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(run("proc import datafile='" + path("wide.csv") + "' out=work.wide dbms=csv; run;"
+                "proc export data=work.wide outfile='" + path("back.csv") + "' dbms=csv; run;"
+                "proc sort data=work.wide out=work.sorted; by descending v2222; run;"
+                "proc export data=work.sorted outfile='" + path("sorted.csv") + "' dbms=csv; run;"
+                "proc contents data=work.sorted; run;"
+                "proc print data=work.sorted(obs=2 keep=v1 v2222 v2500); run;"),
+            0)
+      << log_text(s_.log);
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read("back.csv"), csv);
+  // Descending v2222 (r % 4), equal keys in stored order.
+  std::string sorted = csv.substr(0, csv.find('\n') + 1);
+  for (int key = 3; key >= 0; --key)
+    for (int r = 1; r <= rows; ++r)
+      if (r % 4 == key) sorted += lines[static_cast<size_t>(r - 1)];
+  EXPECT_EQ(read("sorted.csv"), sorted);
+  EXPECT_NE(shown.find("Variables     2500\n"), std::string::npos) << shown.substr(0, 200);
+  EXPECT_NE(shown.find("2500  v2500     Num"), std::string::npos);
+  EXPECT_NE(shown.find("Obs     v1  v2222  v2500\n  1  30001      3  32500\n  2  70001      3  72500\n"),
+            std::string::npos)
+      << shown.substr(shown.size() - 200);
+}
+
 // Input that is not a CSV file: each gets its own clear error, and the
 // earlier data set stays.
 TEST_F(Procs, ImportOfEndlessMissingOrFolderInputIsAClearError) {
   ASSERT_EQ(quvhost::make_dataset(s_, "docs", "keep num", {{"1"}}), 0);
   fs::create_directories(dir_ / "folder");
-  std::string wide = "v0";
-  for (int i = 1; i <= 2000; ++i) wide += ",v" + std::to_string(i);
-  write("wide.csv", wide + "\n");
   struct Case {
     std::string file;
     std::string message;
@@ -167,7 +213,6 @@ TEST_F(Procs, ImportOfEndlessMissingOrFolderInputIsAClearError) {
                            " is a directory; DBMS=DIR imports a folder of text files."},
       {path("none.csv"), "The file " + path("none.csv") +
                              " cannot be read: No such file or directory."},
-      {path("wide.csv"), "wide.csv, line 1: the header names more than 2000 variables."},
   };
   for (auto &c : cases) {
     s_.log.clear();
