@@ -231,7 +231,7 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags
   cache.listKeys.clear();
   for (termNode *n = list; n; n = n->next) {
     lookupCache::Listed l{0, 0, 0, 0};
-    if (n->term && n->termLength > 0 && !byStemOf(ctx, n)) {
+    if (n->term && n->termLength > 0) {
       l.offset = static_cast<uint32_t>(cache.listKeys.size());
       l.own = cacheKeyOf(ctx, n, flags, cache.listKeys);
       l.length = static_cast<uint32_t>(cache.listKeys.size() - l.offset);
@@ -247,41 +247,37 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags
     const char *attribute = attributeText(n->attribute);
     if (!selected(ctx->options, n, attribute)) continue;
     double t0 = scoreNow(ctx);
+    // The term is looked up first, as LEXORINE keyed it: KEY holds one
+    // parent a term, the stem of its first occurrence, while a word's stem
+    // may differ from one occurrence to another (a lemma chosen in
+    // context). Only a term KEY lacks is looked up by its own stem.
     const bool byStem = byStemOf(ctx, n);
-    // A look-up by stem may fall back to the term: its outcome depends on
-    // more than the key, so it is not kept.
-    uint64_t hash = 0;
-    const lookupCache::Found *cached = nullptr;
-    int32_t own = 0;
-    std::string_view cacheText;
-    if (!byStem) {
-      own = listed.own;
-      hash = listed.hash;
-      cacheText = std::string_view(cache.listKeys.data() + listed.offset, listed.length);
-      cached = cache.find(cacheText, static_cast<uint32_t>(own), hash);
-    }
-    if (!cached) {
-      own = buildKey(ctx, key, byStem ? n->stem : n->term, byStem ? n->stemLength : n->termLength, n, flags);
-    }
+    const int32_t own = listed.own;
+    const uint64_t hash = listed.hash;
+    const std::string_view cacheText(cache.listKeys.data() + listed.offset, listed.length);
+    const lookupCache::Found *cached = cache.find(cacheText, static_cast<uint32_t>(own), hash);
     double t1 = scoreNow(ctx);
     ctx->timing[ST_STRING_MOVES] += t1 - t0;
     char keep = 'Y';
     double number = 0;
     ++cache.lookedUp;
-    if (cached) {
+    if (cached && (cached->found || !byStem)) {
       if (!cached->found) continue;
       number = cached->number;
       keep = cached->keep;
     } else {
-      int32_t rc = lookUp(ctx, key);
-      if (rc == QUV_DS_EOF && byStem) {
+      int32_t rc = QUV_DS_EOF;
+      if (!cached) {
         buildKey(ctx, key, n->term, n->termLength, n, flags);
         rc = lookUp(ctx, key);
       }
-      if (rc == QUV_DS_EOF) {
-        if (!byStem) cache.add(cacheText, static_cast<uint32_t>(own), hash, lookupCache::Found{false, 0, ' '});
-        continue;
+      const bool byTerm = rc == 0;
+      if (rc == QUV_DS_EOF && !cached) cache.add(cacheText, static_cast<uint32_t>(own), hash, lookupCache::Found{false, 0, ' '});
+      if (rc == QUV_DS_EOF && byStem) {
+        buildKey(ctx, key, n->stem, n->stemLength, n, flags);
+        rc = lookUp(ctx, key);
       }
+      if (rc == QUV_DS_EOF) continue;
       if (rc != 0) {
         xprrlog(0, rc);
         return 0;
@@ -291,7 +287,7 @@ int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags
       xvget1f(ctx->input, ctx->varKey, &number);
       if (ctx->varParent) xvget1f(ctx->input, ctx->varParent, &parent);
       if (!quv_is_missing(parent)) number = parent;
-      if (!byStem) cache.add(cacheText, static_cast<uint32_t>(own), hash, lookupCache::Found{true, number, keep});
+      if (byTerm) cache.add(cacheText, static_cast<uint32_t>(own), hash, lookupCache::Found{true, number, keep});
     }
     ++cache.found;
     double t2 = scoreNow(ctx);

@@ -79,12 +79,17 @@ class RankingOnFortunes(unittest.TestCase):
     def test_the_road_scores_every_document_as_it_was_parsed_and_factored(self):
         # ZXSCORE gives a training fortune the direction of its SCORE DOCS
         # scores and a held-out one the projection of LEXORINE's counts; the
-        # share is the one numpy's log-entropy and SVD give on OUT.
+        # share is the one numpy's log-entropy and SVD give on OUT. A
+        # held-out word new to KEY whose stem differs between two of its
+        # occurrences (German lemmas are chosen in context) is one family to
+        # the held-out LEXORINE step, from its first occurrence, and its own
+        # stem's to each scoring call, which sees one document: close, not
+        # the same.
         for name in sorted(self.cases):
             with self.subTest(name):
                 c = self.case(name)
                 self.assertGreater(c["training"], 0.999999, c["output"])
-                self.assertGreater(c["held"], 0.999999, c["output"])
+                self.assertGreater(c["held"], 0.99, c["output"])
                 self.assertAlmostEqual(c["quv"], c["numpy"], delta=0.01, msg=c["output"])
 
     def test_german_ranks_at_least_as_well_as_scikit_learn(self):
