@@ -139,9 +139,10 @@ bool compoundParts(kxNodeList &list, const Loaded &l, const kxTaggedWord &w,
                                   p.analysis.data(), static_cast<int32_t>(p.analysis.size())});
   // Without a root from the tagger the word stands for it.
   const std::string_view root = w.hasRoot ? std::string_view(w.root) : word;
+  const bool nominal = w.tag.empty() || w.tag[0] == 'N';
   const std::vector<std::string> stems =
       kxCompoundStems(w.end - w.start + 1, root.data(), static_cast<int32_t>(root.size()),
-                      view.data(), static_cast<int32_t>(view.size()));
+                      view.data(), static_cast<int32_t>(view.size()), nominal);
   const std::vector<int32_t> offsets =
       kxCompoundOffsets(offset, view.data(), static_cast<int32_t>(stems.size()));
   // The parts cover the word byte for byte unless the analysis dropped a

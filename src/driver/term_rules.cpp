@@ -136,11 +136,11 @@ std::string_view kxStemOf(const char *root, int32_t rootLength, bool changed,
 }
 
 std::vector<std::string> kxCompoundStems(int32_t wordLength, const char *root, int32_t rootLength,
-                                         const kxCompoundPart *parts, int32_t count) {
+                                         const kxCompoundPart *parts, int32_t count, bool nominal) {
   std::vector<std::string> stems;
   if (!parts || count <= 0) return stems;
   if (!root || rootLength < 0) rootLength = 0;
-  if (rootLength == wordLength) {
+  if (rootLength == wordLength && nominal) {
     for (int32_t k = 0; k < count; ++k) stems.push_back(rootOfAnalysis(parts[k]));
     return stems;
   }

@@ -57,9 +57,12 @@ struct kxCompoundPart {
 // the root is walked part by part (a run of "-" after each part's length
 // skipped), the first parts' stems from their analyses so and the last
 // part's the rest of the root; a root that runs out first leaves one stem,
-// the whole root.
+// the whole root. A word that is not `nominal` (a verb or an adjective) is
+// always walked so: its last part is of its own class ("warmstellen": the
+// verb "stellen", not the noun "Stelle").
 std::vector<std::string> kxCompoundStems(int32_t wordLength, const char *root, int32_t rootLength,
-                                         const kxCompoundPart *parts, int32_t count);
+                                         const kxCompoundPart *parts, int32_t count,
+                                         bool nominal = true);
 
 // Where each part node starts: the word's offset plus the surface lengths
 // of the parts before it (the stems may be longer or shorter than the

@@ -121,6 +121,7 @@ struct CompoundCase {
   std::vector<kxCompoundPart> parts;
   std::vector<std::string> stems;
   std::vector<int32_t> offsets;  // with the word at offset 10
+  bool nominal = true;           // the word is a noun
 };
 
 class Compound : public ::testing::TestWithParam<CompoundCase> {};
@@ -130,7 +131,7 @@ TEST_P(Compound, PartStemsOffsetsAndJoinedStem) {
   std::vector<std::string> stems =
       kxCompoundStems(static_cast<int32_t>(std::strlen(c.word)), c.root,
                       static_cast<int32_t>(std::strlen(c.root)), c.parts.data(),
-                      static_cast<int32_t>(c.parts.size()));
+                      static_cast<int32_t>(c.parts.size()), c.nominal);
   EXPECT_EQ(stems, c.stems);
   EXPECT_EQ(kxCompoundOffsets(10, c.parts.data(), static_cast<int32_t>(stems.size())), c.offsets);
   std::string joined;
@@ -167,7 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"liste", "element"}, {10, 16}},
         CompoundCase{"noun_reading_with_features", "Abcd", "Abcd",
                      {part("ab", "ab:V,b:N.p"), part("cd", "cd:NOUNISH,c:W")},
-                     {"b", "cd"}, {10, 12}}),
+                     {"b", "cd"}, {10, 12}},
+        // A verb's last part is the verb, though the part reads as a noun
+        // too: "stellen" stays out of the family of "Stelle".
+        CompoundCase{"verb_keeps_its_own_last_part", "warmstellen", "warmstellen",
+                     {part("warm", "warm:A"), part("stellen", "stelle:N.p,stellen:V")},
+                     {"warm", "stellen"}, {10, 14}, false},
+        CompoundCase{"noun_of_the_same_parts", "Warmstellen", "Warmstellen",
+                     {part("Warm", "warm:A"), part("stellen", "stelle:N.p,stellen:V")},
+                     {"warm", "stelle"}, {10, 14}}),
     quv_test::named_by<&CompoundCase::name>);
 
 }  // namespace
