@@ -42,6 +42,16 @@ const Language kLanguages[] = {
       "Der Kiosk im Bahnhof war geschlossen, also gab es keinen Kaffee vor dem Zug.",
       "Saubere Sitze, aber der Zug hatte zwanzig Minuten Verspätung.",
       "Der Schaffner half uns, Sitzplätze zu finden, als der Zug voll war."}},
+    // Words whose stem depends on their reading in context ("stelle": the
+    // noun Stelle or the verb stellen; "Stell'" at a sentence's start):
+    // KEY gives a term the stem of its first occurrence.
+    {"german",
+     {"Ich stelle die Weichen um, und die Stelle ist frei.",
+      "Die Stelle ist frei, und ich stelle mich vor.",
+      "Stell dir vor, die Stellen sind besetzt.",
+      "Wir stellen die Fragen, und du stellst dich vor.",
+      "Die Fragen stellen sich an jeder Stelle neu.",
+      "Er stellte die Uhr, sie stellt den Tisch, wir stellten fest."}},
     // No tagger file: the simple parser's words.
     {"spanish",
      {"El tren llegó tarde otra vez, y la estación estaba fría.",
