@@ -14,18 +14,14 @@
 #include "quvhost/datasets_literal.h"
 #include "quvhost/program.h"
 #include "quvhost/session.h"
+#include "support/log_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The log's lines, for a failure's message.
-std::string log_text(const quvhost::Log &log) {
-  std::string t;
-  for (auto &r : log.records()) t += r.text + "\n";
-  return t;
-}
+using quv_test::log_text;
 
 class Procs : public ::testing::Test {
  protected:
