@@ -600,6 +600,7 @@ int32_t parseScore(scoreContext *ctx) {
         return QUV_RC_FAILURE;
       }
       if (*out && o.sessionEncoding != o.utf8Encoding) return convertBack(ctx, *out);
+      if (*out) utf8Attributes(*out);  // as LEXORINE takes the groups' attributes
       return 0;
     };
     int32_t rc = 0;
