@@ -17,11 +17,12 @@ endef
 
 all: build
 
+# Everything the build and the test suites need (CI's first stage).
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh test
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUV_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -33,13 +34,17 @@ test:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
 # The demo builds only the ready tree (no tests or benchmarks); the build's
-# output goes to $(BUILD)/demo/build.log and shows only when it fails.
+# output goes to $(BUILD)/demo/build.log and shows only when it fails. It
+# needs only the build's packages: a tree it configures first leaves the
+# test suites out (their peers may be missing), and `make test` puts them in.
 demo:
 	$(call say_jobs,demo)
-	@$(MAKE) --no-print-directory -s configure
+	@./scripts/install-deps.sh
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUV_TESTS=OFF) $(CMAKE_FLAGS) >/dev/null
 	@./scripts/demo.sh $(BUILD) $(JOBS)
 
-bench: deps
+bench:
 	./scripts/install-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUV_TESTS=OFF -DQUV_BENCH=ON >/dev/null
 	cmake --build build-bench -j$(JOBS)

@@ -529,6 +529,10 @@ int32_t groupList(loopState &l, termNode **out, kxListGroupsFn withList, kxSente
   if (!sessionUtf8) {
     int32_t rc = utf8toQUV(o, list, l.state->documentNumber);
     if (rc != 0) return rc;
+  } else if (list->termLength >= 0) {
+    // The attributes of groups come from their characters, as the words'
+    // do and as utf8toQUV gives them in the other sessions.
+    utf8Attributes(list);
   }
   return list->termLength < 0 ? providerFailure(list) : 0;
 }
@@ -785,9 +789,13 @@ bool arenaGroups(const loopState &l, const docJob &job, const char *language,
   const parseOptions *o = l.options;
   const engineProvider *p = l.provider;
   auto call = [&](kxListGroupsFn withList, kxSentenceFn single) -> termNode * {
-    if (p->oxleList && withList)
-      return withList(job.text.data(), job.length, language, encoding, l.provider);
-    return single ? single(job.text.data(), job.length, language, encoding, o->flags) : nullptr;
+    termNode *list =
+        p->oxleList && withList ? withList(job.text.data(), job.length, language, encoding, l.provider)
+        : single               ? single(job.text.data(), job.length, language, encoding, o->flags)
+                               : nullptr;
+    // Attributes from the groups' characters, as on the step's thread.
+    if (list && list->termLength >= 0) utf8Attributes(list);
+    return list;
   };
   if (!doubleByteLanguage(o)) {
     *groups = call(p->listNounGroups, p->nounGroups);

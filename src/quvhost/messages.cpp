@@ -273,6 +273,8 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {710, 988, E, "The output data set %.*s is also read by the call; it is not written."},
     {710, 989, E, "No term of document %d is in the data set %.*s (%d looked up)."},
     {710, 990, N, "CONCEPTS= has no effect: the step takes no terms from a concepts file."},
+    {710, 991, N, "No term of document %d is in the data set %.*s (%d looked up): its terms are new to it, and it counts as a document without terms."},
+    {710, 992, N, "Later documents whose terms are all new to the data set are not noted."},
 
     // ---- Set 842: the text-parsing procedure ----
     {842, 101, E, "The VAR statement must name one or two variables."},

@@ -596,6 +596,7 @@ int32_t parseScore(scoreContext *ctx) {
         return QUV_RC_FAILURE;
       }
       if (*out && o.sessionEncoding != o.utf8Encoding) return convertBack(ctx, *out);
+      if (*out) utf8Attributes(*out);  // as LEXORINE takes the groups' attributes
       return 0;
     };
     int32_t rc = 0;
@@ -658,15 +659,25 @@ int32_t parseScore(scoreContext *ctx) {
     }
     ctx->timing[ST_BTREE] += scoreNow(ctx) - tCount;
   }
-  // Terms looked up and not one of them in the data set: the data set is
-  // not of this parse (another configuration, say), and the scores would
-  // be zero with nothing to tell why.
+  // Terms looked up and not one of them in the data set: while no document
+  // of the step has found a term, the data set is taken for one of another
+  // parse (another configuration, say), as the scores would be zero with
+  // nothing to tell why; once one has, the document is new text, whose
+  // words the training documents did not have: it counts as a document
+  // without terms, noted for the first ten.
+  if (rc == 0 && ctx->lookups->found > 0) ctx->termsFound = 1;
   if (rc == 0 && ctx->lookups->lookedUp > 0 && ctx->lookups->found == 0) {
     char name[48];
     scoreDatasetName(ctx->input, name, sizeof name);
-    xpmlog(710, 989, static_cast<int>(ctx->callCount), static_cast<int>(std::strlen(name)), name,
-           static_cast<int>(ctx->lookups->lookedUp));
-    rc = QUV_RC_FAILURE;
+    if (!ctx->termsFound) {
+      xpmlog(710, 989, static_cast<int>(ctx->callCount), static_cast<int>(std::strlen(name)), name,
+             static_cast<int>(ctx->lookups->lookedUp));
+      rc = QUV_RC_FAILURE;
+    } else if (ctx->newTermsNoted < 10) {
+      xpmlog(710, 991, static_cast<int>(ctx->callCount), static_cast<int>(std::strlen(name)), name,
+             static_cast<int>(ctx->lookups->lookedUp));
+      if (++ctx->newTermsNoted == 10) xpmlog(710, 992);
+    }
   }
   if (rc == 0 && (o.flags & PO_BUILD_INDEX)) KXdocInsert(utf8, utf8Length, ctx->callCount);
   cleanup();

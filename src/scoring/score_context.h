@@ -81,6 +81,10 @@ struct scoreContext {
   // What the look-ups of the step found, by look-up key: the data set does
   // not change during a step, so a term is read through the index once.
   struct lookupCache *lookups;
+  // Whether a document of the step has found a term in the data set, and
+  // how many documents of new terms alone were noted since (710/991).
+  int32_t termsFound;
+  int32_t newTermsNoted;
 };
 
 // The anchors of the two functions' contexts.
@@ -114,7 +118,9 @@ int32_t scoreSetupFinish(scoreContext *ctx, bool keepProjection);
 
 // The one-document parse: the context's text into its term pairs
 // ((term number, count), ascending). 0 or a status; a document whose terms
-// were looked up and none found fails (710/989).
+// were looked up and none found fails (710/989) while no earlier document
+// of the step found one, and otherwise counts as a document without terms
+// (710/991 for the first ten, then 710/992).
 int32_t parseScore(scoreContext *ctx);
 // Looks the terms of one list up and adds the number of each one kept to
 // the document's term numbers (kept with the look-up outcomes); a key's

@@ -95,6 +95,34 @@ TEST_F(EngineRoad, AnAuthorsListOfEightHundredNamesGivesItsGroupsWithoutAWarning
   EXPECT_GT(groups, 10);
 }
 
+// A noun group's attribute comes from its own characters, as a word's does,
+// whatever road the document takes: parsed in an arena on a worker, on the
+// step's thread (groups with stems), or converted back to a code page; an
+// entity keeps Entity. A SELECT by attribute then keeps the same groups in
+// every session.
+TEST_F(EngineRoad, NounGroupsTakeTheAttributeOfTheirCharactersOnEveryRoad) {
+  struct Case {
+    const char *name, *session, *options;
+  };
+  for (const Case &c : {Case{"arena", nullptr, ""}, Case{"step thread", nullptr, "stemming=yes"},
+                        Case{"code page", "cp_1252", ""}}) {
+    SCOPED_TRACE(c.name);
+    if (c.session) session_->set_encoding(c.session);
+    table("work.docs", "text char(80), id num",
+          {{"A quiet train with a friendly guard, Anna Berg.", "1"}});
+    ASSERT_EQ(run(std::string("proc lexorine data=docs out=o key=k tagging=yes ng=std "
+                              "entities=yes ") +
+                  c.options + "; var text id; run;"),
+              0);
+    auto key = keyRows();
+    ASSERT_EQ(key.count("quiet train"), 1u);
+    EXPECT_EQ(key["quiet train"]["Role"], "NOUN_GROUP");
+    EXPECT_EQ(key["quiet train"]["Attribute"], "Alpha");
+    ASSERT_EQ(key.count("anna berg"), 1u);
+    EXPECT_EQ(key["anna berg"]["Attribute"], "Entity");
+  }
+}
+
 TEST_F(EngineRoad, ALanguageWithoutATaggerKeepsThePlainWordsWithItsNote) {
   table("work.docs", "text char(80), id num", {{"De katten sliepen. Honden blaften!", "1"}});
   ASSERT_EQ(run("proc lexorine data=docs out=o key=k tagging=yes language=dutch; var text id; "

@@ -149,6 +149,7 @@ const Term kPlace{"Rome", "LOCATION", 5, KX_ATTR_ENTITY};
 const Term kNoun{"bank", "Noun", 10};
 const Term kAdj{"red", "Adj", 15};
 const Term kNum{"1999", "Num", 20, KX_ATTR_NUM};
+const Term kGroup{"red bank", "NOUN_GROUP", 15};
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Selection,
@@ -167,7 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"RoleKeepListAdjKeptByAttributeKeepList", 'N', "", 'K', "Noun Verb", 'K',
                       "Num", {kNoun, kAdj, kNum}, {"bank Noun", "1999 Num"}},
         SelectionCase{"DropListsDoNotApplyToEntities", 'N', "", 'D', "PERSON", 'D', "Entity",
-                      {kPerson}, {"ann PERSON"}}),
+                      {kPerson}, {"ann PERSON"}},
+        // The documented ways to keep entities alone: every entity, or the
+        // listed types, with an attribute list that keeps Entity only.
+        SelectionCase{"AttributeKeepListOfEntityKeepsEveryEntityAlone", 'N', "", 'Y', "", 'K',
+                      "Entity", {kPerson, kPlace, kNoun, kGroup, kNum},
+                      {"ann PERSON", "rome LOCATION"}},
+        SelectionCase{"EntityKeepListWithAttributeKeepListKeepsTheListedTypesAlone", 'K', "person",
+                      'Y', "", 'K', "Entity", {kPerson, kPlace, kNoun, kGroup},
+                      {"ann PERSON"}},
+        // A role keep list keeps every entity, and noun groups only when
+        // NOUN_GROUP is listed.
+        SelectionCase{"RoleKeepListKeepsEntitiesAndDropsUnlistedGroups", 'N', "", 'K', "Noun", 'Y',
+                      "", {kPerson, kNoun, kGroup}, {"ann PERSON", "bank Noun"}},
+        SelectionCase{"RoleKeepListWithNounGroupKeepsTheGroups", 'N', "", 'K', "Noun NOUN_GROUP",
+                      'Y', "", {kNoun, kAdj, kGroup}, {"bank Noun", "red bank NOUN_GROUP"}},
+        SelectionCase{"AttributeKeepListAlone", 'N', "", 'Y', "", 'K', "Alpha",
+                      {kNoun, kNum, kGroup}, {"bank Noun", "red bank NOUN_GROUP"}}),
     [](const ::testing::TestParamInfo<SelectionCase> &i) { return std::string(i.param.name); });
 
 TEST_F(TermFolding, IgnoreListDropsTermsAndRetainListKeepsTermsOrStems) {

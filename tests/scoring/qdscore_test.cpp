@@ -53,6 +53,19 @@ TEST_F(Qdscore, SameTextTwiceCountsTwoDocumentsAndAnEmptyTextStillCounts) {
   EXPECT_EQ(std::get<2>(r[2]), std::get<2>(r[0]));
 }
 
+// After a document with a known term, one whose terms are all new adds no
+// rows with a note instead of failing its call.
+TEST_F(Qdscore, ADocumentOfNewTermsAfterAKnownOneAddsNoRowsWithANote) {
+  lexorineCollection();
+  ASSERT_EQ(quvhost::make_dataset(*session_, "work.new", "text char(60)", {{"rain"}, {"Quokka wombat"}}), 0);
+  ASSERT_EQ(score("work.new"), 0);
+  const Rows r = rows("work.qout", "_TERMNUM_", "_DOCUMENT_", "_COUNT_");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(std::get<1>(r[0]), 1.0);
+  EXPECT_TRUE(saw(710, 991));
+  EXPECT_FALSE(saw(710, 989));
+}
+
 TEST_F(Qdscore, ALongerLaterTextIsNotCut) {
   lexorineCollection();
   std::string longText;

@@ -109,6 +109,13 @@ std::vector<Case> cases() {
     all.push_back(Case{&l, "ng=std entities=yes", "select 'Noun' 'Verb' / group='pos' keep;"});
     all.push_back(Case{&l, "stemming=yes", "select 'Adj' / group='pos' drop;"});
   }
+  // An attribute selection over noun groups: a group of letters and blanks
+  // is Alpha to both, from the rules (English) or the Unicode tagger.
+  for (const Language &l : kLanguages) {
+    const std::string name = l.name;
+    if (name != "english" && name != "chinese" && name != "japanese") continue;
+    all.push_back(Case{&l, "ng=std entities=yes", "select 'Alpha' / group='attributes' keep;"});
+  }
   // Terms converted back to the session's encoding before they are keyed.
   all.push_back(Case{&kLanguages[1], "", "", true});
   all.push_back(Case{&kLanguages[1], "stemming=yes tagging=yes", "", true});

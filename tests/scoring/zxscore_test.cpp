@@ -240,6 +240,36 @@ TEST_F(HandProjection, TermsWithoutFactorsGiveZerosAndAWarning) {
   EXPECT_TRUE(saw(710, 876));
 }
 
+// A document none of whose terms is in the data set fails only while no
+// document of the step has found one (the data set may be of another
+// parse: failed_calls_test.cpp). After one has, such a document is new
+// text: it scores zeros with a note, and the step goes on and succeeds.
+// The first ten are noted, then one line says the rest are not.
+TEST_F(HandProjection, ADocumentOfNewTermsAfterAKnownOneScoresZerosWithANote) {
+  std::vector<std::string> texts = {"rain day"};
+  for (int i = 0; i < 12; ++i) texts.push_back("Quokka wombat.");
+  ASSERT_EQ(score(texts, "log", 2), 0);
+  const std::vector<double> f1 = numbers("work.s", "f1"), f2 = numbers("work.s", "f2");
+  ASSERT_EQ(f1.size(), texts.size());
+  EXPECT_GT(f1[0], 0.0);
+  for (size_t d = 1; d < texts.size(); ++d) {
+    EXPECT_EQ(f1[d], 0.0) << d;
+    EXPECT_EQ(f2[d], 0.0) << d;
+  }
+  auto count = [this](int32_t set, int32_t number) {
+    int n = 0;
+    for (const auto &r : session_->log.records()) n += r.set == set && r.number == number;
+    return n;
+  };
+  EXPECT_EQ(count(710, 989), 0);
+  EXPECT_TRUE(session_->log.contains(
+      "NOTE: No term of document 2 is in the data set WORK.PROJ (3 looked up): its terms are new to "
+      "it, and it counts as a document without terms."));
+  EXPECT_EQ(count(710, 991), 10);
+  EXPECT_EQ(count(710, 992), 1);
+  EXPECT_FALSE(saw(710, 877));
+}
+
 // More data sets and calls that cannot be scored: failed_calls_test.cpp.
 TEST_F(HandProjection, AProjectionWithoutTermIsRefusedWith842_123) {
   ASSERT_EQ(quvhost::make_dataset(*session_, "work.noterm", "key num, _col_1 num", {{"3", "1"}}), 0);
