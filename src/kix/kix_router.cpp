@@ -57,6 +57,12 @@ kix_router *read_kix_router(FILE *stream) {
     // Every kind a router's index may hold, those of the segmenters too.
     r->tokenizer = universal_read_tokenizer_o(stream);
     if (r->tokenizer != nullptr) add_count_tokenizer_o(r->tokenizer);
+    // The tokenizer closes the file: a reader that ran past its end read
+    // a cut file, whatever it made of the missing bytes.
+    if (r->tokenizer != nullptr && (feof(stream) || ferror(stream))) {
+      rm_tokenizer_o(r->tokenizer, r->tokenizer->owner);
+      r->tokenizer = nullptr;
+    }
   }
   if (r->tokenizer == nullptr) {
     write_to_error_log_kix("corrupted router file\n");

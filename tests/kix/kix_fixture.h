@@ -1,7 +1,7 @@
 // A small saved index made by hand for the loader, image and query-side
 // tests: one field-level document per vdoc, the given tokens at positions
 // 0, 1, 2, …, the postings, the alphabet, the document table, a field
-// mapping with one field "body", a fresh grammar-file tokenizer, and, on
+// mapping with one field "body", a character-set tokenizer, and, on
 // request, a context per document (context level 2 and up) and the
 // concordance of the documents' texts (tokens joined by blanks).
 #pragma once
@@ -27,7 +27,7 @@
 #include "kix/kix_docs.h"
 #include "kix/kix_image.h"
 #include "kix/kix_postings.h"
-#include "tokenize/gram_tokenizer.h"
+#include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 
 namespace kix_fixture {
@@ -70,9 +70,8 @@ inline made make(const documents &docs, int32_t context_level = 0, bool concorda
   x->docs = init_kix_docs();
   x->mapping = init_field_mapping();
   add_std_field_field_mapping(x->mapping, "body");
-  // As the builder leaves it: a loaded grammar-file tokenizer glues dashes.
-  x->tokenizer = gram_tokenizer_to_tokenizer_o(init_gram_tokenizer());
-  set_glue_dashes_gram_tokenizer(static_cast<gram_tokenizer *>(x->tokenizer->impl));
+  // Runs of ASCII letters and digits.
+  x->tokenizer = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9]"));
   add_count_tokenizer_o(x->tokenizer);  // the index's holding, as a loaded index has it
   // Occurrences per term: document, position, context, third value.
   std::map<uint32_t, std::vector<std::vector<int32_t>>> occ;

@@ -280,11 +280,11 @@ TEST_F(KixLoad, RouterTakesTheMemberWithMostTerms) {
   EXPECT_EQ(get_std_field_id_field_mapping("body", back->mapping), 0u);
   EXPECT_NE(back->tokenizer, nullptr);
   rm_kix_router(back, 0);
-  std::vector<unsigned char> bytes = kix_fixture::file_bytes(path);
-  bytes.resize(bytes.size() - 2);
-  kix_fixture::put_file(path, bytes);
-  {
-    // The cut tokenizer is reported by its own reader as well.
+  const std::vector<unsigned char> whole = kix_fixture::file_bytes(path);
+  for (size_t keep : {whole.size() - 2, whole.size() / 2, size_t{3}}) {
+    SCOPED_TRACE(keep);
+    kix_fixture::put_file(path, std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<long>(keep)));
+    // A cut part may be reported by its own reader as well.
     RecordingHooks hooks;
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_kix_router(path.c_str()), nullptr);
