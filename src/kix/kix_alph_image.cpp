@@ -106,8 +106,8 @@ kix_alph *offset_pointers_kix_alph_with_plmr(const void *image, uint64_t delta, 
                                                       : kx_alloc(sizeof(kix_alph)));
   if (a == nullptr) return nullptr;
   memset(a, 0, sizeof *a);
-  a->ref_count = static_cast<int32_t>(kx_get_le32(h + 0));
-  if (a->ref_count < 1) a->ref_count = 1;
+  // The stored count was the writer's; the copy has one holder, its reader.
+  a->ref_count = 1;
   a->owner_tag = -1;
   a->image_base = kx_get_le64(h + 8);
   a->image_on_heap = region == nullptr;

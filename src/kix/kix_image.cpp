@@ -254,7 +254,8 @@ field_mapping *relocate_mapping(const unsigned char *h, uint64_t delta, int sign
   field_mapping *m = alloc_in<field_mapping>(region);
   if (m == nullptr) return nullptr;
   m->relocated = 1;
-  m->ref_count = static_cast<int32_t>(kx_get_le32(h + 0));
+  // The stored count was the writer's; the copy has one holder, its index.
+  m->ref_count = 0;
   m->nb_std_fields = static_cast<int32_t>(kx_get_le32(h + 4));
   m->nb_int_fields = static_cast<int32_t>(kx_get_le32(h + 16));
   int ok = 1;
@@ -293,7 +294,8 @@ kix *relocate(const unsigned char *h, uint64_t delta, int sign, plmr *region) {
   x->relocated = 1;
   x->region = region;
   x->lock_fd = -1;
-  x->ref_count = static_cast<int32_t>(kx_get_le32(h + 0));
+  // The stored count was the writer's; the copy has one holder, its reader.
+  x->ref_count = 0;
   x->kind = static_cast<int32_t>(kx_get_le32(h + 4));
   x->context_level = static_cast<int32_t>(kx_get_le32(h + 12));
   x->mmap_level = static_cast<int32_t>(kx_get_le32(h + 16));
@@ -303,7 +305,7 @@ kix *relocate(const unsigned char *h, uint64_t delta, int sign, plmr *region) {
   x->image_base = kx_get_le64(h + 96);
   x->nb_terms = kx_get_le32(h + 144);
   x->size_toc_skip = kx_get_le32(h + 192);
-  if (x->kind != KIX_LOCAL || x->ref_count < 0 || x->context_level < 0) return nullptr;
+  if (x->kind != KIX_LOCAL || x->context_level < 0) return nullptr;
   const uint64_t n = x->nb_terms;
   int ok = 1;
   x->ld = slot<int32_t>(h, 152, delta, sign, n, &ok);

@@ -17,6 +17,7 @@
 #include "kix/kix_alph.h"
 #include "kix/kix_docs.h"
 #include "kix/kix_global.h"
+#include "kix/kix_image.h"
 #include "kix/kix_loader.h"
 #include "kix/kix_postings.h"
 #include "kix_fixture.h"
@@ -341,6 +342,33 @@ TEST_F(KixLoad, OptionMapAndVirtualServers) {
   }
   EXPECT_EQ(load_from_loader_kix(l, nullptr, nullptr), nullptr);
   rm_kix_loader(l, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An image keeps the counts of the records it was made from; the copies a
+// process maps have one holder each, whatever those counts were.
+TEST_F(KixLoad, ImagesOfSharedRecordsLoadWithOneHolder) {
+  kix_fixture::made m = kix_fixture::make(kDocs);
+  m.index->ref_count = 2;
+  m.index->mapping->ref_count = 2;
+  m.index->alph->ref_count = 3;
+  ASSERT_TRUE(kix_fixture::save_images(m, prefix));
+  m.index->ref_count = 0;
+  m.index->mapping->ref_count = 0;
+  m.index->alph->ref_count = 1;
+  rm_kix(m.index, 0);
+  kix *x = get_mmap_kix((prefix + ".sidx").c_str());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ref_count, 0);
+  EXPECT_EQ(x->mapping->ref_count, 0);
+  rm_kix(x, 0);
+  kix_alph *a = get_mmap_kix_alph((prefix + ".salph").c_str());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->ref_count, 1);
+  rm_kix_alph(a, 0);
 }
 
 }  // namespace
