@@ -11,6 +11,7 @@
 #include "kix/kix_alph.h"
 #include "kix/kix_context.h"
 #include "kix/kix_engine.h"
+#include "kix/kix_services.h"
 #include "kix_fixture.h"
 #include "support/recording_hook.h"
 
@@ -165,6 +166,72 @@ TEST(KixContextIndex, HitsReadTheirDocumentsContext) {
   free_d_string(out);
   rm_kix_context(c, 0);
   rm_kix(m.index, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct mention {
+  uint32_t symbol;
+  std::string name;
+  std::vector<int32_t> ids;
+};
+std::vector<mention> g_mentions;
+unsigned char g_mask[8] = {};
+int32_t g_all = 0;
+
+void question_concepts_stand_in(const void *, int32_t *all, const unsigned char **mask, uint32_t *length) {
+  *all = g_all;
+  *mask = g_mask;
+  *length = sizeof g_mask;
+}
+void add_mention_stand_in(void *, uint32_t symbol, const char *name, const int32_t *ids, uint32_t, uint32_t,
+                          void *) {
+  mention m{symbol, name, {}};
+  for (; *ids != static_cast<int32_t>(KIX_END_OF_LIST); ++ids) m.ids.push_back(*ids);
+  g_mentions.push_back(m);
+}
+
+// Every skip pair is offered, nested ones included, with the tokens of its
+// span; without a merged view nothing is.
+TEST_F(KixContext, ConceptMentionsOfTheMergedView) {
+  kix_services saved = *get_kix_services();
+  get_kix_services()->question_concepts = question_concepts_stand_in;
+  get_kix_services()->add_concept_match_qa_result_concepts = add_mention_stand_in;
+  c->level = 3;
+  add_token_kix_context(c, id("the"), 0, 0, 0);
+  add_token_kix_context(c, id("paris"), 1, 0, 0);
+  add_token_kix_context(c, id("show"), 2, 0, 0);
+  add_skip_kix_context(c, 1, 3, id("PLACE"));  // spans CITY's pair and "paris"
+  add_skip_kix_context(c, 0, 1, id("CITY"));
+  round_trip();
+  g_mentions.clear();
+  g_all = 1;
+  EXPECT_EQ(extract_concepts_kix_context(nullptr, c, 0, 0, nullptr, m.index, nullptr), 1);
+  ASSERT_EQ(g_mentions.size(), 2u);
+  EXPECT_EQ(g_mentions[0].name, "PLACE");
+  EXPECT_EQ(g_mentions[0].ids, (std::vector<int32_t>{id("paris")}));
+  EXPECT_EQ(g_mentions[1].name, "CITY");
+  EXPECT_EQ(g_mentions[1].ids, (std::vector<int32_t>{id("paris")}));
+  // Only the symbols the question's mask names.
+  g_mentions.clear();
+  g_all = 0;
+  g_mask[id("CITY")] = 1;
+  extract_concepts_kix_context(nullptr, c, 0, 0, nullptr, m.index, nullptr);
+  ASSERT_EQ(g_mentions.size(), 1u);
+  EXPECT_EQ(g_mentions[0].symbol, static_cast<uint32_t>(id("CITY")));
+  g_mask[id("CITY")] = 0;
+  // A record without a merged view.
+  clear_kix_context(c);
+  g_mentions.clear();
+  {
+    RecordingHooks hooks;
+    EXPECT_EQ(extract_concepts_kix_context(nullptr, c, 0, 0, nullptr, m.index, nullptr), 0);
+    EXPECT_TRUE(hooks.saw("Non formatted concept"));
+  }
+  EXPECT_TRUE(g_mentions.empty());
+  *get_kix_services() = saved;
 }
 
 }  // namespace
