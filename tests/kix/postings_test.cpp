@@ -2,6 +2,8 @@
 // pairs, and the decoders over a list, the mapped postings and an open file.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -226,6 +228,48 @@ TEST(KixPostings, IndexDecodersReadTheTermsList) {
   index->kind = KIX_LOCAL;
   index->tocpos = nullptr;
   index->toc = nullptr;
+  fclose(f);
+  free_d_string(scratch);
+  free_dl_tab(doc);
+  free_dl_tab(hoc);
+  free_dl_tab(cid);
+  free_dl_tab(pid);
+  rm_kix(index, 0);
+}
+
+// A list that lies beyond 4 GiB in the postings file (a sparse file: the
+// gap takes no room) decodes from the file and from the mapping.
+TEST(KixPostings, ListsBeyondFourGigabytesDecode) {
+  std::vector<unsigned char> list = encode({{1, 2}, {7, 8}, {}, {}}, 0, 8);
+  const uint64_t at = (uint64_t{5} << 32) + 3;
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0 || fwrite(list.data(), 1, list.size(), f) != list.size()) {
+    fclose(f);
+    GTEST_SKIP() << "no sparse file of that size here";
+  }
+  fflush(f);
+  kix *index = init_kix();
+  index->docs = init_kix_docs();
+  index->docs->nb_docs = 4;
+  int64_t tocpos[1] = {static_cast<int64_t>(at)};
+  index->nb_terms = 1;
+  index->tocpos = tocpos;
+  dl_tab *doc = init_dl_tab(1), *hoc = init_dl_tab(1), *cid = init_dl_tab(1), *pid = init_dl_tab(1);
+  d_string *scratch = init_d_string(4);
+  ASSERT_EQ(decompress_from_file_toc_kix(hoc, cid, pid, doc, index, 0, f, scratch), 2u);
+  EXPECT_EQ(first(doc, 2), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(first(hoc, 2), (std::vector<int32_t>{7, 8}));
+  void *m = mmap(nullptr, at + list.size(), PROT_READ, MAP_SHARED, fileno(f), 0);
+  if (m != MAP_FAILED) {
+    index->toc = static_cast<const unsigned char *>(m);
+    index->size_toc = at + list.size();
+    EXPECT_EQ(decompress_toc_kix(hoc, cid, pid, doc, index, 0), 2u);
+    EXPECT_EQ(first(hoc, 2), (std::vector<int32_t>{7, 8}));
+    munmap(m, at + list.size());
+    index->toc = nullptr;
+  }
+  index->tocpos = nullptr;
   fclose(f);
   free_d_string(scratch);
   free_dl_tab(doc);
