@@ -215,6 +215,11 @@ TEST_F(KixLoad, SetMembersShareOneAlphabetAndAreWholeOrNone) {
   ASSERT_TRUE(kix_fixture::save(ma, a));
   rm_kix(mb.index, 0);
   rm_kix(ma.index, 0);
+  // The prefixes are relative, as on a command line run in the folder.
+  struct back_home {
+    std::filesystem::path was = std::filesystem::current_path();
+    ~back_home() { std::filesystem::current_path(was); }
+  } home;
   std::filesystem::current_path(dir);
   kix_loader *l = init_kix_loader();
   set_multi_prefix_kix_loader(l, "2 idx/a idx/b");
@@ -247,7 +252,6 @@ TEST_F(KixLoad, SetMembersShareOneAlphabetAndAreWholeOrNone) {
   EXPECT_EQ(load_from_loader_kix(l, nullptr, nullptr), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't find toc file\n");
   rm_kix_loader(l, 0);
-  std::filesystem::current_path(dir.parent_path());
 }
 
 TEST_F(KixLoad, RouterTakesTheMemberWithMostTerms) {
