@@ -2,11 +2,15 @@
 // forms, trace and display, and contexts read through an index.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
+#include "fst/alph_o.h"
+#include "fst/fso_from_model.h"
+#include "fst/fsobject.h"
 #include "kix/kix.h"
 #include "kix/kix_alph.h"
 #include "kix/kix_context.h"
@@ -231,6 +235,87 @@ TEST_F(KixContext, ConceptMentionsOfTheMergedView) {
     EXPECT_TRUE(hooks.saw("Non formatted concept"));
   }
   EXPECT_TRUE(g_mentions.empty());
+  *get_kix_services() = saved;
+}
+
+}  // namespace
+
+namespace {
+
+struct match {
+  int32_t score;
+  std::vector<int32_t> ids;
+};
+std::vector<match> g_matches;
+int g_flushes = 0;
+uint32_t g_started_at = 0;
+int g_cont = 0;
+
+cont_result *continuation_stand_in(tis_engine *) { return reinterpret_cast<cont_result *>(&g_cont); }
+void start_stand_in(cont_result *, uint32_t document, uint32_t) { g_started_at = document; }
+void add_match_stand_in(cont_result *, int32_t score, int32_t, const int32_t *ids) {
+  match m{score, {}};
+  for (; *ids != static_cast<int32_t>(KIX_END_OF_LIST); ++ids) m.ids.push_back(*ids);
+  g_matches.push_back(m);
+}
+void flush_stand_in(void *, cont_result *, void *, const kix *) { ++g_flushes; }
+
+// An answer pattern over tokens and skip symbols: (paris | CITY) show, the
+// first part captured; each start position of the merged view is tried.
+TEST_F(KixContext, AnswerPatternsMatchTokensAndSkips) {
+  kix_services saved = *get_kix_services();
+  kix_services *s = get_kix_services();
+  s->continuation_result = continuation_stand_in;
+  s->start_cont_result = start_stand_in;
+  s->add_match_cont_result = add_match_stand_in;
+  s->flush_cont_result_qa_result = flush_stand_in;
+  c->level = 3;
+  add_token_kix_context(c, id("the"), 0, 0, 0);
+  add_token_kix_context(c, id("paris"), 1, 0, 0);
+  add_token_kix_context(c, id("show"), 2, 0, 0);
+  add_skip_kix_context(c, 1, 1, id("CITY"));
+  round_trip();
+  ALPH_O *none[3] = {nullptr, nullptr, nullptr};
+  FSOBJECT *pattern = init_fso_from_model(3, none, 0);
+  ASSERT_NE(pattern, nullptr);
+  for (int i = 0; i < 3; ++i) pattern->addState(pattern);
+  auto bits = [](float w) {
+    uint32_t b;
+    memcpy(&b, &w, sizeof b);
+    return b;
+  };
+  uint32_t city[3] = {static_cast<uint32_t>(id("CITY")), bits(0.5f), 1};
+  uint32_t paris[3] = {static_cast<uint32_t>(id("paris")), bits(1.0f), 1};
+  uint32_t show[3] = {static_cast<uint32_t>(id("show")), 0, 0};
+  pattern->addTrans(pattern, 0, city, 1);
+  pattern->addTrans(pattern, 0, paris, 1);
+  pattern->addTrans(pattern, 1, show, 2);
+  pattern->setStateType(pattern, 2, 1);
+  kix_engine engine{};
+  engine.qa_engine = reinterpret_cast<tis_engine *>(&g_cont);
+  g_matches.clear();
+  g_flushes = 0;
+  EXPECT_EQ(apply_pattern_kix_context(nullptr, c, 7, 0, pattern, nullptr, m.index, &engine), 0);
+  EXPECT_EQ(g_started_at, 7u);
+  EXPECT_EQ(g_flushes, 1);
+  // From the skip pair (merged index 1): through CITY (weight 500) and
+  // through paris (1000), each less the 4 entries walked; from paris itself
+  // (index 3), 1000 less 2.
+  ASSERT_EQ(g_matches.size(), 3u);
+  EXPECT_EQ(g_matches[0].score, 496);
+  EXPECT_EQ(g_matches[1].score, 996);
+  EXPECT_EQ(g_matches[2].score, 998);
+  for (const match &mt : g_matches) EXPECT_EQ(mt.ids, (std::vector<int32_t>{id("paris")}));
+  // Without a merged view: the warning and no match.
+  clear_kix_context(c);
+  g_matches.clear();
+  {
+    RecordingHooks hooks;
+    EXPECT_EQ(apply_pattern_kix_context(nullptr, c, 7, 0, pattern, nullptr, m.index, &engine), 0);
+    EXPECT_TRUE(hooks.saw("Non formatted concept"));
+  }
+  EXPECT_TRUE(g_matches.empty());
+  rm_fsobject(pattern);
   *get_kix_services() = saved;
 }
 
