@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_cookies.h"
 #include "support/recording_hook.h"
 
 namespace classic_test {
@@ -42,7 +43,7 @@ class MemoryFile {
   MemoryFile(const MemoryFile &) = delete;
   MemoryFile &operator=(const MemoryFile &) = delete;
   ~MemoryFile() {
-    if (f_) std::fclose(f_);
+    if (f_) p_fclose(f_);
   }
   FILE *stream() const { return f_; }
   // Every byte written so far; the position is kept.
