@@ -18,6 +18,12 @@ classic_source::classic_source(FILE *stream) : stream_(stream) {
   if (stream == nullptr) bad_ = true;
 }
 
+void classic_source::resync() {
+  if (stream_ == nullptr) return;
+  int64_t n = kx_stream_bytes_left(stream_);
+  if (n >= 0) left_ = static_cast<uint64_t>(n);
+}
+
 bool classic_source::room(uint64_t n, uint64_t width) {
   if (bad_) return false;
   if (width != 0 && n > left_ / width) {

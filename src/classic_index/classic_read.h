@@ -44,6 +44,8 @@ class classic_source {
   bool cstring(std::vector<char> *out, uint64_t limit = 1u << 20);
   // Skips n bytes.
   bool skip(uint64_t n);
+  // After another reader read from the stream: the bytes left again.
+  void resync();
 
  private:
   FILE *stream_;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "classic_index/classic_read.h"
+#include "classic_index/kx_index.h"
+#include "classic_index/kx_index_docs.h"
 #include "foundation/binio.h"
 #include "foundation/hash_long.h"
 #include "foundation/hooks.h"
@@ -177,4 +179,21 @@ int merge_fast_sets(fast_sets *result, const fast_sets *old, dl_tab *op_docs, dl
   for (; ok && j < m; ++j)
     if (ops[j].action == 1) ok = append_pair(result, ops[j].document, ops[j].set);
   return ok ? 1 : 0;
+}
+
+void convert_to_internal_ids_fast_sets(kx_index *index) {
+  if (index == nullptr || index->sets == nullptr) return;
+  fast_sets *s = index->sets;
+  hash_long *fresh = init_hash_long(1000);
+  if (fresh == nullptr) return;
+  free_hash_long(s->first_pair);
+  s->first_pair = fresh;
+  uint32_t previous = 0;
+  for (int32_t i = 0; i < s->nb_pairs; ++i) {
+    const uint32_t external = static_cast<uint32_t>(s->pair_docs->cells[i]);
+    const uint32_t internal = get_internal_universal_id_kx_index(external, index);
+    s->pair_docs->cells[i] = static_cast<int32_t>(internal);
+    if (i == 0 || external != previous) add_elt_hash_long(s->first_pair, internal, static_cast<uint32_t>(i));
+    previous = external;
+  }
 }
