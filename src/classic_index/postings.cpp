@@ -114,8 +114,15 @@ uint32_t read_file_list(dl_tab *out, uint32_t term, const kx_index *index, uint3
                           : index->postings_file_size != 0 ? index->postings_file_size
                           : index->postings_file != nullptr ? stream_size(index->postings_file)
                                                             : 0;
-    if (index->preloaded_flag == 0 && offset >= size && index->mapped_postings == nullptr) return 0;
-    if (size > 0 && offset < size) want = std::min(want, size - offset);
+    // Where the bytes lie in what `size` measures: the postings file is
+    // read at tdpos + the base offset when only it backs a preloaded index.
+    uint64_t at = offset;
+    if (index->mapped_postings == nullptr && index->preloaded_flag && index->preloaded == nullptr) {
+      if (index->base_offset == KX_ABSENT) return 0;
+      at += static_cast<uint32_t>(index->base_offset);
+    }
+    if (at >= size) return 0;
+    want = std::min(want, size - at);
     bytes.resize(want);
     got = fetch_postings(index, offset, want, bytes.data());
   }

@@ -92,6 +92,7 @@ TEST_F(IndexFiles, CountsAndCompanionsOfTheRecord) {
   switch_aux_kx_index(index, second);
   EXPECT_EQ(first->ref_count, 1);  // released by the switch
   EXPECT_EQ(get_aux_idx_kx_index(index), second);
+  rm_kx_index(second, 0);  // its maker's holding: the index keeps its own
   rm_kx_index(first, 0);
   rm_kx_index(index, 0);
 }

@@ -155,6 +155,34 @@ TEST(Cursors, DamagedCountsAndOffsetsReadOnlyTheFileBytes) {
   }
 }
 
+// Mapped postings: a list said to start beyond the mapping, with a count
+// far beyond what it could hold, fetches nothing (and sizes no buffer by
+// that count).
+TEST(Cursors, MappedListBeyondTheMappingGivesNothing) {
+  const Bytes b = coded({5, 1, 3, 2});
+  kx_index *index = init_kx_index();
+  index->posting_width = 4;
+  index->postings_in_file = 1;
+  index->ft = table({2000000000, 2});
+  index->tdpos = table({64, 0});
+  index->highest_term_id = 1;
+  index->mapped_postings = b.data();
+  index->mapped_postings_length = b.size();
+  dl_tab *out = init_dl_tab(2);
+  EXPECT_EQ(get_td_kx_index(out, 0, index), 0u);
+  EXPECT_EQ(get_docs_kx_index(out, 0, index), 0u);
+  td_list *c = init_td_list(7, 4);
+  get_first_td_list_kx_index(c, 0, index);
+  EXPECT_EQ(get_doc_td_list(c, 0), 100000000u);
+  rm_td_list(c);
+  index->posting_width = 2;
+  ASSERT_EQ(get_td_kx_index(out, 1, index), 2u);
+  EXPECT_EQ(cells(out, 4), (std::vector<int32_t>{5, 1, 8, 2}));
+  free_dl_tab(out);
+  index->mapped_postings = nullptr;
+  rm_kx_index(index, 0);
+}
+
 TEST(ListOperations, MergesOfListsAndPatches) {
   const int32_t main[] = {3, 1, 7, 2}, patch[] = {3, 4, 9, 1};
   dl_tab *out = init_dl_tab(2);
