@@ -1,6 +1,8 @@
 #include "classic_index/file_collection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -47,21 +49,34 @@ const char *path_at(const file_collection *c, int32_t i) {
 file_document *doc_of(document_o *r) { return static_cast<file_document *>(r->object); }
 
 // The whole file into the text, a NUL after it; false when it cannot be read.
+// One open, the size from the open file, reads into the text directly.
 bool read_whole(const char *path, d_string *text) {
-  FILE *f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   clear_d_string(text);
-  char buffer[65536];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    if (memcat_d_string(text, buffer, n) == nullptr) {
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  uint64_t used = 0;
+  uint64_t room = ok && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) + 1 : 65536;
+  while (ok) {
+    if (!d_string_adjust_size(text, used + room + 1)) {
       ok = false;
       break;
     }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  return ok;
+    const ssize_t n = read(fd, text->buffer + used, room);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    used += static_cast<uint64_t>(n);
+    if (static_cast<uint64_t>(n) == room) room = room < 65536 ? 65536 : room;
+  }
+  close(fd);
+  if (!ok) return false;
+  text->buffer[used] = 0;
+  text->length = used;
+  return true;
 }
 
 // Positions the document on file i or the first readable one after it.
@@ -98,17 +113,20 @@ file_collection *build_file_collection_from_paths(const char *const *paths, toke
   for (; paths != nullptr && *paths != nullptr; ++paths) {
     const char *path = *paths;
     if (std::strchr(path, '*') != nullptr) continue;
+    // One open tells both: a folder opens read-only too, and says so.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool folder = fd >= 0 ? fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)
+                                : stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fd >= 0) close(fd);
+    if (folder) {
       std::printf("%s: is a directory\n", path);
       continue;
     }
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    if (fd < 0) {
       std::printf("%s: cannot open file\n", path);
       continue;
     }
-    std::fclose(f);
     add_path(c, path);
   }
   std::fflush(stdout);
