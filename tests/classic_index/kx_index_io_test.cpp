@@ -14,8 +14,11 @@
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
+#include "classic_index/kx_index_patch.h"
+#include "classic_index/fast_sets.h"
 #include "classic_index/postings.h"
 #include "classic_index/test_support.h"
+#include "foundation/g_hash.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "support/scratch_dir.h"
@@ -163,12 +166,17 @@ TEST_F(IndexFiles, AuxiliaryIndexSavedWithItsMain) {
   switch_aux_kx_index(main, aux);
   rm_kx_index(aux, 0);
   ASSERT_EQ(save_index_kx_index(prefix().c_str(), main), 1);
-  // Field 9 of the main record and of the nested one: no alphabet.
-  const std::vector<int32_t> words = classic_test::le_ints(file_bytes(prefix() + ".idx"));
-  int absent_alphabets = 0;
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i] == 8533) ++absent_alphabets;
-  EXPECT_EQ(absent_alphabets, 0);
+  // Field 9 of the main record and of the nested one: no alphabet (the
+  // alphabet is P".alph").
+  const Bytes idx = file_bytes(prefix() + ".idx");
+  MemoryFile in(Bytes(idx.begin() + 8, idx.end()));
+  kx_index *records = keep(read_idx_kx_index(in.stream()));
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(records->alph, nullptr);
+  ASSERT_EQ(records->has_aux, 1);
+  ASSERT_NE(records->aux, nullptr);
+  EXPECT_EQ(records->aux->alph, nullptr);
+  EXPECT_EQ(get_nb_doc_kx_index(records->aux), 2u);
   kx_index *loaded = keep(load_kx_index(prefix().c_str()));
   ASSERT_NE(loaded, nullptr);
   ASSERT_NE(loaded->alph, nullptr);
@@ -207,6 +215,65 @@ TEST_F(IndexFiles, FailedSaveLeavesTheEarlierFilesAsTheyWere) {
   EXPECT_EQ(save_index_kx_index(prefix().c_str(), second), 0);
   EXPECT_EQ(file_bytes(prefix() + ".idx"), idx);
   EXPECT_EQ(file_bytes(prefix() + ".td"), td);
+}
+
+// Type changes and index patches belong to the upkeep, reached through its
+// service table: while the table is empty the loader passes those files
+// over with a warning; once filled, it calls them.
+TEST_F(IndexFiles, PatchFilesGoThroughTheServiceTable) {
+  kx_index *built = keep(build({"one two"}, "d"));
+  ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
+  std::ofstream(prefix() + ".modif") << "0\t0\t1\t1\n";
+  std::ofstream(prefix() + ".patch") << "x";
+  {
+    ReportLog log;
+    kx_index *loaded = keep(load_kx_index(prefix().c_str()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(log.saw(prefix() + ".modif: passed over: no index patch services\n")) << log.text();
+    EXPECT_TRUE(log.saw(prefix() + ".patch: passed over: no index patch services\n")) << log.text();
+  }
+  static int type_changes = 0, reads = 0;
+  static kx_index_patch record{};
+  kx_index_patch_services &table = kx_index_patch_service_table();
+  const kx_index_patch_services saved = table;
+  table.init = [] { return &record; };
+  table.rm = [](kx_index_patch *) {};
+  table.read = [](kx_index_patch *, FILE *) { return ++reads, 1; };
+  table.load_type_changes = [](kx_index *, const char *) { ++type_changes; };
+  kx_index *loaded = load_kx_index(prefix().c_str());
+  table = saved;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(type_changes, 1);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(loaded->patch, &record);
+  loaded->patch = nullptr;
+  rm_kx_index(loaded, 0);
+}
+
+// Document sets keyed by external ids come to the index's internal ids; a
+// document the index does not know is listed under 100000000.
+TEST_F(IndexFiles, DocumentSetsTakeTheIndexsInternalIds) {
+  kx_index *index = keep(build({"a", "b", "c"}, "d"));
+  // External ids 10, 11, 12 for the internal 0, 1, 2.
+  for (uint32_t i = 0; i < 3; ++i) index->docs->extern_ids->cells[i] = static_cast<int32_t>(10 + i);
+  g_hash_long *map = init_g_hash_long(8);
+  for (uint32_t i = 0; i < 3; ++i) add_elt_g_hash_long(map, 10 + i, i);
+  free_g_hash_long(index->docs->extern_to_intern);
+  index->docs->extern_to_intern = map;
+  MemoryFile f(classic_test::ints_of({4, 11, 11, 12, 99, 1, 2, 3, 4}));
+  index->sets = read_fast_sets(f.stream());
+  ASSERT_NE(index->sets, nullptr);
+  convert_to_internal_ids_fast_sets(index);
+  dl_tab *out = init_dl_tab(4);
+  ASSERT_EQ(get_sets_fast_sets(out, 1, index->sets), 2);
+  EXPECT_EQ(out->cells[0], 1);
+  EXPECT_EQ(out->cells[1], 2);
+  ASSERT_EQ(get_sets_fast_sets(out, 2, index->sets), 1);
+  EXPECT_EQ(out->cells[0], 3);
+  ASSERT_EQ(get_sets_fast_sets(out, 100000000u, index->sets), 1);
+  EXPECT_EQ(out->cells[0], 4);
+  EXPECT_EQ(get_sets_fast_sets(out, 11, index->sets), 0);
+  free_dl_tab(out);
 }
 
 }  // namespace
