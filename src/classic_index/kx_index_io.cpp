@@ -16,6 +16,7 @@
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_patch.h"
+#include "classic_index/postings_internal.h"
 #include "encodings/lexicons/clmatcher.h"
 #include "foundation/binio.h"
 #include "foundation/d_string.h"
@@ -646,12 +647,53 @@ int save_index_kx_index(const char *prefix, kx_index *index) {
       return 0;
     }
   }
+  // An index reading its postings (and occurrences) from files of another
+  // prefix takes copies of them along, and its record names the copies.
+  std::vector<unsigned char> *copy_td = nullptr, *copy_tocc = nullptr;
+  d_string *kept_td_path = nullptr, *kept_tocc_path = nullptr;
+  if (!in_memory && index->postings_file != nullptr && p + ".td" != text_of(index->postings_path)) {
+    const uint64_t size = index->postings_file_size;
+    td.resize(size);
+    if (locked_read(index->postings_file, size, 0, size, td.data()) != size) {
+      pup_exeption(KX_LEVEL_ERROR, "The index's postings file cannot be read.\n");
+      return 0;
+    }
+    copy_td = &td;
+  }
+  if (!in_memory && index->occurrences_in_file && index->occurrence_file != nullptr &&
+      p + ".tocc" != text_of(index->occurrence_path)) {
+    const uint64_t size = index->occurrence_file_size;
+    tocc.resize(size);
+    if (locked_read(index->occurrence_file, size, 0, size, tocc.data()) != size) {
+      pup_exeption(KX_LEVEL_ERROR, "The index's occurrence file cannot be read.\n");
+      return 0;
+    }
+    copy_tocc = &tocc;
+  }
+  if (copy_td != nullptr) {
+    kept_td_path = index->postings_path;
+    index->postings_path = strdup_d_string((p + ".td").c_str());
+  }
+  if (copy_tocc != nullptr) {
+    kept_tocc_path = index->occurrence_path;
+    index->occurrence_path = strdup_d_string((p + ".tocc").c_str());
+  }
+  auto restore_paths = [&] {
+    if (copy_td != nullptr) {
+      free_d_string(index->postings_path);
+      index->postings_path = kept_td_path;
+    }
+    if (copy_tocc != nullptr) {
+      free_d_string(index->occurrence_path);
+      index->occurrence_path = kept_tocc_path;
+    }
+  };
   std::vector<output> outs;
   outs.push_back({p + ".idx"});
   const bool with_alph = index->alph != nullptr;
   if (with_alph) outs.push_back({p + ".alph"});
-  if (in_memory) outs.push_back({p + ".td"});
-  if (!saved.tocc_path.empty()) outs.push_back({p + ".tocc"});
+  if (in_memory || copy_td != nullptr) outs.push_back({p + ".td"});
+  if (!saved.tocc_path.empty() || copy_tocc != nullptr) outs.push_back({p + ".tocc"});
   auto named = [&](const std::string &suffix) -> output & {
     for (output &o : outs)
       if (o.path == p + suffix) return o;
@@ -674,8 +716,9 @@ int save_index_kx_index(const char *prefix, kx_index *index) {
       if (p_fclose(f) != 0) ok = false;
     }
   }
-  if (ok && in_memory) ok = write_bytes_to(named(".td"), td);
-  if (ok && !saved.tocc_path.empty()) ok = write_bytes_to(named(".tocc"), tocc);
+  if (ok && (in_memory || copy_td != nullptr)) ok = write_bytes_to(named(".td"), td);
+  if (ok && (!saved.tocc_path.empty() || copy_tocc != nullptr)) ok = write_bytes_to(named(".tocc"), tocc);
+  restore_paths();
   free_dl_tab(saved.tdpos);
   if (!ok) {
     end_all(outs, false);

@@ -50,7 +50,9 @@ kx_index *read_idx_kx_index(FILE *stream);
 
 // Writes P".alph" (the alphabet's generic block), then P".idx" with the
 // alphabet fields of the index and of its auxiliary index empty; an index
-// whose postings are in memory also gets P".td" and P".tocc" (above). Every
+// whose postings are in memory also gets P".td" and P".tocc" (above), and
+// one reading them from the files of another prefix gets copies of those
+// files, which its record names. Every
 // file is written beside its name and put in place only when all were
 // written, so a failed save leaves the earlier files as they were. 1, or 0
 // after "%s: cannot open file for writing\n" or the writer's report.

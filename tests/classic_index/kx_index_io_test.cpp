@@ -184,6 +184,30 @@ TEST_F(IndexFiles, AuxiliaryIndexSavedWithItsMain) {
   EXPECT_EQ(get_nb_doc_kx_index(loaded), 1u);
 }
 
+// A loaded index saved under another prefix takes its postings and
+// occurrence files along: the new prefix stands on its own.
+TEST_F(IndexFiles, LoadedIndexSavedElsewhereCarriesItsPostings) {
+  kx_index *built = keep(build({"one two two", "two three"}, "d"));
+  ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
+  kx_index *loaded = load_kx_index(prefix().c_str());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(save_index_kx_index(prefix("other").c_str(), loaded), 1);
+  rm_kx_index(loaded, 0);
+  EXPECT_EQ(file_bytes(prefix("other") + ".td"), file_bytes(prefix() + ".td"));
+  EXPECT_EQ(file_bytes(prefix("other") + ".tocc"), file_bytes(prefix() + ".tocc"));
+  for (const char *suffix : {".idx", ".alph", ".td", ".tocc"}) fs::remove(prefix() + suffix);
+  kx_index *again = keep(load_kx_index(prefix("other").c_str()));
+  ASSERT_NE(again, nullptr);
+  const uint32_t two = again->alph->inString(again->alph, "two", nullptr);
+  dl_tab *out = init_dl_tab(8);
+  ASSERT_EQ(get_td_kx_index(out, two, again), 2u);
+  EXPECT_EQ(out->cells[0], 0);
+  EXPECT_EQ(out->cells[1], 2);
+  EXPECT_EQ(out->cells[3], 1);
+  EXPECT_EQ(out->cells[4], 1);
+  free_dl_tab(out);
+}
+
 TEST_F(IndexFiles, EmptyOrMissingIndexFileGivesNoIndexQuietly) {
   ReportLog log;
   EXPECT_EQ(load_kx_index(prefix("none").c_str()), nullptr);
