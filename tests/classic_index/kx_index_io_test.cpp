@@ -208,6 +208,45 @@ TEST_F(IndexFiles, LoadedIndexSavedElsewhereCarriesItsPostings) {
   free_dl_tab(out);
 }
 
+// The postings patch table: read whole, it replaces the boolean terms;
+// any count or offset the file cannot hold refuses the index.
+TEST_F(IndexFiles, PostingsPatchTableIsCheckedAgainstItsFile) {
+  kx_index *built = keep(build({"one two", "two"}, "d"));
+  ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
+  auto write_idxp = [&](const std::vector<int32_t> &words, const std::string &tail) {
+    Bytes b = classic_test::ints_of(words);
+    b.insert(b.end(), tail.begin(), tail.end());
+    std::ofstream(prefix() + ".idxp", std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
+                                                             static_cast<long>(b.size()));
+  };
+  // m = 1: counts 0 0, offsets 0 0; btpos 0 1; L = 2: 100000000 twice; B = 2.
+  write_idxp({1, 0, 0, 0, 0, 0, 1, 2, 100000000, 100000000, 2}, std::string("\0\0", 2));
+  {
+    ReportLog log;
+    kx_index *loaded = keep(load_kx_index(prefix().c_str()));
+    ASSERT_NE(loaded, nullptr) << log.text();
+    EXPECT_EQ(loaded->postings_patch_flag, 1u);
+    EXPECT_EQ(loaded->patched_term_count, 1u);
+  }
+  struct Case {
+    std::vector<int32_t> words;
+    std::string tail;
+  } cases[] = {
+      {{-1}, ""},                                                           // negative m
+      {{1 << 29, 0, 0}, ""},                                                // m beyond the file
+      {{1, 0, 0, 0, 0, 0, 1, -1}, ""},                                      // negative L
+      {{1, 0, 0, 0, 0, 0, 9, 2, 100000000, 100000000, 2}, std::string(2, '\0')},  // btpos beyond L
+      {{1, 0, 0, 0, 0, 0, 1, 2, 100000000, 100000000, 50}, std::string(2, '\0')}, // B beyond the file
+      {{1, 0, 0, 0}, ""},                                                   // cut short
+  };
+  for (const Case &k : cases) {
+    write_idxp(k.words, k.tail);
+    ReportLog log;
+    EXPECT_EQ(load_kx_index(prefix().c_str()), nullptr) << k.words.size();
+    EXPECT_TRUE(log.saw("Bad postings patch in file.\n")) << log.text();
+  }
+}
+
 TEST_F(IndexFiles, EmptyOrMissingIndexFileGivesNoIndexQuietly) {
   ReportLog log;
   EXPECT_EQ(load_kx_index(prefix("none").c_str()), nullptr);
