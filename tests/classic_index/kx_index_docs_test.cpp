@@ -10,6 +10,8 @@
 
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
+#include "classic_index/kx_index_patch.h"
+#include "foundation/g_hash.h"
 #include "classic_index/test_support.h"
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
@@ -243,6 +245,42 @@ TEST(DocumentTable, BooleanTermFlagBeyondTheLengthGrowsTheFlags) {
   ASSERT_NE(r, nullptr);
   IndexOver iy(r);
   EXPECT_NE(is_a_bool_term_kx_index(200000, iy.index), 0);
+}
+
+// An index patch overlays the table: a new type for a document, boolean
+// terms added to a document ahead of its own, and those terms counted as
+// boolean terms of the index.
+TEST(DocumentTable, LookUpsConsultTheIndexPatch) {
+  MemoryFile in(version4());
+  kx_index_docs *d = read_kx_index_docs(in.stream());
+  ASSERT_NE(d, nullptr);
+  IndexOver ix(d);
+  kx_index_patch patch{};
+  patch.types = init_g_hash_long(4);
+  add_elt_g_hash_long(patch.types, 1, 200);
+  patch.bool_terms = init_g_hash_long(4);
+  add_elt_g_hash_long(patch.bool_terms, 5, 1);
+  patch.lists = init_g_hash_long(4);
+  add_elt_g_hash_long(patch.lists, 0, 0);
+  patch.list = init_dl_tab(4);
+  patch.list->cells[0] = 5;
+  patch.list->cells[1] = 100000000;
+  patch.list_length = 2;
+  ix.index->patch = &patch;
+  EXPECT_EQ(get_doc_type_kx_index(1, ix.index), 200u);
+  EXPECT_EQ(get_doc_type_kx_index(0, ix.index), 5u);  // its own type byte
+  EXPECT_NE(is_a_bool_term_kx_index(5, ix.index), 0);
+  dl_tab *bt = init_dl_tab(4);
+  ASSERT_EQ(get_bt_kx_index(bt, 0, ix.index), 2);
+  EXPECT_EQ(bt->cells[0], 5);
+  EXPECT_EQ(bt->cells[1], 1);
+  EXPECT_EQ(get_bt_kx_index(bt, 1, ix.index), 0);
+  free_dl_tab(bt);
+  ix.index->patch = nullptr;
+  free_g_hash_long(patch.types);
+  free_g_hash_long(patch.bool_terms);
+  free_g_hash_long(patch.lists);
+  free_dl_tab(patch.list);
 }
 
 }  // namespace
