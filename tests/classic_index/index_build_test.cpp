@@ -174,7 +174,10 @@ TEST_F(BuiltIndex, SavedAndLoadedIndexServesTheSameListsToReadersAndCursors) {
   for (uint32_t i = 0; i < 40; ++i) EXPECT_FLOAT_EQ(loaded->docs->norms[i], built->docs->norms[i]);
 }
 
-TEST_F(BuiltIndex, EightThreadsOfCursorsOnOneStreamReadAsOne) {
+// Named for the thread-sanitizer run, which takes the tests named Threads*.
+class ThreadsOfCursors : public BuiltIndex {};
+
+TEST_F(ThreadsOfCursors, EightOnOneStreamReadAsOne) {
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) texts.push_back(std::string("w") + char('a' + i % 26) + " z" + char('a' + i % 5) + " all");
   for (auto &t : texts)
