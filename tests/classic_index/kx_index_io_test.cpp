@@ -148,15 +148,26 @@ TEST_F(IndexFiles, RecordReadAndWrittenAgainGivesTheSameBytes) {
 
 TEST_F(IndexFiles, EveryShortenedRecordIsRefused) {
   kx_index *built = keep(build({"one two", "two three three"}, "d"));
+  kx_index *with_aux = keep(build({"red"}, "m"));
+  kx_index *aux = build({"red blue", "blue"}, "a");
+  switch_aux_kx_index(with_aux, aux);
+  rm_kx_index(aux, 0);
   ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
-  const Bytes idx = file_bytes(prefix() + ".idx");
-  const Bytes body(idx.begin() + 8, idx.end());
-  for (size_t cut = 0; cut < body.size(); ++cut) {
-    ReportLog log;
-    MemoryFile in(Bytes(body.begin(), body.begin() + static_cast<long>(cut)));
-    kx_index *r = read_idx_kx_index(in.stream());
-    EXPECT_EQ(r, nullptr) << "cut at " << cut;
-    if (r != nullptr) rm_kx_index(r, 0);
+  ASSERT_EQ(save_index_kx_index(prefix("aux").c_str(), with_aux), 1);
+  for (const std::string &p : {prefix(), prefix("aux")}) {
+    const Bytes idx = file_bytes(p + ".idx");
+    const Bytes body(idx.begin() + 8, idx.end());
+    for (size_t cut = 0; cut < body.size(); ++cut) {
+      ReportLog log;
+      MemoryFile in(Bytes(body.begin(), body.begin() + static_cast<long>(cut)));
+      kx_index *r = read_idx_kx_index(in.stream());
+      EXPECT_EQ(r, nullptr) << p << " cut at " << cut;
+      if (r != nullptr) rm_kx_index(r, 0);
+      std::rewind(in.stream());
+      r = read_kx_index_old(in.stream());
+      EXPECT_EQ(r, nullptr) << p << " cut at " << cut;
+      if (r != nullptr) rm_kx_index(r, 0);
+    }
   }
 }
 
