@@ -266,6 +266,22 @@ TEST_F(IndexFiles, EmptyOrMissingIndexFileGivesNoIndexQuietly) {
   EXPECT_EQ(log.count(), 0u);
 }
 
+TEST_F(IndexFiles, NarrowPostingsOpenNoOccurrenceFile) {
+  kx_index *built = keep(build({"one two"}, "d"));
+  ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
+  kx_index *loaded = load_kx_index(prefix().c_str());
+  ASSERT_NE(loaded, nullptr);
+  loaded->posting_width = 2;
+  ASSERT_EQ(save_index_kx_index(prefix().c_str(), loaded), 1);
+  rm_kx_index(loaded, 0);
+  fs::remove(prefix() + ".tocc");
+  ReportLog log;
+  kx_index *again = keep(load_kx_index(prefix().c_str()));
+  ASSERT_NE(again, nullptr) << log.text();
+  EXPECT_EQ(again->occurrences_in_file, 1u);
+  EXPECT_EQ(again->occurrence_file, nullptr);
+}
+
 TEST_F(IndexFiles, MissingPostingsFileIsReported) {
   kx_index *built = keep(build({"one two"}, "d"));
   ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
