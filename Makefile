@@ -76,7 +76,7 @@ sanitize: deps
 # and compiling texts while the parse repository is replaced.
 tsan: deps
 	cmake -S . -B build-tsan $(SANITIZER_FLAGS) -DQUV_SANITIZE=thread >/dev/null
-	cmake --build build-tsan -j$(JOBS) --target test_foundation test_quvhost test_lexorine test_grammar_ty test_grammar_parse_repository test_categories_mcatrules test_driver htagger_resources_en mdic_resources_en encodings_resources
+	cmake --build build-tsan -j$(JOBS) --target test_foundation test_quvhost test_lexorine test_grammar_ty test_grammar_parse_repository test_categories_mcatrules test_driver test_classic_index htagger_resources_en mdic_resources_en encodings_resources
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -R '^Threads' --timeout 600
 
 # Every libFuzzer target for FUZZ_SECONDS from its seeds, one a core at once
