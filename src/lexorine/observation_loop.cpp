@@ -503,11 +503,9 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   fillUtf8Tables(&l.utf8Tables);
   // Providers that promise it parse into arenas, on several threads. A
   // kept role list with stemming looks terms up in the parent table as it
-  // grows, document by document, so it stays on the step's thread, and so
-  // do the stem links of groups and entities.
+  // grows, document by document, so it stays on the step's thread.
   l.arenas = l.provider->concurrent && o->providerNumber == PROVIDER_ENGINE &&
              o->sessionEncoding == o->utf8Encoding &&
-             !((o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) && (o->flags & PO_STEMMING)) &&
              !((o->flags & PO_STEMMING) && o->posList.mode == SEL_KEEP);
   l.threads = stepThreads();
   l.times->on = (o->flags & PO_VERBOSE) != 0;
@@ -548,19 +546,26 @@ int32_t linkStems(loopState &l, termNode *list, bool onlyStemmed, bool onlyNounG
   return 0;
 }
 
-// The links linkStems would enter for a main list, taken on a worker:
-// the same selection over the fold's copies of the lists, each linked
-// stem lower-cased in the node as InsertChild does (the fold then reads
-// it so), the link kept in the job for the step's thread.
-void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
+// The links linkStems would enter for a list, taken on a worker: the same
+// selection over the fold's copies of the lists, with the flags the list
+// is linked with (`flags`), each linked stem lower-cased in the node as
+// InsertChild does (the fold then reads it so), the link kept in the job
+// for the step's thread. The role is kept in the link as InsertChild would
+// keep it under those flags, so that entering it needs no flags of the
+// list's own. Only nodes tagged NOUN_GROUP with `onlyNounGroups`.
+void takeStemLinks(const loopState &l, termNode *list, uint32_t flags, bool onlyNounGroups,
+                   docJob &job) {
   const parseOptions *o = l.options;
+  const bool dropRole = (flags & PO_ROLE_FILTER) && !(flags & PO_TAGGING);
   std::string key;
   for (termNode *n = list; n; n = n->next) {
     if (!n->stem || n->stemLength <= 0 || !n->term || n->termLength <= 0) continue;
-    const int32_t keyLength = buildTermKey(n, keyRoleLength(n, o->flags, true), o->sessionEncoding, key);
-    if (!nodeSelected(n, o->flags, l.fold, key.data(), keyLength, true)) continue;
+    if (onlyNounGroups && !(n->tag && n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0))
+      continue;
+    const int32_t keyLength = buildTermKey(n, keyRoleLength(n, flags, true), o->sessionEncoding, key);
+    if (!nodeSelected(n, flags, l.fold, key.data(), keyLength, true)) continue;
     lowerTermText(o->sessionEncoding, n->stem, n->stemLength);
-    const int32_t tagLength = n->tag && n->tagLength > 0 ? n->tagLength : 0;
+    const int32_t tagLength = !dropRole && n->tag && n->tagLength > 0 ? n->tagLength : 0;
     const int32_t lengths[3] = {n->termLength, tagLength, n->stemLength};
     const char *raw = reinterpret_cast<const char *>(lengths);
     const size_t at = job.stemLinks.size();
@@ -570,6 +575,15 @@ void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
     job.stemLinks.insert(job.stemLinks.end(), n->stem, n->stem + n->stemLength);
     job.stemHashes.push_back(stemLinkHash(job.stemLinks.data() + at, job.stemLinks.size() - at));
   }
+}
+
+// The links of a document's groups and entities, as parseOnStepThread
+// links them: entities that carry a stem with the role filter suspended,
+// noun groups with tagging on.
+void takeGroupStemLinks(const loopState &l, termNode *entities, termNode *groups, docJob &job) {
+  const uint32_t flags = l.options->flags;
+  takeStemLinks(l, entities, flags & ~PO_ROLE_FILTER, false, job);
+  if (flags & PO_NOUN_GROUPS) takeStemLinks(l, groups, flags | PO_TAGGING, true, job);
 }
 
 // Calls `f` with each link of a stemLinks buffer: its bytes and a node
@@ -595,11 +609,14 @@ void eachStemLink(std::vector<char> &links, F f) {
 }
 
 // Enters the links documents parsed in arenas brought, in their order.
+// Each link holds the role it keeps, so tagging is on for InsertChild.
 int32_t enterStemLinks(loopState &l) {
   int32_t rc = 0;
   if (!l.lists->parents) return 0;
+  parseOptions withRoles = *l.options;
+  withRoles.flags |= PO_TAGGING;
   eachStemLink(l.stemLinks.bytes, [&](const char *, size_t, termNode &n) {
-    if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, l.options, 0, 0, nullptr);
+    if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, &withRoles, 0, 0, nullptr);
   });
   l.stemLinks.clear();
   return rc;
@@ -843,12 +860,14 @@ void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
   if (list && list->termLength >= 0) utf8Attributes(list);
   job.stemLinks.clear();
   job.stemHashes.clear();
-  if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
+  const bool stemming = (o->flags & PO_STEMMING) != 0;
+  if (list && list->termLength >= 0 && stemming) takeStemLinks(l, list, o->flags, false, job);
   if (arenaFailure(list, fold)) return;
   termNode *entities = nullptr, *groups = nullptr;
   if (groupsWanted) {
     if (!arenaGroups(l, job, language, encoding, &entities, &groups, fold)) return;
     l.times->parse += clock.lap();
+    if (stemming) takeGroupStemLinks(l, entities, groups, job);
     if (entities || groups) removeArenaDups(entities, &groups, &list);
   }
   if (foldList(entities, o->flags & ~PO_ROLE_FILTER, l.fold, &fold) &&
