@@ -40,7 +40,7 @@ void *kxArena::alloc(size_t size) {
 void kxArena::reset() {
   size_t kept = 0, keep = 0;
   for (; keep < chunks_.size(); ++keep) {
-    if (keep > 0 && kept + chunks_[keep].size > kxArenaKept) break;
+    if (kept + chunks_[keep].size > kxArenaKept) break;
     kept += chunks_[keep].size;
   }
   for (size_t i = keep; i < chunks_.size(); ++i) std::free(chunks_[i].bytes);

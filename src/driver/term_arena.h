@@ -23,8 +23,8 @@ class kxArena {
 
   // Zero-filled bytes, aligned to 16; null when memory runs out.
   void *alloc(size_t size);
-  // Forgets every block; the first chunks, up to kxArenaKept bytes (the
-  // first one always), are zeroed and kept for the next document.
+  // Forgets every block; the first chunks, up to kxArenaKept bytes, are
+  // zeroed and kept for the next document.
   void reset();
   size_t chunks() const { return chunks_.size(); }
   // Bytes of the chunks held, and the bytes handed out since the last

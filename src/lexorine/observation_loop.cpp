@@ -61,9 +61,15 @@ constexpr size_t kKeptPerBuffer = size_t{64} << 10;
 loopHeld g_held;
 
 // A document longer than this is parsed window by window (text_windows.h),
-// so that no more than about a window's nodes stand at once.
+// so that no more than about a window's nodes (some 50 times its text)
+// stand at once. With noun groups or entities only a document longer than
+// kGroupsWhole is: the rules match a text over the words the sentence
+// callback has just tagged only when both callbacks see the same text,
+// while a document's groups and words have windows of their own, so the
+// rules tag a document parsed by windows a second time.
 constexpr int32_t kDocumentWindow = int32_t{64} << 10;
-std::atomic<int32_t> g_documentWindow{kDocumentWindow};
+constexpr int32_t kGroupsWhole = int32_t{1} << 20;
+std::atomic<int32_t> g_documentWindow{kDocumentWindow}, g_groupsWhole{kGroupsWhole};
 
 template <class T>
 void noteMost(int64_t *most, T value) {
@@ -926,11 +932,12 @@ struct windowPlan {
 // entities as a list apart.
 bool planWindowsOf(const loopState &l, const docJob &job, windowPlan *plan) {
   const parseOptions *o = l.options;
+  const bool groups = (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) != 0;
   const int32_t size = g_documentWindow.load(std::memory_order_relaxed);
-  if (job.length <= size || o->providerNumber != PROVIDER_ENGINE || doubleByteLanguage(o))
+  const int32_t whole = groups ? std::max(size, g_groupsWhole.load(std::memory_order_relaxed)) : size;
+  if (job.length <= whole || o->providerNumber != PROVIDER_ENGINE || doubleByteLanguage(o))
     return false;
   if ((o->flags & PO_STEMMING) && o->posList.mode == SEL_KEEP) return false;
-  const bool groups = (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) != 0;
   if (groups && !kxGroupWindows(l.provider, job.text.data(), job.length, size, &plan->groups))
     return false;
   if ((o->flags & PO_ROLES) && !kxSentenceWindows(sentenceCallback(l.provider, o->flags),
@@ -1797,6 +1804,7 @@ void kxCatch(int32_t level, const char *text) {
 loopHeld lastLoopHeld() { return g_held; }
 
 int32_t setDocumentWindow(int32_t bytes) {
+  g_groupsWhole.store(bytes > 0 ? bytes : kGroupsWhole);
   return g_documentWindow.exchange(bytes > 0 ? bytes : kDocumentWindow);
 }
 
