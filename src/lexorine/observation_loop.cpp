@@ -66,9 +66,12 @@ loopHeld g_held;
 // kGroupsWhole is: the rules match a text over the words the sentence
 // callback has just tagged only when both callbacks see the same text,
 // while a document's groups and words have windows of their own, so the
-// rules tag a document parsed by windows a second time.
+// rules tag a document parsed by windows a second time. kGroupsWhole keeps
+// a whole document's nodes (some 36 times its text with groups) within
+// what a thread's arena keeps (kxArenaKept): each thread that takes a
+// longer document whole would hold that many times its text to the end.
 constexpr int32_t kDocumentWindow = int32_t{64} << 10;
-constexpr int32_t kGroupsWhole = int32_t{1} << 20;
+constexpr int32_t kGroupsWhole = int32_t{256} << 10;
 std::atomic<int32_t> g_documentWindow{kDocumentWindow}, g_groupsWhole{kGroupsWhole};
 
 template <class T>

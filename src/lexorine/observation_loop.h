@@ -59,7 +59,7 @@ struct loopHeld {
 loopHeld lastLoopHeld();
 
 // The bytes of text a long document is parsed by at a time, 64 KiB, a
-// document being long above that, or above 1 MiB with noun groups or
+// document being long above that, or above 256 KiB with noun groups or
 // entities; a test sets another for both (0: back to those). Returns the
 // previous window.
 int32_t setDocumentWindow(int32_t bytes);

@@ -119,6 +119,26 @@ TEST_P(DocumentWindowsOf, ALongDocumentGivesTheKeyAndOutOfTheWholeDocument) {
   EXPECT_GT(whole.held.arenaBytes, 8 * one.held.arenaBytes);
 }
 
+// With noun groups and entities a document is parsed whole only while its
+// lists fit in what a thread's arena keeps: a 600 KB document parsed whole
+// holds some 20 MB of nodes on each thread that takes one, which 16
+// threads multiply.
+TEST_F(DocumentWindows, WithGroupsAThreadHoldsAWindowsNodesOfA600KBDocument) {
+  const std::string text = copyrightText(600000);
+  if (text.size() < 600000) GTEST_SKIP() << "too few copyright files in /usr/share/doc";
+  table("work.docs", "text char(600000), id num", {{text, "1"}});
+  const std::string program =
+      "proc lexorine data=work.docs out=work.o outoffset=work.oo key=work.k ng=std entities=yes "
+      "tagging=yes stemming=yes; var text id;";
+  const Outcome whole = parse(2, 1 << 30, program);
+  const Outcome windows = parse(2, 0, program);
+  EXPECT_GT(windows.held.windows, 0);
+  EXPECT_LT(windows.held.arenaBytes, 16 << 20);
+  EXPECT_GT(whole.held.arenaBytes, 3 * windows.held.arenaBytes);
+  EXPECT_TRUE(windows.sets[0] == whole.sets[0]) << "KEY differs";
+  EXPECT_TRUE(windows.sets[1] == whole.sets[1]) << "OUT differs";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, DocumentWindowsOf,
     ::testing::Values(
