@@ -82,20 +82,22 @@ inline std::string slurp(const fs::path &p) {
   return s.str();
 }
 
-// Writes the repeated collection as CSV and as NUL-separated texts, and
-// imports the CSV into WORK.DOCS of a kept work folder; one folder per size.
-inline std::map<size_t, Collection> g_made;
+// Writes documents repeated to a size as CSV and as NUL-separated texts,
+// and imports the CSV into WORK.DOCS of a kept work folder; one folder per
+// kind and size. `documents` is called only for a collection not made yet.
+inline std::map<std::string, Collection> g_made;
 
-inline Collection &collection(size_t target) {
-  auto found = g_made.find(target);
+template <class Documents>
+inline Collection &collectionOf(const std::string &kind, Documents documents, size_t target) {
+  const std::string name = kind + "_" + std::to_string(target >> 20);
+  auto found = g_made.find(name);
   if (found != g_made.end()) return found->second;
-  Collection &made = g_made[target];
-  made = [target] {
+  Collection &made = g_made[name];
+  made = [&] {
     Collection c;
-    c.dir = fs::temp_directory_path() /
-            ("quvlexbench" + std::to_string(::getpid()) + "_" + std::to_string(target >> 20));
+    c.dir = fs::temp_directory_path() / ("quvlexbench" + std::to_string(::getpid()) + "_" + name);
     fs::create_directories(c.dir / "work");
-    std::vector<std::string> docs = fortunes();
+    std::vector<std::string> docs = documents();
     if (docs.empty()) return c;
     fs::path csv = c.dir / "docs.csv";
     c.texts = c.dir / "docs.bin";
@@ -122,6 +124,9 @@ inline Collection &collection(size_t target) {
   }();
   return made;
 }
+
+// Debian's fortunes repeated to a size.
+inline Collection &collection(size_t target) { return collectionOf("fortunes", fortunes, target); }
 
 // A Python program over the texts (its path the one argument) printing
 // the seconds it timed, then the rows, terms and non-zeros it made; each

@@ -9,39 +9,60 @@ constexpr size_t kChunk = size_t{1} << 20;
 }  // namespace
 
 kxArena::~kxArena() {
-  for (char *c : chunks_) std::free(c);
+  for (const chunk &c : chunks_) std::free(c.bytes);
 }
 
 void *kxArena::alloc(size_t size) {
   size = (size + 15) & ~size_t{15};
-  if (chunks_.empty() || used_ + size > chunkSize_) {
-    // A block larger than a chunk gets a chunk of its own size.
-    size_t n = size > kChunk ? size : kChunk;
-    char *c = static_cast<char *>(std::calloc(1, n));
-    if (!c) return nullptr;
-    try {
-      chunks_.push_back(c);
-    } catch (...) {
-      std::free(c);
-      return nullptr;
+  // The kept chunks in turn, then a new one at the end.
+  for (; current_ < chunks_.size(); ++current_) {
+    chunk &c = chunks_[current_];
+    if (c.used + size <= c.size) {
+      char *p = c.bytes + c.used;
+      c.used += size;
+      return p;
     }
-    chunkSize_ = n;
-    used_ = 0;
   }
-  char *p = chunks_.back() + used_;
-  used_ += size;
-  return p;
+  // A block larger than a chunk gets a chunk of its own size.
+  const size_t n = size > kChunk ? size : kChunk;
+  char *bytes = static_cast<char *>(std::calloc(1, n));
+  if (!bytes) return nullptr;
+  try {
+    chunks_.push_back(chunk{bytes, n, size});
+  } catch (...) {
+    std::free(bytes);
+    return nullptr;
+  }
+  current_ = chunks_.size() - 1;
+  return bytes;
 }
 
 void kxArena::reset() {
-  if (chunks_.empty()) return;
-  // The first chunk stays; it is zeroed again as far as it was used.
-  for (size_t i = 1; i < chunks_.size(); ++i) std::free(chunks_[i]);
-  size_t usedFirst = chunks_.size() == 1 ? used_ : kChunk;
-  chunks_.resize(1);
-  std::memset(chunks_[0], 0, usedFirst);
-  chunkSize_ = kChunk;
-  used_ = 0;
+  size_t kept = 0, keep = 0;
+  for (; keep < chunks_.size(); ++keep) {
+    if (kept + chunks_[keep].size > kxArenaKept) break;
+    kept += chunks_[keep].size;
+  }
+  for (size_t i = keep; i < chunks_.size(); ++i) std::free(chunks_[i].bytes);
+  chunks_.resize(keep);
+  // Zeroed again as far as they were used.
+  for (chunk &c : chunks_) {
+    std::memset(c.bytes, 0, c.used);
+    c.used = 0;
+  }
+  current_ = 0;
+}
+
+size_t kxArena::held() const {
+  size_t n = 0;
+  for (const chunk &c : chunks_) n += c.size;
+  return n;
+}
+
+size_t kxArena::used() const {
+  size_t n = 0;
+  for (const chunk &c : chunks_) n += c.used;
+  return n;
 }
 
 kxWorkerContext *kxWorker() { return t_worker; }

@@ -3,12 +3,16 @@
 // document from it by bumping a pointer, and resets it once the document is
 // folded. Nothing is tracked per block and nothing is freed one by one; the
 // chunks come from the C library, never from the host's pools, which belong
-// to the step's own thread.
+// to the step's own thread. A reset keeps chunks up to kxArenaKept bytes for
+// the next document (freeing and taking them again for every document
+// leaves the threads' heaps fragmented) and gives back the rest.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+constexpr size_t kxArenaKept = size_t{16} << 20;
 
 class kxArena {
  public:
@@ -19,14 +23,23 @@ class kxArena {
 
   // Zero-filled bytes, aligned to 16; null when memory runs out.
   void *alloc(size_t size);
-  // Forgets every block; the first chunk is kept for the next document.
+  // Forgets every block; the first chunks, up to kxArenaKept bytes, are
+  // zeroed and kept for the next document.
   void reset();
   size_t chunks() const { return chunks_.size(); }
+  // Bytes of the chunks held, and the bytes handed out since the last
+  // reset (blocks rounded up to 16).
+  size_t held() const;
+  size_t used() const;
 
  private:
-  std::vector<char *> chunks_;
-  size_t chunkSize_ = 0;  // of the current (last) chunk
-  size_t used_ = 0;       // in the current chunk
+  struct chunk {
+    char *bytes;
+    size_t size;
+    size_t used;
+  };
+  std::vector<chunk> chunks_;
+  size_t current_ = 0;  // the chunk blocks come from
 };
 
 // What a worker thread's provider calls read: the arena of the document and

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "host/dataset_routines.h"
@@ -26,7 +27,7 @@ int32_t defineKeyVariables(quv_dataset *ds, int32_t longestTerm, int32_t longest
 // them: a document's distinct term numbers one after another in `terms`,
 // its number in `documents` and where its terms end in `ends`.
 struct outTermsByDocument {
-  std::vector<int32_t> terms;
+  std::deque<int32_t> terms;  // one a row: grows without copying what it holds
   std::vector<double> documents;
   std::vector<size_t> ends;
 };

@@ -18,6 +18,7 @@
 #include "driver/oxle_groups.h"
 #include "driver/simple_provider.h"
 #include "driver/term_arena.h"
+#include "driver/text_windows.h"
 #include "driver/uhtagger_entries.h"
 #include "foundation/hooks.h"
 #include "host/dataset_routines.h"
@@ -43,6 +44,43 @@ constexpr int64_t kMaxDocumentNumber = int64_t{1} << 53;
 constexpr int32_t kCatchTextLimit = 128;
 constexpr int32_t kEndOfDefinitions = static_cast<int32_t>(0x8001f915u);
 constexpr int32_t kVariableEnd = static_cast<int32_t>(0x8001f834u);
+
+// The documents the threaded loop holds between reading and writing: at
+// most this many per thread, and no more text than this per thread (one
+// document always, however long). A document's jobs hold its text, its
+// fold and its rows, so these bound the step's memory by the thread count
+// whatever the collection.
+constexpr int64_t kDocumentsAheadPerThread = 8;
+constexpr int64_t kTextAheadPerThread = int64_t{1} << 20;
+// A written document's buffer larger than this is given back rather than
+// kept for the next document of its job: a few long documents would
+// otherwise leave the window's jobs holding their size to the step's end.
+constexpr size_t kKeptPerBuffer = size_t{64} << 10;
+
+// What the last loop held at once (see lastLoopHeld).
+loopHeld g_held;
+
+// A document longer than this is parsed window by window (text_windows.h),
+// so that no more than about a window's nodes (some 50 times its text)
+// stand at once. With noun groups or entities only a document longer than
+// kGroupsWhole is: the rules match a text over the words the sentence
+// callback has just tagged only when both callbacks see the same text,
+// while a document's groups and words have windows of their own, so the
+// rules tag a document parsed by windows a second time. kGroupsWhole keeps
+// a whole document's nodes (some 36 times its text with groups) within
+// what a thread's arena keeps (kxArenaKept): each thread that takes a
+// longer document whole would hold that many times its text to the end.
+constexpr int32_t kDocumentWindow = int32_t{64} << 10;
+constexpr int32_t kGroupsWhole = int32_t{256} << 10;
+std::atomic<int32_t> g_documentWindow{kDocumentWindow}, g_groupsWhole{kGroupsWhole};
+
+template <class T>
+void noteMost(int64_t *most, T value) {
+  const auto v = static_cast<int64_t>(value);
+  int64_t seen = __atomic_load_n(most, __ATOMIC_RELAXED);
+  while (v > seen && !__atomic_compare_exchange_n(most, &seen, v, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+}
 
 // What the catcher throws; only the loop catches it.
 struct kxCaught {};
@@ -503,11 +541,9 @@ int32_t startLoop(loopState &l, const providerStart &start, const char *compound
   fillUtf8Tables(&l.utf8Tables);
   // Providers that promise it parse into arenas, on several threads. A
   // kept role list with stemming looks terms up in the parent table as it
-  // grows, document by document, so it stays on the step's thread, and so
-  // do the stem links of groups and entities.
+  // grows, document by document, so it stays on the step's thread.
   l.arenas = l.provider->concurrent && o->providerNumber == PROVIDER_ENGINE &&
              o->sessionEncoding == o->utf8Encoding &&
-             !((o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) && (o->flags & PO_STEMMING)) &&
              !((o->flags & PO_STEMMING) && o->posList.mode == SEL_KEEP);
   l.threads = stepThreads();
   l.times->on = (o->flags & PO_VERBOSE) != 0;
@@ -552,19 +588,33 @@ int32_t linkStems(loopState &l, termNode *list, bool onlyStemmed, bool onlyNounG
   return 0;
 }
 
-// The links linkStems would enter for a main list, taken on a worker:
-// the same selection over the fold's copies of the lists, each linked
-// stem lower-cased in the node as InsertChild does (the fold then reads
-// it so), the link kept in the job for the step's thread.
-void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
+// The links linkStems would enter for a list, taken on a worker: the same
+// selection over the fold's copies of the lists, with the flags the list
+// is linked with (`flags`), each linked stem lower-cased in the node as
+// InsertChild does (the fold then reads it so), the link kept in the job
+// for the step's thread. The role is kept in the link as InsertChild would
+// keep it under those flags, so that entering it needs no flags of the
+// list's own. Only nodes tagged NOUN_GROUP with `onlyNounGroups`.
+//
+// A link the same thread took before (`seen`: the links of its earlier
+// documents and of this one so far) is left out: a thread takes documents
+// in their order, so the first of a link's documents keeps it, and the
+// step's thread sees each link once per thread instead of once per
+// occurrence. A document that fails ends the step, so the links it took
+// are never wanted by a later one.
+void takeStemLinks(const loopState &l, termNode *list, uint32_t flags, bool onlyNounGroups,
+                   stemLinkSet *seen, docJob &job) {
   const parseOptions *o = l.options;
+  const bool dropRole = (flags & PO_ROLE_FILTER) && !(flags & PO_TAGGING);
   std::string key;
   for (termNode *n = list; n; n = n->next) {
     if (!n->stem || n->stemLength <= 0 || !n->term || n->termLength <= 0) continue;
-    const int32_t keyLength = buildTermKey(n, keyRoleLength(n, o->flags, true), o->sessionEncoding, key);
-    if (!nodeSelected(n, o->flags, l.fold, key.data(), keyLength, true)) continue;
+    if (onlyNounGroups && !(n->tag && n->tagLength == 10 && std::memcmp(n->tag, "NOUN_GROUP", 10) == 0))
+      continue;
+    const int32_t keyLength = buildTermKey(n, keyRoleLength(n, flags, true), o->sessionEncoding, key);
+    if (!nodeSelected(n, flags, l.fold, key.data(), keyLength, true)) continue;
     lowerTermText(o->sessionEncoding, n->stem, n->stemLength);
-    const int32_t tagLength = n->tag && n->tagLength > 0 ? n->tagLength : 0;
+    const int32_t tagLength = !dropRole && n->tag && n->tagLength > 0 ? n->tagLength : 0;
     const int32_t lengths[3] = {n->termLength, tagLength, n->stemLength};
     const char *raw = reinterpret_cast<const char *>(lengths);
     const size_t at = job.stemLinks.size();
@@ -572,8 +622,24 @@ void takeStemLinks(const loopState &l, termNode *list, docJob &job) {
     job.stemLinks.insert(job.stemLinks.end(), n->term, n->term + n->termLength);
     if (tagLength) job.stemLinks.insert(job.stemLinks.end(), n->tag, n->tag + tagLength);
     job.stemLinks.insert(job.stemLinks.end(), n->stem, n->stem + n->stemLength);
-    job.stemHashes.push_back(stemLinkHash(job.stemLinks.data() + at, job.stemLinks.size() - at));
+    const size_t size = job.stemLinks.size() - at;
+    const uint64_t hash = stemLinkHash(job.stemLinks.data() + at, size);
+    if (seen && !seen->add(job.stemLinks.data() + at, size, hash)) {
+      job.stemLinks.resize(at);
+      continue;
+    }
+    job.stemHashes.push_back(hash);
   }
+}
+
+// The links of a document's groups and entities, as parseOnStepThread
+// links them: entities that carry a stem with the role filter suspended,
+// noun groups with tagging on.
+void takeGroupStemLinks(const loopState &l, termNode *entities, termNode *groups, stemLinkSet *seen,
+                        docJob &job) {
+  const uint32_t flags = l.options->flags;
+  takeStemLinks(l, entities, flags & ~PO_ROLE_FILTER, false, seen, job);
+  if (flags & PO_NOUN_GROUPS) takeStemLinks(l, groups, flags | PO_TAGGING, true, seen, job);
 }
 
 // Calls `f` with each link of a stemLinks buffer: its bytes and a node
@@ -599,11 +665,14 @@ void eachStemLink(std::vector<char> &links, F f) {
 }
 
 // Enters the links documents parsed in arenas brought, in their order.
+// Each link holds the role it keeps, so tagging is on for InsertChild.
 int32_t enterStemLinks(loopState &l) {
   int32_t rc = 0;
   if (!l.lists->parents) return 0;
+  parseOptions withRoles = *l.options;
+  withRoles.flags |= PO_TAGGING;
   eachStemLink(l.stemLinks.bytes, [&](const char *, size_t, termNode &n) {
-    if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, l.options, 0, 0, nullptr);
+    if (rc == 0) rc = InsertChild(&n, l.state, &l.record, l.lists->parents, &withRoles, 0, 0, nullptr);
   });
   l.stemLinks.clear();
   return rc;
@@ -746,29 +815,6 @@ void nulTerminated(const parseOptions *o, char (&language)[33], char (&encoding)
   encoding[std::clamp(o->encodingLength, 0, 16)] = 0;
 }
 
-// Drops the links of a document that the same thread's earlier documents
-// brought: a thread takes documents in their order, so the first of a
-// link's documents keeps it, and the step's thread sees each link once per
-// thread instead of once per occurrence. Only for a document that folded
-// well, whose links the step's thread takes.
-void dropSeenStemLinks(docJob &job, stemLinkSet &seen) {
-  std::vector<uint64_t> &hashes = job.stemHashes;
-  std::vector<char> &links = job.stemLinks;
-  size_t at = 0, keptBytes = 0, link = 0, keptLinks = 0;
-  while (at + 3 * sizeof(int32_t) <= links.size() && link < hashes.size()) {
-    const size_t size = stemLinkSize(links.data() + at);
-    if (seen.add(links.data() + at, size, hashes[link])) {
-      if (keptBytes != at) std::memmove(links.data() + keptBytes, links.data() + at, size);
-      hashes[keptLinks++] = hashes[link];
-      keptBytes += size;
-    }
-    at += size;
-    ++link;
-  }
-  links.resize(keptBytes);
-  hashes.resize(keptLinks);
-}
-
 // A provider's failure report (a first node with a negative length) into
 // the fold; true when the list is one.
 bool arenaFailure(const termNode *list, docFold &fold) {
@@ -832,16 +878,213 @@ void removeArenaDups(termNode *entities, termNode **groups, termNode **mainList)
   }
 }
 
+// The duplicate keys (duplicateKey) of a document's groups and entities
+// while it is parsed window by window: each key's bytes once, behind an
+// open-addressed index.
+class docKeySet {
+ public:
+  // True when the key was new (and is kept now).
+  bool insert(const char *key, int32_t length) { return find(key, length, true); }
+  bool contains(const char *key, int32_t length) { return !find(key, length, false); }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  struct slot {
+    uint64_t hash = 0;
+    uint32_t at = 0;  // offset in bytes_ + 1; 0: empty
+    int32_t length = 0;
+  };
+  std::vector<char> bytes_;
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+  // False when the key is there; else true, after adding it when `add`.
+  bool find(const char *key, int32_t length, bool add) {
+    if (add && (count_ + 1) * 2 > slots_.size()) grow();
+    if (slots_.empty()) return true;
+    const uint64_t hash = termKeyHash(key, length);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      slot &s = slots_[i];
+      if (s.at == 0) {
+        if (!add) return true;
+        s = slot{hash, static_cast<uint32_t>(bytes_.size() + 1), length};
+        bytes_.insert(bytes_.end(), key, key + length);
+        ++count_;
+        return true;
+      }
+      if (s.hash == hash && s.length == length &&
+          std::memcmp(bytes_.data() + s.at - 1, key, static_cast<size_t>(length)) == 0)
+        return false;
+    }
+  }
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 1024));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const slot &s : old) {
+      if (s.at == 0) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].at != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+};
+
+// The windows a document is parsed by, or none (it is parsed whole).
+struct windowPlan {
+  std::vector<kxTextWindow> groups, words;
+  bool any() const { return !groups.empty() || !words.empty(); }
+};
+
+// The windows of a long document parsed in an arena: the groups' and the
+// words' each where their callbacks give the whole text's nodes window by
+// window. A list wanted whose callback gives no windows (another road)
+// leaves the document whole; so does a kept role list with stemming, whose
+// fold reads the parents found so far, and a language that takes its
+// entities as a list apart.
+bool planWindowsOf(const loopState &l, const docJob &job, windowPlan *plan) {
+  const parseOptions *o = l.options;
+  const bool groups = (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) != 0;
+  const int32_t size = g_documentWindow.load(std::memory_order_relaxed);
+  const int32_t whole = groups ? std::max(size, g_groupsWhole.load(std::memory_order_relaxed)) : size;
+  if (job.length <= whole || o->providerNumber != PROVIDER_ENGINE || doubleByteLanguage(o))
+    return false;
+  if ((o->flags & PO_STEMMING) && o->posList.mode == SEL_KEEP) return false;
+  if (groups && !kxGroupWindows(l.provider, job.text.data(), job.length, size, &plan->groups))
+    return false;
+  if ((o->flags & PO_ROLES) && !kxSentenceWindows(sentenceCallback(l.provider, o->flags),
+                                                  job.text.data(), job.length, size, &plan->words)) {
+    plan->groups.clear();
+    return false;
+  }
+  return plan->any();
+}
+
+bool planWindows(const loopState &l, const docJob &job, windowPlan *plan) {
+  const bool planned = planWindowsOf(l, job, plan);
+  if (planned)
+    __atomic_fetch_add(&g_held.windows, static_cast<int64_t>(plan->groups.size() + plan->words.size()),
+                       __ATOMIC_RELAXED);
+  return planned;
+}
+
+// The first warning of the groups' windows, held while the words are
+// parsed: the whole text gives the words' warnings first (its words are
+// parsed before its groups), so a warning of the words is the document's
+// first when there is one.
+struct groupsWarning {
+  int32_t length = -1;
+  char text[kCatchTextLimit];
+  void hold() {
+    length = t_warning.length;
+    if (length >= 0) std::memcpy(text, t_warning.text, static_cast<size_t>(length));
+    t_warning.length = -1;
+  }
+  void putBack() const {
+    if (t_warning.length >= 0 || length < 0) return;
+    std::memcpy(t_warning.text, text, static_cast<size_t>(length));
+    t_warning.length = length;
+  }
+};
+
+// Moves a window's nodes into the document: offsets by the window's start,
+// sentence numbers by the sentences before it.
+void intoDocument(termNode *list, const kxTextWindow &w, bool sentences) {
+  for (termNode *n = list; n; n = n->next) {
+    n->offset += w.start;
+    if (sentences && n->sentence) n->sentence += w.sentences;
+  }
+}
+
+// Parses a long document window by window in the thread's arena, emptied
+// after each window: its groups and entities over the group windows (rule
+// file by rule file), then its words over the word windows, each window's
+// nodes moved into the document, their stem links taken, their duplicates
+// dropped and folded before the next. The fold is the one the whole text
+// gives: the group list's nodes and then the main list's in the same order,
+// the same duplicates dropped (the keys of every group and entity kept for
+// the words). The stem links of groups and words are of different keys, so
+// taking the groups' first enters the same parents.
+void parseWindowsInArena(const loopState &l, docJob &job, stemLinkSet *seen, kxArena &arena,
+                         const windowPlan &plan, const char *language, const char *encoding) {
+  const parseOptions *o = l.options;
+  docFold &fold = job.fold;
+  const bool stemming = (o->flags & PO_STEMMING) != 0;
+  const char *text = job.text.data();
+  docKeySet keys;
+  char key[256];
+  timedStretch clock(l.times.get());
+  auto windowDone = [&] {
+    noteMost(&g_held.arenaBytes, arena.used());
+    arena.reset();
+  };
+  groupsWarning held;
+  const int32_t files = plan.groups.empty() ? 0 : kxGroupRuleFiles(l.provider);
+  for (int32_t file = 0; file < files; ++file) {
+    for (const kxTextWindow &w : plan.groups) {
+      termNode *groups =
+          kxWindowGroups(l.provider, file, text + w.start, w.length, language, encoding, o->flags);
+      l.times->parse += clock.lap();
+      if (arenaFailure(groups, fold)) return;
+      intoDocument(groups, w, false);
+      if (stemming) takeGroupStemLinks(l, nullptr, groups, seen, job);
+      for (termNode **link = &groups; *link;) {
+        if (!keys.insert(key, duplicateKey(*link, key))) *link = (*link)->next;
+        else link = &(*link)->next;
+      }
+      const bool folded = foldList(groups, o->flags, l.fold, &fold);
+      l.times->fold += clock.lap();
+      windowDone();
+      if (!folded) return;
+    }
+  }
+  held.hold();
+  if (o->flags & PO_ROLES) {
+    kxSentenceFn f = sentenceCallback(l.provider, o->flags);
+    for (const kxTextWindow &w : plan.words) {
+      termNode *list = f ? f(text + w.start, w.length, language, encoding, o->flags) : nullptr;
+      l.times->parse += clock.lap();
+      if (list && list->termLength >= 0) {
+        utf8Attributes(list);
+        intoDocument(list, w, true);
+        if (stemming) takeStemLinks(l, list, o->flags, false, seen, job);
+      }
+      if (arenaFailure(list, fold)) return held.putBack();
+      if (!keys.empty()) {
+        for (termNode **link = &list; *link;) {
+          if (keys.contains(key, duplicateKey(*link, key))) *link = (*link)->next;
+          else link = &(*link)->next;
+        }
+      }
+      const bool folded = foldList(list, o->flags, l.fold, &fold);
+      l.times->fold += clock.lap();
+      windowDone();
+      if (!folded) return held.putBack();
+    }
+  }
+  held.putBack();
+  finishFold(&fold);
+  l.times->fold += clock.lap();
+}
+
 // Parses and folds a document whose provider works in the thread's arena:
 // the main list, groups and entities, nothing logged (a failure waits in
-// the fold). Runs on any thread; reads the loop's settings only.
-void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
+// the fold). Runs on any thread; reads the loop's settings only. A long
+// document is parsed window by window.
+void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen, kxArena &arena) {
   const parseOptions *o = l.options;
   docFold &fold = job.fold;
   const bool groupsWanted = (o->flags & (PO_NOUN_GROUPS | PO_ENTITIES)) != 0;
   if (!(o->flags & PO_ROLES) && !groupsWanted) return;
   char language[33], encoding[17];
   nulTerminated(o, language, encoding);
+  job.stemLinks.clear();
+  job.stemHashes.clear();
+  windowPlan plan;
+  if (planWindows(l, job, &plan)) {
+    parseWindowsInArena(l, job, seen, arena, plan, language, encoding);
+    return;
+  }
   timedStretch clock(l.times.get());
   termNode *list = nullptr;
   if (o->flags & PO_ROLES) {
@@ -850,26 +1093,101 @@ void parseInArena(const loopState &l, docJob &job, stemLinkSet *seen) {
   }
   l.times->parse += clock.lap();
   if (list && list->termLength >= 0) utf8Attributes(list);
-  job.stemLinks.clear();
-  job.stemHashes.clear();
-  if (list && list->termLength >= 0 && (o->flags & PO_STEMMING)) takeStemLinks(l, list, job);
+  const bool stemming = (o->flags & PO_STEMMING) != 0;
+  if (list && list->termLength >= 0 && stemming) takeStemLinks(l, list, o->flags, false, seen, job);
   if (arenaFailure(list, fold)) return;
   termNode *entities = nullptr, *groups = nullptr;
   if (groupsWanted) {
     if (!arenaGroups(l, job, language, encoding, &entities, &groups, fold)) return;
     l.times->parse += clock.lap();
+    if (stemming) takeGroupStemLinks(l, entities, groups, seen, job);
     if (entities || groups) removeArenaDups(entities, &groups, &list);
   }
   if (foldList(entities, o->flags & ~PO_ROLE_FILTER, l.fold, &fold) &&
       foldList(groups, o->flags, l.fold, &fold) && foldList(list, o->flags, l.fold, &fold))
     finishFold(&fold);
-  if (seen && fold.failure == FOLD_OK) dropSeenStemLinks(job, *seen);
   l.times->fold += clock.lap();
+  noteMost(&g_held.arenaBytes, arena.used());
+}
+
+// The step's thread's window by window parse (see parseWindowsInArena):
+// each window's lists from the host's pools, converted to the session
+// encoding, their stems linked into the parent table and their duplicates
+// given back as parseOnStepThread does, released before the next window.
+int32_t parseWindowsOnStepThread(loopState &l, docJob &job, const windowPlan &plan,
+                                 const char *language, const char *encoding) {
+  parseOptions *o = l.options;
+  docState *s = l.state;
+  docFold &fold = job.fold;
+  const bool sessionUtf8 = o->sessionEncoding == o->utf8Encoding;
+  const bool linking = (o->flags & PO_STEMMING) && l.lists->parents;
+  const kxFreeListFn freeNodes = l.provider->freeList ? l.provider->freeList : KXfreeList;
+  const char *text = job.text.data();
+  docKeySet keys;
+  char key[256];
+  auto dropped = [&](termNode **link) {
+    termNode *n = *link;
+    *link = n->next;
+    n->next = nullptr;
+    freeNodes(n);
+  };
+  l.fold.parents = l.lists->parents;
+  groupsWarning held;
+  int32_t rc = 0;
+  const int32_t files = plan.groups.empty() ? 0 : kxGroupRuleFiles(l.provider);
+  for (int32_t file = 0; file < files; ++file) {
+    for (const kxTextWindow &w : plan.groups) {
+      l.groups = kxWindowGroups(l.provider, file, text + w.start, w.length, language, encoding, o->flags);
+      if (l.groups && !sessionUtf8 && (rc = utf8toQUV(o, l.groups, s->documentNumber)) != 0) return rc;
+      if (l.groups && l.groups->termLength < 0) return providerFailure(l.groups);
+      intoDocument(l.groups, w, false);
+      if (linking && (o->flags & PO_NOUN_GROUPS)) {
+        const uint32_t saved = o->flags;
+        o->flags |= PO_TAGGING;
+        rc = linkStems(l, l.groups, false, true);
+        o->flags = saved;
+        if (rc != 0) return rc;
+      }
+      for (termNode **link = &l.groups; *link;) {
+        if (!keys.insert(key, duplicateKey(*link, key))) dropped(link);
+        else link = &(*link)->next;
+      }
+      const bool folded = foldList(l.groups, o->flags, l.fold, &fold);
+      freeLists(l);
+      if (!folded) return 0;
+    }
+  }
+  held.hold();
+  if (o->flags & PO_ROLES) {
+    kxSentenceFn f = sentenceCallback(l.provider, o->flags);
+    for (const kxTextWindow &w : plan.words) {
+      l.mainList = f ? f(text + w.start, w.length, language, encoding, o->flags) : nullptr;
+      if (l.mainList && !sessionUtf8 && (rc = utf8toQUV(o, l.mainList, s->documentNumber)) != 0)
+        return rc;
+      if (l.mainList && sessionUtf8 && l.mainList->termLength >= 0) utf8Attributes(l.mainList);
+      if (l.mainList && l.mainList->termLength < 0) return providerFailure(l.mainList);
+      intoDocument(l.mainList, w, true);
+      if (linking && (rc = linkStems(l, l.mainList, false, false)) != 0) return rc;
+      if (!keys.empty()) {
+        for (termNode **link = &l.mainList; *link;) {
+          if (keys.contains(key, duplicateKey(*link, key))) dropped(link);
+          else link = &(*link)->next;
+        }
+      }
+      const bool folded = foldList(l.mainList, o->flags, l.fold, &fold);
+      freeLists(l);
+      if (!folded) return 0;
+    }
+  }
+  held.putBack();
+  finishFold(&fold);
+  return 0;
 }
 
 // Parses and folds a document on the step's thread with the host's pools:
 // every provider slot, stems, groups and entities, transcoding back to the
 // session encoding. Failures are logged here and left in the fold's code.
+// A long document is parsed window by window.
 int32_t parseOnStepThread(loopState &l, docJob &job) {
   parseOptions *o = l.options;
   docState *s = l.state;
@@ -881,6 +1199,12 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
   nulTerminated(o, language, encoding);
   engineProvider *p = l.provider;
   int32_t rc = 0;
+  try {
+    windowPlan plan;
+    if (planWindows(l, job, &plan)) return parseWindowsOnStepThread(l, job, plan, language, encoding);
+  } catch (const std::bad_alloc &) {
+    return QUV_RC_POOL_EXHAUSTED;
+  }
 
   if (o->flags & PO_ROLES) {
     if (o->providerNumber == PROVIDER_DICTIONARY) {
@@ -1085,6 +1409,36 @@ int32_t writeDocument(loopState &l, docJob &job) {
   return 0;
 }
 
+template <class T>
+void trimBuffer(std::vector<T> &v, size_t *largest) {
+  if (v.capacity() * sizeof(T) > kKeptPerBuffer) std::vector<T>().swap(v);
+  *largest = std::max(*largest, v.capacity() * sizeof(T));
+}
+
+// A written document's job, kept for a later document: its fold emptied
+// and its larger buffers given back. Notes the largest buffer it keeps.
+void releaseDocument(docJob &job) {
+  job.fold.clear();
+  size_t largest = 0;
+  trimBuffer(job.text, &largest);
+  trimBuffer(job.utf8, &largest);
+  trimBuffer(job.replaced, &largest);
+  trimBuffer(job.termNums, &largest);
+  trimBuffer(job.outRecords, &largest);
+  trimBuffer(job.offsetRecords, &largest);
+  trimBuffer(job.stemLinks, &largest);
+  trimBuffer(job.stemHashes, &largest);
+  docFold &f = job.fold;
+  trimBuffer(f.bytes, &largest);
+  trimBuffer(f.terms, &largest);
+  trimBuffer(f.occurrences, &largest);
+  trimBuffer(f.order, &largest);
+  trimBuffer(f.slots, &largest);
+  trimBuffer(f.replaced, &largest);
+  if (f.failText.capacity() > kKeptPerBuffer) std::string().swap(f.failText);
+  noteMost(&g_held.largestKept, largest);
+}
+
 // Both, on the step's thread.
 int32_t mergeDocument(loopState &l, docJob &job) {
   tableDocument(l, job);
@@ -1096,7 +1450,7 @@ int32_t mergeDocument(loopState &l, docJob &job) {
 void parseInArenaGuarded(const loopState &l, docJob &job, kxArena &arena, stemLinkSet &seen) {
   documentWarnings warnings(job.warning, &job.warningLength);
   try {
-    parseInArena(l, job, &seen);
+    parseInArena(l, job, &seen, arena);
   } catch (const kxCaught &) {
     job.fold.failure = FOLD_CAUGHT;
     // Taken over, not copied: the message is often that memory ran out, and
@@ -1143,6 +1497,7 @@ int32_t runSerial(loopState &l, bool *clean) {
       }
     }
     if ((rc = mergeDocument(l, job)) != 0) return rc;
+    releaseDocument(job);
   }
 }
 
@@ -1162,8 +1517,10 @@ int32_t writeDocumentGuarded(loopState &l, docJob &job) {
 // of their own and written (rows, and the messages of a failed document)
 // on one writer thread, all in document order, so that term numbers, rows
 // and messages come out as with one thread; the step's thread reads the
-// documents ahead, a window of jobs, which bounds the memory. After a
-// failure nothing of a later document is tabled or written.
+// documents ahead, a window of jobs bounded by their count and by their
+// text (kDocumentsAheadPerThread, kTextAheadPerThread), which bounds the
+// memory. After a failure nothing of a later document is tabled or
+// written.
 //
 // The writer and the step's thread use the host at once: the writer adds
 // OUT= rows through the library's connection, the step's thread reads the
@@ -1179,11 +1536,14 @@ int32_t writeDocumentGuarded(loopState &l, docJob &job) {
 // more than the document's parse (on a virtual machine most of all), and
 // the writer, which writes every row, is the one to keep busy.
 int32_t runPipeline(loopState &l, bool *clean) {
-  const int64_t window = int64_t{l.threads} * 128;
+  const int64_t window = int64_t{l.threads} * kDocumentsAheadPerThread;
+  const int64_t textBudget = int64_t{l.threads} * kTextAheadPerThread;
   std::vector<std::unique_ptr<docJob>> ring(static_cast<size_t>(window));
   for (auto &j : ring) j = std::make_unique<docJob>();
   auto jobAt = [&](int64_t seq) -> docJob & { return *ring[static_cast<size_t>(seq % window)]; };
   std::atomic<int64_t> published{0}, claimed{0}, written{0};
+  // Bytes of text of the documents read and not yet written.
+  std::atomic<int64_t> heldText{0};
   // The documents read in all, once reading has ended; -1 before.
   std::atomic<int64_t> readTotal{-1};
   std::atomic<bool> stop{false}, abandon{false}, writerDone{false};
@@ -1259,11 +1619,14 @@ int32_t runPipeline(loopState &l, bool *clean) {
     for (int64_t seq = 0;;) {
       if (seq < published.load(std::memory_order_acquire) &&
           jobAt(seq).tabled.load(std::memory_order_acquire)) {
-        const int32_t rc = writeDocumentGuarded(l, jobAt(seq));
+        docJob &job = jobAt(seq);
+        const int32_t rc = writeDocumentGuarded(l, job);
         if (rc != 0) {
           writeCode = rc;
           break;
         }
+        heldText.fetch_sub(job.length, std::memory_order_relaxed);
+        releaseDocument(job);
         written.store(++seq, std::memory_order_release);
         continue;
       }
@@ -1306,18 +1669,23 @@ int32_t runPipeline(loopState &l, bool *clean) {
   int32_t readFailure = 0;
   // Reads while there is room in the window; the writer frees the jobs.
   while (!end && readFailure == 0 && !writerDone.load(std::memory_order_acquire)) {
-    if (read - written.load(std::memory_order_acquire) >= window) {
+    const int64_t ahead = read - written.load(std::memory_order_acquire);
+    if (ahead >= window || (ahead > 0 && heldText.load(std::memory_order_relaxed) >= textBudget)) {
       std::this_thread::sleep_for(kNap / 5);
       continue;
     }
     timedStretch clock(l.times.get());
-    int32_t r = readDocument(l, jobAt(read));
+    docJob &job = jobAt(read);
+    int32_t r = readDocument(l, job);
     l.times->read += clock.lap();
     if (r == QUV_DS_EOF) {
       end = true;
     } else if (r != 0) {
       readFailure = r;
     } else {
+      const int64_t text = heldText.fetch_add(job.length, std::memory_order_relaxed) + job.length;
+      g_held.documents = std::max(g_held.documents, ahead + 1);
+      g_held.textBytes = std::max(g_held.textBytes, text);
       published.store(++read, std::memory_order_release);
     }
   }
@@ -1445,9 +1813,17 @@ void kxCatch(int32_t level, const char *text) {
   throw kxCaught{};
 }
 
+loopHeld lastLoopHeld() { return g_held; }
+
+int32_t setDocumentWindow(int32_t bytes) {
+  g_groupsWhole.store(bytes > 0 ? bytes : kGroupsWhole);
+  return g_documentWindow.exchange(bytes > 0 ? bytes : kDocumentWindow);
+}
+
 int32_t doctextd(engineProvider *provider, parseOptions *options, docState *state,
                  stepDataSets *sets, stepLists *lists, int32_t textVar, quv_tkb_ext *ext,
                  const char *compoundFile, const providerStart &start) {
+  g_held = loopHeld{};
   transcodeBudget = TRANSCODE_BUDGET;
   namedFileBudget = NAMED_FILE_BUDGET;
   namedFileObservation = namedFilesMissing = 0;

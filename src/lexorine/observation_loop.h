@@ -41,6 +41,29 @@ int32_t doctextd(engineProvider *provider, parseOptions *options, docState *stat
                  stepDataSets *sets, stepLists *lists, int32_t textVar, quv_tkb_ext *ext,
                  const char *compoundFile, const providerStart &start);
 
+// What the last loop of this module held at once, for the tests of its
+// bounds: the most documents read and not yet written, their bytes of text,
+// and the largest buffer a written document's job kept for the next one.
+// The serial road holds one document; only the largest buffer and the
+// arena are noted there.
+// arenaBytes: the most bytes of nodes and texts a document, or a window of
+// a long one, took from a thread's arena at once; windows: how many windows
+// of long documents were parsed (each list's windows counted).
+struct loopHeld {
+  int64_t documents = 0;
+  int64_t textBytes = 0;
+  int64_t largestKept = 0;
+  int64_t arenaBytes = 0;
+  int64_t windows = 0;
+};
+loopHeld lastLoopHeld();
+
+// The bytes of text a long document is parsed by at a time, 64 KiB, a
+// document being long above that, or above 256 KiB with noun groups or
+// entities; a test sets another for both (0: back to those). Returns the
+// previous window.
+int32_t setDocumentWindow(int32_t bytes);
+
 // The THREADS system option: how many threads a step may use (LEXORINE's
 // documents parsed at once, ZXUTIL's factorisation); the machine's cores
 // when it is not set or not a positive whole number (with a WARNING unless

@@ -1,8 +1,13 @@
 // LEXORINE's documents through the linguistic engine: English words carry
 // the tagger's roles and stems and the attributes of their own text; a
 // language without a tagger file keeps the simple parser's plain words with
-// a note; the fortunes give the same KEY and OUT on one thread and on eight.
+// a note; the fortunes, and Debian's copyright files with groups, entities
+// and stems, give the same KEY and OUT on one thread and on eight.
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -198,8 +203,69 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameCase{"tagging_and_stemming", "tagging=yes stemming=yes", "", true},
                       SameCase{"stemming", "stemming=yes", "", true},
                       SameCase{"tagging", "tagging=yes", "", true}, SameCase{"plain", "", "", true},
+                      // Groups and entities with their stems: the workers
+                      // take the groups' stem links too.
+                      SameCase{"groups_entities_and_stemming",
+                               "ng=std entities=yes tagging=yes stemming=yes", "", true},
                       SameCase{"kept_roles_and_stemming", "tagging=yes stemming=yes",
                                "select 'Noun' 'Verb' / keep;", false}),
     [](const ::testing::TestParamInfo<SameCase> &i) { return std::string(i.param.name); });
+
+// Debian's copyright files, every fourth in path order (a few hundred),
+// each cut to its first `longest` bytes at a character boundary: real text
+// with licences, names and addresses, some files long enough to be parsed
+// window by window.
+std::vector<std::vector<std::string>> copyrightDocuments(size_t longest, size_t *widest) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator("/usr/share/doc", ec)) {
+    const fs::path p = e.path() / "copyright";
+    if (fs::is_regular_file(p, ec)) paths.push_back(p.string());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::vector<std::string>> rows;
+  *widest = 1;
+  for (size_t i = 0; i < paths.size(); i += 4) {
+    std::ifstream in(paths[i], std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > longest) {
+      size_t n = longest;
+      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+      text.resize(n);
+    }
+    if (text.empty()) continue;
+    *widest = std::max(*widest, text.size());
+    rows.push_back({text, std::to_string(rows.size() + 1)});
+  }
+  return rows;
+}
+
+using CopyrightThreads = Documents;
+
+TEST_F(CopyrightThreads, GroupsEntitiesAndStemsGiveTheSameKeyAndOutOnOneThreadAndOnEight) {
+  size_t widest = 0;
+  const auto documents = copyrightDocuments(160000, &widest);
+  if (documents.size() < 100) GTEST_SKIP() << "fewer than 400 copyright files in /usr/share/doc";
+  table("work.docs", "text char(" + std::to_string(widest) + "), id num", documents);
+  auto outputs = [&](int threads) {
+    session_->options["THREADS"] = std::to_string(threads);
+    EXPECT_EQ(run("proc lexorine data=work.docs out=work.o key=work.k verbose ng=std entities=yes "
+                  "tagging=yes stemming=yes; var text id; run;"),
+              0);
+    return std::vector<std::string>{dump("work.k"), dump("work.o")};
+  };
+  const std::vector<std::string> one = outputs(1), eight = outputs(8);
+  EXPECT_TRUE(logged("NOTE: LEXORINE on 8 thread(s)"));
+  int groups = 0, parents = 0;
+  for (Row &r : rows("work.k")) {
+    groups += r["Role"] == "NOUN_GROUP";
+    parents += r["_ispar"] == "+";
+  }
+  EXPECT_GT(groups, 1000);
+  EXPECT_GT(parents, 1000);
+  EXPECT_TRUE(one[0] == eight[0]) << "KEY differs";
+  EXPECT_TRUE(one[1] == eight[1]) << "OUT differs";
+}
 
 }  // namespace

@@ -226,6 +226,28 @@ TEST_F(ThreadsLexorine, EngineWarningsComeOncePerDocumentInDocumentOrderAsWithOn
   }
 }
 
+// The documents read ahead of the merge are a window per thread, by count
+// and by text, and a long document's buffers are given back once it is
+// written, so that what the step holds follows the thread count, not the
+// collection.
+TEST_F(ThreadsLexorine, TheDocumentsHeldAheadAreAWindowPerThread) {
+  auto rows = collection(3000);
+  std::string longText;
+  for (int i = 0; longText.size() < 300000; ++i) longText += "word" + std::to_string(i % 5000) + " ";
+  for (size_t d = 50; d < rows.size(); d += 100) rows[d][0] = longText;
+  table("work.docs", "text char(300000), id num", rows);
+  session_->options["THREADS"] = "8";
+  ASSERT_EQ(startup("proc lexorine data=docs out=o key=k; var text id;"), 0);
+  ASSERT_EQ(lexorineLoop(&st_, {KXload, nullptr}), 0);
+  const loopHeld held = lastLoopHeld();
+  endStartup();
+  EXPECT_GT(held.documents, 8);
+  EXPECT_LE(held.documents, 8 * 8);
+  EXPECT_LE(held.textBytes, 8 * (int64_t{1} << 20) + static_cast<int64_t>(longText.size()));
+  EXPECT_GT(held.largestKept, 0);
+  EXPECT_LE(held.largestKept, 64 << 10);
+}
+
 TEST_F(ThreadsLexorine, AThreadsOptionThatIsNoNumberIsWarnedAboutAndTheStepRuns) {
   EXPECT_EQ(run("options threads=many; proc lexorine data=docs(obs=10) out=o key=k; var text; run;"), 0);
   EXPECT_TRUE(logged("THREADS=many is not a positive whole number"));
