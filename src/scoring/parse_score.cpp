@@ -58,10 +58,10 @@ struct lookupCache {
   std::vector<Listed> listed;
   std::string listKeys;
 
-  // The simple parser's words of one document: taken from an arena kept
-  // for the step (one chunk, reset after each document) by UTF-8 tables
-  // filled once, instead of two pool blocks a word and the tables made
-  // again on every call.
+  // The words of one document: taken from an arena kept for the step (one
+  // chunk, reset after each document), the simple parser's by UTF-8
+  // tables filled once, instead of two pool blocks a word (and the tables
+  // made again on every call).
   kxArena arena;
   sbUtf8Tables utf8{};
   kxWorkerContext words{&arena, utf8.classes, utf8.lower};
@@ -537,10 +537,10 @@ int32_t parseScore(scoreContext *ctx) {
     // LEXORINE's callback for the flags: another one may cut or tag the
     // words otherwise, and the roles it gives are those of the keys.
     kxSentenceFn f = sentenceCallback(&pr, o.flags);
-    // The simple parser's plain words in a UTF-8 session need no pool
-    // blocks: nothing converts or frees them one by one before the
-    // document is counted.
-    inArena = f == KXsimpleSentence && pr.freeList == KXfreeList &&
+    // The words of a provider that parses into arenas (the engine, the
+    // simple parser) in a UTF-8 session need no pool blocks: nothing
+    // converts or frees them one by one before the document is counted.
+    inArena = f && pr.concurrent && pr.freeList == KXfreeList &&
               o.sessionEncoding == o.utf8Encoding && !(o.flags & (PO_NOUN_GROUPS | PO_ENTITIES));
     if (inArena) kxSetWorker(&ctx->lookups->words);
     sentences = f ? f(utf8, utf8Length, language, encoding, o.flags) : nullptr;
