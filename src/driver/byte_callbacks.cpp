@@ -231,9 +231,11 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     uint32_t number = 0;
     std::vector<kxTaggedWord> &words = b.words;
     // The words go on to the noun-group callback once the whole text is
-    // tagged; until then the record is no one's.
+    // tagged; until then the record is no one's. A longer text's go to the
+    // rules chunk by chunk as they are tagged.
     const bool wanted = kxTaggedWordsWanted();
     const bool keep = wanted && prepared.size() <= kxTaggedTextLongest;
+    const bool chunked = wanted && !keep && kxBeginChunkedWords(prepared);
     kxTaggedText &handed = kxThreadTagged();
     handed.generation = 0;
     handed.words.clear();
@@ -263,6 +265,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
         node->offset = s.start + w.start;
         list.append(node);
       }
+      if (chunked) kxChunkedSentence(s.start, s.text, words);
       if (!keep) continue;
       for (kxTaggedWord &w : words) {
         w.start += s.start;
@@ -275,6 +278,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
       handed.text = prepared;
       handed.generation = kxTaggingGeneration();
     }
+    if (chunked) kxEndChunkedWords();
     return list.take();
   } catch (const std::bad_alloc &) {
     return nullptr;
