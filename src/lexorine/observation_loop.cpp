@@ -807,20 +807,7 @@ bool arenaGroups(const loopState &l, const docJob &job, const char *language,
 // terms that repeat an entity or an earlier group (same offset and text)
 // leave their lists. Arena nodes are not freed one by one.
 void removeArenaDups(termNode *entities, termNode **groups, termNode **mainList) {
-  std::unordered_set<std::string> keys;
-  char key[256];
-  auto keyOf = [&key](const termNode *n) {
-    return std::string(key, static_cast<size_t>(duplicateKey(n, key)));
-  };
-  for (termNode *n = entities; n; n = n->next) keys.insert(keyOf(n));
-  for (termNode **link = groups; *link;) {
-    if (!keys.insert(keyOf(*link)).second) *link = (*link)->next;
-    else link = &(*link)->next;
-  }
-  for (termNode **link = mainList; *link;) {
-    if (keys.count(keyOf(*link))) *link = (*link)->next;
-    else link = &(*link)->next;
-  }
+  if (!dropDuplicates(entities, groups, mainList, nullptr, nullptr)) throw std::bad_alloc();
 }
 
 // Parses and folds a document whose provider works in the thread's arena:
