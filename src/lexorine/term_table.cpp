@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -393,25 +394,67 @@ void unlinkEach(termNode **list, Drop drop, Dropped dropped) {
 
 }  // namespace
 
+namespace {
+
+// Two keys can be equal only when they begin with the same run of digits.
+// A main node whose term starts with no digit has its offset's digits for
+// that run, so it is looked for among the keys only when some entity's or
+// group's key begins with the same run: its offset, or its offset and the
+// digits its term starts with.
+bool offsetLeads(const termNode *n) {
+  if (n->offset < 0 || !n->term || n->termLength <= 0) return false;
+  const auto c = static_cast<unsigned char>(n->term[0]);
+  return c < '0' || c > '9';
+}
+
+// The offset whose digits a key begins with as its whole run of digits, or
+// -1 when no offset's digits are that run (none, a leading zero before
+// another digit, more than an offset holds).
+int64_t leadingOffset(const char *key, int32_t length) {
+  int64_t value = 0;
+  int32_t digits = 0;
+  for (; digits < length && key[digits] >= '0' && key[digits] <= '9'; ++digits) {
+    if (digits == 10) return -1;
+    value = value * 10 + (key[digits] - '0');
+  }
+  if (digits == 0 || (digits > 1 && key[0] == '0') || value > INT32_MAX) return -1;
+  return value;
+}
+
+}  // namespace
+
 bool dropDuplicates(termNode *entities, termNode **groups, termNode **mainList,
                     void (*dropped)(termNode *, void *), void *data) {
   thread_local duplicateKeys keys;
+  thread_local std::vector<int64_t> offsets;
   char key[256];
   try {
     keys.clear();
+    offsets.clear();
     auto keyOf = [&key](const termNode *n) {
       const auto length = static_cast<size_t>(duplicateKey(n, key));
       return static_cast<int32_t>(strnlen(key, length));
     };
-    for (termNode *n = entities; n; n = n->next) keys.insert(key, keyOf(n));
+    // Adds a key; false when it was there.
+    auto add = [&](const termNode *n) {
+      const int32_t length = keyOf(n);
+      if (!keys.insert(key, length)) return false;
+      offsets.push_back(leadingOffset(key, length));
+      return true;
+    };
+    for (termNode *n = entities; n; n = n->next) add(n);
     auto give = [&](termNode *n) {
       if (dropped) dropped(n, data);
     };
-    if (groups)
-      unlinkEach(groups, [&](termNode *n) { return !keys.insert(key, keyOf(n)); }, give);
+    if (groups) unlinkEach(groups, [&](termNode *n) { return !add(n); }, give);
+    std::sort(offsets.begin(), offsets.end());
     // A plain term that repeats an entity or a noun group.
-    if (mainList)
-      unlinkEach(mainList, [&](termNode *n) { return keys.contains(key, keyOf(n)); }, give);
+    auto repeats = [&](termNode *n) {
+      if (offsetLeads(n) && !std::binary_search(offsets.begin(), offsets.end(), int64_t{n->offset}))
+        return false;
+      return keys.contains(key, keyOf(n));
+    };
+    if (mainList) unlinkEach(mainList, repeats, give);
   } catch (const std::bad_alloc &) {
     return false;
   }

@@ -88,12 +88,17 @@ TEST_F(TermFolding, DuplicatesAreToldByTheirKeysWithoutHostMemory) {
   ASSERT_EQ(kept.size(), 401u);
   EXPECT_EQ(kept.front(), "3x") << "the group at 13";
   EXPECT_EQ(lxtest::termsOf(main), (std::vector<std::string>{"group"}));
-  // The next document starts with no keys.
-  termNode *again = lxtest::makeList({{"3x", "NOUN_GROUP", 12}});
-  termNode *none = nullptr;
-  ASSERT_EQ(removeDups(nullptr, &again, &none, nullptr, dups), 0);
-  EXPECT_EQ(lxtest::termsOf(again), (std::vector<std::string>{"3x"}));
-  for (termNode *l : {ent, grp, main, again}) KXfreeList(l);
+  // The next document starts with no keys; a plain "3x" at 12 repeats a
+  // group "x" at 123, and a plain " apples" at 125 a group "5 apples" at
+  // 12, though neither is at the other's offset.
+  termNode *again = lxtest::makeList(
+      {{"x", "NOUN_GROUP", 123}, {"big city", "NOUN_GROUP", 20}, {"5 apples", "NOUN_GROUP", 12}});
+  termNode *plain = lxtest::makeList({{"3x", "Num", 12}, {"x", "Noun", 12}, {"city", "Noun", 20},
+                                       {"big", "Adj", 20}, {" apples", "Noun", 125}, {"apples", "Noun", 125}});
+  ASSERT_EQ(removeDups(nullptr, &again, &plain, nullptr, dups), 0);
+  EXPECT_EQ(lxtest::termsOf(again), (std::vector<std::string>{"x", "big city", "5 apples"}));
+  EXPECT_EQ(lxtest::termsOf(plain), (std::vector<std::string>{"x", "city", "big", "apples"}));
+  for (termNode *l : {ent, grp, main, again, plain}) KXfreeList(l);
 }
 
 TEST_F(TermFolding, DuplicateKeyIsOffsetThenTermCutTo255Bytes) {
