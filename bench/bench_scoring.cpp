@@ -1,9 +1,10 @@
 // The scoring functions on 100,000 fortunes, each beside its peer in one
-// run: the data step with ZXSCORE (the code ZXUTIL writes for k = 100)
-// against scikit-learn's CountVectorizer with the same vocabulary,
-// weighting and projection onto the same U; the data step with QDSCORE
-// against CountVectorizer's transform with LEXORINE's vocabulary, its rows
-// (term, document, count) written into SQLite by executemany.
+// run (ZXSCORE also on 100,000 held-out documents, below): the data step
+// with ZXSCORE (the code ZXUTIL writes for k = 100) against scikit-learn's
+// CountVectorizer with the same vocabulary, weighting and projection onto
+// the same U; the data step with QDSCORE against CountVectorizer's
+// transform with LEXORINE's vocabulary, its rows (term, document, count)
+// written into SQLite by executemany.
 //
 // Untimed set-up: the documents (tests/zxutil/fortunes_subset.py, repeated
 // and cut to 100,000), LEXORINE with CONFIG=, ZXUTIL with FACTOR SPSVD
@@ -15,6 +16,12 @@
 // data step is followed by the same step without the function's call, so
 // that the data step's own per-observation cost (reading, the statements,
 // binding and the write) and the calls' share are reported apart.
+//
+// The held-out documents (BM_ZxscoreHeldOut*): bench/copyright_data.py
+// over Debian's copyright files, LEXORINE and ZXUTIL run on the
+// paragraphs of every other file, ZXSCORE and its peer on 100,000
+// documents of about 1 to 2 kB made from the paragraphs of the others,
+// whose words the projection has in part only.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,6 +32,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,34 +71,50 @@ int quv(const Setup &s, const std::string &program) {
 }
 
 // Removed at the end of the run.
-fs::path setupDir;
+std::vector<fs::path> setupDirs;
 
-Setup &setup() {
-  static Setup s;
-  static bool done = false;
-  if (done) return s;
-  done = true;
-  s.dir = fs::temp_directory_path() / ("bench_scoring_" + std::to_string(::getpid()));
-  setupDir = s.dir;
+// The fortunes' set-up, or with `heldOut` the copyright files': the
+// documents the step scores are work.docs and docs.csv either way.
+Setup &setup(bool heldOut = false) {
+  static Setup both[2];
+  static bool done[2] = {false, false};
+  Setup &s = both[heldOut ? 1 : 0];
+  if (done[heldOut ? 1 : 0]) return s;
+  done[heldOut ? 1 : 0] = true;
+  s.dir = fs::temp_directory_path() /
+          ("bench_scoring_" + std::string(heldOut ? "heldout_" : "") + std::to_string(::getpid()));
+  setupDirs.push_back(s.dir);
   fs::create_directories(s.dir / "work");
   const std::string src = QUV_SOURCE_DIR_TEXT;
-  const fs::path all = s.dir / "all.csv", docs = s.dir / "docs.csv";
-  if (run("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " + quote(all.string()) +
-          " 1 8") != 0)
-    return s;
-  // Cut to the first kDocuments documents, quoted fields kept whole.
-  if (run("/usr/bin/python3 -c \"import csv,sys; csv.field_size_limit(1<<30); r=csv.reader(open(sys.argv[1],newline=''));"
-          " w=csv.writer(open(sys.argv[2],'w',newline='')); [w.writerow(x) for i,x in enumerate(r) if i<=" +
-          std::to_string(kDocuments) + "]\" " + quote(all.string()) + " " + quote(docs.string())) != 0)
-    return s;
+  const fs::path all = s.dir / "all.csv", docs = s.dir / "docs.csv", train = s.dir / "train.csv";
+  if (heldOut) {
+    if (run("/usr/bin/python3 " + src + "/bench/copyright_data.py train " + quote(train.string())) != 0 ||
+        run("/usr/bin/python3 " + src + "/bench/copyright_data.py heldout " + quote(docs.string()) + " " +
+            std::to_string(kDocuments)) != 0)
+      return s;
+  } else {
+    if (run("/usr/bin/python3 " + src + "/tests/zxutil/fortunes_subset.py " + src + "/examples " +
+            quote(all.string()) + " 1 8") != 0)
+      return s;
+    // Cut to the first kDocuments documents, quoted fields kept whole.
+    if (run("/usr/bin/python3 -c \"import csv,sys; csv.field_size_limit(1<<30); r=csv.reader(open(sys.argv[1],newline=''));"
+            " w=csv.writer(open(sys.argv[2],'w',newline='')); [w.writerow(x) for i,x in enumerate(r) if i<=" +
+            std::to_string(kDocuments) + "]\" " + quote(all.string()) + " " + quote(docs.string())) != 0)
+      return s;
+  }
   const std::string code = (s.dir / "code.txt").string();
-  if (quv(s, "proc import datafile=\"" + docs.string() + "\" out=work.docs dbms=csv; run;"
+  // The factors come from the training documents: the held-out ones are
+  // read into work.docs after.
+  const fs::path &factored = heldOut ? train : docs;
+  if (quv(s, "proc import datafile=\"" + factored.string() + "\" out=work.docs dbms=csv; run;"
              "proc lexorine data=work.docs out=work.out key=work.key config=work.cfg; var text _document_; run;"
              "proc zxutil key=work.key data=work.out config=work.cfg; control init memloc='zs';"
              " weight cellwgt=log termwgt=entropy; factor type=spsvd k=" + std::to_string(kFactors) + ";"
              " score docs normdoc; output key=work.terms; code file='" + code + "'; run;"
              "proc export data=work.terms outfile=\"" + (s.dir / "terms.csv").string() + "\"; run;"
-             "proc export data=work.key outfile=\"" + (s.dir / "key.csv").string() + "\"; run;") != 0)
+             "proc export data=work.key outfile=\"" + (s.dir / "key.csv").string() + "\"; run;" +
+             (heldOut ? "proc import datafile=\"" + docs.string() + "\" out=work.docs replace dbms=csv; run;"
+                      : std::string())) != 0)
     return s;
   s.code = slurp(code);
   s.ok = !s.code.empty();
@@ -117,8 +141,9 @@ double peer(benchmark::State &state, const Setup &s, const std::string &args, do
 // function's call taken out (reading, the other statements, the write), so
 // that the step's per-observation cost and the calls' own share
 // (`function_s`, the difference) are measured apart.
-void timed(benchmark::State &state, const std::string &program, const std::string &alone, double peerSeconds) {
-  Setup &s = setup();
+void timed(benchmark::State &state, const std::string &program, const std::string &alone, double peerSeconds,
+           bool heldOut = false) {
+  Setup &s = setup(heldOut);
   auto seconds = [&](const std::string &p) {
     const auto start = std::chrono::steady_clock::now();
     if (quv(s, p) != 0) return -1.0;
@@ -149,24 +174,34 @@ std::string withoutCall(const std::string &code) {
   return code.substr(0, at) + "0" + code.substr(end);
 }
 
-void BM_ZxscorePeer(benchmark::State &state) {
-  Setup &s = setup();
-  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the fortunes or ZXUTIL)");
+void zxscorePeer(benchmark::State &state, bool heldOut) {
+  Setup &s = setup(heldOut);
+  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the documents or ZXUTIL)");
   for (auto _ : state) {
     s.zxscoreSeconds = peer(state, s, "zxscore " + quote((s.dir / "docs.csv").string()) + " " +
                                           quote((s.dir / "terms.csv").string()) + " " + std::to_string(kFactors));
     state.SetIterationTime(s.zxscoreSeconds);
   }
 }
+
+void zxscoreDataStep(benchmark::State &state, bool heldOut) {
+  Setup &s = setup(heldOut);
+  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the documents or ZXUTIL)");
+  timed(state, "data work.scored; set work.docs;\n" + s.code + "run;",
+        "data work.scored; set work.docs;\n" + withoutCall(s.code) + "run;", s.zxscoreSeconds, heldOut);
+}
+
+void BM_ZxscorePeer(benchmark::State &state) { zxscorePeer(state, false); }
 BENCHMARK(BM_ZxscorePeer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-void BM_ZxscoreDataStep(benchmark::State &state) {
-  Setup &s = setup();
-  if (!s.ok) return state.SkipWithError("the set-up failed (quv, the fortunes or ZXUTIL)");
-  timed(state, "data work.scored; set work.docs;\n" + s.code + "run;",
-        "data work.scored; set work.docs;\n" + withoutCall(s.code) + "run;", s.zxscoreSeconds);
-}
+void BM_ZxscoreDataStep(benchmark::State &state) { zxscoreDataStep(state, false); }
 BENCHMARK(BM_ZxscoreDataStep)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_ZxscoreHeldOutPeer(benchmark::State &state) { zxscorePeer(state, true); }
+BENCHMARK(BM_ZxscoreHeldOutPeer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_ZxscoreHeldOutDataStep(benchmark::State &state) { zxscoreDataStep(state, true); }
+BENCHMARK(BM_ZxscoreHeldOutDataStep)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_QdscorePeer(benchmark::State &state) {
   Setup &s = setup();
@@ -199,8 +234,8 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The set-up's folder (about 400 MB), when one was made.
+  // The set-ups' folders (about 400 MB each), those that were made.
   std::error_code ec;
-  if (!setupDir.empty()) fs::remove_all(setupDir, ec);
+  for (const fs::path &d : setupDirs) fs::remove_all(d, ec);
   return 0;
 }

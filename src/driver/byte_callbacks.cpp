@@ -245,18 +245,26 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
     uint32_t number = 0;
     std::vector<kxTaggedWord> &words = b.words;
     // The words go on to the noun-group callback once the whole text is
-    // tagged; until then the record is no one's.
-    const bool keep = kxTaggedWordsWanted() && prepared.size() <= kxTaggedTextLongest;
+    // tagged; until then the record is no one's. A longer text's go to the
+    // rules chunk by chunk as they are tagged.
+    const bool wanted = kxTaggedWordsWanted();
+    const bool keep = wanted && prepared.size() <= kxTaggedTextLongest;
+    const bool chunked = wanted && !keep && kxBeginChunkedWords(prepared);
     kxTaggedText &handed = kxThreadTagged();
     handed.generation = 0;
     handed.words.clear();
     handed.sentences.clear();
+    // Without roles, stems and rules to hand words to, a word's tag
+    // matters only where it is "newline": the tagger's rules need not run.
+    const bool wordsOnly = ops.words && !wanted && !rolesWanted(flags) && !(flags & KX_FLAG_STEMS);
     for (kxSentenceSpan &s : sentences) {
       ++number;
       blankNuls(s.text);
       words.clear();
-      if (!ops.tag(l.state->htagger, l.scratch->engine, l.scratch->result, nullptr, nullptr,
-                   s.text.c_str(), &words))
+      if (wordsOnly ? !ops.words(l.state->htagger, l.scratch->engine, l.scratch->result,
+                                 s.text.c_str(), &words)
+                    : !ops.tag(l.state->htagger, l.scratch->engine, l.scratch->result, nullptr,
+                               nullptr, s.text.c_str(), &words))
         return nullptr;
       for (const kxTaggedWord &w : words) {
         if (!within(w, s.text.size())) continue;
@@ -271,6 +279,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
         node->offset = s.start + w.start;
         list.append(node);
       }
+      if (chunked) kxChunkedSentence(s.start, s.text, words);
       if (!keep) continue;
       for (kxTaggedWord &w : words) {
         w.start += s.start;
@@ -283,6 +292,7 @@ termNode *KXsentence(const char *text, int32_t length, const char *, const char 
       handed.text = prepared;
       handed.generation = kxTaggingGeneration();
     }
+    if (chunked) kxEndChunkedWords();
     return list.take();
   } catch (const std::bad_alloc &) {
     return nullptr;

@@ -195,6 +195,29 @@ bool tagReal(void *tagger, void *engine, void *result, void *sentences, void *cu
   return true;
 }
 
+// A word of words_named_htagger into the caller's list.
+void plainWord(void *data, int32_t start, int32_t end, const char *word, uint32_t length,
+               bool newline) {
+  auto *out = static_cast<std::vector<kxTaggedWord> *>(data);
+  kxTaggedWord &w = out->emplace_back();
+  w.start = start;
+  w.end = end;
+  w.word.assign(word, length);
+  if (newline) w.tag = "newline";
+}
+
+bool wordsReal(void *tagger, void *engine, void *result, const char *text,
+               std::vector<kxTaggedWord> *out) {
+  auto *h = static_cast<htagger *>(tagger);
+  auto *e = static_cast<htagger_engine *>(engine);
+  if (!h || !e || !result) return false;
+  const size_t before = out->size();
+  if (words_named_htagger(text, h, e, "newline", plainWord, out) >= 0) return true;
+  // The rules may make a word "newline" here: the text is tagged.
+  out->resize(before);
+  return tagReal(tagger, engine, result, nullptr, nullptr, text, out);
+}
+
 // The parts output holds the parts one after another, the analyses one per
 // part, each ended by a NUL.
 std::vector<std::string> splitAtNuls(const d_string *s, int32_t count) {
@@ -229,8 +252,8 @@ bool compoundReal(void *dictionary, void *morphology, const char *word,
   return ok;
 }
 
-const kxEngineOps kDefaultOps = {openReal,      closeReal, addCompoundsReal,
-                                 sentencesReal, tagReal,   compoundReal};
+const kxEngineOps kDefaultOps = {openReal, closeReal,    addCompoundsReal, sentencesReal,
+                                 tagReal,  compoundReal, wordsReal};
 const kxEngineOps *g_ops = &kDefaultOps;
 
 kxEngineState g_state;

@@ -95,6 +95,13 @@ struct kxEngineOps {
   // compound).
   bool (*compound)(void *dictionary, void *morphology, const char *word,
                    std::vector<kxPartAnalysis> *out);
+  // The words `tag` gives a NUL-terminated text tagged as one piece, for a
+  // caller that reads no role and no stem: no root, and a tag that is
+  // exactly "newline" where `tag` gives that tag, any other tag (maybe
+  // none) elsewhere, so that the tagger's rules run only where they could
+  // make a word "newline". False on failure. Null: the callers use `tag`.
+  bool (*words)(void *tagger, void *engine, void *result, const char *text,
+                std::vector<kxTaggedWord> *out);
 };
 
 // The operations over the engine's real objects.

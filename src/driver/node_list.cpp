@@ -10,12 +10,12 @@ kxNodeList::~kxNodeList() {
 }
 
 void *kxNodeList::alloc(size_t size) {
-  return worker_ ? worker_->arena->alloc(size) : xmalloc(size, QUV_ALLOC_ZERO);
+  return arena_ ? arena_->alloc(size) : xmalloc(size, QUV_ALLOC_ZERO);
 }
 
 // An arena's blocks go with the arena's reset; pool blocks one by one.
 void kxNodeList::release(termNode *first) {
-  if (!worker_) KXfreeList(first);
+  if (!arena_) KXfreeList(first);
 }
 
 termNode *kxNodeList::make() {

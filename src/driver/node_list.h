@@ -1,5 +1,6 @@
 // Building one callback's term-node list: nodes and texts from the host
-// pool, or from the worker's arena on a worker thread. A list not taken is
+// pool, or from the thread's arena (kxNodeArena: a worker's, or one the
+// step's thread lent). A list not taken is
 // released when the builder goes (a failure, or an unwinding error
 // report): nothing made for a failed call stays behind.
 #pragma once
@@ -14,7 +15,7 @@
 
 class kxNodeList {
  public:
-  kxNodeList() : worker_(kxWorker()) {}
+  kxNodeList() : arena_(kxNodeArena()) {}
   ~kxNodeList();
   kxNodeList(const kxNodeList &) = delete;
   kxNodeList &operator=(const kxNodeList &) = delete;
@@ -34,7 +35,7 @@ class kxNodeList {
  private:
   void *alloc(size_t size);
   void release(termNode *first);
-  kxWorkerContext *worker_;
+  kxArena *arena_;
   termNode *first_ = nullptr;
   termNode *last_ = nullptr;
   termNode *pending_ = nullptr;  // made, not yet appended (linked through next)

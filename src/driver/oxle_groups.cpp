@@ -44,6 +44,37 @@ constexpr size_t kTermLimit = 256;
 constexpr size_t kLongText = size_t{1} << 20;
 constexpr uint32_t kStems = 0x2000;
 
+// A sentence of a chunked text kept until its chunk is matched: its start
+// in the text, its text and its words.
+struct keptSentence {
+  int32_t start = 0;
+  std::string text;
+  std::vector<kxTaggedWord> words;
+};
+
+// The thread's text whose chunks the rules match while the sentence
+// callback tags it (kxBeginChunkedWords).
+struct chunkedText {
+  uint64_t generation = 0;  // the load's once every chunk is matched; 0 before
+  bool failed = false;      // a chunk's sentences or words could not be had
+  std::string text;
+  uint32_t chunkStart = 0, chunkEnd = 0;  // the chunk now filled
+  std::vector<keptSentence> kept;          // its sentences so far (the first keptCount)
+  size_t keptCount = 0;
+  size_t keptWords = 0;
+  // Each rule object's results of the chunks matched, and whether the
+  // groups callback took them.
+  std::vector<const ox *> rules;
+  std::vector<ox_result *> results;
+  std::vector<bool> taken;
+  // A chunk's work: its text, sentences and words.
+  std::string chunk;
+  std::vector<kxSentenceSpan> spans;
+  std::vector<kxTaggedWord> tagged, words;
+  std::vector<uint32_t> sentences;
+  kxChunkedCounts counts;
+};
+
 // One thread's matching objects.
 struct oxleScratch {
   ox_engine *engine = nullptr;
@@ -52,6 +83,7 @@ struct oxleScratch {
   d_string *label = nullptr;
   d_string *match = nullptr;
   std::vector<ti_tagged_word> words;  // the words handed over, as the entry reads them
+  chunkedText chunked;
 };
 
 struct oxleState {
@@ -73,6 +105,7 @@ oxleState &state() {
 }
 
 void releaseSet(oxleScratch *s, const ox *rules) {
+  for (ox_result *r : s->chunked.results) rm_ox_result(r, r->owner);
   if (s->result) rm_ox_result(s->result, s->result->owner);
   if (s->context) rm_ox_context(s->context, 0);
   if (s->engine) rm_ox_engine(s->engine, rules, 1);
@@ -388,12 +421,31 @@ const kxTaggedText *handedOver(const ox *rules, const std::string &text) {
   return t.text == text ? &t : nullptr;
 }
 
-// The rules over the text: over the words handed over when there are some,
-// else with the rules' own tagging.
+// The results the rules' chunks gave while the sentence callback tagged
+// this text, when it did so on this thread for this load; swapped into the
+// set's result, so that each is taken once. False otherwise.
+bool takeChunked(oxleScratch *s, const ox *rules, const std::string &text) {
+  const oxleState &g = state();
+  chunkedText &c = s->chunked;
+  if (g.generation == 0 || c.generation != g.generation || c.text != text) return false;
+  for (size_t k = 0; k < c.rules.size(); ++k) {
+    if (c.rules[k] != rules || c.taken[k]) continue;
+    std::swap(s->result, c.results[k]);
+    c.taken[k] = true;
+    // A long text's copy is not kept once every rule object has its results.
+    if (c.text.size() > kLongText && std::find(c.taken.begin(), c.taken.end(), false) == c.taken.end())
+      std::string().swap(c.text);
+    return true;
+  }
+  return false;
+}
+
+// The rules over the text: over the words handed over when there are some
+// (or the results of their chunks), else with the rules' own tagging.
 void matchText(oxleScratch *s, const ox *rules, const std::string &text) {
   const kxTaggedText *t = handedOver(rules, text);
   if (!t) {
-    match_ox(s->result, text.c_str(), rules, s->context, s->engine);
+    if (!takeChunked(s, rules, text)) match_ox(s->result, text.c_str(), rules, s->context, s->engine);
     return;
   }
   std::vector<ti_tagged_word> &words = s->words;
@@ -407,6 +459,79 @@ void matchText(oxleScratch *s, const ox *rules, const std::string &text) {
   }
   match_tagged_ox(s->result, text.c_str(), words.data(), static_cast<uint32_t>(words.size()),
                   rules, s->context, s->engine);
+}
+
+// The words of a chunk's sentences as the entry reads them: a word the text
+// cannot hold makes the entry refuse the lot and tag.
+void entryWords(std::vector<ti_tagged_word> &out, const std::vector<kxTaggedWord> &words,
+                const std::vector<uint32_t> &sentences) {
+  out.clear();
+  for (size_t i = 0; i < words.size(); ++i) {
+    const kxTaggedWord &w = words[i];
+    const uint32_t start = w.start < 0 ? UINT32_MAX : static_cast<uint32_t>(w.start);
+    const uint32_t end = w.end < 0 ? 0 : static_cast<uint32_t>(w.end);
+    out.push_back(ti_tagged_word{start, end, w.word.c_str(), w.tag.c_str(), sentences[i]});
+  }
+}
+
+// The chunk now filled, matched by every rule object of the record: its
+// sentences as the rules cut the chunk alone, each one's words those the
+// sentence callback tagged when it has the same start and text, else
+// tagged now; then the next chunk's bounds.
+void matchChunk(oxleScratch *s, chunkedText &c) {
+  const uint32_t length = c.chunkEnd - c.chunkStart;
+  ++c.counts.chunks;
+  if (!c.failed) {
+    const kxEngineState &g = kxEngine();
+    const kxEngineOps &ops = kxEngineOpsInUse();
+    kxScratch *scratch = kxThreadScratch();
+    c.chunk.assign(c.text, c.chunkStart, length);
+    c.spans.clear();
+    c.words.clear();
+    c.sentences.clear();
+    c.failed = !scratch || !ops.sentences(g.sentence_tkzo, scratch->stoken, scratch->ltk_engine,
+                                          c.chunk.c_str(), static_cast<int32_t>(length), &c.spans);
+    size_t next = 0;
+    for (size_t k = 0; k < c.spans.size() && !c.failed; ++k) {
+      const kxSentenceSpan &span = c.spans[k];
+      const int64_t at = int64_t{c.chunkStart} + span.start;
+      while (next < c.keptCount && c.kept[next].start < at) ++next;
+      std::vector<kxTaggedWord> *from = &c.tagged;
+      if (next < c.keptCount && c.kept[next].start == at && c.kept[next].text == span.text) {
+        from = &c.kept[next++].words;
+      } else {
+        c.tagged.clear();
+        ++c.counts.tagged_again;
+        if (!ops.tag(g.htagger, scratch->engine, scratch->result, nullptr, nullptr,
+                     span.text.c_str(), &c.tagged)) {
+          c.failed = true;
+          break;
+        }
+      }
+      for (kxTaggedWord &w : *from) {
+        w.start += span.start;
+        w.end += span.start;
+        c.words.push_back(std::move(w));
+        c.sentences.push_back(static_cast<uint32_t>(k));
+      }
+    }
+    c.counts.most_words = std::max<uint64_t>(c.counts.most_words, c.words.size());
+    if (!c.failed) {
+      entryWords(s->words, c.words, c.sentences);
+      ++c.counts.handed;
+      for (size_t k = 0; k < c.rules.size(); ++k)
+        match_tagged_chunk_ox(c.results[k], c.text.c_str(), c.chunkStart, length, s->words.data(),
+                              static_cast<uint32_t>(s->words.size()), c.rules[k], s->context,
+                              s->engine);
+    }
+  }
+  c.keptCount = 0;
+  c.keptWords = 0;
+  c.chunkStart = c.chunkEnd;
+  const auto size = static_cast<uint32_t>(c.text.size());
+  if (c.chunkStart < size)
+    c.chunkEnd = c.chunkStart + chunk_length_ox(c.text.c_str(), c.chunkStart, size,
+                                                get_chunk_size_ox_context(s->context));
 }
 
 // One rule object's groups and entities appended to the list; false out
@@ -644,6 +769,71 @@ int32_t KXfreeOXLE(engineProvider *provider) {
 }
 
 size_t kxOxleRulesTaggingAsTheEngine() { return state().sameTagging.size(); }
+
+bool kxBeginChunkedWords(const std::string &text) {
+  const oxleState &g = state();
+  if (g.generation == 0 || g.generation != kxTaggingGeneration() || g.sameTagging.empty())
+    return false;
+  oxleScratch *s = threadSet();
+  if (!s) return false;
+  const uint32_t size = get_chunk_size_ox_context(s->context);
+  if (size == 0 || text.size() <= size || text.size() >= UINT32_MAX) return false;
+  chunkedText &c = s->chunked;
+  c.generation = 0;
+  c.failed = false;
+  c.counts = kxChunkedCounts{};
+  c.text = text;
+  c.keptCount = 0;
+  c.keptWords = 0;
+  c.chunkStart = 0;
+  c.chunkEnd = chunk_length_ox(c.text.c_str(), 0, static_cast<uint32_t>(c.text.size()), size);
+  // A result per rule object, made once and kept from text to text.
+  c.rules = g.sameTagging;
+  while (c.results.size() < c.rules.size()) {
+    ox_result *r = init_ox_result();
+    if (!r) return false;
+    c.results.push_back(r);
+  }
+  for (size_t k = 0; k < c.rules.size(); ++k) clear_ox_result(c.results[k]);
+  c.taken.assign(c.rules.size(), false);
+  return true;
+}
+
+void kxChunkedSentence(int32_t start, const std::string &sentence,
+                       std::vector<kxTaggedWord> &words) {
+  oxleScratch *s = threadSet();
+  if (!s) return;
+  chunkedText &c = s->chunked;
+  const auto size = static_cast<uint32_t>(c.text.size());
+  while (c.chunkStart < size && start >= 0 && static_cast<uint32_t>(start) >= c.chunkEnd)
+    matchChunk(s, c);
+  // Only a sentence inside the chunk can be one of the chunk's own.
+  if (c.failed || start < static_cast<int64_t>(c.chunkStart) ||
+      static_cast<uint64_t>(start) + sentence.size() > c.chunkEnd)
+    return;
+  if (c.keptCount == c.kept.size()) c.kept.emplace_back();
+  keptSentence &k = c.kept[c.keptCount++];
+  k.start = start;
+  k.text = sentence;
+  k.words.swap(words);
+  c.keptWords += k.words.size();
+  c.counts.most_words = std::max<uint64_t>(c.counts.most_words, c.keptWords);
+}
+
+void kxEndChunkedWords() {
+  oxleScratch *s = threadSet();
+  if (!s) return;
+  chunkedText &c = s->chunked;
+  while (c.chunkStart < c.text.size()) matchChunk(s, c);
+  if (c.failed) return;
+  for (ox_result *r : c.results) end_chunks_ox(r, s->context);
+  c.generation = state().generation;
+}
+
+kxChunkedCounts kxThreadChunkedCounts() {
+  oxleScratch *s = threadSet();
+  return s ? s->chunked.counts : kxChunkedCounts{};
+}
 
 termNode *KXnounGroups(const char *text, int32_t length, const char *language, const char *,
                        uint32_t flags) {

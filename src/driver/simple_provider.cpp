@@ -25,16 +25,23 @@ termNode *KXsimpleSentence(const char *text, int32_t length, const char *, const
     return zxparssbIn(sbCharset{w->classes, w->lower, QUV_ENC_UTF8}, copy, length, 1, 0, table,
                       w->arena);
   }
-  auto *copy = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1, 0));
-  if (!copy) return nullptr;
-  std::memcpy(copy, text, static_cast<size_t>(length));
-  copy[length] = 0;
   // The loop hands every provider UTF-8, whatever the session's encoding:
   // the words are found by UTF-8's classes, not by the session's.
   sbUtf8Tables utf8;
   fillUtf8Tables(&utf8);
   int32_t table[SB_TABLE_CELLS];
   table[0] = -1;
+  if (kxArena *lent = kxNodeArena()) {
+    // The step's thread lent an arena: the words point into a copy in it.
+    auto *copy = static_cast<char *>(lent->alloc(static_cast<size_t>(length) + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    return zxparssbIn(utf8.charset(), copy, length, 1, 0, table, lent);
+  }
+  auto *copy = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1, 0));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = 0;
   termNode *first = zxparssbIn(utf8.charset(), copy, length, 1, 0, table);
   xmfree(copy, static_cast<size_t>(length) + 1);
   return first;

@@ -20,9 +20,8 @@ constexpr int32_t kNoMemory = static_cast<int32_t>(0x80000803u);
 int32_t setTag(termNode *node, const char *text, int32_t length) {
   if (length < 0) length = 0;
   const size_t size = static_cast<size_t>(length) + 1;
-  kxWorkerContext *worker = kxWorker();
-  auto *copy = static_cast<char *>(worker ? worker->arena->alloc(size)
-                                          : xmalloc(size, QUV_ALLOC_ZERO));
+  kxArena *arena = kxNodeArena();
+  auto *copy = static_cast<char *>(arena ? arena->alloc(size) : xmalloc(size, QUV_ALLOC_ZERO));
   if (!copy) {
     // An empty tag must not claim the engine tag's length: the front end
     // would read (and the free-list release) that many bytes of nothing.
@@ -397,7 +396,9 @@ int32_t fillTag(uint32_t flags, termNode *node, const char *tag, int32_t length)
     // The tag is looked up as a NUL-terminated key: bytes after an inner
     // NUL are not part of it.
     const std::string_view key(tag, ::strnlen(tag, static_cast<size_t>(length)));
-    if (tkeaah && !kxWorker()) {
+    // Nodes made in an arena (a worker's, or one the step's thread lent)
+    // read the frozen copy of the same pairs: no host routine per word.
+    if (tkeaah && !kxNodeArena()) {
       const char *value = nullptr;
       if (tkeaa_find(tkeaah, key.data(), static_cast<int32_t>(key.size()), &value, nullptr) == 0)
         role = value;

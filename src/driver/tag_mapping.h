@@ -6,8 +6,9 @@
 // Every mapper has the provider's mapper form (flags, node, engine tag,
 // tag length): on return `tag` holds a fresh copy of the role and
 // `tagLength` its length, or, when the tag has no role, a copy of the
-// engine tag and its length. The copy comes from the worker's arena on a
-// worker thread, else from the host pool. With flag 0x20 (raw tags) the
+// engine tag and its length. The copy comes from the thread's arena
+// (kxNodeArena: a worker's, or one the step's thread lent), else from the
+// host pool. With flag 0x20 (raw tags) the
 // engine tag is copied unchanged, except that the Spanish mapper still
 // applies its two prefix rules. No memory for the copy: 0x80000803, an
 // empty tag of length 0. The engine tag need not be NUL-terminated and
@@ -41,9 +42,9 @@ int32_t jpFillTag(uint32_t flags, termNode *node, const char *engineTag, int32_t
 
 // The associative-array mapper: looks the tag up in the pairs that
 // bldAssocArray entered (English, Arabic, or Korean for any other
-// language): on the step's own thread in the host's "tkeaa" array, on a
-// worker in a frozen copy of the same pairs (no host routine runs
-// on a worker), and in the copy alone when the host gave no array. Before
+// language): in the host's "tkeaa" array for nodes of the host pool, in a
+// frozen copy of the same pairs for nodes of an arena (no host routine
+// runs on a worker), and in the copy alone when the host gave no array. Before
 // bldAssocArray, and after kxFreeAssocArray, every tag is copied. The
 // pairs are only read while documents are parsed, so any number of
 // threads may map at once.

@@ -5,6 +5,7 @@
 
 namespace {
 thread_local kxWorkerContext *t_worker = nullptr;
+thread_local kxArena *t_lent = nullptr;
 constexpr size_t kChunk = size_t{1} << 20;
 }  // namespace
 
@@ -67,3 +68,5 @@ size_t kxArena::used() const {
 
 kxWorkerContext *kxWorker() { return t_worker; }
 void kxSetWorker(kxWorkerContext *context) { t_worker = context; }
+void kxLendArena(kxArena *arena) { t_lent = arena; }
+kxArena *kxNodeArena() { return t_worker ? t_worker->arena : t_lent; }

@@ -55,3 +55,14 @@ struct kxWorkerContext {
 // the host's pools and tables as always).
 kxWorkerContext *kxWorker();
 void kxSetWorker(kxWorkerContext *context);
+
+// The step's own thread may lend the driver an arena for the documents it
+// parses itself: the nodes and texts of its callbacks then come from that
+// arena rather than from the host's pools, while everything else stays the
+// step's thread's (the host is asked for its tables, failures are logged as
+// they come). The lender resets the arena once the lists are folded and
+// frees none of their nodes. Null ends the loan.
+void kxLendArena(kxArena *arena);
+// Where the driver's nodes and texts come from on this thread: the worker's
+// arena, else the lent one, else none (the host's pools).
+kxArena *kxNodeArena();

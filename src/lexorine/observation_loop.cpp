@@ -440,15 +440,47 @@ struct loopState {
   // U+FFFD, and the first document that had one (for the step's warning).
   int64_t notUtf8Bytes = 0;
   int64_t notUtf8Document = 0;
+  // The arena the step's thread lends the engine's callbacks for the
+  // documents it parses itself (parseOnStepThread), and whether the lists
+  // are in it.
+  kxArena stepArena;
+  bool listsInArena = false;
 };
 
 void freeLists(loopState &l) {
+  if (l.listsInArena) {
+    // Their nodes go with the arena's reset.
+    l.mainList = l.groups = l.entities = nullptr;
+    l.stepArena.reset();
+    l.listsInArena = false;
+    return;
+  }
   kxFreeListFn f = l.provider->freeList ? l.provider->freeList : KXfreeList;
   for (termNode **list : {&l.mainList, &l.groups, &l.entities}) {
     if (*list) f(*list);
     *list = nullptr;
   }
 }
+
+// A document's lists made in the step's arena while it is parsed on the
+// step's thread: for the engine's own callbacks in a UTF-8 session, whose
+// nodes nothing converts or frees one by one before they are folded.
+class stepArenaLoan {
+ public:
+  stepArenaLoan(loopState &l, bool lend) : lent_(lend) {
+    if (!lent_) return;
+    l.listsInArena = true;
+    kxLendArena(&l.stepArena);
+  }
+  ~stepArenaLoan() {
+    if (lent_) kxLendArena(nullptr);
+  }
+  stepArenaLoan(const stepArenaLoan &) = delete;
+  stepArenaLoan &operator=(const stepArenaLoan &) = delete;
+
+ private:
+  bool lent_;
+};
 
 quv_tkb_tree *makeTree(loopState &l, bool duplicates, bool scratch) {
   quv_tkb_params p{QUV_TKB_KEY_STRING, 0, l.options->treePool, duplicates ? 1 : 0, 1,
@@ -862,20 +894,7 @@ bool arenaGroups(const loopState &l, const docJob &job, const char *language,
 // terms that repeat an entity or an earlier group (same offset and text)
 // leave their lists. Arena nodes are not freed one by one.
 void removeArenaDups(termNode *entities, termNode **groups, termNode **mainList) {
-  std::unordered_set<std::string> keys;
-  char key[256];
-  auto keyOf = [&key](const termNode *n) {
-    return std::string(key, static_cast<size_t>(duplicateKey(n, key)));
-  };
-  for (termNode *n = entities; n; n = n->next) keys.insert(keyOf(n));
-  for (termNode **link = groups; *link;) {
-    if (!keys.insert(keyOf(*link)).second) *link = (*link)->next;
-    else link = &(*link)->next;
-  }
-  for (termNode **link = mainList; *link;) {
-    if (keys.count(keyOf(*link))) *link = (*link)->next;
-    else link = &(*link)->next;
-  }
+  if (!dropDuplicates(entities, groups, mainList, nullptr, nullptr)) throw std::bad_alloc();
 }
 
 // The duplicate keys (duplicateKey) of a document's groups and entities
@@ -1205,6 +1224,8 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
   } catch (const std::bad_alloc &) {
     return QUV_RC_POOL_EXHAUSTED;
   }
+  const stepArenaLoan loan(l, o->providerNumber == PROVIDER_ENGINE && sessionUtf8 &&
+                                  p->concurrent && p->freeList == KXfreeList);
 
   if (o->flags & PO_ROLES) {
     if (o->providerNumber == PROVIDER_DICTIONARY) {
@@ -1260,8 +1281,10 @@ int32_t parseOnStepThread(loopState &l, docJob &job) {
   // Duplicates can only repeat an entity or a group node.
   if (l.entities || l.groups) {
     termNode *noMain = nullptr;
-    rc = removeDups(l.entities, &l.groups, (o->flags & PO_ROLES) ? &l.mainList : &noMain, p,
-                    l.dupTree);
+    termNode **main = (o->flags & PO_ROLES) ? &l.mainList : &noMain;
+    rc = !l.listsInArena ? removeDups(l.entities, &l.groups, main, p, l.dupTree)
+         : dropDuplicates(l.entities, &l.groups, main, nullptr, nullptr) ? 0
+                                                                          : QUV_RC_POOL_EXHAUSTED;
     if (rc != 0) return rc;
   }
   // Parents are read with stemming only, on this thread.

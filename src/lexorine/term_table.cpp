@@ -3,9 +3,14 @@
 #include "lexorine/doc_fold.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/dataset_routines.h"
 #include "host/host.h"
@@ -288,8 +293,9 @@ int32_t InsertChild(termNode *node, docState *state, char **recordBuffer,
 }
 
 int32_t duplicateKey(const termNode *node, char *buf) {
-  int n = std::snprintf(buf, 256, "%d", node->offset);
-  if (n < 0) n = 0;
+  // The offset in decimal, as "%d" writes it.
+  const std::to_chars_result r = std::to_chars(buf, buf + 255, node->offset);
+  const int32_t n = static_cast<int32_t>(r.ptr - buf);
   int32_t room = 255 - n;
   int32_t take = node->term && node->termLength > 0 ? std::min(node->termLength, room) : 0;
   if (take > 0) std::memcpy(buf + n, node->term, static_cast<size_t>(take));
@@ -297,45 +303,168 @@ int32_t duplicateKey(const termNode *node, char *buf) {
   return n + take;
 }
 
+namespace {
+
+// The duplicate keys of one document: open addressing over the keys'
+// hashes, the keys' bytes one after another, emptied for each document by
+// moving a stamp on rather than by clearing the slots. A thread's own. A
+// key ends at its first NUL byte, as in the host's ordered tree of text
+// keys that held them before.
+class duplicateKeys {
+ public:
+  void clear() {
+    bytes_.clear();
+    count_ = 0;
+    if (++stamp_ == 0) {
+      for (slot &s : slots_) s.stamp = 0;
+      stamp_ = 1;
+    }
+  }
+  // True when the key was new (and is added now).
+  bool insert(const char *key, int32_t length) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const uint64_t h = hashOf(key, length);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      slot &s = slots_[i];
+      if (s.stamp != stamp_) {
+        s = slot{h, static_cast<uint32_t>(bytes_.size()), length, stamp_};
+        bytes_.append(key, static_cast<size_t>(length));
+        ++count_;
+        return true;
+      }
+      if (same(s, h, key, length)) return false;
+    }
+  }
+  bool contains(const char *key, int32_t length) const {
+    if (count_ == 0) return false;
+    const uint64_t h = hashOf(key, length);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const slot &s = slots_[i];
+      if (s.stamp != stamp_) return false;
+      if (same(s, h, key, length)) return true;
+    }
+  }
+
+ private:
+  struct slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0;
+    int32_t length = 0;
+    uint32_t stamp = 0;  // the document's: a slot of another is empty
+  };
+  static uint64_t hashOf(const char *key, int32_t length) {
+    return std::hash<std::string_view>{}(std::string_view(key, static_cast<size_t>(length)));
+  }
+  bool same(const slot &s, uint64_t h, const char *key, int32_t length) const {
+    return s.hash == h && s.length == length &&
+           std::memcmp(bytes_.data() + s.offset, key, static_cast<size_t>(length)) == 0;
+  }
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 256));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const slot &s : old) {
+      if (s.stamp != stamp_) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].stamp == stamp_) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  std::vector<slot> slots_;
+  std::string bytes_;
+  size_t count_ = 0;
+  uint32_t stamp_ = 1;
+};
+
+// Unlinks from a list the nodes `drop` picks, each given to `dropped`.
+template <typename Drop, typename Dropped>
+void unlinkEach(termNode **list, Drop drop, Dropped dropped) {
+  for (termNode **link = list; *link;) {
+    termNode *n = *link;
+    if (!drop(n)) {
+      link = &n->next;
+      continue;
+    }
+    *link = n->next;
+    dropped(n);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two keys can be equal only when they begin with the same run of digits.
+// A main node whose term starts with no digit has its offset's digits for
+// that run, so it is looked for among the keys only when some entity's or
+// group's key begins with the same run: its offset, or its offset and the
+// digits its term starts with.
+bool offsetLeads(const termNode *n) {
+  if (n->offset < 0 || !n->term || n->termLength <= 0) return false;
+  const auto c = static_cast<unsigned char>(n->term[0]);
+  return c < '0' || c > '9';
+}
+
+// The offset whose digits a key begins with as its whole run of digits, or
+// -1 when no offset's digits are that run (none, a leading zero before
+// another digit, more than an offset holds).
+int64_t leadingOffset(const char *key, int32_t length) {
+  int64_t value = 0;
+  int32_t digits = 0;
+  for (; digits < length && key[digits] >= '0' && key[digits] <= '9'; ++digits) {
+    if (digits == 10) return -1;
+    value = value * 10 + (key[digits] - '0');
+  }
+  if (digits == 0 || (digits > 1 && key[0] == '0') || value > INT32_MAX) return -1;
+  return value;
+}
+
+}  // namespace
+
+bool dropDuplicates(termNode *entities, termNode **groups, termNode **mainList,
+                    void (*dropped)(termNode *, void *), void *data) {
+  thread_local duplicateKeys keys;
+  thread_local std::vector<int64_t> offsets;
+  char key[256];
+  try {
+    keys.clear();
+    offsets.clear();
+    auto keyOf = [&key](const termNode *n) {
+      const auto length = static_cast<size_t>(duplicateKey(n, key));
+      return static_cast<int32_t>(strnlen(key, length));
+    };
+    // Adds a key; false when it was there.
+    auto add = [&](const termNode *n) {
+      const int32_t length = keyOf(n);
+      if (!keys.insert(key, length)) return false;
+      offsets.push_back(leadingOffset(key, length));
+      return true;
+    };
+    for (termNode *n = entities; n; n = n->next) add(n);
+    auto give = [&](termNode *n) {
+      if (dropped) dropped(n, data);
+    };
+    if (groups) unlinkEach(groups, [&](termNode *n) { return !add(n); }, give);
+    std::sort(offsets.begin(), offsets.end());
+    // A plain term that repeats an entity or a noun group.
+    auto repeats = [&](termNode *n) {
+      if (offsetLeads(n) && !std::binary_search(offsets.begin(), offsets.end(), int64_t{n->offset}))
+        return false;
+      return keys.contains(key, keyOf(n));
+    };
+    if (mainList) unlinkEach(mainList, repeats, give);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
 int32_t removeDups(termNode *entities, termNode **groups, termNode **mainList,
                    engineProvider *provider, quv_tkb_tree *dupTree) {
   if (!dupTree) return QUV_RC_FAILURE;
-  char key[256];
-  int32_t failure = 0;
-  auto note = [&failure](int32_t rc) {
-    if (rc != 0 && rc != QUV_TKB_KEY_EXISTS && failure == 0) failure = rc;
-  };
-  for (termNode *n = entities; n; n = n->next)
-    note(tkb_insert(dupTree, key, duplicateKey(n, key), nullptr, 0, 0, nullptr, nullptr));
-
-  if (groups) {
-    termNode **link = groups;
-    while (*link) {
-      termNode *n = *link;
-      int32_t rc = tkb_insert(dupTree, key, duplicateKey(n, key), nullptr, 0, 0, nullptr, nullptr);
-      if (rc == QUV_TKB_KEY_EXISTS) {
-        *link = n->next;
-        freeNode(n, provider);
-        continue;
-      }
-      note(rc);
-      link = &n->next;
-    }
-  }
-  if (mainList) {
-    termNode **link = mainList;
-    while (*link) {
-      termNode *n = *link;
-      if (tkb_find(dupTree, key, duplicateKey(n, key), nullptr, nullptr) == 0) {
-        // A plain term that repeats an entity or a noun group: the list no
-        // longer owns it, so it is given back here.
-        *link = n->next;
-        freeNode(n, provider);
-        continue;
-      }
-      link = &n->next;
-    }
-  }
-  int32_t rc = tkb_empty(dupTree);
-  return failure ? failure : rc;
+  // The lists no longer own the nodes they drop: they are given back here.
+  auto give = [](termNode *n, void *p) { freeNode(n, static_cast<engineProvider *>(p)); };
+  return dropDuplicates(entities, groups, mainList, give, provider) ? 0 : QUV_RC_POOL_EXHAUSTED;
 }

@@ -121,12 +121,19 @@ bool termSelected(const termNode *node, docState *state, const stepLists *lists,
                   const parseOptions *options, bool forStem);
 
 // Drops duplicates between the entity list, the group list and the main
-// list of one document: a group node at the offset and text of an entity is
-// unlinked and freed; a main node at the offset and text of an entity or a
-// kept group node is unlinked and freed. Returns the code of emptying the
-// duplicate tree (or the first failing insert).
+// list of one document: a group node whose duplicate key (duplicateKey) is
+// an entity's or an earlier group's is unlinked and freed; a main node
+// whose key is an entity's or a kept group's is unlinked and freed. The
+// keys are held in a table of the thread's own, not in `dupTree` (which
+// must be given, and is left as it is). Returns 0, or the pool's code when
+// the table could not grow (the lists then keep what was not dropped yet).
 int32_t removeDups(termNode *entities, termNode **groups, termNode **mainList,
                    engineProvider *provider, quv_tkb_tree *dupTree);
+// The same dropping, each node dropped given to `dropped` (which may be
+// null: arena nodes are not freed one by one); false when the table could
+// not grow.
+bool dropDuplicates(termNode *entities, termNode **groups, termNode **mainList,
+                    void (*dropped)(termNode *, void *), void *data);
 
 struct docFold;
 struct foldedTerm;

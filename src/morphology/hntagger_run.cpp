@@ -1464,3 +1464,88 @@ int32_t lookup_single_word_hntagger(d_string *out, const char *word, hntagger *t
 hntagger_engine_scratch::~hntagger_engine_scratch() {
   if (cursor != nullptr && cursor_owner != nullptr) cursor_owner->freeTransX(cursor_owner, cursor);
 }
+
+// ---------------------------------------------------------------------------
+// Words without their tags
+
+namespace {
+
+// A tag's name as the result reports it: the stored name past its mark.
+bool reported_as(const char *stored, const std::string &name) {
+  const char *reported = stored[0] != 0 ? stored + 1 : stored;
+  return name == reported;
+}
+
+// Whether the tagger gives the name only through its tokens (1) or may
+// give it otherwise (0), and whether its newline class has it; read once
+// for the tagger and the name, as the wrap-up names tags.
+bool named_only_by_tokens(hntagger_engine *e, hntagger *tagger, const std::string &name) {
+  hntagger_engine_scratch *w = e->work;
+  const hntagger_dic *d = tagger->dic;
+  const hntagger_lexical *x = tagger->lexical;
+  const uint32_t tags = d->tags_alph != nullptr ? d->tags_alph->nbStrings(d->tags_alph) : 0;
+  if (w->named_made && w->named_serial == tagger->serial && w->named_dic == d &&
+      w->named_lexical == x && w->named_entries == d->entry_count && w->named_tags == tags &&
+      w->named_name == name)
+    return w->named_by_tokens != 0;
+  w->named_made = false;
+  d_string *scratch = e->first_lower;
+  std::vector<int8_t> known(tags, -1);  // per code: unknown, no, yes
+  auto has_name = [&](int32_t tag) {
+    if (tag >= 0 && static_cast<uint32_t>(tag) < tags && known[static_cast<uint32_t>(tag)] >= 0)
+      return known[static_cast<uint32_t>(tag)] == 1;
+    const bool yes = reported_as(tag_name(e, d, tagger->serial, tag, scratch), name);
+    if (tag >= 0 && static_cast<uint32_t>(tag) < tags) known[static_cast<uint32_t>(tag)] = yes ? 1 : 0;
+    return yes;
+  };
+  bool by_tokens = true;
+  for (int32_t c : {d->inc_class, d->pn_class, d->sep_class, d->number_class, d->file_class, d->url_class,
+                    d->date_class, d->time_class})
+    by_tokens = by_tokens && !has_name(c);
+  for (uint32_t k = 0; by_tokens && k < d->entry_count; ++k)
+    if (d->entry_tags[k] != HNTAGGER_END) by_tokens = !has_name(d->entry_tags[k]);
+  for (uint32_t r = 0; by_tokens && x != nullptr && x->rule_outputs != nullptr && r < x->nb_rules; ++r)
+    for (uint32_t k = 0; by_tokens && k < x->rule_lengths[r]; ++k)
+      by_tokens = !has_name(static_cast<int32_t>(get_at_static_dl2_tab(x->rule_outputs, r, k)));
+  w->named_newline = d->newline_class != NONE && has_name(d->newline_class);
+  w->named_by_tokens = by_tokens ? 1 : 0;
+  w->named_serial = tagger->serial;
+  w->named_dic = d;
+  w->named_lexical = x;
+  w->named_entries = d->entry_count;
+  w->named_tags = tags;
+  w->named_name = name;
+  w->named_made = true;
+  return by_tokens;
+}
+
+}  // namespace
+
+int32_t words_named_hntagger(const char *text, hntagger *tagger, hntagger_engine *e, const char *name,
+                             hntagger_word_fn each, void *data) {
+  if (text == nullptr || tagger == nullptr || e == nullptr || name == nullptr || tagger->dic == nullptr ||
+      tagger->tokenizer == nullptr || tagger->stkzo != nullptr || trace_hntagger)
+    return -1;
+  hntagger_engine_scratch *w = e->work;
+  const std::string wanted(name);
+  if (!named_only_by_tokens(e, tagger, wanted)) return -1;
+  tokenizer_o *tk = tagger->tokenizer;
+  token *t = walk_token(e, tk);
+  if (t == nullptr) return -1;
+  w->plain_words.clear();
+  w->plain_bytes.clear();
+  for (token *r = tk->first_token(tk, t, text); r != nullptr; r = tk->next_token(tk, t, text)) {
+    // A newline token's class may be the name, and the rules may tag it
+    // otherwise.
+    if (t->type == 6 && w->named_newline) return -1;
+    // Tags that came with the token (compounds): the first one is the word's.
+    const bool named = t->mapped != nullptr && t->mapped->length > 0 && t->mapped_datum > 0 &&
+                       reported_as(get_buff_d_string(t->mapped), wanted);
+    const auto length = static_cast<uint32_t>(t->word->length);
+    w->plain_words.push_back({t->start, t->end, static_cast<uint32_t>(w->plain_bytes.size()), length, named});
+    w->plain_bytes.append(t->word->buffer, length);
+  }
+  for (const hntagger_engine_scratch::plain_word &p : w->plain_words)
+    each(data, p.start, p.end, w->plain_bytes.data() + p.offset, p.length, p.named);
+  return static_cast<int32_t>(w->plain_words.size());
+}

@@ -177,6 +177,24 @@ uint32_t tag_string_with_encoding_hntagger(hntagger_result *result, const char *
                                            tokenizer_o *tk, void *ignored, sentence_tkzo *stk);
 int32_t tokenize_hntagger(hntagger_result *result, hntagger_internal *state, const char *text,
                           hntagger *tagger, hntagger_engine *engine, tokenizer_o *tk);
+// One word of words_named_hntagger: its bytes in the text (both ends
+// inclusive), its own text and whether its tag is the name asked about.
+using hntagger_word_fn = void (*)(void *data, int32_t start, int32_t end, const char *word,
+                                  uint32_t length, bool named);
+// The words of a text tagged alone (tag_string_hntagger with the tagger's
+// own tokenizer and no sentence tokenizer), each with whether its tag
+// would be `name`, for a caller that reads no other tag or root: without
+// the dictionary, the lexical and the grammatical rules when their outcome
+// cannot be that name. That holds for a tagger whose dictionary entries,
+// lexical rule outputs and word classes other than the newline class
+// never have the name (asked once per tagger and name), over a text
+// without a newline token when the newline class has it: a word's tag is
+// then the name only when its token carries it. Calls `each` for every
+// word in order and answers their count; answers -1 without calling it
+// when the stages would have to run (the tagger holds a sentence
+// tokenizer, traces, or may give the name otherwise): the caller tags.
+int32_t words_named_hntagger(const char *text, hntagger *tagger, hntagger_engine *engine,
+                             const char *name, hntagger_word_fn each, void *data);
 void morpho_hntagger(hntagger_result *result, hntagger_internal *state, hntagger *tagger,
                      hntagger_engine *engine);
 int32_t match_lexical_rules_hntagger(hntagger_result *result, hntagger_internal *state,

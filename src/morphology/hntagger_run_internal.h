@@ -154,5 +154,28 @@ struct hntagger_engine_scratch {
   std::vector<flat_row> flat_rows;
   std::vector<uint32_t> flat_labels;
   std::vector<uint32_t> flat_arrivals;
+  // Whether the tagger gives the tag named `named_name` only through its
+  // tokens (words_named_hntagger): 1 when no dictionary entry, lexical rule
+  // output or word class but the newline class has that name, 0 when one
+  // has; `named_newline` when the newline class has it. Asked again when
+  // the tagger, its dictionary, its tags or its lexical rules are others.
+  uint64_t named_serial = 0;
+  const void *named_dic = nullptr;
+  const void *named_lexical = nullptr;
+  uint32_t named_entries = 0, named_tags = 0;
+  std::string named_name;
+  int32_t named_by_tokens = 0;
+  bool named_newline = false;
+  bool named_made = false;
+  // The words of the text words_named_hntagger reads, before they are
+  // given: their places and whether each is named, their bytes one after
+  // another.
+  struct plain_word {
+    int32_t start, end;
+    uint32_t offset, length;
+    bool named;
+  };
+  std::vector<plain_word> plain_words;
+  std::string plain_bytes;
   ~hntagger_engine_scratch();
 };

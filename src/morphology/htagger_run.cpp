@@ -147,6 +147,13 @@ uint32_t tag_string_with_context_htagger(htagger_result *result, const char *tex
   return n;
 }
 
+int32_t words_named_htagger(const char *text, htagger *tagger, htagger_engine *engine,
+                            const char *name, hntagger_word_fn each, void *data) {
+  if (tagger == nullptr || engine == nullptr || tagger->hntagger == nullptr || engine->inner == nullptr)
+    return -1;
+  return words_named_hntagger(text, tagger->hntagger, engine->inner, name, each, data);
+}
+
 htagger_result *init_htagger_result(htagger *tagger) {
   auto *r = static_cast<htagger_result *>(kx_alloc0(sizeof(htagger_result)));
   if (r == nullptr) return nullptr;

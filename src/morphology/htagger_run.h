@@ -64,6 +64,15 @@ uint32_t tag_string_with_context_htagger(htagger_result *result, const char *tex
                                          htagger_context *context, htagger_engine *engine,
                                          tokenizer_o *tk, sentence_tkzo *stk);
 
+// words_named_hntagger over the wrapped tagger (hntagger_run.h), for the
+// words tag_string_htagger would give the text with no context, tokenizer
+// or sentence tokenizer; -1 for a classic tagger too.
+int32_t words_named_htagger(const char *text, htagger *tagger, htagger_engine *engine,
+                            const char *name, void (*each)(void *data, int32_t start, int32_t end,
+                                                           const char *word, uint32_t length,
+                                                           bool named),
+                            void *data);
+
 htagger_result *init_htagger_result(htagger *tagger);
 htagger_result *init_from_hntagger_result_htagger_result(hntagger_result *wrapped);
 void rm_htagger_result(htagger_result *result, int32_t tag);

@@ -46,6 +46,9 @@ struct lookupCache {
   // and how many of its terms were looked up and how many found.
   std::vector<double> terms;
   int32_t lookedUp = 0, found = 0;
+  // termPairs's counts by term number and distinct numbers, and the pairs.
+  std::vector<uint32_t> counts, seen;
+  std::vector<double> pairs;
 
   // A list's cache keys (one after the other in listKeys) and their
   // hashes, made before its terms are looked up so that their slots can be
@@ -58,10 +61,10 @@ struct lookupCache {
   std::vector<Listed> listed;
   std::string listKeys;
 
-  // The simple parser's words of one document: taken from an arena kept
-  // for the step (one chunk, reset after each document) by UTF-8 tables
-  // filled once, instead of two pool blocks a word and the tables made
-  // again on every call.
+  // The words of one document: taken from an arena kept for the step (one
+  // chunk, reset after each document), the simple parser's by UTF-8
+  // tables filled once, instead of two pool blocks a word (and the tables
+  // made again on every call).
   kxArena arena;
   sbUtf8Tables utf8{};
   kxWorkerContext words{&arena, utf8.classes, utf8.lower};
@@ -222,6 +225,50 @@ bool byStemOf(const scoreContext *ctx, const termNode *n) {
 }
 
 }  // namespace
+
+bool termPairs(std::vector<double> &terms, std::vector<uint32_t> &counts, std::vector<uint32_t> &seen,
+               std::vector<double> &pairs) {
+  pairs.clear();
+  seen.clear();
+  double largest = 0;
+  for (double t : terms) {
+    if (!(t >= 1 && t <= termPairsDense && t == static_cast<double>(static_cast<uint32_t>(t)))) {
+      largest = -1;
+      break;
+    }
+    largest = std::max(largest, t);
+  }
+  try {
+    if (largest < 0) {
+      std::sort(terms.begin(), terms.end());
+      for (size_t i = 0; i < terms.size(); ++i) {
+        if (i == 0 || terms[i] != terms[i - 1]) {
+          pairs.push_back(terms[i]);
+          pairs.push_back(0.0);
+        }
+        pairs.back() += 1.0;
+      }
+      return true;
+    }
+    // Everything that can fail is asked for before the first count.
+    const auto top = static_cast<size_t>(largest);
+    if (top >= counts.size())
+      counts.resize(std::min(std::max(top + 1, 2 * counts.size()), static_cast<size_t>(termPairsDense) + 1));
+    seen.reserve(terms.size());
+    pairs.reserve(2 * terms.size());
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (double t : terms)
+    if (counts[static_cast<uint32_t>(t)]++ == 0) seen.push_back(static_cast<uint32_t>(t));
+  std::sort(seen.begin(), seen.end());
+  for (uint32_t n : seen) {
+    pairs.push_back(n);
+    pairs.push_back(counts[n]);
+    counts[n] = 0;
+  }
+  return true;
+}
 
 int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags) {
   if (!list) return 0;
@@ -533,10 +580,10 @@ int32_t parseScore(scoreContext *ctx) {
     // LEXORINE's callback for the flags: another one may cut or tag the
     // words otherwise, and the roles it gives are those of the keys.
     kxSentenceFn f = sentenceCallback(&pr, o.flags);
-    // The simple parser's plain words in a UTF-8 session need no pool
-    // blocks: nothing converts or frees them one by one before the
-    // document is counted.
-    inArena = f == KXsimpleSentence && pr.freeList == KXfreeList &&
+    // The words of a provider that parses into arenas (the engine, the
+    // simple parser) in a UTF-8 session need no pool blocks: nothing
+    // converts or frees them one by one before the document is counted.
+    inArena = f && pr.concurrent && pr.freeList == KXfreeList &&
               o.sessionEncoding == o.utf8Encoding && !(o.flags & (PO_NOUN_GROUPS | PO_ENTITIES));
     if (inArena) kxSetWorker(&ctx->lookups->words);
     sentences = f ? f(utf8, utf8Length, language, encoding, o.flags) : nullptr;
@@ -639,22 +686,15 @@ int32_t parseScore(scoreContext *ctx) {
   // The pairs (term number, count) in term-number order.
   if (rc == 0 && !terms.empty()) {
     const double tCount = scoreNow(ctx);
-    std::sort(terms.begin(), terms.end());
-    int32_t distinct = 1;
-    for (size_t i = 1; i < terms.size(); ++i) distinct += terms[i] != terms[i - 1] ? 1 : 0;
-    ctx->pairs = static_cast<double *>(xmpalloc(ctx->stepPool, sizeof(double) * 2 * static_cast<size_t>(distinct), 0));
+    lookupCache &c = *ctx->lookups;
+    const bool counted = termPairs(terms, c.counts, c.seen, c.pairs);
+    const auto distinct = static_cast<int32_t>(c.pairs.size() / 2);
+    ctx->pairs = counted ? static_cast<double *>(xmpalloc(ctx->stepPool, sizeof(double) * c.pairs.size(), 0))
+                         : nullptr;
     if (!ctx->pairs) {
       rc = QUV_RC_POOL_EXHAUSTED;
     } else {
-      double *pair = ctx->pairs - 2;
-      for (size_t i = 0; i < terms.size(); ++i) {
-        if (i == 0 || terms[i] != terms[i - 1]) {
-          pair += 2;
-          pair[0] = terms[i];
-          pair[1] = 0.0;
-        }
-        pair[1] += 1.0;
-      }
+      std::memcpy(ctx->pairs, c.pairs.data(), sizeof(double) * c.pairs.size());
       ctx->pairCount = distinct;
     }
     ctx->timing[ST_BTREE] += scoreNow(ctx) - tCount;

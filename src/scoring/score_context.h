@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "driver/engine_provider.h"
 #include "host/function_call.h"
@@ -127,6 +128,15 @@ int32_t parseScore(scoreContext *ctx);
 // role part is the role LEXORINE keeps in its key for a list folded with
 // `flags`. Errors are logged and end the list. Returns 0.
 int32_t processList(termNode *list, scoreContext *ctx, char *key, uint32_t flags);
+// A document's term numbers (one per occurrence) as pairs (term number,
+// count), ascending, into `pairs` (2 values a distinct number); `terms` may
+// be reordered. Whole numbers from 1 up to termPairsDense are counted in
+// `counts` (the caller's, kept from call to call, all zero between calls)
+// and only the distinct ones sorted; any other number sorts the document's
+// numbers as they are. False when memory ran out (`counts` stays zero).
+constexpr double termPairsDense = 1 << 22;
+bool termPairs(std::vector<double> &terms, std::vector<uint32_t> &counts, std::vector<uint32_t> &seen,
+               std::vector<double> &pairs);
 // Frees the look-up outcomes kept for the step.
 void releaseLookupCache(scoreContext *ctx);
 // Gives the pairs back to the step pool.

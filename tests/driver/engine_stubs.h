@@ -139,7 +139,8 @@ inline bool compound(void *, void *, const char *word, std::vector<kxPartAnalysi
   return true;
 }
 
-inline const kxEngineOps kOps = {open, close, addCompounds, sentences, tag, compound};
+// No words of their own: the callbacks tag.
+inline const kxEngineOps kOps = {open, close, addCompounds, sentences, tag, compound, nullptr};
 
 // The Unicode tagger behind the entry table: the same words, each word's
 // tag split at "|" into its candidates; sentences end after "。" or ".".

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/byte_callbacks.h"
 #include "driver/engine_load.h"
@@ -156,6 +160,111 @@ TEST_F(HandedWords, AreNotKeptForATextLongerThanAChunk) {
   EXPECT_EQ(kxThreadTagged().generation, 0u);
   EXPECT_TRUE(kxThreadTagged().words.empty());
   EXPECT_TRUE(anyGroup(groups(text)));
+}
+
+// Real text of several chunks: Debian's common licences one after another
+// (empty when they are not there), repeated to at least `least` bytes.
+std::string licences(size_t least) {
+  std::string one;
+  for (const char *name : {"GPL-3", "LGPL-2.1", "Apache-2.0", "GFDL-1.3", "MPL-2.0"}) {
+    std::ifstream in(std::string("/usr/share/common-licenses/") + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    one += ss.str() + "\n\n";
+  }
+  if (one.size() < 1000) return {};
+  std::string text;
+  while (text.size() < least) text += one;
+  return text;
+}
+
+struct LongCase {
+  const char *name;
+  std::string (*text)();
+};
+void PrintTo(const LongCase &c, std::ostream *os) { *os << c.name; }
+
+const LongCase kLongTexts[] = {
+    {"licences", [] { return licences(5 * kxTaggedTextLongest); }},
+    // No sentence ends: every sentence is longer than a chunk, so every
+    // chunk's words are tagged again as the chunk's own.
+    {"one_long_sentence",
+     [] {
+       std::string text = licences(3 * kxTaggedTextLongest);
+       for (char &c : text)
+         if (c == '.' || c == '!' || c == '?' || c == ';' || c == ':') c = ',';
+       return text;
+     }},
+    {"html", [] { return "<html><body><p>" + licences(3 * kxTaggedTextLongest) + "</p></body></html>"; }},
+};
+
+class HandedWordsOfALongText : public HandedWords, public ::testing::WithParamInterface<LongCase> {};
+
+// A text longer than a chunk gives the groups and entities of the rules'
+// own tagging from the words the sentence callback tagged, handed over
+// chunk by chunk; only the sentences a chunk's edge cuts are tagged again.
+TEST_P(HandedWordsOfALongText, GivesTheRulesOwnGroupsChunkByChunk) {
+  const std::string text = GetParam().text();
+  if (text.empty()) GTEST_SKIP() << "no /usr/share/common-licenses";
+  load();
+  const Nodes own = groups(text);
+  ASSERT_TRUE(anyGroup(own));
+  tag(text);
+  const kxChunkedCounts c = kxThreadChunkedCounts();
+  EXPECT_EQ(groups(text), own);
+  EXPECT_GE(c.chunks, 3u);
+  EXPECT_EQ(c.handed, c.chunks);
+  if (std::string(GetParam().name) != "one_long_sentence") {
+    EXPECT_LE(c.tagged_again, 3 * c.chunks);
+  }
+  EXPECT_TRUE(kxThreadTagged().words.empty()) << "the words are not kept whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, HandedWordsOfALongText, ::testing::ValuesIn(kLongTexts),
+                         quv_test::named_by<&LongCase::name>);
+
+// The sentence callback's words as determiners, set once the rules are
+// loaded (the rules were compared with the real engine): a long text then
+// gives the groups of those words, none, where the rules' own tagging finds
+// some.
+bool tagAsDeterminers(void *tagger, void *engine, void *result, void *sentences, void *cursor,
+                      const char *text, std::vector<kxTaggedWord> *out) {
+  const size_t before = out->size();
+  if (!kxDefaultEngineOps().tag(tagger, engine, result, sentences, cursor, text, out)) return false;
+  for (size_t i = before; i < out->size(); ++i) (*out)[i].tag = "DET";
+  return true;
+}
+
+TEST_F(HandedWords, OfALongTextAreTheOnesMatched) {
+  const std::string text = licences(3 * kxTaggedTextLongest);
+  if (text.empty()) GTEST_SKIP() << "no /usr/share/common-licenses";
+  load();
+  ASSERT_TRUE(anyGroup(groups(text)));
+  kxEngineOps spoiled = kxDefaultEngineOps();
+  spoiled.tag = tagAsDeterminers;
+  kxSetEngineOps(&spoiled);
+  tag(text);
+  const Nodes handed = groups(text);
+  kxSetEngineOps(nullptr);
+  EXPECT_FALSE(anyGroup(handed)) << "the rules tagged the text themselves";
+}
+
+// The words held at once are a chunk's, however long the text: the same
+// at three times the length.
+TEST_F(HandedWords, OfALongTextAreHeldNoMoreThanAChunkAtATime) {
+  const std::string shorter = licences(3 * kxTaggedTextLongest);
+  if (shorter.empty()) GTEST_SKIP() << "no /usr/share/common-licenses";
+  const std::string longer = licences(3 * shorter.size());
+  load();
+  tag(shorter);
+  const kxChunkedCounts a = kxThreadChunkedCounts();
+  tag(longer);
+  const kxChunkedCounts b = kxThreadChunkedCounts();
+  ASSERT_GE(b.chunks, 2 * a.chunks);
+  EXPECT_GT(a.most_words, 1000u);
+  // A chunk of 32 KB holds some 6,000 words.
+  EXPECT_LT(a.most_words, kxTaggedTextLongest / 3);
+  EXPECT_LT(b.most_words, a.most_words * 3 / 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // a note; the fortunes, and Debian's copyright files with groups, entities
 // and stems, give the same KEY and OUT on one thread and on eight.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,39 @@ TEST_F(EngineRoad, ChineseWordsComeFromTheUnicodeTagger) {
     ASSERT_EQ(key.count(term), 1u) << term;
     EXPECT_NE(key[term]["Role"], "") << term;
   }
+}
+
+// Host blocks taken by the step, counted through the routine table.
+std::atomic<long> g_stepBlocks{0};
+void *(*g_stepAlloc)(size_t, int32_t) = nullptr;
+void *countedStepAlloc(size_t size, int32_t flags) {
+  ++g_stepBlocks;
+  return g_stepAlloc(size, flags);
+}
+
+// Noun groups and entities with stemming parse the documents on the step's
+// own thread; in a UTF-8 session the engine's callbacks take their nodes
+// and texts from an arena the step lends them, not a host block or more a
+// word: ten times the words of the same document take no more host blocks.
+TEST_F(EngineRoad, TheStepsThreadParsesWithoutHostBlocksPerWord) {
+  auto blocks = [&](int repeats) {
+    std::string text;
+    for (int i = 0; i < repeats; ++i)
+      text += "Dr Ann Lee sold the old red barns to Mr Bo Smith in Paris on June 12, 2023. ";
+    table("work.docs", "text char(20000), id num", {{text, "1"}, {text, "2"}});
+    g_stepAlloc = session_->table.step_alloc;
+    session_->table.step_alloc = countedStepAlloc;
+    g_stepBlocks = 0;
+    const int32_t rc = run("options threads=1; proc lexorine data=docs out=o key=k ng=std "
+                           "entities=yes tagging=yes stemming=yes; var text id; run;");
+    session_->table.step_alloc = g_stepAlloc;
+    EXPECT_EQ(rc, 0);
+    return g_stepBlocks.load();
+  };
+  const long few = blocks(10), many = blocks(100);
+  ASSERT_GT(few, 0);
+  // 180 more sentences of 16 words: some 16,000 more blocks before.
+  EXPECT_LT(many - few, 200) << few << " then " << many;
 }
 
 struct SameCase {

@@ -68,6 +68,39 @@ TEST_F(TermFolding, DuplicateNodesAreUnlinkedAndGivenBack) {
   EXPECT_EQ(s_->pools.live_blocks(), before);
 }
 
+// Duplicates are told by their keys, the offset's digits then the term:
+// "3x" at 12 repeats "23x" at 1 as it always did, and a term at another
+// offset does not. The keys are kept in a table of the thread's own, so
+// that a document needs no host memory for them.
+TEST_F(TermFolding, DuplicatesAreToldByTheirKeysWithoutHostMemory) {
+  quv_tkb_tree *dups = tree();
+  termNode *ent = lxtest::makeList({{"23x", "PERSON", 1, KX_ATTR_ENTITY}});
+  std::vector<lxtest::Term> groups = {{"3x", "NOUN_GROUP", 12}, {"3x", "NOUN_GROUP", 13}};
+  for (int i = 0; i < 400; ++i) groups.push_back({"group " + std::to_string(i), "NOUN_GROUP", 100 + i});
+  groups.push_back({"group 7", "NOUN_GROUP", 107});
+  termNode *grp = lxtest::makeList(groups);
+  termNode *main = lxtest::makeList({{"3x", "Noun", 13}, {"group 399", "Noun", 499}, {"group", "Noun", 499}});
+  s_->pools.fail_all(true);
+  const int32_t rc = removeDups(ent, &grp, &main, nullptr, dups);
+  s_->pools.fail_all(false);
+  ASSERT_EQ(rc, 0);
+  const std::vector<std::string> kept = lxtest::termsOf(grp);
+  ASSERT_EQ(kept.size(), 401u);
+  EXPECT_EQ(kept.front(), "3x") << "the group at 13";
+  EXPECT_EQ(lxtest::termsOf(main), (std::vector<std::string>{"group"}));
+  // The next document starts with no keys; a plain "3x" at 12 repeats a
+  // group "x" at 123, and a plain " apples" at 125 a group "5 apples" at
+  // 12, though neither is at the other's offset.
+  termNode *again = lxtest::makeList(
+      {{"x", "NOUN_GROUP", 123}, {"big city", "NOUN_GROUP", 20}, {"5 apples", "NOUN_GROUP", 12}});
+  termNode *plain = lxtest::makeList({{"3x", "Num", 12}, {"x", "Noun", 12}, {"city", "Noun", 20},
+                                       {"big", "Adj", 20}, {" apples", "Noun", 125}, {"apples", "Noun", 125}});
+  ASSERT_EQ(removeDups(nullptr, &again, &plain, nullptr, dups), 0);
+  EXPECT_EQ(lxtest::termsOf(again), (std::vector<std::string>{"x", "big city", "5 apples"}));
+  EXPECT_EQ(lxtest::termsOf(plain), (std::vector<std::string>{"x", "city", "big", "apples"}));
+  for (termNode *l : {ent, grp, main, again, plain}) KXfreeList(l);
+}
+
 TEST_F(TermFolding, DuplicateKeyIsOffsetThenTermCutTo255Bytes) {
   lxtest::Term t{std::string(300, 'x'), "", 1234};
   termNode *n = lxtest::makeNode(t);

@@ -178,4 +178,78 @@ TEST_F(Rules, ATextOfSeveralChunksIsMatchedAsMatchOxMatchesIt) {
   EXPECT_NE(shown(own.result, rules_).find("PERSON"), std::string::npos);
 }
 
+// A text of several chunks matched chunk by chunk over each chunk's words
+// as the rules' own tagging of that chunk alone gives them (their bytes in
+// the chunk, sentences counted over the chunk) gives match_ox's results;
+// the words are the ones matched: one chunk's as determiners lose that
+// chunk's groups and keep the others'.
+TEST_F(Rules, ATextMatchedChunkByChunkOverItsWordsGivesMatchOxsResults) {
+  std::string text;
+  for (int k = 0; k < 12; ++k)
+    text += "Dr Ann Lee sold the old red barn to Mr Bo Smith in Paris. The big stone wall fell, "
+            "and the water tank\nleaked near 51 Franklin Street! ";
+  oxle_corpus::Driver own(rules_), handed(rules_), spoiled(rules_), chunker(rules_);
+  for (ox_context *c : {own.context, handed.context, spoiled.context, chunker.context})
+    set_chunk_size_ox_context(c, 300);
+  match_ox(own.result, text.c_str(), rules_, own.context, own.engine);
+  const auto length = static_cast<uint32_t>(text.size());
+  uint32_t chunks = 0;
+  for (uint32_t at = 0; at < length; ++chunks) {
+    const uint32_t n = chunk_length_ox(text.c_str(), at, length, 300);
+    // The rules' own words of the chunk alone.
+    const std::string chunk = text.substr(at, n);
+    clear_ox_result(chunker.result);
+    match_ox_chunk(chunker.result, chunk.c_str(), rules_, chunker.context, chunker.engine);
+    OwnWords w = ownWords(chunker.engine);
+    ASSERT_FALSE(w.list.empty());
+    match_tagged_chunk_ox(handed.result, text.c_str(), at, n, w.list.data(),
+                          static_cast<uint32_t>(w.list.size()), rules_, handed.context,
+                          handed.engine);
+    if (chunks == 1)
+      for (ti_tagged_word &x : w.list) x.tag = "DET";
+    match_tagged_chunk_ox(spoiled.result, text.c_str(), at, n, w.list.data(),
+                          static_cast<uint32_t>(w.list.size()), rules_, spoiled.context,
+                          spoiled.engine);
+    at += n;
+  }
+  ASSERT_GE(chunks, 3u);
+  end_chunks_ox(handed.result, handed.context);
+  end_chunks_ox(spoiled.result, spoiled.context);
+  EXPECT_EQ(shown(handed.result, rules_), shown(own.result, rules_));
+  auto groups = [](const std::string &shown) {
+    size_t n = 0;
+    for (size_t at = shown.find("NOUN_GROUP"); at != std::string::npos; at = shown.find("NOUN_GROUP", at + 1)) ++n;
+    return n;
+  };
+  const size_t all = groups(shown(own.result, rules_)), left = groups(shown(spoiled.result, rules_));
+  EXPECT_GT(left, 0u);
+  EXPECT_LT(left, all);
+}
+
+// Words that do not fit a chunk are none of its words: the chunk is
+// tagged by the rules themselves.
+TEST_F(Rules, AChunksWordsThatDoNotFitAreTaggedByTheRules) {
+  const std::string text = "Padding words before the chunk. The old red barn fell near the big stone wall.";
+  const uint32_t at = 31, n = static_cast<uint32_t>(text.size()) - at;
+  oxle_corpus::Driver own(rules_), handed(rules_);
+  match_ox(own.result, text.substr(at).c_str(), rules_, own.context, own.engine);
+  OwnWords w = ownWords(own.engine);
+  ASSERT_GE(w.list.size(), 3u);
+  std::swap(w.list[1], w.list[2]);
+  match_tagged_chunk_ox(handed.result, text.c_str(), at, n, w.list.data(),
+                        static_cast<uint32_t>(w.list.size()), rules_, handed.context,
+                        handed.engine);
+  end_chunks_ox(handed.result, handed.context);
+  // The same concepts, at the chunk's offset in the text.
+  oxle_corpus::Driver whole(rules_);
+  set_chunk_size_ox_context(whole.context, 0);
+  clear_ox_result(whole.result);
+  ox_result *expected = init_ox_result();
+  match_ox_chunk(whole.result, text.substr(at).c_str(), rules_, whole.context, whole.engine);
+  const std::string chunk = text.substr(at);
+  append_ox_result(expected, chunk.c_str(), at, whole.result, rules_);
+  EXPECT_EQ(shown(handed.result, rules_), shown(expected, rules_));
+  rm_ox_result(expected, 0);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // ZXSCORE: the projection of one document (weighting, unknown terms, k of
 // 0, the unit length) and the whole road: LEXORINE, ZXUTIL with CODE, and
 // the written code run by a data step over new texts.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -26,6 +28,36 @@ struct TwoTermMatrix {
     m.slotKeyed = 1;
   }
 };
+
+// A document's term numbers become (number, count) pairs in number order,
+// document after document with the same counts: whole numbers are counted
+// by number, and any other number (a fraction, zero, beyond the counted
+// range) sorts that document's numbers instead; no count stays behind.
+TEST(ZxscorePairs, CountEachNumberInOrderDocumentAfterDocument) {
+  struct Case {
+    const char *name;
+    std::vector<double> terms, pairs;
+  };
+  const double beyond = termPairsDense * 2;
+  const std::vector<Case> cases = {
+      {"repeats", {3, 1, 3, 2, 3}, {1, 1, 2, 1, 3, 3}},
+      {"the next document", {2, 7}, {2, 1, 7, 1}},
+      {"one number", {5, 5, 5, 5}, {5, 4}},
+      {"the counted range's end", {termPairsDense, 1, termPairsDense}, {1, 1, termPairsDense, 2}},
+      {"beyond it", {9, beyond, 9}, {9, 2, beyond, 1}},
+      {"a fraction", {2.5, 1, 2.5}, {1, 1, 2.5, 2}},
+      {"zero and below", {0, -3, 1, 0}, {-3, 1, 0, 2, 1, 1}},
+      {"after them", {4, 1, 4}, {1, 1, 4, 2}},
+  };
+  std::vector<uint32_t> counts, seen;
+  std::vector<double> pairs;
+  for (const Case &c : cases) {
+    std::vector<double> terms = c.terms;
+    ASSERT_TRUE(termPairs(terms, counts, seen, pairs)) << c.name;
+    EXPECT_EQ(pairs, c.pairs) << c.name;
+  }
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), 0u), static_cast<std::ptrdiff_t>(counts.size()));
+}
 
 TEST(ZxscoreProjection, WorkedExampleWithinOneUlp) {
   TwoTermMatrix t;

@@ -200,17 +200,22 @@ bool match_filled_chunk(ox_result *chunk_result, const ox *rules, ox_context *co
   return true;
 }
 
-// Words handed over can stand for the rule object's own tagging only where
-// that tagging would give nothing more: the main classifier's byte tagger,
-// no token type exported as a concept (the words carry no type), no roots
-// asked of the flush (it reads them from the tagger's own result) and the
-// text one chunk.
-bool takes_tagged_words(const char *text, uint32_t length, const ox *rules,
-                        const ox_context *context) {
+// Words handed over can stand for the rule object's own tagging of a chunk
+// only where that tagging would give nothing more: the main classifier's
+// byte tagger, no token type exported as a concept (the words carry no
+// type) and no roots asked of the flush (it reads them from the tagger's
+// own result).
+bool takes_tagged_chunk(const ox *rules, const ox_context *context) {
   const ox_classifier *c = rules->classifier;
   if (c == nullptr || c->htagger == nullptr || rules->tokenization_mode > 1) return false;
-  if (rules->nb_exported_tk_types > 0 || context->concept_roots) return false;
-  return chunk_length_ox(text, 0, length, context->chunk_size) == length;
+  return rules->nb_exported_tk_types == 0 && !context->concept_roots;
+}
+
+// ... and for a whole text, the text one chunk.
+bool takes_tagged_words(const char *text, uint32_t length, const ox *rules,
+                        const ox_context *context) {
+  return takes_tagged_chunk(rules, context) &&
+         chunk_length_ox(text, 0, length, context->chunk_size) == length;
 }
 
 // Words in order inside the text, each over bytes of its own.
@@ -285,6 +290,33 @@ int32_t match_tagged_ox(ox_result *result, const char *text, const ti_tagged_wor
   }
   append_ox_result(result, text, 0, chunk_result, rules);
   clear_ox_result(chunk_result);
+  if (context->sort_result_type == 1) sort_by_offset_ox_result(result);
+  return 1;
+}
+
+int32_t match_tagged_chunk_ox(ox_result *result, const char *text, uint32_t offset, uint32_t length,
+                              const ti_tagged_word *words, uint32_t count, const ox *rules,
+                              ox_context *context, ox_engine *e) {
+  ox_result *chunk_result = e->chunk_result;
+  d_string *buffer = e->chunk_buffer;
+  clear_ox_result(chunk_result);
+  memcpy_d_string(buffer, text + offset, length);
+  if (!takes_tagged_chunk(rules, context) || !words_fit(words, count, length)) {
+    match_ox_chunk(chunk_result, buffer->buffer, rules, context, e);
+  } else {
+    for (bool listed_only = true;; listed_only = false) {
+      ti *l = fresh_lattice(buffer->buffer, rules, e);
+      if (listed_only) list_read_labels(l, rules, e);
+      apply_tagged_words_ti(l, rules, words, count);
+      if (match_filled_chunk(chunk_result, rules, context, e) || !listed_only) break;
+    }
+  }
+  append_ox_result(result, buffer->buffer, offset, chunk_result, rules);
+  clear_ox_result(chunk_result);
+  return 1;
+}
+
+int32_t end_chunks_ox(ox_result *result, const ox_context *context) {
   if (context->sort_result_type == 1) sort_by_offset_ox_result(result);
   return 1;
 }

@@ -33,6 +33,22 @@ int32_t match_ox(ox_result *result, const char *text, const ox *rules, ox_contex
 // longer than a chunk) or do not fit the text, match_ox itself. 1.
 int32_t match_tagged_ox(ox_result *result, const char *text, const ti_tagged_word *words,
                         uint32_t count, const ox *rules, ox_context *context, ox_engine *engine);
+// One chunk of a text, the `length` bytes from `offset` on as
+// chunk_length_ox cuts them, matched over words tagged already (their
+// bytes in the chunk, their sentences counted from 0 over the sentences
+// the main classifier's sentence tokenizer gives the chunk alone), its
+// results appended to `result` as match_ox appends that chunk's: so that
+// words a caller tagged in its own pass over a long text stand for the
+// rules' tagging chunk by chunk, without all of them held at once. Where
+// words cannot stand for that tagging (as for match_tagged_ox, the length
+// aside) or do not fit the chunk, the chunk is matched with the rules' own
+// tagging. After the last chunk, end_chunks_ox. 1.
+int32_t match_tagged_chunk_ox(ox_result *result, const char *text, uint32_t offset, uint32_t length,
+                              const ti_tagged_word *words, uint32_t count, const ox *rules,
+                              ox_context *context, ox_engine *engine);
+// What match_ox does once every chunk is in: the result sorted by offset
+// when the context asks for it. 1.
+int32_t end_chunks_ox(ox_result *result, const ox_context *context);
 // One chunk into an empty chunk result, with the chunk's word count. 1.
 int32_t match_ox_chunk(ox_result *chunk_result, const char *chunk, const ox *rules,
                        ox_context *context, ox_engine *engine);
