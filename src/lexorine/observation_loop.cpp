@@ -1045,6 +1045,8 @@ void parseWindowsInArena(const loopState &l, docJob &job, stemLinkSet *seen, kxA
           kxWindowGroups(l.provider, file, text + w.start, w.length, language, encoding, o->flags);
       l.times->parse += clock.lap();
       if (arenaFailure(groups, fold)) return;
+      // Attributes from the groups' characters, as for a whole document.
+      if (groups) utf8Attributes(groups);
       intoDocument(groups, w, false);
       if (stemming) takeGroupStemLinks(l, nullptr, groups, seen, job);
       for (termNode **link = &groups; *link;) {
@@ -1159,6 +1161,7 @@ int32_t parseWindowsOnStepThread(loopState &l, docJob &job, const windowPlan &pl
       l.groups = kxWindowGroups(l.provider, file, text + w.start, w.length, language, encoding, o->flags);
       if (l.groups && !sessionUtf8 && (rc = utf8toQUV(o, l.groups, s->documentNumber)) != 0) return rc;
       if (l.groups && l.groups->termLength < 0) return providerFailure(l.groups);
+      if (l.groups && sessionUtf8) utf8Attributes(l.groups);
       intoDocument(l.groups, w, false);
       if (linking && (o->flags & PO_NOUN_GROUPS)) {
         const uint32_t saved = o->flags;
