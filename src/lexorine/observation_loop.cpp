@@ -31,6 +31,7 @@
 #include "lexorine/inkey.h"
 #include "lexorine/key_dataset.h"
 #include "lexorine/lexorine_options.h"
+#include "lexorine/memory_reserve.h"
 #include "lexorine/out_dataset.h"
 #include "lexorine/parents.h"
 #include "lexorine/roles.h"
@@ -52,6 +53,8 @@ constexpr int32_t kVariableEnd = static_cast<int32_t>(0x8001f834u);
 // whatever the collection.
 constexpr int64_t kDocumentsAheadPerThread = 8;
 constexpr int64_t kTextAheadPerThread = int64_t{1} << 20;
+// Address space held while the threads run, for their end out of memory.
+constexpr size_t kMemoryReserveBytes = size_t{16} << 20;
 // A written document's buffer larger than this is given back rather than
 // kept for the next document of its job: a few long documents would
 // otherwise leave the window's jobs holding their size to the step's end.
@@ -1576,9 +1579,20 @@ int32_t runPipeline(loopState &l, bool *clean) {
   int32_t writeCode = 0;  // the writer's, read after writerDone
   constexpr auto kNap = std::chrono::microseconds(200);
   constexpr auto kLongestNap = std::chrono::microseconds(2000);
+  // Threads that have their thread-local blocks: reading starts once all
+  // have, so that none makes its block after the documents took the memory.
+  std::atomic<int32_t> readyThreads{0};
+  auto threadStart = [&] {
+    claimThreadLocals();
+    readyThreads.fetch_add(1, std::memory_order_release);
+  };
+  // Out of memory, the C library ends a process that cannot make a thread's
+  // local data or register its destructor: the reserve, given back at the
+  // first failed allocation, leaves the threads room to end the step.
+  memoryReserve reserve(kMemoryReserveBytes);
 
   auto worker = [&] {
-    claimThreadLocals();
+    threadStart();
     kxArena arena;
     stemLinkSet seen;  // the stem links of this worker's earlier documents
     kxWorkerContext context{&arena, l.utf8Tables.classes, l.utf8Tables.lower};
@@ -1604,7 +1618,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
   // The term table's thread: the documents in order, as they are done,
   // until one that failed.
   auto tabler = [&] {
-    claimThreadLocals();
+    threadStart();
     auto nap = kNap;
     for (int64_t seq = 0;;) {
       if (seq < published.load(std::memory_order_acquire) &&
@@ -1641,7 +1655,7 @@ int32_t runPipeline(loopState &l, bool *clean) {
   // The writer's thread: the documents in order, as they are tabled, until
   // the last one read or one that fails.
   auto writer = [&] {
-    claimThreadLocals();
+    threadStart();
     for (int64_t seq = 0;;) {
       if (seq < published.load(std::memory_order_acquire) &&
           jobAt(seq).tabled.load(std::memory_order_acquire)) {
@@ -1689,12 +1703,18 @@ int32_t runPipeline(loopState &l, bool *clean) {
       if (t.joinable()) t.join();
     return runSerial(l, clean);
   }
+  while (readyThreads.load(std::memory_order_acquire) < static_cast<int32_t>(pool.size()))
+    std::this_thread::sleep_for(kNap / 5);
 
   int64_t read = 0;
   bool end = false;
   int32_t readFailure = 0;
   // Reads while there is room in the window; the writer frees the jobs.
   while (!end && readFailure == 0 && !writerDone.load(std::memory_order_acquire)) {
+    if (reserve.spent()) {
+      readFailure = QUV_RC_POOL_EXHAUSTED;
+      break;
+    }
     const int64_t ahead = read - written.load(std::memory_order_acquire);
     if (ahead >= window || (ahead > 0 && heldText.load(std::memory_order_relaxed) >= textBudget)) {
       std::this_thread::sleep_for(kNap / 5);
@@ -1830,6 +1850,7 @@ void kxCatch(int32_t level, const char *text) {
     xpmlog(710, 981, static_cast<int>(n), t);
     return;
   }
+  if (level == KX_LEVEL_MEMORY) releaseActiveMemoryReserve();
   if (kxWorker()) {
     // A document being parsed apart: its turn logs the message.
     t_caughtText.assign(t, static_cast<size_t>(n));
