@@ -17,9 +17,13 @@ TEST(MemoryReserve, AFailedAllocationGivesItBackOnceThenFails) {
   memoryReserve reserve(1 << 20);
   ASSERT_TRUE(reserve.held());
   EXPECT_FALSE(reserve.spent());
-  // Larger than any address space: it fails after the reserve is given.
-  EXPECT_THROW((void)::operator new(static_cast<size_t>(1) << 62), std::bad_alloc);
+  // What operator new calls when an allocation fails: the first call gives
+  // the reserve back (the allocation is then tried again), the next throws.
+  std::new_handler handler = std::get_new_handler();
+  ASSERT_NE(handler, nullptr);
+  handler();
   EXPECT_TRUE(reserve.spent());
+  EXPECT_THROW(handler(), std::bad_alloc);
   EXPECT_FALSE(reserve.held());
   EXPECT_FALSE(reserve.release());
 }
