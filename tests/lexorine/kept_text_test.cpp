@@ -1,0 +1,82 @@
+// No character of a document is lost or broken on its way to the terms:
+// each text, in each language it is run in, with TAGGING on and off, gives
+// the listed terms at the listed bytes of the document (OUTOFFSET's
+// _OFFSET_ and _LENGTH_).
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "documents_fixture.h"
+
+namespace {
+
+struct Occurrence {
+  std::string term;
+  int offset, length;
+  bool operator<(const Occurrence &o) const {
+    return std::tie(offset, term, length) < std::tie(o.offset, o.term, o.length);
+  }
+};
+
+struct KeptCase {
+  const char *name;
+  std::vector<const char *> languages;
+  std::string text;  // UTF-8
+  std::vector<Occurrence> expected;
+};
+void PrintTo(const KeptCase &c, std::ostream *os) { *os << c.name; }
+
+class KeptText : public Documents, public ::testing::WithParamInterface<KeptCase> {
+ protected:
+  std::set<Occurrence> occurrences(const char *language, const char *tagging) {
+    const std::string step = std::string("proc lexorine data=d out=o key=k outoffset=of tagging=") + tagging +
+                             " language=" + language + "; var text id; run;";
+    EXPECT_EQ(run(step), 0) << step;
+    std::map<std::string, std::string> termOf;
+    for (Row &r : rows("work.k"))
+      if (r["_ispar"] != "+") termOf[r["Key"]] = r["Term"];
+    std::set<Occurrence> out;
+    for (Row &r : rows("work.of"))
+      out.insert({termOf[r["_TERMNUM_"]], std::stoi(r["_OFFSET_"]), std::stoi(r["_LENGTH_"])});
+    return out;
+  }
+};
+
+TEST_P(KeptText, EveryCharacterReachesATermAtItsBytes) {
+  const KeptCase &c = GetParam();
+  table("work.d", "text char(200), id num", {{c.text, "1"}});
+  for (const char *language : c.languages) {
+    for (const char *tagging : {"yes", "no"}) {
+      const std::set<Occurrence> got = occurrences(language, tagging);
+      for (const Occurrence &e : c.expected)
+        EXPECT_EQ(got.count(e), 1u) << language << ", tagging=" << tagging << ": no term " << e.term << " at "
+                                    << e.offset << " (" << e.length << " bytes)";
+      for (const Occurrence &g : got) {
+        // Every term is whole UTF-8: no byte of a cut character.
+        size_t k = 0;
+        while (k < g.term.size()) {
+          const auto b = static_cast<unsigned char>(g.term[k]);
+          const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+          ASSERT_NE(n, 0u) << language << ", tagging=" << tagging << ": term at " << g.offset << " is not UTF-8";
+          ASSERT_LE(k + n, g.term.size()) << language << ": term at " << g.offset << " ends inside a character";
+          k += n;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KeptText,
+    ::testing::Values(
+        // 😀 and 𠀀 are two UCS-2 units each: one term of four bytes.
+        KeptCase{"CharactersBeyondTheBasicPlane",
+                 {"chinese", "japanese"},
+                 "\xE6\x88\x91\xE4\xBB\xAC\xF0\x9F\x98\x80\xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 \xF0\xA0\x80\x80",
+                 {{"\xF0\x9F\x98\x80", 6, 4}, {"\xE5\x8C\x97\xE4\xBA\xAC", 10, 6}, {"\xF0\x9F\x98\x80", 17, 4},
+                  {"\xF0\xA0\x80\x80", 22, 4}}}),
+    [](const ::testing::TestParamInfo<KeptCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
