@@ -84,7 +84,8 @@ foreach(pair "zh;chinese" "jp;jp")
     OUTPUT ${out}
     COMMAND morphtool uhtagger wrap ${out} ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.utkzo
             ${QUV_MISC_DIR}/chmap.bin ${QUV_MISC_DIR}/${lang}.np.fpat
-    DEPENDS morphtool ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.np.fpat
+    DEPENDS morphtool ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.utkzo
+            ${QUV_MISC_DIR}/chmap.bin ${QUV_MISC_DIR}/${lang}.np.fpat
     COMMENT "Unicode tagger ${name}.uhtagger"
     VERBATIM)
   list(APPEND uhtagger_files ${out})
