@@ -25,6 +25,7 @@ struct KeptCase {
   std::vector<const char *> languages;
   std::string text;  // UTF-8
   std::vector<Occurrence> expected;
+  std::vector<std::string> punct = {};  // terms whose role is Punct when tagged
 };
 void PrintTo(const KeptCase &c, std::ostream *os) { *os << c.name; }
 
@@ -37,11 +38,15 @@ class KeptText : public Documents, public ::testing::WithParamInterface<KeptCase
     std::map<std::string, std::string> termOf;
     for (Row &r : rows("work.k"))
       if (r["_ispar"] != "+") termOf[r["Key"]] = r["Term"];
+    roles_.clear();
+    for (Row &r : rows("work.k"))
+      if (r["_ispar"] != "+") roles_[r["Term"]] = r["Role"];
     std::set<Occurrence> out;
     for (Row &r : rows("work.of"))
       out.insert({termOf[r["_TERMNUM_"]], std::stoi(r["_OFFSET_"]), std::stoi(r["_LENGTH_"])});
     return out;
   }
+  std::map<std::string, std::string> roles_;
 };
 
 TEST_P(KeptText, EveryCharacterReachesATermAtItsBytes) {
@@ -53,6 +58,9 @@ TEST_P(KeptText, EveryCharacterReachesATermAtItsBytes) {
       for (const Occurrence &e : c.expected)
         EXPECT_EQ(got.count(e), 1u) << language << ", tagging=" << tagging << ": no term " << e.term << " at "
                                     << e.offset << " (" << e.length << " bytes)";
+      if (std::string(tagging) == "yes") {
+        for (const std::string &p : c.punct) EXPECT_EQ(roles_[p], "Punct") << language << ": " << p;
+      }
       for (const Occurrence &g : got) {
         // Every term is whole UTF-8: no byte of a cut character.
         size_t k = 0;
@@ -76,7 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"chinese", "japanese"},
                  "\xE6\x88\x91\xE4\xBB\xAC\xF0\x9F\x98\x80\xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 \xF0\xA0\x80\x80",
                  {{"\xF0\x9F\x98\x80", 6, 4}, {"\xE5\x8C\x97\xE4\xBA\xAC", 10, 6}, {"\xF0\x9F\x98\x80", 17, 4},
-                  {"\xF0\xA0\x80\x80", 22, 4}}}),
+                  {"\xF0\xA0\x80\x80", 22, 4}}},
+        // Latin-1 letters stay in their word, "_" and the ASCII symbols are
+        // punctuation terms.
+        KeptCase{"LatinLettersAndSymbols",
+                 {"chinese", "japanese"},
+                 "\xE4\xBB\xB7\xE6\xA0\xBCx86_64 caf\xC3\xA9 $=[]/#<>*~_\\",
+                 {{"x86", 6, 3}, {"_", 9, 1}, {"64", 10, 2}, {"caf\xC3\xA9", 13, 5}, {"$", 19, 1}, {"=", 20, 1},
+                  {"[", 21, 1}, {"]", 22, 1}, {"/", 23, 1}, {"#", 24, 1}, {"<", 25, 1}, {">", 26, 1},
+                  {"*", 27, 1}, {"~", 28, 1}, {"_", 29, 1}, {"\\", 30, 1}},
+                 {"_", "$", "=", "[", "]", "/", "#", "<", ">", "*", "~", "\\"}}),
     [](const ::testing::TestParamInfo<KeptCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
