@@ -93,7 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"x86", 6, 3}, {"_", 9, 1}, {"64", 10, 2}, {"caf\xC3\xA9", 13, 5}, {"$", 19, 1}, {"=", 20, 1},
                   {"[", 21, 1}, {"]", 22, 1}, {"/", 23, 1}, {"#", 24, 1}, {"<", 25, 1}, {">", 26, 1},
                   {"*", 27, 1}, {"~", 28, 1}, {"_", 29, 1}, {"\\", 30, 1}},
-                 {"_", "$", "=", "[", "]", "/", "#", "<", ">", "*", "~", "\\"}}),
+                 {"_", "$", "=", "[", "]", "/", "#", "<", ">", "*", "~", "\\"}},
+        // Words of other scripts are words in English too; marks and symbols
+        // beyond ASCII are punctuation terms.
+        KeptCase{"OtherScriptsAndSymbolsInEnglish",
+                 {"english"},
+                 "\xE4\xBB\xB7\xE6\xA0\xBC is \xC2\xAB" "caf\xC3\xA9\xC2\xBB \xE2\x80\x94 5\xE2\x82\xAC \xF0\x9F\x98\x80",
+                 {{"\xE4\xBB\xB7\xE6\xA0\xBC", 0, 6}, {"\xC2\xAB", 10, 2}, {"caf\xC3\xA9", 12, 5}, {"\xC2\xBB", 17, 2},
+                  {"\xE2\x80\x94", 20, 3}, {"5", 24, 1}, {"\xE2\x82\xAC", 25, 3}, {"\xF0\x9F\x98\x80", 29, 4}},
+                 {"\xC2\xAB", "\xC2\xBB", "\xE2\x80\x94", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}},
+        // A byte that is not UTF-8 is a term of its own, at its byte.
+        KeptCase{"ByteThatIsNotUtf8InEnglish", {"english"}, "caf\xE9 ok", {{"caf", 0, 3}, {"\xEF\xBF\xBD", 3, 1}, {"ok", 5, 2}}}),
     [](const ::testing::TestParamInfo<KeptCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
