@@ -84,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"chinese", "japanese"},
                  "\xE6\x88\x91\xE4\xBB\xAC\xF0\x9F\x98\x80\xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 \xF0\xA0\x80\x80",
                  {{"\xF0\x9F\x98\x80", 6, 4}, {"\xE5\x8C\x97\xE4\xBA\xAC", 10, 6}, {"\xF0\x9F\x98\x80", 17, 4},
-                  {"\xF0\xA0\x80\x80", 22, 4}}},
+                  {"\xF0\xA0\x80\x80", 22, 4}},
+                 {"\xF0\x9F\x98\x80"}},
+        // Marks and symbols beyond ASCII are punctuation terms, full-width
+        // digits a number.
+        KeptCase{"SymbolsBeyondAscii",
+                 {"chinese", "japanese"},
+                 "\xE5\x8C\x97\xE4\xBA\xAC\xE2\x80\x94\xE2\x82\xAC \xC2\xA7",
+                 {{"\xE2\x80\x94", 6, 3}, {"\xE2\x82\xAC", 9, 3}, {"\xC2\xA7", 13, 2}},
+                 {"\xE2\x80\x94", "\xE2\x82\xAC", "\xC2\xA7"}},
         // Latin-1 letters stay in their word, "_" and the ASCII symbols are
         // punctuation terms.
         KeptCase{"LatinLettersAndSymbols",
