@@ -44,12 +44,12 @@ else()
 endif()
 
 set(ipadic_dir /usr/share/mecab/dic/ipadic)
-if(Python3_FOUND AND EXISTS ${ipadic_dir}/Noun.csv)
-  cjk_tagger(jp make_japanese.py ${ipadic_dir} DEPENDS make_chinese.py
+if(Python3_FOUND AND EXISTS ${ipadic_dir}/Noun.csv AND EXISTS ${unicode_data})
+  cjk_tagger(jp make_japanese.py ${ipadic_dir} ARGS ${unicode_data} DEPENDS make_chinese.py ${unicode_data}
              ${CMAKE_SOURCE_DIR}/resources/dictionaries/make_text_dictionaries.py ${ipadic_dir}/unk.def
              ja_tag_table.txt ja_tag_mapping.txt ja_word_tokens.txt ja_rules.txt)
 else()
-  message(STATUS "Japanese tagger resources: mecab-ipadic's entries are missing (scripts/install-deps.sh)")
+  message(STATUS "Japanese tagger resources: mecab-ipadic's entries or unicode-data are missing (scripts/install-deps.sh)")
 endif()
 
 # The noun-phrase pattern sets LANG.np.fpat of the Unicode taggers, from
@@ -84,7 +84,8 @@ foreach(pair "zh;chinese" "jp;jp")
     OUTPUT ${out}
     COMMAND morphtool uhtagger wrap ${out} ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.utkzo
             ${QUV_MISC_DIR}/chmap.bin ${QUV_MISC_DIR}/${lang}.np.fpat
-    DEPENDS morphtool ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.np.fpat
+    DEPENDS morphtool ${QUV_MISC_DIR}/${lang}.utf8.std.htagger ${QUV_MISC_DIR}/${lang}.utkzo
+            ${QUV_MISC_DIR}/chmap.bin ${QUV_MISC_DIR}/${lang}.np.fpat
     COMMENT "Unicode tagger ${name}.uhtagger"
     VERBATIM)
   list(APPEND uhtagger_files ${out})

@@ -439,7 +439,8 @@ def main():
                 f.write("%s:0::N\n" % " ".join(parts))
 
     with open(os.path.join(out, "recipe.txt"), "w") as f:
-        f.write("tokenizer_rules=%s\n" % os.path.join(HERE, "en_tokens.txt"))
+        # en_tokens.txt with its character classes (make_en_tokens.py).
+        f.write("tokenizer_rules=%s\n" % os.path.join(os.path.abspath(out), "tokens.txt"))
         f.write("contractions=contractions.txt\n")
         f.write("dic=dic.txt\nrules=rules.txt\nlexical=lexical.txt\nconcepts=concepts.txt\n")
         f.write("syntax=syntax.txt\nencoding=85\n")

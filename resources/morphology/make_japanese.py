@@ -2,7 +2,7 @@
 """The Japanese tagger's texts and the Japanese dictionary text from
 mecab-ipadic's entries.
 
-make_japanese.py IPADIC_DIR OUT_DIR
+make_japanese.py IPADIC_DIR OUT_DIR [UNICODE_DATA]
 
 IPADIC_DIR holds IPAdic's *.csv (surface, ids, cost, four part-of-speech
 fields, conjugation type and form, base form, readings; EUC-JP or UTF-8).
@@ -28,7 +28,7 @@ import glob
 import os
 import sys
 
-from make_chinese import QUOTATION_MARKS, write, write_tagger_texts
+from make_chinese import QUOTATION_MARKS, read_categories, tokenizer_rules, write, write_tagger_texts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dictionaries"))
@@ -159,6 +159,9 @@ def readings(folder, table):
 
 def main():
     folder, out = sys.argv[1:3]
+    # With the Unicode character database, the tokenizer's rules of the
+    # characters beyond ASCII by category, as the Chinese tagger's.
+    unicode_data = sys.argv[3] if len(sys.argv) > 3 else None
     os.makedirs(out, exist_ok=True)
     table = read_table()
     found = readings(folder, table)
@@ -173,7 +176,13 @@ def main():
             forms.append("%s,%s:%s\n" % (word, base if usable(base) else word, tag))
     mapping = os.path.join(os.path.abspath(out), "tag_mapping.txt")
     write(mapping, tag_mapping(folder, table))
-    write_tagger_texts(out, dic, forms, "ja_word_tokens.txt", mapping, "ja_rules.txt")
+    tokens = "ja_word_tokens.txt"
+    if unicode_data:
+        tokens = os.path.abspath(os.path.join(out, "tokens.txt"))
+        write(tokens, tokenizer_rules(read_categories(unicode_data),
+                                      os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                   "ja_word_tokens.txt")))
+    write_tagger_texts(out, dic, forms, tokens, mapping, "ja_rules.txt")
     print("ja tagger texts: %d words" % len(found))
 
 

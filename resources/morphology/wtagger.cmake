@@ -17,9 +17,9 @@ add_custom_command(
   COMMAND morphtool wdic build ${wt_work}/words.txt ${wt_work}/en.wdic
   COMMAND morphtool bugw build ${wt_work}/rules.txt ${wt_work}/top.txt ${wt_work}/en.bugw
   COMMAND morphtool tagaut --wdic ${wt_work}/en.wdic
-          --tokens ${CMAKE_CURRENT_SOURCE_DIR}/en_tokens.txt --grammar ${wt_work}/en.bugw
+          --tokens ${en_work}/tokens.txt --grammar ${wt_work}/en.bugw
           ${wt_work}/contexts.txt ${QUV_MISC_DIR}/en.utf8.wtagger
-  DEPENDS morphtool ${wt_parts} en_tokens.txt
+  DEPENDS morphtool ${wt_parts} ${en_work}/tokens.txt
   COMMENT "English word tagger en.utf8.wtagger"
   VERBATIM)
 add_custom_target(wtagger_resources ALL DEPENDS ${QUV_MISC_DIR}/en.utf8.wtagger)

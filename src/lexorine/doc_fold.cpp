@@ -230,6 +230,16 @@ bool nodeSelected(const termNode *node, uint32_t flags, const foldContext &ctx, 
 }
 
 int32_t docFold::documentOffset(int32_t offset, bool end) const {
+  if (!sessionOffsets.empty()) {
+    const auto n = static_cast<int32_t>(sessionOffsets.size());
+    if (offset >= n - 1 || offset < 0) return offset < 0 ? 0 : sessionOffsets.back();
+    // Inside a character: its start, or for an end the next character's.
+    int32_t at = offset;
+    if (end)
+      while (at < n - 1 && sessionOffsets[static_cast<size_t>(at)] < 0) ++at;
+    const int32_t v = sessionOffsets[static_cast<size_t>(at)];
+    return v < 0 ? -1 - v : v;
+  }
   if (replaced.empty()) return offset;
   // The replacements that start before the offset; each is 3 bytes for 1.
   const auto before = std::lower_bound(replaced.begin(), replaced.end(), offset) - replaced.begin();
@@ -243,6 +253,7 @@ int32_t docFold::documentOffset(int32_t offset, bool end) const {
 void docFold::clear() {
   bytes.clear();
   replaced.clear();
+  sessionOffsets.clear();
   occurrences.clear();
   order.clear();
   longestRole = longestTerm = 0;
@@ -334,7 +345,11 @@ bool foldList(const termNode *first, uint32_t flags, const foldContext &ctx, doc
     }
     if (ctx.outoffset) {
       t.rowTermLength = node->termLength;
-      t.spanLength = fold->documentOffset(node->offset + node->termLength, true) - t.offset;
+      // The term's length in the provider's text: a term converted back to
+      // the session encoding keeps its UTF-8 text in the second spare pair.
+      const int32_t engineLength =
+          !fold->sessionOffsets.empty() && node->extra2 ? node->extra2Length : node->termLength;
+      t.spanLength = fold->documentOffset(node->offset + engineLength, true) - t.offset;
     }
     t.termText = t.parentText = t.tagText = kNoText;
     if (flags & PO_TERM_COLUMN) t.termText = keepText(fold, node->term, node->termLength, &t.rowTermLength);

@@ -97,6 +97,11 @@ struct docFold {
   // (copyReplacingNotUtf8): the fold gives offsets and lengths in the
   // document's own bytes.
   std::vector<int32_t> replaced;
+  // For a document converted to UTF-8 from another session encoding, the
+  // document's offset of each byte of the provider's text and of its end
+  // (mapSessionOffsets): the fold gives offsets and lengths in the
+  // document's bytes as the session holds them.
+  std::vector<int32_t> sessionOffsets;
   // The document's byte offset of a position in the provider's text; an
   // end position inside a replacement counts the byte it stands for.
   int32_t documentOffset(int32_t offset, bool end) const;

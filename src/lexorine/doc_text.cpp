@@ -198,6 +198,53 @@ int32_t transcodeDocument(parseOptions *options, const char *text, int32_t lengt
   return 0;
 }
 
+int32_t mapSessionOffsets(parseOptions *options, const char *utf8, int32_t length,
+                          std::vector<int32_t> &offsets, std::vector<uint8_t> &lengths) {
+  offsets.clear();
+  if (length < 0 || length >= INT32_MAX) return QUV_RC_POOL_EXHAUSTED;
+  offsets.reserve(static_cast<size_t>(length) + 1);
+  auto *back = static_cast<quv_transcoder *>(options->fromUtf8);
+  const auto *u = reinterpret_cast<const unsigned char *>(utf8);
+  int32_t document = 0;
+  for (int32_t p = 0; p < length;) {
+    int32_t n = 1;
+    if (u[p] >= 0x80) {
+      n = u[p] >= 0xF0 ? 4 : u[p] >= 0xE0 ? 3 : u[p] >= 0xC0 ? 2 : 1;
+      if (p + n > length) n = length - p;
+      for (int32_t k = 1; k < n; ++k)
+        if ((u[p + k] & 0xC0) != 0x80) {
+          n = k;
+          break;
+        }
+    }
+    int32_t bytes = 1;
+    if (n > 1) {
+      uint32_t code = 0;
+      if (n == 2) code = ((u[p] & 0x1Fu) << 6) | (u[p + 1] & 0x3Fu);
+      else if (n == 3) code = ((u[p] & 0x0Fu) << 12) | ((u[p + 1] & 0x3Fu) << 6) | (u[p + 2] & 0x3Fu);
+      else code = 0x10000;  // beyond the cache
+      const bool cached = code < 0x10000 && code < lengths.size() && lengths[code] != 0;
+      if (cached) {
+        bytes = lengths[code];
+      } else {
+        int32_t size = 0;
+        const int32_t rc = back != nullptr ? nls_transcode_size(back, utf8 + p, n, &size) : -1;
+        bytes = (rc == 0 || partial(rc)) && size > 0 ? size : 1;
+        if (code < 0x10000 && bytes < 256) {
+          if (lengths.size() <= code) lengths.resize(0x10000, 0);
+          lengths[code] = static_cast<uint8_t>(bytes);
+        }
+      }
+    }
+    offsets.push_back(document);
+    for (int32_t k = 1; k < n; ++k) offsets.push_back(-1 - document);
+    document += bytes;
+    p += n;
+  }
+  offsets.push_back(document);
+  return 0;
+}
+
 int64_t copyReplacingNotUtf8(const char *text, int32_t length, std::vector<char> &out,
                              std::vector<int32_t> &replaced) {
   out.clear();

@@ -65,6 +65,19 @@ void noteMissingFiles(int64_t documents);
 int32_t transcodeDocument(parseOptions *options, const char *text, int32_t length, char **out,
                           int32_t *outLength, int32_t *capacity, int64_t document);
 
+// Where each byte of a document's UTF-8 text (the output of
+// transcodeDocument) stands in the document as the session holds it:
+// `offsets` gets one value for each byte and one past the end, the
+// document's offset of the character that holds the byte, as -1 - that
+// offset for a byte that is not the character's first. A character's
+// length in the session encoding is that of its conversion back through
+// the options' UTF-8-to-session transcoder (an ASCII character is one
+// byte); `lengths` caches them by code point below U+10000 (0: not known
+// yet) from one document to the next. Returns 0, or 0x80000803 when the
+// text is too long.
+int32_t mapSessionOffsets(parseOptions *options, const char *utf8, int32_t length,
+                          std::vector<int32_t> &offsets, std::vector<uint8_t> &lengths);
+
 // A document of a UTF-8 session as the engine gets it: the text copied into
 // `out` with a NUL after it, each byte that starts no well-formed UTF-8
 // character (driver/utf8_chars.h) replaced by U+FFFD, EF BF BD, so that no

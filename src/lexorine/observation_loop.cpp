@@ -316,6 +316,9 @@ struct docJob {
   // until the fold takes them.
   std::vector<int32_t> replaced;
   int64_t notUtf8 = 0;  // how many
+  // The document's offsets of the provider's text of a session in another
+  // encoding than UTF-8 (mapSessionOffsets), until the fold takes them.
+  std::vector<int32_t> sessionOffsets;
   std::vector<int32_t> termNums;      // of fold.terms, once tabled
   std::atomic<bool> tabled{false};    // set by the table's thread
   // The rows' records for OUT= and OUTOFFSET=, made by the table's thread
@@ -448,6 +451,8 @@ struct loopState {
   // are in it.
   kxArena stepArena;
   bool listsInArena = false;
+  // The session encoding's lengths of the characters met (mapSessionOffsets).
+  std::vector<uint8_t> sessionLengths;
 };
 
 void freeLists(loopState &l) {
@@ -739,6 +744,7 @@ void takeReplacements(loopState &l, docJob &job) {
   if (job.notUtf8 > 0 && l.notUtf8Bytes == 0) l.notUtf8Document = job.documentNumber;
   l.notUtf8Bytes += job.notUtf8;
   job.fold.replaced.swap(job.replaced);
+  job.fold.sessionOffsets.swap(job.sessionOffsets);
 }
 
 // The step's one warning about the bytes of its documents that are not
@@ -805,6 +811,12 @@ int32_t readDocumentUnguarded(loopState &l, docJob &job) {
   rc = dictionary ? takeDocumentText(job, text, length, false)
                   : takeDocumentText(job, utf8, utf8Length, sessionUtf8);
   if (rc != 0) return rc;
+  // Offsets and lengths count the document's bytes in its own encoding.
+  job.sessionOffsets.clear();
+  if (!dictionary && !sessionUtf8 && ((o->flags & PO_OFFSETS) || d->outoffset != nullptr)) {
+    rc = mapSessionOffsets(o, utf8, utf8Length, job.sessionOffsets, l.sessionLengths);
+    if (rc != 0) return rc;
+  }
   // The text index takes the UTF-8 text.
   if (dictionary && (o->flags & PO_BUILD_INDEX)) job.utf8.assign(utf8, utf8 + utf8Length);
 

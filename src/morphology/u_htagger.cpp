@@ -588,7 +588,12 @@ int32_t tag_string_u_htagger(u_htagger_result *r, const char *text, int32_t enco
     if (utf8) {
       const int32_t bytes = static_cast<int32_t>(words->length);
       const int32_t us = s >= 0 && s < bytes ? at(e->position_map, s) : 0;
-      const int32_t ue = z >= 0 && z < bytes ? at(e->position_map, z) : last_unit - 1;
+      int32_t ue = z >= 0 && z < bytes ? at(e->position_map, z) : last_unit - 1;
+      // A word ending in a surrogate pair ends at the pair's second unit.
+      const uint16_t *tu = e->text->units;
+      if (ue >= 0 && ue + 1 < last_unit && tu[ue] >= 0xD800 && tu[ue] <= 0xDBFF && tu[ue + 1] >= 0xDC00 &&
+          tu[ue + 1] <= 0xDFFF)
+        ++ue;
       s = at(e->source_map, us < last_unit ? us : last_unit);
       z = at(e->source_map, ue + 1 <= last_unit ? ue + 1 : last_unit) - 1;
     }

@@ -84,35 +84,41 @@ uint32_t matches_in_buff_c_mdic_fso(dl_tab *edges, const uint16_t *text, const c
       g += r;
       continue;
     }
+    // Edges start and end at whole characters: the first character may be
+    // a surrogate pair, and no word ends between a pair's units.
+    const int32_t first = g + static_cast<int32_t>(character_units(text + g)) - 1;
     uint32_t state = 0;
-    for (int32_t i = 1; text[g + i - 1] != 0; ++i) {
-      const int32_t c = g + i - 1;
+    for (int32_t c = g; text[c] != 0; ++c) {
       state = fso != nullptr ? step_c_mdic_fso(fso, cursor, state, text[c]) : static_cast<uint32_t>(kAbsent);
       if (state == static_cast<uint32_t>(kAbsent)) {
-        if (i == 1) add_edge(edges, flags, &count, g, g, CMDIC_CODE_UNKNOWN, 0);
+        if (c <= first) add_edge(edges, flags, &count, g, first, CMDIC_CODE_UNKNOWN, 0);
         break;
       }
+      if (c < first || inside_pair(text, static_cast<size_t>(c))) continue;
       int32_t type = fso->stateType(fso, state);
       if (type != 0) {
         add_edge(edges, flags, &count, g, c, word_code_c_mdic(dic, type), word_flag);
-      } else if (i == 1) {
+      } else if (c == first) {
         if (last_is_unknown() && edges->cells[4 * (count - 1) + 1] == g - 1) {
           int32_t s = edges->cells[4 * (count - 1)];
-          add_edge(edges, flags, &count, s, g, CMDIC_CODE_UNKNOWN, 0);
+          add_edge(edges, flags, &count, s, first, CMDIC_CODE_UNKNOWN, 0);
         }
-        add_edge(edges, flags, &count, g, g, CMDIC_CODE_UNKNOWN, 0);
+        add_edge(edges, flags, &count, g, first, CMDIC_CODE_UNKNOWN, 0);
       } else if (last_is_unknown()) {
         add_edge(edges, flags, &count, g, c, CMDIC_CODE_UNKNOWN, 0);
       }
     }
-    ++g;
+    g = first + 1;
   }
   return count;
 }
 
 uint32_t edge_weight_c_mdic(const int32_t *edge, uint8_t flag, const uint16_t *text, const c_mdic *dic) {
   const int32_t start = edge[0], end = edge[1], code = edge[3];
-  const int64_t length = end - start + 1;
+  // Lengths count characters: a surrogate pair weighs as one.
+  int64_t length = end - start + 1;
+  for (int32_t k = start; text != nullptr && k < end; ++k)
+    if (inside_pair(text, static_cast<size_t>(k))) --length;
   int64_t cost;
   if (flag == 1) {
     uint32_t f = word_frequency(text, start, end, dic);

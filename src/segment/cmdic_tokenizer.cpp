@@ -11,6 +11,7 @@
 #include "foundation/hooks.h"
 #include "foundation/utoken.h"
 #include "segment/c_mdic.h"
+#include "segment/segment_common.h"
 
 namespace {
 
@@ -79,10 +80,10 @@ utoken *find_utoken_from_pos_c_mdic(utoken *token, uint32_t, const uint16_t *tex
   } else {
     int32_t code = 0;
     length = c_longest_prefixes_ustring_fso(w, dic, &code);
-    if (length > 0)
+    if (length > 0 && !inside_pair(w, length - 1))
       get_token_info_by_type_c_mdic(token->info, code, dic);
     else
-      length = 1;
+      length = character_units(w);  // a character alone, never half a pair
   }
   token->start = begin;
   token->position = begin + skipped + length;

@@ -64,13 +64,16 @@ void walk_from(Walk *walk, const uint16_t *p, const j_mdic *dic, FSOBJECT *fso, 
   walk->stop_type = 0;
   walk->first_type = -1;
   if (fso == nullptr) return;
+  // Words end at whole characters: the first may be a surrogate pair.
+  const int32_t first = static_cast<int32_t>(character_units(p)) - 1;
   uint32_t state = 0;
   for (int32_t k = 0; p[k] != 0; ++k) {
     uint32_t next = step_c_mdic_fso(fso, cursor, state, p[k]);
     if (next == JMDIC_ABSENT) break;
     state = next;
+    if (k < first || inside_pair(p, static_cast<size_t>(k))) continue;
     int32_t type = fso->stateType(fso, state);
-    if (k == 0) walk->first_type = type;
+    if (k == first) walk->first_type = type;
     walk->stop_type = word_code_j_mdic(dic, type);
     if (type != 0) walk->words.push_back({k + 1, word_code_j_mdic(dic, type)});
   }
@@ -88,8 +91,9 @@ int32_t run_length(const uint16_t *p, Pred keeps) {
   return m;
 }
 
-void add_unknown_then_words(Matches *out, int32_t p, const Walk &walk, uint8_t word_flag) {
-  if (walk.first_type <= 0) out->add(p, 1, JMDIC_CODE_UNKNOWN, 0);
+// A character no word starts with is an unknown word of its own units.
+void add_unknown_then_words(Matches *out, int32_t p, int32_t units, const Walk &walk, uint8_t word_flag) {
+  if (walk.first_type <= 0) out->add(p, units, JMDIC_CODE_UNKNOWN, 0);
   for (const auto &[length, type] : walk.words) out->add(p, length, type, word_flag);
 }
 
@@ -118,8 +122,9 @@ uint32_t main_matcher(dl_tab *edges, const uint16_t *text, const j_mdic *dic, d_
     walk_from(&walk, text + p, dic, fso, cursor);
     if (second && special && is_j_katakana_start(ch) && !walk.words.empty()) special = false;
     if (!special) {
-      add_unknown_then_words(&out, p, walk, word_flag);
-      ++p;
+      const int32_t units = static_cast<int32_t>(character_units(text + p));
+      add_unknown_then_words(&out, p, units, walk, word_flag);
+      p += units;
       continue;
     }
     for (const auto &[length, type] : walk.words) out.add(p, length, type, word_flag);

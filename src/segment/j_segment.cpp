@@ -18,6 +18,7 @@ uint32_t j_segment_ustring(dl_tab *table, const d_ustring *text, const j_mdic *d
     const uint16_t ch = u[i];
     int32_t code = 0;
     uint32_t c = dic->dic_fso != nullptr ? j_longest_prefixes_ustring_fso(u + i, dic, &code) : 0;
+    if (c > 0 && inside_pair(u + i, c - 1)) c = 0;  // no word ends inside a character
     if (c == 0) code = 0;
     uint32_t length = c;
     int32_t value = code;
@@ -31,7 +32,7 @@ uint32_t j_segment_ustring(dl_tab *table, const d_ustring *text, const j_mdic *d
       length = run;
       value = 0;
     } else if (length == 0) {
-      length = 1;
+      length = character_units(u + i);
     }
     const uint32_t at = 4 * count;
     set_at_dl_tab(table, at, static_cast<int32_t>(length));

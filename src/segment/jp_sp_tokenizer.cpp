@@ -52,6 +52,8 @@ void break_unibuff_spjmdic_chunks(spjmdic_chunks *c, const uint16_t *text) {
     while (text[p] != 0 && text[p] != 0x0A && text[p] != 0x20 && !is_punct_jp(text[p]) &&
            p - start < SPJMDIC_CHUNK_MAX)
       ++p;
+    // A chunk never ends between the two units of a character.
+    if (p > start && inside_pair(text, p - 1)) ++p;
     const uint32_t i = static_cast<uint32_t>(c->nb_chunks);
     auto *s = static_cast<d_ustring *>(get_at_dp_tab(c->texts, i));
     if (s == nullptr) {

@@ -26,6 +26,18 @@ inline void report_path(const char *format, const char *path) {
 
 #include "foundation/d_ustring.h"
 
+// A character beyond U+FFFF is two UCS-2 units, a high surrogate and a low
+// one; the segmenters never start or end a token between them.
+inline bool is_high_surrogate_unit(uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool is_low_surrogate_unit(uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// Whether the unit at `at` is the first of a pair (the text is
+// zero-terminated, so the unit after a non-zero one can be read).
+inline bool inside_pair(const uint16_t *text, size_t at) {
+  return is_high_surrogate_unit(text[at]) && is_low_surrogate_unit(text[at + 1]);
+}
+// The units of the character that starts at `text`: 2 for a pair, else 1.
+inline uint32_t character_units(const uint16_t *text) { return inside_pair(text, 0) ? 2 : 1; }
+
 // The n units as the whole string, in one copy.
 inline void assign_units(d_ustring *u, const uint16_t *units, uint32_t n) {
   if (!d_ustring_adjust_size(u, n + 1)) return;

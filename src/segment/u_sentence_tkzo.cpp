@@ -85,6 +85,7 @@ void split_one(u_sentence_token *s, const uint16_t *from, int32_t keep) {
     }
     ++i;
     if (from[i] == 0 || i >= U_SENTENCE_MAX_UNITS) {
+      if (from[i] != 0 && inside_pair(from, i - 1)) ++i;  // the character stays whole
       length = i;
       s->consumed = i;
       break;

@@ -185,6 +185,7 @@ void rm_client_shmem_aut_tokenizer(aut_tokenizer *tk);
 // Adapter: the tokenizer object of kind 23987483 and its slot functions.
 tokenizer_o *init_tokenizer_o_aut_tokenizer();
 tokenizer_o *init_tokenizer_o_aut_tokenizer_with_plmr(plmr *region);
+// Null for a null tokenizer (a rules file that was refused).
 tokenizer_o *aut_tokenizer_to_tokenizer_o(aut_tokenizer *tk);
 token *first_tokenO_aut_tokenizer(tokenizer_o *o, token *t, const char *text);
 token *next_tokenO_aut_tokenizer(tokenizer_o *o, token *t, const char *text);

@@ -140,6 +140,7 @@ tokenizer_o *init_tokenizer_o_aut_tokenizer_with_plmr(plmr *region) {
 }
 
 tokenizer_o *aut_tokenizer_to_tokenizer_o(aut_tokenizer *tk) {
+  if (tk == nullptr) return nullptr;  // a rules file that was refused
   tokenizer_o *o = init_tokenizer_o_aut_tokenizer();
   if (o == nullptr) return nullptr;
   o->impl = tk;

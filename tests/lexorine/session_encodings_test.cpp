@@ -7,11 +7,15 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "documents_fixture.h"
 #include "host/national_routines.h"
+#include "lexorine/doc_fold.h"
 #include "lexorine/parse_options.h"
 #include "lexorine/term_case.h"
 
@@ -140,6 +144,89 @@ TEST_P(SessionEncodings, FindTheirWordsThroughQuv) {
     EXPECT_NE(output.find(" " + local + " "), std::string::npos)
         << term << " is not printed:\n" << output;
   }
+}
+
+// OUT's and OUTOFFSET's offsets and lengths count the document's own bytes
+// in the session's encoding, not those of its UTF-8 form: "été été xyz" in
+// Latin-1 has the second été at 4, not 6.
+struct OffsetCase {
+  const char *name;
+  const char *session;  // as --encoding takes it
+  const char *iconv;
+  const char *language;
+  const char *text;  // UTF-8
+  // The terms (UTF-8) with the offset of each occurrence and their length.
+  std::vector<std::tuple<std::string, std::vector<int>, int>> terms;
+};
+void PrintTo(const OffsetCase &c, std::ostream *os) { *os << c.name; }
+
+class SessionOffsets : public Documents, public ::testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(SessionOffsets, CountTheDocumentsOwnBytes) {
+  const OffsetCase &c = GetParam();
+  session_->set_encoding(c.session);
+  table("work.d", "text char(200), id num", {{convert(c.text, "UTF-8", c.iconv), "1"}});
+  for (const char *tagging : {"yes", "no"}) {
+    const std::string options = std::string(" tagging=") + tagging + " language=" + c.language + "; var text id; run;";
+    ASSERT_EQ(run("proc lexorine data=d out=o key=k outoffset=of" + options), 0);
+    std::map<std::string, std::string> keyOf;
+    for (Row &r : rows("work.k"))
+      if (r["_ispar"] != "+") keyOf[convert(r["Term"], c.iconv, "UTF-8")] = r["Key"];
+    // key -> offset, length of its first occurrence
+    std::map<std::string, std::pair<std::string, std::string>> first;
+    for (Row &r : rows("work.of")) {
+      auto [at, made] = first.emplace(r["_TERMNUM_"], std::make_pair(r["_OFFSET_"], r["_LENGTH_"]));
+      if (!made && std::stoi(r["_OFFSET_"]) < std::stoi(at->second.first)) at->second = {r["_OFFSET_"], r["_LENGTH_"]};
+    }
+    ASSERT_EQ(run("proc lexorine data=d out=o2 key=k2 addoffset" + options), 0);
+    std::map<std::string, std::vector<int>> all;
+    for (Row &r : rows("work.o2")) all[r["_TERMNUM_"]].push_back(std::stoi(r["_OFFSET_"]));
+    for (const auto &[term, offsets, length] : c.terms) {
+      ASSERT_EQ(keyOf.count(term), 1u) << term << ", tagging=" << tagging;
+      const std::string &key = keyOf[term];
+      EXPECT_EQ(first[key], std::make_pair(std::to_string(offsets.front()), std::to_string(length)))
+          << term << ", tagging=" << tagging << " (OUTOFFSET)";
+      std::vector<int> got = all[keyOf[term]];
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, offsets) << term << ", tagging=" << tagging << " (OUT)";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexorine, SessionOffsets,
+    ::testing::Values(
+        OffsetCase{"latin1", "latin1", "ISO-8859-1", "english", "\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9 xyz",
+                   {{"\xC3\xA9t\xC3\xA9", {0, 4}, 3}, {"xyz", {8}, 3}}},
+        OffsetCase{"cp1252_german", "cp_1252", "CP1252", "german",
+                   "\xC3\x9C" "ber H\xC3\xA4user \xE2\x80\x9E" "Stra\xC3\x9F" "e\xE2\x80\x9C 5\xE2\x82\xAC",
+                   {{"h\xC3\xA4user", {5}, 6}, {"stra\xC3\x9F" "e", {13}, 6}}},
+        OffsetCase{"gbk", "gbk", "GBK", "chinese", "\xE4\xBB\xB7\xE6\xA0\xBC \xE4\xBB\xB7\xE6\xA0\xBC xyz",
+                   {{"\xE4\xBB\xB7\xE6\xA0\xBC", {0, 5}, 4}, {"xyz", {10}, 3}}},
+        OffsetCase{"big5", "big5", "BIG5", "chinese", "\xE5\x8C\x97\xE4\xBA\xAC abc \xE5\x8C\x97\xE4\xBA\xAC",
+                   {{"\xE5\x8C\x97\xE4\xBA\xAC", {0, 9}, 4}, {"abc", {5}, 3}}},
+        OffsetCase{"shift_jis", "shift-jis", "CP932", "japanese",
+                   "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 xyz \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88",
+                   {{"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", {0, 11}, 6}, {"xyz", {7}, 3}}},
+        OffsetCase{"euc_kr", "euc-kr", "CP949", "korean", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 abc",
+                   {{"abc", {7}, 3}}}),
+    [](const ::testing::TestParamInfo<OffsetCase> &i) { return std::string(i.param.name); });
+
+TEST(SessionOffsetMap, GivesTheDocumentsOffsetOfEachByte) {
+  // "\xE9t\xE9 x" of Latin-1 as the engine reads it: C3 A9 74 C3 A9 20 78.
+  docFold fold;
+  fold.sessionOffsets = {0, -1, 1, 2, -3, 3, 4, 5};
+  struct {
+    int32_t offset;
+    bool end;
+    int32_t document;
+  } const cases[] = {{0, false, 0}, {2, false, 1}, {3, false, 2}, {5, true, 3}, {6, false, 4}, {7, true, 5},
+                     // Inside a character: its start, and past it for an end.
+                     {1, false, 0}, {1, true, 1}, {4, true, 3},
+                     // Past the text: its end.
+                     {9, false, 5}};
+  for (const auto &c : cases)
+    EXPECT_EQ(fold.documentOffset(c.offset, c.end), c.document) << c.offset << (c.end ? " end" : "");
 }
 
 using SessionLists = Documents;

@@ -3,6 +3,7 @@
 // asked, at a sentence start and in words written all in capitals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +62,54 @@ TEST(EnglishTaggerText, AccentedLettersStayInTheirWords) {
   EXPECT_EQ(words, (std::vector<std::string>{"a", "caf\xC3\xA9", "and", "a", "na\xC3\xAFve", "r\xC3\xB4le", "."}));
   rm_hntagger(tagger, 0);
 }
+
+// Every character of an English text is in a word or is a punctuation
+// term or a blank, by its Unicode category: letters and digits of any
+// script make words, marks and symbols beyond ASCII are punctuation as
+// ASCII's are (the tag of "("), the spaces of other scripts are blanks.
+struct TextSample {
+  const char *name;
+  const char *text;
+  std::vector<std::string> words;
+  std::vector<std::string> punctuation;  // words tagged as "(" is
+};
+
+class EnglishTaggerCharacters : public testing::TestWithParam<TextSample> {};
+
+TEST_P(EnglishTaggerCharacters, MakeWordsOrPunctuation) {
+  const std::string path = std::string(QUV_BUILD_ROOT) + "/misc/zxine/en.utf8.std.hntagger";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs " << path;
+  hntagger *tagger = load_hntagger(path.c_str());
+  ASSERT_NE(tagger, nullptr);
+  const std::string paren = tags_of(tagger, "(").at(0);
+  const std::string sep = paren.substr(paren.rfind(':'));
+  std::vector<std::string> words;
+  std::vector<std::string> punctuation;
+  for (const std::string &wt : tags_of(tagger, GetParam().text)) {
+    const size_t colon = wt.rfind(':');
+    words.push_back(wt.substr(0, colon));
+    if (wt.substr(colon) == sep) punctuation.push_back(wt.substr(0, colon));
+  }
+  EXPECT_EQ(words, GetParam().words);
+  for (const std::string &p : GetParam().punctuation)
+    EXPECT_NE(std::find(punctuation.begin(), punctuation.end(), p), punctuation.end()) << p << " is not punctuation";
+  rm_hntagger(tagger, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EnglishTaggerCharacters,
+    testing::Values(
+        TextSample{"OtherScripts", "\xE4\xBB\xB7\xE6\xA0\xBC and \xD0\xBC\xD0\xB8\xD1\x80 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
+                   {"\xE4\xBB\xB7\xE6\xA0\xBC", "and", "\xD0\xBC\xD0\xB8\xD1\x80", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82"},
+                   {}},
+        TextSample{"MarksAndSymbols", "\xC2\xAB" "caf\xC3\xA9\xC2\xBB \xE2\x80\x94 5\xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA7",
+                   {"\xC2\xAB", "caf\xC3\xA9", "\xC2\xBB", "\xE2\x80\x94", "5", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xA7"},
+                   {"\xC2\xAB", "\xC2\xBB", "\xE2\x80\x94", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xA7"}},
+        // U+FFFD stands for a byte that is not UTF-8: a symbol of its own.
+        TextSample{"ReplacementCharacter", "caf\xEF\xBF\xBD ok", {"caf", "\xEF\xBF\xBD", "ok"}, {"\xEF\xBF\xBD"}},
+        // The no-break space and the ideographic space are blanks.
+        TextSample{"OtherSpaces", "one\xC2\xA0two\xE3\x80\x80three", {"one", "two", "three"}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Taggers, AccentedCapitals,

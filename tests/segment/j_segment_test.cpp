@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"CutAboveTheLengthAppendsOnlyTheEntry", {u"\u66F8\u3044\u305F"}, {u"5:V"},
                     u"\u66F8\u3044\u305F", {{u"\u66F8\u3044\u305F", 2, 0, 2, u":V"}}},
         SegmentCase{"LatinRunLosesToALongerWord", {u"ab\u6F22"}, {u":M"}, u"ab\u6F22",
-                    {{u"ab\u6F22", 2, 0, 2, u"ab\u6F22:M"}}}),
+                    {{u"ab\u6F22", 2, 0, 2, u"ab\u6F22:M"}}},
+        // A character of two units is one unknown word; 😁 shares the first
+        // unit of the listed 😀 and is not cut after it.
+        SegmentCase{"PairIsOneWord", {u"\U0001F600"}, {u":S"}, u"\U0001F601\U0001F600",
+                    {{u"\U0001F601", 0, 0, 1, u"UNKN"}, {u"\U0001F600", 2, 2, 3, u"\U0001F600:S"}}}),
     [](const ::testing::TestParamInfo<SegmentCase> &i) { return std::string(i.param.name); });
 
 struct LineCase {

@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"LongRunCutAt1000", kanji(1500), {{0, 1000}, {1000, 1500}}},
                       ChunkCase{"BlankAt905", kanji(905) + u" " + kanji(100), {{0, 905}, {905, 1006}}},
                       ChunkCase{"BreakBefore900IsIgnored", kanji(10) + u"\u3002" + kanji(1200),
-                                {{0, 1000}, {1000, 1211}}}),
+                                {{0, 1000}, {1000, 1211}}},
+                      // A character of two units across the cut stays in the first chunk.
+                      ChunkCase{"PairAtTheCutStaysWhole", kanji(999) + u"\U0001F600" + kanji(10),
+                                {{0, 1001}, {1001, 1011}}}),
     [](const ::testing::TestParamInfo<ChunkCase> &i) { return std::string(i.param.name); });
 
 class JapaneseShortestPath : public ::testing::Test {

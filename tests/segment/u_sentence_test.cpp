@@ -97,6 +97,14 @@ TEST(UnicodeSentences, LongRunIsCutEveryTenThousandUnits) {
   EXPECT_EQ(got[2].text.size(), 5000u);
 }
 
+TEST(UnicodeSentences, CutOfALongRunKeepsACharacterWhole) {
+  std::u16string text = std::u16string(9999, u'a') + u"\U0001F600" + std::u16string(10, u'a');
+  std::vector<Sentence> got = sentences(text, false);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].text.size(), 10001u);
+  EXPECT_EQ(got[1].start, 10001u);
+}
+
 // Every terminator ends a sentence (the full stops only before a blank),
 // and the units around them, near in code, do not.
 TEST(UnicodeSentences, EachTerminatorEndsASentenceAndItsNeighboursDoNot) {

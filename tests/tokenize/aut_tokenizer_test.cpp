@@ -126,6 +126,13 @@ TEST(AutTokenizerRules, AMissingRulesFileIsReported) {
   EXPECT_TRUE(hooks.saw("/nonexistent/rules: cannot open configuration file\n"));
 }
 
+// A refused rules file wraps into no tokenizer (its builder, as morphtool's
+// recipes, then reports the failure rather than walking a null one).
+TEST(AutTokenizerRules, ARefusedRulesFileWrapsIntoNoTokenizer) {
+  RecordingHooks hooks;
+  EXPECT_EQ(aut_tokenizer_to_tokenizer_o(build_aut_tokenizer(nullptr, "/nonexistent/rules")), nullptr);
+}
+
 // As in flex: where two rules accept one text, the earlier rule's type.
 TEST(AutTokenizerRules, TheEarlierOfTwoRulesAcceptingATextWins) {
   Tokenizer words_first(built("[a-z]+,2\nabc,7\n"));
