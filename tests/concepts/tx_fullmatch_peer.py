@@ -7,7 +7,9 @@ Usage:
       writes OUT: the distinct blank-separated tokens of the Debian
       changelogs (/usr/share/doc/*/changelog.Debian.gz) and copyright files
       (/usr/share/doc/*/copyright), sorted by byte, one a line: every token
-      of up to 8 bytes and every STEP-th longer one; tokens holding a byte
+      of up to 8 bytes and one in STEP of the longer ones, chosen by the
+      token's CRC-32 (so that the choice of a token does not depend on
+      which other packages are installed); tokens holding a byte
       below 0x20 or above 0xfc are left out (the compiled expressions read
       bytes 1 to 252 only).
   tx_fullmatch_peer.py match TOKENS FLAGS EXPRESSION...
@@ -20,6 +22,7 @@ import glob
 import gzip
 import re
 import sys
+import zlib
 
 
 def tokens(out, step):
@@ -31,7 +34,7 @@ def tokens(out, step):
         with open(path, 'rb') as f:
             found.update(f.read().split())
     kept = [t for t in sorted(found) if all(0x20 <= b <= 0xfc for b in t)]
-    longer = [t for t in kept if len(t) > 8][::step]
+    longer = [t for t in kept if len(t) > 8 and zlib.crc32(t) % step == 1 % step]
     with open(out, 'wb') as f:
         for t in sorted([t for t in kept if len(t) <= 8] + longer):
             f.write(t + b'\n')

@@ -140,8 +140,9 @@ std::string whole_token_matches(fpat *f, const std::vector<std::string> &words, 
   return out;
 }
 
-// The tokens come once (the short ones and every fourth longer one), then each set of the
-// table is built and its whole-token matches compared with the peer's.
+// The tokens come once (the short ones and one in four of the longer ones,
+// by their checksum), then each set of the table is built and its
+// whole-token matches compared with the peer's.
 TEST_F(RegexSetsRealData, WholeTokenMatchesAreThoseOfFullmatch) {
   if (!fs::exists(kPython) || !fs::exists("/usr/share/doc"))
     GTEST_SKIP() << "python3 or /usr/share/doc missing";
