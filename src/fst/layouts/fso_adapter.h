@@ -66,11 +66,8 @@ namespace fso_adapter {
 template <class Make>
 ALPH_O *cached_alph(FSOBJECT *fso, uint32_t band, Make make) {
   ALPH_O **slot = band == 0 ? &fso->alph : &fso->alph1;
-  if (*slot == nullptr) {
-    *slot = make();
-    fso_slots::hold(*slot);
-  }
-  return *slot;
+  if (ALPH_O *alph = fso_slots::cached(slot)) return alph;
+  return fso_slots::publish(slot, make());
 }
 
 // A byte band's CHAR alphabet whose epsilon is the props' band-0 epsilon

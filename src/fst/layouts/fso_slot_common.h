@@ -3,6 +3,7 @@
 // alphabets, refusals on mapped images. Internal to the layouts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -50,6 +51,24 @@ inline void forget_shape(props *p) {
 // (owner tag not 0) is never counted.
 inline void hold(ALPH_O *alph) {
   if (alph != nullptr && alph->owner_tag == 0) ++alph->ref_count;
+}
+
+// A record's lazily made alphabet: a loaded automaton is read by several
+// threads at once, so the slot is read and filled atomically. The first
+// alphabet published stands and is held; one another thread made meanwhile
+// is given back.
+inline ALPH_O *cached(ALPH_O **slot) {
+  return std::atomic_ref<ALPH_O *>(*slot).load(std::memory_order_acquire);
+}
+inline ALPH_O *publish(ALPH_O **slot, ALPH_O *made) {
+  if (made == nullptr) return cached(slot);
+  ALPH_O *first = nullptr;
+  if (std::atomic_ref<ALPH_O *>(*slot).compare_exchange_strong(first, made, std::memory_order_acq_rel)) {
+    hold(made);
+    return made;
+  }
+  rm_alph_o(made, 0);
+  return first;
 }
 
 // Only CHAR and string alphabets have memory images; an image keeps no

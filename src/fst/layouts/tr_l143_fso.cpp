@@ -39,12 +39,9 @@ cell_tr_l143 *find_from(cell_tr_l143 *c, uint32_t letter, uint32_t band) {
   return c;
 }
 
-// Caches a new alphabet in *slot with a reference.
-ALPH_O *cache(ALPH_O **slot, ALPH_O *alph) {
-  *slot = alph;
-  fso_slots::hold(alph);
-  return alph;
-}
+// Caches a new alphabet in *slot with a reference (or gives it back when
+// another thread cached one first).
+ALPH_O *cache(ALPH_O **slot, ALPH_O *alph) { return fso_slots::publish(slot, alph); }
 
 // The layout's slots; the adapter fills the table from them.
 struct tr_l143_layout {
@@ -130,9 +127,12 @@ struct tr_l143_layout {
   }
   static ALPH_O *getAlph(FSOBJECT *fso, uint32_t band) {
     TR_L143 *tr = tr_of(fso);
-    if (band == 0) return fso->alph ? fso->alph : cache(&fso->alph, get_alp_ascii_alph_o('0'));
+    if (band == 0) {
+      ALPH_O *alph = fso_slots::cached(&fso->alph);
+      return alph ? alph : cache(&fso->alph, get_alp_ascii_alph_o('0'));
+    }
     if (tr->out_alph != nullptr) return tr->out_alph;
-    if (fso->alph1 != nullptr) return fso->alph1;
+    if (ALPH_O *alph = fso_slots::cached(&fso->alph1)) return alph;
     if (tr->output_type == TR_L143_OUT_CHAR) return cache(&fso->alph1, get_alp_ascii_alph_o('0'));
     if (tr->output_type == TR_L143_OUT_INT) return cache(&fso->alph1, alp_int_to_alph_o(init_alp_int(1)));
     return nullptr;
