@@ -1,5 +1,7 @@
 #include "kix/ig_doc.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +100,8 @@ int64_t read_long(const char *p) {
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   uint64_t v = 0;
   for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
-  return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  // Negated in unsigned arithmetic: the value is cut to 32 bits anyway.
+  return static_cast<int64_t>(negative ? 0 - v : v);
 }
 
 uint32_t as_uint32(int64_t v) { return static_cast<uint32_t>(static_cast<uint64_t>(v)); }
@@ -437,6 +440,7 @@ float get_float_from_info_field_ig_doc(ig_doc *doc, const char *name) {
   for (; *v >= '0' && *v <= '9'; ++v) x = x * 10 + (*v - '0');
   if (*v == '.')
     for (double scale = 0.1; *++v >= '0' && *v <= '9'; scale /= 10) x += (*v - '0') * scale;
+  if (x > FLT_MAX) x = HUGE_VALF;
   return static_cast<float>(negative ? -x : x);
 }
 

@@ -14,6 +14,9 @@
 #include "readers/doc_xml.h"
 #include "support/recording_hook.h"
 #include "support/scratch_dir.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/sentence_tkzo.h"
+#include "tokenize/tokenizer_o.h"
 
 namespace {
 
@@ -275,6 +278,30 @@ TEST_F(IgDoc, ParsersReadFilesAndTexts) {
     EXPECT_TRUE(hooks.saw("Unable to open " + missing + "."));
   }
   free_options_xml(options);
+}
+
+// The document holds one reference to each tokenizer and gives it back.
+TEST(IgDocLife, HoldsAndGivesBackItsTokenizers) {
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
+  ASSERT_NE(tk, nullptr);
+  add_count_tokenizer_o(tk);  // the maker's holding, as a loaded tokenizer has
+  const int32_t before = tk->ref_count;
+  ig_doc *doc = init_ig_doc(tk);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(tk->ref_count, before + 1);
+  EXPECT_NE(doc->token, nullptr);
+  sentence_tkzo *sentences = build_sentence_tkzo(tk);
+  ASSERT_NE(sentences, nullptr);
+  doc->sentence_tokenizer = sentences;
+  doc->sentence = get_token_sentence_tkzo(sentences);
+  set_url_ig_doc(doc, "u1");
+  doc->date = 5;
+  initialize_content_ig_doc(doc);
+  EXPECT_EQ(str(doc->url), "u1");
+  EXPECT_EQ(doc->date, 5u);
+  rm_ig_doc(doc, 0);
+  EXPECT_EQ(tk->ref_count, before);
+  rm_tokenizer_o(tk, tk->owner);
 }
 
 }  // namespace
