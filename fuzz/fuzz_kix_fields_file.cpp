@@ -8,7 +8,7 @@
 
 #include "foundation/d_string.h"
 #include "foundation/system.h"
-#include "fuzz/quiet_reports.h"
+#include "quiet_reports.h"
 #include "kix/coll_context.h"
 
 namespace {
