@@ -128,8 +128,9 @@ void declare_type(coll_context *cc, const std::string &name, const std::vector<f
   const int32_t t = cc->nb_std_types;
   set_at_d_strings(cc->std_types, static_cast<uint32_t>(t), name.c_str());
   // The type's fields take the next entries of the offset tables.
-  int32_t used = 0;
-  for (int32_t k = 0; k < t; ++k) used += get_at_dl_tab(cc->type_nb_fields, static_cast<uint32_t>(k));
+  const int32_t used = t == 0 ? 0
+                              : get_at_dl_tab(cc->type_first_field, static_cast<uint32_t>(t - 1)) +
+                                    get_at_dl_tab(cc->type_nb_fields, static_cast<uint32_t>(t - 1));
   set_at_dl_tab(cc->type_nb_fields, static_cast<uint32_t>(t), static_cast<int32_t>(fields.size()));
   set_at_dl_tab(cc->type_first_field, static_cast<uint32_t>(t), used);
   set_at_dl_tab(cc->type_first_default, static_cast<uint32_t>(t), used);
