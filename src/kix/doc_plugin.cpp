@@ -166,8 +166,6 @@ void close_kix_doc_preprocessor_plugin(kix_doc_preprocessor_plugin *plugin) {
 int32_t run_kix_doc_preprocessor_plugin_streams(kix_doc_converter converter, void *data,
                                                 FILE *in, FILE *out) {
   if (in == nullptr || out == nullptr) return -1;
-  setvbuf(in, nullptr, _IONBF, 0);
-  setvbuf(out, nullptr, _IONBF, 0);
   if (!write_int(out, 1)) return -1;
   std::string extension, content;
   d_string *doc = init_d_string(0);
@@ -198,5 +196,8 @@ int32_t run_kix_doc_preprocessor_plugin_streams(kix_doc_converter converter, voi
 }
 
 void run_kix_doc_preprocessor_plugin(kix_doc_converter converter, void *data) {
+  // Before any other use of the two streams, as setvbuf requires.
+  setvbuf(stdin, nullptr, _IONBF, 0);
+  setvbuf(stdout, nullptr, _IONBF, 0);
   run_kix_doc_preprocessor_plugin_streams(converter, data, stdin, stdout);
 }

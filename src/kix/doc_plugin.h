@@ -64,7 +64,8 @@ using kix_doc_converter = int32_t (*)(const char *extension, const d_string *con
 // Without a converter every result is 0.
 void run_kix_doc_preprocessor_plugin(kix_doc_converter converter, void *data);
 
-// The same loop over given streams (made unbuffered). 0 after quit or the
+// The same loop over given streams (each answer is flushed whole; the
+// caller chooses their buffering). 0 after quit or the
 // end of the input, -1 when a command broke off (a short or negative or too
 // long text, or a failed write).
 int32_t run_kix_doc_preprocessor_plugin_streams(kix_doc_converter converter, void *data,

@@ -1,5 +1,6 @@
 #include "kix/flatsite.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,21 +13,24 @@ int32_t preserve_flatsite_tags = 0;
 
 constexpr std::string_view kTagPrefixes[] = {"DB_DOC_DATE=", "KX_CRAWLER_DATE=", "DB_DOC_LEN="};
 
-// One line without its trailing CR and LF bytes; false at the end of the
-// stream. NUL bytes stay in the line.
-bool read_line(FILE *stream, std::string *line) {
-  line->clear();
-  int c = 0;
-  bool any = false;
-  while ((c = getc(stream)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line->push_back(static_cast<char>(c));
+// Reads lines of any length, NUL bytes included, into one buffer reused
+// across the lines of a call.
+struct line_reader {
+  char *buffer = nullptr;
+  size_t capacity = 0;
+  ~line_reader() { free(buffer); }
+
+  // The next line without its trailing CR and LF bytes; false at the end
+  // of the stream.
+  bool next(FILE *stream, std::string_view *line) {
+    const ssize_t n = getline(&buffer, &capacity, stream);
+    if (n < 0) return false;
+    size_t length = static_cast<size_t>(n);
+    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r')) --length;
+    *line = std::string_view(buffer, length);
+    return true;
   }
-  if (!any) return false;
-  while (!line->empty() && (line->back() == '\r' || line->back() == '\n')) line->pop_back();
-  return true;
-}
+};
 
 bool starts_with(std::string_view line, const char *prefix) {
   return prefix != nullptr && line.substr(0, strlen(prefix)) == prefix;
@@ -68,10 +72,10 @@ int32_t get_next_doc_flatsite(d_string *url, d_string *text, d_string *type, FIL
     if (default_type != nullptr) strcat_d_string(type, default_type);
   }
   if (stream == nullptr || text == nullptr) return 0;
-  std::string line;
+  line_reader reader;
+  std::string_view l;
   bool inside = false;
-  while (read_line(stream, &line)) {
-    const std::string_view l(line);
+  while (reader.next(stream, &l)) {
     if (equals(l, start_marker)) {
       inside = true;
       continue;
