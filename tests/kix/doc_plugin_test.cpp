@@ -175,6 +175,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  "before"},
                       AnswerCase{"short text", le(1) + le(10) + "abc", 0, 1, "before"}));
 
+// A stream that gives its header, then NUL bytes without end, and counts
+// what was taken from it.
+struct endless {
+  std::string header;
+  uint64_t taken = 0;
+};
+
+ssize_t endless_read(void *cookie, char *buffer, size_t n) {
+  auto *e = static_cast<endless *>(cookie);
+  for (size_t i = 0; i < n; ++i, ++e->taken)
+    buffer[i] = e->taken < e->header.size() ? e->header[e->taken] : '\0';
+  return static_cast<ssize_t>(n);
+}
+
+class PluginAnswerRefusedLength : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(PluginAnswerRefusedLength, IsRefusedBeforeAnyTextIsRead) {
+  endless source{le(1) + le(GetParam())};
+  cookie_io_functions_t io{endless_read, nullptr, nullptr, nullptr};
+  FILE *f = fopencookie(&source, "r", io);
+  ASSERT_NE(f, nullptr);
+  setvbuf(f, nullptr, _IONBF, 0);
+  d_string *out = text_of("before");
+  int32_t broken = 0;
+  EXPECT_EQ(read_answer_kix_doc_preprocessor_plugin(f, out, &broken), 0);
+  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(source.taken, 8u);  // the result and the length, nothing more
+  EXPECT_EQ(bytes_of(out), "before");
+  free_d_string(out);
+  fclose(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PluginAnswerRefusedLength,
+                         ::testing::Values(KIX_PLUGIN_MAX_TEXT + 1, INT32_MAX));
+
 int32_t reverse(const char *extension, const d_string *content, d_string *out, void *data) {
   ++*static_cast<int *>(data);
   std::string s(content->buffer, content->length);
