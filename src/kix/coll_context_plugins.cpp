@@ -7,11 +7,8 @@
 #include "foundation/d_strings.h"
 #include "foundation/tables.h"
 #include "kix/coll_context.h"
+#include "kix/doc_plugin.h"
 #include "kix/kix_error_log.h"
-
-// The plug-in side (kix/doc_plugin.h).
-kix_doc_preprocessor_plugin *open_kix_doc_preprocessor_plugin(const char *command_line);
-void close_kix_doc_preprocessor_plugin(kix_doc_preprocessor_plugin *plugin);
 
 void add_preprocessor_plugin_coll_context(coll_context *cc, const d_strings *exts,
                                           const char *command) {

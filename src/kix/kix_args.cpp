@@ -7,7 +7,7 @@
 #include "foundation/at_val.h"
 #include "foundation/d_string.h"
 #include "kix/flatsite.h"
-#include "kix/ig_doc_separator.h"
+#include "kix/ig_doc.h"
 #include "kix/kix_services.h"
 
 namespace {
