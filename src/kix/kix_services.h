@@ -94,6 +94,10 @@ struct kix_services {
                                                const char *symbol_string, const int32_t *ids,
                                                uint32_t document, uint32_t context,
                                                void *question);
+
+  // The question router's switch for inexact matches (indexer option
+  // "-tis_allow_inexact_matches"); without the entry the option does nothing.
+  void (*set_allow_inexact_matches_tis_router)(int32_t value);
 };
 
 // The process-wide table; zero until the query side fills it.

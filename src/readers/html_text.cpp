@@ -203,6 +203,8 @@ void mark_blocks(std::string &out, const char *html, bool references, const unsi
 
 }  // namespace
 
+size_t html_reference_at(const unsigned char *p, uint32_t *value) { return reference_at(p, value); }
+
 void fast_html_to_text(d_string *out, const char *html, int32_t, const unsigned char *table,
                        int32_t) {
   if (out == nullptr) return;
