@@ -262,6 +262,50 @@ def inflected_forms(wn, lexicon):
     return readings
 
 
+WORDNET_TAGS = {"noun": "N", "verb": "V", "adj": "A", "adv": "Adv"}
+
+
+def base_forms(folder, known):
+    """WordNet's one-word lemmas (written in lower case in some sense,
+    hyphens inside) that KNOWN lacks and WordNet lists as verbs or adverbs
+    only: per lemma its engine tags, most senses tagged in WordNet's corpus
+    first (the index's tagsense_cnt), then most senses, then verb, adverb."""
+    plain_word = re.compile(r"^[a-z]+(-[a-z]+)*$")
+    readings = {}
+    for rank, pos in enumerate(("noun", "verb", "adj", "adv")):
+        # The index writes every lemma in lower case; the synsets keep the
+        # spelling, so a name ("Paris", "Bill") is left out unless some
+        # sense writes it in lower case.
+        lower = set()
+        with open(os.path.join(folder, "data." + pos), encoding="latin-1") as f:
+            for line in f:
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                for k in range(int(fields[3], 16)):
+                    word = fields[4 + 2 * k].split("(", 1)[0]
+                    if plain_word.match(word):
+                        lower.add(word)
+        with open(os.path.join(folder, "index." + pos), encoding="latin-1") as f:
+            for line in f:
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                lemma = fields[0]
+                if lemma in known or lemma not in lower:
+                    continue
+                pointers = int(fields[3])
+                senses, tagged = int(fields[2]), int(fields[5 + pointers])
+                readings.setdefault(lemma, []).append((-tagged, -senses, rank, WORDNET_TAGS[pos]))
+    # Only the lemmas WordNet lists as verbs or adverbs alone, where the
+    # unknown word's reading (a noun, or a name when capitalised) cannot be
+    # right. Adjectives are left out: on the fortunes they take 0.2 points
+    # of words away from the peer tagger's reading for 0.1 point gained on
+    # the hand-tagged documentation.
+    return {lemma: [r[3] for r in sorted(rs)] for lemma, rs in readings.items()
+            if all(r[3] in ("V", "Adv") for r in rs)}
+
+
 def wordnet_pos(tag):
     if tag in ("N", "Npl"):
         return "noun"
@@ -519,6 +563,13 @@ def main():
         lines[word] = ",".join(entries)
     for form, readings in inflected_forms(wn, engine).items():
         lines[form] = ",".join(entry(form, lemma, tag) for tag, lemma in readings)
+    # WordNet's verbs and adverbs the lexicon lacks, so that "decompress"
+    # or "tersely" is not read as an unknown noun; after any inflected
+    # reading the form already has.
+    known = {w.lower() for w in engine}
+    for lemma, tags in base_forms(wordnet_dir, known).items():
+        own = ",".join(entry(lemma, lemma, tag) for tag in tags)
+        lines[lemma] = lines[lemma] + "," + own if lemma in lines else own
     with open(os.path.join(out, "dic.txt"), "w", encoding="utf-8") as f:
         for word in sorted(lines):
             f.write("%s,%s\n" % (word, lines[word]))

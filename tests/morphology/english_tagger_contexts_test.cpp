@@ -2,7 +2,8 @@
 // the tag or word after it as well as before it; it reads "to" as a
 // context of its own rather than as any preposition, and "is" after a
 // word rather than as any third person of "be" (the possessive "'s" can
-// be one).
+// be one). A word the lexicon lacks that WordNet lists only as a verb or
+// an adverb is one rather than the unknown word's noun.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"VerbAfterTo", "how to control the build", 2, "V"},
         ContextCase{"OtherVerbAfterTo", "to balance the load", 1, "V"},
         ContextCase{"NounAfterADeterminer", "the balance of the account", 1, "N"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Words WordNet lists only as adverbs or verbs and the lexicon lacks.
+INSTANTIATE_TEST_SUITE_P(
+    WordNetWords, EnglishTaggerContexts,
+    testing::Values(ContextCase{"Adverb", "the options are tersely described", 3, "Adv"},
+                    ContextCase{"Verb", "it can decompress the file", 2, "V"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
