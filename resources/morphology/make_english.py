@@ -17,6 +17,7 @@ lttoolbox binary read with lt-proc; "-" for none). OUT_DIR receives:
   compounds.txt    WordNet's two- and three-word noun lemmas
   recipe.txt       the morphtool recipe of the tagger
 """
+import math
 import os
 import re
 import subprocess
@@ -261,6 +262,50 @@ def inflected_forms(wn, lexicon):
     return readings
 
 
+WORDNET_TAGS = {"noun": "N", "verb": "V", "adj": "A", "adv": "Adv"}
+
+
+def base_forms(folder, known):
+    """WordNet's one-word lemmas (written in lower case in some sense,
+    hyphens inside) that KNOWN lacks and WordNet lists as verbs or adverbs
+    only: per lemma its engine tags, most senses tagged in WordNet's corpus
+    first (the index's tagsense_cnt), then most senses, then verb, adverb."""
+    plain_word = re.compile(r"^[a-z]+(-[a-z]+)*$")
+    readings = {}
+    for rank, pos in enumerate(("noun", "verb", "adj", "adv")):
+        # The index writes every lemma in lower case; the synsets keep the
+        # spelling, so a name ("Paris", "Bill") is left out unless some
+        # sense writes it in lower case.
+        lower = set()
+        with open(os.path.join(folder, "data." + pos), encoding="latin-1") as f:
+            for line in f:
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                for k in range(int(fields[3], 16)):
+                    word = fields[4 + 2 * k].split("(", 1)[0]
+                    if plain_word.match(word):
+                        lower.add(word)
+        with open(os.path.join(folder, "index." + pos), encoding="latin-1") as f:
+            for line in f:
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                lemma = fields[0]
+                if lemma in known or lemma not in lower:
+                    continue
+                pointers = int(fields[3])
+                senses, tagged = int(fields[2]), int(fields[5 + pointers])
+                readings.setdefault(lemma, []).append((-tagged, -senses, rank, WORDNET_TAGS[pos]))
+    # Only the lemmas WordNet lists as verbs or adverbs alone, where the
+    # unknown word's reading (a noun, or a name when capitalised) cannot be
+    # right. Adjectives are left out: on the fortunes they take 0.2 points
+    # of words away from the peer tagger's reading for 0.1 point gained on
+    # the hand-tagged documentation.
+    return {lemma: [r[3] for r in sorted(rs)] for lemma, rs in readings.items()
+            if all(r[3] in ("V", "Adv") for r in rs)}
+
+
 def wordnet_pos(tag):
     if tag in ("N", "Npl"):
         return "noun"
@@ -319,6 +364,176 @@ def root_of(word, tag, wn, analysed, morphy_order=False):
     return word
 
 
+# A lexicon tag that one word holds nearly all of (TO is "to") is a context
+# of its own, written as that word: folded into its engine tag (Prep), it
+# would be swamped by the others' transitions ("in" before nouns, "to"
+# before verbs).
+WORD_TAG_SHARE = 0.95
+# A rule is written where the context makes a tag at least this many times
+# likelier than the word's default: twice on the left, five times on the
+# right.
+RULE_RATIO = {"left": 2.0, "right": 5.0}
+# A rule's context is a tag among a neighbour's candidates, whatever the
+# neighbour becomes: "files" has V3sg. On the right a tag is a context only
+# where at least this share of the occurrences of the lexicon's words that
+# can bear it do bear it (Npl 0.93, N 0.80, V3sg 0.64); a word is always
+# one.
+RELIABLE_RIGHT_CONTEXT = 0.9
+# Where a tag is not reliable, a word that bears only that tag and holds at
+# least this share of its occurrences is a right context of its own ("is"
+# of BE3sg, which "'s" shares with the possessive; "which" of WDet).
+ANCHOR_SHARE = 0.05
+# A rule weighs 100 times the log of how many times likelier its tag is
+# than the other, the ratio taken at most this high (a tag the context
+# never saw beside the default).
+MAX_RATIO = 1000.0
+
+
+def weight_of(ratio):
+    return int(round(100 * math.log(min(ratio, MAX_RATIO))))
+
+
+def contextual_rules(lexicon, engine, trans, tag_totals, plain, word_table):
+    """The grammatical rules, one line each: for a word of several tags,
+    the tag that a context favours over the word's default, by the
+    lexicon's counts and tag transitions. A left context (the tag or word
+    before) scores a tag t by P(t | before) P(word | t); a right context
+    (the tag or word after) by P(t | word) P(after | t). A rule weighs 100
+    times the log of how many times likelier its tag is than the default; a
+    context that is a word outweighs a tag context on the same side."""
+    lex_to_engine = {}
+    for t in plain:
+        lex_to_engine.setdefault(t, set()).add(plain[t])
+    for (w, t), e in word_table.items():
+        lex_to_engine.setdefault(t, set()).add(e)
+    # The lexicon tags held by one word.
+    holders = {}
+    for word, counts in lexicon.items():
+        for t, n in counts.items():
+            if n >= WORD_TAG_SHARE * tag_totals[t] and tag_totals[t] >= 100:
+                holders[t] = word.lower()
+    # A context: its rule input (":Tag" or a word) and the lexicon tags it
+    # stands for. Tag contexts are tags some word of the dictionary has.
+    used = {e for tags in engine.values() for e, _ in tags}
+    bear, can_bear = {}, {}
+    for word, tags in engine.items():
+        total = sum(n for _, n in tags)
+        for e, n in tags:
+            bear[e] = bear.get(e, 0) + n
+            can_bear[e] = can_bear.get(e, 0) + total
+    reliability = {e: bear[e] / can_bear[e] for e in bear}
+    contexts = {}
+    for t in trans:
+        if t in holders:
+            contexts.setdefault(holders[t], set()).add(t)
+        else:
+            for e in lex_to_engine.get(t, ()):
+                if e in used:
+                    contexts.setdefault(":" + e, set()).add(t)
+    # The anchors of the unreliable tags: right contexts only (on the left
+    # their tag is a context already), standing for the lexicon tags the
+    # word has.
+    right_only = set()
+    for word, tags in engine.items():
+        if len(tags) != 1 or " " in word or "/" in word:
+            continue
+        e, n = tags[0]
+        w = word.lower()
+        if reliability.get(e, 1.0) >= RELIABLE_RIGHT_CONTEXT or n < ANCHOR_SHARE * bear[e] or \
+                w in contexts:
+            continue
+        contexts[w] = {t for t in lexicon[word] if t in trans}
+        right_only.add(w)
+    # Left: P(next | context), its lexicon tags' rows weighed by their counts.
+    left = {}
+    for c, tags in contexts.items():
+        if c in right_only:
+            continue
+        total = sum(tag_totals.get(t, 0) for t in tags)
+        if total <= 0:
+            continue
+        row = {}
+        for t in tags:
+            for nxt, prob in trans[t].items():
+                row[nxt] = row.get(nxt, 0.0) + tag_totals.get(t, 0) * prob / total
+        left[c] = row
+
+    def right(c, t):
+        return sum(trans.get(t, {}).get(x, 0.0) for x in contexts[c])
+
+    # The engine tags of a word context's own word.
+    word_tags = {c: {e for e, _ in engine.get(c, [])} for c in contexts if not c.startswith(":")}
+    rules, seen = [], set()
+    # Rules match a word in lower case: of the spellings of one word, the
+    # most frequent decides ("am" before "Am").
+    for word, counts in sorted(lexicon.items(), key=lambda kv: (-sum(kv[1].values()), kv[0])):
+        w = word.lower()
+        if w in seen:
+            continue
+        seen.add(w)
+        if len(engine[word]) < 2 or sum(counts.values()) < 3 or " " in w or "/" in w:
+            continue
+        default = engine[word][0][0]
+        tags = [(t, n, engine_tag(word, t, plain, word_table)) for t, n in counts.items() if n >= 2]
+        # Per side and context: the favoured tag and how many times likelier
+        # it is than the default, or, where the default is favoured, than
+        # the next tag.
+        decided = {}
+        for side in ("left", "right"):
+            for c in sorted(contexts):
+                if side == "left" and c not in left:
+                    continue
+                if side == "right" and c.startswith(":") and \
+                        reliability.get(c[1:], 0.0) < RELIABLE_RIGHT_CONTEXT:
+                    continue
+                scores = {}
+                for t, n, e in tags:
+                    v = left[c].get(t, 0.0) * n / tag_totals[t] if side == "left" else n * right(c, t)
+                    scores[e] = scores.get(e, 0.0) + v
+                base = scores.get(default, 0.0)
+                if base == 0.0:
+                    continue
+                best = max(scores, key=scores.get)
+                if best != default:
+                    decided[(side, c)] = (best, scores[best] / base)
+                else:
+                    other = max((v for e, v in scores.items() if e != default), default=0.0)
+                    decided[(side, c)] = (best, base / other if other > 0 else MAX_RATIO)
+        weights = {}
+        for (side, c), (best, ratio) in decided.items():
+            if c.startswith(":") and best != default and ratio >= RULE_RATIO[side]:
+                weights[(side, c)] = weight_of(ratio)
+        # Where a side has rules that change the tag, the other side's
+        # contexts that keep the default are rules too, so that the
+        # stronger context wins ("sleeping" before a stop is a noun, after
+        # "were" a verb); only those that outweigh some rule they meet (the
+        # default wins a tie, being the first candidate).
+        lightest = {}
+        for (side, _), weight in weights.items():
+            lightest[side] = min(weight, lightest.get(side, weight))
+        for (side, c), (best, ratio) in decided.items():
+            other = "right" if side == "left" else "left"
+            if c.startswith(":") and best == default and ratio >= RULE_RATIO[side] and \
+                    other in lightest and weight_of(ratio) >= lightest[other]:
+                weights[(side, c)] = weight_of(ratio)
+        # A word context is met where its word's own tags are contexts too
+        # (after "to" a rule on Prep fires as well): its rule is written
+        # where theirs disagree, even to keep the default, and outweighs them.
+        for (side, c), (best, ratio) in decided.items():
+            if c.startswith(":"):
+                continue
+            rivals = [weights[(side, ":" + e)] for e in word_tags[c]
+                      if (side, ":" + e) in weights and decided[(side, ":" + e)][0] != best]
+            if (best != default and ratio >= RULE_RATIO[side]) or rivals:
+                weights[(side, c)] = max([weight_of(ratio)] + [r + 1 for r in rivals])
+        for (side, c), weight in sorted(weights.items()):
+            here = "%s/:%s" % (w, decided[(side, c)][0])
+            there = "%s/*" % c
+            rules.append("%d %s %s" % (weight, there, here) if side == "left"
+                         else "%d %s %s" % (weight, here, there))
+    return rules
+
+
 def main():
     lexicon_dir, wordnet_dir, analyser, out = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
@@ -348,56 +563,21 @@ def main():
         lines[word] = ",".join(entries)
     for form, readings in inflected_forms(wn, engine).items():
         lines[form] = ",".join(entry(form, lemma, tag) for tag, lemma in readings)
+    # WordNet's verbs and adverbs the lexicon lacks, so that "decompress"
+    # or "tersely" is not read as an unknown noun; after any inflected
+    # reading the form already has.
+    known = {w.lower() for w in engine}
+    for lemma, tags in base_forms(wordnet_dir, known).items():
+        own = ",".join(entry(lemma, lemma, tag) for tag in tags)
+        lines[lemma] = lines[lemma] + "," + own if lemma in lines else own
     with open(os.path.join(out, "dic.txt"), "w", encoding="utf-8") as f:
         for word in sorted(lines):
             f.write("%s,%s\n" % (word, lines[word]))
 
-    # Contextual rules: for a word of several tags, the tag that the lexicon's
-    # transitions and counts favour after a given tag, where it is not the
-    # word's default.
-    # Transitions from an engine tag: the rows of its lexicon tags, weighed
-    # by how often each occurs.
-    lex_to_engine = {}
-    for t in plain:
-        lex_to_engine.setdefault(t, set()).add(plain[t])
-    for (w, t), e in word_table.items():
-        lex_to_engine.setdefault(t, set()).add(e)
-    rows = {}
-    for p, row in trans.items():
-        weight = tag_totals.get(p, 0)
-        for pe in lex_to_engine.get(p, ()):
-            acc = rows.setdefault(pe, [0.0, {}])
-            acc[0] += weight
-            for t, prob in row.items():
-                acc[1][t] = acc[1].get(t, 0.0) + weight * prob
-    # A context is a tag some word of the dictionary has.
-    used = {e for tags in engine.values() for e, _ in tags}
-    rows = {pe: acc for pe, acc in rows.items() if pe in used}
-    rules = {}
-    for word, counts in lexicon.items():
-        if len(engine[word]) < 2 or sum(counts.values()) < 3:
-            continue
-        default = engine[word][0][0]
-        for pe, (total, row) in rows.items():
-            if total <= 0:
-                continue
-            scores = {}
-            for t, n in counts.items():
-                if n < 2:
-                    continue
-                e = engine_tag(word, t, plain, word_table)
-                scores[e] = scores.get(e, 0.0) + row.get(t, 0.0) / total * n / tag_totals[t]
-            best = max(scores, key=scores.get) if scores else None
-            if best is None or best == default:
-                continue
-            if scores[best] < 2 * scores.get(default, 0.0) or scores.get(default, 0.0) == 0.0:
-                continue
-            rules[(pe, word.lower())] = (best, scores[best])
+    rules = contextual_rules(lexicon, engine, trans, tag_totals, plain, word_table)
     with open(os.path.join(out, "rules.txt"), "w", encoding="utf-8") as f:
-        for (pe, w), (best, _) in sorted(rules.items()):
-            if " " in w or "/" in w:
-                continue
-            f.write("100 :%s/* %s/:%s\n" % (pe, w, best))
+        for line in rules:
+            f.write(line + "\n")
 
     # WordNet's multi-word adverbs, their words forced to Adv where the
     # lexicon knows each word as an adverb: "of course" and "a lot" stay a
