@@ -55,3 +55,26 @@ int is_doc_relevant_kx_index(const query_context *context, const kx_index *index
                              uint32_t document, unsigned char *scratch);
 double get_doc_weight_kx_index(const kx_index *index, uint32_t document);
 int32_t next_doc_internal_kx_index();
+
+// ---- Boolean query evaluation -------------------------------------------------------
+
+// Prepares text with the "AND" group syntax and evaluates it (no
+// explanation); the answer is in result.
+int32_t bool_rank_query_kx_index(query_result *result, const char *text, kx_index *index,
+                                 const query_context *context, query_engine *engine);
+// One-shot: the result's text form into out.
+int32_t bool_standard_kx_index(d_string *out, const char *text, kx_index *index, void *extra);
+// A set text is analysed into group 0 first; then the boolean lookup over
+// the index, or over both halves merged; infos and concordances where the
+// index stores them.
+int32_t internal_bool_query_kx_index(query_result *result, internal_bool_query *query,
+                                     kx_index *index, const query_context *context,
+                                     query_engine *engine, int explain);
+struct ALPH_O;
+struct dd_string;
+struct dl_tab;
+// Up to 15 significant terms of a document text for a related-documents
+// query: first-set words, then second-set words seen more than once, then
+// those seen once, then the rest, each by ascending frequency.
+uint32_t text_analysis_reldoc_kx_index(dd_string *tokens, dl_tab *ids, const char *text,
+                                       ALPH_O *lookup, const kx_index *index, int collect);
