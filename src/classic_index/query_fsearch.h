@@ -54,3 +54,61 @@ struct fsearch_parsed_query {
 
 fsearch_parsed_query *init_fsearch_parsed_query();
 void rm_fsearch_parsed_query(fsearch_parsed_query *parsed);
+
+// ---- Accumulation statistics and the hit-count estimate -----------------------------
+
+struct internal_bool_query;
+struct kx_index;
+
+// Per-term statistics of one fielded accumulation, in processing order.
+struct query_statics {
+  int32_t nb_stat_terms;
+  dl_tab *ft;        // postings of the term
+  dl_tab *at;        // postings applied to the accumulator
+  dl_tab *adj_at;    // position reached in the list
+  dl_tab *adt;       // parent-id changes between applied postings
+  dl_tab *doc_ft;    // distinct parent documents kept by the index
+  int32_t full;      // 1 once the accumulator reached its capacity
+  int32_t nb_results;
+  dl_tab *first_at;  // position of the first applied posting, 100000000 when none
+  int32_t stat_start;
+  int32_t stat_end;
+  int32_t last_doc_date;
+  int32_t first_doc_date;
+  dl_tab *date_passed;
+  dl_tab *bool_passed;
+  int32_t full_at;   // term during which the accumulator filled
+  int32_t has_bool;
+  int32_t capacity;
+  int32_t cnf_bound;
+  int32_t excluded_ft;
+  int32_t nb_groups;
+};
+
+query_statics *init_query_statics();
+void free_query_statics(query_statics *s);
+// "term %d: ft=%d at=%d adj_at=%d adt=%d doc_ft=%d\n" per term on stderr.
+void display_query_statics(const query_statics *s);
+
+// Days from a to b inclusive, every year 365 days and every month 30; 0
+// when b comes before a. Dates before 1900 (0 included) come after every
+// other date.
+uint32_t nb_days(int32_t a, int32_t b);
+// The share of [c, e] that [a, b] covers, at most 1; 1 when e comes
+// before c.
+float compute_date_ratio(int32_t a, int32_t b, int32_t c, int32_t e);
+// The estimated number of documents an accumulation matched. Products of
+// counts are taken in 64 bits and every count is clamped to the 32-bit
+// range. An all-terms estimate clears the statistics' full flag when the
+// first term applied fewer postings than the capacity.
+uint32_t compute_total_nb_approximation(const kx_index *index, const internal_bool_query *query,
+                                        query_statics *s, uint32_t capacity);
+uint32_t compute_total_nb_approximation_without_bool(const kx_index *index,
+                                                     const internal_bool_query *query,
+                                                     query_statics *s, uint32_t capacity);
+uint32_t compute_total_nb_approximation_with_bool(const kx_index *index,
+                                                  const internal_bool_query *query,
+                                                  query_statics *s, uint32_t capacity);
+uint32_t compute_total_nb_approximation_with_searchable_bool(const kx_index *index,
+                                                             const internal_bool_query *query,
+                                                             query_statics *s, uint32_t capacity);
