@@ -1,5 +1,6 @@
 // The prepared boolean query record.
 #include "classic_index/query_bool.h"
+#include "classic_index/query_fsearch.h"
 
 #include <cstring>
 #include <type_traits>
@@ -67,7 +68,9 @@ void free_internal_bool_query(internal_bool_query *q) {
 }
 
 void rm_internal_bool_query(internal_bool_query *q) {
-  // No fielded query is ever attached by the operations built so far.
+  if (q == nullptr) return;
+  rm_fsearch_query(q->fsearch);
+  q->fsearch = nullptr;
   free_internal_bool_query(q);
 }
 

@@ -112,3 +112,58 @@ uint32_t compute_total_nb_approximation_with_bool(const kx_index *index,
 uint32_t compute_total_nb_approximation_with_searchable_bool(const kx_index *index,
                                                              const internal_bool_query *query,
                                                              query_statics *s, uint32_t capacity);
+
+// ---- Fielded search -----------------------------------------------------------------
+
+struct query_accumulator;
+struct query_context;
+struct query_engine;
+struct query_result;
+
+// The prepared sub-queries of a parsed request; cnf and excluded_terms are
+// the parsed query's (not owned).
+struct fsearch_query {
+  internal_bool_query **queries;
+  int32_t nb_queries;
+  norm_bool_query *cnf;
+  dl_tab *excluded_terms;
+  int32_t nb_excluded;
+};
+
+fsearch_query *init_fsearch_query();
+void rm_fsearch_query(fsearch_query *query);
+
+// Answers a parsed request: entries in ascending order of their first
+// internal document, relevance the weighted score, matched ranking terms.
+int32_t fsearch_query_kx_index(query_result *result, const fsearch_parsed_query *parsed,
+                               kx_index *index, query_context *context, query_engine *engine);
+int32_t fsearch_preprocess_query_kx_index(internal_bool_query *query,
+                                          const fsearch_parsed_query *parsed,
+                                          const kx_index *index, query_context *context);
+int32_t fsearch_multi_acc_kx_index(query_result *result, internal_bool_query *query,
+                                   kx_index *index, query_context *context, query_engine *engine,
+                                   kx_index *other, int32_t recent,
+                                   const fsearch_parsed_query *parsed);
+void apply_weight_field_accumulator(query_accumulator *accumulator, uint32_t n, float weight);
+void fsearch_accumulator_to_result_kx_index(query_result *result, const query_accumulator *acc,
+                                            uint32_t n, const kx_index *index,
+                                            const query_context *context);
+uint32_t nb_ranking_terms_for_field(const internal_bool_query *query, uint32_t i);
+int32_t term_for_field(const internal_bool_query *query, uint32_t i, uint32_t j);
+
+// Sub-query i over the dates [start, end] (start 100000000: any date) into
+// out; the estimate is added to *total and the final full flag stored in
+// *full. The number of entries.
+uint32_t fsearch_accumulator_kx_index(query_accumulator *out, internal_bool_query *query,
+                                      const kx_index *index, const query_context *context,
+                                      uint32_t i, query_engine *engine, const kx_index *other,
+                                      int32_t start, int32_t end, uint32_t *total, int32_t *full);
+// Two accumulators ordered by first internal document into dst; entries of
+// one parent or one first document are combined.
+uint32_t merge_accumulators_kx_index(query_accumulator *dst, const query_accumulator *a, uint32_t na,
+                                     const query_accumulator *b, uint32_t nb, uint32_t wanted,
+                                     uint32_t date_mode);
+uint32_t cp_accumulator_kx_index(query_accumulator *dst, const query_accumulator *src, uint32_t n);
+// A YYYYMMDD date moved by calendar months (a day past the new month's
+// length is kept as is: only comparisons read it).
+int32_t add_months_to_date(int32_t date, int32_t months);
