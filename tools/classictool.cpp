@@ -8,6 +8,7 @@
 //   classictool or PREFIX TEXT         documents of any word or "quoted phrase"
 //   classictool bool PREFIX TEXT       ranked terms, then AND groups to meet
 //   classictool related PREFIX FILE    the terms a related-documents query uses
+//   classictool fsearch PREFIX [-all] WORD...   one fielded sub-query of the words
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2). A build in which a file could not
@@ -25,7 +26,10 @@
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
+#include "classic_index/query_engine.h"
+#include "classic_index/query_fsearch.h"
 #include "classic_index/query_lists.h"
+#include "classic_index/query_result.h"
 #include "classic_index/query_ranked.h"
 #include "foundation/d_string.h"
 #include "foundation/dd_string.h"
@@ -44,7 +48,8 @@ int usage() {
                "       classictool build [-c CLASS] -l LIST PREFIX\n"
                "       classictool postings PREFIX WORD\n"
                "       classictool query|or|bool PREFIX TEXT\n"
-               "       classictool related PREFIX FILE\n");
+               "       classictool related PREFIX FILE\n"
+               "       classictool fsearch PREFIX [-all] WORD...\n");
   return 2;
 }
 
@@ -167,6 +172,47 @@ int answer(const char *command, int argc, char **argv) {
   return status;
 }
 
+// One sub-query whose ranking terms are the words the index knows (every
+// one of them required with -all); prints the total and one line per entry.
+int fsearch(int argc, char **argv) {
+  if (argc < 1) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  fsearch_parsed_query *parsed = init_fsearch_parsed_query();
+  int i = 1;
+  if (i < argc && std::strcmp(argv[i], "-all") == 0) {
+    parsed->match_mode = 2;
+    ++i;
+  }
+  int32_t n = 0;
+  for (; i < argc; ++i) {
+    const uint32_t id = index->alph != nullptr ? index->alph->inString(index->alph, argv[i], nullptr) : 100000000u;
+    // A word the index does not know ranks as an absent term.
+    set_at_dl_tab(parsed->rank_terms, static_cast<uint32_t>(n++), static_cast<int32_t>(id));
+  }
+  parsed->nb_fields = 1;
+  set_at_dl_tab(parsed->field_rank_counts, 0, n);
+  set_at_df_tab(parsed->field_weights, 0, 1.0f);
+  query_result *result = init_query_result();
+  query_context *context = init_query_context();
+  query_engine *engine = init_query_engine();
+  const int32_t entries = fsearch_query_kx_index(result, parsed, index, context, engine);
+  std::printf("Total: %d\n", result->total_hits);
+  for (int32_t e = 0; e < entries; ++e) {
+    float rel = 0;
+    get_doc_cosine_query_result(result, static_cast<uint32_t>(e), &rel);
+    std::printf("Doc: %d\t%f\n", get_external_doc_id_query_result(result, static_cast<uint32_t>(e)),
+                static_cast<double>(rel));
+  }
+  std::fflush(stdout);
+  rm_query_engine(engine, nullptr, 0);
+  rm_query_context(context, 0);
+  rm_query_result(result, 0);
+  rm_fsearch_parsed_query(parsed);
+  rm_kx_index(index, 0);
+  return tool_report::failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -174,6 +220,7 @@ int main(int argc, char **argv) {
   tool_report::install();
   if (std::strcmp(argv[1], "build") == 0) return build(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "postings") == 0) return postings(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "fsearch") == 0) return fsearch(argc - 2, argv + 2);
   for (const char *c : {"query", "or", "bool", "related"})
     if (std::strcmp(argv[1], c) == 0) return answer(c, argc - 2, argv + 2);
   return usage();

@@ -111,6 +111,13 @@ TEST_F(ClassicTool, AnswersQueries) {
     }
     EXPECT_EQ(r.out, c.out) << c.args;
   }
+  // Fielded: "the" is in a.txt twice and c.txt once, "cat" in both.
+  const ToolRun any = run("fsearch " + at("ix") + " the bird");
+  EXPECT_EQ(any.status, 0);
+  EXPECT_EQ(any.out.rfind("Total: 2\nDoc: 0\t", 0), 0u) << any.out;
+  EXPECT_NE(any.out.find("\nDoc: 2\t"), std::string::npos) << any.out;
+  EXPECT_EQ(run("fsearch " + at("ix") + " -all the bird").out.rfind("Total: 1\nDoc: 2\t", 0), 0u);
+  EXPECT_EQ(run("fsearch " + at("ix") + " -all the zebra").out, "Total: 0\n");
   const ToolRun missing = run("related " + at("ix") + " " + at("absent.txt"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("cannot open file"), std::string::npos) << missing.out;

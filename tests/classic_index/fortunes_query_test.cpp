@@ -26,11 +26,13 @@
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/query_engine.h"
+#include "classic_index/query_fsearch.h"
 #include "classic_index/query_lists.h"
 #include "classic_index/query_ranked.h"
 #include "classic_index/query_result.h"
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
+#include "fst/alph_o.h"
 #include "support/scratch_dir.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
@@ -278,6 +280,47 @@ TEST_F(FortuneQueries, RankedQueriesMatchTheReference) {
       EXPECT_TRUE(any.count(d)) << text << " " << d;
     }
     for (int32_t d : above) EXPECT_TRUE(got.count(d)) << text << " " << d;
+  }
+  rm_query_engine(e, nullptr, 0);
+  rm_query_context(c, 0);
+  rm_query_result(r, 0);
+}
+
+TEST_F(FortuneQueries, FieldedEveryTermGivesFts5sAndSetAndItsTotal) {
+  std::mt19937 rng(122);
+  query_result *r = init_query_result();
+  query_context *c = init_query_context();
+  query_engine *e = init_query_engine();
+  int asked = 0;
+  while (asked < 100) {
+    const auto &s = (*streams_)[rng() % streams_->size()];
+    std::vector<std::string> words;
+    for (const auto &t : s)
+      if (is_word(t) && std::find(words.begin(), words.end(), t) == words.end()) words.push_back(t);
+    if (words.size() < 3) continue;
+    std::shuffle(words.begin(), words.end(), rng);
+    words.resize(2 + rng() % 2);
+    fsearch_parsed_query *parsed = init_fsearch_parsed_query();
+    parsed->match_mode = 2;
+    parsed->wanted = static_cast<uint32_t>(texts_->size()) + 1;  // every candidate: an exact answer
+    parsed->nb_fields = 1;
+    std::string match;
+    for (uint32_t i = 0; i < words.size(); ++i) {
+      set_at_dl_tab(parsed->rank_terms, i,
+                    static_cast<int32_t>(index_->alph->inString(index_->alph, words[i].c_str(), nullptr)));
+      match += (i == 0 ? "\"" : " AND \"") + words[i] + "\"";
+    }
+    set_at_dl_tab(parsed->field_rank_counts, 0, static_cast<int32_t>(words.size()));
+    set_at_df_tab(parsed->field_weights, 0, 1.0f);
+    clear_query_result(r);
+    const int32_t n = fsearch_query_kx_index(r, parsed, index_, c, e);
+    std::set<int32_t> got;
+    for (int32_t i = 0; i < n; ++i) got.insert(get_at_dl_tab(r->internal_ids, static_cast<uint32_t>(i)));
+    const std::set<int32_t> want = fts(match);
+    EXPECT_EQ(got, want) << match;
+    EXPECT_EQ(r->total_hits, static_cast<int32_t>(want.size())) << match;
+    rm_fsearch_parsed_query(parsed);
+    ++asked;
   }
   rm_query_engine(e, nullptr, 0);
   rm_query_context(c, 0);
