@@ -2,6 +2,7 @@
 // one sub-query over a date range, date tiers, weighting and merging of the
 // sub-queries, and the final stage into a result.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -85,16 +86,21 @@ bool passes_bool(const kx_index *index, uint32_t doc, const fsearch_query *fq,
   return true;
 }
 
+// The next YYYYMMDD value (the day after, for comparisons), saturating.
+int32_t day_after(int32_t date) { return date == INT32_MAX ? date : date + 1; }
+
 }  // namespace
 
 int32_t add_months_to_date(int32_t date, int32_t months) {
-  int32_t year = date / 10000, month = (date / 100) % 100;
-  const int32_t day = date % 100;
-  if (month < 1 || month > 12) return date + months * 100;  // not a date: plain arithmetic
-  int32_t total = year * 12 + (month - 1) + months;
-  year = total / 12;
-  month = total % 12 + 1;
-  return year * 10000 + month * 100 + day;
+  const int64_t year = date / 10000, month = (date / 100) % 100, day = date % 100;
+  int64_t moved;
+  if (month < 1 || month > 12 || date < 0) {
+    moved = static_cast<int64_t>(date) + static_cast<int64_t>(months) * 100;  // not a date: plain arithmetic
+  } else {
+    const int64_t total = year * 12 + (month - 1) + months;
+    moved = (total / 12) * 10000 + (total % 12 + 1) * 100 + day;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
 }
 
 fsearch_query *init_fsearch_query() {
@@ -526,10 +532,12 @@ int32_t fsearch_multi_acc_kx_index(query_result *result, internal_bool_query *q,
       any_full |= full;
       uint32_t n2 = 0, n3 = 0;
       if (n1 < cap || every) {
-        n2 = fsearch_accumulator_kx_index(acc[2], q, index, context, i, engine, other, end1 + 1, end2, &total, &full);
+        n2 = fsearch_accumulator_kx_index(acc[2], q, index, context, i, engine, other, day_after(end1), end2,
+                                          &total, &full);
         any_full |= full;
         if (n1 + n2 < cap || every) {
-          n3 = fsearch_accumulator_kx_index(acc[3], q, index, context, i, engine, other, end2 + 1, to, &total, &full);
+          n3 = fsearch_accumulator_kx_index(acc[3], q, index, context, i, engine, other, day_after(end2), to,
+                                            &total, &full);
           any_full |= full;
         }
       }

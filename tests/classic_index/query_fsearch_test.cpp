@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,13 @@ TEST_F(Fielded, GroupFilterAndBadInput) {
   context_->group_filter_term = 0;
   clear_query_result(result_);
   fsearch_query_kx_index(result_, parsed_, index_, context_, engine_);
+  parsed_->date_mode = 1;
+  parsed_->date_start = INT32_MIN;
+  parsed_->date_end = INT32_MAX;
+  parsed_->nb_excluded = INT32_MAX;
+  clear_query_result(result_);
+  fsearch_query_kx_index(result_, parsed_, index_, context_, engine_);
+  EXPECT_EQ(add_months_to_date(INT32_MAX, 12), INT32_MAX);
 }
 
 }  // namespace
