@@ -4,6 +4,11 @@
 //   classictool build [-c CLASS] PREFIX FILE...
 //   classictool build [-c CLASS] -l LIST PREFIX
 //   classictool postings PREFIX WORD
+//   classictool query PREFIX TEXT      ranked lookup, its text answer
+//   classictool or PREFIX TEXT         documents of any word or "quoted phrase"
+//   classictool bool PREFIX TEXT       ranked terms, then AND groups to meet
+//   classictool related PREFIX FILE    the terms a related-documents query uses
+//   classictool fsearch PREFIX [-all] WORD...   one fielded sub-query of the words
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2). A build in which a file could not
@@ -21,6 +26,13 @@
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
+#include "classic_index/query_engine.h"
+#include "classic_index/query_fsearch.h"
+#include "classic_index/query_lists.h"
+#include "classic_index/query_result.h"
+#include "classic_index/query_ranked.h"
+#include "foundation/d_string.h"
+#include "foundation/dd_string.h"
 #include "foundation/file_cookies.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
@@ -34,7 +46,10 @@ int usage() {
   std::fprintf(stderr,
                "usage: classictool build [-c CLASS] PREFIX FILE...\n"
                "       classictool build [-c CLASS] -l LIST PREFIX\n"
-               "       classictool postings PREFIX WORD\n");
+               "       classictool postings PREFIX WORD\n"
+               "       classictool query|or|bool PREFIX TEXT\n"
+               "       classictool related PREFIX FILE\n"
+               "       classictool fsearch PREFIX [-all] WORD...\n");
   return 2;
 }
 
@@ -116,6 +131,88 @@ int postings(int argc, char **argv) {
   return status;
 }
 
+// The text commands: each loads the index, answers and prints.
+int answer(const char *command, int argc, char **argv) {
+  if (argc != 2) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  d_string *out = init_d_string(100);
+  int status = 0;
+  if (std::strcmp(command, "query") == 0) {
+    query_standard_kx_index(out, argv[1], index, nullptr);
+    std::printf("%s\n", out->buffer);
+  } else if (std::strcmp(command, "or") == 0) {
+    query_boolean_kx_index(out, argv[1], index);
+    std::fputs(out->buffer, stdout);
+  } else if (std::strcmp(command, "bool") == 0) {
+    bool_standard_kx_index(out, argv[1], index, nullptr);
+    std::printf("%s\n", out->buffer);
+  } else {
+    if (load_filename_d_string_2(out, argv[1]) == 0 && out->length == 0) {
+      FILE *probe = std::fopen(argv[1], "rb");
+      if (probe == nullptr) status = tool_report::fail(std::string(argv[1]) + ": cannot open file");
+      else std::fclose(probe);
+    }
+    if (status == 0) {
+      dl_tab *ids = init_dl_tab(20);
+      dd_string *tokens = init_dd_string(20);
+      const uint32_t n = text_analysis_reldoc_kx_index(tokens, ids, out->buffer, index->alph, index, 1);
+      for (uint32_t i = 0; i < n; ++i) {
+        const char *word = get_at_dd_string(tokens, i);
+        std::printf("%s\n", word != nullptr ? word : "");
+      }
+      rm_dd_string(tokens, 0);
+      free_dl_tab(ids);
+    }
+  }
+  std::fflush(stdout);
+  free_d_string(out);
+  rm_kx_index(index, 0);
+  if (tool_report::failed()) status = 1;
+  return status;
+}
+
+// One sub-query whose ranking terms are the words the index knows (every
+// one of them required with -all); prints the total and one line per entry.
+int fsearch(int argc, char **argv) {
+  if (argc < 1) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  fsearch_parsed_query *parsed = init_fsearch_parsed_query();
+  int i = 1;
+  if (i < argc && std::strcmp(argv[i], "-all") == 0) {
+    parsed->match_mode = 2;
+    ++i;
+  }
+  int32_t n = 0;
+  for (; i < argc; ++i) {
+    const uint32_t id = index->alph != nullptr ? index->alph->inString(index->alph, argv[i], nullptr) : 100000000u;
+    // A word the index does not know ranks as an absent term.
+    set_at_dl_tab(parsed->rank_terms, static_cast<uint32_t>(n++), static_cast<int32_t>(id));
+  }
+  parsed->nb_fields = 1;
+  set_at_dl_tab(parsed->field_rank_counts, 0, n);
+  set_at_df_tab(parsed->field_weights, 0, 1.0f);
+  query_result *result = init_query_result();
+  query_context *context = init_query_context();
+  query_engine *engine = init_query_engine();
+  const int32_t entries = fsearch_query_kx_index(result, parsed, index, context, engine);
+  std::printf("Total: %d\n", result->total_hits);
+  for (int32_t e = 0; e < entries; ++e) {
+    float rel = 0;
+    get_doc_cosine_query_result(result, static_cast<uint32_t>(e), &rel);
+    std::printf("Doc: %d\t%f\n", get_external_doc_id_query_result(result, static_cast<uint32_t>(e)),
+                static_cast<double>(rel));
+  }
+  std::fflush(stdout);
+  rm_query_engine(engine, nullptr, 0);
+  rm_query_context(context, 0);
+  rm_query_result(result, 0);
+  rm_fsearch_parsed_query(parsed);
+  rm_kx_index(index, 0);
+  return tool_report::failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -123,5 +220,8 @@ int main(int argc, char **argv) {
   tool_report::install();
   if (std::strcmp(argv[1], "build") == 0) return build(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "postings") == 0) return postings(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "fsearch") == 0) return fsearch(argc - 2, argv + 2);
+  for (const char *c : {"query", "or", "bool", "related"})
+    if (std::strcmp(argv[1], c) == 0) return answer(c, argc - 2, argv + 2);
   return usage();
 }
