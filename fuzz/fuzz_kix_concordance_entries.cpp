@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   d_string *out = init_d_string(16);
   for (uint32_t i = 0; i <= n; ++i) get_entry_kix_concordance(out, &c, i, nullptr);
   // The input's bytes up to its first 0 as a text: it comes back.
-  std::string plain(reinterpret_cast<const char *>(text.data()), strnlen(reinterpret_cast<const char *>(text.data()), text.size()));
+  std::string plain;
+  if (!text.empty())
+    plain.assign(reinterpret_cast<const char *>(text.data()),
+                 strnlen(reinterpret_cast<const char *>(text.data()), text.size()));
   bit_vector *bits = init_bit_vector(static_cast<uint32_t>(plain.size() * 32 + 64));
   const uint64_t bytes = hf_ascii_encode_concordance_kix(bits, plain.c_str(), coder);
   hf_ascii_decode_concordance_kix(out, bits->bytes, bytes, coder);

@@ -1,5 +1,6 @@
 #include "kix/kix_args.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -149,18 +150,17 @@ const arg_option *find_option(const char *arg) {
 }
 
 // The decimal value at the start of a text (blanks, a sign, digits), held
-// within +-2^62 so that sums with argument indexes cannot overflow.
+// within +-2^61 so that twice it (a count of pairs) and sums with argument
+// indexes cannot overflow.
 int64_t leading_decimal(const char *text) {
   const char *p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  constexpr int64_t kCap = int64_t{1} << 62;
+  constexpr int64_t kCap = int64_t{1} << 61;
   int64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > kCap) value = kCap;
-  }
+  for (; *p >= '0' && *p <= '9'; ++p)
+    value = value >= kCap / 10 ? kCap : std::min(kCap, value * 10 + (*p - '0'));
   return negative ? -value : value;
 }
 
