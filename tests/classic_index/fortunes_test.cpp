@@ -29,6 +29,7 @@
 #include "classic_index/hufftab.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
+#include "classic_index/kx_index_image.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
 #include "foundation/hash_long.h"
@@ -226,6 +227,20 @@ TEST_F(Fortunes, EveryTermAgreesWithTheIndependentVocabularyBeforeAndAfterLoadin
   ASSERT_EQ(get_nb_doc_kx_index(loaded_), texts_->size());
   check_every_term(built_, true);
   check_every_term(loaded_, false);
+}
+
+TEST_F(Fortunes, MappedImageAnswersEveryTermsPostingsAsTheParsedLoad) {
+  const std::string prefix = (*dir_ / "ix").string();
+  ASSERT_EQ(create_mmapfile_direct_kx_index(loaded_, (prefix + ".sidx").c_str()), 1);
+  for (bool map_postings : {false, true}) {
+    SCOPED_TRACE(map_postings ? "mapped postings" : "postings stream");
+    kx_index *m = map_postings ? load_td_mmap_kx_index(prefix.c_str(), nullptr) : load_mmap_kx_index(prefix.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(get_nb_doc_kx_index(m), texts_->size());
+    check_every_term(m, false);
+    free_mmap_kx_index(m);
+  }
+  std::filesystem::remove(prefix + ".sidx");
 }
 
 TEST_F(Fortunes, NormsFollowFromTheVocabularyCounts) {
