@@ -3,7 +3,8 @@
 //
 //   classictool build [-c CLASS] PREFIX FILE...
 //   classictool build [-c CLASS] -l LIST PREFIX
-//   classictool postings PREFIX WORD
+//   classictool postings [-m] PREFIX WORD
+//   classictool image [-w] PREFIX
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2). A build in which a file could not
@@ -19,6 +20,7 @@
 #include "classic_index/file_collection.h"
 #include "classic_index/gf_document_adapter.h"
 #include "classic_index/kx_index.h"
+#include "classic_index/kx_index_image.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
 #include "foundation/file_cookies.h"
@@ -34,7 +36,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: classictool build [-c CLASS] PREFIX FILE...\n"
                "       classictool build [-c CLASS] -l LIST PREFIX\n"
-               "       classictool postings PREFIX WORD\n");
+               "       classictool postings [-m] PREFIX WORD\n"
+               "       classictool image [-w] PREFIX\n");
   return 2;
 }
 
@@ -95,8 +98,10 @@ int build(int argc, char **argv) {
 }
 
 int postings(int argc, char **argv) {
+  const bool mapped = argc == 3 && std::strcmp(argv[0], "-m") == 0;
+  if (mapped) ++argv, --argc;
   if (argc != 2) return usage();
-  kx_index *index = load_kx_index(argv[0]);
+  kx_index *index = mapped ? load_mmap_kx_index(argv[0]) : load_kx_index(argv[0]);
   if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
   int status = 0;
   const uint32_t term = index->alph != nullptr && index->alph->inString != nullptr
@@ -112,8 +117,32 @@ int postings(int argc, char **argv) {
   }
   std::fflush(stdout);
   if (tool_report::failed()) status = 1;
-  rm_kx_index(index, 0);
+  if (mapped)
+    free_mmap_kx_index(index);
+  else
+    rm_kx_index(index, 0);
   return status;
+}
+
+// P.sidx: the memory image of the index under PREFIX, written piece by
+// piece, or (-w) built whole in memory first.
+int image(int argc, char **argv) {
+  const bool whole = argc == 2 && std::strcmp(argv[0], "-w") == 0;
+  if (whole) ++argv, --argc;
+  if (argc != 1) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  const std::string path = std::string(argv[0]) + ".sidx";
+  // Written beside its name and put in place when whole.
+  const std::string part = path + ".part";
+  const int ok = whole ? create_mmapfile_kx_index(index, part.c_str(), nullptr)
+                       : create_mmapfile_direct_kx_index(index, part.c_str());
+  rm_kx_index(index, 0);
+  if (ok != 1 || std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    return tool_report::fail(path + ": cannot write the image");
+  }
+  return tool_report::failed() ? 1 : 0;
 }
 
 }  // namespace
@@ -123,5 +152,6 @@ int main(int argc, char **argv) {
   tool_report::install();
   if (std::strcmp(argv[1], "build") == 0) return build(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "postings") == 0) return postings(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "image") == 0) return image(argc - 2, argv + 2);
   return usage();
 }

@@ -58,6 +58,22 @@ TEST_F(ClassicTool, BuildsAndPrintsPostings) {
   EXPECT_EQ(p.out, "");
 }
 
+TEST_F(ClassicTool, MemoryImagesAnswerAsTheParsedIndex) {
+  ASSERT_EQ(run("build -c '[a-z]' " + at("ix") + " " + at("a.txt") + " " + at("b.txt")).status, 0);
+  ToolRun m = run("postings -m " + at("ix") + " the");
+  EXPECT_EQ(m.status, 1);  // no image yet
+  EXPECT_NE(m.out.find(at("ix") + ".sidx: cannot open file"), std::string::npos) << m.out;
+  for (const char *form : {"", "-w "}) {
+    SCOPED_TRACE(form);
+    const ToolRun i = run(std::string("image ") + form + at("ix"));
+    EXPECT_EQ(i.status, 0) << i.out;
+    for (const char *word : {"the", "he", "mat", "absent"})
+      EXPECT_EQ(run("postings -m " + at("ix") + " " + word).out, run("postings " + at("ix") + " " + word).out) << word;
+  }
+  EXPECT_EQ(run("image " + at("none")).status, 1);
+  EXPECT_FALSE(fs::exists(at("none") + ".sidx"));
+}
+
 TEST_F(ClassicTool, PassedOverFilesFailTheBuildButTheRestIsSaved) {
   const ToolRun b = run("build " + at("ix") + " " + at("a.txt") + " " + at("docs") + " " + at("b.txt") + " " +
                     at("missing.txt"));
