@@ -5,6 +5,9 @@
 //   classictool build [-c CLASS] -l LIST PREFIX
 //   classictool postings [-m] PREFIX WORD
 //   classictool image [-w] PREFIX
+//   classictool disable [-u] PREFIX LIST
+//   classictool delete PREFIX NEW
+//   classictool reverse PREFIX NEW
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2). A build in which a file could not
@@ -23,6 +26,7 @@
 #include "classic_index/kx_index_image.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
+#include "classic_index/upkeep_documents.h"
 #include "foundation/file_cookies.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
@@ -37,7 +41,10 @@ int usage() {
                "usage: classictool build [-c CLASS] PREFIX FILE...\n"
                "       classictool build [-c CLASS] -l LIST PREFIX\n"
                "       classictool postings [-m] PREFIX WORD\n"
-               "       classictool image [-w] PREFIX\n");
+               "       classictool image [-w] PREFIX\n"
+               "       classictool disable [-u] PREFIX LIST\n"
+               "       classictool delete PREFIX NEW\n"
+               "       classictool reverse PREFIX NEW\n");
   return 2;
 }
 
@@ -145,6 +152,41 @@ int image(int argc, char **argv) {
   return tool_report::failed() ? 1 : 0;
 }
 
+// Documents of LIST disabled (ids, or addresses with -u); the index saved
+// again under its prefix.
+int disable(int argc, char **argv) {
+  const bool by_address = argc == 3 && std::strcmp(argv[0], "-u") == 0;
+  if (by_address) ++argv, --argc;
+  if (argc != 2) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  std::FILE *list = std::fopen(argv[1], "rb");
+  if (list == nullptr) {
+    rm_kx_index(index, 0);
+    return tool_report::fail(std::string(argv[1]) + ": cannot open file");
+  }
+  std::fclose(list);
+  if (by_address)
+    disable_document_kx_index(index, nullptr, argv[1], nullptr);
+  else
+    disable_document_with_id_kx_index(index, nullptr, argv[1], nullptr);
+  const int saved = save_index_kx_index(argv[0], index);
+  rm_kx_index(index, 0);
+  return saved == 1 && !tool_report::failed() ? 0 : 1;
+}
+
+// The disabled documents deleted, or the documents reversed, into a new
+// index under NEW; the index under PREFIX stays as it was.
+int rewrite(int argc, char **argv, bool reversal) {
+  if (argc != 2) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  const int done = reversal ? reverse_kx_index(index, argv[1]) : delete_disabled_documents_kx_index(index, argv[1]);
+  const int saved = done == 1 ? save_index_kx_index(argv[1], index) : 0;
+  rm_kx_index(index, 0);
+  return saved == 1 && !tool_report::failed() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -153,5 +195,8 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "build") == 0) return build(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "postings") == 0) return postings(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "image") == 0) return image(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "disable") == 0) return disable(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "delete") == 0) return rewrite(argc - 2, argv + 2, false);
+  if (std::strcmp(argv[1], "reverse") == 0) return rewrite(argc - 2, argv + 2, true);
   return usage();
 }

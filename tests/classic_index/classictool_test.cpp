@@ -74,6 +74,26 @@ TEST_F(ClassicTool, MemoryImagesAnswerAsTheParsedIndex) {
   EXPECT_FALSE(fs::exists(at("none") + ".sidx"));
 }
 
+TEST_F(ClassicTool, DisabledDocumentsDeletedOrReversedIntoANewIndex) {
+  std::ofstream(dir_ / "c.txt") << "cat and dog\n";
+  ASSERT_EQ(run("build -c '[a-z]' " + at("ix") + " " + at("a.txt") + " " + at("b.txt") + " " + at("c.txt")).status, 0);
+  std::ofstream(dir_ / "ids") << "0\nzero\n";
+  const ToolRun d = run("disable " + at("ix") + " " + at("ids"));
+  EXPECT_EQ(d.status, 0) << d.out;
+  EXPECT_NE(d.out.find(at("ids") + ":2: not a document id"), std::string::npos) << d.out;
+  EXPECT_EQ(run("delete " + at("ix") + " " + at("del")).status, 0);
+  EXPECT_EQ(run("postings " + at("del") + " dog").out, "0 1\n1 1\n");
+  EXPECT_EQ(run("postings " + at("del") + " mat").out, "");
+  EXPECT_EQ(run("postings " + at("ix") + " cat").out, "0 1\n2 1\n");  // the first index as it was
+  EXPECT_EQ(run("reverse " + at("ix") + " " + at("rev")).status, 0);
+  EXPECT_EQ(run("postings " + at("rev") + " cat").out, "0 1\n2 1\n");
+  EXPECT_EQ(run("postings " + at("rev") + " mat").out, "2 1\n");
+  const ToolRun own = run("delete " + at("ix") + " " + at("ix"));
+  EXPECT_EQ(own.status, 1);
+  EXPECT_NE(own.out.find(at("ix") + ".td: cannot open file for writing"), std::string::npos) << own.out;
+  EXPECT_EQ(run("disable " + at("ix") + " " + at("none")).status, 1);
+}
+
 TEST_F(ClassicTool, PassedOverFilesFailTheBuildButTheRestIsSaved) {
   const ToolRun b = run("build " + at("ix") + " " + at("a.txt") + " " + at("docs") + " " + at("b.txt") + " " +
                     at("missing.txt"));
