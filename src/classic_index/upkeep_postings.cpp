@@ -112,6 +112,24 @@ bool upkeep_postings_writer::put(const upkeep_posting &p, uint32_t doc) {
   return true;
 }
 
+bool upkeep_postings_writer::put_without_positions(const upkeep_posting &p, uint32_t doc) {
+  put_code(td_, doc - last_doc_);
+  put_code(td_, p.freq);
+  last_doc_ = doc;
+  if (width_ >= 3) {
+    const uint32_t at = static_cast<uint32_t>(tocc_.size());
+    put_code(td_, at - last_occ_);
+    last_occ_ = at;
+    for (uint32_t j = 0; j < p.freq; ++j) put_code(tocc_, 0);
+    if (tocc_.size() > UINT32_MAX) ok_ = false;
+  }
+  if (width_ >= 4) {
+    put_code(td_, p.fourth - last_fourth_);
+    last_fourth_ = p.fourth;
+  }
+  return true;
+}
+
 bool check_target_kx_upkeep(const kx_index *index, const std::string &prefix) {
   const std::string td = prefix + ".td", tocc = prefix + ".tocc";
   const bool reads_td = index->postings_in_file && index->mapped_postings == nullptr &&

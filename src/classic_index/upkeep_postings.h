@@ -32,6 +32,8 @@ class upkeep_postings_writer {
   // One posting of the current term under document number doc, its
   // positions copied from the source. false when they cannot be read.
   bool put(const upkeep_posting &p, uint32_t doc);
+  // A posting without positions: width 3 or 4 gets freq zero positions.
+  bool put_without_positions(const upkeep_posting &p, uint32_t doc);
   // false when the postings outgrow the 32-bit offsets.
   bool ok() const { return ok_; }
   const std::vector<unsigned char> &td() const { return td_; }
