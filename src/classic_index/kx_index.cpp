@@ -250,7 +250,7 @@ void clear_kx_index_state(kx_index *) {}
 // ---- The patch's view ---------------------------------------------------------------
 
 kx_index_patch_services &kx_index_patch_service_table() {
-  static kx_index_patch_services table{};
+  static kx_index_patch_services table = upkeep_kx_index_patch_services();
   return table;
 }
 
