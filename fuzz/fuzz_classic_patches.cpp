@@ -2,7 +2,8 @@
 // byte picks the patch file reader (then the patch is applied to a small
 // index, unless its types are out of range), the patch source and type
 // source texts, or a type-change file applied to an index with packed type
-// fields. Reports go to a hook that records and returns, so the paths that
+// fields, or the main-index patch file reader (then the patch is applied).
+// Reports go to a hook that records and returns, so the paths that
 // end the process run to their end.
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/kx_index_patch.h"
+#include "classic_index/upkeep_mip.h"
 #include "classic_index/upkeep_patch.h"
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
@@ -74,7 +76,7 @@ void give_type_fields(kx_index *x) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Setup setup;
   if (size < 1) return 0;
-  const int pick = data[0] % 4;
+  const int pick = data[0] % 5;
   const std::string file = setup.dir + "/input";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(data + 1), static_cast<long>(size - 1));
   kx_index *index = load_kx_index(setup.prefix.c_str());
@@ -87,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (build_kx_index_patch(p, f, index) == 1) apply_patch_kx_index(index, p);
     } else if (pick == 2) {
       if (apply_type_to_kx_index_patch(p, f, index) == 1) apply_patch_kx_index(index, p);
+    } else if (pick == 4) {
+      kx_index_main_index_patch *m = init_kx_index_main_index_patch();
+      if (m != nullptr && read_kx_index_main_index_patch(m, f) == 1) apply_patch_kx_index_main_index_patch(index, nullptr, m);
+      rm_kx_index_main_index_patch(m);
     } else {
       give_type_fields(index);
       read_type_change_kx_index_type(index, f);

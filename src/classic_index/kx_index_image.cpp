@@ -537,6 +537,9 @@ void release_companions(kx_index *x) {
   x->has_aux = 0;
   if (x->patch != nullptr && kx_index_patch_service_table().rm != nullptr) kx_index_patch_service_table().rm(x->patch);
   x->patch = nullptr;
+  if (x->main_index_patch != nullptr && kx_index_patch_service_table().rm_main_index_patch != nullptr)
+    kx_index_patch_service_table().rm_main_index_patch(x->main_index_patch);
+  x->main_index_patch = nullptr;
   if (x->set1 != nullptr) rm_clmatcher(x->set1, 0);
   if (x->set2 != nullptr) rm_clmatcher(x->set2, 0);
   x->set1 = x->set2 = nullptr;

@@ -36,6 +36,8 @@ struct kx_index_patch_services {
   int (*read)(kx_index_patch *patch, FILE *stream);
   // Applies the type-change file at the path to the index.
   void (*load_type_changes)(kx_index *index, const char *path);
+  // Releases a main-index patch stored in the index.
+  void (*rm_main_index_patch)(void *patch);
 };
 
 // The table the loader consults, filled with the upkeep's operations

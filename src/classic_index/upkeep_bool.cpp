@@ -85,8 +85,9 @@ uint32_t find_term(const kx_index *index, const std::string &term) {
   return a->inString(a, term.c_str(), nullptr);
 }
 
-// The term's string joins the boolean-term strings.
-void register_string(kx_index_docs *d, uint32_t t, const std::string &s) {
+}  // namespace
+
+void register_bool_string_kx_upkeep(kx_index_docs *d, uint32_t t, const std::string &s) {
   if (d->bt_string_offsets == nullptr) d->bt_string_offsets = init_dl_tab(t + 1);
   if (d->bt_buffer == nullptr) {
     d->bt_buffer = init_d_string(1000);
@@ -104,6 +105,8 @@ void register_string(kx_index_docs *d, uint32_t t, const std::string &s) {
   d->bt_strings_flag = 1;
 }
 
+namespace {
+
 // A boolean term added by an address operation: flagged, and its string
 // registered when it is new beyond the highest term id.
 uint32_t add_bool_term(kx_index *index, const std::string &term) {
@@ -111,7 +114,7 @@ uint32_t add_bool_term(kx_index *index, const std::string &term) {
   const uint32_t t = add_term(index, term);
   if (t == kAbsent) return t;
   set_bool_term_flag_kx_index_docs(index->docs, t);
-  if (t > before) register_string(index->docs, t, term);
+  if (t > before) register_bool_string_kx_upkeep(index->docs, t, term);
   return t;
 }
 

@@ -14,7 +14,12 @@
 #include "foundation/hooks.h"
 
 struct kx_index;
+struct kx_index_docs;
 struct long_list_set;
+
+// The term's string joins the document table's boolean-term strings at id
+// t (the string count raised to t + 1, the buffer doubled when full).
+void register_bool_string_kx_upkeep(kx_index_docs *d, uint32_t t, const std::string &s);
 
 // Each nonempty line of the file without its line end, with its number from
 // 1. false (nothing read) when the file cannot be opened.

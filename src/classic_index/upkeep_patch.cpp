@@ -384,11 +384,14 @@ void load_type_change_kx_index_type(kx_index *index, const char *path) {
   std::fclose(f);
 }
 
+void rm_main_index_patch_kx_upkeep(void *patch);
+
 kx_index_patch_services upkeep_kx_index_patch_services() {
   kx_index_patch_services s{};
   s.init = init_kx_index_patch;
   s.rm = rm_kx_index_patch;
   s.read = read_kx_index_patch;
   s.load_type_changes = load_type_change_kx_index_type;
+  s.rm_main_index_patch = rm_main_index_patch_kx_upkeep;
   return s;
 }
