@@ -94,6 +94,31 @@ TEST_F(ClassicTool, DisabledDocumentsDeletedOrReversedIntoANewIndex) {
   EXPECT_EQ(run("disable " + at("ix") + " " + at("none")).status, 1);
 }
 
+TEST_F(ClassicTool, BooleanTermsPatchesAndTheCheck) {
+  ASSERT_EQ(run("build -c '[a-z]' " + at("ix") + " " + at("a.txt") + " " + at("b.txt")).status, 0);
+  EXPECT_EQ(run("check " + at("ix")).out, "checking tdpos\nchecking ld\n");
+  std::ofstream(dir_ / "bt") << "1,zzz\n0,zzz\n";
+  EXPECT_EQ(run("bool " + at("ix") + " " + at("bt")).status, 0);
+  const ToolRun d = run("display " + at("ix"));
+  EXPECT_EQ(d.status, 0);
+  EXPECT_NE(d.out.find("KX_INDEX:\n"), std::string::npos) << d.out;
+  std::ofstream(dir_ / "terms") << "0,1\n";
+  std::ofstream(dir_ / "types") << "1,9\n";
+  EXPECT_EQ(run("patch " + at("ix") + " " + at("terms") + " " + at("types")).status, 0);
+  EXPECT_TRUE(fs::exists(at("ix") + ".patch"));
+  EXPECT_EQ(run("apply-patch " + at("ix")).status, 0);
+  EXPECT_FALSE(fs::exists(at("ix") + ".patch"));
+  std::ofstream(dir_ / "bad") << "7,1\n";
+  const ToolRun bad = run("patch " + at("ix") + " " + at("bad"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("unknow doc id in the patch"), std::string::npos) << bad.out;
+  EXPECT_FALSE(fs::exists(at("ix") + ".patch"));
+  EXPECT_EQ(run("apply-mip " + at("ix")).status, 1);
+  EXPECT_EQ(run("repair " + at("ix")).status, 0);
+  EXPECT_EQ(run("check " + at("ix")).out, "checking tdpos\nchecking ld\n");
+  EXPECT_EQ(run("postings " + at("ix") + " the").out, "0 2\n");
+}
+
 TEST_F(ClassicTool, PassedOverFilesFailTheBuildButTheRestIsSaved) {
   const ToolRun b = run("build " + at("ix") + " " + at("a.txt") + " " + at("docs") + " " + at("b.txt") + " " +
                     at("missing.txt"));
