@@ -1,7 +1,7 @@
 #include "classic_index/upkeep_context.h"
 
 kx_upkeep_context_services &kx_upkeep_context_service_table() {
-  static kx_upkeep_context_services table{};
+  static kx_upkeep_context_services table = collection_context_upkeep_services();
   return table;
 }
 

@@ -2,8 +2,8 @@
 // fields F (the units each input document is indexed as), the number of a
 // named index field, whether a document file's extension is known, and the
 // input-document id of a document file read through the parser the context
-// assigns to its extension. The collection context fills this table when
-// it is linked in; while a slot is empty the upkeep treats every input
+// assigns to its extension. The collection context (collection_context.h)
+// fills the table; while a slot is empty the upkeep treats every input
 // document as one unit, finds no field and knows no extension.
 #pragma once
 
@@ -25,6 +25,9 @@ struct kx_upkeep_context_services {
 };
 
 kx_upkeep_context_services &kx_upkeep_context_service_table();
+// The collection context's slots (the document-id slot stays empty until
+// general documents are read).
+kx_upkeep_context_services collection_context_upkeep_services();
 
 // F: the context's index-field count, 1 without a context or a count.
 uint32_t index_field_count_kx_upkeep(const collection_context *context);

@@ -116,7 +116,7 @@ class BoolUpdates : public ::testing::Test {
   void TearDown() override {
     rm_kx_index(x_, 0);
     rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = {};
+    kx_upkeep_context_service_table() = saved_services_;
     fs::remove_all(dir_);
   }
   std::string at(const std::string &name) const { return (dir_ / name).string(); }
@@ -124,6 +124,7 @@ class BoolUpdates : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return at(name);
   }
+  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
   fs::path dir_;
   tokenizer_o *tk_ = nullptr;
   kx_index *x_ = nullptr;

@@ -91,7 +91,7 @@ class Upkeep : public ::testing::Test {
   void TearDown() override {
     for (kx_index *i : indexes_) rm_kx_index(i, 0);
     rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = {};
+    kx_upkeep_context_service_table() = saved_services_;
     fs::remove_all(dir_);
   }
   // The texts built, saved under the name and loaded again.
@@ -118,6 +118,7 @@ class Upkeep : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return (dir_ / name).string();
   }
+  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
   fs::path dir_;
   tokenizer_o *tk_ = nullptr;
   std::vector<kx_index *> indexes_;

@@ -96,7 +96,7 @@ class MainPatches : public ::testing::Test {
   void TearDown() override {
     rm_kx_index(x_, 0);
     rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = {};
+    kx_upkeep_context_service_table() = saved_services_;
     fs::remove_all(dir_);
   }
   std::string at(const std::string &name) const { return (dir_ / name).string(); }
@@ -113,6 +113,7 @@ class MainPatches : public ::testing::Test {
               1);
     return p;
   }
+  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
   fs::path dir_;
   tokenizer_o *tk_ = nullptr;
   kx_index *x_ = nullptr;
