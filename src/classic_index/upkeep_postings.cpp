@@ -82,19 +82,21 @@ bool upkeep_postings_writer::put(const upkeep_posting &p, uint32_t doc) {
     last_occ_ = at;
     if (src_->occurrences_in_file) {
       // The source's codes, copied as they stand: gaps within the posting.
+      // One read of the longest form the posting's codes can take; the
+      // codes are then measured in it.
       if (src_->occurrence_file == nullptr) return false;
-      unsigned char buf[5];
-      uint64_t offset = p.occ;
+      scratch_.resize(static_cast<size_t>(p.freq) * 5);
+      const uint64_t got = p.freq == 0 ? 0
+                                       : locked_read(src_->occurrence_file, src_->occurrence_file_size, p.occ,
+                                                     scratch_.size(), scratch_.data());
+      const unsigned char *at = scratch_.data(), *end = at + got;
       for (uint32_t j = 0; j < p.freq; ++j) {
-        const uint64_t got = locked_read(src_->occurrence_file, src_->occurrence_file_size, offset, 1, buf);
-        if (got != 1) return false;
-        const int len = alpha_byte_length_32(buf[0]);
-        if (len > 1 && locked_read(src_->occurrence_file, src_->occurrence_file_size, offset + 1,
-                                   static_cast<uint64_t>(len - 1), buf + 1) != static_cast<uint64_t>(len - 1))
-          return false;
-        tocc_.insert(tocc_.end(), buf, buf + len);
-        offset += static_cast<uint64_t>(len);
+        uint32_t v = 0;
+        const int len = decode_bounded_32(at, end, &v);
+        if (len <= 0) return false;
+        at += len;
       }
+      tocc_.insert(tocc_.end(), static_cast<const unsigned char *>(scratch_.data()), at);
     } else {
       uint32_t previous = 0;
       for (uint32_t j = 0; j < p.freq; ++j) {

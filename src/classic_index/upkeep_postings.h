@@ -42,7 +42,7 @@ class upkeep_postings_writer {
  private:
   const kx_index *src_;
   uint32_t width_;
-  std::vector<unsigned char> td_, tocc_;
+  std::vector<unsigned char> td_, tocc_, scratch_;
   uint32_t last_doc_ = 0, last_occ_ = 0, last_fourth_ = 0;
   bool ok_ = true;
 };
