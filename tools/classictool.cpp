@@ -3,12 +3,24 @@
 //
 //   classictool build [-c CLASS] PREFIX FILE...
 //   classictool build [-c CLASS] -l LIST PREFIX
-//   classictool postings PREFIX WORD
 //   classictool query PREFIX TEXT      ranked lookup, its text answer
 //   classictool or PREFIX TEXT         documents of any word or "quoted phrase"
 //   classictool bool PREFIX TEXT       ranked terms, then AND groups to meet
 //   classictool related PREFIX FILE    the terms a related-documents query uses
 //   classictool fsearch PREFIX [-all] WORD...   one fielded sub-query of the words
+//   classictool postings [-m] PREFIX WORD
+//   classictool image [-w] PREFIX
+//   classictool disable [-u] PREFIX LIST
+//   classictool delete PREFIX NEW
+//   classictool reverse PREFIX NEW
+//   classictool bool-update PREFIX FILE | bool-url PREFIX FILE | bool-delete PREFIX FILE
+//   classictool bool-url-docs PREFIX ADD REMOVE
+//   classictool td-delete PREFIX NEW FILE
+//   classictool patch PREFIX TERMS [TYPES]
+//   classictool apply-patch PREFIX
+//   classictool mip PREFIX DELETIONS ADDITIONS REMOVALS
+//   classictool apply-mip PREFIX
+//   classictool check PREFIX | repair PREFIX | display PREFIX
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2). A build in which a file could not
@@ -24,6 +36,7 @@
 #include "classic_index/file_collection.h"
 #include "classic_index/gf_document_adapter.h"
 #include "classic_index/kx_index.h"
+#include "classic_index/kx_index_image.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
 #include "classic_index/query_engine.h"
@@ -33,6 +46,12 @@
 #include "classic_index/query_ranked.h"
 #include "foundation/d_string.h"
 #include "foundation/dd_string.h"
+#include "classic_index/kx_index_patch.h"
+#include "classic_index/upkeep_bool.h"
+#include "classic_index/upkeep_check.h"
+#include "classic_index/upkeep_documents.h"
+#include "classic_index/upkeep_mip.h"
+#include "classic_index/upkeep_patch.h"
 #include "foundation/file_cookies.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
@@ -46,10 +65,22 @@ int usage() {
   std::fprintf(stderr,
                "usage: classictool build [-c CLASS] PREFIX FILE...\n"
                "       classictool build [-c CLASS] -l LIST PREFIX\n"
-               "       classictool postings PREFIX WORD\n"
+               "       classictool postings [-m] PREFIX WORD\n"
                "       classictool query|or|bool PREFIX TEXT\n"
                "       classictool related PREFIX FILE\n"
-               "       classictool fsearch PREFIX [-all] WORD...\n");
+               "       classictool fsearch PREFIX [-all] WORD...\n"
+               "       classictool image [-w] PREFIX\n"
+               "       classictool disable [-u] PREFIX LIST\n"
+               "       classictool delete PREFIX NEW\n"
+               "       classictool reverse PREFIX NEW\n"
+               "       classictool bool-update|bool-url|bool-delete PREFIX FILE\n"
+               "       classictool bool-url-docs PREFIX ADD REMOVE\n"
+               "       classictool td-delete PREFIX NEW FILE\n"
+               "       classictool patch PREFIX TERMS [TYPES]\n"
+               "       classictool apply-patch PREFIX\n"
+               "       classictool mip PREFIX DELETIONS ADDITIONS REMOVALS\n"
+               "       classictool apply-mip PREFIX\n"
+               "       classictool check|repair|display PREFIX\n");
   return 2;
 }
 
@@ -110,8 +141,10 @@ int build(int argc, char **argv) {
 }
 
 int postings(int argc, char **argv) {
+  const bool mapped = argc == 3 && std::strcmp(argv[0], "-m") == 0;
+  if (mapped) ++argv, --argc;
   if (argc != 2) return usage();
-  kx_index *index = load_kx_index(argv[0]);
+  kx_index *index = mapped ? load_mmap_kx_index(argv[0]) : load_kx_index(argv[0]);
   if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
   int status = 0;
   const uint32_t term = index->alph != nullptr && index->alph->inString != nullptr
@@ -127,7 +160,10 @@ int postings(int argc, char **argv) {
   }
   std::fflush(stdout);
   if (tool_report::failed()) status = 1;
-  rm_kx_index(index, 0);
+  if (mapped)
+    free_mmap_kx_index(index);
+  else
+    rm_kx_index(index, 0);
   return status;
 }
 
@@ -213,6 +249,198 @@ int fsearch(int argc, char **argv) {
   return tool_report::failed() ? 1 : 0;
 }
 
+// P.sidx: the memory image of the index under PREFIX, written piece by
+// piece, or (-w) built whole in memory first.
+int image(int argc, char **argv) {
+  const bool whole = argc == 2 && std::strcmp(argv[0], "-w") == 0;
+  if (whole) ++argv, --argc;
+  if (argc != 1) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  const std::string path = std::string(argv[0]) + ".sidx";
+  // Written beside its name and put in place when whole.
+  const std::string part = path + ".part";
+  const int ok = whole ? create_mmapfile_kx_index(index, part.c_str(), nullptr)
+                       : create_mmapfile_direct_kx_index(index, part.c_str());
+  rm_kx_index(index, 0);
+  if (ok != 1 || std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    return tool_report::fail(path + ": cannot write the image");
+  }
+  return tool_report::failed() ? 1 : 0;
+}
+
+// Documents of LIST disabled (ids, or addresses with -u); the index saved
+// again under its prefix.
+int disable(int argc, char **argv) {
+  const bool by_address = argc == 3 && std::strcmp(argv[0], "-u") == 0;
+  if (by_address) ++argv, --argc;
+  if (argc != 2) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  std::FILE *list = std::fopen(argv[1], "rb");
+  if (list == nullptr) {
+    rm_kx_index(index, 0);
+    return tool_report::fail(std::string(argv[1]) + ": cannot open file");
+  }
+  std::fclose(list);
+  if (by_address)
+    disable_document_kx_index(index, nullptr, argv[1], nullptr);
+  else
+    disable_document_with_id_kx_index(index, nullptr, argv[1], nullptr);
+  const int saved = save_index_kx_index(argv[0], index);
+  rm_kx_index(index, 0);
+  return saved == 1 && !tool_report::failed() ? 0 : 1;
+}
+
+// The disabled documents deleted, or the documents reversed, into a new
+// index under NEW; the index under PREFIX stays as it was.
+int rewrite(int argc, char **argv, bool reversal) {
+  if (argc != 2) return usage();
+  kx_index *index = load_kx_index(argv[0]);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + argv[0]);
+  const int done = reversal ? reverse_kx_index(index, argv[1]) : delete_disabled_documents_kx_index(index, argv[1]);
+  const int saved = done == 1 ? save_index_kx_index(argv[1], index) : 0;
+  rm_kx_index(index, 0);
+  return saved == 1 && !tool_report::failed() ? 0 : 1;
+}
+
+bool readable(const char *path) {
+  std::FILE *f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// The index under PREFIX loaded, the files checked, the change made, the
+// index saved again under `save_as` (none: not saved).
+template <class Change>
+int with_index(const char *prefix, std::vector<const char *> files, const char *save_as, Change change) {
+  for (const char *f : files)
+    if (!readable(f)) return tool_report::fail(std::string(f) + ": cannot open file");
+  kx_index *index = load_kx_index(prefix);
+  if (index == nullptr) return tool_report::fail(std::string("no index under ") + prefix);
+  int ok = change(index) ? 1 : 0;
+  if (ok && save_as != nullptr) ok = save_index_kx_index(save_as, index);
+  rm_kx_index(index, 0);
+  return ok == 1 && !tool_report::failed() ? 0 : 1;
+}
+
+int bool_update(const char *command, int argc, char **argv) {
+  const std::string c(command);
+  if (c == "bool-url-docs") {
+    if (argc != 3) return usage();
+    return with_index(argv[0], {argv[1], argv[2]}, argv[0], [&](kx_index *x) {
+      update_bool_with_url_kx_index_docs(x, argv[1], argv[2]);
+      return true;
+    });
+  }
+  if (c == "td-delete") {
+    if (argc != 3) return usage();
+    return with_index(argv[0], {argv[2]}, argv[1],
+                      [&](kx_index *x) { return delete_td_with_url_kx_index(x, argv[1], nullptr, argv[2]) == 1; });
+  }
+  if (argc != 2) return usage();
+  return with_index(argv[0], {argv[1]}, argv[0], [&](kx_index *x) {
+    if (c == "bool-update") update_bool_kx_index(x, argv[1]);
+    if (c == "bool-url") update_bool_with_url_kx_index(x, argv[1]);
+    if (c == "bool-delete") delete_bool_kx_index_docs(x, argv[1]);
+    return true;
+  });
+}
+
+// P.patch built from the term lines (and type lines).
+int patch(int argc, char **argv) {
+  if (argc != 2 && argc != 3) return usage();
+  std::vector<const char *> files(argv + 1, argv + argc);
+  return with_index(argv[0], files, nullptr, [&](kx_index *x) {
+    kx_index_patch *p = init_kx_index_patch();
+    std::FILE *terms = std::fopen(argv[1], "rb");
+    bool ok = p != nullptr && terms != nullptr && build_kx_index_patch(p, terms, x) == 1;
+    if (terms != nullptr) std::fclose(terms);
+    if (ok && argc == 3) {
+      std::FILE *types = std::fopen(argv[2], "rb");
+      ok = types != nullptr && apply_type_to_kx_index_patch(p, types, x) == 1;
+      if (types != nullptr) std::fclose(types);
+    }
+    if (ok) {
+      const std::string path = std::string(argv[0]) + ".patch", part = path + ".part";
+      std::FILE *out = std::fopen(part.c_str(), "wb");
+      ok = out != nullptr && write_kx_index_patch(out, p) == 1;
+      if (out != nullptr && std::fclose(out) != 0) ok = false;
+      ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+      if (!ok) {
+        std::remove(part.c_str());
+        tool_report::fail(path + ": cannot open file for writing");
+      }
+    }
+    rm_kx_index_patch(p);
+    return ok;
+  });
+}
+
+// P.mip built from the three address files ("-" for none).
+int mip(int argc, char **argv) {
+  if (argc != 4) return usage();
+  std::vector<const char *> named;
+  const char *files[3];
+  for (int k = 0; k < 3; ++k) {
+    files[k] = std::strcmp(argv[1 + k], "-") == 0 ? nullptr : argv[1 + k];
+    if (files[k] != nullptr) named.push_back(files[k]);
+  }
+  return with_index(argv[0], named, nullptr, [&](kx_index *x) {
+    kx_index_main_index_patch *p = init_kx_index_main_index_patch();
+    bool ok = p != nullptr && build_kx_index_main_index_patch(p, files[0], files[1], files[2], x, nullptr) == 1;
+    if (ok) {
+      const std::string path = std::string(argv[0]) + ".mip", part = path + ".part";
+      std::FILE *out = std::fopen(part.c_str(), "wb");
+      ok = out != nullptr && write_kx_index_main_index_patch(out, p) == 1;
+      if (out != nullptr && std::fclose(out) != 0) ok = false;
+      ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+      if (!ok) {
+        std::remove(part.c_str());
+        tool_report::fail(path + ": cannot open file for writing");
+      }
+    }
+    rm_kx_index_main_index_patch(p);
+    return ok;
+  });
+}
+
+// The patch folded into the index, which is saved; the patch file is then
+// removed (its changes are the index's own).
+int fold(const char *command, int argc, char **argv) {
+  if (argc != 1) return usage();
+  const bool index_patch = std::strcmp(command, "apply-patch") == 0;
+  const std::string path = std::string(argv[0]) + (index_patch ? ".patch" : ".mip");
+  const int status = with_index(argv[0], {path.c_str()}, argv[0], [&](kx_index *x) {
+    if (index_patch) {
+      if (x->patch == nullptr || apply_patch_kx_index(x, x->patch) != 1) return false;
+      // Folded in: no longer overlaid.
+      kx_index_patch_service_table().rm(x->patch);
+      x->patch = nullptr;
+      return true;
+    }
+    if (load_kx_index_main_index_patch_kx_index(x, argv[0]) != 1) return false;
+    apply_patch_kx_index_main_index_patch(x, nullptr, static_cast<kx_index_main_index_patch *>(x->main_index_patch));
+    return true;
+  });
+  if (status == 0) std::remove(path.c_str());
+  return status;
+}
+
+int inspect(const char *command, int argc, char **argv) {
+  if (argc != 1) return usage();
+  const std::string c(command);
+  return with_index(argv[0], {}, c == "repair" ? argv[0] : nullptr, [&](kx_index *x) {
+    if (c == "check") check_kx_index(x);
+    if (c == "repair") repair_kx_index(x);
+    if (c == "display") display_kx_index_std(x);
+    std::fflush(stdout);
+    return true;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -223,5 +451,17 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "fsearch") == 0) return fsearch(argc - 2, argv + 2);
   for (const char *c : {"query", "or", "bool", "related"})
     if (std::strcmp(argv[1], c) == 0) return answer(c, argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "image") == 0) return image(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "disable") == 0) return disable(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "delete") == 0) return rewrite(argc - 2, argv + 2, false);
+  if (std::strcmp(argv[1], "reverse") == 0) return rewrite(argc - 2, argv + 2, true);
+  for (const char *c : {"bool-update", "bool-url", "bool-delete", "bool-url-docs", "td-delete"})
+    if (std::strcmp(argv[1], c) == 0) return bool_update(c, argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "patch") == 0) return patch(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "mip") == 0) return mip(argc - 2, argv + 2);
+  for (const char *c : {"apply-patch", "apply-mip"})
+    if (std::strcmp(argv[1], c) == 0) return fold(c, argc - 2, argv + 2);
+  for (const char *c : {"check", "repair", "display"})
+    if (std::strcmp(argv[1], c) == 0) return inspect(c, argc - 2, argv + 2);
   return usage();
 }

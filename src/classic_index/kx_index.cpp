@@ -53,6 +53,8 @@ void rm_kx_index(kx_index *index, int32_t owner) {
   if (index->has_aux) rm_kx_index(index->aux, owner);
   if (index->patch != nullptr && kx_index_patch_service_table().rm != nullptr)
     kx_index_patch_service_table().rm(index->patch);
+  if (index->main_index_patch != nullptr && kx_index_patch_service_table().rm_main_index_patch != nullptr)
+    kx_index_patch_service_table().rm_main_index_patch(index->main_index_patch);
   if (index->set1 != nullptr) rm_clmatcher(index->set1, owner);
   if (index->set2 != nullptr) rm_clmatcher(index->set2, owner);
   rm_kx_index(index->category, owner);
@@ -250,7 +252,7 @@ void clear_kx_index_state(kx_index *) {}
 // ---- The patch's view ---------------------------------------------------------------
 
 kx_index_patch_services &kx_index_patch_service_table() {
-  static kx_index_patch_services table{};
+  static kx_index_patch_services table = upkeep_kx_index_patch_services();
   return table;
 }
 

@@ -2,8 +2,8 @@
 // type changes, overlaid on the document table at query time (the look-ups
 // of kx_index_docs.h consult it). Building, reading, writing and applying
 // patches and type-change files is the upkeep's: it reaches the loader
-// through the service table below, which it fills when it is linked in.
-// While a slot is empty the loader passes the file over with a warning.
+// through the service table below. While a slot is empty the loader passes
+// the file over with a warning.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +36,14 @@ struct kx_index_patch_services {
   int (*read)(kx_index_patch *patch, FILE *stream);
   // Applies the type-change file at the path to the index.
   void (*load_type_changes)(kx_index *index, const char *path);
+  // Releases a main-index patch stored in the index.
+  void (*rm_main_index_patch)(void *patch);
 };
 
-// The table the loader consults; every slot empty until filled.
+// The table the loader consults, filled with the upkeep's operations
+// (upkeep_patch.h); a slot emptied passes its file over.
 kx_index_patch_services &kx_index_patch_service_table();
+kx_index_patch_services upkeep_kx_index_patch_services();
 
 // The patch's view, null-safe: the new type of document i or 100000000;
 // whether the term is one of its boolean terms; its boolean terms of

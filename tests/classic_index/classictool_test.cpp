@@ -60,6 +60,67 @@ TEST_F(ClassicTool, BuildsAndPrintsPostings) {
   EXPECT_EQ(p.out, "");
 }
 
+TEST_F(ClassicTool, MemoryImagesAnswerAsTheParsedIndex) {
+  ASSERT_EQ(run("build -c '[a-z]' " + at("ix") + " " + at("a.txt") + " " + at("b.txt")).status, 0);
+  ToolRun m = run("postings -m " + at("ix") + " the");
+  EXPECT_EQ(m.status, 1);  // no image yet
+  EXPECT_NE(m.out.find(at("ix") + ".sidx: cannot open file"), std::string::npos) << m.out;
+  for (const char *form : {"", "-w "}) {
+    SCOPED_TRACE(form);
+    const ToolRun i = run(std::string("image ") + form + at("ix"));
+    EXPECT_EQ(i.status, 0) << i.out;
+    for (const char *word : {"the", "he", "mat", "absent"})
+      EXPECT_EQ(run("postings -m " + at("ix") + " " + word).out, run("postings " + at("ix") + " " + word).out) << word;
+  }
+  EXPECT_EQ(run("image " + at("none")).status, 1);
+  EXPECT_FALSE(fs::exists(at("none") + ".sidx"));
+}
+
+TEST_F(ClassicTool, DisabledDocumentsDeletedOrReversedIntoANewIndex) {
+  std::ofstream(dir_ / "c.txt") << "cat and dog\n";
+  ASSERT_EQ(run("build -c '[a-z]' " + at("ix") + " " + at("a.txt") + " " + at("b.txt") + " " + at("c.txt")).status, 0);
+  std::ofstream(dir_ / "ids") << "0\nzero\n";
+  const ToolRun d = run("disable " + at("ix") + " " + at("ids"));
+  EXPECT_EQ(d.status, 0) << d.out;
+  EXPECT_NE(d.out.find(at("ids") + ":2: not a document id"), std::string::npos) << d.out;
+  EXPECT_EQ(run("delete " + at("ix") + " " + at("del")).status, 0);
+  EXPECT_EQ(run("postings " + at("del") + " dog").out, "0 1\n1 1\n");
+  EXPECT_EQ(run("postings " + at("del") + " mat").out, "");
+  EXPECT_EQ(run("postings " + at("ix") + " cat").out, "0 1\n2 1\n");  // the first index as it was
+  EXPECT_EQ(run("reverse " + at("ix") + " " + at("rev")).status, 0);
+  EXPECT_EQ(run("postings " + at("rev") + " cat").out, "0 1\n2 1\n");
+  EXPECT_EQ(run("postings " + at("rev") + " mat").out, "2 1\n");
+  const ToolRun own = run("delete " + at("ix") + " " + at("ix"));
+  EXPECT_EQ(own.status, 1);
+  EXPECT_NE(own.out.find(at("ix") + ".td: cannot open file for writing"), std::string::npos) << own.out;
+  EXPECT_EQ(run("disable " + at("ix") + " " + at("none")).status, 1);
+}
+
+TEST_F(ClassicTool, BooleanTermsPatchesAndTheCheck) {
+  ASSERT_EQ(run("build -c '[a-z]' " + at("ix") + " " + at("a.txt") + " " + at("b.txt")).status, 0);
+  EXPECT_EQ(run("check " + at("ix")).out, "checking tdpos\nchecking ld\n");
+  std::ofstream(dir_ / "bt") << "1,zzz\n0,zzz\n";
+  EXPECT_EQ(run("bool-update " + at("ix") + " " + at("bt")).status, 0);
+  const ToolRun d = run("display " + at("ix"));
+  EXPECT_EQ(d.status, 0);
+  EXPECT_NE(d.out.find("KX_INDEX:\n"), std::string::npos) << d.out;
+  std::ofstream(dir_ / "terms") << "0,1\n";
+  std::ofstream(dir_ / "types") << "1,9\n";
+  EXPECT_EQ(run("patch " + at("ix") + " " + at("terms") + " " + at("types")).status, 0);
+  EXPECT_TRUE(fs::exists(at("ix") + ".patch"));
+  EXPECT_EQ(run("apply-patch " + at("ix")).status, 0);
+  EXPECT_FALSE(fs::exists(at("ix") + ".patch"));
+  std::ofstream(dir_ / "bad") << "7,1\n";
+  const ToolRun bad = run("patch " + at("ix") + " " + at("bad"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("unknow doc id in the patch"), std::string::npos) << bad.out;
+  EXPECT_FALSE(fs::exists(at("ix") + ".patch"));
+  EXPECT_EQ(run("apply-mip " + at("ix")).status, 1);
+  EXPECT_EQ(run("repair " + at("ix")).status, 0);
+  EXPECT_EQ(run("check " + at("ix")).out, "checking tdpos\nchecking ld\n");
+  EXPECT_EQ(run("postings " + at("ix") + " the").out, "0 2\n");
+}
+
 TEST_F(ClassicTool, PassedOverFilesFailTheBuildButTheRestIsSaved) {
   const ToolRun b = run("build " + at("ix") + " " + at("a.txt") + " " + at("docs") + " " + at("b.txt") + " " +
                     at("missing.txt"));

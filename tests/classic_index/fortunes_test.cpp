@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <queue>
 #include <sstream>
@@ -29,7 +30,9 @@
 #include "classic_index/hufftab.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
+#include "classic_index/kx_index_image.h"
 #include "classic_index/kx_index_io.h"
+#include "classic_index/upkeep_documents.h"
 #include "classic_index/postings.h"
 #include "foundation/hash_long.h"
 #include "foundation/tables.h"
@@ -226,6 +229,75 @@ TEST_F(Fortunes, EveryTermAgreesWithTheIndependentVocabularyBeforeAndAfterLoadin
   ASSERT_EQ(get_nb_doc_kx_index(loaded_), texts_->size());
   check_every_term(built_, true);
   check_every_term(loaded_, false);
+}
+
+TEST_F(Fortunes, MappedImageAnswersEveryTermsPostingsAsTheParsedLoad) {
+  const std::string prefix = (*dir_ / "ix").string();
+  ASSERT_EQ(create_mmapfile_direct_kx_index(loaded_, (prefix + ".sidx").c_str()), 1);
+  for (bool map_postings : {false, true}) {
+    SCOPED_TRACE(map_postings ? "mapped postings" : "postings stream");
+    kx_index *m = map_postings ? load_td_mmap_kx_index(prefix.c_str(), nullptr) : load_mmap_kx_index(prefix.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(get_nb_doc_kx_index(m), texts_->size());
+    check_every_term(m, false);
+    free_mmap_kx_index(m);
+  }
+  std::filesystem::remove(prefix + ".sidx");
+}
+
+TEST_F(Fortunes, DeletingEveryThirdFortuneGivesTheVocabularyOfTheRest) {
+  const std::string prefix = (*dir_ / "ix").string();
+  kx_index *x = load_kx_index(prefix.c_str());
+  ASSERT_NE(x, nullptr);
+  const std::string ids = (*dir_ / "every_third").string();
+  std::vector<std::string> kept;
+  {
+    std::ofstream out(ids);
+    for (size_t i = 0; i < texts_->size(); ++i) {
+      if (i % 3 == 0)
+        out << i << "\n";
+      else
+        kept.push_back((*texts_)[i]);
+    }
+  }
+  disable_document_with_id_kx_index(x, nullptr, ids.c_str(), nullptr);
+  ASSERT_EQ(delete_disabled_documents_kx_index(x, (*dir_ / "deleted").c_str()), 1);
+  ASSERT_EQ(get_nb_doc_kx_index(x), kept.size());
+  const Vocabulary v = fts5_vocabulary(kept);
+  uint32_t with_postings = 0;
+  for (uint32_t t = 0; t <= x->highest_term_id; ++t)
+    if (get_ft_kx_index(t, x) > 0) ++with_postings;
+  EXPECT_EQ(with_postings, v.postings.size());
+  dl_tab *out = init_dl_tab(16);
+  for (const auto &[term, docs] : v.postings) {
+    const uint32_t id = x->alph->inString(x->alph, term.c_str(), nullptr);
+    ASSERT_NE(id, 100000000u) << term;
+    ASSERT_EQ(get_td_kx_index(out, id, x), docs.size()) << term;
+    uint32_t k = 0;
+    for (const auto &[doc, freq] : docs) {
+      ASSERT_EQ(out->cells[k * x->posting_width], doc) << term;
+      ASSERT_EQ(out->cells[k * x->posting_width + 1], freq) << term;
+      ++k;
+    }
+  }
+  free_dl_tab(out);
+  rm_kx_index(x, 0);
+}
+
+TEST_F(Fortunes, ReversingTwiceGivesTheFirstPostingsByteForByte) {
+  const std::string prefix = (*dir_ / "ix").string();
+  kx_index *x = load_kx_index(prefix.c_str());
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(reverse_kx_index(x, (*dir_ / "once").c_str()), 1);
+  ASSERT_EQ(reverse_kx_index(x, (*dir_ / "twice").c_str()), 1);
+  auto bytes = [](const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes(*dir_ / "twice.td"), bytes(*dir_ / "ix.td"));
+  EXPECT_EQ(bytes(*dir_ / "twice.tocc"), bytes(*dir_ / "ix.tocc"));
+  EXPECT_NE(bytes(*dir_ / "once.td"), bytes(*dir_ / "ix.td"));
+  rm_kx_index(x, 0);
 }
 
 TEST_F(Fortunes, NormsFollowFromTheVocabularyCounts) {

@@ -315,6 +315,9 @@ TEST_F(IndexFiles, PatchFilesGoThroughTheServiceTable) {
   ASSERT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
   std::ofstream(prefix() + ".modif") << "0\t0\t1\t1\n";
   std::ofstream(prefix() + ".patch") << "x";
+  kx_index_patch_services &table = kx_index_patch_service_table();
+  const kx_index_patch_services saved = table;
+  table = {};
   {
     ReportLog log;
     kx_index *loaded = keep(load_kx_index(prefix().c_str()));
@@ -324,8 +327,6 @@ TEST_F(IndexFiles, PatchFilesGoThroughTheServiceTable) {
   }
   static int type_changes = 0, reads = 0;
   static kx_index_patch record{};
-  kx_index_patch_services &table = kx_index_patch_service_table();
-  const kx_index_patch_services saved = table;
   table.init = [] { return &record; };
   table.rm = [](kx_index_patch *) {};
   table.read = [](kx_index_patch *, FILE *) { return ++reads, 1; };

@@ -1,0 +1,71 @@
+// Outside bytes as the list files of the index upkeep: the first byte picks
+// disabling by id or by address; the rest is the file, applied to a small
+// saved index loaded afresh, whose disabled documents are then deleted into
+// a second prefix. Lines that name nothing are passed over; nothing may
+// crash or read outside the index's tables.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "classic_index/builder.h"
+#include "classic_index/kx_index.h"
+#include "classic_index/kx_index_io.h"
+#include "classic_index/upkeep_documents.h"
+#include "foundation/hooks.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+void quiet_hook(int32_t, const char *) {}
+
+struct Setup {
+  std::string dir, prefix;
+  Setup() {
+    set_pcatch(quiet_hook);
+    set_pmemcatch(quiet_hook);
+    const auto d = std::filesystem::temp_directory_path() / ("fuzz_classic_upkeep_" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    dir = d.string();
+    const std::string a = (d / "a").string(), b = (d / "b").string(), c = (d / "c").string();
+    std::ofstream(a) << "one two two";
+    std::ofstream(b) << "two three";
+    std::ofstream(c) << "three one";
+    const char *paths[] = {a.c_str(), b.c_str(), c.c_str(), nullptr};
+    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+    add_count_tokenizer_o(tk);
+    std::FILE *saved = stderr;
+    stderr = std::fopen("/dev/null", "w");
+    kx_index *index = build_from_local_files_kx_index(paths, tk, nullptr);
+    std::fclose(stderr);
+    stderr = saved;
+    prefix = (d / "ix").string();
+    save_index_kx_index(prefix.c_str(), index);
+    rm_kx_index(index, 0);
+    rm_tokenizer_o(tk, 0);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static Setup setup;
+  if (size < 1) return 0;
+  const int pick = data[0] % 2;
+  const std::string list = setup.dir + "/list";
+  std::ofstream(list, std::ios::binary).write(reinterpret_cast<const char *>(data + 1), static_cast<long>(size - 1));
+  kx_index *index = load_kx_index(setup.prefix.c_str());
+  if (index == nullptr) return 0;
+  if (pick == 0)
+    disable_document_with_id_kx_index(index, nullptr, list.c_str(), nullptr);
+  else
+    disable_document_kx_index(index, nullptr, list.c_str(), nullptr);
+  delete_disabled_documents_kx_index(index, (setup.dir + "/out").c_str());
+  rm_kx_index(index, 0);
+  std::remove(list.c_str());
+  return 0;
+}

@@ -1,0 +1,258 @@
+// Boolean-term and posting updates from text files: the term texts built
+// from field values, lists edited by document number and by address
+// (updated terms end up exactly where the file puts them, removals, no
+// repeats), boolean-term postings replaced and removed under a new prefix.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "classic_index/builder.h"
+#include "classic_index/kx_index.h"
+#include "classic_index/kx_index_docs.h"
+#include "classic_index/kx_index_io.h"
+#include "classic_index/postings.h"
+#include "classic_index/test_support.h"
+#include "classic_index/upkeep_bool.h"
+#include "classic_index/upkeep_context.h"
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
+#include "fst/alph_o.h"
+#include "support/scratch_dir.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using classic_test::Bytes;
+using classic_test::ReportLog;
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
+Bytes file_bytes(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t id_of(const kx_index *x, const std::string &term) { return x->alph->inString(x->alph, term.c_str(), nullptr); }
+
+Pairs postings_of(const kx_index *x, const std::string &term) {
+  const uint32_t t = id_of(x, term);
+  Pairs v;
+  if (t == 100000000u) return v;
+  dl_tab *out = init_dl_tab(16);
+  const uint32_t n = get_td_kx_index(out, t, x);
+  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
+  free_dl_tab(out);
+  return v;
+}
+
+std::vector<int32_t> list_of(const kx_index *x, uint32_t doc) {
+  dl_tab *out = init_dl_tab(8);
+  const int32_t n = get_bt_kx_index_docs(out, doc, x->docs);
+  std::vector<int32_t> v(out->cells, out->cells + n);
+  free_dl_tab(out);
+  return v;
+}
+
+// The documents carrying the term in their lists.
+std::vector<int> carriers(const kx_index *x, const std::string &term) {
+  const int32_t t = static_cast<int32_t>(id_of(x, term));
+  std::vector<int> v;
+  for (uint32_t i = 0; i < x->docs->n; ++i)
+    for (int32_t e : list_of(x, i))
+      if (e == t) v.push_back(static_cast<int>(i));
+  return v;
+}
+
+void set_infos(kx_index *x, const std::vector<std::string> &infos) {
+  std::string buffer;
+  kx_index_docs *d = x->docs;
+  for (size_t i = 0; i < infos.size(); ++i) {
+    set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(i), static_cast<int32_t>(buffer.size()));
+    buffer += infos[i];
+    buffer.push_back('\0');
+  }
+  set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(infos.size()), static_cast<int32_t>(buffer.size()));
+  free_d_string(d->info);
+  d->info = init_d_string(buffer.size() + 1);
+  memcpy_d_string(d->info, buffer.data(), buffer.size());
+  d->info_length = static_cast<uint32_t>(buffer.size());
+}
+
+int32_t field_number(const collection_context *, const char *name) {
+  const std::string n(name);
+  return n == "cat" ? 0 : n == "src" ? 1 : -1;
+}
+
+class BoolUpdates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = quv_test::scratch_dir("classic_bool_");
+    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
+    add_count_tokenizer_o(tk_);
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+      names.push_back((dir_ / ("d" + std::to_string(i))).string());
+      std::ofstream(names.back()) << (i % 2 ? "odd word" : "even word");
+    }
+    std::vector<const char *> paths;
+    for (const auto &n : names) paths.push_back(n.c_str());
+    paths.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(save_index_kx_index(at("p").c_str(), built), 1);
+    rm_kx_index(built, 0);
+    x_ = load_kx_index(at("p").c_str());
+    ASSERT_NE(x_, nullptr);
+    std::vector<std::string> infos;
+    for (int i = 0; i < 8; ++i) infos.push_back("url=u" + std::to_string(i));
+    set_infos(x_, infos);
+  }
+  void TearDown() override {
+    rm_kx_index(x_, 0);
+    rm_tokenizer_o(tk_, 0);
+    kx_upkeep_context_service_table() = saved_services_;
+    fs::remove_all(dir_);
+  }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+  std::string file(const std::string &name, const std::string &text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return at(name);
+  }
+  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
+  fs::path dir_;
+  tokenizer_o *tk_ = nullptr;
+  kx_index *x_ = nullptr;
+};
+
+TEST(BooleanTerms, FieldValuesEncodedByteByByte) {
+  struct Case {
+    std::string field, value, boolean, standard;
+  };
+  const std::vector<Case> cases = {
+      {"lang", "en ", "xybt-lang-x101x110", "stbt-lang-x101x110"},
+      {"lang", "  ", "", ""},
+      {"f", " a\t", "xybt-f-x97", "stbt-f-x97x9"},  // the standard term strips blanks only
+      {"f", "\xff", "xybt-f-x255", "stbt-f-x255"},
+      {"", "", "", ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(boolean_term_kx_upkeep(c.field, c.value), c.boolean) << c.field << "|" << c.value;
+    EXPECT_EQ(std_boolean_term_kx_upkeep(c.field, c.value), c.standard) << c.field << "|" << c.value;
+  }
+  int32_t v[] = {5, 3, 5, 1, 3};
+  EXPECT_EQ(sort_bt(v, v + 5) - v, 3);
+  EXPECT_EQ(std::vector<int32_t>(v, v + 3), (std::vector<int32_t>{1, 3, 5}));
+  const uint32_t a[] = {1, 9}, b[] = {1, 2}, c[] = {0, 9};
+  EXPECT_EQ(long_compare_kx_index_docs(a, b), 0);
+  EXPECT_EQ(long2_compare_kx_index_docs(a, b), 1);
+  EXPECT_EQ(long_compare_kx_index_docs(c, a), -1);
+}
+
+TEST_F(BoolUpdates, UpdatedTermsEndUpExactlyWhereTheFilePutsThem) {
+  update_bool_kx_index(x_, file("first", "1,topic\n2,other\n").c_str());
+  EXPECT_EQ(carriers(x_, "topic"), (std::vector<int>{1}));
+  ReportLog log;
+  update_bool_kx_index(x_, file("second", "3,topic\n7,topic\n7,topic\nx,topic\n99,topic\n3\n").c_str());
+  EXPECT_EQ(carriers(x_, "topic"), (std::vector<int>{3, 7}));
+  EXPECT_EQ(list_of(x_, 7).size(), 1u);  // no repeat
+  EXPECT_EQ(carriers(x_, "other"), (std::vector<int>{2}));
+  EXPECT_EQ(is_a_bool_term_kx_index(id_of(x_, "topic"), x_), 1);
+  const std::string p = at("second");
+  EXPECT_EQ(log.text(), p + ":4: not a document number and a term\n" + p + ":5: not a document number and a term\n" +
+                            p + ":6: not a document number and a term\n");
+  // Out of order: from the first line below a document passed, dropped.
+  update_bool_kx_index(x_, file("third", "5,topic\n2,topic\n6,topic\n").c_str());
+  EXPECT_EQ(carriers(x_, "topic"), (std::vector<int>{5}));
+  // A new term is a new id with empty postings.
+  const uint32_t t = id_of(x_, "topic");
+  EXPECT_EQ(x_->highest_term_id, id_of(x_, "other") > t ? id_of(x_, "other") : t);
+  EXPECT_EQ(get_at_dl_tab(x_->ft, t), 0);
+  EXPECT_EQ(get_at_dl_tab(x_->tdpos, t), 100000000);
+  EXPECT_EQ(get_at_dl_tab(x_->lastdoc, t), 100000000);
+}
+
+TEST_F(BoolUpdates, TermsByAddressAddedAndRemoved) {
+  const std::string news = boolean_term_kx_upkeep("cat", "news");
+  update_bool_with_url_kx_index(x_, file("a", "u4 <== cat:news\nu1 <== cat:news\nnowhere <== cat:news\n").c_str());
+  EXPECT_EQ(carriers(x_, news), (std::vector<int>{1, 4}));
+  EXPECT_STREQ(get_boolean_term_string_kx_index_docs(x_, id_of(x_, news)), news.c_str());
+  update_bool_with_url_kx_index(x_, file("b", "u6 <== cat:news\n").c_str());
+  EXPECT_EQ(carriers(x_, news), (std::vector<int>{6}));
+  // An empty removal file only adds; adding twice leaves one entry.
+  const std::string sport = boolean_term_kx_upkeep("cat", "sport");
+  update_bool_with_url_kx_index_docs(x_, file("add", "u6 <== cat:sport\nu6 <== cat:sport\nu2 <== cat:sport\n").c_str(),
+                                     file("none", "").c_str());
+  EXPECT_EQ(carriers(x_, news), (std::vector<int>{6}));
+  EXPECT_EQ(carriers(x_, sport), (std::vector<int>{2, 6}));
+  EXPECT_EQ(list_of(x_, 6).size(), 2u);
+  update_bool_with_url_kx_index_docs(x_, file("add2", "").c_str(),
+                                     file("rm", "u6 <== cat:news\nu2 <== cat:absent\nu9 <== cat:sport\n").c_str());
+  EXPECT_EQ(carriers(x_, news), (std::vector<int>{}));
+  EXPECT_EQ(carriers(x_, sport), (std::vector<int>{2, 6}));
+  delete_bool_kx_index_docs(x_, file("del", "cat:sport\ncat:unknown\n").c_str());
+  EXPECT_EQ(carriers(x_, sport), (std::vector<int>{}));
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(list_of(x_, i), (std::vector<int32_t>{})) << i;
+}
+
+TEST_F(BoolUpdates, StandardTermPostingsReplacedAtTheFieldsUnit) {
+  kx_upkeep_context_service_table().index_field_number = field_number;
+  const auto *context = reinterpret_cast<const collection_context *>(this);
+  const std::string news = std_boolean_term_kx_upkeep("cat", "news"), web = std_boolean_term_kx_upkeep("src", "web");
+  {
+    ReportLog log;
+    ASSERT_EQ(update_td_with_url_kx_index(x_, at("q").c_str(), context,
+                                          file("u", "u4 <== cat:news\nu2 <== cat:news\nu4 <== cat:news\nu2 <== src:web\n"
+                                                    "u7 <== src:web\nnowhere <== cat:news\n")
+                                              .c_str()),
+              1);
+    EXPECT_EQ(log.text(), at("u") + ":5: the field's unit is beyond the documents\n");
+  }
+  EXPECT_EQ(postings_of(x_, news), (Pairs{{2, 1}, {4, 2}}));
+  EXPECT_EQ(postings_of(x_, web), (Pairs{{3, 1}}));  // unit 7 + 1 lies beyond the documents
+  EXPECT_EQ(get_at_dl_tab(x_->ft, id_of(x_, news)), 2);
+  EXPECT_EQ(get_at_dl_tab(x_->lastdoc, id_of(x_, news)), 4);
+  EXPECT_EQ(postings_of(x_, "odd"), (Pairs{{1, 1}, {3, 1}, {5, 1}, {7, 1}}));
+  // The pending list replaces the term's postings.
+  ASSERT_EQ(update_td_with_url_kx_index(x_, at("r").c_str(), context, file("v", "u0 <== cat:news\n").c_str()), 1);
+  EXPECT_EQ(postings_of(x_, news), (Pairs{{0, 1}}));
+  // Saved and loaded again, it reads its new files.
+  ASSERT_EQ(save_index_kx_index(at("s").c_str(), x_), 1);
+  kx_index *again = load_kx_index(at("s").c_str());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(postings_of(again, news), (Pairs{{0, 1}}));
+  EXPECT_EQ(postings_of(again, web), (Pairs{{3, 1}}));
+  rm_kx_index(again, 0);
+  // A field the context does not have ends the process; nothing changed.
+  const Bytes td = file_bytes(at("r") + ".td");
+  ReportLog log;
+  EXPECT_EQ(update_td_with_url_kx_index(x_, at("t").c_str(), context, file("w", "u1 <== lang:en\n").c_str()), 0);
+  EXPECT_EQ(log.text(), "no such a field lang\n");
+  EXPECT_FALSE(fs::exists(at("t") + ".td"));
+  EXPECT_EQ(postings_of(x_, news), (Pairs{{0, 1}}));
+}
+
+TEST_F(BoolUpdates, StandardTermPostingsRemoved) {
+  kx_upkeep_context_service_table().index_field_number = field_number;
+  const auto *context = reinterpret_cast<const collection_context *>(this);
+  const std::string news = std_boolean_term_kx_upkeep("cat", "news");
+  ASSERT_EQ(update_td_with_url_kx_index(x_, at("q").c_str(), context, file("u", "u4 <== cat:news\n").c_str()), 1);
+  // A term the alphabet lacks: the postings are rewritten unchanged.
+  ASSERT_EQ(delete_td_with_url_kx_index(x_, at("r").c_str(), nullptr, file("d", "cat:absent\n").c_str()), 1);
+  EXPECT_EQ(file_bytes(at("r") + ".td"), file_bytes(at("q") + ".td"));
+  ASSERT_EQ(delete_td_with_url_kx_index(x_, at("s").c_str(), nullptr, file("e", "cat:news\n").c_str()), 1);
+  EXPECT_EQ(postings_of(x_, news), (Pairs{}));
+  EXPECT_EQ(get_at_dl_tab(x_->ft, id_of(x_, news)), 0);
+  EXPECT_EQ(get_at_dl_tab(x_->lastdoc, id_of(x_, news)), 0);
+  EXPECT_EQ(postings_of(x_, "even"), (Pairs{{0, 1}, {2, 1}, {4, 1}, {6, 1}}));
+  ReportLog log;
+  EXPECT_EQ(delete_td_with_url_kx_index(x_, at("s").c_str(), nullptr, file("f", "").c_str()), 0);
+  EXPECT_EQ(log.text(), at("s") + ".td: cannot open file for writing\n");
+}
+
+}  // namespace
