@@ -152,7 +152,9 @@ def participle_verb(form, verbs):
     """The verb whose past participle FORM is (ge...t or ge...en after an
     optional separable prefix, or a verb of an inseparable prefix without
     ge, its stem vowel changed as strong verbs change it), when the list
-    holds it; else None."""
+    holds it; else None. A verb in -ieren takes no ge ("markiert")."""
+    if form.endswith("iert") and form[:-1] + "en" in verbs:
+        return form[:-1] + "en"
     for prefix in ("",) + SEPARABLE:
         starts = [(form[len(prefix) + 2:], prefix)] if form.startswith(prefix + "ge") else []
         starts += [(form[len(prefix):], prefix) for p in INSEPARABLE
@@ -170,6 +172,23 @@ def participle_verb(form, verbs):
                     verb = pre + c + infinitive
                     if verb in verbs and verb != form:
                         return verb
+    return None
+
+
+def weak_participle_verb(lemma, verbs):
+    """The verb whose weak past participle LEMMA is (ge...t or ge...et after
+    any particle the verb begins with: "bereitgestellt": bereitstellen),
+    when the list holds it; else None."""
+    verb = participle_verb(lemma, verbs)
+    if verb:
+        return verb
+    for i in range(1, len(lemma) - 4):
+        if lemma[i:i + 2] != "ge":
+            continue
+        for ending in ("et", "t"):
+            verb = lemma[:i] + lemma[i + 2:-len(ending)] + "en"
+            if lemma.endswith(ending) and verb in verbs:
+                return verb
     return None
 
 
@@ -321,6 +340,24 @@ def main():
         if form[:1].islower() and form not in closed and [t for t, _ in r] == ["ADV"] and \
                 joined_preposition(form, readings, verbs):
             r[:] = [("PREP", form)]
+    # A weak past participle declined before a noun ("die markierten
+    # Dateien") or standing after "ist" is its verb first, as the participle
+    # itself is: its adjective lemma ends in t and is a participle of a verb
+    # the list holds. A strong one follows its undeclined form where that is
+    # read first as the participle ("angemessene" as "angemessen").
+    made_of = {}
+    for form, r in readings.items():
+        if not form[:1].islower() or form in closed:
+            continue
+        lemma = next((l for t, l in r if t == "A"), "")
+        if lemma in PARTICIPLES and lemma != form:
+            made_of[lemma] = next((l for t, l in readings.get(lemma, []) if t == "V"), None)
+        elif not lemma.endswith("t"):
+            continue
+        if lemma not in made_of:
+            made_of[lemma] = weak_participle_verb(lemma, verbs)
+        if made_of[lemma]:
+            r[:] = [("V", made_of[lemma])] + [tl for tl in r if tl[0] != "V"]
     # A closed-class word written with a capital inside a sentence (a
     # heading, a line after a colon) is still that word, where the list has
     # no noun of those letters ("Mal", "Morgen"); such a copy classifies no
