@@ -57,10 +57,13 @@ Gunsten, "mitsamt": mit + Samt) is a preposition, unless it begins one of
 the list's verbs (a separable particle: "zurecht" of "zurechtfinden") or is
 a zu-infinitive ("anzutun").
 
+A declined past participle ("markierten", "bereitgestellte") is its verb
+first, its adjective second, as the undeclined participle is.
+
 OUT_DIR receives dic.txt, rules.txt and recipe.txt.
 """
-import os
 import gzip
+import os
 import re
 import subprocess
 import sys
