@@ -46,8 +46,23 @@ noun and a verb followed by a pronoun is the verb ("Gehen Sie"), and one
 read as a noun and an adjective followed by a noun the adjective
 ("Bestimmte Optionen").
 
+First names (miscfiles' propernames, NAMES) are proper nouns (PN) where the
+list lacks them or holds them only as a name (a capitalised stem that takes
+no ending but the genitive "s": "Michael/S"); a name the list holds as a
+noun ("Rose/Nm", "Mark/EPTm") stays the noun.
+
+A lower-case word the list holds without inflection that is a simple
+preposition written together with a noun of the list ("zugunsten": zu +
+Gunsten, "mitsamt": mit + Samt) is a preposition, unless it begins one of
+the list's verbs (a separable particle: "zurecht" of "zurechtfinden") or is
+a zu-infinitive ("anzutun").
+
+A declined past participle ("markierten", "bereitgestellte") is its verb
+first, its adjective second, as the undeclined participle is.
+
 OUT_DIR receives dic.txt, rules.txt and recipe.txt.
 """
+import gzip
 import os
 import re
 import subprocess
@@ -57,6 +72,7 @@ from de_forms import affix_rules, compound_flags, expand, lemma_of, suffixed
 from make_dictionary_only import entry, write_case_semantic
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+NAMES = "/usr/share/dict/propernames.gz"
 
 CLOSED = {
     "DET": "der die das dem den des ein eine einem einen einer eines kein keine keinem keinen "
@@ -139,7 +155,9 @@ def participle_verb(form, verbs):
     """The verb whose past participle FORM is (ge...t or ge...en after an
     optional separable prefix, or a verb of an inseparable prefix without
     ge, its stem vowel changed as strong verbs change it), when the list
-    holds it; else None."""
+    holds it; else None. A verb in -ieren takes no ge ("markiert")."""
+    if form.endswith("iert") and form[:-1] + "en" in verbs:
+        return form[:-1] + "en"
     for prefix in ("",) + SEPARABLE:
         starts = [(form[len(prefix) + 2:], prefix)] if form.startswith(prefix + "ge") else []
         starts += [(form[len(prefix):], prefix) for p in INSEPARABLE
@@ -157,6 +175,23 @@ def participle_verb(form, verbs):
                     verb = pre + c + infinitive
                     if verb in verbs and verb != form:
                         return verb
+    return None
+
+
+def weak_participle_verb(lemma, verbs):
+    """The verb whose weak past participle LEMMA is (ge...t or ge...et after
+    any particle the verb begins with: "bereitgestellt": bereitstellen),
+    when the list holds it; else None."""
+    verb = participle_verb(lemma, verbs)
+    if verb:
+        return verb
+    for i in range(1, len(lemma) - 4):
+        if lemma[i:i + 2] != "ge":
+            continue
+        for ending in ("et", "t"):
+            verb = lemma[:i] + lemma[i + 2:-len(ending)] + "en"
+            if lemma.endswith(ending) and verb in verbs:
+                return verb
     return None
 
 
@@ -201,6 +236,39 @@ def lower_readings(stem, flags, form, made_by, verbs):
     return [("ADV", stem)]
 
 
+def first_names():
+    """miscfiles' first names, capitalised letters only; none when it is
+    missing."""
+    if not os.path.exists(NAMES):
+        return set()
+    with gzip.open(NAMES, "rt", encoding="utf-8", errors="replace") as f:
+        return {w for w in f.read().split() if w.isalpha() and w[:1].isupper() and len(w) > 2}
+
+
+# Prepositions that are written together with a noun into a preposition of
+# their own ("an" + "Hand", "zu" + "Gunsten").
+JOINING = ("an", "auf", "in", "mit", "von", "zu")
+
+
+def joined_preposition(form, readings, verbs):
+    """True when FORM, a lower-case word read only as an adverb, is a simple
+    preposition written together with a noun of the list."""
+    for p in JOINING:
+        rest = form[len(p):]
+        if not form.startswith(p) or len(rest) < 4 or rest.startswith("zu"):
+            continue
+        # The noun as the list writes it or its plural in -n or -en
+        # ("Gunsten"): the old case endings make adverbs ("zutage", "anfangs").
+        cap = rest[:1].upper() + rest[1:]
+        if not any(t == "N" and cap in (lemma, lemma + "n", lemma + "en")
+                   for t, lemma in readings.get(cap, [])):
+            continue
+        if any(v.startswith(form) and v != form for v in verbs):
+            return False
+        return True
+    return False
+
+
 def prefixed(form, flags, lemma):
     """The lemma of a form the list's prefix flags made ("un" U, "ver" V)."""
     for flag, prefix in (("U", "un"), ("V", "ver")):
@@ -235,6 +303,11 @@ def main():
         for w in ws.split():
             add(w, "V", lemma)
     closed = set(readings)
+    # The first names the list holds only as names: every line of the stem
+    # takes no ending but the genitive "s" ("Michael/S", "Thomas").
+    names = first_names()
+    noun_stems = {s for s, fl, _ in stems if s in names and set(fl) - set("S")}
+    names_only = names - noun_stems
     for stem, flags, forms in stems:
         # A lower-case stem that only lives inside compounds (ONLYINCOMPOUND,
         # "datei/Pozm") gives no word, whatever the speller takes.
@@ -251,6 +324,9 @@ def main():
                 continue
             made_by = made.get(form, set())
             if form[:1].isupper():
+                if stem in names_only:
+                    add(form, "PN", stem)
+                    continue
                 add(form, "N", lemma_of(stem, flags, form, made_by))
             else:
                 for tag, lemma in lower_readings(stem, flags, form, made_by, verbs):
@@ -263,6 +339,28 @@ def main():
         if form[:1].islower() and "A" in tags and "V" in tags and form not in PARTICIPLES and \
                 tags.index("V") < tags.index("A"):
             r.sort(key=lambda tl: 0 if tl[0] == "A" else 1)
+    for form, r in readings.items():
+        if form[:1].islower() and form not in closed and [t for t, _ in r] == ["ADV"] and \
+                joined_preposition(form, readings, verbs):
+            r[:] = [("PREP", form)]
+    # A weak past participle declined before a noun ("die markierten
+    # Dateien") or standing after "ist" is its verb first, as the participle
+    # itself is: its adjective lemma ends in t and is a participle of a verb
+    # the list holds. A strong one follows its undeclined form where that is
+    # read first as the participle ("angemessene" as "angemessen").
+    made_of = {}
+    for form, r in readings.items():
+        if not form[:1].islower() or form in closed:
+            continue
+        lemma = next((l for t, l in r if t == "A"), "")
+        if lemma in PARTICIPLES and lemma != form:
+            made_of[lemma] = next((l for t, l in readings.get(lemma, []) if t == "V"), None)
+        elif not lemma.endswith("t"):
+            continue
+        if lemma not in made_of:
+            made_of[lemma] = weak_participle_verb(lemma, verbs)
+        if made_of[lemma]:
+            r[:] = [("V", made_of[lemma])] + [tl for tl in r if tl[0] != "V"]
     # A closed-class word written with a capital inside a sentence (a
     # heading, a line after a colon) is still that word, where the list has
     # no noun of those letters ("Mal", "Morgen"); such a copy classifies no
@@ -287,6 +385,11 @@ def main():
                     tag == "A" and re.search(r"e[nrsm]?$", form):
                 readings[cap] = [("N", lemma[:1].upper() + lemma[1:])]
                 break
+    # The first names the list lacks, where it has no word of those letters
+    # capitalised, are names.
+    for name in sorted(names):
+        if name not in readings:
+            readings[name] = [("PN", name)]
     # A noun's lower-case form that is no word of its own ("dateien" of
     # "Paketdateien") stays in the table as the noun, so that the suffix
     # look-up finds a compound's last part where it begins and reads it as

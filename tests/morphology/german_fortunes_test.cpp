@@ -162,4 +162,73 @@ TEST(GermanTagger, ClassesAndRootsOfSentences) {
   rm_hntagger(tagger, 0);
 }
 
+// Readings of words the speller's list holds only partly: first names
+// (miscfiles' propernames) are proper nouns unless the list has them as
+// nouns, and prepositions written together with a noun are prepositions.
+TEST(GermanTagger, NamesAndJoinedPrepositions) {
+  if (!fs::exists(kTagger)) GTEST_SKIP() << "needs the built German tagger";
+  const TaggedCase cases[] = {
+      // A first name the list holds only as a name, one it lacks, and one
+      // it holds as a noun.
+      {"Die Datei schrieb Michael gestern.", 3, "Michael", "PN", "Michael"},
+      {"Die Datei schrieb Michaels Freund.", 3, "Michaels", "PN", "Michael"},
+      {"Die Datei schrieb Ernst gestern.", 3, "Ernst", "PN", "Ernst"},
+      {"Die Datei nennt eine Rose im Garten.", 4, "Rose", "N", "Rose"},
+      {"Die Datei kostet eine Mark mehr.", 4, "Mark", "N", "Mark"},
+      // A preposition and a noun written as one word.
+      {"Er entschied zugunsten der Nutzer.", 2, "zugunsten", "PREP", "zugunsten"},
+      {"Es geht zulasten der Leistung.", 2, "zulasten", "PREP", "zulasten"},
+      {"Das Paket mitsamt seinen Dateien fehlt.", 2, "mitsamt", "PREP", "mitsamt"},
+      {"Dem Bericht zufolge fehlt es.", 2, "zufolge", "PREP", "zufolge"},
+      // A separable particle and a zu-infinitive stay as they were.
+      {"Er kommt zurecht.", 2, "zurecht", "ADV", "zurecht"},
+  };
+  hntagger *tagger = load_hntagger(kTagger.c_str());
+  ASSERT_NE(tagger, nullptr);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  for (const TaggedCase &c : cases) {
+    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
+    ASSERT_LT(c.index, n) << c.text;
+    EXPECT_STREQ(get_word_hntagger_result(r, c.index), c.word) << c.text;
+    EXPECT_STREQ(get_tagname_hntagger_result(r, c.index), c.tag) << c.text << " " << c.word;
+    EXPECT_STREQ(get_root_hntagger_result(r, c.index), c.root) << c.text << " " << c.word;
+  }
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
+}
+
+// A past participle declined before a noun or standing after "ist" is its
+// verb, the infinitive as root; adjectives and present participles stay
+// adjectives.
+TEST(GermanTagger, ParticiplesBeforeANounOrAfterSeinAreTheirVerbs) {
+  if (!fs::exists(kTagger)) GTEST_SKIP() << "needs the built German tagger";
+  const TaggedCase cases[] = {
+      {"Eine beschr\xc3\xa4nkte Anzahl fehlt.", 1, "beschr\xc3\xa4nkte", "V", "beschr\xc3\xa4nken"},
+      {"Die Anzahl ist beschr\xc3\xa4nkt.", 3, "beschr\xc3\xa4nkt", "V", "beschr\xc3\xa4nken"},
+      {"Die markierten Dateien fehlen.", 1, "markierten", "V", "markieren"},
+      {"Die Datei ist markiert.", 3, "markiert", "V", "markieren"},
+      {"Die bereitgestellte Datei fehlt.", 1, "bereitgestellte", "V", "bereitstellen"},
+      {"Die angemessene L\xc3\xb6sung fehlt.", 1, "angemessene", "V", "anmessen"},
+      {"Die angegebenen Dateien fehlen.", 1, "angegebenen", "V", "angeben"},
+      {"Eine gelbe Datei fehlt.", 1, "gelbe", "A", "gelb"},
+      {"Die aufrufende Shell fehlt.", 1, "aufrufende", "A", "aufrufend"},
+  };
+  hntagger *tagger = load_hntagger(kTagger.c_str());
+  ASSERT_NE(tagger, nullptr);
+  hntagger_result *r = init_hntagger_result(tagger);
+  hntagger_engine *e = init_hntagger_engine();
+  for (const TaggedCase &c : cases) {
+    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
+    ASSERT_LT(c.index, n) << c.text;
+    EXPECT_STREQ(get_word_hntagger_result(r, c.index), c.word) << c.text;
+    EXPECT_STREQ(get_tagname_hntagger_result(r, c.index), c.tag) << c.text << " " << c.word;
+    EXPECT_STREQ(get_root_hntagger_result(r, c.index), c.root) << c.text << " " << c.word;
+  }
+  rm_hntagger_engine(e, 0);
+  rm_hntagger_result(r, 0);
+  rm_hntagger(tagger, 0);
+}
+
 }  // namespace
