@@ -223,7 +223,10 @@ TEST_F(Patches, TypeBitsSetAndClearedByTheTypeChangeFile) {
   EXPECT_EQ(set_type_value_kx_index_type(x, "x", 1, 0, 1), 0);
   EXPECT_EQ(set_type_value_with_externid_kx_index_type(x, 77, 0, 0, 1), 0);
   load_type_change_kx_index_type(x, at("missing").c_str());
+  // Unloading drops the index's pointer, not the holding switch_aux_kx_index
+  // took: that is given back here.
   unload_aux_idx_kx_index(x);
+  rm_kx_index(aux, 0);
 }
 
 TEST_F(Patches, LoaderOverlaysThePatchAndAppliesTheTypeChanges) {
