@@ -52,3 +52,25 @@ struct doc_o {
 // Type id 0, no object, every slot null. Free with kx_free (or the kind's
 // rmO once an object is bound).
 doc_o *init_doc_o();
+
+// The ingest document's view, every slot filled. Release (rmO) releases
+// the document with owner 0 and frees the view.
+doc_o *ig_doc_to_doc_o(ig_doc *doc);
+// The same slots, no object, type id 0.
+doc_o *init_doc_o_ig_doc();
+
+// Contexts of an ingest document. At a level above 0 each sentence of the
+// type text (not cut at 1000 bytes) is a context, and an empty text gives
+// none; otherwise the whole type text is one context and the next context
+// is none. Every non-empty word becomes an alphabet id (added, lower-cased),
+// flagged 1 when it begins "xybt-"; its position is its rank in the
+// context.
+kix_context *getFirstContext_ig_doc(doc_o *view, kix_context *context, kix_engine *engine);
+kix_context *getNextContext_ig_doc(doc_o *view, kix_context *context, kix_engine *engine);
+
+// The same walk over any ingest document; `cut_long_sentences` keeps the
+// sentence cursor's 1000-byte cut (the pre-tokenised kind outside its tqx
+// types).
+kix_context *first_context_of_ig_doc(ig_doc *doc, kix_context *context, kix_engine *engine,
+                                     int32_t cut_long_sentences);
+kix_context *next_context_of_ig_doc(ig_doc *doc, kix_context *context, kix_engine *engine);
