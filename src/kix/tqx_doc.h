@@ -7,7 +7,8 @@
 // A leading slash is skipped, an item runs to the next slash, and the slash
 // ending an item is skipped, so "a//b" is two items and "a///b" has an
 // empty item between them. "SKIP" without digits, or not followed by a
-// type word, is an ordinary token. Other types read as an ingest document.
+// type word, is an ordinary token; a token holding a NUL keeps its bytes up
+// to the NUL. Other types read as an ingest document.
 #pragma once
 
 #include <cstdint>
