@@ -650,7 +650,10 @@ int64_t document_id_of_file_general_document(const collection_context *c, tokeni
   options_xml *options = c->parser_options != nullptr && static_cast<uint32_t>(entry) < c->parser_options->size
                              ? static_cast<options_xml *>(c->parser_options->cells[entry])
                              : nullptr;
-  general_document *d = init_general_document(tokenizer);
+  // Reading an id takes no token: the document holds no reference, so a
+  // tokenizer whose holder does not count it (a loaded index's) stays.
+  (void)tokenizer;
+  general_document *d = init_general_document(nullptr);
   if (d == nullptr) return -1;
   d->context = const_cast<collection_context *>(c);
   int64_t id = -1;
