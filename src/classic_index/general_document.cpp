@@ -160,8 +160,9 @@ std::string convert_html(const char *text, html_form form) {
       }
       const char *open_name = form == html_form::pwqd ? "<pwq_text" : "<html";
       const size_t open_len = std::strlen(open_name);
-      const char after = p[i + open_len];
-      if (starts_ci(p + i, open_name) &&
+      const bool named = starts_ci(p + i, open_name);  // then p[i + open_len] is within the text
+      const char after = named ? p[i + open_len] : 0;
+      if (named &&
           (after == ' ' || after == '>' || (form != html_form::pwqd && (after == '\t' || after == '\n' || after == '\r')))) {
         const char *close = std::strchr(p + i, '>');
         i = close != nullptr ? static_cast<size_t>(close - p) + 1 : n;
