@@ -39,7 +39,7 @@ TEST_PACKAGES=(
   python3-ahocorasick python3-xapian
   wbritish fortunes-zh fortunes-ru fortunes-de fortunes-es fortunes-it fortunes-pl
   manpages-ja manpages-fr manpages-nl manpages-pt manpages-sv manpages-da manpages-nb manpages-zh
-  xkb-data debian-reference-en debian-policy debian-refcard
+  xkb-data debian-reference-en debian-policy debian-refcard r-doc-pdf
 )
 
 # Peers that the benchmarks alone run beside ours.

@@ -21,6 +21,8 @@
 //   classictool mip PREFIX DELETIONS ADDITIONS REMOVALS
 //   classictool apply-mip PREFIX
 //   classictool check PREFIX | repair PREFIX | display PREFIX
+//   classictool texts CONFIG FILE      a general document's field texts and information
+//   classictool disable-files PREFIX CONFIG LIST   documents named by their files disabled
 //
 // Errors print "ERROR: " and their message on the standard error stream and
 // end with status 1 (usage errors with 2). A build in which a file could not
@@ -32,6 +34,8 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/collection_context.h"
+#include "classic_index/general_document.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
 #include "classic_index/gf_document_adapter.h"
@@ -46,6 +50,8 @@
 #include "classic_index/query_ranked.h"
 #include "foundation/d_string.h"
 #include "foundation/dd_string.h"
+#include "foundation/d_strings.h"
+#include "readers/doc_xml.h"
 #include "classic_index/kx_index_patch.h"
 #include "classic_index/upkeep_bool.h"
 #include "classic_index/upkeep_check.h"
@@ -80,7 +86,9 @@ int usage() {
                "       classictool apply-patch PREFIX\n"
                "       classictool mip PREFIX DELETIONS ADDITIONS REMOVALS\n"
                "       classictool apply-mip PREFIX\n"
-               "       classictool check|repair|display PREFIX\n");
+               "       classictool check|repair|display PREFIX\n"
+               "       classictool texts CONFIG FILE\n"
+               "       classictool disable-files PREFIX CONFIG LIST\n");
   return 2;
 }
 
@@ -441,6 +449,91 @@ int inspect(const char *command, int argc, char **argv) {
   });
 }
 
+// The content types the tool gives a configuration that names none: the
+// HTML, XML, PDF and text extensions.
+void default_content_types(collection_context *c, options_xml *options) {
+  if (c->extension_count > 0) return;
+  d_strings *types = init_d_strings(8), *extensions = init_d_strings(8);
+  const char *pairs[][2] = {{"HTML", "html"}, {"HTML", "htm"}, {"XML", "xml"}, {"PDF", "pdf"}, {"TEXT", "txt"}};
+  for (const auto &p : pairs) {
+    d_strings_add_str(types, p[0]);
+    d_strings_add_str(extensions, p[1]);
+  }
+  set_content_type_collection_context(types, extensions, options, c);
+  rm_d_strings(types, 0);
+  rm_d_strings(extensions, 0);
+}
+
+// A general document's text per index field, then its information text.
+int texts(int argc, char **argv) {
+  if (argc != 2) return usage();
+  collection_context *c = load_config_collection_context(argv[0]);
+  if (c == nullptr) return 1;
+  options_xml *options = init_options_xml();
+  default_content_types(c, options);
+  std::FILE *probe = std::fopen(argv[1], "rb");
+  if (probe == nullptr) {
+    rm_collection_context(c, 0);
+    free_options_xml(options);
+    return tool_report::fail(std::string(argv[1]) + ": cannot open file");
+  }
+  std::fclose(probe);
+  int32_t entry = -1;
+  general_document_parser parser = text_parser_general_document;
+  if (check_file_type_collection_context(&entry, nullptr, argv[1], c) == 1 && get_at_dp_tab(c->parsers, entry) != nullptr)
+    parser = reinterpret_cast<general_document_parser>(get_at_dp_tab(c->parsers, entry));
+  general_document *d = init_general_document(nullptr);
+  int status = 1;
+  if (d != nullptr) {
+    d->context = c;
+    if (parser(d, argv[1], nullptr, options) != 1) {
+      tool_report::fail(std::string(argv[1]) + ": not read as XML");
+    } else {
+      const int32_t fields = get_nb_index_field_collection_context(c);
+      d_string *name = init_d_string(64);
+      for (int32_t i = 0; i < (fields > 0 ? fields : 1); ++i) {
+        setType_general_document(d, i);
+        update_current_text_general_document(d);
+        if (fields <= 0 || !get_index_field_collection_context(name, i, c)) clear_d_string(name);
+        std::printf("field %s: %.*s\n", name->buffer, static_cast<int>(d->current->length), d->current->buffer);
+      }
+      free_d_string(name);
+      putInfo_general_document(d, argv[1]);
+      std::printf("info:\n%.*s", static_cast<int>(d->info->length), d->info->buffer);
+      status = tool_report::failed() ? 1 : 0;
+    }
+    rm_general_document(d, 0);
+  }
+  rm_collection_context(c, 0);
+  free_options_xml(options);
+  return status;
+}
+
+// Each file of LIST read as a general document; its id's units disabled.
+int disable_files(int argc, char **argv) {
+  if (argc != 3) return usage();
+  collection_context *c = load_config_collection_context(argv[1]);
+  if (c == nullptr) return 1;
+  options_xml *options = init_options_xml();
+  default_content_types(c, options);
+  kx_index *index = load_kx_index(argv[0]);
+  int status = 1;
+  std::FILE *list = index != nullptr ? std::fopen(argv[2], "rb") : nullptr;
+  if (index == nullptr) {
+    tool_report::fail(std::string("no index under ") + argv[0]);
+  } else if (list == nullptr) {
+    tool_report::fail(std::string(argv[2]) + ": cannot open file");
+  } else {
+    std::fclose(list);
+    disable_document_kx_index_old(index, nullptr, argv[2], c);
+    status = save_index_kx_index(argv[0], index) == 1 && !tool_report::failed() ? 0 : 1;
+  }
+  if (index != nullptr) rm_kx_index(index, 0);
+  rm_collection_context(c, 0);
+  free_options_xml(options);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -463,5 +556,7 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[1], c) == 0) return fold(c, argc - 2, argv + 2);
   for (const char *c : {"check", "repair", "display"})
     if (std::strcmp(argv[1], c) == 0) return inspect(c, argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "texts") == 0) return texts(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "disable-files") == 0) return disable_files(argc - 2, argv + 2);
   return usage();
 }

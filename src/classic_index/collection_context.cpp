@@ -1,4 +1,5 @@
 #include "classic_index/collection_context.h"
+#include "classic_index/general_document.h"
 
 #include <cstring>
 #include <string>
@@ -61,11 +62,12 @@ kx_upkeep_context_services collection_context_upkeep_services() {
   s.index_field_count = field_count;
   s.index_field_number = field_number;
   s.check_file_type = file_type;
+  s.document_id_of_file = document_id_of_file_general_document;
   return s;
 }
 
 collection_context_parsers &collection_context_parser_table() {
-  static collection_context_parsers table{};
+  static collection_context_parsers table = general_document_parsers();
   return table;
 }
 

@@ -17,9 +17,8 @@
 // ";" not followed by DEFAULT=" ends the field name (what follows up to the
 // next "," is passed over).
 //
-// Parsers are those of the general documents; each content type's slot of
-// the parser table is filled where they are built (empty slots assign no
-// parser).
+// Parsers are those of the general documents (general_document.h), which
+// fill the parser table.
 #pragma once
 
 #include <cstdint>

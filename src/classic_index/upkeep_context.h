@@ -25,8 +25,8 @@ struct kx_upkeep_context_services {
 };
 
 kx_upkeep_context_services &kx_upkeep_context_service_table();
-// The collection context's slots (the document-id slot stays empty until
-// general documents are read).
+// The collection context's slots; the document id comes from a general
+// document (general_document.h) read by the extension's parser.
 kx_upkeep_context_services collection_context_upkeep_services();
 
 // F: the context's index-field count, 1 without a context or a count.
