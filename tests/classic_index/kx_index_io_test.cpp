@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -41,8 +42,7 @@ class IndexFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_io_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
+    tk_ = classic_test::counting_tokenizer("[a-z]");
   }
   void TearDown() override {
     for (kx_index *i : indexes_) rm_kx_index(i, 0);
@@ -50,18 +50,7 @@ class IndexFiles : public ::testing::Test {
     fs::remove_all(dir_);
   }
   kx_index *build(const std::vector<std::string> &texts, const std::string &tag) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / (tag + std::to_string(i))).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    return index;
+    return classic_test::build_from_texts(dir_, texts, tk_, tag);
   }
   kx_index *keep(kx_index *i) {
     if (i != nullptr) indexes_.push_back(i);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -40,8 +41,7 @@ class Lists : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_lists_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
-    add_count_tokenizer_o(tk_);
+    tk_ = classic_test::counting_tokenizer("[A-Za-z]");
     engine_ = init_query_engine();
     // Token positions count words from 0.
     texts_ = {fill(10) + "a b c",      // 0: a 10, b 11, c 12
@@ -64,17 +64,7 @@ class Lists : public ::testing::Test {
     fs::remove_all(dir_);
   }
   kx_index *build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
+    kx_index *index = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
     return index;
   }
   int32_t id(const char *w) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/query_bool.h"
@@ -32,8 +33,7 @@ class RankedIndex : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_ranked_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z+-]"));
-    add_count_tokenizer_o(tk_);
+    tk_ = classic_test::counting_tokenizer("[A-Za-z+-]");
     engine_ = init_query_engine();
     context_ = init_query_context();
     result_ = init_query_result();
@@ -47,22 +47,12 @@ class RankedIndex : public ::testing::Test {
     fs::remove_all(dir_);
   }
   kx_index *build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
+    kx_index *index = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
     if (index != nullptr) indexes_.push_back(index);
     return index;
   }
   static uint32_t id_of(kx_index *index, const char *word) {
-    return index->alph->inString(index->alph, word, nullptr);
+    return classic_test::term_id(index, word);
   }
   // (internal id, relevance) of each entry.
   std::vector<std::pair<int32_t, float>> entries() const {

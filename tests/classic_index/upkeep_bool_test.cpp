@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -92,22 +93,10 @@ class BoolUpdates : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_bool_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-    std::vector<std::string> names;
-    for (int i = 0; i < 8; ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back()) << (i % 2 ? "odd word" : "even word");
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at("p").c_str(), built), 1);
-    rm_kx_index(built, 0);
-    x_ = load_kx_index(at("p").c_str());
+    tk_ = classic_test::counting_tokenizer("[a-z]");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 8; ++i) texts.push_back(i % 2 ? "odd word" : "even word");
+    x_ = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_), at("p"));
     ASSERT_NE(x_, nullptr);
     std::vector<std::string> infos;
     for (int i = 0; i < 8; ++i) infos.push_back("url=u" + std::to_string(i));

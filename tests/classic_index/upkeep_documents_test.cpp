@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -85,8 +86,7 @@ class Upkeep : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_upkeep_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
+    tk_ = classic_test::counting_tokenizer("[a-z]");
   }
   void TearDown() override {
     for (kx_index *i : indexes_) rm_kx_index(i, 0);
@@ -96,20 +96,7 @@ class Upkeep : public ::testing::Test {
   }
   // The texts built, saved under the name and loaded again.
   kx_index *saved(const std::vector<std::string> &texts, const std::string &name) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / (name + "_" + std::to_string(i))).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at(name).c_str(), built), 1);
-    rm_kx_index(built, 0);
-    kx_index *x = load_kx_index(at(name).c_str());
+    kx_index *x = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name + "_"), at(name));
     if (x != nullptr) indexes_.push_back(x);
     return x;
   }

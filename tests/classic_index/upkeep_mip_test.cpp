@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -60,22 +61,9 @@ class MainPatches : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_mip_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-    std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back()) << "word";
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at("p").c_str(), built), 1);
-    rm_kx_index(built, 0);
-    x_ = load_kx_index(at("p").c_str());
+    tk_ = classic_test::counting_tokenizer("[a-z]");
+    x_ = classic_test::saved_and_loaded(
+        classic_test::build_from_texts(dir_, std::vector<std::string>(12, "word"), tk_), at("p"));
     ASSERT_NE(x_, nullptr);
     std::string buffer;
     kx_index_docs *d = x_->docs;

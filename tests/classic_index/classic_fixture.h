@@ -1,0 +1,74 @@
+// Small indexes for the classic index suites: a counting tokenizer of a
+// character class, texts written to files and built into an index in
+// order, and an index saved and loaded again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "classic_index/builder.h"
+#include "classic_index/kx_index.h"
+#include "classic_index/kx_index_io.h"
+#include "fst/alph_o.h"
+#include "tokenize/charset_tkize.h"
+#include "tokenize/tokenizer_o.h"
+
+namespace classic_test {
+
+// A tokenizer of the runs of a character class ("[a-z]"), counting its
+// tokens as the builder needs. The caller frees it with rm_tokenizer_o.
+inline tokenizer_o *counting_tokenizer(const char *charset) {
+  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(charset));
+  add_count_tokenizer_o(tk);
+  return tk;
+}
+
+// Writes text i to dir/<stem>i<suffix>; gives the file names in order.
+inline std::vector<std::string> write_texts(const std::filesystem::path &dir, const std::vector<std::string> &texts,
+                                            const std::string &stem = "d", const std::string &suffix = "") {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    names.push_back((dir / (stem + std::to_string(i) + suffix)).string());
+    std::ofstream(names.back(), std::ios::binary) << texts[i];
+  }
+  return names;
+}
+
+// The index of the files, one document each in order, built with the
+// builder's progress on stderr kept out of the test output; null when the
+// build fails. The caller owns the index.
+inline kx_index *build_from_files(const std::vector<std::string> &names, tokenizer_o *tk) {
+  std::vector<const char *> paths;
+  for (const auto &n : names) paths.push_back(n.c_str());
+  paths.push_back(nullptr);
+  ::testing::internal::CaptureStderr();
+  kx_index *index = build_from_local_files_kx_index(paths.data(), tk, nullptr);
+  ::testing::internal::GetCapturedStderr();
+  return index;
+}
+
+// write_texts then build_from_files.
+inline kx_index *build_from_texts(const std::filesystem::path &dir, const std::vector<std::string> &texts,
+                                  tokenizer_o *tk, const std::string &stem = "d", const std::string &suffix = "") {
+  return build_from_files(write_texts(dir, texts, stem, suffix), tk);
+}
+
+// Saves the built index under the prefix (a failed save fails the test),
+// frees it and gives the prefix loaded again, or null.
+inline kx_index *saved_and_loaded(kx_index *built, const std::string &prefix) {
+  EXPECT_EQ(save_index_kx_index(prefix.c_str(), built), 1);
+  rm_kx_index(built, 0);
+  return load_kx_index(prefix.c_str());
+}
+
+// The term id of a word in the index's alphabet (100000000 when absent).
+inline uint32_t term_id(const kx_index *index, const char *word) {
+  return index->alph->inString(index->alph, word, nullptr);
+}
+
+}  // namespace classic_test
