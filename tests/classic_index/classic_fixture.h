@@ -9,11 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classic_index/builder.h"
 #include "classic_index/kx_index.h"
+#include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
+#include "classic_index/postings.h"
+#include "foundation/d_string.h"
+#include "foundation/tables.h"
 #include "fst/alph_o.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
@@ -69,6 +74,53 @@ inline kx_index *saved_and_loaded(kx_index *built, const std::string &prefix) {
 // The term id of a word in the index's alphabet (100000000 when absent).
 inline uint32_t term_id(const kx_index *index, const char *word) {
   return index->alph->inString(index->alph, word, nullptr);
+}
+
+// The (document, frequency) postings of a word, read whole; empty when the
+// word is not in the alphabet.
+inline std::vector<std::pair<int32_t, int32_t>> postings_of(const kx_index *x, const std::string &word) {
+  const uint32_t t = term_id(x, word.c_str());
+  std::vector<std::pair<int32_t, int32_t>> v;
+  if (t == 100000000u) return v;
+  dl_tab *out = init_dl_tab(16);
+  const uint32_t n = get_td_kx_index(out, t, x);
+  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
+  free_dl_tab(out);
+  return v;
+}
+
+// The boolean-term list of a document.
+inline std::vector<int32_t> list_of(const kx_index *x, uint32_t doc) {
+  dl_tab *out = init_dl_tab(8);
+  const int32_t n = get_bt_kx_index_docs(out, doc, x->docs);
+  std::vector<int32_t> v(out->cells, out->cells + n);
+  free_dl_tab(out);
+  return v;
+}
+
+// The information string of a document.
+inline std::string info(const kx_index *x, uint32_t i) {
+  d_string *s = init_d_string(16);
+  get_string_info_kx_index(s, x, i);
+  std::string r(s->buffer, s->length);
+  free_d_string(s);
+  return r;
+}
+
+// Replaces the information strings of the first documents, one each.
+inline void set_infos(kx_index *x, const std::vector<std::string> &infos) {
+  std::string buffer;
+  kx_index_docs *d = x->docs;
+  for (size_t i = 0; i < infos.size(); ++i) {
+    set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(i), static_cast<int32_t>(buffer.size()));
+    buffer += infos[i];
+    buffer.push_back('\0');
+  }
+  set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(infos.size()), static_cast<int32_t>(buffer.size()));
+  free_d_string(d->info);
+  d->info = init_d_string(buffer.size() + 1);
+  memcpy_d_string(d->info, buffer.data(), buffer.size());
+  d->info_length = static_cast<uint32_t>(buffer.size());
 }
 
 }  // namespace classic_test

@@ -37,6 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::info;
 using classic_test::Bytes;
 using classic_test::ReportLog;
 
@@ -59,14 +60,6 @@ std::vector<int32_t> postings(const kx_index *x, uint32_t term) {
   std::vector<int32_t> v(out->cells, out->cells + static_cast<size_t>(n) * x->posting_width);
   free_dl_tab(out);
   return v;
-}
-
-std::string info(const kx_index *x, uint32_t i) {
-  d_string *s = init_d_string(16);
-  get_string_info_kx_index(s, x, i);
-  std::string r(s->buffer, s->length);
-  free_d_string(s);
-  return r;
 }
 
 std::vector<std::string> words(tokenizer_o *tk, const char *text) {

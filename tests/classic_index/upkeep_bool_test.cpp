@@ -29,6 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::list_of;
+using classic_test::postings_of;
+using classic_test::set_infos;
 using classic_test::Bytes;
 using classic_test::ReportLog;
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
@@ -40,25 +43,6 @@ Bytes file_bytes(const fs::path &p) {
 
 uint32_t id_of(const kx_index *x, const std::string &term) { return x->alph->inString(x->alph, term.c_str(), nullptr); }
 
-Pairs postings_of(const kx_index *x, const std::string &term) {
-  const uint32_t t = id_of(x, term);
-  Pairs v;
-  if (t == 100000000u) return v;
-  dl_tab *out = init_dl_tab(16);
-  const uint32_t n = get_td_kx_index(out, t, x);
-  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
-  free_dl_tab(out);
-  return v;
-}
-
-std::vector<int32_t> list_of(const kx_index *x, uint32_t doc) {
-  dl_tab *out = init_dl_tab(8);
-  const int32_t n = get_bt_kx_index_docs(out, doc, x->docs);
-  std::vector<int32_t> v(out->cells, out->cells + n);
-  free_dl_tab(out);
-  return v;
-}
-
 // The documents carrying the term in their lists.
 std::vector<int> carriers(const kx_index *x, const std::string &term) {
   const int32_t t = static_cast<int32_t>(id_of(x, term));
@@ -67,21 +51,6 @@ std::vector<int> carriers(const kx_index *x, const std::string &term) {
     for (int32_t e : list_of(x, i))
       if (e == t) v.push_back(static_cast<int>(i));
   return v;
-}
-
-void set_infos(kx_index *x, const std::vector<std::string> &infos) {
-  std::string buffer;
-  kx_index_docs *d = x->docs;
-  for (size_t i = 0; i < infos.size(); ++i) {
-    set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(i), static_cast<int32_t>(buffer.size()));
-    buffer += infos[i];
-    buffer.push_back('\0');
-  }
-  set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(infos.size()), static_cast<int32_t>(buffer.size()));
-  free_d_string(d->info);
-  d->info = init_d_string(buffer.size() + 1);
-  memcpy_d_string(d->info, buffer.data(), buffer.size());
-  d->info_length = static_cast<uint32_t>(buffer.size());
 }
 
 int32_t field_number(const collection_context *, const char *name) {

@@ -31,6 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::info;
+using classic_test::postings_of;
+using classic_test::set_infos;
 using classic_test::Bytes;
 using classic_test::ReportLog;
 
@@ -43,41 +46,6 @@ std::vector<int32_t> cells(const dl_tab *t, uint32_t n) {
   std::vector<int32_t> v;
   for (uint32_t i = 0; i < n; ++i) v.push_back(get_at_dl_tab(t, i));
   return v;
-}
-
-std::vector<std::pair<int32_t, int32_t>> postings_of(const kx_index *x, const char *word) {
-  const uint32_t t = x->alph->inString(x->alph, word, nullptr);
-  std::vector<std::pair<int32_t, int32_t>> v;
-  if (t == 100000000u) return v;
-  dl_tab *out = init_dl_tab(16);
-  const uint32_t n = get_td_kx_index(out, t, x);
-  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
-  free_dl_tab(out);
-  return v;
-}
-
-std::string info(const kx_index *x, uint32_t i) {
-  d_string *s = init_d_string(16);
-  get_string_info_kx_index(s, x, i);
-  std::string r(s->buffer, s->length);
-  free_d_string(s);
-  return r;
-}
-
-// Replaces the information strings.
-void set_infos(kx_index *x, const std::vector<std::string> &infos) {
-  std::string buffer;
-  kx_index_docs *d = x->docs;
-  for (size_t i = 0; i < infos.size(); ++i) {
-    set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(i), static_cast<int32_t>(buffer.size()));
-    buffer += infos[i];
-    buffer.push_back('\0');
-  }
-  set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(infos.size()), static_cast<int32_t>(buffer.size()));
-  free_d_string(d->info);
-  d->info = init_d_string(buffer.size() + 1);
-  memcpy_d_string(d->info, buffer.data(), buffer.size());
-  d->info_length = static_cast<uint32_t>(buffer.size());
 }
 
 int32_t three_fields(const collection_context *) { return 3; }

@@ -28,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::list_of;
+using classic_test::set_infos;
 using classic_test::Bytes;
 using classic_test::MemoryFile;
 using classic_test::ReportLog;
@@ -49,14 +51,6 @@ std::vector<int32_t> deleted(const kx_index_main_index_patch *p) {
   return v;
 }
 
-List list_of(const kx_index *x, uint32_t doc) {
-  dl_tab *out = init_dl_tab(8);
-  const int32_t n = get_bt_kx_index_docs(out, doc, x->docs);
-  List v(out->cells, out->cells + n);
-  free_dl_tab(out);
-  return v;
-}
-
 class MainPatches : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,17 +59,10 @@ class MainPatches : public ::testing::Test {
     x_ = classic_test::saved_and_loaded(
         classic_test::build_from_texts(dir_, std::vector<std::string>(12, "word"), tk_), at("p"));
     ASSERT_NE(x_, nullptr);
-    std::string buffer;
+    std::vector<std::string> infos;
+    for (int i = 0; i < 12; ++i) infos.push_back("url=u" + std::to_string(i));
+    set_infos(x_, infos);
     kx_index_docs *d = x_->docs;
-    for (uint32_t i = 0; i < 12; ++i) {
-      set_at_dl_tab(d->info_offsets, i, static_cast<int32_t>(buffer.size()));
-      buffer += "url=u" + std::to_string(i) + '\0';
-    }
-    set_at_dl_tab(d->info_offsets, 12, static_cast<int32_t>(buffer.size()));
-    free_d_string(d->info);
-    d->info = init_d_string(buffer.size() + 1);
-    memcpy_d_string(d->info, buffer.data(), buffer.size());
-    d->info_length = static_cast<uint32_t>(buffer.size());
     // Document 2 carries term 0 ("word"); document 5's lists are document 4's.
     const int32_t word[] = {0, 100000000};
     add_bt_kx_index_docs(word, 2, 2, d);
