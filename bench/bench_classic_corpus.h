@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <xapian.h>
+
 #include "classic_index/builder.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
@@ -64,6 +66,28 @@ inline std::string read_file(const std::string &path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The Xapian document of a text: each run of the word class a term, at
+// positions 1, 2, ...; runs longer than 245 bytes, which Xapian refuses,
+// are left out and take no position.
+inline Xapian::Document xapian_document(const std::string &text) {
+  auto word_byte = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+  };
+  Xapian::Document doc;
+  Xapian::termpos pos = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (!word_byte(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && word_byte(static_cast<unsigned char>(text[j]))) ++j;
+    if (j - i <= 245) doc.add_posting(text.substr(i, j - i), ++pos);
+    i = j;
+  }
+  return doc;
 }
 
 // The index of the files, one document each in order, built in memory with

@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFiles = 100000;
 
-bool word_byte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80; }
-
 uint64_t bytes_under(const fs::path &p) {
   uint64_t n = 0;
   std::error_code ec;
@@ -103,21 +101,7 @@ void BM_XapianIndex(benchmark::State &state) {
     {
       Xapian::WritableDatabase w(db.string(), Xapian::DB_CREATE_OR_OVERWRITE);
       for (const auto &p : corpus().paths) {
-        const std::string text = read_file(p);
-        Xapian::Document doc;
-        Xapian::termpos pos = 0;
-        for (size_t i = 0; i < text.size();) {
-          if (!word_byte(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-          }
-          size_t j = i;
-          while (j < text.size() && word_byte(static_cast<unsigned char>(text[j]))) ++j;
-          // Xapian refuses terms longer than 245 bytes.
-          if (j - i <= 245) doc.add_posting(text.substr(i, j - i), ++pos);
-          i = j;
-        }
-        w.add_document(doc);
+        w.add_document(bench_classic::xapian_document(read_file(p)));
       }
       w.commit();
     }

@@ -36,29 +36,13 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFiles = 100000;
 
-bool word_byte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80; }
-
-using bench_classic::read_file;
-
 using bench_classic::build_from_files;
+using bench_classic::read_file;
 
 void xapian_index(const fs::path &db, const std::vector<std::string> &files) {
   Xapian::WritableDatabase w(db.string(), Xapian::DB_CREATE_OR_OVERWRITE);
   for (const auto &p : files) {
-    const std::string text = read_file(p);
-    Xapian::Document doc;
-    Xapian::termpos pos = 0;
-    for (size_t i = 0; i < text.size();) {
-      if (!word_byte(static_cast<unsigned char>(text[i]))) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < text.size() && word_byte(static_cast<unsigned char>(text[j]))) ++j;
-      if (j - i <= 245) doc.add_posting(text.substr(i, j - i), ++pos);
-      i = j;
-    }
-    w.add_document(doc);
+    w.add_document(bench_classic::xapian_document(read_file(p)));
   }
   w.commit();
 }
