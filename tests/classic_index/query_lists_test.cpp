@@ -257,4 +257,37 @@ TEST_F(Lists, RestrictionAndPerDocumentTests) {
   free_internal_bool_query(q);
 }
 
+TEST_F(Lists, BooleanGroupsReadTheListOfTheDocumentsOwner) {
+  // Document 1 lists q, document 3 lists x and b; document 2 is owned by
+  // document 1 and reads its list; documents 0 and 4 list nothing.
+  kx_index_docs *d = index_->docs;
+  const int32_t one[] = {id("q"), 100000000}, three[] = {id("x"), id("b"), 100000000};
+  add_bt_kx_index_docs(one, 2, 1, d);
+  add_bt_kx_index_docs(three, 3, 3, d);
+  for (uint32_t i : {0u, 4u}) set_at_dl_tab(d->btpos, i, 100000000);
+  for (uint32_t i = 0; i < 5; ++i) set_at_dl_tab(d->bt_owners, i, static_cast<int32_t>(i == 2 ? 1 : i));
+  struct Case {
+    std::vector<std::vector<const char *>> groups;  // groups 1, 2, ...
+    const char *held;                               // documents 0..4
+  };
+  const Case cases[] = {
+      {{{"q"}}, ".xx.."},
+      {{{"b"}}, "...x."},
+      {{{"c", "b"}}, "...x."},         // any term of a group
+      {{{"q", "x"}}, ".xxx."},
+      {{{"x"}, {"b"}}, "...x."},       // every group
+      {{{"q"}, {"b"}}, "....."},
+  };
+  for (const Case &c : cases) {
+    internal_bool_query *q = init_internal_bool_query();
+    ASSERT_EQ(alloc_groups_internal_bool_query(q, static_cast<uint32_t>(c.groups.size())), 1);
+    for (size_t g = 0; g < c.groups.size(); ++g)
+      for (const char *w : c.groups[g]) add_term_internal_bool_query(q, static_cast<uint32_t>(g + 1), id(w));
+    std::string held;
+    for (uint32_t doc = 0; doc < 5; ++doc) held += is_doc_has_bool_term(doc, q, index_, nullptr) ? 'x' : '.';
+    EXPECT_EQ(held, c.held) << c.groups.size() << " groups, first " << c.groups[0][0];
+    free_internal_bool_query(q);
+  }
+}
+
 }  // namespace
