@@ -25,10 +25,9 @@
 #include "tokenize/tokenizer_o.h"
 
 #include "classic_fuzz_support.h"
+#include "quiet_reports.h"
 
 namespace {
-
-void quiet_hook(int32_t, const char *) {}
 
 kx_index *fixture() {
   namespace fs = std::filesystem;
@@ -57,8 +56,7 @@ struct reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static kx_index *index = [] {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
+    fuzz_reports::quiet();
     return fixture();
   }();
   if (index == nullptr) return 0;
