@@ -17,9 +17,11 @@
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
+#include "classic_index/upkeep_context.h"
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
 #include "fst/alph_o.h"
+#include "support/scratch_dir.h"
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 
@@ -122,5 +124,38 @@ inline void set_infos(kx_index *x, const std::vector<std::string> &infos) {
   memcpy_d_string(d->info, buffer.data(), buffer.size());
   d->info_length = static_cast<uint32_t>(buffer.size());
 }
+
+// A suite over one saved and loaded index in a scratch folder, document i
+// holding the information string "url=u<i>"; the upkeep services a test
+// sets are put back after it.
+class UpkeepIndex : public ::testing::Test {
+ protected:
+  // Call from SetUp under ASSERT_NO_FATAL_FAILURE.
+  void load(const char *scratch, const std::vector<std::string> &texts) {
+    dir_ = quv_test::scratch_dir(scratch);
+    tk_ = counting_tokenizer("[a-z]");
+    x_ = saved_and_loaded(build_from_texts(dir_, texts, tk_), at("p"));
+    ASSERT_NE(x_, nullptr);
+    std::vector<std::string> infos;
+    for (size_t i = 0; i < texts.size(); ++i) infos.push_back("url=u" + std::to_string(i));
+    set_infos(x_, infos);
+  }
+  void TearDown() override {
+    rm_kx_index(x_, 0);
+    rm_tokenizer_o(tk_, 0);
+    kx_upkeep_context_service_table() = saved_services_;
+    std::filesystem::remove_all(dir_);
+  }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+  // The text written to the named file in the folder; gives its path.
+  std::string file(const std::string &name, const std::string &text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return at(name);
+  }
+  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
+  std::filesystem::path dir_;
+  tokenizer_o *tk_ = nullptr;
+  kx_index *x_ = nullptr;
+};
 
 }  // namespace classic_test

@@ -58,34 +58,13 @@ int32_t field_number(const collection_context *, const char *name) {
   return n == "cat" ? 0 : n == "src" ? 1 : -1;
 }
 
-class BoolUpdates : public ::testing::Test {
+class BoolUpdates : public classic_test::UpkeepIndex {
  protected:
   void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_bool_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
     std::vector<std::string> texts;
     for (int i = 0; i < 8; ++i) texts.push_back(i % 2 ? "odd word" : "even word");
-    x_ = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_), at("p"));
-    ASSERT_NE(x_, nullptr);
-    std::vector<std::string> infos;
-    for (int i = 0; i < 8; ++i) infos.push_back("url=u" + std::to_string(i));
-    set_infos(x_, infos);
+    ASSERT_NO_FATAL_FAILURE(load("classic_bool_", texts));
   }
-  void TearDown() override {
-    rm_kx_index(x_, 0);
-    rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = saved_services_;
-    fs::remove_all(dir_);
-  }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  std::string file(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return at(name);
-  }
-  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  kx_index *x_ = nullptr;
 };
 
 TEST(BooleanTerms, FieldValuesEncodedByteByByte) {

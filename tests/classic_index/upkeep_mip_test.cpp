@@ -51,33 +51,15 @@ std::vector<int32_t> deleted(const kx_index_main_index_patch *p) {
   return v;
 }
 
-class MainPatches : public ::testing::Test {
+class MainPatches : public classic_test::UpkeepIndex {
  protected:
   void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_mip_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
-    x_ = classic_test::saved_and_loaded(
-        classic_test::build_from_texts(dir_, std::vector<std::string>(12, "word"), tk_), at("p"));
-    ASSERT_NE(x_, nullptr);
-    std::vector<std::string> infos;
-    for (int i = 0; i < 12; ++i) infos.push_back("url=u" + std::to_string(i));
-    set_infos(x_, infos);
+    ASSERT_NO_FATAL_FAILURE(load("classic_mip_", std::vector<std::string>(12, "word")));
     kx_index_docs *d = x_->docs;
     // Document 2 carries term 0 ("word"); document 5's lists are document 4's.
     const int32_t word[] = {0, 100000000};
     add_bt_kx_index_docs(word, 2, 2, d);
     set_at_dl_tab(d->bt_owners, 5, 4);
-  }
-  void TearDown() override {
-    rm_kx_index(x_, 0);
-    rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = saved_services_;
-    fs::remove_all(dir_);
-  }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  std::string file(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return at(name);
   }
   uint32_t id(const std::string &term) const { return x_->alph->inString(x_->alph, term.c_str(), nullptr); }
   // A patch from the three files' texts.
@@ -88,10 +70,6 @@ class MainPatches : public ::testing::Test {
               1);
     return p;
   }
-  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  kx_index *x_ = nullptr;
 };
 
 TEST_F(MainPatches, DeletionsTakeEveryUnitOfTheInputDocument) {
