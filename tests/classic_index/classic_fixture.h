@@ -17,6 +17,8 @@
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/postings.h"
+#include "classic_index/query_engine.h"
+#include "classic_index/query_result.h"
 #include "classic_index/upkeep_context.h"
 #include "foundation/d_string.h"
 #include "foundation/tables.h"
@@ -156,6 +158,41 @@ class UpkeepIndex : public ::testing::Test {
   std::filesystem::path dir_;
   tokenizer_o *tk_ = nullptr;
   kx_index *x_ = nullptr;
+};
+
+// A suite of query evaluations over indexes it builds in a scratch folder:
+// the engine, context and result each test takes, and the indexes kept,
+// freed after it.
+class QueryIndexes : public ::testing::Test {
+ protected:
+  void open(const char *scratch, const char *charset) {
+    dir_ = quv_test::scratch_dir(scratch);
+    tk_ = counting_tokenizer(charset);
+    engine_ = init_query_engine();
+    context_ = init_query_context();
+    result_ = init_query_result();
+  }
+  void TearDown() override {
+    rm_query_result(result_, 0);
+    rm_query_context(context_, 0);
+    rm_query_engine(engine_, nullptr, 0);
+    for (kx_index *i : indexes_) rm_kx_index(i, 0);
+    rm_tokenizer_o(tk_, 0);
+    std::filesystem::remove_all(dir_);
+  }
+  // The index of the texts (files d0.txt, d1.txt, ...), kept until the
+  // test ends; null when the build fails.
+  kx_index *build_kept(const std::vector<std::string> &texts) {
+    kx_index *index = build_from_texts(dir_, texts, tk_, "d", ".txt");
+    if (index != nullptr) indexes_.push_back(index);
+    return index;
+  }
+  std::filesystem::path dir_;
+  tokenizer_o *tk_ = nullptr;
+  query_engine *engine_ = nullptr;
+  query_context *context_ = nullptr;
+  query_result *result_ = nullptr;
+  std::vector<kx_index *> indexes_;
 };
 
 }  // namespace classic_test

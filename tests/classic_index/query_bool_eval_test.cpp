@@ -33,25 +33,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BoolEval : public ::testing::Test {
+class BoolEval : public classic_test::QueryIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_bool_eval_");
-    tk_ = classic_test::counting_tokenizer("[A-Za-z]");
-    engine_ = init_query_engine();
-    context_ = init_query_context();
-    result_ = init_query_result();
-  }
-  void TearDown() override {
-    rm_query_result(result_, 0);
-    rm_query_context(context_, 0);
-    rm_query_engine(engine_, nullptr, 0);
-    if (index_ != nullptr) rm_kx_index(index_, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open("classic_bool_eval_", "[A-Za-z]"); }
   void build(const std::vector<std::string> &texts) {
-    index_ = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
+    index_ = build_kept(texts);
     ASSERT_NE(index_, nullptr);
   }
   int32_t id(const char *w) const {
@@ -76,11 +62,6 @@ class BoolEval : public ::testing::Test {
     return v;
   }
 
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  query_engine *engine_ = nullptr;
-  query_context *context_ = nullptr;
-  query_result *result_ = nullptr;
   kx_index *index_ = nullptr;
 };
 

@@ -31,27 +31,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Fielded : public ::testing::Test {
+class Fielded : public classic_test::QueryIndexes {
  protected:
   void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_fsearch_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
+    open("classic_fsearch_", "[a-z]");
     const std::vector<std::string> texts = {"x y", "x", "x x y", "y", "x", "x z", "z"};
     index_ = classic_test::build_from_texts(dir_, texts, tk_);
     ASSERT_NE(index_, nullptr);
-    engine_ = init_query_engine();
-    context_ = init_query_context();
-    result_ = init_query_result();
+    indexes_.push_back(index_);
     parsed_ = init_fsearch_parsed_query();
   }
   void TearDown() override {
     rm_fsearch_parsed_query(parsed_);
-    rm_query_result(result_, 0);
-    rm_query_context(context_, 0);
-    rm_query_engine(engine_, nullptr, 0);
-    rm_kx_index(index_, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
+    QueryIndexes::TearDown();
   }
   int32_t id(const char *w) const {
     return static_cast<int32_t>(index_->alph->inString(index_->alph, w, nullptr));
@@ -80,12 +72,7 @@ class Fielded : public ::testing::Test {
     return f;
   }
 
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
   kx_index *index_ = nullptr;
-  query_engine *engine_ = nullptr;
-  query_context *context_ = nullptr;
-  query_result *result_ = nullptr;
   fsearch_parsed_query *parsed_ = nullptr;
 };
 

@@ -29,28 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RankedIndex : public ::testing::Test {
+class RankedIndex : public classic_test::QueryIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_ranked_");
-    tk_ = classic_test::counting_tokenizer("[A-Za-z+-]");
-    engine_ = init_query_engine();
-    context_ = init_query_context();
-    result_ = init_query_result();
-  }
-  void TearDown() override {
-    rm_query_result(result_, 0);
-    rm_query_context(context_, 0);
-    rm_query_engine(engine_, nullptr, 0);
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
-  kx_index *build(const std::vector<std::string> &texts) {
-    kx_index *index = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
-    if (index != nullptr) indexes_.push_back(index);
-    return index;
-  }
+  void SetUp() override { open("classic_ranked_", "[A-Za-z+-]"); }
+  kx_index *build(const std::vector<std::string> &texts) { return build_kept(texts); }
   static uint32_t id_of(kx_index *index, const char *word) {
     return classic_test::term_id(index, word);
   }
@@ -73,13 +55,6 @@ class RankedIndex : public ::testing::Test {
     for (int d : {5, 8}) t[d] += " y";
     return build(t);
   }
-
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  query_engine *engine_ = nullptr;
-  query_context *context_ = nullptr;
-  query_result *result_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(RankedIndex, WeightsFromDocumentFrequency) {
