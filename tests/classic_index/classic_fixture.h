@@ -160,14 +160,38 @@ class UpkeepIndex : public ::testing::Test {
   kx_index *x_ = nullptr;
 };
 
-// A suite of query evaluations over indexes it builds in a scratch folder:
-// the engine, context and result each test takes, and the indexes kept,
-// freed after it.
-class QueryIndexes : public ::testing::Test {
+// A suite over indexes it builds in a scratch folder with a counting
+// tokenizer; the indexes kept, the tokenizer and the folder are freed
+// after each test.
+class FolderIndexes : public ::testing::Test {
  protected:
-  void open(const char *scratch, const char *charset) {
+  void open_folder(const char *scratch, const char *charset) {
     dir_ = quv_test::scratch_dir(scratch);
     tk_ = counting_tokenizer(charset);
+  }
+  void TearDown() override {
+    for (kx_index *i : indexes_) rm_kx_index(i, 0);
+    rm_tokenizer_o(tk_, 0);
+    std::filesystem::remove_all(dir_);
+  }
+  // The index, kept until the test ends (null passes through).
+  kx_index *keep(kx_index *index) {
+    if (index != nullptr) indexes_.push_back(index);
+    return index;
+  }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+  tokenizer_o *tk_ = nullptr;
+  std::vector<kx_index *> indexes_;
+};
+
+// A suite of query evaluations over indexes it builds in a scratch folder:
+// the engine, context and result each test takes, freed after it before
+// the indexes.
+class QueryIndexes : public FolderIndexes {
+ protected:
+  void open(const char *scratch, const char *charset) {
+    open_folder(scratch, charset);
     engine_ = init_query_engine();
     context_ = init_query_context();
     result_ = init_query_result();
@@ -176,23 +200,16 @@ class QueryIndexes : public ::testing::Test {
     rm_query_result(result_, 0);
     rm_query_context(context_, 0);
     rm_query_engine(engine_, nullptr, 0);
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    std::filesystem::remove_all(dir_);
+    FolderIndexes::TearDown();
   }
   // The index of the texts (files d0.txt, d1.txt, ...), kept until the
   // test ends; null when the build fails.
   kx_index *build_kept(const std::vector<std::string> &texts) {
-    kx_index *index = build_from_texts(dir_, texts, tk_, "d", ".txt");
-    if (index != nullptr) indexes_.push_back(index);
-    return index;
+    return keep(build_from_texts(dir_, texts, tk_, "d", ".txt"));
   }
-  std::filesystem::path dir_;
-  tokenizer_o *tk_ = nullptr;
   query_engine *engine_ = nullptr;
   query_context *context_ = nullptr;
   query_result *result_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 }  // namespace classic_test

@@ -35,29 +35,17 @@ struct Posting {
   bool operator==(const Posting &o) const { return doc == o.doc && freq == o.freq; }
 };
 
-class BuiltIndex : public ::testing::Test {
+class BuiltIndex : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_build_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
-  }
-  void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open_folder("classic_build_", "[a-z]"); }
   // Builds from files holding the texts, in order.
   kx_index *build(const std::vector<std::string> &texts) {
-    kx_index *index = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
-    if (index != nullptr) indexes_.push_back(index);
-    return index;
+    return keep(classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt"));
   }
   kx_index *save_and_load(kx_index *index) {
     const std::string prefix = (dir_ / "ix").string();
     EXPECT_EQ(save_index_kx_index(prefix.c_str(), index), 1);
-    kx_index *loaded = load_kx_index(prefix.c_str());
-    if (loaded != nullptr) indexes_.push_back(loaded);
-    return loaded;
+    return keep(load_kx_index(prefix.c_str()));
   }
   static uint32_t id_of(kx_index *index, const char *word) {
     return classic_test::term_id(index, word);
@@ -79,9 +67,6 @@ class BuiltIndex : public ::testing::Test {
     rm_td_list(c);
     return v;
   }
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(BuiltIndex, OneDocumentGivesPostingsOccurrencesAndNorm) {

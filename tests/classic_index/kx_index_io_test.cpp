@@ -38,28 +38,13 @@ Bytes file_bytes(const fs::path &p) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class IndexFiles : public ::testing::Test {
+class IndexFiles : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_io_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
-  }
-  void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open_folder("classic_io_", "[a-z]"); }
   kx_index *build(const std::vector<std::string> &texts, const std::string &tag) {
     return classic_test::build_from_texts(dir_, texts, tk_, tag);
   }
-  kx_index *keep(kx_index *i) {
-    if (i != nullptr) indexes_.push_back(i);
-    return i;
-  }
   std::string prefix(const char *name = "ix") const { return (dir_ / name).string(); }
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(IndexFiles, CountsAndCompanionsOfTheRecord) {

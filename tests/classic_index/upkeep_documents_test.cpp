@@ -50,33 +50,22 @@ std::vector<int32_t> cells(const dl_tab *t, uint32_t n) {
 
 int32_t three_fields(const collection_context *) { return 3; }
 
-class Upkeep : public ::testing::Test {
+class Upkeep : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_upkeep_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
-  }
+  void SetUp() override { open_folder("classic_upkeep_", "[a-z]"); }
   void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
     kx_upkeep_context_service_table() = saved_services_;
-    fs::remove_all(dir_);
+    FolderIndexes::TearDown();
   }
   // The texts built, saved under the name and loaded again.
   kx_index *saved(const std::vector<std::string> &texts, const std::string &name) {
-    kx_index *x = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name + "_"), at(name));
-    if (x != nullptr) indexes_.push_back(x);
-    return x;
+    return keep(classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name + "_"), at(name)));
   }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
   std::string list(const std::string &name, const std::string &text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return (dir_ / name).string();
   }
   kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(Upkeep, DeletingNothingRewritesTheSamePostings) {

@@ -58,26 +58,12 @@ void give_type_fields(kx_index *x) {
   d->type_length = d->n * 2;
 }
 
-class Patches : public ::testing::Test {
+class Patches : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_patch_");
-    tk_ = classic_test::counting_tokenizer("[a-z]");
-  }
-  void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open_folder("classic_patch_", "[a-z]"); }
   kx_index *saved(const std::vector<std::string> &texts, const std::string &name) {
-    kx_index *x = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name), at(name));
-    if (x != nullptr) indexes_.push_back(x);
-    return x;
+    return keep(classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name), at(name)));
   }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(Patches, BuiltWrittenReadAndApplied) {
