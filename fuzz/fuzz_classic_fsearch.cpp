@@ -32,7 +32,8 @@ namespace {
 kx_index *fixture() {
   namespace fs = std::filesystem;
   const fs::path dir = classic_fuzz::process_dir("fuzz_classic_fsearch_");
-  const auto names = classic_fuzz::write_files(dir, classic_fuzz::numbered({"a b c", "b c d", "c d e a", "e", "a a b"}));
+  const auto names =
+      classic_fuzz::write_files(dir, classic_fuzz::numbered({"a b c", "b c d", "c d e a", "e", "a a b"}));
   kx_index *index = classic_fuzz::build_files(names, "[a-z]", false);
   fs::remove_all(dir);
   return index;

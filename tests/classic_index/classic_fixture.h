@@ -88,7 +88,8 @@ inline std::vector<std::pair<int32_t, int32_t>> postings_of(const kx_index *x, c
   if (t == 100000000u) return v;
   dl_tab *out = init_dl_tab(16);
   const uint32_t n = get_td_kx_index(out, t, x);
-  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
+  for (uint32_t k = 0; k < n; ++k)
+    v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
   free_dl_tab(out);
   return v;
 }
