@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_classic_corpus.h"
 #include "classic_index/builder.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
@@ -39,9 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kFiles = 100000;
-const char *const kClass = "[A-Za-z0-9\\x80-\\xFF]";
-
-bool word_byte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80; }
 
 uint64_t bytes_under(const fs::path &p) {
   uint64_t n = 0;
@@ -52,12 +50,7 @@ uint64_t bytes_under(const fs::path &p) {
   return n;
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bench_classic::read_file;
 
 // The data set, written once: the fortunes repeated to kFiles files.
 struct Corpus {
@@ -67,30 +60,9 @@ struct Corpus {
   Corpus() {
     dir = fs::temp_directory_path() / ("bench_classic_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::vector<std::string> fortunes;
-    std::vector<fs::path> files;
-    for (const auto &e : fs::directory_iterator("/usr/share/games/fortunes"))
-      if (e.is_regular_file() && !e.is_symlink() && e.path().extension().empty()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::string line, current;
-      while (std::getline(in, line)) {
-        if (line == "%") {
-          fortunes.push_back(current);
-          current.clear();
-        } else {
-          current += line + "\n";
-        }
-      }
-    }
-    for (auto &t : fortunes)
-      for (char &c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::vector<std::string> fortunes = bench_classic::closed_fortunes();
     for (size_t i = 0; i < kFiles && !fortunes.empty(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f%06zu", i);
-      paths.push_back((dir / name).string());
+      paths.push_back(bench_classic::fortune_file(dir, i));
       std::ofstream(paths.back(), std::ios::binary) << fortunes[i % fortunes.size()];
     }
   }
@@ -105,16 +77,7 @@ Corpus &corpus() {
 std::string prefix() { return (corpus().dir / "ix").string(); }
 
 kx_index *build_classic() {
-  std::vector<const char *> paths;
-  for (const auto &p : corpus().paths) paths.push_back(p.c_str());
-  paths.push_back(nullptr);
-  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(kClass));
-  add_count_tokenizer_o(tk);
-  collection_o *c = local_files_to_collection_o(paths.data(), tk);
-  kx_index *index = mem_build_from_collection_o_kx_index(c, nullptr, 0);
-  c->rmO(c, 0);
-  rm_tokenizer_o(tk, 0);
-  return index;
+  return bench_classic::build_from_files(corpus().paths);
 }
 
 void BM_ClassicBuildAndSave(benchmark::State &state) {
@@ -138,21 +101,7 @@ void BM_XapianIndex(benchmark::State &state) {
     {
       Xapian::WritableDatabase w(db.string(), Xapian::DB_CREATE_OR_OVERWRITE);
       for (const auto &p : corpus().paths) {
-        const std::string text = read_file(p);
-        Xapian::Document doc;
-        Xapian::termpos pos = 0;
-        for (size_t i = 0; i < text.size();) {
-          if (!word_byte(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-          }
-          size_t j = i;
-          while (j < text.size() && word_byte(static_cast<unsigned char>(text[j]))) ++j;
-          // Xapian refuses terms longer than 245 bytes.
-          if (j - i <= 245) doc.add_posting(text.substr(i, j - i), ++pos);
-          i = j;
-        }
-        w.add_document(doc);
+        w.add_document(bench_classic::xapian_document(read_file(p)));
       }
       w.commit();
     }

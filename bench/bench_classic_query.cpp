@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_classic_corpus.h"
 #include "classic_index/builder.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
@@ -78,44 +79,15 @@ struct World {
   World() {
     dir = fs::temp_directory_path() / ("bench_classic_query_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::vector<std::string> fortunes;
-    std::vector<fs::path> files;
-    for (const auto &e : fs::directory_iterator("/usr/share/games/fortunes"))
-      if (e.is_regular_file() && !e.is_symlink() && e.path().extension().empty()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::string line, current;
-      while (std::getline(in, line)) {
-        if (line == "%") {
-          fortunes.push_back(current);
-          current.clear();
-        } else {
-          current += line + "\n";
-        }
-      }
-    }
-    for (auto &t : fortunes)
-      for (char &c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::vector<std::string> fortunes = bench_classic::closed_fortunes();
     std::vector<std::string> paths;
     for (size_t i = 0; i < kDocs && !fortunes.empty(); ++i) {
       texts.push_back(fortunes[i % fortunes.size()]);
-      char name[32];
-      std::snprintf(name, sizeof name, "f%06zu", i);
-      paths.push_back((dir / name).string());
+      paths.push_back(bench_classic::fortune_file(dir, i));
       std::ofstream(paths.back(), std::ios::binary) << texts.back();
     }
     // Ours: built, saved and loaded (phrases read P.tocc).
-    std::vector<const char *> cpaths;
-    for (const auto &p : paths) cpaths.push_back(p.c_str());
-    cpaths.push_back(nullptr);
-    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9\\x80-\\xFF]"));
-    add_count_tokenizer_o(tk);
-    collection_o *c = local_files_to_collection_o(cpaths.data(), tk);
-    kx_index *built = mem_build_from_collection_o_kx_index(c, nullptr, 0);
-    c->rmO(c, 0);
-    rm_tokenizer_o(tk, 0);
+    kx_index *built = bench_classic::build_from_files(paths);
     const std::string prefix = (dir / "ix").string();
     save_index_kx_index(prefix.c_str(), built);
     rm_kx_index(built, 0);

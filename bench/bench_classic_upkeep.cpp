@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_classic_corpus.h"
 #include "classic_index/builder.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
@@ -34,47 +35,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kFiles = 100000;
-const char *const kClass = "[A-Za-z0-9\\x80-\\xFF]";
 
-bool word_byte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80; }
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-kx_index *build(const std::vector<std::string> &files) {
-  std::vector<const char *> paths;
-  for (const auto &p : files) paths.push_back(p.c_str());
-  paths.push_back(nullptr);
-  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize(kClass));
-  add_count_tokenizer_o(tk);
-  collection_o *c = local_files_to_collection_o(paths.data(), tk);
-  kx_index *index = mem_build_from_collection_o_kx_index(c, nullptr, 0);
-  c->rmO(c, 0);
-  rm_tokenizer_o(tk, 0);
-  return index;
-}
+using bench_classic::build_from_files;
+using bench_classic::read_file;
 
 void xapian_index(const fs::path &db, const std::vector<std::string> &files) {
   Xapian::WritableDatabase w(db.string(), Xapian::DB_CREATE_OR_OVERWRITE);
   for (const auto &p : files) {
-    const std::string text = read_file(p);
-    Xapian::Document doc;
-    Xapian::termpos pos = 0;
-    for (size_t i = 0; i < text.size();) {
-      if (!word_byte(static_cast<unsigned char>(text[i]))) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < text.size() && word_byte(static_cast<unsigned char>(text[j]))) ++j;
-      if (j - i <= 245) doc.add_posting(text.substr(i, j - i), ++pos);
-      i = j;
-    }
-    w.add_document(doc);
+    w.add_document(bench_classic::xapian_document(read_file(p)));
   }
   w.commit();
 }
@@ -87,32 +55,11 @@ struct Corpus {
   Corpus() {
     dir = fs::temp_directory_path() / ("bench_classic_upkeep_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::vector<std::string> fortunes;
-    std::vector<fs::path> files;
-    for (const auto &e : fs::directory_iterator("/usr/share/games/fortunes"))
-      if (e.is_regular_file() && !e.is_symlink() && e.path().extension().empty()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::string line, current;
-      while (std::getline(in, line)) {
-        if (line == "%") {
-          fortunes.push_back(current);
-          current.clear();
-        } else {
-          current += line + "\n";
-        }
-      }
-    }
-    for (auto &t : fortunes)
-      for (char &c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::vector<std::string> fortunes = bench_classic::closed_fortunes();
     ids = (dir / "every_third").string();
     std::ofstream list(ids);
     for (size_t i = 0; i < kFiles && !fortunes.empty(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f%06zu", i);
-      paths.push_back((dir / name).string());
+      paths.push_back(bench_classic::fortune_file(dir, i));
       std::ofstream(paths.back(), std::ios::binary) << fortunes[i % fortunes.size()];
       if (i % 3 == 0)
         list << i << "\n";
@@ -121,7 +68,7 @@ struct Corpus {
     }
     list.close();
     prefix = (dir / "ix").string();
-    kx_index *index = build(paths);
+    kx_index *index = build_from_files(paths);
     save_index_kx_index(prefix.c_str(), index);
     rm_kx_index(index, 0);
     kx_index *loaded = load_kx_index(prefix.c_str());
@@ -194,7 +141,7 @@ void BM_ClassicRebuildKept(benchmark::State &state) {
   Corpus &c = corpus();
   const std::string out = (c.dir / "rebuilt").string();
   for (auto _ : state) {
-    kx_index *x = build(c.kept);
+    kx_index *x = build_from_files(c.kept);
     save_index_kx_index(out.c_str(), x);
     rm_kx_index(x, 0);
   }

@@ -15,9 +15,9 @@
 #include "foundation/d_string.h"
 #include "foundation/hooks.h"
 
-namespace {
+#include "quiet_reports.h"
 
-void quiet_hook(int32_t, const char *) {}
+namespace {
 
 std::string written(const collection_context *c, const std::string &path) {
   FILE *f = std::fopen(path.c_str(), "wb");
@@ -32,8 +32,7 @@ std::string written(const collection_context *c, const std::string &path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const std::string dir = [] {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
+    fuzz_reports::quiet();
     const auto d = std::filesystem::temp_directory_path() / ("fuzz_classic_config_" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
     return d.string();

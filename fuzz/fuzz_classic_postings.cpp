@@ -13,9 +13,9 @@
 #include "foundation/hooks.h"
 #include "foundation/tables.h"
 
-namespace {
+#include "quiet_reports.h"
 
-void quiet_hook(int32_t, const char *) {}
+namespace {
 
 uint32_t le32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -25,12 +25,7 @@ uint32_t le32(const uint8_t *p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool once = [] {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
-    return true;
-  }();
-  (void)once;
+  fuzz_reports::quiet();
   if (size < 2) return 0;
   const uint32_t width = 2 + data[0] % 3;
   const uint32_t terms = 1 + data[1] % 4;

@@ -28,28 +28,18 @@
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 
-namespace {
+#include "classic_fuzz_support.h"
+#include "quiet_reports.h"
 
-void quiet_hook(int32_t, const char *) {}
+namespace {
 
 kx_index *fixture() {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("fuzz_classic_queries_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const char *texts[] = {"the cat sat on the mat", "The dog and the cat", "a bird AND not a dog",
-                         "don't 'quote' me vantand vantnot"};
-  std::vector<std::string> names;
-  for (int i = 0; i < 4; ++i) {
-    names.push_back((dir / ("d" + std::to_string(i))).string());
-    std::ofstream(names.back(), std::ios::binary) << texts[i];
-  }
-  std::vector<const char *> paths;
-  for (const auto &n : names) paths.push_back(n.c_str());
-  paths.push_back(nullptr);
-  tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9'\\x80-\\xFF]"));
-  add_count_tokenizer_o(tk);
-  kx_index *built = build_from_local_files_kx_index(paths.data(), tk, nullptr);
-  rm_tokenizer_o(tk, 0);
+  const fs::path dir = classic_fuzz::process_dir("fuzz_classic_queries_");
+  const auto names = classic_fuzz::write_files(
+      dir, classic_fuzz::numbered({"the cat sat on the mat", "The dog and the cat", "a bird AND not a dog",
+                                   "don't 'quote' me vantand vantnot"}));
+  kx_index *built = classic_fuzz::build_files(names, "[A-Za-z0-9'\\x80-\\xFF]", false);
   const std::string prefix = (dir / "ix").string();
   kx_index *loaded = nullptr;
   if (built != nullptr && save_index_kx_index(prefix.c_str(), built) == 1) loaded = load_kx_index(prefix.c_str());
@@ -61,8 +51,7 @@ kx_index *fixture() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static kx_index *index = [] {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
+    fuzz_reports::quiet();
     return fixture();
   }();
   if (index == nullptr) return 0;

@@ -28,33 +28,18 @@
 #include "tokenize/charset_tkize.h"
 #include "tokenize/tokenizer_o.h"
 
-namespace {
+#include "classic_fuzz_support.h"
+#include "quiet_reports.h"
 
-void quiet_hook(int32_t, const char *) {}
+namespace {
 
 // A saved index of two small files, for the postings patch reader.
 struct Setup {
   std::string prefix;
   Setup() {
-    set_pcatch(quiet_hook);
-    set_pmemcatch(quiet_hook);
-    const auto dir = std::filesystem::temp_directory_path() / ("fuzz_classic_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string a = (dir / "a").string(), b = (dir / "b").string();
-    std::ofstream(a) << "one two two";
-    std::ofstream(b) << "two three";
-    const char *paths[] = {a.c_str(), b.c_str(), nullptr};
-    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk);
-    std::FILE *saved = stderr;
-    stderr = std::fopen("/dev/null", "w");
-    kx_index *index = build_from_local_files_kx_index(paths, tk, nullptr);
-    std::fclose(stderr);
-    stderr = saved;
-    prefix = (dir / "ix").string();
-    save_index_kx_index(prefix.c_str(), index);
-    rm_kx_index(index, 0);
-    rm_tokenizer_o(tk, 0);
+    fuzz_reports::quiet();
+    prefix = classic_fuzz::save_small_index(classic_fuzz::process_dir("fuzz_classic_"),
+                                            {{"a", "one two two"}, {"b", "two three"}});
   }
 };
 

@@ -613,6 +613,17 @@ int32_t get_bt_kx_index_docs(dl_tab *out, uint32_t i, const kx_index_docs *d) {
   return list_from(out, 0, d, static_cast<uint32_t>(get_at_dl_tab(d->btpos, i)));
 }
 
+bool bt_list_holds_any_kx_index_docs(const kx_index_docs *docs, uint32_t owner, const int32_t *terms, uint32_t n) {
+  if (docs == nullptr || docs->bt_list == nullptr || docs->btpos == nullptr || owner >= docs->btpos->size)
+    return false;
+  const dl_tab *l = docs->bt_list;
+  for (uint32_t at = static_cast<uint32_t>(get_btpos_kx_index_docs(owner, docs));
+       at < l->size && l->cells[at] != KX_ABSENT; ++at)
+    for (uint32_t j = 0; j < n; ++j)
+      if (l->cells[at] == terms[j]) return true;
+  return false;
+}
+
 int32_t get_bt_kx_index(dl_tab *out, uint32_t i, const kx_index *index) {
   const uint32_t n = get_nb_doc_kx_index(index);
   if (i < n) {

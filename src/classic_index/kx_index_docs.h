@@ -129,6 +129,10 @@ void add_bt_kx_index_docs(const int32_t *values, uint32_t n, uint32_t i, kx_inde
 void add_bt_kx_index(const int32_t *values, uint32_t n, uint32_t i, kx_index *index);
 int32_t get_bt_kx_index_docs(dl_tab *out, uint32_t i, const kx_index_docs *docs);
 int32_t get_bt_kx_index(dl_tab *out, uint32_t i, const kx_index *index);
+// Whether the list of document owner (its btpos start, read up to the
+// ending 100000000 or the table's end) holds one of the n terms. false
+// without a list table or for an owner past btpos.
+bool bt_list_holds_any_kx_index_docs(const kx_index_docs *docs, uint32_t owner, const int32_t *terms, uint32_t n);
 int32_t is_a_bool_term_kx_index(uint32_t term, const kx_index *index);
 // Marks the term boolean, growing the flags (and their length) to hold it.
 void set_bool_term_flag_kx_index_docs(kx_index_docs *docs, uint32_t term);

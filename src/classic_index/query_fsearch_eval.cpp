@@ -51,14 +51,7 @@ bool list_has(const kx_index *index, uint32_t doc, const int32_t *terms, uint32_
   if (docs == nullptr) return false;
   uint32_t owner = static_cast<uint32_t>(get_at_dl_tab(docs->bt_owners, doc));
   if (owner >= docs->n && index->aux != nullptr) docs = index->aux->docs;
-  if (docs == nullptr || docs->bt_list == nullptr || docs->btpos == nullptr || owner >= docs->btpos->size)
-    return false;
-  const dl_tab *l = docs->bt_list;
-  for (uint32_t at = static_cast<uint32_t>(get_btpos_kx_index_docs(owner, docs));
-       at < l->size && static_cast<uint32_t>(l->cells[at]) != kNone; ++at)
-    for (uint32_t j = 0; j < n; ++j)
-      if (l->cells[at] == terms[j]) return true;
-  return false;
+  return bt_list_holds_any_kx_index_docs(docs, owner, terms, n);
 }
 
 bool passes_bool(const kx_index *index, uint32_t doc, const fsearch_query *fq,

@@ -174,14 +174,7 @@ list phrase_docs(const int32_t *terms, const kx_index *index) {
 bool owner_has_term(uint32_t doc, const kx_index *index, const int32_t *terms, uint32_t n) {
   const kx_index_docs *docs = index->docs;
   if (docs == nullptr || docs->bt_list == nullptr || docs->btpos == nullptr) return false;
-  const uint32_t owner = static_cast<uint32_t>(get_at_dl_tab(docs->bt_owners, doc));
-  if (owner >= docs->btpos->size) return false;
-  const dl_tab *l = docs->bt_list;
-  for (uint32_t at = static_cast<uint32_t>(get_btpos_kx_index_docs(owner, docs));
-       at < l->size && static_cast<uint32_t>(l->cells[at]) != kNone; ++at)
-    for (uint32_t j = 0; j < n; ++j)
-      if (l->cells[at] == terms[j]) return true;
-  return false;
+  return bt_list_holds_any_kx_index_docs(docs, static_cast<uint32_t>(get_at_dl_tab(docs->bt_owners, doc)), terms, n);
 }
 
 int32_t type_of(uint32_t doc, const kx_index *index) {

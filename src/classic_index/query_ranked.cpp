@@ -138,6 +138,20 @@ int32_t flush_list(query_result *result, const query_accumulator *list, uint32_t
   return n;
 }
 
+// The engine's two accumulators for one evaluation, cleared. false when
+// either cannot be had; the engine's accumulators are then released.
+bool take_accumulators(query_engine *engine, uint32_t max_acc, query_accumulator **cur, query_accumulator **next) {
+  *cur = get_accumulator_query_engine(engine, 1, max_acc);
+  *next = get_accumulator_query_engine(engine, 2, max_acc);
+  if (*cur == nullptr || *next == nullptr) {
+    release_accumulators_query_engine(engine);
+    return false;
+  }
+  clear_query_accumulator(*cur);
+  clear_query_accumulator(*next);
+  return true;
+}
+
 }  // namespace
 
 // ---- Stop list ----------------------------------------------------------------------
@@ -295,14 +309,8 @@ int32_t accumulator_query_simple_kx_index(query_result *result, internal_query *
                                           kx_index *index, const query_context *context,
                                           query_engine *engine, kx_index *other) {
   const uint32_t max_acc = context->max_accumulators;
-  query_accumulator *cur = get_accumulator_query_engine(engine, 1, max_acc);
-  query_accumulator *next = get_accumulator_query_engine(engine, 2, max_acc);
-  if (cur == nullptr || next == nullptr) {
-    release_accumulators_query_engine(engine);
-    return 0;
-  }
-  clear_query_accumulator(cur);
-  clear_query_accumulator(next);
+  query_accumulator *cur = nullptr, *next = nullptr;
+  if (!take_accumulators(engine, max_acc, &cur, &next)) return 0;
   std::vector<unsigned char> scratch(stride_of(index) + 1);
   uint32_t count = 0;
   const uint64_t n_docs = documents_of(index, other);
@@ -526,14 +534,8 @@ int32_t accumulator_bool_query_kx_index(query_result *result, internal_bool_quer
                                         kx_index *index, const query_context *context,
                                         query_engine *engine, kx_index *other, int explain) {
   const uint32_t max_acc = context->max_accumulators;
-  query_accumulator *cur = get_accumulator_query_engine(engine, 1, max_acc);
-  query_accumulator *next = get_accumulator_query_engine(engine, 2, max_acc);
-  if (cur == nullptr || next == nullptr) {
-    release_accumulators_query_engine(engine);
-    return 0;
-  }
-  clear_query_accumulator(cur);
-  clear_query_accumulator(next);
+  query_accumulator *cur = nullptr, *next = nullptr;
+  if (!take_accumulators(engine, max_acc, &cur, &next)) return 0;
   std::vector<unsigned char> scratch(stride_of(index) + 1);
   idx_transparency *t = explain != 0 ? result->transparency : nullptr;
   const uint64_t n_docs = documents_of(index, other);

@@ -21,11 +21,9 @@ struct long_list_set;
 // t (the string count raised to t + 1, the buffer doubled when full).
 void register_bool_string_kx_upkeep(kx_index_docs *d, uint32_t t, const std::string &s);
 
-// Each nonempty line of the file without its line end, with its number from
-// 1. false (nothing read) when the file cannot be opened.
-inline bool for_each_line_kx_upkeep(const char *path, const std::function<void(const std::string &, uint32_t)> &f) {
-  FILE *in = std::fopen(path, "rb");
-  if (in == nullptr) return false;
+// Each nonempty line of the stream, read to its end, without its line end
+// ("\n" or "\r\n"), with its number from 1.
+inline void for_each_stream_line_kx_upkeep(FILE *in, const std::function<void(const std::string &, uint32_t)> &f) {
   std::string line;
   uint32_t number = 0;
   int c;
@@ -39,6 +37,14 @@ inline bool for_each_line_kx_upkeep(const char *path, const std::function<void(c
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) f(line, number);
   }
+}
+
+// for_each_stream_line_kx_upkeep over the file; false (nothing read) when
+// it cannot be opened.
+inline bool for_each_line_kx_upkeep(const char *path, const std::function<void(const std::string &, uint32_t)> &f) {
+  FILE *in = std::fopen(path, "rb");
+  if (in == nullptr) return false;
+  for_each_stream_line_kx_upkeep(in, f);
   std::fclose(in);
   return true;
 }

@@ -30,16 +30,7 @@ void write_table(FILE *f, uint32_t n, const dl_tab *t) {
 // Lines of a stream without their line end; empty ones skipped.
 template <class F>
 void each_line(FILE *in, F f) {
-  std::string line;
-  int c;
-  bool more = true;
-  while (more) {
-    line.clear();
-    while ((c = std::fgetc(in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    more = c != EOF;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) f(line);
-  }
+  for_each_stream_line_kx_upkeep(in, [&](const std::string &line, uint32_t) { f(line); });
 }
 
 bool two_numbers(const std::string &line, uint32_t *a, uint32_t *b) {

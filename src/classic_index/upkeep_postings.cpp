@@ -72,7 +72,7 @@ uint32_t upkeep_postings_writer::begin_term() {
   return static_cast<uint32_t>(td_.size());
 }
 
-bool upkeep_postings_writer::put(const upkeep_posting &p, uint32_t doc) {
+void upkeep_postings_writer::put_head(const upkeep_posting &p, uint32_t doc) {
   put_code(td_, doc - last_doc_);
   put_code(td_, p.freq);
   last_doc_ = doc;
@@ -80,6 +80,20 @@ bool upkeep_postings_writer::put(const upkeep_posting &p, uint32_t doc) {
     const uint32_t at = static_cast<uint32_t>(tocc_.size());
     put_code(td_, at - last_occ_);
     last_occ_ = at;
+  }
+}
+
+void upkeep_postings_writer::put_tail(const upkeep_posting &p) {
+  if (width_ >= 3 && tocc_.size() > UINT32_MAX) ok_ = false;
+  if (width_ >= 4) {
+    put_code(td_, p.fourth - last_fourth_);
+    last_fourth_ = p.fourth;
+  }
+}
+
+bool upkeep_postings_writer::put(const upkeep_posting &p, uint32_t doc) {
+  put_head(p, doc);
+  if (width_ >= 3) {
     if (src_->occurrences_in_file) {
       // The source's codes, copied as they stand: gaps within the posting.
       // One read of the longest form the posting's codes can take; the
@@ -105,30 +119,16 @@ bool upkeep_postings_writer::put(const upkeep_posting &p, uint32_t doc) {
         previous = pos;
       }
     }
-    if (tocc_.size() > UINT32_MAX) ok_ = false;
   }
-  if (width_ >= 4) {
-    put_code(td_, p.fourth - last_fourth_);
-    last_fourth_ = p.fourth;
-  }
+  put_tail(p);
   return true;
 }
 
 bool upkeep_postings_writer::put_without_positions(const upkeep_posting &p, uint32_t doc) {
-  put_code(td_, doc - last_doc_);
-  put_code(td_, p.freq);
-  last_doc_ = doc;
-  if (width_ >= 3) {
-    const uint32_t at = static_cast<uint32_t>(tocc_.size());
-    put_code(td_, at - last_occ_);
-    last_occ_ = at;
+  put_head(p, doc);
+  if (width_ >= 3)
     for (uint32_t j = 0; j < p.freq; ++j) put_code(tocc_, 0);
-    if (tocc_.size() > UINT32_MAX) ok_ = false;
-  }
-  if (width_ >= 4) {
-    put_code(td_, p.fourth - last_fourth_);
-    last_fourth_ = p.fourth;
-  }
+  put_tail(p);
   return true;
 }
 

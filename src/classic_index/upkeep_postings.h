@@ -40,6 +40,12 @@ class upkeep_postings_writer {
   const std::vector<unsigned char> &tocc() const { return tocc_; }
 
  private:
+  // The posting's document gap and frequency and, from width 3, the gap to
+  // where its positions start in tocc_: everything before the positions.
+  void put_head(const upkeep_posting &p, uint32_t doc);
+  // After the positions: the offset check and, at width 4, the fourth gap.
+  void put_tail(const upkeep_posting &p);
+
   const kx_index *src_;
   uint32_t width_;
   std::vector<unsigned char> td_, tocc_, scratch_;

@@ -23,6 +23,7 @@
 #include "classic_index/builder.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
+#include "classic_index/fortunes_reference.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_io.h"
 #include "classic_index/query_engine.h"
@@ -41,86 +42,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const kFortuneDir = "/usr/share/games/fortunes";
-
-std::vector<std::string> fortunes() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator(kFortuneDir, ec))
-    if (e.is_regular_file() && !e.is_symlink() && e.path().extension().empty()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> out;
-  for (const auto &f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (line == "%") {
-        out.push_back(current);
-        current.clear();
-        continue;
-      }
-      current += line + "\n";
-    }
-    if (!current.empty()) out.push_back(current);
-  }
-  for (auto &t : out)
-    for (char &c : t)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using classic_test::fortunes;
+using classic_test::kFortuneDir;
 
 class FortuneQueries : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     texts_ = new std::vector<std::string>(fortunes());
     if (texts_->empty()) return;
-    sqlite3_open(":memory:", &db_);
-    sqlite3_exec(db_,
-                 "CREATE VIRTUAL TABLE f USING fts5(body, tokenize='ascii');"
-                 "CREATE VIRTUAL TABLE vi USING fts5vocab(f, 'instance');",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db_, "INSERT INTO f(rowid, body) VALUES (?, ?)", -1, &ins, nullptr);
-    for (size_t i = 0; i < texts_->size(); ++i) {
-      sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(i));
-      sqlite3_bind_text(ins, 2, (*texts_)[i].data(), static_cast<int>((*texts_)[i].size()), SQLITE_STATIC);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    streams_ = new std::vector<std::vector<std::string>>(texts_->size());
-    postings_ = new std::map<std::string, std::map<int32_t, int32_t>>();
-    sqlite3_stmt *q = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT term, doc, offset FROM vi ORDER BY doc, offset", -1, &q, nullptr);
-    while (sqlite3_step(q) == SQLITE_ROW) {
-      const std::string term(reinterpret_cast<const char *>(sqlite3_column_blob(q, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(q, 0)));
-      const int32_t doc = sqlite3_column_int(q, 1);
-      (*streams_)[static_cast<size_t>(doc)].push_back(term);
-      (*postings_)[term][doc]++;
-    }
-    sqlite3_finalize(q);
+    db_ = classic_test::fts5_of(*texts_);
+    classic_test::Vocabulary v = classic_test::vocabulary_of(db_, texts_->size());
+    streams_ = new std::vector<std::vector<std::string>>(std::move(v.stream));
+    postings_ = new std::map<std::string, std::map<int32_t, int32_t>>(std::move(v.postings));
     dir_ = new fs::path(fs::temp_directory_path() / ("classic_fortune_queries_" + std::to_string(::getpid())));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts_->size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f%06zu", i);
-      names.push_back((*dir_ / name).string());
-      std::ofstream(names.back(), std::ios::binary) << (*texts_)[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9\\x80-\\xFF]"));
-    add_count_tokenizer_o(tk);
-    collection_o *c = local_files_to_collection_o(paths.data(), tk);
-    kx_index *built = mem_build_from_collection_o_kx_index(c, nullptr, 0);
-    c->rmO(c, 0);
-    rm_tokenizer_o(tk, 0);
+    kx_index *built = classic_test::build_fortune_index(*dir_, *texts_);
     const std::string prefix = (*dir_ / "ix").string();
     if (built != nullptr && save_index_kx_index(prefix.c_str(), built) == 1) index_ = load_kx_index(prefix.c_str());
     if (built != nullptr) rm_kx_index(built, 0);

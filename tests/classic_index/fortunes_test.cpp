@@ -27,6 +27,7 @@
 #include "classic_index/builder.h"
 #include "classic_index/documents.h"
 #include "classic_index/file_collection.h"
+#include "classic_index/fortunes_reference.h"
 #include "classic_index/hufftab.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
@@ -45,77 +46,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const kFortuneDir = "/usr/share/games/fortunes";
-
-// Every fortune of the text files of the folder (files without a suffix),
-// in file-name order, lower-cased in ASCII.
-std::vector<std::string> fortunes() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator(kFortuneDir, ec))
-    if (e.is_regular_file() && !e.is_symlink() && e.path().extension().empty()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> out;
-  for (const auto &f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (line == "%") {
-        out.push_back(current);
-        current.clear();
-        continue;
-      }
-      current += line;
-      current += '\n';
-    }
-    if (!current.empty()) out.push_back(current);
-  }
-  for (auto &t : out)
-    for (char &c : t)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-struct Vocabulary {
-  // term -> document -> frequency (documents from 0)
-  std::map<std::string, std::map<int32_t, int32_t>> postings;
-  std::vector<std::vector<std::string>> stream;  // per document its tokens in order
-};
+using classic_test::fortunes;
+using classic_test::kFortuneDir;
+using classic_test::Vocabulary;
 
 Vocabulary fts5_vocabulary(const std::vector<std::string> &texts) {
-  Vocabulary v;
-  sqlite3 *db = nullptr;
-  EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  char *err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db,
-                         "CREATE VIRTUAL TABLE f USING fts5(body, tokenize='ascii');"
-                         "CREATE VIRTUAL TABLE vi USING fts5vocab(f, 'instance');",
-                         nullptr, nullptr, &err),
-            SQLITE_OK)
-      << (err ? err : "");
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt *ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO f(rowid, body) VALUES (?, ?)", -1, &ins, nullptr);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(i));
-    // A text value, its bytes as they stand.
-    sqlite3_bind_text(ins, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
-    EXPECT_EQ(sqlite3_step(ins), SQLITE_DONE);
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  v.stream.resize(texts.size());
-  sqlite3_stmt *q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT term, doc, offset FROM vi ORDER BY doc, offset", -1, &q, nullptr);
-  while (sqlite3_step(q) == SQLITE_ROW) {
-    const std::string term(reinterpret_cast<const char *>(sqlite3_column_blob(q, 0)),
-                           static_cast<size_t>(sqlite3_column_bytes(q, 0)));
-    const int32_t doc = sqlite3_column_int(q, 1);
-    v.postings[term][doc]++;
-    v.stream[static_cast<size_t>(doc)].push_back(term);
-  }
-  sqlite3_finalize(q);
+  sqlite3 *db = classic_test::fts5_of(texts);
+  Vocabulary v = classic_test::vocabulary_of(db, texts.size());
   sqlite3_close(db);
   return v;
 }
@@ -145,22 +82,7 @@ class Fortunes : public ::testing::Test {
     dir_ = new fs::path(fs::temp_directory_path() / ("classic_fortunes_" + std::to_string(::getpid())));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts_->size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f%06zu", i);
-      names.push_back((*dir_ / name).string());
-      std::ofstream(names.back(), std::ios::binary) << (*texts_)[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    tokenizer_o *tk = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9\\x80-\\xFF]"));
-    add_count_tokenizer_o(tk);
-    collection_o *c = local_files_to_collection_o(paths.data(), tk);
-    built_ = mem_build_from_collection_o_kx_index(c, nullptr, 0);
-    c->rmO(c, 0);
-    rm_tokenizer_o(tk, 0);
+    built_ = classic_test::build_fortune_index(*dir_, *texts_);
     const std::string prefix = (*dir_ / "ix").string();
     if (built_ != nullptr && save_index_kx_index(prefix.c_str(), built_) == 1) loaded_ = load_kx_index(prefix.c_str());
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -34,43 +35,20 @@ struct Posting {
   bool operator==(const Posting &o) const { return doc == o.doc && freq == o.freq; }
 };
 
-class BuiltIndex : public ::testing::Test {
+class BuiltIndex : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_build_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-  }
-  void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open_folder("classic_build_", "[a-z]"); }
   // Builds from files holding the texts, in order.
   kx_index *build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    if (index != nullptr) indexes_.push_back(index);
-    return index;
+    return keep(classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt"));
   }
   kx_index *save_and_load(kx_index *index) {
     const std::string prefix = (dir_ / "ix").string();
     EXPECT_EQ(save_index_kx_index(prefix.c_str(), index), 1);
-    kx_index *loaded = load_kx_index(prefix.c_str());
-    if (loaded != nullptr) indexes_.push_back(loaded);
-    return loaded;
+    return keep(load_kx_index(prefix.c_str()));
   }
   static uint32_t id_of(kx_index *index, const char *word) {
-    return index->alph->inString(index->alph, word, nullptr);
+    return classic_test::term_id(index, word);
   }
   static std::vector<Posting> whole(kx_index *index, uint32_t term) {
     dl_tab *out = init_dl_tab(4);
@@ -89,9 +67,6 @@ class BuiltIndex : public ::testing::Test {
     rm_td_list(c);
     return v;
   }
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(BuiltIndex, OneDocumentGivesPostingsOccurrencesAndNorm) {

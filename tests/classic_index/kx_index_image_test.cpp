@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_image.h"
@@ -36,6 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::info;
 using classic_test::Bytes;
 using classic_test::ReportLog;
 
@@ -58,14 +60,6 @@ std::vector<int32_t> postings(const kx_index *x, uint32_t term) {
   std::vector<int32_t> v(out->cells, out->cells + static_cast<size_t>(n) * x->posting_width);
   free_dl_tab(out);
   return v;
-}
-
-std::string info(const kx_index *x, uint32_t i) {
-  d_string *s = init_d_string(16);
-  get_string_info_kx_index(s, x, i);
-  std::string r(s->buffer, s->length);
-  free_d_string(s);
-  return r;
 }
 
 std::vector<std::string> words(tokenizer_o *tk, const char *text) {
@@ -106,23 +100,9 @@ class IndexImages : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_image_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-    std::vector<std::string> names;
+    tk_ = classic_test::counting_tokenizer("[a-z]");
     const std::vector<std::string> texts = {"the sea and the sky", "sky blue", "a sea of words, the end"};
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(prefix().c_str(), built), 1);
-    rm_kx_index(built, 0);
-    loaded_ = load_kx_index(prefix().c_str());
+    loaded_ = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_), prefix());
     ASSERT_NE(loaded_, nullptr);
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -37,40 +38,13 @@ Bytes file_bytes(const fs::path &p) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class IndexFiles : public ::testing::Test {
+class IndexFiles : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_io_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-  }
-  void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open_folder("classic_io_", "[a-z]"); }
   kx_index *build(const std::vector<std::string> &texts, const std::string &tag) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / (tag + std::to_string(i))).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    return index;
-  }
-  kx_index *keep(kx_index *i) {
-    if (i != nullptr) indexes_.push_back(i);
-    return i;
+    return classic_test::build_from_texts(dir_, texts, tk_, tag);
   }
   std::string prefix(const char *name = "ix") const { return (dir_ / name).string(); }
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(IndexFiles, CountsAndCompanionsOfTheRecord) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/query_bool.h"
@@ -32,36 +33,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BoolEval : public ::testing::Test {
+class BoolEval : public classic_test::QueryIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_bool_eval_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
-    add_count_tokenizer_o(tk_);
-    engine_ = init_query_engine();
-    context_ = init_query_context();
-    result_ = init_query_result();
-  }
-  void TearDown() override {
-    rm_query_result(result_, 0);
-    rm_query_context(context_, 0);
-    rm_query_engine(engine_, nullptr, 0);
-    if (index_ != nullptr) rm_kx_index(index_, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open("classic_bool_eval_", "[A-Za-z]"); }
   void build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    index_ = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
+    index_ = build_kept(texts);
     ASSERT_NE(index_, nullptr);
   }
   int32_t id(const char *w) const {
@@ -86,11 +62,6 @@ class BoolEval : public ::testing::Test {
     return v;
   }
 
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  query_engine *engine_ = nullptr;
-  query_context *context_ = nullptr;
-  query_result *result_ = nullptr;
   kx_index *index_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/gf_document_adapter.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/query_bool.h"
@@ -33,8 +34,7 @@ class BoolText : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_bool_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z0-9_\x80-\xFF]"));
-    add_count_tokenizer_o(tk_);
+    tk_ = classic_test::counting_tokenizer("[A-Za-z0-9_\x80-\xFF]");
     engine_ = init_query_engine();
     pair_ = "__c" + std::to_string(bigram_to_num("cats dogs"));
     // Frequencies: a 1, b 3, c 2, d 1, e 1, cats 2, dogs 3, and 1.
@@ -47,17 +47,7 @@ class BoolText : public ::testing::Test {
     fs::remove_all(dir_);
   }
   kx_index *build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
+    kx_index *index = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
     return index;
   }
   int32_t id(const char *word) const {

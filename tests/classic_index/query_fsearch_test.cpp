@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/query_bool.h"
@@ -30,38 +31,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Fielded : public ::testing::Test {
+class Fielded : public classic_test::QueryIndexes {
  protected:
   void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_fsearch_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
+    open("classic_fsearch_", "[a-z]");
     const std::vector<std::string> texts = {"x y", "x", "x x y", "y", "x", "x z", "z"};
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    index_ = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
+    index_ = classic_test::build_from_texts(dir_, texts, tk_);
     ASSERT_NE(index_, nullptr);
-    engine_ = init_query_engine();
-    context_ = init_query_context();
-    result_ = init_query_result();
+    indexes_.push_back(index_);
     parsed_ = init_fsearch_parsed_query();
   }
   void TearDown() override {
     rm_fsearch_parsed_query(parsed_);
-    rm_query_result(result_, 0);
-    rm_query_context(context_, 0);
-    rm_query_engine(engine_, nullptr, 0);
-    rm_kx_index(index_, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
+    QueryIndexes::TearDown();
   }
   int32_t id(const char *w) const {
     return static_cast<int32_t>(index_->alph->inString(index_->alph, w, nullptr));
@@ -90,12 +72,7 @@ class Fielded : public ::testing::Test {
     return f;
   }
 
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
   kx_index *index_ = nullptr;
-  query_engine *engine_ = nullptr;
-  query_context *context_ = nullptr;
-  query_result *result_ = nullptr;
   fsearch_parsed_query *parsed_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -40,8 +41,7 @@ class Lists : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_lists_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z]"));
-    add_count_tokenizer_o(tk_);
+    tk_ = classic_test::counting_tokenizer("[A-Za-z]");
     engine_ = init_query_engine();
     // Token positions count words from 0.
     texts_ = {fill(10) + "a b c",      // 0: a 10, b 11, c 12
@@ -64,17 +64,7 @@ class Lists : public ::testing::Test {
     fs::remove_all(dir_);
   }
   kx_index *build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
+    kx_index *index = classic_test::build_from_texts(dir_, texts, tk_, "d", ".txt");
     return index;
   }
   int32_t id(const char *w) const {
@@ -265,6 +255,39 @@ TEST_F(Lists, RestrictionAndPerDocumentTests) {
   EXPECT_EQ(held, "xx.x.");
   EXPECT_EQ(is_doc_has_bool_term(0, q, index_, nullptr), 0);  // no boolean terms stored
   free_internal_bool_query(q);
+}
+
+TEST_F(Lists, BooleanGroupsReadTheListOfTheDocumentsOwner) {
+  // Document 1 lists q, document 3 lists x and b; document 2 is owned by
+  // document 1 and reads its list; documents 0 and 4 list nothing.
+  kx_index_docs *d = index_->docs;
+  const int32_t one[] = {id("q"), 100000000}, three[] = {id("x"), id("b"), 100000000};
+  add_bt_kx_index_docs(one, 2, 1, d);
+  add_bt_kx_index_docs(three, 3, 3, d);
+  for (uint32_t i : {0u, 4u}) set_at_dl_tab(d->btpos, i, 100000000);
+  for (uint32_t i = 0; i < 5; ++i) set_at_dl_tab(d->bt_owners, i, static_cast<int32_t>(i == 2 ? 1 : i));
+  struct Case {
+    std::vector<std::vector<const char *>> groups;  // groups 1, 2, ...
+    const char *held;                               // documents 0..4
+  };
+  const Case cases[] = {
+      {{{"q"}}, ".xx.."},
+      {{{"b"}}, "...x."},
+      {{{"c", "b"}}, "...x."},         // any term of a group
+      {{{"q", "x"}}, ".xxx."},
+      {{{"x"}, {"b"}}, "...x."},       // every group
+      {{{"q"}, {"b"}}, "....."},
+  };
+  for (const Case &c : cases) {
+    internal_bool_query *q = init_internal_bool_query();
+    ASSERT_EQ(alloc_groups_internal_bool_query(q, static_cast<uint32_t>(c.groups.size())), 1);
+    for (size_t g = 0; g < c.groups.size(); ++g)
+      for (const char *w : c.groups[g]) add_term_internal_bool_query(q, static_cast<uint32_t>(g + 1), id(w));
+    std::string held;
+    for (uint32_t doc = 0; doc < 5; ++doc) held += is_doc_has_bool_term(doc, q, index_, nullptr) ? 'x' : '.';
+    EXPECT_EQ(held, c.held) << c.groups.size() << " groups, first " << c.groups[0][0];
+    free_internal_bool_query(q);
+  }
 }
 
 }  // namespace

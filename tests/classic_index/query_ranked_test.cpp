@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/query_bool.h"
@@ -28,41 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RankedIndex : public ::testing::Test {
+class RankedIndex : public classic_test::QueryIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_ranked_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[A-Za-z+-]"));
-    add_count_tokenizer_o(tk_);
-    engine_ = init_query_engine();
-    context_ = init_query_context();
-    result_ = init_query_result();
-  }
-  void TearDown() override {
-    rm_query_result(result_, 0);
-    rm_query_context(context_, 0);
-    rm_query_engine(engine_, nullptr, 0);
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
-  kx_index *build(const std::vector<std::string> &texts) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i) + ".txt")).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *index = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    if (index != nullptr) indexes_.push_back(index);
-    return index;
-  }
+  void SetUp() override { open("classic_ranked_", "[A-Za-z+-]"); }
+  kx_index *build(const std::vector<std::string> &texts) { return build_kept(texts); }
   static uint32_t id_of(kx_index *index, const char *word) {
-    return index->alph->inString(index->alph, word, nullptr);
+    return classic_test::term_id(index, word);
   }
   // (internal id, relevance) of each entry.
   std::vector<std::pair<int32_t, float>> entries() const {
@@ -83,13 +55,6 @@ class RankedIndex : public ::testing::Test {
     for (int d : {5, 8}) t[d] += " y";
     return build(t);
   }
-
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  query_engine *engine_ = nullptr;
-  query_context *context_ = nullptr;
-  query_result *result_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(RankedIndex, WeightsFromDocumentFrequency) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -28,6 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::list_of;
+using classic_test::postings_of;
+using classic_test::set_infos;
 using classic_test::Bytes;
 using classic_test::ReportLog;
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
@@ -39,25 +43,6 @@ Bytes file_bytes(const fs::path &p) {
 
 uint32_t id_of(const kx_index *x, const std::string &term) { return x->alph->inString(x->alph, term.c_str(), nullptr); }
 
-Pairs postings_of(const kx_index *x, const std::string &term) {
-  const uint32_t t = id_of(x, term);
-  Pairs v;
-  if (t == 100000000u) return v;
-  dl_tab *out = init_dl_tab(16);
-  const uint32_t n = get_td_kx_index(out, t, x);
-  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
-  free_dl_tab(out);
-  return v;
-}
-
-std::vector<int32_t> list_of(const kx_index *x, uint32_t doc) {
-  dl_tab *out = init_dl_tab(8);
-  const int32_t n = get_bt_kx_index_docs(out, doc, x->docs);
-  std::vector<int32_t> v(out->cells, out->cells + n);
-  free_dl_tab(out);
-  return v;
-}
-
 // The documents carrying the term in their lists.
 std::vector<int> carriers(const kx_index *x, const std::string &term) {
   const int32_t t = static_cast<int32_t>(id_of(x, term));
@@ -68,66 +53,18 @@ std::vector<int> carriers(const kx_index *x, const std::string &term) {
   return v;
 }
 
-void set_infos(kx_index *x, const std::vector<std::string> &infos) {
-  std::string buffer;
-  kx_index_docs *d = x->docs;
-  for (size_t i = 0; i < infos.size(); ++i) {
-    set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(i), static_cast<int32_t>(buffer.size()));
-    buffer += infos[i];
-    buffer.push_back('\0');
-  }
-  set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(infos.size()), static_cast<int32_t>(buffer.size()));
-  free_d_string(d->info);
-  d->info = init_d_string(buffer.size() + 1);
-  memcpy_d_string(d->info, buffer.data(), buffer.size());
-  d->info_length = static_cast<uint32_t>(buffer.size());
-}
-
 int32_t field_number(const collection_context *, const char *name) {
   const std::string n(name);
   return n == "cat" ? 0 : n == "src" ? 1 : -1;
 }
 
-class BoolUpdates : public ::testing::Test {
+class BoolUpdates : public classic_test::UpkeepIndex {
  protected:
   void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_bool_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-    std::vector<std::string> names;
-    for (int i = 0; i < 8; ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back()) << (i % 2 ? "odd word" : "even word");
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at("p").c_str(), built), 1);
-    rm_kx_index(built, 0);
-    x_ = load_kx_index(at("p").c_str());
-    ASSERT_NE(x_, nullptr);
-    std::vector<std::string> infos;
-    for (int i = 0; i < 8; ++i) infos.push_back("url=u" + std::to_string(i));
-    set_infos(x_, infos);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 8; ++i) texts.push_back(i % 2 ? "odd word" : "even word");
+    ASSERT_NO_FATAL_FAILURE(load("classic_bool_", texts));
   }
-  void TearDown() override {
-    rm_kx_index(x_, 0);
-    rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = saved_services_;
-    fs::remove_all(dir_);
-  }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  std::string file(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return at(name);
-  }
-  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  kx_index *x_ = nullptr;
 };
 
 TEST(BooleanTerms, FieldValuesEncodedByteByByte) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -28,23 +29,9 @@ class Check : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = quv_test::scratch_dir("classic_check_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-    std::vector<std::string> names;
+    tk_ = classic_test::counting_tokenizer("[a-z]");
     const std::vector<std::string> texts = {"a b", "b c", "c c a"};
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back()) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index((dir_ / "p").c_str(), built), 1);
-    rm_kx_index(built, 0);
-    x_ = load_kx_index((dir_ / "p").c_str());
+    x_ = classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_), (dir_ / "p").string());
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {

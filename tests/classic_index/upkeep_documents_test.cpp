@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -30,6 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::info;
+using classic_test::postings_of;
+using classic_test::set_infos;
 using classic_test::Bytes;
 using classic_test::ReportLog;
 
@@ -44,84 +48,24 @@ std::vector<int32_t> cells(const dl_tab *t, uint32_t n) {
   return v;
 }
 
-std::vector<std::pair<int32_t, int32_t>> postings_of(const kx_index *x, const char *word) {
-  const uint32_t t = x->alph->inString(x->alph, word, nullptr);
-  std::vector<std::pair<int32_t, int32_t>> v;
-  if (t == 100000000u) return v;
-  dl_tab *out = init_dl_tab(16);
-  const uint32_t n = get_td_kx_index(out, t, x);
-  for (uint32_t k = 0; k < n; ++k) v.emplace_back(out->cells[k * x->posting_width], out->cells[k * x->posting_width + 1]);
-  free_dl_tab(out);
-  return v;
-}
-
-std::string info(const kx_index *x, uint32_t i) {
-  d_string *s = init_d_string(16);
-  get_string_info_kx_index(s, x, i);
-  std::string r(s->buffer, s->length);
-  free_d_string(s);
-  return r;
-}
-
-// Replaces the information strings.
-void set_infos(kx_index *x, const std::vector<std::string> &infos) {
-  std::string buffer;
-  kx_index_docs *d = x->docs;
-  for (size_t i = 0; i < infos.size(); ++i) {
-    set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(i), static_cast<int32_t>(buffer.size()));
-    buffer += infos[i];
-    buffer.push_back('\0');
-  }
-  set_at_dl_tab(d->info_offsets, static_cast<uint32_t>(infos.size()), static_cast<int32_t>(buffer.size()));
-  free_d_string(d->info);
-  d->info = init_d_string(buffer.size() + 1);
-  memcpy_d_string(d->info, buffer.data(), buffer.size());
-  d->info_length = static_cast<uint32_t>(buffer.size());
-}
-
 int32_t three_fields(const collection_context *) { return 3; }
 
-class Upkeep : public ::testing::Test {
+class Upkeep : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_upkeep_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-  }
+  void SetUp() override { open_folder("classic_upkeep_", "[a-z]"); }
   void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
     kx_upkeep_context_service_table() = saved_services_;
-    fs::remove_all(dir_);
+    FolderIndexes::TearDown();
   }
   // The texts built, saved under the name and loaded again.
   kx_index *saved(const std::vector<std::string> &texts, const std::string &name) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / (name + "_" + std::to_string(i))).string());
-      std::ofstream(names.back(), std::ios::binary) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at(name).c_str(), built), 1);
-    rm_kx_index(built, 0);
-    kx_index *x = load_kx_index(at(name).c_str());
-    if (x != nullptr) indexes_.push_back(x);
-    return x;
+    return keep(classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name + "_"), at(name)));
   }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
   std::string list(const std::string &name, const std::string &text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return (dir_ / name).string();
   }
   kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(Upkeep, DeletingNothingRewritesTheSamePostings) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -27,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using classic_test::list_of;
+using classic_test::set_infos;
 using classic_test::Bytes;
 using classic_test::MemoryFile;
 using classic_test::ReportLog;
@@ -48,61 +51,15 @@ std::vector<int32_t> deleted(const kx_index_main_index_patch *p) {
   return v;
 }
 
-List list_of(const kx_index *x, uint32_t doc) {
-  dl_tab *out = init_dl_tab(8);
-  const int32_t n = get_bt_kx_index_docs(out, doc, x->docs);
-  List v(out->cells, out->cells + n);
-  free_dl_tab(out);
-  return v;
-}
-
-class MainPatches : public ::testing::Test {
+class MainPatches : public classic_test::UpkeepIndex {
  protected:
   void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_mip_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-    std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i) {
-      names.push_back((dir_ / ("d" + std::to_string(i))).string());
-      std::ofstream(names.back()) << "word";
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at("p").c_str(), built), 1);
-    rm_kx_index(built, 0);
-    x_ = load_kx_index(at("p").c_str());
-    ASSERT_NE(x_, nullptr);
-    std::string buffer;
+    ASSERT_NO_FATAL_FAILURE(load("classic_mip_", std::vector<std::string>(12, "word")));
     kx_index_docs *d = x_->docs;
-    for (uint32_t i = 0; i < 12; ++i) {
-      set_at_dl_tab(d->info_offsets, i, static_cast<int32_t>(buffer.size()));
-      buffer += "url=u" + std::to_string(i) + '\0';
-    }
-    set_at_dl_tab(d->info_offsets, 12, static_cast<int32_t>(buffer.size()));
-    free_d_string(d->info);
-    d->info = init_d_string(buffer.size() + 1);
-    memcpy_d_string(d->info, buffer.data(), buffer.size());
-    d->info_length = static_cast<uint32_t>(buffer.size());
     // Document 2 carries term 0 ("word"); document 5's lists are document 4's.
     const int32_t word[] = {0, 100000000};
     add_bt_kx_index_docs(word, 2, 2, d);
     set_at_dl_tab(d->bt_owners, 5, 4);
-  }
-  void TearDown() override {
-    rm_kx_index(x_, 0);
-    rm_tokenizer_o(tk_, 0);
-    kx_upkeep_context_service_table() = saved_services_;
-    fs::remove_all(dir_);
-  }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  std::string file(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return at(name);
   }
   uint32_t id(const std::string &term) const { return x_->alph->inString(x_->alph, term.c_str(), nullptr); }
   // A patch from the three files' texts.
@@ -113,10 +70,6 @@ class MainPatches : public ::testing::Test {
               1);
     return p;
   }
-  kx_upkeep_context_services saved_services_ = kx_upkeep_context_service_table();
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  kx_index *x_ = nullptr;
 };
 
 TEST_F(MainPatches, DeletionsTakeEveryUnitOfTheInputDocument) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classic_index/builder.h"
+#include "classic_index/classic_fixture.h"
 #include "classic_index/kx_index.h"
 #include "classic_index/kx_index_docs.h"
 #include "classic_index/kx_index_io.h"
@@ -57,40 +58,12 @@ void give_type_fields(kx_index *x) {
   d->type_length = d->n * 2;
 }
 
-class Patches : public ::testing::Test {
+class Patches : public classic_test::FolderIndexes {
  protected:
-  void SetUp() override {
-    dir_ = quv_test::scratch_dir("classic_patch_");
-    tk_ = charset_tkize_to_tokenizer_o(init_from_regset_charset_tkize("[a-z]"));
-    add_count_tokenizer_o(tk_);
-  }
-  void TearDown() override {
-    for (kx_index *i : indexes_) rm_kx_index(i, 0);
-    rm_tokenizer_o(tk_, 0);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { open_folder("classic_patch_", "[a-z]"); }
   kx_index *saved(const std::vector<std::string> &texts, const std::string &name) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      names.push_back((dir_ / (name + std::to_string(i))).string());
-      std::ofstream(names.back()) << texts[i];
-    }
-    std::vector<const char *> paths;
-    for (const auto &n : names) paths.push_back(n.c_str());
-    paths.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    kx_index *built = build_from_local_files_kx_index(paths.data(), tk_, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(save_index_kx_index(at(name).c_str(), built), 1);
-    rm_kx_index(built, 0);
-    kx_index *x = load_kx_index(at(name).c_str());
-    if (x != nullptr) indexes_.push_back(x);
-    return x;
+    return keep(classic_test::saved_and_loaded(classic_test::build_from_texts(dir_, texts, tk_, name), at(name)));
   }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-  tokenizer_o *tk_ = nullptr;
-  std::vector<kx_index *> indexes_;
 };
 
 TEST_F(Patches, BuiltWrittenReadAndApplied) {
