@@ -82,18 +82,6 @@ while (my $t = <STDIN>) {
 open(my $f, '>', $ARGV[0]) or die; print $f "$n\n"; close $f;
 )";
 
-// The tagged words' stems by Snowball; prints how many.
-constexpr const char *kStemmer = R"(import re, sys
-import Stemmer
-s = Stemmer.Stemmer('english')
-word = re.compile(rb'<([a-z$]+)>([^<]*)</\1>')
-n = 0
-for line in sys.stdin.buffer:
-    words = [w.decode('utf-8', 'replace').lower() for _, w in word.findall(line)]
-    n += len(s.stemWords(words))
-print(n)
-)";
-
 bool ready(benchmark::State &state, const Collection &c) {
   if (!c.ok) state.SkipWithError("the collection could not be made (quv or the copyright files missing)");
   return c.ok;

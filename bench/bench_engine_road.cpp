@@ -72,18 +72,6 @@ while (my $t = <STDIN>) {
 print "$n\n";
 )";
 
-// The tagged words' stems by Snowball; prints how many.
-constexpr const char *kStemmer = R"(import re, sys
-import Stemmer
-s = Stemmer.Stemmer('english')
-word = re.compile(rb'<([a-z$]+)>([^<]*)</\1>')
-n = 0
-for line in sys.stdin.buffer:
-    words = [w.decode('utf-8', 'replace').lower() for _, w in word.findall(line)]
-    n += len(s.stemWords(words))
-print(n)
-)";
-
 constexpr const char *kVectorizer = R"(import sys, time
 import Stemmer
 from sklearn.feature_extraction.text import CountVectorizer

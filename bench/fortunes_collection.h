@@ -113,6 +113,19 @@ inline std::vector<fs::path> slicesOf(const Collection &c, unsigned n) {
   return slices;
 }
 
+// The words of tagged lines (<tag>word</tag>) stemmed by Snowball, read
+// from standard input; prints how many.
+constexpr const char *kStemmer = R"(import re, sys
+import Stemmer
+s = Stemmer.Stemmer('english')
+word = re.compile(rb'<([a-z$]+)>([^<]*)</\1>')
+n = 0
+for line in sys.stdin.buffer:
+    words = [w.decode('utf-8', 'replace').lower() for _, w in word.findall(line)]
+    n += len(s.stemWords(words))
+print(n)
+)";
+
 // CountVectorizer over the texts (its path the one argument), for
 // python_counts: the seconds it timed, then rows, terms and non-zeros.
 constexpr const char *kCountVectorizer = R"(import sys, time
