@@ -40,12 +40,6 @@ constexpr size_t kLongestText = 1000000;
 
 double g_lingua = 0, g_vectorizer = 0, g_peak25 = 0, g_oneMb = 0;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 // The copyright files in path order, each cut to kLongestText bytes at a
 // character boundary.
 std::vector<std::string> copyrightFiles() {
@@ -88,52 +82,9 @@ while (my $t = <STDIN>) {
 open(my $f, '>', $ARGV[0]) or die; print $f "$n\n"; close $f;
 )";
 
-// The tagged words' stems by Snowball; prints how many.
-constexpr const char *kStemmer = R"(import re, sys
-import Stemmer
-s = Stemmer.Stemmer('english')
-word = re.compile(rb'<([a-z$]+)>([^<]*)</\1>')
-n = 0
-for line in sys.stdin.buffer:
-    words = [w.decode('utf-8', 'replace').lower() for _, w in word.findall(line)]
-    n += len(s.stemWords(words))
-print(n)
-)";
-
-constexpr const char *kVectorizer = R"(import sys, time
-from sklearn.feature_extraction.text import CountVectorizer
-raw = open(sys.argv[1], 'rb').read().split(b'\0')[:-1]
-texts = [t.decode('utf-8', 'surrogateescape') for t in raw]
-start = time.perf_counter()
-X = CountVectorizer().fit_transform(texts)
-seconds = time.perf_counter() - start
-print(seconds, X.shape[0], X.shape[1], X.nnz)
-)";
-
-void report(benchmark::State &state, const Collection &c) {
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.documents));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
-  state.counters["documents"] = static_cast<double>(c.documents);
-}
-
 bool ready(benchmark::State &state, const Collection &c) {
   if (!c.ok) state.SkipWithError("the collection could not be made (quv or the copyright files missing)");
   return c.ok;
-}
-
-// The texts in n slices of whole texts, written before timing.
-std::vector<fs::path> slicesOf(const Collection &c, unsigned n) {
-  const std::string all = slurp(c.texts);
-  std::vector<fs::path> slices;
-  size_t at = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    size_t end = i + 1 == n ? all.size() : std::min(all.size(), all.size() / n * (i + 1));
-    while (end < all.size() && all[end - 1] != '\0') ++end;
-    slices.push_back(c.dir / ("slice" + std::to_string(i)));
-    std::ofstream(slices.back(), std::ios::binary) << all.substr(at, end - at);
-    at = end;
-  }
-  return slices;
 }
 
 void BM_LinguaTagsNounPhrasesSnowball(benchmark::State &state) {
@@ -175,7 +126,7 @@ void BM_CountVectorizer(benchmark::State &state) {
   Collection &c = copyrights(kTargetBytes);
   if (!ready(state, c)) return;
   double seconds = 0, terms = 0, nnz = 0;
-  if (!python_counts(state, c, kVectorizer, "CountVectorizer failed (python3-sklearn?)", &seconds,
+  if (!python_counts(state, c, kCountVectorizer, "CountVectorizer failed (python3-sklearn?)", &seconds,
                      &terms, &nnz))
     return;
   g_vectorizer = seconds;

@@ -90,6 +90,21 @@ void BM_WriteWideVariable(benchmark::State &state) {
 }
 BENCHMARK(BM_WriteWideVariable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Each iteration opens the data set for input and reads it through,
+// `row` given the data set at every row.
+template <class Row>
+void readEachIteration(benchmark::State &state, const quv_dataset_routines *r, const char *name, Row row) {
+  quv_dataset *ds = nullptr;
+  for (auto _ : state) {
+    if (r->open(name, -1, QUV_DS_INPUT, &ds) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    while (r->read_next(ds) == 0) row(ds);
+    r->close(ds, QUV_DS_CLOSE_KEEP);
+  }
+}
+
 // A library in a folder of its own for the reading benchmarks, made once.
 struct BenchLibrary {
   std::filesystem::path dir;
@@ -128,20 +143,13 @@ void BM_ReadThreeNumbers(benchmark::State &state) {
   }
   r->close(ds, QUV_DS_CLOSE_KEEP);
   double sum = 0;
-  for (auto _ : state) {
-    if (r->open("work.bench", -1, QUV_DS_INPUT, &ds) != 0) {
-      state.SkipWithError("open failed");
-      break;
+  readEachIteration(state, r, "work.bench", [&](quv_dataset *row) {
+    double v;
+    for (int32_t k = 1; k <= 3; ++k) {
+      r->get_num(row, k, &v);
+      sum += v;
     }
-    while (r->read_next(ds) == 0) {
-      double v;
-      for (int32_t k = 1; k <= 3; ++k) {
-        r->get_num(ds, k, &v);
-        sum += v;
-      }
-    }
-    r->close(ds, QUV_DS_CLOSE_KEEP);
-  }
+  });
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -169,19 +177,12 @@ void BM_ReadShortTexts(benchmark::State &state) {
   }
   r->close(ds, QUV_DS_CLOSE_KEEP);
   int64_t bytes = 0;
-  for (auto _ : state) {
-    if (r->open("work.texts", -1, QUV_DS_INPUT, &ds) != 0) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    while (r->read_next(ds) == 0) {
-      const char *t = nullptr;
-      int32_t len = 0;
-      r->get_char_view(ds, 2, &t, &len);
-      bytes += len;
-    }
-    r->close(ds, QUV_DS_CLOSE_KEEP);
-  }
+  readEachIteration(state, r, "work.texts", [&](quv_dataset *row) {
+    const char *t = nullptr;
+    int32_t len = 0;
+    r->get_char_view(row, 2, &t, &len);
+    bytes += len;
+  });
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * n);
 }

@@ -48,12 +48,6 @@ double g_lingua = 0, g_vectorizer = 0, g_simple = 0, g_lingua_np = 0;
 // TAGGING=YES alone, by thread count.
 double g_tagging[17] = {};
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 // Words tagged by Lingua::EN::Tagger, NUL-separated texts on the standard
 // input, one line of tagged words per text.
 constexpr const char *kTagger = R"(use strict; use warnings; no warnings "utf8";
@@ -78,18 +72,6 @@ while (my $t = <STDIN>) {
 print "$n\n";
 )";
 
-// The tagged words' stems by Snowball; prints how many.
-constexpr const char *kStemmer = R"(import re, sys
-import Stemmer
-s = Stemmer.Stemmer('english')
-word = re.compile(rb'<([a-z$]+)>([^<]*)</\1>')
-n = 0
-for line in sys.stdin.buffer:
-    words = [w.decode('utf-8', 'replace').lower() for _, w in word.findall(line)]
-    n += len(s.stemWords(words))
-print(n)
-)";
-
 constexpr const char *kVectorizer = R"(import sys, time
 import Stemmer
 from sklearn.feature_extraction.text import CountVectorizer
@@ -103,29 +85,9 @@ seconds = time.perf_counter() - start
 print(seconds, X.shape[0], X.shape[1], X.nnz)
 )";
 
-void report(benchmark::State &state, const Collection &c) {
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.documents));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
-  state.counters["documents"] = static_cast<double>(c.documents);
-}
-
 bool ready(benchmark::State &state, const Collection &c) {
   if (!c.ok) state.SkipWithError("the collection could not be made (quv or the fortunes missing)");
   return c.ok;
-}
-
-// The texts in n slices of whole texts, written before timing.
-std::vector<fs::path> slicesOf(const Collection &c, unsigned n) {
-  const std::string all = slurp(c.texts);
-  std::vector<fs::path> slices;
-  for (unsigned i = 0, at = 0; i < n; ++i) {
-    size_t end = i + 1 == n ? all.size() : std::min(all.size(), all.size() / n * (i + 1));
-    while (end < all.size() && all[end - 1] != '\0') ++end;
-    slices.push_back(c.dir / ("slice" + std::to_string(i)));
-    std::ofstream(slices.back(), std::ios::binary) << all.substr(at, end - at);
-    at = static_cast<unsigned>(end);
-  }
-  return slices;
 }
 
 // One pipeline per slice of the texts, all side by side: `command` reads

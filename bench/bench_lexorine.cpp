@@ -36,24 +36,8 @@ using namespace fortunes_bench;
 
 constexpr size_t kTargetBytes = 250u * 1024u * 1024u;
 
-void report(benchmark::State &state, const Collection &c) {
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.documents));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
-  state.counters["documents"] = static_cast<double>(c.documents);
-}
-
 // CountVectorizer's seconds on the 250 MB texts, once measured.
 double g_vectorizerSeconds = 0;
-
-constexpr const char *kVectorizer = R"(import sys, time
-from sklearn.feature_extraction.text import CountVectorizer
-raw = open(sys.argv[1], 'rb').read().split(b'\0')[:-1]
-texts = [t.decode('utf-8', 'surrogateescape') for t in raw]
-start = time.perf_counter()
-X = CountVectorizer().fit_transform(texts)
-seconds = time.perf_counter() - start
-print(seconds, X.shape[0], X.shape[1], X.nnz)
-)";
 
 void BM_CountVectorizer(benchmark::State &state) {
   Collection &c = collection(kTargetBytes);
@@ -62,7 +46,7 @@ void BM_CountVectorizer(benchmark::State &state) {
     return;
   }
   double seconds = 0, terms = 0, nnz = 0;
-  if (!python_counts(state, c, kVectorizer, "CountVectorizer failed (is python3-sklearn installed?)",
+  if (!python_counts(state, c, kCountVectorizer, "CountVectorizer failed (is python3-sklearn installed?)",
                      &seconds, &terms, &nnz))
     return;
   g_vectorizerSeconds = seconds;

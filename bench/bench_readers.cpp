@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <libxml/parser.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,8 +24,7 @@
 #include "readers/doc_xml.h"
 #include "readers/html_text.h"
 #include "readers/nxml.h"
-
-extern char **environ;
+#include "manual_pages.h"
 
 namespace {
 
@@ -115,22 +112,10 @@ void BM_XmlIntoDocXmlByLibxml2(benchmark::State &state) {
   free_doc_xml(doc);
 }
 
-struct pages {
-  std::vector<std::string> paths;
-  std::vector<std::string> texts;
-  size_t bytes = 0;
-};
+using manual_pages::pages;
 
 const pages &manual() {
-  static const pages p = [] {
-    pages m;
-    m.paths = files_in("/usr/share/debian-reference", ".html");
-    for (const std::string &f : m.paths) {
-      m.texts.push_back(read_whole(f));
-      m.bytes += m.texts.back().size();
-    }
-    return m;
-  }();
+  static const pages p = manual_pages::read_pages(".html");
   return p;
 }
 
@@ -148,25 +133,7 @@ void BM_HtmlToText(benchmark::State &state) {
 }
 
 // html2text over every page in one process, its output to /dev/null.
-void BM_Html2text(benchmark::State &state) {
-  const pages &m = manual();
-  if (m.paths.empty()) state.SkipWithError("no debian-reference-en");
-  std::vector<std::string> args{"/usr/bin/html2text", "-utf8", "-nobs", "-o", "/dev/null"};
-  args.insert(args.end(), m.paths.begin(), m.paths.end());
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || status != 0) {
-      state.SkipWithError("html2text did not run");
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
-}
+void BM_Html2text(benchmark::State &state) { manual_pages::html2text(state, manual()); }
 
 struct quiet_hooks {
   quiet_hooks() { set_pcatch(quiet); }

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fortunes_bench {
@@ -81,6 +83,60 @@ inline std::string slurp(const fs::path &p) {
   s << in.rdbuf();
   return s.str();
 }
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Items, bytes and a documents counter of the collection, per iteration.
+inline void report(benchmark::State &state, const Collection &c) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.documents));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+  state.counters["documents"] = static_cast<double>(c.documents);
+}
+
+// The texts in n slices of whole texts (each cut after a NUL), written
+// beside the collection as slice0, slice1, ... before timing.
+inline std::vector<fs::path> slicesOf(const Collection &c, unsigned n) {
+  const std::string all = slurp(c.texts);
+  std::vector<fs::path> slices;
+  size_t at = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    size_t end = i + 1 == n ? all.size() : std::min(all.size(), all.size() / n * (i + 1));
+    while (end < all.size() && all[end - 1] != '\0') ++end;
+    slices.push_back(c.dir / ("slice" + std::to_string(i)));
+    std::ofstream(slices.back(), std::ios::binary) << all.substr(at, end - at);
+    at = end;
+  }
+  return slices;
+}
+
+// The words of tagged lines (<tag>word</tag>) stemmed by Snowball, read
+// from standard input; prints how many.
+constexpr const char *kStemmer = R"(import re, sys
+import Stemmer
+s = Stemmer.Stemmer('english')
+word = re.compile(rb'<([a-z$]+)>([^<]*)</\1>')
+n = 0
+for line in sys.stdin.buffer:
+    words = [w.decode('utf-8', 'replace').lower() for _, w in word.findall(line)]
+    n += len(s.stemWords(words))
+print(n)
+)";
+
+// CountVectorizer over the texts (its path the one argument), for
+// python_counts: the seconds it timed, then rows, terms and non-zeros.
+constexpr const char *kCountVectorizer = R"(import sys, time
+from sklearn.feature_extraction.text import CountVectorizer
+raw = open(sys.argv[1], 'rb').read().split(b'\0')[:-1]
+texts = [t.decode('utf-8', 'surrogateescape') for t in raw]
+start = time.perf_counter()
+X = CountVectorizer().fit_transform(texts)
+seconds = time.perf_counter() - start
+print(seconds, X.shape[0], X.shape[1], X.nnz)
+)";
 
 // Writes documents repeated to a size as CSV and as NUL-separated texts,
 // and imports the CSV into WORK.DOCS of a kept work folder; one folder per

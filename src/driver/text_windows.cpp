@@ -43,6 +43,29 @@ void joinHtmlLike(const char *text, std::vector<kxTextWindow> *windows) {
   w.resize(kept);
 }
 
+// Runs `cut`, which fills `out` with windows or gives false for none, then
+// joins the windows that read as HTML to the ones before them. A cut kept
+// is two windows or more; anything less, a refusal or running out of
+// memory leaves `out` empty and gives false.
+template <class Cut>
+bool keptWindows(const char *text, std::vector<kxTextWindow> *out, Cut cut) {
+  try {
+    if (!cut()) {
+      out->clear();
+      return false;
+    }
+    joinHtmlLike(text, out);
+  } catch (const std::bad_alloc &) {
+    out->clear();
+    return false;
+  }
+  if (out->size() < 2) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
 // The group callback the step calls for the provider's byte-tagger groups
 // and entities, when it is one of the rule files' own; the rule files'
 // list nodes in the order the callback reads them.
@@ -69,7 +92,7 @@ bool kxSentenceWindows(kxSentenceFn sentences, const char *text, int32_t length,
   kxScratch *s = kxThreadScratch();
   if (!s) return false;
   const kxEngineOps &ops = kxEngineOpsInUse();
-  try {
+  return keptWindows(text, out, [&] {
     std::vector<kxSentenceSpan> spans;
     int32_t at = 0;          // a sentence start: where the next window begins
     uint32_t before = 0;     // sentences before it
@@ -85,7 +108,7 @@ bool kxSentenceWindows(kxSentenceFn sentences, const char *text, int32_t length,
       spans.clear();
       if (!ops.sentences(g.sentence_tkzo, s->stoken, s->ltk_engine, part.c_str(),
                          static_cast<int32_t>(part.size()), &spans))
-        return out->clear(), false;
+        return false;
       // Every start but the last is where the whole text's split starts a
       // sentence: the piece holds the sentence before it whole, and what
       // its end was decided on. Over the rest of the text every start is.
@@ -111,23 +134,15 @@ bool kxSentenceWindows(kxSentenceFn sentences, const char *text, int32_t length,
       at += from;
       before += fromIndex;
     }
-    joinHtmlLike(text, out);
-  } catch (const std::bad_alloc &) {
-    out->clear();
-    return false;
-  }
-  if (out->size() < 2) {
-    out->clear();
-    return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool kxGroupWindows(const engineProvider *provider, const char *text, int32_t length,
                     int32_t size, std::vector<kxTextWindow> *out) {
   out->clear();
   if (!text || size <= 0 || length <= size || is_doc_html(text, length)) return false;
-  try {
+  return keptWindows(text, out, [&] {
     std::vector<const oxleListNode *> files;
     if (!ruleFilesOf(provider, &files)) return false;
     // The matcher's chunks over the text it reads (NULs as blanks).
@@ -143,16 +158,8 @@ bool kxGroupWindows(const engineProvider *provider, const char *text, int32_t le
       out->push_back(kxTextWindow{from, cut - from, 0});
       from = cut;
     }
-    joinHtmlLike(text, out);
-  } catch (const std::bad_alloc &) {
-    out->clear();
-    return false;
-  }
-  if (out->size() < 2) {
-    out->clear();
-    return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 int32_t kxGroupRuleFiles(const engineProvider *provider) {

@@ -54,6 +54,19 @@ kix_concordance *refuse(kix_concordance *c, const char *message) {
   return nullptr;
 }
 
+// Writes an entry of `from`'s code again in `to`'s, through the scratch
+// text and bits: `*offset` gets where it starts (`*at`), and `*at` moves
+// past it. False when the write fails.
+bool recode_entry(FILE *out, const unsigned char *entry, uint64_t length, const hf_ascii *from,
+                  const hf_ascii *to, d_string *text, bit_vector *bits, uint64_t *offset, uint64_t *at) {
+  hf_ascii_decode_concordance_kix(text, entry, length, from);
+  const uint64_t n = hf_ascii_encode_concordance_kix(bits, text->buffer, to);
+  *offset = *at;
+  if (n != 0 && fwrite(bits->bytes, 1, n, out) != n) return false;
+  *at += n;
+  return true;
+}
+
 }  // namespace
 
 kix_concordance *sort_on_disk_kix_concordance(kix_concordance *old, const char *old_prefix,
@@ -111,12 +124,9 @@ kix_concordance *union_on_disk_kix_concordance(kix_concordance *first, const cha
     }
     for (uint32_t i = 0; i < second->nb_entries; ++i) {
       if (!b.entry(i, bytes)) return false;
-      hf_ascii_decode_concordance_kix(text, reinterpret_cast<unsigned char *>(bytes->buffer), bytes->length,
-                                      second->coder);
-      const uint64_t n = hf_ascii_encode_concordance_kix(bits, text->buffer, first->coder);
-      c->offsets[first->nb_entries + i] = at;
-      if (n != 0 && fwrite(bits->bytes, 1, n, out) != n) return false;
-      at += n;
+      if (!recode_entry(out, reinterpret_cast<unsigned char *>(bytes->buffer), bytes->length, second->coder,
+                        first->coder, text, bits, &c->offsets[first->nb_entries + i], &at))
+        return false;
     }
     c->total_length = at;
     return true;
@@ -154,11 +164,9 @@ kix_concordance *union_kix_concordance(kix_concordance *first, kix_concordance *
       const uint64_t from = second->offsets[i];
       const uint64_t to = i + 1 < second->nb_entries ? second->offsets[i + 1] : second->total_length;
       if (to < from || to > second->total_length) return false;
-      hf_ascii_decode_concordance_kix(text, second->mapped + from, to - from, second->coder);
-      const uint64_t n = hf_ascii_encode_concordance_kix(bits, text->buffer, first->coder);
-      c->offsets[first->nb_entries + i] = at;
-      if (n != 0 && fwrite(bits->bytes, 1, n, out) != n) return false;
-      at += n;
+      if (!recode_entry(out, second->mapped + from, to - from, second->coder, first->coder, text, bits,
+                        &c->offsets[first->nb_entries + i], &at))
+        return false;
     }
     c->total_length = at;
     return true;

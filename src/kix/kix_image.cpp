@@ -479,22 +479,29 @@ void free_mmap_kix(kix *x) {
 
 // ---- Nested images on their own --------------------------------------------------
 
-uint64_t mem_kix_docs(const kix_docs *d) { return d != nullptr ? docs_size(d) : 0; }
+namespace {
 
-uint64_t serialize_kix_docs(void *buffer, const kix_docs *d) {
-  if (buffer == nullptr || d == nullptr) return 0;
-  kix_image_sink out = kix_image_sink::to_buffer(buffer);
-  emit_docs(out, d);
+// A nested record's image on its own, through its emit: the bytes written
+// (the end aligned), or 0 when a write failed.
+template <class Record>
+uint64_t image_alone(kix_image_sink out, uint64_t (*emit)(kix_image_sink &, const Record *), const Record *r) {
+  emit(out, r);
   out.finish();
   return out.ok ? out.cursor : 0;
 }
 
+}  // namespace
+
+uint64_t mem_kix_docs(const kix_docs *d) { return d != nullptr ? docs_size(d) : 0; }
+
+uint64_t serialize_kix_docs(void *buffer, const kix_docs *d) {
+  if (buffer == nullptr || d == nullptr) return 0;
+  return image_alone(kix_image_sink::to_buffer(buffer), emit_docs, d);
+}
+
 uint64_t serialize_to_file_kix_docs(FILE *stream, const kix_docs *d) {
   if (stream == nullptr || d == nullptr) return 0;
-  kix_image_sink out = kix_image_sink::to_stream(stream);
-  emit_docs(out, d);
-  out.finish();
-  return out.ok ? out.cursor : 0;
+  return image_alone(kix_image_sink::to_stream(stream), emit_docs, d);
 }
 
 kix_docs *offset_pointers_kix_docs_with_plmr(const void *image, uint64_t delta, int sign, plmr *region) {
@@ -511,18 +518,12 @@ uint64_t mem_field_mapping(const field_mapping *m) { return m != nullptr ? mappi
 
 uint64_t serialize_field_mapping(void *buffer, const field_mapping *m) {
   if (buffer == nullptr || m == nullptr) return 0;
-  kix_image_sink out = kix_image_sink::to_buffer(buffer);
-  emit_mapping(out, m);
-  out.finish();
-  return out.ok ? out.cursor : 0;
+  return image_alone(kix_image_sink::to_buffer(buffer), emit_mapping, m);
 }
 
 uint64_t serialize_to_file_field_mapping(FILE *stream, const field_mapping *m) {
   if (stream == nullptr || m == nullptr) return 0;
-  kix_image_sink out = kix_image_sink::to_stream(stream);
-  emit_mapping(out, m);
-  out.finish();
-  return out.ok ? out.cursor : 0;
+  return image_alone(kix_image_sink::to_stream(stream), emit_mapping, m);
 }
 
 field_mapping *offset_pointers_field_mapping_with_plmr(const void *image, uint64_t delta, int sign,
@@ -539,18 +540,12 @@ uint64_t mem_kix_concordance(const kix_concordance *c) {
 
 uint64_t serialize_kix_concordance(void *buffer, const kix_concordance *c) {
   if (buffer == nullptr || c == nullptr || c->coder == nullptr) return 0;
-  kix_image_sink out = kix_image_sink::to_buffer(buffer);
-  emit_concordance(out, c);
-  out.finish();
-  return out.ok ? out.cursor : 0;
+  return image_alone(kix_image_sink::to_buffer(buffer), emit_concordance, c);
 }
 
 uint64_t serialize_to_file_kix_concordance(FILE *stream, const kix_concordance *c) {
   if (stream == nullptr || c == nullptr || c->coder == nullptr) return 0;
-  kix_image_sink out = kix_image_sink::to_stream(stream);
-  emit_concordance(out, c);
-  out.finish();
-  return out.ok ? out.cursor : 0;
+  return image_alone(kix_image_sink::to_stream(stream), emit_concordance, c);
 }
 
 kix_concordance *offset_pointers_kix_concordance_with_plmr(const void *image, uint64_t delta, int sign,

@@ -77,28 +77,27 @@ struct kix_in {
   }
 };
 
-// Arrays written in one pass each, little-endian whatever the host.
-inline bool kix_write_i32s(FILE *stream, const int32_t *values, uint64_t count) {
+// Arrays written in one pass each, little-endian whatever the host: `put`
+// lays one value's `width` bytes, a buffer of them goes out at a time.
+template <uint64_t width, class T, class Put>
+inline bool kix_write_les(FILE *stream, const T *values, uint64_t count, Put put) {
   unsigned char buffer[4096];
+  constexpr uint64_t per_buffer = sizeof buffer / width;
   uint64_t i = 0;
   while (i < count) {
-    uint64_t n = count - i < 1024 ? count - i : 1024;
-    for (uint64_t k = 0; k < n; ++k) kx_put_le32(buffer + 4 * k, static_cast<uint32_t>(values[i + k]));
-    if (fwrite(buffer, 4, n, stream) != n) return false;
+    uint64_t n = count - i < per_buffer ? count - i : per_buffer;
+    for (uint64_t k = 0; k < n; ++k) put(buffer + width * k, values[i + k]);
+    if (fwrite(buffer, width, n, stream) != n) return false;
     i += n;
   }
   return true;
 }
+inline bool kix_write_i32s(FILE *stream, const int32_t *values, uint64_t count) {
+  return kix_write_les<4>(stream, values, count,
+                          [](unsigned char *at, int32_t v) { kx_put_le32(at, static_cast<uint32_t>(v)); });
+}
 inline bool kix_write_u64s(FILE *stream, const uint64_t *values, uint64_t count) {
-  unsigned char buffer[4096];
-  uint64_t i = 0;
-  while (i < count) {
-    uint64_t n = count - i < 512 ? count - i : 512;
-    for (uint64_t k = 0; k < n; ++k) kx_put_le64(buffer + 8 * k, values[i + k]);
-    if (fwrite(buffer, 8, n, stream) != n) return false;
-    i += n;
-  }
-  return true;
+  return kix_write_les<8>(stream, values, count, [](unsigned char *at, uint64_t v) { kx_put_le64(at, v); });
 }
 
 // A whole file written beside its path and renamed over it

@@ -85,6 +85,22 @@ void noteMost(int64_t *most, T value) {
   }
 }
 
+// Doubles an open-addressing table of slots (1024 at least), each kept
+// slot at the first free place from its hash; a slot whose `at` is 0 is
+// empty.
+template <class Slot>
+void growSlots(std::vector<Slot> &slots) {
+  std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024));
+  old.swap(slots);
+  const size_t mask = slots.size() - 1;
+  for (const Slot &s : old) {
+    if (s.at == 0) continue;
+    size_t i = s.hash & mask;
+    while (slots[i].at != 0) i = (i + 1) & mask;
+    slots[i] = s;
+  }
+}
+
 // What the catcher throws; only the loop catches it.
 struct kxCaught {};
 
@@ -391,17 +407,7 @@ class stemLinkSet {
   std::vector<slot> slots_;
   size_t count_ = 0;
 
-  void grow() {
-    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 1024));
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
-    for (const slot &s : old) {
-      if (s.at == 0) continue;
-      size_t i = s.hash & mask;
-      while (slots_[i].at != 0) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
-  }
+  void grow() { growSlots(slots_); }
 };
 
 struct loopState {
@@ -951,17 +957,7 @@ class docKeySet {
         return false;
     }
   }
-  void grow() {
-    std::vector<slot> old(std::max<size_t>(slots_.size() * 2, 1024));
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
-    for (const slot &s : old) {
-      if (s.at == 0) continue;
-      size_t i = s.hash & mask;
-      while (slots_[i].at != 0) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
-  }
+  void grow() { growSlots(slots_); }
 };
 
 // The windows a document is parsed by, or none (it is parsed whole).

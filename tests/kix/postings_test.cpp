@@ -36,6 +36,20 @@ struct occurrences {
   std::vector<int32_t> doc, hoc, cid, pid;
 };
 
+// The decoders' four row tables, freed at the end of the scope.
+struct row_tables {
+  dl_tab *doc = init_dl_tab(1), *hoc = init_dl_tab(1), *cid = init_dl_tab(1), *pid = init_dl_tab(1);
+  row_tables() = default;
+  row_tables(const row_tables &) = delete;
+  row_tables &operator=(const row_tables &) = delete;
+  ~row_tables() {
+    free_dl_tab(doc);
+    free_dl_tab(hoc);
+    free_dl_tab(cid);
+    free_dl_tab(pid);
+  }
+};
+
 // A term's list encoded from occurrences; the skip pairs through `skips`.
 std::vector<unsigned char> encode(const occurrences &o, int32_t level, uint32_t interval,
                                   std::vector<uint64_t> *skips = nullptr, uint32_t *last = nullptr) {
@@ -64,17 +78,14 @@ std::vector<unsigned char> encode(const occurrences &o, int32_t level, uint32_t 
 }
 
 occurrences decode(const std::vector<unsigned char> &list, int32_t level, uint32_t nb_docs, uint32_t *rows) {
-  dl_tab *doc = init_dl_tab(1), *hoc = init_dl_tab(1), *cid = init_dl_tab(1), *pid = init_dl_tab(1);
+  row_tables tables;
+  auto &[doc, hoc, cid, pid] = tables;
   *rows = decompress_list_toc_kix(hoc, cid, pid, doc, list.data(), list.size(), level, nb_docs);
   occurrences o{first(doc, *rows), first(hoc, *rows), {}, {}};
   if (level != 0) {
     o.cid = first(cid, *rows);
     o.pid = first(pid, *rows);
   }
-  free_dl_tab(doc);
-  free_dl_tab(hoc);
-  free_dl_tab(cid);
-  free_dl_tab(pid);
   return o;
 }
 
@@ -195,7 +206,8 @@ TEST(KixPostings, IndexDecodersReadTheTermsList) {
   index->tocpos = tocpos;
   index->toc = toc.data();
   index->size_toc = toc.size();
-  dl_tab *doc = init_dl_tab(1), *hoc = init_dl_tab(1), *cid = init_dl_tab(1), *pid = init_dl_tab(1);
+  row_tables tables;
+  auto &[doc, hoc, cid, pid] = tables;
   EXPECT_EQ(decompress_toc_kix(hoc, cid, pid, doc, index, 0), 2u);
   EXPECT_EQ(first(doc, 2), (std::vector<int32_t>{0, 3}));
   EXPECT_EQ(decompress_toc_kix(hoc, cid, pid, doc, index, 1), 1u);
@@ -230,10 +242,6 @@ TEST(KixPostings, IndexDecodersReadTheTermsList) {
   index->toc = nullptr;
   fclose(f);
   free_d_string(scratch);
-  free_dl_tab(doc);
-  free_dl_tab(hoc);
-  free_dl_tab(cid);
-  free_dl_tab(pid);
   rm_kix(index, 0);
 }
 
@@ -255,7 +263,8 @@ TEST(KixPostings, ListsBeyondFourGigabytesDecode) {
   int64_t tocpos[1] = {static_cast<int64_t>(at)};
   index->nb_terms = 1;
   index->tocpos = tocpos;
-  dl_tab *doc = init_dl_tab(1), *hoc = init_dl_tab(1), *cid = init_dl_tab(1), *pid = init_dl_tab(1);
+  row_tables tables;
+  auto &[doc, hoc, cid, pid] = tables;
   d_string *scratch = init_d_string(4);
   ASSERT_EQ(decompress_from_file_toc_kix(hoc, cid, pid, doc, index, 0, f, scratch), 2u);
   EXPECT_EQ(first(doc, 2), (std::vector<int32_t>{1, 2}));
@@ -272,10 +281,6 @@ TEST(KixPostings, ListsBeyondFourGigabytesDecode) {
   index->tocpos = nullptr;
   fclose(f);
   free_d_string(scratch);
-  free_dl_tab(doc);
-  free_dl_tab(hoc);
-  free_dl_tab(cid);
-  free_dl_tab(pid);
   rm_kix(index, 0);
 }
 

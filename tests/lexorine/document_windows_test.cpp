@@ -14,34 +14,11 @@
 #include "lexorine/key_dataset.h"
 #include "lexorine/lexorine_step.h"
 #include "lexorine/observation_loop.h"
+#include "support/copyright_texts.h"
 
 namespace {
 
-// Debian's copyright files one after another, blank lines between, up to
-// `bytes` (cut at a character boundary).
-std::string copyrightText(size_t bytes) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> paths;
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator("/usr/share/doc", ec)) {
-    const fs::path p = e.path() / "copyright";
-    if (fs::is_regular_file(p, ec)) paths.push_back(p.string());
-  }
-  std::sort(paths.begin(), paths.end());
-  std::string text;
-  for (const std::string &p : paths) {
-    std::ifstream in(p, std::ios::binary);
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    text += "\n\n";
-    if (text.size() >= bytes) break;
-  }
-  if (text.size() > bytes) {
-    size_t n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text.resize(n);
-  }
-  return text;
-}
+using quv_test::copyrightText;
 
 class DocumentWindows : public Documents {
  protected:

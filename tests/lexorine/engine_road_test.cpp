@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "documents_fixture.h"
+#include "support/copyright_texts.h"
 
 namespace {
 
@@ -250,24 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
 // with licences, names and addresses, some files long enough to be parsed
 // window by window.
 std::vector<std::vector<std::string>> copyrightDocuments(size_t longest, size_t *widest) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> paths;
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator("/usr/share/doc", ec)) {
-    const fs::path p = e.path() / "copyright";
-    if (fs::is_regular_file(p, ec)) paths.push_back(p.string());
-  }
-  std::sort(paths.begin(), paths.end());
+  const std::vector<std::string> paths = quv_test::copyrightPaths();
   std::vector<std::vector<std::string>> rows;
   *widest = 1;
   for (size_t i = 0; i < paths.size(); i += 4) {
     std::ifstream in(paths[i], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > longest) {
-      size_t n = longest;
-      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-      text.resize(n);
-    }
+    quv_test::cutAtCharacter(text, longest);
     if (text.empty()) continue;
     *widest = std::max(*widest, text.size());
     rows.push_back({text, std::to_string(rows.size() + 1)});

@@ -121,26 +121,8 @@ std::vector<std::vector<word_tag>> engine_tags(const std::vector<sentence> &sent
 
 // The peer's words and tags per sentence of a half's file.
 std::vector<std::vector<word_tag>> peer_tags(const std::string &half) {
-  std::vector<std::vector<word_tag>> out;
   const std::string command = "perl '" + kPeer + "' '" + kCorpus + half + ".txt'";
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::string line;
-  int c;
-  while ((c = fgetc(p)) != EOF) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    std::vector<word_tag> pairs;
-    std::istringstream f(line);
-    std::string word, tag;
-    while (std::getline(f, word, '\t') && std::getline(f, tag, '\t')) pairs.push_back({word, tag});
-    out.push_back(std::move(pairs));
-    line.clear();
-  }
-  pclose(p);
-  return out;
+  return fortunes_peer::peer_lines(command);
 }
 
 struct agreement {

@@ -108,9 +108,9 @@ inline std::map<std::string, std::string> roles() {
   return out;
 }
 
-inline std::vector<std::vector<word_tag>> peer_tags(const std::vector<std::string> &files) {
-  std::string command = "perl " + kPeer;
-  for (const std::string &f : files) command += " '" + f + "'";
+// The peer's output of `command`: a line per text of its words and tags,
+// all separated by TABs. Nothing when the command does not start.
+inline std::vector<std::vector<word_tag>> peer_lines(const std::string &command) {
   std::vector<std::vector<word_tag>> out;
   FILE *p = popen(command.c_str(), "r");
   if (p == nullptr) return out;
@@ -136,6 +136,12 @@ inline std::vector<std::vector<word_tag>> peer_tags(const std::vector<std::strin
   }
   pclose(p);
   return out;
+}
+
+inline std::vector<std::vector<word_tag>> peer_tags(const std::vector<std::string> &files) {
+  std::string command = "perl " + kPeer;
+  for (const std::string &f : files) command += " '" + f + "'";
+  return peer_lines(command);
 }
 
 // Words cut alike: walk both, re-synchronising on the next equal word

@@ -22,6 +22,31 @@ namespace {
 
 const std::string kTagger = std::string(QUV_BUILD_ROOT) + "/misc/zxine/de.utf8.std.hntagger";
 
+// The German tagger of the ready tree with a result and an engine, freed
+// at the end of the scope; tagger is null when it does not load.
+struct Tagging {
+  hntagger *tagger = load_hntagger(kTagger.c_str());
+  hntagger_result *r = tagger ? init_hntagger_result(tagger) : nullptr;
+  hntagger_engine *e = tagger ? init_hntagger_engine() : nullptr;
+  Tagging() = default;
+  Tagging(const Tagging &) = delete;
+  Tagging &operator=(const Tagging &) = delete;
+  ~Tagging() {
+    if (e) rm_hntagger_engine(e, 0);
+    if (r) rm_hntagger_result(r, 0);
+    if (tagger) rm_hntagger(tagger, 0);
+  }
+};
+
+// The fortune files of `dir` (no links, no .dat files), in path order.
+std::vector<std::string> fortuneFiles(const fs::path &dir) {
+  std::vector<std::string> files;
+  for (const auto &e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 bool alphabetic(const std::string &w) {
   if (w.empty()) return false;
   for (unsigned char c : w)
@@ -32,14 +57,12 @@ bool alphabetic(const std::string &w) {
 TEST(GermanTaggerOnFortunes, AlphabeticWordsGetADictionaryClass) {
   const fs::path dir = "/usr/share/games/fortunes/de";
   if (!fs::exists(kTagger) || !fs::exists(dir)) GTEST_SKIP() << "needs the built German tagger and fortunes-de";
-  std::vector<std::string> files;
-  for (const auto &e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  hntagger *tagger = load_hntagger(kTagger.c_str());
-  ASSERT_NE(tagger, nullptr);
-  hntagger_result *r = init_hntagger_result(tagger);
-  hntagger_engine *e = init_hntagger_engine();
+  const std::vector<std::string> files = fortuneFiles(dir);
+  const Tagging t;
+  ASSERT_NE(t.tagger, nullptr);
+  hntagger *tagger = t.tagger;
+  hntagger_result *r = t.r;
+  hntagger_engine *e = t.e;
   size_t words = 0, classed = 0;
   for (const std::string &f : files) {
     std::ifstream in(f, std::ios::binary);
@@ -51,9 +74,6 @@ TEST(GermanTaggerOnFortunes, AlphabeticWordsGetADictionaryClass) {
       classed += get_at_dl_tab(e->state->dic_class, i) != HNTAGGER_NONE;
     }
   }
-  rm_hntagger_engine(e, 0);
-  rm_hntagger_result(r, 0);
-  rm_hntagger(tagger, 0);
   ASSERT_GT(words, 100000u);
   const double share = 100.0 * classed / words;
   printf("German alphabetic words: %zu, with a dictionary class: %.2f%%\n", words, share);
@@ -79,14 +99,12 @@ bool capitalised(const std::string &w) {
 TEST(GermanTaggerOnFortunes, CapitalisedWordsInsideASentenceAreNouns) {
   const fs::path dir = "/usr/share/games/fortunes/de";
   if (!fs::exists(kTagger) || !fs::exists(dir)) GTEST_SKIP() << "needs the built German tagger and fortunes-de";
-  std::vector<std::string> files;
-  for (const auto &e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && !e.is_symlink() && !e.path().has_extension()) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  hntagger *tagger = load_hntagger(kTagger.c_str());
-  ASSERT_NE(tagger, nullptr);
-  hntagger_result *r = init_hntagger_result(tagger);
-  hntagger_engine *e = init_hntagger_engine();
+  const std::vector<std::string> files = fortuneFiles(dir);
+  const Tagging t;
+  ASSERT_NE(t.tagger, nullptr);
+  hntagger *tagger = t.tagger;
+  hntagger_result *r = t.r;
+  hntagger_engine *e = t.e;
   size_t inside = 0, nouns = 0;
   for (const std::string &f : files) {
     std::ifstream in(f, std::ios::binary);
@@ -102,9 +120,6 @@ TEST(GermanTaggerOnFortunes, CapitalisedWordsInsideASentenceAreNouns) {
       nouns += tag == "N" || tag == "PN";
     }
   }
-  rm_hntagger_engine(e, 0);
-  rm_hntagger_result(r, 0);
-  rm_hntagger(tagger, 0);
   ASSERT_GT(inside, 50000u);
   const double share = 100.0 * nouns / inside;
   printf("German capitalised words inside a sentence: %zu, nouns or proper nouns: %.2f%%\n", inside, share);
@@ -117,6 +132,21 @@ struct TaggedCase {
   uint32_t index;
   const char *word, *tag, *root;
 };
+
+// Each case's text tagged whole: its word at the index, with the class and
+// the root.
+template <size_t N>
+void expectTagged(const TaggedCase (&cases)[N]) {
+  const Tagging t;
+  ASSERT_NE(t.tagger, nullptr);
+  for (const TaggedCase &c : cases) {
+    const uint32_t n = tag_string_hntagger(t.r, c.text, t.tagger, t.e, nullptr, nullptr);
+    ASSERT_LT(c.index, n) << c.text;
+    EXPECT_STREQ(get_word_hntagger_result(t.r, c.index), c.word) << c.text;
+    EXPECT_STREQ(get_tagname_hntagger_result(t.r, c.index), c.tag) << c.text << " " << c.word;
+    EXPECT_STREQ(get_root_hntagger_result(t.r, c.index), c.root) << c.text << " " << c.word;
+  }
+}
 
 // Capitalised nouns beside verb forms of the same letters, closed-class
 // words, a compound by its last part, participles and auxiliaries with
@@ -146,20 +176,7 @@ TEST(GermanTagger, ClassesAndRootsOfSentences) {
       {"Die \xc2\xbb" "Einrichtung\xc2\xab fehlt.", 2, "Einrichtung", "N", "Einrichtung"},
       {"Ein \xe2\x80\x9e" "Paket\xe2\x80\x9c fehlt.", 2, "Paket", "N", "Paket"},
   };
-  hntagger *tagger = load_hntagger(kTagger.c_str());
-  ASSERT_NE(tagger, nullptr);
-  hntagger_result *r = init_hntagger_result(tagger);
-  hntagger_engine *e = init_hntagger_engine();
-  for (const TaggedCase &c : cases) {
-    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
-    ASSERT_LT(c.index, n) << c.text;
-    EXPECT_STREQ(get_word_hntagger_result(r, c.index), c.word) << c.text;
-    EXPECT_STREQ(get_tagname_hntagger_result(r, c.index), c.tag) << c.text << " " << c.word;
-    EXPECT_STREQ(get_root_hntagger_result(r, c.index), c.root) << c.text << " " << c.word;
-  }
-  rm_hntagger_engine(e, 0);
-  rm_hntagger_result(r, 0);
-  rm_hntagger(tagger, 0);
+  expectTagged(cases);
 }
 
 // Readings of words the speller's list holds only partly: first names
@@ -183,20 +200,7 @@ TEST(GermanTagger, NamesAndJoinedPrepositions) {
       // A separable particle and a zu-infinitive stay as they were.
       {"Er kommt zurecht.", 2, "zurecht", "ADV", "zurecht"},
   };
-  hntagger *tagger = load_hntagger(kTagger.c_str());
-  ASSERT_NE(tagger, nullptr);
-  hntagger_result *r = init_hntagger_result(tagger);
-  hntagger_engine *e = init_hntagger_engine();
-  for (const TaggedCase &c : cases) {
-    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
-    ASSERT_LT(c.index, n) << c.text;
-    EXPECT_STREQ(get_word_hntagger_result(r, c.index), c.word) << c.text;
-    EXPECT_STREQ(get_tagname_hntagger_result(r, c.index), c.tag) << c.text << " " << c.word;
-    EXPECT_STREQ(get_root_hntagger_result(r, c.index), c.root) << c.text << " " << c.word;
-  }
-  rm_hntagger_engine(e, 0);
-  rm_hntagger_result(r, 0);
-  rm_hntagger(tagger, 0);
+  expectTagged(cases);
 }
 
 // A past participle declined before a noun or standing after "ist" is its
@@ -215,20 +219,7 @@ TEST(GermanTagger, ParticiplesBeforeANounOrAfterSeinAreTheirVerbs) {
       {"Eine gelbe Datei fehlt.", 1, "gelbe", "A", "gelb"},
       {"Die aufrufende Shell fehlt.", 1, "aufrufende", "A", "aufrufend"},
   };
-  hntagger *tagger = load_hntagger(kTagger.c_str());
-  ASSERT_NE(tagger, nullptr);
-  hntagger_result *r = init_hntagger_result(tagger);
-  hntagger_engine *e = init_hntagger_engine();
-  for (const TaggedCase &c : cases) {
-    const uint32_t n = tag_string_hntagger(r, c.text, tagger, e, nullptr, nullptr);
-    ASSERT_LT(c.index, n) << c.text;
-    EXPECT_STREQ(get_word_hntagger_result(r, c.index), c.word) << c.text;
-    EXPECT_STREQ(get_tagname_hntagger_result(r, c.index), c.tag) << c.text << " " << c.word;
-    EXPECT_STREQ(get_root_hntagger_result(r, c.index), c.root) << c.text << " " << c.word;
-  }
-  rm_hntagger_engine(e, 0);
-  rm_hntagger_result(r, 0);
-  rm_hntagger(tagger, 0);
+  expectTagged(cases);
 }
 
 }  // namespace
