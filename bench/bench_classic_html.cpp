@@ -4,51 +4,21 @@
 // (-utf8 -nobs) reading the same pages in one process; the cleaned form
 // also with its XML parse.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "classic_index/general_document.h"
 #include "foundation/d_string.h"
-
-extern char **environ;
+#include "manual_pages.h"
 
 namespace {
 
-struct pages {
-  std::vector<std::string> paths;
-  std::vector<std::string> texts;
-  size_t bytes = 0;
-};
+using manual_pages::pages;
 
 const pages &manual() {
-  static const pages m = [] {
-    pages p;
-    const char *dir = "/usr/share/debian-reference";
-    if (DIR *d = opendir(dir)) {
-      while (dirent *e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".en.html") == 0)
-          p.paths.push_back(std::string(dir) + "/" + name);
-      }
-      closedir(d);
-    }
-    std::sort(p.paths.begin(), p.paths.end());
-    for (const std::string &path : p.paths) {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      p.texts.push_back(s.str());
-      p.bytes += p.texts.back().size();
-    }
-    return p;
-  }();
+  static const pages m = manual_pages::read_pages(".en.html");
   return m;
 }
 
@@ -81,25 +51,7 @@ void BM_CleanedParse(benchmark::State &state) {
 }
 
 // html2text over every page in one process, its output to /dev/null.
-void BM_Html2text(benchmark::State &state) {
-  const pages &m = manual();
-  if (m.paths.empty()) state.SkipWithError("no debian-reference-en");
-  std::vector<std::string> args{"/usr/bin/html2text", "-utf8", "-nobs", "-o", "/dev/null"};
-  args.insert(args.end(), m.paths.begin(), m.paths.end());
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || status != 0) {
-      state.SkipWithError("html2text did not run");
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
-}
+void BM_Html2text(benchmark::State &state) { manual_pages::html2text(state, manual()); }
 
 // The machine is shared: the fastest repetition is the least disturbed.
 double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }

@@ -9,29 +9,10 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Bytes of the name at p[i..n), 0 when none starts there.
-size_t name_at(const char *p, size_t n, size_t i) {
-  if (i >= n || !name_start_byte_nxml(static_cast<unsigned char>(p[i]))) return 0;
-  size_t k = i + 1;
-  while (k < n && name_byte_nxml(static_cast<unsigned char>(p[k]))) ++k;
-  return k - i;
-}
-
-bool starts(const char *p, size_t n, size_t i, const char *word) {
-  const size_t w = strlen(word);
-  return i + w <= n && memcmp(p + i, word, w) == 0;
-}
-
-// The offset just past the first `end` at or after i, or 0 when there is
-// none.
-size_t past(const char *p, size_t n, size_t i, const char *end) {
-  const size_t w = strlen(end);
-  for (; i + w <= n; ++i)
-    if (memcmp(p + i, end, w) == 0) return i + w;
-  return 0;
-}
+using nxml_scan::is_blank;
+using nxml_scan::name_at;
+using nxml_scan::past;
+using nxml_scan::starts;
 
 bool is_predefined(const std::string &name) {
   return name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot";

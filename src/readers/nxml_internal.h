@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -217,6 +218,36 @@ int32_t decode_reference_nxml(const char *ref, size_t length, char *out);
 // bytes of non-ASCII characters), and for one that may go on with it.
 bool name_start_byte_nxml(unsigned char c);
 bool name_byte_nxml(unsigned char c);
+
+// Byte scans over a text p[0..n) that the entity reader and the limits
+// check share.
+namespace nxml_scan {
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Bytes of the name at p[i..n), 0 when none starts there.
+inline size_t name_at(const char *p, size_t n, size_t i) {
+  if (i >= n || !name_start_byte_nxml(static_cast<unsigned char>(p[i]))) return 0;
+  size_t k = i + 1;
+  while (k < n && name_byte_nxml(static_cast<unsigned char>(p[k]))) ++k;
+  return k - i;
+}
+
+inline bool starts(const char *p, size_t n, size_t i, const char *word) {
+  const size_t w = std::strlen(word);
+  return i + w <= n && std::memcmp(p + i, word, w) == 0;
+}
+
+// The offset just past the first `end` at or after i, or 0 when there is
+// none.
+inline size_t past(const char *p, size_t n, size_t i, const char *end) {
+  const size_t w = std::strlen(end);
+  for (; i + w <= n; ++i)
+    if (std::memcmp(p + i, end, w) == 0) return i + w;
+  return 0;
+}
+
+}  // namespace nxml_scan
 
 // Appends a node to the document (grown as needed); its index, or
 // NXML_NONE when memory could not be had.

@@ -2,7 +2,6 @@
 // boolean terms and information text printed; documents named by their
 // files disabled in a saved index.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,29 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "classictool_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
+using classic_test::ToolRun;
 
-ToolRun tool(const std::string &args) {
-  const std::string command = std::string(QUV_BUILD_ROOT) + "/bin/classictool " + args + " 2>&1";
-  FILE *p = popen(command.c_str(), "r");
-  ToolRun r{-1, ""};
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+ToolRun tool(const std::string &args) { return classic_test::run_classictool(args); }
 
 class GeneralDocumentTool : public ::testing::Test {
  protected:
